@@ -1,0 +1,77 @@
+# Shared build settings and helpers for every FinoraCenter target.
+
+set(FINORA_PCH_CORE ${CMAKE_SOURCE_DIR}/cmake/pch_core.h)
+set(FINORA_PCH_WIDGETS ${CMAKE_SOURCE_DIR}/cmake/pch_widgets.h)
+set(FINORA_PCH_TEST ${CMAKE_SOURCE_DIR}/cmake/pch_test.h)
+
+add_library(finora_options INTERFACE)
+target_compile_options(finora_options INTERFACE -Wall -Wextra)
+if(FINORA_WARNINGS_AS_ERRORS)
+    target_compile_options(finora_options INTERFACE -Werror)
+endif()
+if(FINORA_SANITIZE)
+    target_compile_options(finora_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
+                                                    -fno-sanitize-recover=undefined)
+    target_link_options(finora_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# finora_add_library(<target> <STATIC|SHARED> [PCH core|widgets] [SOURCES ...])
+# Without SOURCES every *.cpp and *.h of the calling folder (not its sub-folders) belongs to the target.
+function(finora_add_library target kind)
+    cmake_parse_arguments(ARG "" "PCH" "SOURCES" ${ARGN})
+    if(NOT ARG_SOURCES)
+        file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    endif()
+    add_library(${target} ${kind} ${ARG_SOURCES})
+    target_link_libraries(${target} PRIVATE finora_options)
+    target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+    if(ARG_PCH STREQUAL "widgets")
+        target_precompile_headers(${target} PRIVATE ${FINORA_PCH_WIDGETS})
+    elseif(NOT ARG_PCH STREQUAL "none")
+        target_precompile_headers(${target} PRIVATE ${FINORA_PCH_CORE})
+    endif()
+    if(kind STREQUAL "SHARED")
+        set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+    endif()
+endfunction()
+
+# finora_add_tests(LINK <libraries...>)
+# Makes one QtTest executable per tests/tst_*.cpp of the calling folder and registers it with ctest.
+# A line "// ctest-labels: widget" (or net, webengine, fault; several separated by ";") in the source
+# sets its labels; without one the test is labelled "unit".
+function(finora_add_tests)
+    if(NOT FINORA_BUILD_TESTS)
+        return()
+    endif()
+    cmake_parse_arguments(ARG "" "" "LINK;SOURCES" ${ARGN})
+    file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/tst_*.cpp)
+    foreach(test_source ${test_sources})
+        get_filename_component(test_name ${test_source} NAME_WE)
+        get_filename_component(folder_name ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+        set(test_target ${folder_name}_${test_name})
+        add_executable(${test_target} ${test_source} ${ARG_SOURCES})
+        target_link_libraries(${test_target} PRIVATE ${ARG_LINK} testsupport finora_options)
+        target_precompile_headers(${test_target} REUSE_FROM testsupport)
+        file(STRINGS ${test_source} label_lines REGEX "^// ctest-labels: ")
+        set(labels unit)
+        if(label_lines)
+            list(GET label_lines 0 label_line)
+            string(REGEX REPLACE "^// ctest-labels: *" "" labels "${label_line}")
+            string(STRIP "${labels}" labels)
+        endif()
+        add_test(NAME ${test_target} COMMAND ${test_target})
+        set(test_environment
+            QT_QPA_PLATFORM=offscreen
+            XDG_RUNTIME_DIR=${FINORA_TEST_RUNTIME_DIR}
+            FINORA_SOURCE_DIR=${CMAKE_SOURCE_DIR}
+            QTWEBENGINE_DISABLE_SANDBOX=1
+            "QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu --disable-dev-shm-usage --disable-background-networking --disable-component-update --no-first-run"
+            ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0
+            LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/testsupport/lsan.supp:print_suppressions=0
+            UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1)
+        set_tests_properties(${test_target} PROPERTIES
+            LABELS "${labels}"
+            TIMEOUT 300
+            ENVIRONMENT "${test_environment}")
+    endforeach()
+endfunction()
