@@ -12,8 +12,8 @@ TestSandbox::TestSandbox()
     const QString rootPath = m_directory.path();
     for (const char* folder : { "home", "home/.config", "home/.local/share", "home/.cache", "tmp", "runtime" })
         QDir(rootPath).mkpath(QString::fromLatin1(folder));
-    QFile::setPermissions(filePath(QStringLiteral("runtime")),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(
+        filePath(QStringLiteral("runtime")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     setVariable("HOME", home());
     setVariable("XDG_CONFIG_HOME", filePath(QStringLiteral("home/.config")));
