@@ -45,8 +45,7 @@ cConfiguration* cConfiguration::existingInstance()
     return livingInstance();
 }
 
-template<typename T>
-cHandle<T>& cConfiguration::cell(CellMap<T>& cells, const QString& section, const QString& key)
+template<typename T> cHandle<T>& cConfiguration::cell(CellMap<T>& cells, const QString& section, const QString& key)
 {
     return cells[section][key];
 }

@@ -63,7 +63,8 @@ public:
 
 private:
     friend class cConfigurationObserver;
-    template<typename T> using CellMap = std::map<QString, std::map<QString, cHandle<T>, CaseInsensitiveLess>, CaseInsensitiveLess>;
+    template<typename T>
+    using CellMap = std::map<QString, std::map<QString, cHandle<T>, CaseInsensitiveLess>, CaseInsensitiveLess>;
 
     cConfiguration();
     static cConfiguration* existingInstance();

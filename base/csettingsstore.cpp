@@ -359,7 +359,8 @@ QString cSettingsStore::resolveUserSettingsDirectory(QString directory) const
         directory = m_configDirectory;
     directory = absoluteInConfigDirectory(directory);
     if (!QFileInfo(directory).isDir() && !QDir().mkpath(directory))
-        directory = StringFunctions::fromCp1252(CrossPlatformApi::systemDirectory(CrossPlatformApi::temporaryDirectory));
+        directory
+            = StringFunctions::fromCp1252(CrossPlatformApi::systemDirectory(CrossPlatformApi::temporaryDirectory));
     return withTrailingSeparator(directory);
 }
 

@@ -65,7 +65,8 @@ void TestConfiguration::readsDefaultIntoCell()
     const cReadHandle<long> scale = configuration.longHandle(QStringLiteral("ANZEIGE"), QStringLiteral("scale"), 100);
     QCOMPARE(scale.value(), 100L);
     QCOMPARE(configuration.getLong(QStringLiteral("Fonts"), QStringLiteral("SizePx_H1"), 0), 28L);
-    QCOMPARE(configuration.getString(QStringLiteral("Fonts"), QStringLiteral("SizePx_H1"), QString()), QStringLiteral("28"));
+    QCOMPARE(
+        configuration.getString(QStringLiteral("Fonts"), QStringLiteral("SizePx_H1"), QString()), QStringLiteral("28"));
     QVERIFY(!QFile::exists(userIni()));
 }
 
@@ -73,9 +74,11 @@ void TestConfiguration::handlesFollowWritesAndReads()
 {
     cConfiguration& configuration = cConfiguration::instance();
     const cReadHandle<long> zoom = configuration.longHandle(QStringLiteral("Anzeige"), QStringLiteral("Zoom"), 1);
-    const cReadHandle<QString> name = configuration.stringHandle(QStringLiteral("Anzeige"), QStringLiteral("Name"), QString());
+    const cReadHandle<QString> name
+        = configuration.stringHandle(QStringLiteral("Anzeige"), QStringLiteral("Name"), QString());
     QVERIFY(configuration.setLong(QStringLiteral("anzeige"), QStringLiteral("zoom"), 7));
-    QVERIFY(configuration.setString(QStringLiteral("Anzeige"), QStringLiteral("Name"), QStringLiteral("B\u00fcro \u20ac")));
+    QVERIFY(
+        configuration.setString(QStringLiteral("Anzeige"), QStringLiteral("Name"), QStringLiteral("B\u00fcro \u20ac")));
     QCOMPARE(zoom.value(), 7L);
     QCOMPARE(name.value(), QStringLiteral("B\u00fcro \u20ac"));
 
@@ -175,13 +178,16 @@ void TestConfiguration::emptyKeyDropsCellsOfSection()
 void TestConfiguration::importsListedValuesWhole()
 {
     cConfiguration& configuration = cConfiguration::instance();
-    QVERIFY(m_sandbox.writeFile(QStringLiteral("old/source.ini"),
-        "[Import]\nListe=a, b, c\nEuro=5 \x80\nLeer=\nUngelistet=x\n"));
-    QVERIFY(m_sandbox.writeFile(QStringLiteral("old/list.ini"), "[Import]\nListe=\nEuro=\nLeer=\nFehlt=\n[Nirgends]\nk=\n"));
+    QVERIFY(m_sandbox.writeFile(
+        QStringLiteral("old/source.ini"), "[Import]\nListe=a, b, c\nEuro=5 \x80\nLeer=\nUngelistet=x\n"));
+    QVERIFY(m_sandbox.writeFile(
+        QStringLiteral("old/list.ini"), "[Import]\nListe=\nEuro=\nLeer=\nFehlt=\n[Nirgends]\nk=\n"));
     QVERIFY(configuration.importSettingsFile(
         m_sandbox.filePath(QStringLiteral("old/source.ini")), m_sandbox.filePath(QStringLiteral("old/list.ini"))));
-    QCOMPARE(configuration.getString(QStringLiteral("Import"), QStringLiteral("Liste"), QString()), QStringLiteral("a, b, c"));
-    QCOMPARE(configuration.getString(QStringLiteral("Import"), QStringLiteral("Euro"), QString()), QStringLiteral("5 \u20ac"));
+    QCOMPARE(configuration.getString(QStringLiteral("Import"), QStringLiteral("Liste"), QString()),
+        QStringLiteral("a, b, c"));
+    QCOMPARE(configuration.getString(QStringLiteral("Import"), QStringLiteral("Euro"), QString()),
+        QStringLiteral("5 \u20ac"));
     cSettingsStore& store = cSettingsStore::instance();
     QVERIFY(!store.hasGlobalUserValue(QStringLiteral("Import"), QStringLiteral("Leer")));
     QVERIFY(!store.hasGlobalUserValue(QStringLiteral("Import"), QStringLiteral("Fehlt")));
@@ -191,8 +197,8 @@ void TestConfiguration::importsListedValuesWhole()
     // Listed keys without a value in the source: nothing written, and still a success.
     QVERIFY(m_sandbox.writeFile(QStringLiteral("old/empty-list.ini"), "[Import]\nLeer=\nFehlt=\n"));
     const QByteArray before = m_sandbox.readFile(QStringLiteral("app/VLMKonf.user.ini"));
-    QVERIFY(configuration.importSettingsFile(
-        m_sandbox.filePath(QStringLiteral("old/source.ini")), m_sandbox.filePath(QStringLiteral("old/empty-list.ini"))));
+    QVERIFY(configuration.importSettingsFile(m_sandbox.filePath(QStringLiteral("old/source.ini")),
+        m_sandbox.filePath(QStringLiteral("old/empty-list.ini"))));
     QCOMPARE(m_sandbox.readFile(QStringLiteral("app/VLMKonf.user.ini")), before);
 }
 
@@ -201,8 +207,10 @@ void TestConfiguration::takesOverOnce_data()
     QTest::addColumn<bool>("global");
     QTest::addColumn<QString>("flagSection");
     QTest::addColumn<QString>("flagKey");
-    QTest::newRow("global") << true << "Settings" << "GlobalSettingsTakeOver";
-    QTest::newRow("user") << false << "ModusTakeOver" << "UserSettingsTakeOver";
+    QTest::newRow("global") << true << "Settings"
+                            << "GlobalSettingsTakeOver";
+    QTest::newRow("user") << false << "ModusTakeOver"
+                          << "UserSettingsTakeOver";
 }
 
 void TestConfiguration::takesOverOnce()
@@ -217,7 +225,8 @@ void TestConfiguration::takesOverOnce()
     QVERIFY(m_sandbox.writeFile(section + QStringLiteral("/source.ini"), "[" + section.toLatin1() + "]\nk=first\n"));
     QVERIFY(m_sandbox.writeFile(section + QStringLiteral("/list.ini"), "[" + section.toLatin1() + "]\nk=\n"));
     auto takeOver = [&](const QString& from) {
-        return global ? configuration.takeOverGlobalSettings(from, list) : configuration.takeOverUserSettings(from, list);
+        return global ? configuration.takeOverGlobalSettings(from, list)
+                      : configuration.takeOverUserSettings(from, list);
     };
     auto pending = [&] { return global ? configuration.globalTakeOverPending() : configuration.userTakeOverPending(); };
 

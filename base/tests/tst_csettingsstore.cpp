@@ -30,8 +30,14 @@ public:
     {
         return m_sandbox.writeFile(QStringLiteral("app/") + relativePath, content);
     }
-    QByteArray read(const QString& relativePath) const { return m_sandbox.readFile(QStringLiteral("app/") + relativePath); }
-    QString path(const QString& relativePath) const { return m_sandbox.filePath(QStringLiteral("app/") + relativePath); }
+    QByteArray read(const QString& relativePath) const
+    {
+        return m_sandbox.readFile(QStringLiteral("app/") + relativePath);
+    }
+    QString path(const QString& relativePath) const
+    {
+        return m_sandbox.filePath(QStringLiteral("app/") + relativePath);
+    }
     const TestSandbox& sandbox() const { return m_sandbox; }
 
 private:
@@ -104,8 +110,8 @@ void TestSettingsStore::readsHighestNonEmptyLayer()
     for (int index = 0; index < layers.size(); ++index) {
         // An empty value never hides a lower layer.
         QVERIFY(folder.write(layers.at(index), "[S]\nk=\n"));
-        QCOMPARE(store.getString(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("d")),
-            QString::number(index + 2));
+        QCOMPARE(
+            store.getString(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("d")), QString::number(index + 2));
     }
     QVERIFY(folder.write(QStringLiteral("VLMKonf.ini"), "[Modus]\nDemo=modes/demo.ini\n"));
     QCOMPARE(store.getString(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("d")), QStringLiteral("d"));
@@ -187,8 +193,9 @@ void TestSettingsStore::writesIntoUserLayers()
 
     QVERIFY(store.setString(QStringLiteral("S"), key, QStringLiteral("written"), toGlobal));
     QCOMPARE(folder.read(targetFile), QByteArray("[S]\r\n") + key.toLatin1() + "=written\r\n\r\n");
-    const QString otherFile = targetFile == QLatin1String("user/demo.user.ini") ? QStringLiteral("user/VLMKonf.user.ini")
-                                                                                : QStringLiteral("user/demo.user.ini");
+    const QString otherFile = targetFile == QLatin1String("user/demo.user.ini")
+        ? QStringLiteral("user/VLMKonf.user.ini")
+        : QStringLiteral("user/demo.user.ini");
     QVERIFY(!QFile::exists(folder.path(otherFile)));
     // The shipped files are never changed.
     QCOMPARE(folder.read(QStringLiteral("VLMKonf.ini")), layeredConfiguration);
@@ -201,7 +208,8 @@ void TestSettingsStore::keepsUnshippedKeysWithoutMode()
     {
         cSettingsStore store;
         QVERIFY(store.init(QStringLiteral("VLMKonf.ini")));
-        QVERIFY(store.setString(QStringLiteral("FinoraCenterMainWindowPos"), QStringLiteral("X"), QStringLiteral("40")));
+        QVERIFY(
+            store.setString(QStringLiteral("FinoraCenterMainWindowPos"), QStringLiteral("X"), QStringLiteral("40")));
         QVERIFY(store.setInt(QStringLiteral("Anzeige"), QStringLiteral("LastScreen"), 1));
     }
     // Without a mode there is no mode user file: the values are in the global user ini and survive.
@@ -261,14 +269,22 @@ void TestSettingsStore::resolvesUserSettingsDirectory_data()
 {
     QTest::addColumn<QString>("configured");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("empty") << "" << "app/";
-    QTest::newRow("directory symbol") << "<FINORA_TEST_ROOT>/profile/Finora" << "profile/Finora/";
-    QTest::newRow("undefined symbol") << "<FINORA_UNDEFINED>/x" << "app/";
-    QTest::newRow("environment variable") << "%FINORA_TEST_ROOT_VAR%/env" << "env/";
-    QTest::newRow("unset variable") << "%FINORA_UNSET_VAR%/x" << "app/";
-    QTest::newRow("variable naming itself") << "%FINORA_LOOP_VAR%" << "app/";
-    QTest::newRow("relative") << "benutzer/daten" << "app/benutzer/daten/";
-    QTest::newRow("uncreatable") << "<FINORA_TEST_ROOT>/blocker/x" << "tmp/";
+    QTest::newRow("empty") << ""
+                           << "app/";
+    QTest::newRow("directory symbol") << "<FINORA_TEST_ROOT>/profile/Finora"
+                                      << "profile/Finora/";
+    QTest::newRow("undefined symbol") << "<FINORA_UNDEFINED>/x"
+                                      << "app/";
+    QTest::newRow("environment variable") << "%FINORA_TEST_ROOT_VAR%/env"
+                                          << "env/";
+    QTest::newRow("unset variable") << "%FINORA_UNSET_VAR%/x"
+                                    << "app/";
+    QTest::newRow("variable naming itself") << "%FINORA_LOOP_VAR%"
+                                            << "app/";
+    QTest::newRow("relative") << "benutzer/daten"
+                              << "app/benutzer/daten/";
+    QTest::newRow("uncreatable") << "<FINORA_TEST_ROOT>/blocker/x"
+                                 << "tmp/";
 }
 
 void TestSettingsStore::resolvesUserSettingsDirectory()
@@ -332,7 +348,8 @@ void TestSettingsStore::importsDefaultSettingsOnModeSwitch()
     QVERIFY(store.defaultSettingsPending());
     QVERIFY(!QFile::exists(folder.path(QStringLiteral("VLMKonf.user.ini"))));
 
-    QVERIFY(folder.write(QStringLiteral("default.ini"), "[Anzeige]\nScale=125\nText=a=b, c \x80\n[Fonts]\nSizePx_P=14\n"));
+    QVERIFY(
+        folder.write(QStringLiteral("default.ini"), "[Anzeige]\nScale=125\nText=a=b, c \x80\n[Fonts]\nSizePx_P=14\n"));
     store.setMode(QStringLiteral("Other"));
     QVERIFY(!store.defaultSettingsPending());
     QCOMPARE(store.getInt(QStringLiteral("Anzeige"), QStringLiteral("Scale"), 100), 125);

@@ -1,43 +1,13 @@
 #include "crossplatformapi.h"
 #include "directorysymbols.h"
+#include "messageboxanswerer.h"
 #include "stringfunctions.h"
 #include "testsandbox.h"
 
 #include <QDir>
 #include <QTest>
 
-#include <vector>
-
 namespace {
-
-struct ShownBox
-{
-    QString text;
-    QString caption;
-    unsigned int style = 0;
-};
-
-// Records the message boxes instead of showing them, for as long as it lives.
-class BoxRecorder
-{
-public:
-    BoxRecorder()
-    {
-        m_previous = CrossPlatformApi::setMessageBoxHandler(
-            [this](const std::string& text, const std::string& caption, unsigned int style) {
-                m_boxes.push_back(
-                    { StringFunctions::fromCp1252(text), StringFunctions::fromCp1252(caption), style });
-                return CrossPlatformApi::answerOk;
-            });
-    }
-    ~BoxRecorder() { CrossPlatformApi::setMessageBoxHandler(m_previous); }
-
-    const std::vector<ShownBox>& boxes() const { return m_boxes; }
-
-private:
-    CrossPlatformApi::MessageBoxHandler m_previous;
-    std::vector<ShownBox> m_boxes;
-};
 
 QString systemDirectory(int type)
 {
@@ -66,9 +36,12 @@ void TestDirectorySymbols::setsBaseDrive_data()
 {
     QTest::addColumn<QString>("directory");
     QTest::addColumn<QString>("drive");
-    QTest::newRow("drive letter") << "D:\\Programs\\Tax" << "D:\\";
-    QTest::newRow("posix") << "/opt/x/" << "/";
-    QTest::newRow("short") << "C:" << "C:";
+    QTest::newRow("drive letter") << "D:\\Programs\\Tax"
+                                  << "D:\\";
+    QTest::newRow("posix") << "/opt/x/"
+                           << "/";
+    QTest::newRow("short") << "C:"
+                           << "C:";
 }
 
 void TestDirectorySymbols::setsBaseDrive()
@@ -109,9 +82,12 @@ void TestDirectorySymbols::buildsHelperPaths_data()
 {
     QTest::addColumn<QString>("base");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("resources") << "/Apps/X.app/Contents/Resources/" << "/Apps/X.app/Contents/Helper/tool";
-    QTest::newRow("inside helper") << "/Apps/X.app/Contents/Helper/bin/" << "/Apps/X.app/Contents/Helper/tool";
-    QTest::newRow("plain") << "/opt/finora/" << "/opt/finora/tool";
+    QTest::newRow("resources") << "/Apps/X.app/Contents/Resources/"
+                               << "/Apps/X.app/Contents/Helper/tool";
+    QTest::newRow("inside helper") << "/Apps/X.app/Contents/Helper/bin/"
+                                   << "/Apps/X.app/Contents/Helper/tool";
+    QTest::newRow("plain") << "/opt/finora/"
+                           << "/opt/finora/tool";
 }
 
 void TestDirectorySymbols::buildsHelperPaths()
@@ -147,7 +123,7 @@ void TestDirectorySymbols::laterSectionsReplaceSymbols()
 void TestDirectorySymbols::ensuresDirectories()
 {
     TestSandbox sandbox;
-    BoxRecorder boxes;
+    MessageBoxAnswerer boxes;
     DirectorySymbols::setSymbol(QStringLiteral("TESTROOT"), sandbox.root());
     DirectorySymbols::setSymbol(QStringLiteral("NESTED"), QStringLiteral("<TESTROOT>/Belege f\u00fcr 2025"));
 
@@ -158,32 +134,33 @@ void TestDirectorySymbols::ensuresDirectories()
     const QStringList before = QDir(sandbox.root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     QVERIFY(DirectorySymbols::ensureDirectory(QStringLiteral("<TESTROOT>"), true));
     QCOMPARE(QDir(sandbox.root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
-    QVERIFY(boxes.boxes().empty());
+    QCOMPARE(boxes.count(), 0);
 }
 
 void TestDirectorySymbols::reportsUndefinedSymbolAndUncreatableFolder()
 {
     TestSandbox sandbox;
-    BoxRecorder boxes;
+    MessageBoxAnswerer boxes;
     QVERIFY(!DirectorySymbols::ensureDirectory(QStringLiteral("<NOPE>/a"), false));
-    QVERIFY(boxes.boxes().empty());
+    QCOMPARE(boxes.count(), 0);
 
     QVERIFY(!DirectorySymbols::ensureDirectory(QStringLiteral("<NOPE>/a"), true));
-    QCOMPARE(boxes.boxes().size(), size_t(1));
-    QCOMPARE(boxes.boxes().back().text, QStringLiteral("Verzeichnissymbol nicht definiert: <NOPE>/a"));
-    QCOMPARE(boxes.boxes().back().caption, QStringLiteral("Verzeichnis-Fehler"));
-    QCOMPARE(boxes.boxes().back().style, 0u);
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.last().text, QStringLiteral("Verzeichnissymbol nicht definiert: <NOPE>/a"));
+    QCOMPARE(boxes.last().caption, QStringLiteral("Verzeichnis-Fehler"));
+    QCOMPARE(boxes.last().style, 0u);
 
     // A parent that is a file cannot hold folders, even for root.
     QVERIFY(sandbox.writeFile(QStringLiteral("blocker"), "x"));
     DirectorySymbols::setSymbol(QStringLiteral("BLOCKED"), sandbox.filePath(QStringLiteral("blocker")));
     QVERIFY(!DirectorySymbols::ensureDirectory(QStringLiteral("<BLOCKED>/sub"), false));
-    QCOMPARE(boxes.boxes().size(), size_t(1));
+    QCOMPARE(boxes.count(), 1);
     QVERIFY(!DirectorySymbols::ensureDirectory(QStringLiteral("<BLOCKED>/sub"), true));
-    QCOMPARE(boxes.boxes().size(), size_t(2));
-    QCOMPARE(boxes.boxes().back().text,
-        QStringLiteral("Verzeichnis konnte nicht angelegt werden:\n") + sandbox.filePath(QStringLiteral("blocker/sub")));
-    QCOMPARE(boxes.boxes().back().caption, QStringLiteral("Verzeichnis-Fehler"));
+    QCOMPARE(boxes.count(), 2);
+    QCOMPARE(boxes.last().text,
+        QStringLiteral("Verzeichnis konnte nicht angelegt werden:\n")
+            + sandbox.filePath(QStringLiteral("blocker/sub")));
+    QCOMPARE(boxes.last().caption, QStringLiteral("Verzeichnis-Fehler"));
 }
 
 QTEST_GUILESS_MAIN(TestDirectorySymbols)
