@@ -5,14 +5,17 @@
 //                              "withdraw" withdraws it and answers "withdrawn"
 //   exit <code>                ends with that exit code
 //   sleep <milliseconds>       sleeps, then ends with 0
-//   crash                      ends through abort()
+//   record <file> <arguments>  writes the arguments to the file, one a line, then ends with 0
+//   crash                      ends through its own SIGKILL
 #include "systemwideinfo.h"
 #include "testsettingsexchanger.h"
 #include "validatedbuffer.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QThread>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -68,7 +71,15 @@ int main(int argc, char** argv)
         QThread::msleep(std::strtoul(argv[2], nullptr, 10));
         return 0;
     }
+    if (command == "record" && argc >= 3) {
+        QFile file(QFile::decodeName(argv[2]));
+        if (!file.open(QIODevice::WriteOnly))
+            return 1;
+        for (int index = 3; index < argc; ++index)
+            file.write(QByteArray(argv[index]) + '\n');
+        return 0;
+    }
     if (command == "crash")
-        std::abort();
+        raise(SIGKILL);
     return 2;
 }
