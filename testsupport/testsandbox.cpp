@@ -10,7 +10,8 @@ TestSandbox::TestSandbox()
     if (!m_directory.isValid())
         return;
     const QString rootPath = m_directory.path();
-    for (const char* folder : { "home", "home/.config", "home/.local/share", "home/.cache", "tmp", "runtime" })
+    for (const char* folder :
+        { "home", "home/.config", "home/.local/share", "home/.cache", "tmp", "runtime", "common" })
         QDir(rootPath).mkpath(QString::fromLatin1(folder));
     QFile::setPermissions(
         filePath(QStringLiteral("runtime")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -21,6 +22,8 @@ TestSandbox::TestSandbox()
     setVariable("XDG_CACHE_HOME", filePath(QStringLiteral("home/.cache")));
     setVariable("XDG_RUNTIME_DIR", filePath(QStringLiteral("runtime")));
     setVariable("TMPDIR", tempPath());
+    // The platform layer's folder for data of all users.
+    setVariable("FINORA_COMMON_APPDATA", filePath(QStringLiteral("common")));
     QStandardPaths::setTestModeEnabled(true);
 }
 

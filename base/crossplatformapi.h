@@ -1,0 +1,177 @@
+#pragma once
+
+#include "crossplatformapiinterface.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <exception>
+#include <functional>
+
+// Raised by CrossPlatformApi::instance when there is no platform object.
+class PlatformNotSupportedError : public std::exception
+{
+public:
+    const char* what() const noexcept override;
+};
+
+// The base library's doorway to operating-system services: each free function fetches the
+// process-wide platform object and calls its operation of the same name.
+namespace CrossPlatformApi {
+
+// SystemDirectoryType
+constexpr int temporaryDirectory = 0;
+constexpr int localApplicationData = 1;
+constexpr int commonApplicationData = 2;
+constexpr int documentsDirectory = 3;
+constexpr int profileDirectory = 4;
+
+// DriveType
+constexpr int driveUnknown = 0;
+constexpr int driveNoRootDirectory = 1;
+constexpr int driveRemovable = 2;
+constexpr int driveFixed = 3;
+constexpr int driveRemote = 4;
+constexpr int driveCdRom = 5;
+constexpr int driveRamDisk = 6;
+
+// Message-box styles the callers pass, and the answers.
+constexpr unsigned int styleOk = 0;
+constexpr unsigned int styleYesNoCancel = 3;
+constexpr unsigned int styleWarningOk = 48;
+constexpr int answerOk = 1;
+constexpr int answerCancel = 2;
+constexpr int answerYes = 6;
+constexpr int answerNo = 7;
+
+// Virtual-key codes the callers ask about.
+constexpr int keyShift = 16;
+constexpr int keyControl = 17;
+constexpr int keyCapsLock = 20;
+
+using PlatformFactory = CrossPlatformApiInterface* (*)();
+// The factory that instance() uses on its first call; null restores createPlatformApi. Only a
+// call before the first instance() has an effect (tests of the missing platform use it).
+void setPlatformFactory(PlatformFactory factory);
+// A new platform object for this system, owned by the caller.
+CrossPlatformApiInterface* createPlatformApi();
+// The process-wide platform object; raises PlatformNotSupportedError, on every call, when the
+// factory gave none.
+CrossPlatformApiInterface& instance();
+
+// Replaceable parts of the platform object. Each setter answers the handler it replaces; an
+// empty handler restores the built-in behaviour.
+//
+// Message boxes: the handler gets text and caption (code page 1252) and the style, and answers
+// one of the answer codes. Without a handler the box goes to the standard error stream and the
+// answer is the box's refusing one (OK for an OK box, Cancel for Yes/No/Cancel), since the base
+// library shows no windows; a GUI layer installs a handler with real dialogs.
+using MessageBoxHandler = std::function<int(const std::string& text, const std::string& caption, unsigned int style)>;
+MessageBoxHandler setMessageBoxHandler(MessageBoxHandler handler);
+
+// Starts of documents, folders, web addresses and programs, after the platform object has
+// checked them. Without a handler a document, folder or address goes to the desktop's opener
+// and a program is started directly with its argument list; never through a shell.
+struct StartRequest
+{
+    // OpenFile: a local file or folder (openFile, openPath); OpenDocument: a web address or a
+    // local document (openDocument); ShellExecute: a program with its arguments.
+    enum Kind
+    {
+        OpenFile,
+        OpenDocument,
+        ShellExecute
+    };
+    Kind kind = OpenFile;
+    QString target;
+    QStringList arguments;
+    QString workingDirectory;
+};
+using StartHandler = std::function<bool(const StartRequest& request)>;
+StartHandler setStartHandler(StartHandler handler);
+
+// Key states. Without a handler no key counts as held down; a GUI layer installs one that asks
+// the window system.
+using KeyStateHandler = std::function<bool(int virtualKey)>;
+KeyStateHandler setKeyStateHandler(KeyStateHandler handler);
+
+// The handlers in place now (empty while the built-in behaviour applies).
+MessageBoxHandler currentMessageBoxHandler();
+StartHandler currentStartHandler();
+KeyStateHandler currentKeyStateHandler();
+
+std::string platformName();
+uint32_t fileSize(const char* path);
+int localTime(std::tm* result, int64_t time);
+uint32_t rotateLeft(uint32_t value, unsigned int count);
+bool deleteFile(const std::string& path);
+bool removeDirectory(const std::string& path);
+void debugOutput(const char* text);
+std::string storedText();
+std::string getProfileString(const char* section, const char* key, const char* defaultValue, const char* file);
+int writeProfileString(const char* section, const char* key, const char* value, const char* file);
+std::vector<std::string> profileSectionNames(const char* file);
+std::vector<std::string> profileSection(const char* section, const char* file);
+std::vector<std::string> listFiles(const std::string& directory, const std::string& pattern);
+int mulDiv(int number, int numerator, int denominator);
+bool isAppStoreEdition();
+bool reservedFalse();
+std::string reservedText();
+int vsnprintf(char* buffer, size_t size, const char* format, va_list arguments);
+int vsprintf(char* buffer, size_t size, const char* format, va_list arguments);
+int sprintf(char* buffer, size_t size, const char* format, ...) __attribute__((format(printf, 3, 4)));
+char* strncat(char* destination, const char* source, size_t size);
+char* strcnpy(char* destination, const char* source, size_t size);
+std::FILE* fopen(const char* path, const char* mode);
+std::string toNativePath(const std::string& path);
+std::string fromNativePath(const std::string& path);
+bool waitForProcessExit(int64_t processId);
+bool isKeyDown(int virtualKey);
+std::string applicationDirectory();
+std::string moduleFileName();
+std::string systemDirectory(int type);
+std::string systemDirectoryName(int type);
+bool openFile(const char* path);
+bool openPath(const char* path);
+bool openDocument(const char* pathOrAddress);
+bool shellExecuteWithArgs(const char* file, const char* parameters, const char* directory);
+int64_t msSinceStart();
+int messageBox(const char* text, const char* caption, unsigned int style);
+void sleepMs(unsigned int milliseconds);
+int daylight();
+long timezone();
+bool isDebuggerPresent();
+std::string createUuidString();
+int driveType(const char* path);
+int64_t fileModificationTime(const char* path);
+bool isICloudDrivePath(const char* path);
+bool reservedTrue();
+bool isPathAccessible(const char* path);
+
+// Number formatting into the caller's buffer; each answers the buffer.
+char* formatInt(int32_t value, char* buffer, size_t size);
+char* formatHex(uint32_t value, char* buffer, size_t size);
+char* formatHex64(uint64_t value, char* buffer, size_t size);
+
+// Shows "Expression: <expression>\n<file>(<line>)\n" titled "Assertion!" once per distinct
+// message and answers the box's answer; a message already shown answers 1 without a box.
+int assertionFailed(const char* expression, const char* file, int line);
+
+bool isValidUtf8(const std::string& text);
+std::string cp1252ToUtf8(const std::string& text);
+std::string utf8ToCp1252(const std::string& text);
+
+std::string getEnvironmentVariable(const std::string& name);
+
+// Dynamic libraries. loadLibrary raises std::runtime_error when nothing exists at the path and
+// answers null for a relative path or a library that does not load; the library search path of
+// the process is never changed.
+using ModuleHandle = void*;
+ModuleHandle loadLibrary(const wchar_t* path);
+void* getProcAddress(ModuleHandle module, const char* name);
+bool freeLibrary(ModuleHandle module);
+
+// Loads the time-zone data once; answers true.
+bool primeLocalTime();
+
+} // namespace CrossPlatformApi

@@ -1,0 +1,85 @@
+// The other process of the base library's multi-process tests. Commands (first argument):
+//   publish <name> <payload>   publishes a block, answers "published" or "failed", holds the block
+//                              until its input ends
+//   testsettings <json>        publishes the test settings block the same way; the input line
+//                              "withdraw" withdraws it and answers "withdrawn"
+//   exit <code>                ends with that exit code
+//   sleep <milliseconds>       sleeps, then ends with 0
+//   record <file> <arguments>  writes the arguments to the file, one a line, then ends with 0
+//   crash                      ends through its own SIGKILL
+#include "systemwideinfo.h"
+#include "testsettingsexchanger.h"
+#include "validatedbuffer.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QThread>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+namespace {
+
+void answer(const char* text)
+{
+    std::printf("%s\n", text);
+    std::fflush(stdout);
+}
+
+int publish(const QByteArray& name, const QByteArray& payload)
+{
+    ValidatedBuffer buffer(quint32(payload.size()));
+    buffer.copyFrom(payload.constData(), quint32(payload.size()));
+    SystemWideInfo info(QString::fromUtf8(name));
+    answer(info.publish(buffer) ? "published" : "failed");
+    std::string line;
+    while (std::getline(std::cin, line)) { }
+    return 0;
+}
+
+int publishTestsettings(const QByteArray& json)
+{
+    TestsettingsExchanger exchanger(true);
+    answer(exchanger.writeBlock(json) ? "published" : "failed");
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        if (line == "withdraw") {
+            exchanger.withdraw();
+            answer("withdrawn");
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+        return 2;
+    const QByteArray command(argv[1]);
+    if (command == "publish" && argc == 4)
+        return publish(argv[2], argv[3]);
+    if (command == "testsettings" && argc == 3)
+        return publishTestsettings(argv[2]);
+    if (command == "exit" && argc == 3)
+        return std::atoi(argv[2]);
+    if (command == "sleep" && argc == 3) {
+        QThread::msleep(std::strtoul(argv[2], nullptr, 10));
+        return 0;
+    }
+    if (command == "record" && argc >= 3) {
+        QFile file(QFile::decodeName(argv[2]));
+        if (!file.open(QIODevice::WriteOnly))
+            return 1;
+        for (int index = 3; index < argc; ++index)
+            file.write(QByteArray(argv[index]) + '\n');
+        return 0;
+    }
+    if (command == "crash")
+        raise(SIGKILL);
+    return 2;
+}

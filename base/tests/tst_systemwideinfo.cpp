@@ -1,0 +1,218 @@
+#include "systemwideinfo.h"
+#include "testpeerprocess.h"
+#include "testsandbox.h"
+#include "validatedbuffer.h"
+
+#include <QSharedMemory>
+#include <QTest>
+
+#include <cstring>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+namespace {
+
+QByteArray bytesOf(const ValidatedBuffer& buffer)
+{
+    return QByteArray(buffer.constData(), qsizetype(buffer.size()));
+}
+
+void fill(ValidatedBuffer& buffer, const QByteArray& bytes)
+{
+    buffer.resize(quint32(bytes.size()));
+    buffer.copyFrom(bytes.constData(), quint32(bytes.size()));
+}
+
+// The raw segment of a key, read past the block rules.
+QByteArray rawSegment(const QString& key)
+{
+    QSharedMemory memory(key);
+    if (!memory.attach(QSharedMemory::ReadOnly))
+        return QByteArray();
+    const QByteArray bytes(static_cast<const char*>(memory.constData()), memory.size());
+    memory.detach();
+    return bytes;
+}
+
+QString uniqueName(const char* name)
+{
+    static int counter = 0;
+    return QStringLiteral("C:\\Steuer/%1-%2-%3.tax")
+        .arg(QLatin1String(name))
+        .arg(QCoreApplication::applicationPid())
+        .arg(++counter);
+}
+
+} // namespace
+
+class TestSystemWideInfo : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void makesKey_data();
+    void makesKey();
+    void emptyNameHasNoBlock();
+    void publishesLengthAndPayload_data();
+    void publishesLengthAndPayload();
+    void secondPublishIsRefusedWhileFirstLives();
+    void readOfMissingBlockKeepsBuffer();
+    void refusesLengthBeyondSegment();
+    void createsSegmentForOwnerOnly();
+    void readsBlockOfAnotherProcess();
+
+private:
+    TestSandbox m_sandbox;
+};
+
+void TestSystemWideInfo::makesKey_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("separators") << QStringLiteral("a\\b/c") << QStringLiteral("A_B_C");
+    QTest::newRow("path") << QStringLiteral("C:\\Steuer\\M\u00fcller 2025.tax")
+                          << QStringLiteral("C:_STEUER_M\u00dcLLER 2025.TAX");
+    QTest::newRow("instance") << QStringLiteral("BelegManagerInstance3") << QStringLiteral("BELEGMANAGERINSTANCE3");
+    QTest::newRow("full upper-casing") << QStringLiteral("stra\u00dfe") << QStringLiteral("STRASSE");
+    QTest::newRow("empty") << QString() << QString();
+}
+
+void TestSystemWideInfo::makesKey()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, key);
+    QCOMPARE(SystemWideInfo::makeKey(name), key);
+    QCOMPARE(SystemWideInfo(name).key(), key);
+}
+
+void TestSystemWideInfo::emptyNameHasNoBlock()
+{
+    SystemWideInfo info { QString() };
+    ValidatedBuffer buffer(2, 'x');
+    QVERIFY(!info.publish(buffer));
+    QVERIFY(!info.exists());
+    QVERIFY(!info.read(buffer));
+    QCOMPARE(bytesOf(buffer), QByteArray("xx"));
+}
+
+void TestSystemWideInfo::publishesLengthAndPayload_data()
+{
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<QByteArray>("segment");
+    QTest::newRow("three bytes") << QByteArray("\x01\x02\x03") << QByteArray("\x03\x00\x00\x00\x01\x02\x03", 7);
+    QTest::newRow("empty") << QByteArray() << QByteArray("\x00\x00\x00\x00", 4);
+    QTest::newRow("window handle") << QByteArray("\x10\x20\x30\x40\x00\x00\x00\x00", 8)
+                                   << QByteArray("\x08\x00\x00\x00\x10\x20\x30\x40\x00\x00\x00\x00", 12);
+}
+
+void TestSystemWideInfo::publishesLengthAndPayload()
+{
+    QFETCH(QByteArray, payload);
+    QFETCH(QByteArray, segment);
+    const QString name = uniqueName("publish");
+    SystemWideInfo publisher(name);
+    ValidatedBuffer buffer(0);
+    fill(buffer, payload);
+    QVERIFY(publisher.publish(buffer));
+    QVERIFY(publisher.exists());
+    QCOMPARE(rawSegment(publisher.key()), segment);
+
+    SystemWideInfo reader(name);
+    QVERIFY(reader.exists());
+    ValidatedBuffer readBack(5, 'z');
+    QVERIFY(reader.read(readBack));
+    QCOMPARE(bytesOf(readBack), payload);
+    QVERIFY(readBack.isValid());
+    QVERIFY(publisher.read(readBack));
+    QCOMPARE(bytesOf(readBack), payload);
+}
+
+void TestSystemWideInfo::secondPublishIsRefusedWhileFirstLives()
+{
+    const QString name = uniqueName("twice");
+    ValidatedBuffer buffer(QStringLiteral("Fenster"));
+    {
+        SystemWideInfo first(name);
+        QVERIFY(first.publish(buffer));
+        SystemWideInfo second(name);
+        QVERIFY(!second.publish(buffer));
+        QVERIFY(!first.publish(buffer));
+    }
+    SystemWideInfo reader(name);
+    QVERIFY(!reader.exists());
+    SystemWideInfo third(name);
+    QVERIFY(third.publish(buffer));
+    QVERIFY(third.detach());
+    QVERIFY(!reader.exists());
+}
+
+void TestSystemWideInfo::readOfMissingBlockKeepsBuffer()
+{
+    SystemWideInfo info(uniqueName("missing"));
+    ValidatedBuffer buffer(3, 'a');
+    QVERIFY(!info.exists());
+    QVERIFY(!info.read(buffer));
+    QCOMPARE(bytesOf(buffer), QByteArray("aaa"));
+}
+
+void TestSystemWideInfo::refusesLengthBeyondSegment()
+{
+    const QString name = uniqueName("length");
+    QSharedMemory foreign(SystemWideInfo::makeKey(name));
+    QVERIFY(foreign.create(8));
+    char* data = static_cast<char*>(foreign.data());
+    const QByteArray tooLong("\x05\x00\x00\x00"
+                             "abcd",
+        8);
+    std::memcpy(data, tooLong.constData(), 8);
+
+    SystemWideInfo reader(name);
+    ValidatedBuffer buffer(2, 'q');
+    QVERIFY(reader.exists());
+    QVERIFY(!reader.read(buffer));
+    QCOMPARE(bytesOf(buffer), QByteArray("qq"));
+
+    std::memcpy(data, "\xFF\xFF\xFF\xFF", 4);
+    QVERIFY(!reader.read(buffer));
+
+    std::memcpy(data, "\x04\x00\x00\x00", 4);
+    QVERIFY(reader.read(buffer));
+    QCOMPARE(bytesOf(buffer), QByteArray("abcd"));
+}
+
+void TestSystemWideInfo::createsSegmentForOwnerOnly()
+{
+    SystemWideInfo publisher(uniqueName("mode"));
+    QVERIFY(publisher.publish(ValidatedBuffer(QStringLiteral("x"))));
+    const QSharedMemory memory(publisher.key());
+    const key_t systemKey = ftok(QFile::encodeName(memory.nativeKey()).constData(), 'Q');
+    QVERIFY(systemKey != -1);
+    const int identifier = shmget(systemKey, 0, 0);
+    QVERIFY(identifier != -1);
+    shmid_ds status {};
+    QCOMPARE(shmctl(identifier, IPC_STAT, &status), 0);
+    QCOMPARE(status.shm_perm.mode & 0777, 0600u);
+    QCOMPARE(qsizetype(status.shm_segsz), qsizetype(6));
+}
+
+void TestSystemWideInfo::readsBlockOfAnotherProcess()
+{
+    const QString name = uniqueName("peer");
+    TestPeerProcess peer;
+    QVERIFY(peer.start({ QStringLiteral("publish"), name, QStringLiteral("Steuerfall offen") }));
+    QCOMPARE(peer.readLine(), QStringLiteral("published"));
+
+    SystemWideInfo info(name);
+    QVERIFY(info.exists());
+    ValidatedBuffer buffer(8);
+    QVERIFY(info.read(buffer));
+    QCOMPARE(bytesOf(buffer), QByteArray("Steuerfall offen"));
+    QVERIFY(!info.publish(buffer));
+
+    QVERIFY(peer.finish());
+    QVERIFY(!info.exists());
+    QVERIFY(info.publish(buffer));
+}
+
+QTEST_GUILESS_MAIN(TestSystemWideInfo)
+#include "tst_systemwideinfo.moc"

@@ -1,0 +1,69 @@
+#include "messageboxanswerer.h"
+
+#include "stringfunctions.h"
+
+#include <QMutex>
+
+struct MessageBoxAnswerer::State
+{
+    mutable QMutex mutex;
+    QList<Box> boxes;
+    QList<int> queuedAnswers;
+    int defaultAnswer = CrossPlatformApi::answerOk;
+};
+
+MessageBoxAnswerer::MessageBoxAnswerer(int defaultAnswer)
+    : m_state(new State)
+{
+    m_state->defaultAnswer = defaultAnswer;
+    State* state = m_state;
+    m_previous = CrossPlatformApi::setMessageBoxHandler(
+        [state](const std::string& text, const std::string& caption, unsigned int style) {
+            const QMutexLocker locker(&state->mutex);
+            state->boxes.append({ StringFunctions::fromCp1252(text), StringFunctions::fromCp1252(caption), style });
+            return state->queuedAnswers.isEmpty() ? state->defaultAnswer : state->queuedAnswers.takeFirst();
+        });
+}
+
+MessageBoxAnswerer::~MessageBoxAnswerer()
+{
+    CrossPlatformApi::setMessageBoxHandler(m_previous);
+    delete m_state;
+}
+
+void MessageBoxAnswerer::setDefaultAnswer(int answer)
+{
+    const QMutexLocker locker(&m_state->mutex);
+    m_state->defaultAnswer = answer;
+}
+
+void MessageBoxAnswerer::answerNext(int answer)
+{
+    const QMutexLocker locker(&m_state->mutex);
+    m_state->queuedAnswers.append(answer);
+}
+
+QList<MessageBoxAnswerer::Box> MessageBoxAnswerer::boxes() const
+{
+    const QMutexLocker locker(&m_state->mutex);
+    return m_state->boxes;
+}
+
+int MessageBoxAnswerer::count() const
+{
+    const QMutexLocker locker(&m_state->mutex);
+    return int(m_state->boxes.size());
+}
+
+MessageBoxAnswerer::Box MessageBoxAnswerer::last() const
+{
+    const QMutexLocker locker(&m_state->mutex);
+    return m_state->boxes.isEmpty() ? Box() : m_state->boxes.last();
+}
+
+void MessageBoxAnswerer::clear()
+{
+    const QMutexLocker locker(&m_state->mutex);
+    m_state->boxes.clear();
+    m_state->queuedAnswers.clear();
+}
