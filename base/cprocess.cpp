@@ -1,6 +1,7 @@
 #include "cprocess.h"
 
 #include "cmessagequeue.h"
+#include "crossplatformapi.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -173,7 +174,7 @@ int cProcess::waitWhilePumping()
     cMessageQueue queue;
     while (isRunning()) {
         queue.pumpPaintMessages();
-        QThread::msleep(50);
+        CrossPlatformApi::sleepMs(50);
     }
     return queue.discardMessages({ { 273, 0 }, { 274, 0 }, { 160, 169 }, { 512, 526 }, { 256, 265 } });
 }

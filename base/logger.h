@@ -22,3 +22,7 @@ public:
 private:
     std::unique_ptr<ILogger> m_delegate;
 };
+
+// Hands the text and CR LF to the platform's debug output. The platform layer takes 8-bit text in
+// code page 1252, so the text is converted to it (characters it cannot hold become "?").
+void logToDebugOutput(const QString& text);

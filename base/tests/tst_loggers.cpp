@@ -7,6 +7,10 @@
 #include <QTest>
 #include <QThread>
 
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 class RecordingLogger : public ILogger
@@ -36,6 +40,7 @@ private Q_SLOTS:
     void fileLoggerWithoutUsableFileWritesNothing_data();
     void fileLoggerWithoutUsableFileWritesNothing();
     void fileLoggerKeepsWholeLinesFromThreads();
+    void logsToDebugOutput();
 };
 
 void TestLoggers::loggerForwardsToDelegate()
@@ -136,6 +141,25 @@ void TestLoggers::fileLoggerKeepsWholeLinesFromThreads()
     const QRegularExpression format(QStringLiteral("^[0-9.]{10} - [0-9:.]{12}: Faden \\d Zeile \\d+$"));
     for (int index = 0; index < lines.size() - 1; ++index)
         QVERIFY2(format.match(lines.at(index)).hasMatch(), qPrintable(lines.at(index)));
+}
+
+void TestLoggers::logsToDebugOutput()
+{
+    TestSandbox sandbox;
+    const QString path = sandbox.filePath(QStringLiteral("stderr.txt"));
+    std::fflush(stderr);
+    const int savedError = dup(STDERR_FILENO);
+    QVERIFY(savedError != -1);
+    const int captured = open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    QVERIFY(captured != -1);
+    dup2(captured, STDERR_FILENO);
+    close(captured);
+    logToDebugOutput(QStringLiteral("Beleg f\u00fcr 2025"));
+    std::fflush(stderr);
+    dup2(savedError, STDERR_FILENO);
+    close(savedError);
+    QCOMPARE(
+        QString::fromUtf8(sandbox.readFile(QStringLiteral("stderr.txt"))), QStringLiteral("Beleg f\u00fcr 2025\r\n"));
 }
 
 QTEST_GUILESS_MAIN(TestLoggers)

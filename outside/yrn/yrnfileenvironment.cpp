@@ -101,6 +101,18 @@ bool YRNFileEnvironment::hasSymbol(const std::string& name) const
     return lookUp(symbolKey(name), value);
 }
 
+std::vector<std::string> YRNFileEnvironment::symbolNames() const
+{
+    std::shared_lock lock(m_mutex);
+    std::vector<std::string> names;
+    names.reserve(m_symbols.size() + 1);
+    if (!m_baseDirectory.empty())
+        names.emplace_back(baseDirectorySymbol());
+    for (const auto& symbol : m_symbols)
+        names.push_back(symbol.first);
+    return names;
+}
+
 bool YRNFileEnvironment::expand(const std::string& text, std::string& result) const
 {
     std::shared_lock lock(m_mutex);

@@ -3,6 +3,7 @@
 #include <map>
 #include <shared_mutex>
 #include <string>
+#include <vector>
 
 // The symbol table of directory symbols, together with the base directory.
 //
@@ -30,6 +31,8 @@ public:
     // The value as it was set (not expanded); empty for an undefined symbol.
     std::string getSymbol(const std::string& name) const;
     bool hasSymbol(const std::string& name) const;
+    // The names of all symbols defined now (upper case), with the base directory's name when it is set.
+    std::vector<std::string> symbolNames() const;
 
     // Expands every symbol of the text. Answers false, result empty, when a symbol is undefined,
     // refers to itself (directly or through others), or the expansion grows beyond any path length.

@@ -103,6 +103,37 @@ bool YRNFileName::makeRelPath(const std::string& base)
     return true;
 }
 
+bool YRNFileName::makeRelPath()
+{
+    const YRNFileEnvironment& environment = getGlobalFileEnvironment();
+    std::string path;
+    if (!environment.expand(m_path, path) || !isAbsolute(path))
+        return false;
+
+    std::string bestName;
+    size_t bestLength = 0;
+    for (const std::string& name : environment.symbolNames()) {
+        std::string folder;
+        if (!environment.expand("<" + name + ">", folder) || !isAbsolute(folder))
+            continue;
+        while (!folder.empty() && YRNPlatform::isSeparator(folder.back()))
+            folder.pop_back();
+        // "/" and "C:" would claim every path.
+        if (folder.size() <= 2 || folder.size() <= bestLength)
+            continue;
+        if (path.compare(0, folder.size(), folder) != 0)
+            continue;
+        if (path.size() > folder.size() && !YRNPlatform::isSeparator(path[folder.size()]))
+            continue;
+        bestName = name;
+        bestLength = folder.size();
+    }
+    if (bestName.empty())
+        return false;
+    m_path = "<" + bestName + ">" + path.substr(bestLength);
+    return true;
+}
+
 bool YRNFileName::exists(bool /*flag*/) const
 {
     return YRNPlatform::exists(asString());

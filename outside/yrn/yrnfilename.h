@@ -42,6 +42,11 @@ public:
     // Replaces the path by its part below the base directory given (symbols allowed in both).
     // Answers false, path unchanged, when the path does not lie in the base or cannot be expanded.
     bool makeRelPath(const std::string& base);
+    // Replaces the path by its stored form: the directory symbol whose folder is the longest one
+    // holding the path, followed by the rest ("<MYDOCUMENTS>/x.est"). Drive and file-system roots
+    // count as no folder. Answers false, path unchanged, when no symbol's folder holds the path or
+    // the path cannot be expanded.
+    bool makeRelPath();
 
     // Whether the expanded path names an existing file or directory (one trailing separator is
     // ignored). The flag is accepted for the callers that pass it and changes nothing.

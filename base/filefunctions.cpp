@@ -1,0 +1,476 @@
+#include "filefunctions.h"
+
+#include "crossplatformapi.h"
+#include "stringfunctions.h"
+#include "yrnfilename.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QList>
+#include <QMutex>
+#include <QPair>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QTemporaryFile>
+#include <QUuid>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <istream>
+#include <ostream>
+#include <system_error>
+#include <unistd.h>
+
+namespace FileFunctions {
+
+namespace {
+
+constexpr int lastFreeNumber = 31999;
+
+bool isSeparator(QChar character)
+{
+    return character == QLatin1Char('/') || character == QLatin1Char('\\');
+}
+
+QString withoutTrailingSeparator(const QString& path)
+{
+    if (path.size() > 1 && isSeparator(path.back()))
+        return path.left(path.size() - 1);
+    return path;
+}
+
+const QRegularExpression& invalidCharacters()
+{
+    static const QRegularExpression expression(QStringLiteral("[<>:\"/\\\\|?*\\r\\n]"));
+    return expression;
+}
+
+struct PathAliases
+{
+    QMutex mutex;
+    QList<QPair<QString, QString>> pairs;
+};
+
+PathAliases& pathAliases()
+{
+    static PathAliases aliases;
+    return aliases;
+}
+
+// Creates the file only when nothing, not even a link, is at the path.
+bool createExclusively(const QString& path)
+{
+    const int descriptor
+        = ::open(toPlatformPath(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (descriptor < 0)
+        return false;
+    ::close(descriptor);
+    return true;
+}
+
+} // namespace
+
+bool exists(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    return QFileInfo::exists(withoutTrailingSeparator(path));
+}
+
+bool isDirectoryPath(const QString& path)
+{
+    if (exists(path))
+        return QFileInfo(withoutTrailingSeparator(path)).isDir();
+    return !path.isEmpty() && isSeparator(path.back());
+}
+
+bool isUncPath(const QString& path)
+{
+    return path.startsWith(QLatin1String("\\\\")) || path.startsWith(QLatin1String("//"));
+}
+
+bool isAbsolutePath(const QString& path)
+{
+    if (path.startsWith(QLatin1Char('/')))
+        return true;
+    return path.size() > 1 && (path.at(1) == QLatin1Char(':') || isUncPath(path));
+}
+
+bool fileExists(const QString& path)
+{
+    return YRNFileName(StringFunctions::toCp1252(path), 0).exists(false);
+}
+
+qint64 fileSize(const QString& path)
+{
+    return QFileInfo(path).size();
+}
+
+quint32 fileModificationTime(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    return quint32(file.fileTime(QFileDevice::FileModificationTime).toSecsSinceEpoch());
+}
+
+qint64 fileTimeToUnixSeconds(qint64 fileTime)
+{
+    return (fileTime - 116444736000000000LL) / 10000000LL;
+}
+
+std::string toPlatformPath(const QString& path)
+{
+    return CrossPlatformApi::toNativePath(StringFunctions::toCp1252(path));
+}
+
+void toBackslashes(QString& path)
+{
+    path.replace(QLatin1Char('/'), QLatin1Char('\\'));
+}
+
+QString absolutePath(const QString& path, int pathType)
+{
+    YRNFileName name(StringFunctions::toCp1252(path), pathType);
+    name.makeAbsPath(false);
+    return StringFunctions::fromCp1252(name.asString());
+}
+
+QString makeRelativePath(const QString& path, const QString& base)
+{
+    YRNFileName name;
+    name.setFullPath(StringFunctions::toCp1252(path));
+    if (base.isEmpty())
+        name.makeAbsPath(false);
+    else
+        name.makeRelPath(StringFunctions::toCp1252(base));
+    QString result = StringFunctions::fromCp1252(name.asString());
+    result = StringFunctions::trimChar(result, QLatin1Char('/'), 1);
+    return StringFunctions::trimChar(result, QLatin1Char('\\'), 1);
+}
+
+QString resolvePath(const QString& path)
+{
+    return QDir::cleanPath(StringFunctions::fromCp1252(YRNFileName(StringFunctions::toCp1252(path), 0).asString()));
+}
+
+QString joinPath(const QString& directory, const QString& name)
+{
+    return QDir::cleanPath(directory + QLatin1Char('/') + name);
+}
+
+QString currentDirectory()
+{
+    return QDir::currentPath();
+}
+
+void changeDrive(char /*drive*/) { }
+
+bool makePath(const QString& directory)
+{
+    if (directory.isEmpty())
+        return false;
+    return QDir().mkpath(directory);
+}
+
+bool listDirectory(const QString& directory, const QString& pattern, QStringList& names)
+{
+    if (!isDirectoryPath(directory))
+        return false;
+    names.clear();
+    for (const std::string& name :
+        CrossPlatformApi::listFiles(StringFunctions::toCp1252(directory), StringFunctions::toCp1252(pattern)))
+        names.append(StringFunctions::fromCp1252(name));
+    return true;
+}
+
+int isWritableDirectoryTemp(const QString& directory)
+{
+    const QFileInfo info(directory);
+    if (directory.isEmpty() || !info.isDir())
+        return 0;
+    QTemporaryFile file(QDir(info.absoluteFilePath()).absoluteFilePath(QStringLiteral("~testfileXXXXX.tmp")));
+    return file.open() ? 3 : 1;
+}
+
+int copyDirectory(const QString& source, const QString& target, bool requireEmptyTarget)
+{
+    if (source.isEmpty() || !QFileInfo(source).isDir())
+        return 3;
+    const QDir targetDirectory(target);
+    if (requireEmptyTarget && QFileInfo(target).isDir() && !targetDirectory.isEmpty())
+        return 4;
+    std::error_code error;
+    std::filesystem::copy(std::filesystem::path(toPlatformPath(source)), std::filesystem::path(toPlatformPath(target)),
+        std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks, error);
+    return error ? 2 : 0;
+}
+
+int moveDirectory(const QString& source, const QString& target, bool requireEmptyTarget)
+{
+    const int result = copyDirectory(source, target, requireEmptyTarget);
+    if (result == 0)
+        return removeDirectoryTree(source) ? 0 : 1;
+    if (result == 2 && requireEmptyTarget)
+        removeDirectoryTree(target);
+    return result;
+}
+
+bool isProtectedFromRemoval(const QString& path)
+{
+    // A drive root in the Windows form ("C:\").
+    if (toPlatformPath(path).size() < 4)
+        return true;
+    const QString home = QDir::cleanPath(QDir::homePath());
+    const QString homeCanonical = QFileInfo(home).canonicalFilePath();
+    const QFileInfo info(path);
+    QStringList forms { QDir::cleanPath(info.absoluteFilePath()) };
+    const QString canonical = info.canonicalFilePath();
+    if (!canonical.isEmpty())
+        forms.append(canonical);
+    for (const QString& form : std::as_const(forms)) {
+        if (form.split(QLatin1Char('/'), Qt::SkipEmptyParts).size() < 2)
+            return true;
+        if (form == home || (!homeCanonical.isEmpty() && form == homeCanonical))
+            return true;
+    }
+    return false;
+}
+
+bool removeDirectoryTree(const QString& directory)
+{
+    if (directory.isEmpty() || isProtectedFromRemoval(directory))
+        return false;
+    std::error_code error;
+    // remove_all removes a symbolic link itself and never descends into its target.
+    std::filesystem::remove_all(std::filesystem::path(toPlatformPath(directory)), error);
+    return !error;
+}
+
+int takeCopyNumber(QString& name)
+{
+    static const QRegularExpression ending(QStringLiteral(" \\((\\d*)\\)$"));
+    const QRegularExpressionMatch match = ending.match(name);
+    if (!match.hasMatch())
+        return 0;
+    const int number = match.captured(1).toInt();
+    name.truncate(match.capturedStart());
+    return number;
+}
+
+QString copySuffix(int number)
+{
+    if (number == 0)
+        return {};
+    return QStringLiteral(" (%1)").arg(number);
+}
+
+QString uniqueDirectoryPath(const QString& directory)
+{
+    if (!exists(directory))
+        return directory;
+    const QString cleaned = QDir::cleanPath(directory);
+    QString name = QFileInfo(cleaned).fileName();
+    QDir parent(cleaned);
+    if (!parent.cdUp())
+        return {};
+    const int start = takeCopyNumber(name);
+    for (int number = start + 1; number <= lastFreeNumber; ++number) {
+        const QString candidate = name + copySuffix(number);
+        if (!parent.exists(candidate))
+            return parent.absoluteFilePath(candidate);
+    }
+    return {};
+}
+
+QString uniqueFilePath(const QString& path)
+{
+    const QString resolved = resolvePath(path);
+    if (!QFileInfo::exists(resolved) && !QFileInfo(resolved).isSymLink())
+        return resolved;
+    const QFileInfo info(resolved);
+    const QString directory = info.absolutePath();
+    QString baseName = info.completeBaseName();
+    const QString suffix = info.suffix();
+    // Only a number behind the last "_" counts on: "mein_beleg" keeps its name.
+    qint64 start = 1;
+    static const QRegularExpression numbered(QStringLiteral("^(.+)_(\\d+)$"));
+    const QRegularExpressionMatch match = numbered.match(baseName);
+    if (match.hasMatch()) {
+        bool isNumber = false;
+        const qint64 number = match.captured(2).toLongLong(&isNumber);
+        start = isNumber ? number + 1 : lastFreeNumber + 1;
+        baseName = match.captured(1);
+    }
+    for (qint64 number = start; number <= lastFreeNumber; ++number) {
+        QString candidate = baseName + QLatin1Char('_') + QString::number(number);
+        if (!suffix.isEmpty())
+            candidate += QLatin1Char('.') + suffix;
+        const QString candidatePath = joinPath(directory, candidate);
+        if (!QFileInfo::exists(candidatePath) && !QFileInfo(candidatePath).isSymLink())
+            return candidatePath;
+    }
+    return {};
+}
+
+QString tempFilePath(const QString& fileName)
+{
+    const QString name
+        = fileName.isEmpty() ? QString::number(QDateTime::currentMSecsSinceEpoch()) + QLatin1String(".tmp") : fileName;
+    // A temporary folder that does not exist reads as empty: never fall back to the root folder.
+    if (QDir::tempPath().isEmpty())
+        return {};
+    // Someone may create the free name between the test and the creation: then the next one.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString candidate = uniqueFilePath(QDir::tempPath() + QLatin1Char('/') + name);
+        if (candidate.isEmpty())
+            return {};
+        if (createExclusively(candidate))
+            return candidate;
+        if (errno != EEXIST)
+            return {};
+    }
+    return {};
+}
+
+QString uuidTempFilePath()
+{
+    return QDir::tempPath() + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithBraces)
+        + QLatin1String(".tmp");
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+QString readTextFile(const QString& path)
+{
+    const QByteArray bytes = readFile(path);
+    if (bytes.isEmpty())
+        return {};
+    return StringFunctions::fromCp1252(bytes.constData());
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+bool writeTextFile(const QString& path, const QString& text)
+{
+    return writeFile(path, StringFunctions::toCp1252Bytes(text));
+}
+
+bool removeFile(const QString& path)
+{
+    return std::remove(toPlatformPath(path).c_str()) == 0;
+}
+
+void truncateToTail(const QString& path, qint64 limit, qint64 keep, bool mark)
+{
+    if (keep == 0 || keep > limit)
+        keep = limit;
+    const qint64 size = fileSize(path);
+    if (size < limit || keep < 0)
+        return;
+    const std::string platformPath = toPlatformPath(path);
+    std::ifstream input(platformPath, std::ios::in | std::ios::binary);
+    if (!input)
+        return;
+    input.seekg(std::streamoff(size - keep));
+    if (mark) {
+        std::string skipped;
+        std::getline(input, skipped);
+    }
+    const std::string temporaryPath = platformPath + ".tmp";
+    bool complete = false;
+    {
+        std::ofstream output(temporaryPath, std::ios::out | std::ios::binary | std::ios::trunc);
+        if (output) {
+            if (mark)
+                output << "[...]" << '\n' << std::flush;
+            if (input)
+                copyStream(input, output);
+            output.flush();
+            complete = output.good() && !input.bad();
+        }
+    }
+    input.close();
+    // The shortened copy replaces the original in one step; a failure leaves the original.
+    if (!complete || std::rename(temporaryPath.c_str(), platformPath.c_str()) != 0)
+        std::remove(temporaryPath.c_str());
+}
+
+void copyStream(std::istream& input, std::ostream& output)
+{
+    char buffer[4096];
+    while (input && !input.eof()) {
+        input.read(buffer, sizeof buffer);
+        const std::streamsize count = input.gcount();
+        if (count <= 0)
+            break;
+        output.write(buffer, count);
+    }
+}
+
+QString replaceInvalidChars(const QString& text, QChar replacement)
+{
+    QString result = text;
+    result.replace(invalidCharacters(), QString(replacement));
+    return result;
+}
+
+bool hasNoInvalidChars(const QString& text)
+{
+    return !text.contains(invalidCharacters());
+}
+
+QString sanitizeFileName(const QString& text)
+{
+    static const QRegularExpression characters(QStringLiteral("[/:*?\"<>\\\\|]"));
+    QString result = text;
+    result.replace(characters, QStringLiteral("_"));
+    return result;
+}
+
+void registerPathAlias(const QString& path, const QString& alias)
+{
+    if (path.isEmpty() || alias.isEmpty())
+        return;
+    PathAliases& aliases = pathAliases();
+    const QMutexLocker locker(&aliases.mutex);
+    aliases.pairs.append({ path, alias });
+}
+
+QString applyPathAliases(const QString& text)
+{
+    PathAliases& aliases = pathAliases();
+    const QMutexLocker locker(&aliases.mutex);
+    QString result = text;
+    for (const auto& [path, alias] : std::as_const(aliases.pairs)) {
+        // Only the folder itself at the start, not a longer name that begins the same way.
+        const bool atStart = result.startsWith(path)
+            && (result.size() == path.size() || isSeparator(path.back()) || isSeparator(result.at(path.size())));
+        if (atStart)
+            result.replace(0, path.size(), alias);
+    }
+    return result;
+}
+
+} // namespace FileFunctions

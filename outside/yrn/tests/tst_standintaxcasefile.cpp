@@ -1,0 +1,139 @@
+#include "quickviewinfo.h"
+#include "standintaxcasefile.h"
+#include "yrndatafileinfo.h"
+
+#include <QBuffer>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestStandinTaxCaseFile : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void roundTripsValues();
+    void rejectsOtherContent_data();
+    void rejectsOtherContent();
+    void readsHandWrittenFile();
+    void quickViewItemsAreCp1252();
+    void dataFileInfoReadsByRealPath();
+    void writeFailureIsReported();
+};
+
+void TestStandinTaxCaseFile::roundTripsValues()
+{
+    StandinTaxCaseFile file;
+    file.setQuickViewItem(QStringLiteral("DisplayID"), QStringLiteral("Jürgen = Müller\\Meier"));
+    file.setQuickViewItem(QStringLiteral("Kommentar"), QStringLiteral("zwei\nZeilen\r\nund \\n wörtlich  "));
+    file.setQuickViewTime(QStringLiteral("ElsterTransferTime"), QDateTime(QDate(2023, 4, 5), QTime(10, 15, 7)));
+    file.setQuickViewTime(QStringLiteral("ElsterBescheidTime"), QDateTime());
+    file.setDataFileValue(QStringLiteral("Person"), QStringLiteral("Ægir 😀"));
+    file.setDataFileValue(QStringLiteral("[Kommentar"), QStringLiteral("x"));
+
+    QByteArray bytes = file.toBytes();
+    QVERIFY(bytes.startsWith("VLMSTANDIN 1\n"));
+    QBuffer buffer(&bytes);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    StandinTaxCaseFile copy;
+    QVERIFY(copy.read(&buffer));
+    QCOMPARE(copy.quickView(), file.quickView());
+    QCOMPARE(copy.dataFileInfo(), file.dataFileInfo());
+    QCOMPARE(copy.quickViewItem(QStringLiteral("ElsterTransferTime")), QStringLiteral("05.04.2023 10:15:07"));
+    QVERIFY(!copy.hasQuickViewItem(QStringLiteral("ElsterBescheidTime")));
+    QVERIFY(copy.hasDataFileValue(QStringLiteral("_Kommentar")));
+}
+
+void TestStandinTaxCaseFile::rejectsOtherContent_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("other marker") << QByteArray("VLMSTANDIN 2\n[QuickView]\nDisplayID=x\n");
+    QTest::newRow("marker not first") << QByteArray("\nVLMSTANDIN 1\n[QuickView]\nDisplayID=x\n");
+    QTest::newRow("binary") << QByteArray("\x00\x01\x02VLMSTANDIN 1", 15);
+    QTest::newRow("ini without marker") << QByteArray("[QuickView]\nDisplayID=x\n");
+}
+
+void TestStandinTaxCaseFile::rejectsOtherContent()
+{
+    QFETCH(QByteArray, bytes);
+    QBuffer buffer(&bytes);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    QuickViewInfo info;
+    QVERIFY(!info.read(&buffer));
+    QVERIFY(!info.getItem("DisplayID").valid());
+    QVERIFY(!info.read(nullptr));
+}
+
+void TestStandinTaxCaseFile::readsHandWrittenFile()
+{
+    QByteArray bytes("VLMSTANDIN 1\r\n"
+                     "[Other]\r\nDisplayID=wrong\r\n"
+                     "[QuickView]\r\nno separator\r\n=empty key\r\nDisplayID= Anna \r\nDisplayID=Berta\r\n"
+                     "Steuernummer=12/345=6\r\n[DataFileInfo\r\nPerson=ignored\r\n");
+    QBuffer buffer(&bytes);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    StandinTaxCaseFile file;
+    QVERIFY(file.read(&buffer));
+    QCOMPARE(file.quickView().size(), 2);
+    QCOMPARE(file.quickViewItem(QStringLiteral("DisplayID")), QStringLiteral("Berta"));
+    QCOMPARE(file.quickViewItem(QStringLiteral("Steuernummer")), QStringLiteral("12/345=6"));
+    QVERIFY(file.dataFileInfo().isEmpty());
+}
+
+void TestStandinTaxCaseFile::quickViewItemsAreCp1252()
+{
+    StandinTaxCaseFile file;
+    file.setQuickViewItem(QStringLiteral("Firmenname"), QStringLiteral("Müller € GmbH"));
+    file.setQuickViewItem(QStringLiteral("Kommentar"), QString());
+    QByteArray bytes = file.toBytes();
+    QBuffer buffer(&bytes);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    QuickViewInfo info;
+    QVERIFY(info.read(&buffer));
+    QVERIFY(info.getItem("Firmenname").valid());
+    QCOMPARE(info.getItem("Firmenname").asString(false, 2), std::string("M\xFCller \x80 GmbH"));
+    QVERIFY(info.getItem("Kommentar").valid());
+    QCOMPARE(info.getItem("Kommentar").asString(), std::string());
+    QVERIFY(!info.getItem("DisplayID").valid());
+}
+
+void TestStandinTaxCaseFile::dataFileInfoReadsByRealPath()
+{
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    const QString path = directory.filePath(QStringLiteral("Steuerfall \u0141\u00f3d\u017a.est"));
+    StandinTaxCaseFile file;
+    file.setDataFileValue(QStringLiteral("Person"), QStringLiteral("Anna Öz"));
+    QString error;
+    QVERIFY2(file.writeFile(path, &error), qPrintable(error));
+
+    YRNDataFileInfo info;
+    QVERIFY(info.readFile(path));
+    QCOMPARE(info.getStringValue("Person"), std::string("Anna \xD6z"));
+    QCOMPARE(info.getStringValue("Kommentar"), std::string());
+    QVERIFY(!info.readFile(directory.filePath(QStringLiteral("missing.est"))));
+    QCOMPARE(info.getStringValue("Person"), std::string());
+
+    const QString plain = directory.filePath(QStringLiteral("plain.est"));
+    QVERIFY(file.writeFile(plain));
+    QVERIFY(info.readFile(plain.toStdString()));
+    QCOMPARE(info.getStringValue("Person"), std::string("Anna \xD6z"));
+}
+
+void TestStandinTaxCaseFile::writeFailureIsReported()
+{
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    const QString blocker = directory.filePath(QStringLiteral("blocker"));
+    QFile plainFile(blocker);
+    QVERIFY(plainFile.open(QIODevice::WriteOnly));
+    plainFile.close();
+
+    StandinTaxCaseFile file;
+    QString error;
+    QVERIFY(!file.writeFile(blocker + QStringLiteral("/x.est"), &error));
+    QVERIFY(!error.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestStandinTaxCaseFile)
+#include "tst_standintaxcasefile.moc"
