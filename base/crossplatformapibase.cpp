@@ -80,8 +80,10 @@ std::FILE* CrossPlatformApiBase::fopen(const char* path, const char* mode)
 
 int64_t CrossPlatformApiBase::msSinceStart()
 {
-    static const auto start = std::chrono::steady_clock::now();
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    // The first call reads the clock once, so it answers exactly 0.
+    const auto now = std::chrono::steady_clock::now();
+    static const auto start = now;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count();
 }
 
 void CrossPlatformApiBase::sleepMs(unsigned int milliseconds)

@@ -16,15 +16,7 @@ namespace {
 
 QString trimBlanks(const QString& text)
 {
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && text.at(start) == QLatin1Char(' '))
-        ++start;
-    while (end > start && text.at(end - 1) == QLatin1Char(' '))
-        --end;
-    if (start == 0 && end == text.size())
-        return text;
-    return text.mid(start, end - start);
+    return StringFunctions::trimChar(text, QLatin1Char(' '), 2);
 }
 
 QString withoutTrailing(QString text, const QString& characters)
@@ -312,7 +304,7 @@ void IniFile::parse(const QString& text)
         if (equals <= 0)
             continue;
         const QString key = trimBlanks(line.left(equals));
-        const QString value = trimBlanks(withoutTrailing(line.mid(equals + 1), QStringLiteral("\r")));
+        const QString value = trimBlanks(StringFunctions::trimChar(line.mid(equals + 1), QLatin1Char('\r'), 1));
         store(section, key, value);
     }
 }
