@@ -124,6 +124,11 @@ char* strncat(char* destination, const char* source, size_t size);
 char* strcnpy(char* destination, const char* source, size_t size);
 std::FILE* fopen(const char* path, const char* mode);
 std::string toNativePath(const std::string& path);
+// The same conversion under the name that the libraries' code uses.
+inline std::string toNativeFileName(const std::string& fileName)
+{
+    return toNativePath(fileName);
+}
 std::string fromNativePath(const std::string& path);
 bool waitForProcessExit(int64_t processId);
 bool isKeyDown(int virtualKey);

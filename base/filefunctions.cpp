@@ -322,6 +322,9 @@ QString tempFilePath(const QString& fileName)
 {
     const QString name
         = fileName.isEmpty() ? QString::number(QDateTime::currentMSecsSinceEpoch()) + QLatin1String(".tmp") : fileName;
+    // A temporary folder that does not exist reads as empty: never fall back to the root folder.
+    if (QDir::tempPath().isEmpty())
+        return {};
     // Someone may create the free name between the test and the creation: then the next one.
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString candidate = uniqueFilePath(QDir::tempPath() + QLatin1Char('/') + name);

@@ -101,6 +101,12 @@ void copyStream(std::istream& input, std::ostream& output);
 // Replaces each of < > : " / \ | ? * CR LF.
 QString replaceInvalidChars(const QString& text, QChar replacement);
 bool hasNoInvalidChars(const QString& text);
+// The same test under the name that the hub's code uses: answers whether the name is valid, not
+// an index.
+inline bool indexOfInvalidChar(const QString& text)
+{
+    return hasNoInvalidChars(text);
+}
 // Replaces each of / : * ? " < > \ | by "_".
 QString sanitizeFileName(const QString& text);
 // Registers a display name for a folder; empty texts are ignored.

@@ -117,4 +117,8 @@ QString highlightTerms(
 QString highlightInPlainText(
     const QString& text, const QString& term, const QString& openingText, const QString& closingText);
 
+// UTF-8 checks and conversion of the platform layer, under the names that the libraries' code uses.
+bool isValidUtf8(const std::string& text);
+std::string utf8ToCp1252(const std::string& text);
+
 } // namespace StringFunctions

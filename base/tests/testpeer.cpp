@@ -6,7 +6,10 @@
 //   exit <code>                ends with that exit code
 //   sleep <milliseconds>       sleeps, then ends with 0
 //   record <file> <arguments>  writes the arguments to the file, one a line, then ends with 0
+//   tempfile <content>         writes a temporary file registered for clean-up, answers its path,
+//                              then ends with 0 (the clean-up at exit deletes the file)
 //   crash                      ends through its own SIGKILL
+#include "filecleaner.h"
 #include "systemwideinfo.h"
 #include "testsettingsexchanger.h"
 #include "validatedbuffer.h"
@@ -77,6 +80,11 @@ int main(int argc, char** argv)
             return 1;
         for (int index = 3; index < argc; ++index)
             file.write(QByteArray(argv[index]) + '\n');
+        return 0;
+    }
+    if (command == "tempfile" && argc == 3) {
+        const QString path = FileFunctions::writeTempFile(std::string(argv[2]), true);
+        answer(path.isEmpty() ? "failed" : QFile::encodeName(path).constData());
         return 0;
     }
     if (command == "crash")
