@@ -11,8 +11,6 @@
 #include <QDomDocument>
 #include <QImage>
 
-#include <cmath>
-
 namespace {
 
 // A decimal attribute: its number when present and non-empty (0 for text that is no number),
