@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+// Identity of a tax-case file: lower-case hexadecimal SHA-256 of the UTF-8 bytes of its absolute path.
+QString taxFileIdFromPath(const QString& path);
+
+// The list and tile date format "dd.MM.yyyy"; the fallback for an invalid date-time.
+QString formatTaxFileDate(const QDateTime& dateTime, const QString& fallback);
+// "Bescheid vom", "Versandstatus" or "Versendet am".
+QString sendStateCaption(const QString& bescheidText, const QString& transferText);
+QString sendStateValue(const QString& transferText, const QString& bescheidText);
+// The send-state line of a file as the search sees it: caption, ": ", value.
+QString sendStateText(const QDateTime& transferTime, const QDateTime& bescheidTime);
+
+// 22 characters of URL-safe Base64 made from a new random UUID.
+QString newShortId();

@@ -1,0 +1,82 @@
+#include "taxfilerename.h"
+
+#include "inifile.h"
+#include "modeinfos.h"
+#include "recentfilepaths.h"
+#include "taxfile.h"
+#include "taxfilefunctions.h"
+#include "taxfilestorage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+// Rewrites the entries of the mode's recent-files list that name the old file.
+void updateRecentFiles(const QString& oldPath, const QString& newPath, const ModeInfos* modeInfos)
+{
+    if (!modeInfos)
+        return;
+    const QString mode = modeInfos->modeForSuffix(QFileInfo(newPath).suffix());
+    const QString iniPath = RecentFilePaths::listPath(QStringLiteral("USERSETTINGSDIR"), mode);
+    const QString oldStored = RecentFilePaths::storedForm(oldPath);
+    const QString newStored = RecentFilePaths::storedForm(newPath);
+
+    IniFile ini(iniPath);
+    if (!ini.exists())
+        return;
+    const QList<int> keys = RecentFilePaths::entryKeys(ini);
+    for (const int key : keys) {
+        const QString name = QString::number(key);
+        // Whole entries only: an entry that merely contains the old path names another file.
+        if (ini.getString(RecentFilePaths::section(), name, QString()) == oldStored)
+            ini.setString(RecentFilePaths::section(), name, newStored);
+    }
+}
+
+} // namespace
+
+TaxFileRenameResult renameTaxFileOnDisk(TaxFile* taxFile, const QString& newName, const ModeInfos* modeInfos)
+{
+    TaxFileRenameResult result;
+    if (!taxFile || !taxFile->storage())
+        return result;
+
+    const QString stored = taxFile->filePath();
+    const QFileInfo storedInfo(stored);
+    const QString folder = storedInfo.path();
+    const QString folderPart = folder == QStringLiteral(".") ? QString() : folder + QLatin1Char('/');
+    const QString newStored = folderPart + newName + QLatin1Char('.') + storedInfo.suffix();
+
+    const QDir storageFolder(taxFile->storage()->directoryPath());
+    const QString oldAbsolute = storageFolder.absoluteFilePath(stored);
+    result.oldPath = QFileInfo(oldAbsolute).canonicalFilePath();
+    result.newPath = QDir::cleanPath(storageFolder.absoluteFilePath(newStored));
+
+    // The caller hands in a plain file name; anything that would leave the file's folder is refused.
+    const bool validName
+        = !newName.isEmpty() && !newName.contains(QLatin1Char('/')) && !newName.contains(QLatin1Char('\\'));
+    if (validName && !result.oldPath.isEmpty() && QFile::rename(result.oldPath, result.newPath)) {
+        result.newPath = QFileInfo(result.newPath).canonicalFilePath();
+        result.status = TaxFileRenameResult::RenameOk;
+        taxFile->setFilePath(newStored);
+        taxFile->m_name = newName;
+        taxFile->setId(taxFileIdFromPath(taxFile->path(false)));
+        updateRecentFiles(oldAbsolute, taxFile->path(false), modeInfos);
+        // The companion keeps following the file; its own fate is not reported.
+        QFile::rename(storageFolder.absoluteFilePath(stored + QStringLiteral("_Backup")),
+            storageFolder.absoluteFilePath(newStored + QStringLiteral("_Backup")));
+        return result;
+    }
+
+    if (validName && QFileInfo::exists(result.newPath)) {
+        result.status = TaxFileRenameResult::RenameTargetExists;
+        result.newPath = QFileInfo(result.newPath).canonicalFilePath();
+    } else if (QFileInfo::exists(oldAbsolute)) {
+        result.status = TaxFileRenameResult::RenameFailed;
+    } else {
+        result.status = TaxFileRenameResult::RenameSourceMissing;
+    }
+    return result;
+}

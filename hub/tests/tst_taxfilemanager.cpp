@@ -1,0 +1,360 @@
+#include "inifile.h"
+#include "modeinfos.h"
+#include "taxcasefixture.h"
+#include "taxfile.h"
+#include "taxfilefunctions.h"
+#include "taxfilemanager.h"
+#include "taxfilerename.h"
+#include "taxfilestoragerecentfiles.h"
+#include "taxfilestoragesimplefolder.h"
+#include "testsandbox.h"
+
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace TaxCaseFixture;
+
+class TestTaxFileManager : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void reusesUnchangedFiles();
+    void reportsProgress();
+    void refusesSecondRefresh();
+    void buildsDisplayNames();
+    void buildsSendStateTexts_data();
+    void buildsSendStateTexts();
+    void makesShortIds();
+    void renameRefusesExistingTarget();
+    void renameReportsMissingSource();
+    void renameRefusesFolderNames_data();
+    void renameRefusesFolderNames();
+    void renamesFileBackupAndRecentEntry();
+    void renamesRecentFile();
+
+private:
+    QString dataPath(const QString& name) const { return m_sandbox->filePath(QStringLiteral("data/") + name); }
+    TaxFile* fileNamed(const QString& name) const;
+
+    std::unique_ptr<TestSandbox> m_sandbox;
+    std::unique_ptr<ModeInfos> m_modeInfos;
+    std::unique_ptr<TaxFileStorageSimpleFolder> m_storage;
+    std::unique_ptr<TaxFileManager> m_manager;
+};
+
+void TestTaxFileManager::init()
+{
+    m_sandbox = std::make_unique<TestSandbox>();
+    QVERIFY(m_sandbox->isValid());
+    setDirectorySymbol(QStringLiteral("SETTINGSDIR"), m_sandbox->filePath(QStringLiteral("settings")));
+    setDirectorySymbol(QStringLiteral("USERSETTINGSDIR"), m_sandbox->filePath(QStringLiteral("settings")));
+    setDirectorySymbol(QStringLiteral("MYDOCUMENTS"), m_sandbox->filePath(QStringLiteral("docs")));
+    m_modeInfos = std::make_unique<ModeInfos>(modesIni(), true);
+    m_storage = std::make_unique<TaxFileStorageSimpleFolder>(m_modeInfos.get(), true);
+    m_storage->open(m_sandbox->filePath(QStringLiteral("data")), false);
+    m_manager = std::make_unique<TaxFileManager>(QStringLiteral("2025"), m_storage.get());
+}
+
+void TestTaxFileManager::cleanup()
+{
+    m_manager.reset();
+    m_storage.reset();
+    m_modeInfos.reset();
+    m_sandbox.reset();
+}
+
+TaxFile* TestTaxFileManager::fileNamed(const QString& name) const
+{
+    for (TaxFile* file : m_manager->taxFiles()) {
+        if (file->name() == name)
+            return file;
+    }
+    return nullptr;
+}
+
+void TestTaxFileManager::reusesUnchangedFiles()
+{
+    const QDateTime old = dateTime(2024, 1, 10);
+    QVERIFY(writeTaxCase(dataPath(QStringLiteral("a.est")), { .displayId = QStringLiteral("A1"), .modified = old }));
+    QVERIFY(writeTaxCase(dataPath(QStringLiteral("b.vor")), { .displayId = QStringLiteral("B1"), .modified = old }));
+    QVERIFY(
+        writeTaxCase(dataPath(QStringLiteral("sub/c.gew")), { .displayId = QStringLiteral("C1"), .modified = old }));
+    m_manager->refresh();
+    QCOMPARE(m_manager->taxFiles().size(), 3);
+    QPointer<TaxFile> a = fileNamed(QStringLiteral("a"));
+    QPointer<TaxFile> b = fileNamed(QStringLiteral("b"));
+    QPointer<TaxFile> c = fileNamed(QStringLiteral("c"));
+    QVERIFY(a && b && c);
+    QCOMPARE(a->displayId(), QStringLiteral("A1"));
+    QCOMPARE(c->filePath(), QStringLiteral("sub/c.gew"));
+    QCOMPARE(c->mode(), QStringLiteral("gew"));
+    QCOMPARE(a->storage(), m_storage.get());
+
+    // New content under the old modification time is not read again; a new time is.
+    QVERIFY(writeTaxCase(dataPath(QStringLiteral("a.est")), { .displayId = QStringLiteral("A2"), .modified = old }));
+    QVERIFY(writeTaxCase(
+        dataPath(QStringLiteral("b.vor")), { .displayId = QStringLiteral("B2"), .modified = old.addSecs(60) }));
+    QVERIFY(QFile::remove(dataPath(QStringLiteral("sub/c.gew"))));
+    QVERIFY(writeTaxCase(dataPath(QStringLiteral("d.est")), { .displayId = QStringLiteral("D1") }));
+    m_manager->refresh();
+
+    QCOMPARE(m_manager->taxFiles().size(), 3);
+    QCOMPARE(fileNamed(QStringLiteral("a")), a.data());
+    QCOMPARE(a->displayId(), QStringLiteral("A1"));
+    QCOMPARE(fileNamed(QStringLiteral("b")), b.data());
+    QCOMPARE(b->displayId(), QStringLiteral("B2"));
+    QCOMPARE(b->modified(), old.addSecs(60));
+    QVERIFY(c.isNull());
+    TaxFile* d = fileNamed(QStringLiteral("d"));
+    QVERIFY(d);
+    QCOMPARE(d->displayId(), QStringLiteral("D1"));
+    QVERIFY(m_manager->hasTaxFiles());
+    QCOMPARE(m_manager->storage(), m_storage.get());
+
+    // A storage change refreshes by itself.
+    m_storage->setRecursive(false);
+    QCOMPARE(m_manager->taxFiles().size(), 3);
+    QVERIFY(QDir(m_sandbox->filePath(QStringLiteral("data"))).removeRecursively());
+    m_manager->refresh();
+    QVERIFY(a.isNull() && b.isNull());
+    QVERIFY(!m_manager->hasTaxFiles());
+}
+
+void TestTaxFileManager::reportsProgress()
+{
+    QSignalSpy begin(m_manager.get(), &TaxFileManager::beginRefresh);
+    QSignalSpy progress(m_manager.get(), &TaxFileManager::refreshProgress);
+    QSignalSpy end(m_manager.get(), &TaxFileManager::endRefresh);
+    m_manager->refresh();
+    QCOMPARE(begin.size(), 1);
+    QCOMPARE(progress.size(), 0);
+    QCOMPARE(end.size(), 1);
+
+    for (const QString& name : { QStringLiteral("a.est"), QStringLiteral("b.est"), QStringLiteral("c.est") })
+        QVERIFY(writeTaxCase(dataPath(name)));
+    m_manager->refresh();
+    m_manager->refresh();
+    QCOMPARE(progress.size(), 6);
+    for (int index = 0; index < 6; ++index) {
+        QCOMPARE(progress.at(index).at(0).toInt(), index % 3 + 1);
+        QCOMPARE(progress.at(index).at(1).toInt(), 3);
+    }
+    QCOMPARE(end.size(), 3);
+}
+
+void TestTaxFileManager::refusesSecondRefresh()
+{
+    QVERIFY(writeTaxCase(dataPath(QStringLiteral("a.est"))));
+    QSignalSpy begin(m_manager.get(), &TaxFileManager::beginRefresh);
+    int nestedBegins = -1;
+    bool refreshingInside = false;
+    connect(m_manager.get(), &TaxFileManager::refreshProgress, this, [&] {
+        refreshingInside = m_manager->isRefreshing();
+        const qsizetype before = begin.size();
+        m_manager->refresh();
+        m_storage->setRecursive(false);
+        nestedBegins = int(begin.size() - before);
+    });
+    QVERIFY(!m_manager->isRefreshing());
+    m_manager->refresh();
+    QVERIFY(refreshingInside);
+    QCOMPARE(nestedBegins, 0);
+    QCOMPARE(begin.size(), 1);
+    QVERIFY(!m_manager->isRefreshing());
+    QCOMPARE(m_manager->taxFiles().size(), 1);
+}
+
+void TestTaxFileManager::buildsDisplayNames()
+{
+    // Only the recent-files lists can name a file whose base name is empty.
+    const QString docs = m_sandbox->filePath(QStringLiteral("docs"));
+    QVERIFY(writeTaxCase(docs + QStringLiteral("/.est"),
+        { .displayId = QStringLiteral(" Max Mustermann"), .companyName = QStringLiteral("Muster GmbH") }));
+    QVERIFY(writeTaxCase(docs + QStringLiteral("/.vor"), { .displayId = QStringLiteral("Nur ID ") }));
+    QVERIFY(writeTaxCase(docs + QStringLiteral("/.gew"), {}));
+    QVERIFY(writeTaxCase(docs + QStringLiteral("/Named.est"), { .displayId = QStringLiteral("Hidden") }));
+    QVERIFY(writeText(m_sandbox->filePath(QStringLiteral("settings/est.user.ini")),
+        "[MRUFiles]\r\nCount=4\r\n0=<MYDOCUMENTS>/.est\r\n1=<MYDOCUMENTS>/.vor\r\n2=<MYDOCUMENTS>/.gew\r\n"
+        "3=<MYDOCUMENTS>/Named.est\r\n"));
+    TaxFileStorageRecentFiles storage(m_modeInfos.get());
+    storage.open(m_sandbox->filePath(QStringLiteral("data")), false);
+    TaxFileManager manager(QStringLiteral("2025"), &storage);
+    manager.refresh();
+    const QList<TaxFile*> files = manager.taxFiles();
+    QCOMPARE(files.size(), 4);
+    QCOMPARE(files.at(0)->displayName(), QStringLiteral("Named"));
+    QVERIFY(files.at(1)->displayName().isNull());
+    QCOMPARE(files.at(2)->displayName(), QStringLiteral("Nur ID"));
+    QCOMPARE(files.at(3)->displayName(), QStringLiteral("Max Mustermann\n(Muster GmbH)"));
+}
+
+void TestTaxFileManager::buildsSendStateTexts_data()
+{
+    QTest::addColumn<QDateTime>("transfer");
+    QTest::addColumn<QDateTime>("bescheid");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("never sent") << QDateTime() << QDateTime() << QStringLiteral("Versandstatus: nicht versendet");
+    QTest::newRow("sent") << dateTime(2023, 4, 5) << QDateTime() << QStringLiteral("Versendet am: 05.04.2023");
+    QTest::newRow("assessed") << dateTime(2023, 4, 5) << dateTime(2023, 6, 20)
+                              << QStringLiteral("Bescheid vom: 20.06.2023");
+    QTest::newRow("assessed without transfer")
+        << QDateTime() << dateTime(2023, 6, 20) << QStringLiteral("Bescheid vom: 20.06.2023");
+}
+
+void TestTaxFileManager::buildsSendStateTexts()
+{
+    QFETCH(QDateTime, transfer);
+    QFETCH(QDateTime, bescheid);
+    QFETCH(QString, expected);
+    QCOMPARE(sendStateText(transfer, bescheid), expected);
+
+    QCOMPARE(sendStateCaption(QString(), QStringLiteral("nicht versendet")), QStringLiteral("Versandstatus"));
+    QCOMPARE(sendStateCaption(QString(), QStringLiteral("05.04.2023")), QStringLiteral("Versendet am"));
+    QCOMPARE(sendStateCaption(QStringLiteral("x"), QStringLiteral("nicht versendet")), QStringLiteral("Bescheid vom"));
+    QCOMPARE(sendStateValue(QStringLiteral("t"), QString()), QStringLiteral("t"));
+    QCOMPARE(sendStateValue(QStringLiteral("t"), QStringLiteral("b")), QStringLiteral("b"));
+    QCOMPARE(formatTaxFileDate(QDateTime(), QStringLiteral("x")), QStringLiteral("x"));
+    QCOMPARE(formatTaxFileDate(dateTime(2026, 12, 31, 23), QStringLiteral("x")), QStringLiteral("31.12.2026"));
+}
+
+void TestTaxFileManager::makesShortIds()
+{
+    const QString first = newShortId();
+    QCOMPARE(first.size(), 22);
+    QVERIFY(QRegularExpression(QStringLiteral("^[A-Za-z0-9_-]{22}$")).match(first).hasMatch());
+    QVERIFY(newShortId() != first);
+}
+
+void TestTaxFileManager::renameRefusesExistingTarget()
+{
+    QVERIFY(writeTaxCase(dataPath(QStringLiteral("a.est")), { .displayId = QStringLiteral("A") }));
+    QVERIFY(writeTaxCase(dataPath(QStringLiteral("b.est")), { .displayId = QStringLiteral("B") }));
+    m_manager->refresh();
+    TaxFile* a = fileNamed(QStringLiteral("a"));
+    const QString oldId = a->id();
+
+    const TaxFileRenameResult result = renameTaxFileOnDisk(a, QStringLiteral("b"), m_modeInfos.get());
+    QCOMPARE(result.status, int(TaxFileRenameResult::RenameTargetExists));
+    // Both paths come back canonical.
+    QCOMPARE(result.oldPath, QFileInfo(dataPath(QStringLiteral("a.est"))).canonicalFilePath());
+    QCOMPARE(result.newPath, QFileInfo(dataPath(QStringLiteral("b.est"))).canonicalFilePath());
+    QCOMPARE(a->id(), oldId);
+    QCOMPARE(a->name(), QStringLiteral("a"));
+    StandinTaxCaseFile content;
+    QVERIFY(content.readFile(dataPath(QStringLiteral("b.est"))));
+    QCOMPARE(content.quickViewItem(QStringLiteral("DisplayID")), QStringLiteral("B"));
+    QVERIFY(QFileInfo::exists(dataPath(QStringLiteral("a.est"))));
+}
+
+void TestTaxFileManager::renameReportsMissingSource()
+{
+    QVERIFY(writeTaxCase(dataPath(QStringLiteral("a.est"))));
+    m_manager->refresh();
+    TaxFile* a = fileNamed(QStringLiteral("a"));
+    QVERIFY(QFile::remove(dataPath(QStringLiteral("a.est"))));
+    const TaxFileRenameResult result = renameTaxFileOnDisk(a, QStringLiteral("c"), m_modeInfos.get());
+    QCOMPARE(result.status, int(TaxFileRenameResult::RenameSourceMissing));
+    QVERIFY(result.oldPath.isEmpty());
+    QVERIFY(!QFileInfo::exists(dataPath(QStringLiteral("c.est"))));
+    QCOMPARE(a->filePath(), QStringLiteral("a.est"));
+}
+
+void TestTaxFileManager::renameRefusesFolderNames_data()
+{
+    QTest::addColumn<QString>("newName");
+    QTest::newRow("slash") << QStringLiteral("../outside");
+    QTest::newRow("backslash") << QStringLiteral("x\\y");
+    QTest::newRow("empty") << QString();
+}
+
+void TestTaxFileManager::renameRefusesFolderNames()
+{
+    QFETCH(QString, newName);
+    QVERIFY(writeTaxCase(dataPath(QStringLiteral("a.est"))));
+    m_manager->refresh();
+    TaxFile* a = fileNamed(QStringLiteral("a"));
+    const TaxFileRenameResult result = renameTaxFileOnDisk(a, newName, m_modeInfos.get());
+    QCOMPARE(result.status, int(TaxFileRenameResult::RenameFailed));
+    QVERIFY(QFileInfo::exists(dataPath(QStringLiteral("a.est"))));
+    QCOMPARE(QDir(m_sandbox->filePath(QStringLiteral("data"))).entryList(QDir::Files | QDir::Hidden),
+        QStringList { QStringLiteral("a.est") });
+    QVERIFY(!QFileInfo::exists(m_sandbox->filePath(QStringLiteral("outside.est"))));
+}
+
+void TestTaxFileManager::renamesFileBackupAndRecentEntry()
+{
+    QVERIFY(writeTaxCase(dataPath(QStringLiteral("sub/alt.est")), { .displayId = QStringLiteral("A") }));
+    QVERIFY(writeText(dataPath(QStringLiteral("sub/alt.est_Backup")), "backup"));
+    const QString data = m_sandbox->filePath(QStringLiteral("data"));
+    // Only the entry equal to the old path changes, not one that merely contains it.
+    const QByteArray oldPath = (data + QStringLiteral("/sub/alt.est")).toUtf8();
+    QVERIFY(writeText(m_sandbox->filePath(QStringLiteral("settings/est.user.ini")),
+        "[MRUFiles]\r\nCount=3\r\n0=" + oldPath + "\r\n1=" + oldPath + ".old\r\n2=" + data.toUtf8()
+            + "/other.est\r\n"));
+    m_manager->refresh();
+    QPointer<TaxFile> file = fileNamed(QStringLiteral("alt"));
+    QVERIFY(file);
+
+    // Renaming acts on the storage folder, wherever the current directory is.
+    const QString previousCurrent = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_sandbox->root()));
+    const TaxFileRenameResult result = renameTaxFileOnDisk(file, QStringLiteral("neu"), m_modeInfos.get());
+    QVERIFY(QDir::setCurrent(previousCurrent));
+
+    QCOMPARE(result.status, int(TaxFileRenameResult::RenameOk));
+    const QString canonicalData = QFileInfo(data).canonicalFilePath();
+    QCOMPARE(result.oldPath, canonicalData + QStringLiteral("/sub/alt.est"));
+    QCOMPARE(result.newPath, canonicalData + QStringLiteral("/sub/neu.est"));
+    QCOMPARE(file->filePath(), QStringLiteral("sub/neu.est"));
+    QCOMPARE(file->name(), QStringLiteral("neu"));
+    QCOMPARE(file->id(), taxFileIdFromPath(data + QStringLiteral("/sub/neu.est")));
+    QVERIFY(!QFileInfo::exists(QString::fromUtf8(oldPath)));
+    QCOMPARE(m_sandbox->readFile(QStringLiteral("data/sub/neu.est_Backup")), QByteArray("backup"));
+    QVERIFY(!QFileInfo::exists(dataPath(QStringLiteral("sub/alt.est_Backup"))));
+
+    IniFile recent(m_sandbox->filePath(QStringLiteral("settings/est.user.ini")));
+    QCOMPARE(recent.getString(QStringLiteral("MRUFiles"), QStringLiteral("0")), data + QStringLiteral("/sub/neu.est"));
+    QCOMPARE(recent.getString(QStringLiteral("MRUFiles"), QStringLiteral("1")),
+        QString::fromUtf8(oldPath) + QStringLiteral(".old"));
+    QCOMPARE(recent.getString(QStringLiteral("MRUFiles"), QStringLiteral("2")), data + QStringLiteral("/other.est"));
+
+    // The next refresh finds the file under its new id and keeps the object.
+    const QString newId = file->id();
+    m_manager->refresh();
+    QCOMPARE(m_manager->taxFiles().size(), 1);
+    QCOMPARE(m_manager->taxFiles().first(), file.data());
+    QCOMPARE(m_manager->taxFile(newId), file.data());
+}
+
+void TestTaxFileManager::renamesRecentFile()
+{
+    const QString docs = m_sandbox->filePath(QStringLiteral("docs"));
+    QVERIFY(writeTaxCase(docs + QStringLiteral("/fall.vor")));
+    QVERIFY(writeText(m_sandbox->filePath(QStringLiteral("settings/vorweg.user.ini")),
+        "[MRUFiles]\r\nCount=1\r\n0=<MYDOCUMENTS>/fall.vor\r\n"));
+    TaxFileStorageRecentFiles storage(m_modeInfos.get());
+    storage.open(m_sandbox->filePath(QStringLiteral("data")), false);
+    TaxFileManager manager(QStringLiteral("2025"), &storage);
+    manager.refresh();
+    QCOMPARE(manager.taxFiles().size(), 1);
+    TaxFile* file = manager.taxFiles().first();
+
+    const TaxFileRenameResult result = renameTaxFileOnDisk(file, QStringLiteral("umbenannt"), m_modeInfos.get());
+    QCOMPARE(result.status, int(TaxFileRenameResult::RenameOk));
+    QCOMPARE(file->path(false), docs + QStringLiteral("/umbenannt.vor"));
+    // The entry keeps its symbol form.
+    IniFile recent(m_sandbox->filePath(QStringLiteral("settings/vorweg.user.ini")));
+    QCOMPARE(recent.getString(QStringLiteral("MRUFiles"), QStringLiteral("0")),
+        QStringLiteral("<MYDOCUMENTS>/umbenannt.vor"));
+    manager.refresh();
+    QCOMPARE(manager.taxFiles().size(), 1);
+    QCOMPARE(manager.taxFiles().first(), file);
+}
+
+QTEST_GUILESS_MAIN(TestTaxFileManager)
+#include "tst_taxfilemanager.moc"
