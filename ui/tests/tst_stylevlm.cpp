@@ -16,12 +16,14 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyleOption>
 #include <QTest>
+#include <QToolButton>
 
 // The style is installed as the application style, as the hub does at start-up, so widgets are
 // polished and painted by it. The colours, sizes and [Fonts] settings come from files in a sandbox.
@@ -52,6 +54,8 @@ private Q_SLOTS:
     void skipsFocusFrameForBlankText();
     void scrollBarShowsSliderOnlyWithRange();
     void pressedHoveredPushButtonMixesGroups();
+    void paintsGroupBoxes();
+    void paintsToolButtonPanels();
     void rendersDialogWithHoverButtons();
 
 private:
@@ -548,6 +552,67 @@ void TestStyleVLM::pressedHoveredPushButtonMixesGroups()
     QCOMPARE(countPixels(image, Qt::blue), 0);
     QVERIFY(countPixels(image, Qt::white) > 20);
     QCOMPARE(countPixels(image, Qt::black), 0);
+}
+
+void TestStyleVLM::paintsGroupBoxes()
+{
+    const MetricManager* metrics = MetricManager::instance();
+    QGroupBox framed(QStringLiteral("Angaben"));
+    framed.setFont(UiTest::testFont(14));
+    framed.resize(200, 100);
+    QImage image = UiTest::renderWhole(&framed);
+    UiTest::saveRendering(image, QStringLiteral("groupbox-framed"));
+    QCOMPARE(image.pixelColor(100, 60), named("Control-bkg"));
+    QCOMPARE(image.pixelColor(100, 99).rgb(), named("Control-frm").rgb());
+
+    // The title sits near the left, past the rounded corner, and the frame leaves a gap for it.
+    QStyleOptionGroupBox option;
+    option.initFrom(&framed);
+    option.text = framed.title();
+    option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    const QRect label = style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, &framed);
+    QCOMPARE(label.left(), metrics->scale(4) + style()->radiusGroupBox());
+    const QRect frame = style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxFrame, &framed);
+    QCOMPARE(frame.top(), option.fontMetrics.height() / 2 + 1);
+
+    QGroupBox styled(QStringLiteral("Angaben"));
+    styled.setProperty("StyledBackground", true);
+    styled.resize(200, 100);
+    image = UiTest::renderWhole(&styled);
+    QCOMPARE(image.pixelColor(100, 60), named("GroupBox-bkg"));
+    QCOMPARE(image.pixelColor(100, 99).rgb(), named("GroupBox-frm").rgb());
+
+    QGroupBox flat(QStringLiteral("Angaben"));
+    flat.setFlat(true);
+    flat.resize(200, 100);
+    option.initFrom(&flat);
+    option.features = QStyleOptionFrame::Flat;
+    const QRect flatLabel = style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, &flat);
+    QCOMPARE(flatLabel.left(), (200 - flatLabel.width()) / 2);
+}
+
+void TestStyleVLM::paintsToolButtonPanels()
+{
+    QToolButton button;
+    const auto draw = [&](QStyle::State state) {
+        QStyleOptionToolButton option;
+        option.initFrom(&button);
+        option.rect = QRect(0, 0, 20, 20);
+        option.state = state;
+        option.palette.setColor(QPalette::Active, QPalette::Highlight, Qt::blue);
+        option.palette.setColor(QPalette::Active, QPalette::Button, Qt::green);
+        QImage image(20, 20, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        style()->drawPrimitive(QStyle::PE_PanelButtonTool, &option, &painter, &button);
+        painter.end();
+        return image.pixelColor(10, 10);
+    };
+    QCOMPARE(draw(QStyle::State_Enabled), QColor(Qt::white));
+    QCOMPARE(draw(QStyle::State_Enabled | QStyle::State_MouseOver), QColor(Qt::green));
+    QCOMPARE(draw(QStyle::State_Enabled | QStyle::State_Sunken), QColor(Qt::blue));
+    QCOMPARE(draw(QStyle::State_Enabled | QStyle::State_On | QStyle::State_MouseOver), QColor(Qt::blue));
+    QCOMPARE(draw(QStyle::State_Sunken | QStyle::State_MouseOver), QColor(Qt::white));
 }
 
 void TestStyleVLM::rendersDialogWithHoverButtons()
