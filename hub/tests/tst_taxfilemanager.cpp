@@ -37,6 +37,7 @@ private Q_SLOTS:
     void renameRefusesFolderNames();
     void renamesFileBackupAndRecentEntry();
     void renamesRecentFile();
+    void renamesLinkNotTarget();
 
 private:
     QString dataPath(const QString& name) const { return m_sandbox->filePath(QStringLiteral("data/") + name); }
@@ -387,6 +388,27 @@ void TestTaxFileManager::renamesRecentFile()
     manager.refresh();
     QCOMPARE(manager.taxFiles().size(), 1);
     QCOMPARE(manager.taxFiles().first(), file);
+}
+
+void TestTaxFileManager::renamesLinkNotTarget()
+{
+    // A listed link is renamed itself; the file it points to stays where it is.
+    const QString target = m_sandbox->filePath(QStringLiteral("elsewhere/echt.est"));
+    QVERIFY(writeTaxCase(target, { .displayId = QStringLiteral("Echt") }));
+    QVERIFY(QDir().mkpath(m_sandbox->filePath(QStringLiteral("data"))));
+    QVERIFY(QFile::link(target, dataPath(QStringLiteral("verweis.est"))));
+    m_manager->refresh();
+    TaxFile* file = fileNamed(QStringLiteral("verweis"));
+    QVERIFY(file);
+    const QString canonicalTarget = QFileInfo(target).canonicalFilePath();
+
+    const TaxFileRenameResult result = renameTaxFileOnDisk(file, QStringLiteral("neu"), m_modeInfos.get());
+    QCOMPARE(result.status, int(TaxFileRenameResult::RenameOk));
+    QCOMPARE(result.oldPath, canonicalTarget);
+    QVERIFY(QFileInfo::exists(target));
+    QVERIFY(!QFileInfo(dataPath(QStringLiteral("verweis.est"))).isSymLink());
+    QCOMPARE(QFileInfo(dataPath(QStringLiteral("neu.est"))).symLinkTarget(), canonicalTarget);
+    QCOMPARE(file->id(), taxFileIdFromPath(dataPath(QStringLiteral("neu.est"))));
 }
 
 QTEST_GUILESS_MAIN(TestTaxFileManager)
