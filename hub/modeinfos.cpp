@@ -1,5 +1,6 @@
 #include "modeinfos.h"
 
+#include "directorysymbols.h"
 #include "inifile.h"
 
 #include <QFileInfo>
@@ -28,6 +29,15 @@ ModeInfos::ModeInfos(const QString& source, bool fromString, QObject* parent)
     : QObject(parent)
 {
     load(source, fromString);
+}
+
+QString ModeInfos::iniFileName(const QString& productYear, bool bare)
+{
+    const QString year = productYear.isEmpty() ? DirectorySymbols::symbol(QStringLiteral("PRODUCT_YEAR")) : productYear;
+    const QString name = QStringLiteral("ModeInfos_%1.ini").arg(year);
+    if (bare)
+        return name;
+    return DirectorySymbols::applicationPath(name);
 }
 
 bool ModeInfos::isFilterString(const QString& text)

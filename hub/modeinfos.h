@@ -26,6 +26,9 @@ class ModeInfos : public QObject
 public:
     ModeInfos(const QString& source, bool fromString, QObject* parent = nullptr);
 
+    // "ModeInfos_<year>.ini"; an empty year takes the directory symbol PRODUCT_YEAR. Unless bare, the name
+    // lies in the application directory.
+    static QString iniFileName(const QString& productYear, bool bare);
     // Whether the text is a ready file-dialog filter (holds "*").
     static bool isFilterString(const QString& text);
 

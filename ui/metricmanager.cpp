@@ -8,8 +8,6 @@
 #include <QScreen>
 #include <QWidget>
 
-#include <cmath>
-
 namespace {
 
 constexpr double pixelsPerPoint = 1.3333333333333333;

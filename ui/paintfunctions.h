@@ -11,6 +11,7 @@
 
 #include <array>
 
+class QObject;
 class QPainter;
 class QStyleOption;
 class QWidget;
@@ -52,6 +53,13 @@ QRectF adjustRectForPen(const QRectF& rect, double penWidth, int mode);
 // A vertical gradient over the bounding box: transparent to black with the alpha (fade-in), or back.
 QGradient shadowGradient(bool fadeIn, int alpha);
 void setPaintScale(double scale);
+
+// Input-field style sheets: "VLMQLineEdit" for line edits (not the one inside a combo box),
+// "VLMQComboBox" for combo boxes. Recursive: every widget below the root, the root excluded.
+void applyInputStyleSheets(QObject* root, bool recursive);
+void applyInputStyleSheet(QObject* object);
+bool applyLineEditStyleSheet(QObject* object);
+bool applyComboBoxStyleSheet(QObject* object);
 
 // Widens a combo box's popup rectangle (left edge kept) to its longest item.
 void widenComboPopup(QRect& rect, const QStyleOption* option, const QWidget* widget);

@@ -1,9 +1,7 @@
 #pragma once
 
+#include "directorysymbols.h"
 #include "standintaxcasefile.h"
-#include "stringfunctions.h"
-#include "yrnfileenvironment.h"
-#include "yrnfilename.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -17,8 +15,7 @@ namespace TaxCaseFixture {
 // Defines a directory symbol in the process-wide file environment.
 inline void setDirectorySymbol(const QString& name, const QString& value)
 {
-    YRNFileName::getGlobalFileEnvironment().setSymbol(
-        StringFunctions::toCp1252(name), StringFunctions::toCp1252(value));
+    DirectorySymbols::setSymbol(name, value);
 }
 
 inline QString modesIni()

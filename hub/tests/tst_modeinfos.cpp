@@ -1,3 +1,4 @@
+#include "directorysymbols.h"
 #include "modeinfos.h"
 #include "stringfunctions.h"
 #include "testsandbox.h"
@@ -28,6 +29,7 @@ private Q_SLOTS:
     void loadFailsWithoutModes_data();
     void loadFailsWithoutModes();
     void loadsFromFile();
+    void namesTheIniFile();
     void looksUpWithoutRegardToCase();
     void filtersModesByKey();
     void buildsFilterStrings_data();
@@ -96,6 +98,17 @@ void TestModeInfos::loadsFromFile()
     QVERIFY(!infos.load(sandbox.filePath(QStringLiteral("ModeInfos_2026.ini")), false));
     QVERIFY(infos.modes().isEmpty());
     QCOMPARE(infos.taxFolderPrefix(), QString());
+}
+
+void TestModeInfos::namesTheIniFile()
+{
+    TestSandbox sandbox;
+    QVERIFY(sandbox.isValid());
+    DirectorySymbols::setBaseDirectory(sandbox.filePath(QStringLiteral("app")));
+    DirectorySymbols::setSymbol(QStringLiteral("PRODUCT_YEAR"), QStringLiteral("2025"));
+    QCOMPARE(ModeInfos::iniFileName(QStringLiteral("2026"), true), QStringLiteral("ModeInfos_2026.ini"));
+    QCOMPARE(ModeInfos::iniFileName(QString(), true), QStringLiteral("ModeInfos_2025.ini"));
+    QCOMPARE(ModeInfos::iniFileName(QString(), false), sandbox.filePath(QStringLiteral("app/ModeInfos_2025.ini")));
 }
 
 void TestModeInfos::looksUpWithoutRegardToCase()

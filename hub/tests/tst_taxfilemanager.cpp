@@ -240,8 +240,9 @@ void TestTaxFileManager::renameRefusesExistingTarget()
 
     const TaxFileRenameResult result = renameTaxFileOnDisk(a, QStringLiteral("b"), m_modeInfos.get());
     QCOMPARE(result.status, int(TaxFileRenameResult::RenameTargetExists));
-    QCOMPARE(result.oldPath, dataPath(QStringLiteral("a.est")));
-    QCOMPARE(result.newPath, dataPath(QStringLiteral("b.est")));
+    // Both paths come back canonical.
+    QCOMPARE(result.oldPath, QFileInfo(dataPath(QStringLiteral("a.est"))).canonicalFilePath());
+    QCOMPARE(result.newPath, QFileInfo(dataPath(QStringLiteral("b.est"))).canonicalFilePath());
     QCOMPARE(a->id(), oldId);
     QCOMPARE(a->name(), QStringLiteral("a"));
     StandinTaxCaseFile content;
@@ -306,8 +307,9 @@ void TestTaxFileManager::renamesFileBackupAndRecentEntry()
     QVERIFY(QDir::setCurrent(previousCurrent));
 
     QCOMPARE(result.status, int(TaxFileRenameResult::RenameOk));
-    QCOMPARE(result.oldPath, QString::fromUtf8(oldPath));
-    QCOMPARE(result.newPath, data + QStringLiteral("/sub/neu.est"));
+    const QString canonicalData = QFileInfo(data).canonicalFilePath();
+    QCOMPARE(result.oldPath, canonicalData + QStringLiteral("/sub/alt.est"));
+    QCOMPARE(result.newPath, canonicalData + QStringLiteral("/sub/neu.est"));
     QCOMPARE(file->filePath(), QStringLiteral("sub/neu.est"));
     QCOMPARE(file->name(), QStringLiteral("neu"));
     QCOMPARE(file->id(), taxFileIdFromPath(data + QStringLiteral("/sub/neu.est")));

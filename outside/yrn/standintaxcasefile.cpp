@@ -112,16 +112,19 @@ bool StandinTaxCaseFile::read(QIODevice* device)
     if (!device || !device->isReadable())
         return false;
 
-    const QByteArray content = device->read(maximumSize);
-    qsizetype lineEnd = content.indexOf('\n');
-    QByteArray firstLine = content.left(lineEnd < 0 ? content.size() : lineEnd);
+    // The first line decides, so that large files of other kinds are not read any further.
+    QByteArray firstLine = device->readLine(formatMarker().size() + 3);
+    if (firstLine.endsWith('\n'))
+        firstLine.chop(1);
     if (firstLine.endsWith('\r'))
         firstLine.chop(1);
     if (firstLine != formatMarker())
         return false;
 
+    const QByteArray content = device->read(maximumSize);
     QMap<QString, QString>* section = nullptr;
-    qsizetype position = lineEnd < 0 ? content.size() : lineEnd + 1;
+    qsizetype lineEnd = -1;
+    qsizetype position = 0;
     while (position < content.size()) {
         lineEnd = content.indexOf('\n', position);
         const qsizetype end = lineEnd < 0 ? content.size() : lineEnd;

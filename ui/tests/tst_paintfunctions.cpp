@@ -1,9 +1,11 @@
 // ctest-labels: widget
 #include "metricmanager.h"
 #include "paintfunctions.h"
+#include "stylesheetmanager.h"
 #include "uitesthelpers.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPainter>
 #include <QStyleOption>
 #include <QTest>
@@ -29,6 +31,7 @@ private Q_SLOTS:
     void checkBoxShowsCross();
     void amountsPaintEurosCentsAndSign();
     void widensComboPopupToLongestItem();
+    void appliesInputStyleSheets();
 };
 
 void TestPaintFunctions::initTestCase()
@@ -240,6 +243,46 @@ void TestPaintFunctions::widensComboPopupToLongestItem()
     QRect notACombo(0, 0, 10, 10);
     widenComboPopup(notACombo, &option, nullptr);
     QCOMPARE(notACombo, QRect(0, 0, 10, 10));
+}
+
+void TestPaintFunctions::appliesInputStyleSheets()
+{
+    const QString lineEditSheet = QStringLiteral("QLineEdit { color: #123456; }");
+    const QString comboBoxSheet = QStringLiteral("QComboBox { color: #654321; }");
+    StylesheetManager* manager = StylesheetManager::instance();
+    QVERIFY(manager->registerStylesheet(QStringLiteral("VLMQLineEdit"), lineEditSheet, true));
+    QVERIFY(manager->registerStylesheet(QStringLiteral("VLMQComboBox"), comboBoxSheet, true));
+
+    QWidget root;
+    auto* lineEdit = new QLineEdit(&root);
+    auto* nested = new QWidget(&root);
+    auto* nestedLineEdit = new QLineEdit(nested);
+    auto* comboBox = new QComboBox(nested);
+    comboBox->setEditable(true);
+    auto* other = new QWidget(&root);
+
+    // Not recursive: the root alone, which is neither.
+    applyInputStyleSheets(&root, false);
+    QVERIFY(lineEdit->styleSheet().isEmpty());
+    QVERIFY(root.styleSheet().isEmpty());
+
+    applyInputStyleSheets(&root, true);
+    QCOMPARE(lineEdit->styleSheet(), lineEditSheet);
+    QCOMPARE(nestedLineEdit->styleSheet(), lineEditSheet);
+    QCOMPARE(comboBox->styleSheet(), comboBoxSheet);
+    QVERIFY(comboBox->lineEdit()->styleSheet().isEmpty());
+    QVERIFY(other->styleSheet().isEmpty());
+    QVERIFY(root.styleSheet().isEmpty());
+
+    QVERIFY(applyLineEditStyleSheet(comboBox->lineEdit()));
+    QVERIFY(comboBox->lineEdit()->styleSheet().isEmpty());
+    QVERIFY(!applyLineEditStyleSheet(comboBox));
+    QVERIFY(!applyComboBoxStyleSheet(lineEdit));
+    QVERIFY(!applyComboBoxStyleSheet(nullptr));
+
+    auto* single = new QLineEdit(&root);
+    applyInputStyleSheets(single, false);
+    QCOMPARE(single->styleSheet(), lineEditSheet);
 }
 
 QTEST_MAIN(TestPaintFunctions)

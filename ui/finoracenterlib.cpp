@@ -1,0 +1,5 @@
+#include "finoracenterlib.h"
+
+FinoraCenterLib::FinoraCenterLib(QObject* parent)
+    : QObject(parent)
+{ }

@@ -1,0 +1,6 @@
+#include "pixmaploaderstrategy.h"
+
+QString PixmapLoaderStrategy::filePath(const ImageInfo&)
+{
+    return QString();
+}
