@@ -264,8 +264,11 @@ void IniFile::reloadIfNewer()
     if (m_path.isEmpty())
         return;
     const std::optional<FileStamp> current = stampOfPath(m_path);
-    if (!current)
+    if (!current) {
+        // Gone: there is nothing left on disk that a write could replace.
+        m_unreadable = false;
         return;
+    }
     // Any change counts, not only a later time: a file put back from a backup is read as well.
     if (!m_lastLoad || *m_lastLoad != *current)
         load();

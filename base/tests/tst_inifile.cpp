@@ -331,6 +331,13 @@ void TestIniFile::neverReplacesFileItCouldNotRead()
     QVERIFY(QFile::resize(path, IniFile::maximumFileSize + 1));
     QCOMPARE(ini.getString(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("none")), QStringLiteral("none"));
     QVERIFY(ini.saveAs(sandbox.filePath(QStringLiteral("copy.ini"))));
+
+    // Once the unread file is gone, writing creates it afresh.
+    QVERIFY(QFile::resize(path, IniFile::maximumFileSize + 1));
+    IniFile other(path);
+    QVERIFY(QFile::remove(path));
+    QVERIFY(other.setString(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("w")));
+    QCOMPARE(IniFile(path).getString(QStringLiteral("S"), QStringLiteral("k")), QStringLiteral("w"));
 }
 
 void TestIniFile::refusesTextThatWouldAddLines_data()
