@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <istream>
+#include <iterator>
 #include <ostream>
 #include <system_error>
 #include <unistd.h>
@@ -70,6 +71,29 @@ bool createExclusively(const QString& path)
     if (descriptor < 0)
         return false;
     ::close(descriptor);
+    return true;
+}
+
+// Whether the path is the directory itself or lies below it, links resolved as far as they exist.
+bool isSameOrBelow(const QString& path, const QString& directory)
+{
+    const auto resolved = [](const QString& text) {
+        std::error_code error;
+        const std::filesystem::path form = std::filesystem::weakly_canonical(
+            std::filesystem::absolute(std::filesystem::path(toPlatformPath(text)), error), error);
+        return error ? std::filesystem::path() : form;
+    };
+    const std::filesystem::path inner = resolved(path);
+    const std::filesystem::path outer = resolved(directory);
+    if (inner.empty() || outer.empty())
+        return false;
+    auto innerPart = inner.begin();
+    for (auto outerPart = outer.begin(); outerPart != outer.end(); ++outerPart, ++innerPart) {
+        if (outerPart->empty() && std::next(outerPart) == outer.end())
+            break; // a trailing separator
+        if (innerPart == inner.end() || *innerPart != *outerPart)
+            return false;
+    }
     return true;
 }
 
@@ -205,6 +229,9 @@ int copyDirectory(const QString& source, const QString& target, bool requireEmpt
     const QDir targetDirectory(target);
     if (requireEmptyTarget && QFileInfo(target).isDir() && !targetDirectory.isEmpty())
         return 4;
+    // A target in the source itself would be copied into itself again and again.
+    if (isSameOrBelow(target, source))
+        return 2;
     std::error_code error;
     std::filesystem::copy(std::filesystem::path(toPlatformPath(source)), std::filesystem::path(toPlatformPath(target)),
         std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks, error);
@@ -297,15 +324,18 @@ QString uniqueFilePath(const QString& path)
     const QString directory = info.absolutePath();
     QString baseName = info.completeBaseName();
     const QString suffix = info.suffix();
-    // Only a number behind the last "_" counts on: "mein_beleg" keeps its name.
+    // Only a number behind the last "_" counts on: "mein_beleg" keeps its name. A number that
+    // leaves no free counter (a date such as "Beleg_20250312") is part of the name.
     qint64 start = 1;
     static const QRegularExpression numbered(QStringLiteral("^(.+)_(\\d+)$"));
     const QRegularExpressionMatch match = numbered.match(baseName);
     if (match.hasMatch()) {
         bool isNumber = false;
         const qint64 number = match.captured(2).toLongLong(&isNumber);
-        start = isNumber ? number + 1 : lastFreeNumber + 1;
-        baseName = match.captured(1);
+        if (isNumber && number < lastFreeNumber) {
+            start = number + 1;
+            baseName = match.captured(1);
+        }
     }
     for (qint64 number = start; number <= lastFreeNumber; ++number) {
         QString candidate = baseName + QLatin1Char('_') + QString::number(number);

@@ -186,8 +186,10 @@ void FilePathParts::split()
     m_directory = !FileFunctions::exists(m_fullPath) || directoryPath ? info.path() : info.absolutePath();
     m_baseName = info.completeBaseName();
     m_suffix = info.suffix();
+    // A POSIX absolute path has no drive: a colon in it belongs to a folder name.
+    const bool posixAbsolute = m_fullPath.startsWith(QLatin1Char('/')) && !FileFunctions::isUncPath(m_fullPath);
     const bool windowsForm = m_fullPath.contains(QLatin1Char('\\')) || FileFunctions::isUncPath(m_fullPath)
-        || m_directory.indexOf(QLatin1Char(':')) >= 1;
+        || (!posixAbsolute && m_directory.indexOf(QLatin1Char(':')) >= 1);
     const QChar separatorCharacter = windowsForm ? QLatin1Char('\\') : QLatin1Char('/');
     if (windowsForm)
         m_directory.replace(QLatin1Char('/'), QLatin1Char('\\'));
@@ -199,7 +201,7 @@ void FilePathParts::split()
         m_suffix.clear();
     }
     m_drive.clear();
-    const qsizetype colon = m_directory.indexOf(QLatin1Char(':'));
+    const qsizetype colon = posixAbsolute ? -1 : m_directory.indexOf(QLatin1Char(':'));
     if (colon >= 1) {
         m_drive = m_directory.left(colon);
         m_directory = m_directory.mid(colon + 1);

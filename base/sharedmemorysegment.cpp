@@ -3,10 +3,13 @@
 #include <QFile>
 #include <QtEndian>
 
+#include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <limits>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <unistd.h>
 
 namespace SharedMemorySegment {
 
@@ -26,22 +29,43 @@ int segmentIdentifier(const QSharedMemory& memory)
     return shmget(systemKey, 0, 0);
 }
 
+// The state of the segment of the memory's key; false when there is none.
+bool segmentStatus(const QSharedMemory& memory, shmid_ds& status)
+{
+    const int identifier = segmentIdentifier(memory);
+    return identifier != -1 && shmctl(identifier, IPC_STAT, &status) == 0;
+}
+
 } // namespace
 
 bool isOrphaned(const QSharedMemory& memory)
 {
-    const int identifier = segmentIdentifier(memory);
-    if (identifier == -1)
-        return false;
     shmid_ds status {};
-    if (shmctl(identifier, IPC_STAT, &status) != 0)
+    if (!segmentStatus(memory, status))
         return false;
-    // A segment that was never attached is still being set up by its creator.
-    return status.shm_nattch == 0 && status.shm_atime != 0;
+    if (status.shm_nattch != 0)
+        return false;
+    if (status.shm_atime != 0)
+        return true;
+    // A segment that was never attached is being set up by its creator, unless that is gone.
+    return kill(status.shm_cpid, 0) != 0 && errno == ESRCH;
+}
+
+bool isForeign(const QSharedMemory& memory)
+{
+    shmid_ds status {};
+    if (!segmentStatus(memory, status))
+        return false;
+    const uid_t user = geteuid();
+    return status.shm_perm.uid != user || status.shm_perm.cuid != user;
 }
 
 bool attach(QSharedMemory& memory, QSharedMemory::AccessMode mode)
 {
+    // The key files lie in the temporary folder, which other users may share: their segments are
+    // never read (they could fake an open tax-case file or switch on test settings).
+    if (isForeign(memory))
+        return false;
     if (isOrphaned(memory)) {
         // The last detach removes a segment that nobody else holds.
         if (memory.attach(QSharedMemory::ReadOnly))

@@ -181,6 +181,13 @@ void TestFileFunctions::uniqueFilePath_data()
                                << "x_1";
     QTest::newRow("leading underscore") << QStringList { "_5.pdf" } << "_5.pdf"
                                         << "_5_1.pdf";
+    QTest::newRow("date in the name") << QStringList { "Beleg_20250312.pdf" } << "Beleg_20250312.pdf"
+                                      << "Beleg_20250312_1.pdf";
+    QTest::newRow("last counter taken") << QStringList { "x_31999.pdf" } << "x_31999.pdf"
+                                        << "x_31999_1.pdf";
+    QTest::newRow("too long for a number")
+        << QStringList { "x_123456789012345678901234.pdf" } << "x_123456789012345678901234.pdf"
+        << "x_123456789012345678901234_1.pdf";
 }
 
 void TestFileFunctions::uniqueFilePath()
@@ -289,6 +296,17 @@ void TestFileFunctions::copyAndMoveDirectories()
     QVERIFY(m_sandbox->writeFile("datei", "x"));
     QCOMPARE(FileFunctions::moveDirectory(source, m_sandbox->filePath("datei/ziel"), true), 2);
     QVERIFY(QFile::exists(source + "/a.txt"));
+
+    // A target inside the source (also reached through a link) would copy the copy again: refused
+    // before anything is made.
+    QVERIFY(QFile::link(source, m_sandbox->filePath("verweis")));
+    for (const QString& inside : { source + "/unter/kopie", source + "/", m_sandbox->filePath("verweis/kopie") }) {
+        QCOMPARE(FileFunctions::copyDirectory(source, inside, false), 2);
+        QCOMPARE(FileFunctions::moveDirectory(source, inside, false), 2);
+    }
+    QCOMPARE(QDir(source).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList({ "a.txt", "unter" }));
+    QCOMPARE(QDir(source + "/unter").entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList { "b.txt" });
+    QCOMPARE(FileFunctions::copyDirectory(source, m_sandbox->filePath("quelle2"), true), 0);
 
     QCOMPARE(FileFunctions::moveDirectory(source, m_sandbox->filePath("verschoben"), true), 0);
     QVERIFY(!QFile::exists(source));

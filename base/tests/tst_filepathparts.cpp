@@ -101,6 +101,12 @@ void TestFilePathParts::splitsStrings_data()
                                         << "/fehlt"
                                         << "a.txt"
                                         << "/fehlt/";
+    // A colon is an ordinary character in POSIX folder names (mounted network shares hold one).
+    QTest::newRow("colon in a POSIX folder") << "/run/user/1000/gvfs/smb-share:server=nas,share=steuer/a.pdf"
+                                             << ""
+                                             << "/run/user/1000/gvfs/smb-share:server=nas,share=steuer"
+                                             << "a.pdf"
+                                             << "/run/user/1000/gvfs/smb-share:server=nas,share=steuer/";
 }
 
 void TestFilePathParts::splitsStrings()
@@ -190,6 +196,12 @@ void TestFilePathParts::freeVariantsAndCopies()
     QCOMPARE(
         FileFunctions::uniqueCopyPath(m_sandbox->filePath("Brief (1).docx")), m_sandbox->filePath("Brief (2).docx"));
     QCOMPARE(FileFunctions::uniqueCopyPath(m_sandbox->filePath("Brief.docx")), m_sandbox->filePath("Brief (2).docx"));
+
+    QVERIFY(m_sandbox->writeFile("Steuer 2025: Belege/Brief.docx", "x"));
+    QCOMPARE(FileFunctions::uniqueCopyPath(m_sandbox->filePath("Steuer 2025: Belege/Brief.docx")),
+        m_sandbox->filePath("Steuer 2025: Belege/Brief (1).docx"));
+    QCOMPARE(FilePathParts(m_sandbox->filePath("Steuer 2025: Belege/Brief.docx")).uniqueVariant(false).fullPath(),
+        m_sandbox->filePath("Steuer 2025: Belege/Brief_1.docx"));
 }
 
 void TestFilePathParts::makeAbsolute_data()

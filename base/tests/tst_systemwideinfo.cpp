@@ -9,6 +9,7 @@
 #include <cstring>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <unistd.h>
 
 namespace {
 
@@ -60,6 +61,7 @@ private Q_SLOTS:
     void refusesLengthBeyondSegment();
     void createsSegmentForOwnerOnly();
     void readsBlockOfAnotherProcess();
+    void ignoresBlocksOfOtherUsers();
 
 private:
     TestSandbox m_sandbox;
@@ -212,6 +214,34 @@ void TestSystemWideInfo::readsBlockOfAnotherProcess()
     QVERIFY(peer.finish());
     QVERIFY(!info.exists());
     QVERIFY(info.publish(buffer));
+}
+
+void TestSystemWideInfo::ignoresBlocksOfOtherUsers()
+{
+    const QString name = uniqueName("user");
+    QSharedMemory foreign(SystemWideInfo::makeKey(name));
+    QVERIFY(foreign.create(5));
+    std::memcpy(foreign.data(), "\x01\x00\x00\x00x", 5);
+    SystemWideInfo info(name);
+    QVERIFY(info.exists());
+
+    // Hand the segment to another user, as if that user had put it under our key.
+    const key_t systemKey = ftok(QFile::encodeName(foreign.nativeKey()).constData(), 'Q');
+    const int identifier = shmget(systemKey, 0, 0);
+    QVERIFY(identifier != -1);
+    shmid_ds status {};
+    QCOMPARE(shmctl(identifier, IPC_STAT, &status), 0);
+    status.shm_perm.uid = geteuid() == 65534 ? 65533 : 65534;
+    if (shmctl(identifier, IPC_SET, &status) != 0)
+        QSKIP("Only a privileged user can give a segment away.");
+
+    ValidatedBuffer buffer(2, 'q');
+    QVERIFY(!info.exists());
+    QVERIFY(!info.read(buffer));
+    QCOMPARE(bytesOf(buffer), QByteArray("qq"));
+    QVERIFY(!info.publish(buffer));
+    // The segment itself is left alone.
+    QCOMPARE(shmctl(identifier, IPC_STAT, &status), 0);
 }
 
 QTEST_GUILESS_MAIN(TestSystemWideInfo)

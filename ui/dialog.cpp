@@ -1,0 +1,40 @@
+#include "dialog.h"
+
+#include "pixmapbutton.h"
+#include "pixmapmanager.h"
+#include "titlewidget.h"
+#include "windowblockedshadow.h"
+
+#include <QCoreApplication>
+
+Dialog::Dialog(QWidget* parent, bool resizable, bool closeButton)
+    : CustomFrameDialog(parent, resizable)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAutoFillBackground(true);
+    titleWidget()->setAutoFillBackground(true);
+    contentWidget()->setAutoFillBackground(true);
+
+    if (closeButton) {
+        QPixmap pixmap;
+        if (PixmapManager* pixmaps = PixmapManager::instance(0))
+            pixmap = *pixmaps->pixmap(QStringLiteral("overlay-schliessen"), true);
+        auto* button = new PixmapButton(pixmap, Qt::red, nullptr);
+        button->setObjectName(QStringLiteral("DialogCloseButton"));
+        connect(button, &QAbstractButton::clicked, this, &QDialog::reject);
+        titleWidget()->setRightWidget(button);
+    }
+
+    new WindowBlockedShadow(this);
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &Dialog::onAboutToQuit);
+}
+
+void Dialog::onAboutToQuit()
+{
+    reject();
+}
+
+void Dialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+}
