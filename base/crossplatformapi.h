@@ -58,6 +58,8 @@ CrossPlatformApiInterface* createPlatformApi();
 // The process-wide platform object; raises PlatformNotSupportedError, on every call, when the
 // factory gave none.
 CrossPlatformApiInterface& instance();
+// The same error by the name the libraries catch it under.
+using PlatformNotSupportedError = ::PlatformNotSupportedError;
 
 // Replaceable parts of the platform object. Each setter answers the handler it replaces; an
 // empty handler restores the built-in behaviour.

@@ -18,12 +18,14 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <ext/stdio_filebuf.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <istream>
 #include <iterator>
 #include <ostream>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -429,17 +431,27 @@ void truncateToTail(const QString& path, qint64 limit, qint64 keep, bool mark)
         std::getline(input, skipped);
     }
     const std::string temporaryPath = platformPath + ".tmp";
+    // The copy is made afresh under the original's permissions: a stale copy, or a link that
+    // someone put in its place, goes first, and the new file is created only where nothing is.
+    std::remove(temporaryPath.c_str());
+    struct stat original
+    { };
+    const mode_t mode = ::stat(platformPath.c_str(), &original) == 0 ? (original.st_mode & 0777) : 0600;
+    const int descriptor = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (descriptor < 0)
+        return;
+    ::fchmod(descriptor, mode);
     bool complete = false;
     {
-        std::ofstream output(temporaryPath, std::ios::out | std::ios::binary | std::ios::trunc);
-        if (output) {
-            if (mark)
-                output << "[...]" << '\n' << std::flush;
-            if (input)
-                copyStream(input, output);
-            output.flush();
-            complete = output.good() && !input.bad();
-        }
+        // The buffer owns the descriptor and closes it.
+        __gnu_cxx::stdio_filebuf<char> buffer(descriptor, std::ios::out | std::ios::binary);
+        std::ostream output(&buffer);
+        if (mark)
+            output << "[...]" << '\n' << std::flush;
+        if (input)
+            copyStream(input, output);
+        output.flush();
+        complete = output.good() && !input.bad() && buffer.close() != nullptr;
     }
     input.close();
     // The shortened copy replaces the original in one step; a failure leaves the original.

@@ -192,6 +192,8 @@ void IniFile::clear()
 bool IniFile::saveAs(const QString& path)
 {
     QMutexLocker locker(&m_mutex);
+    if (path != m_path)
+        m_unreadable = false;
     m_path = path;
     return flush(true);
 }
@@ -203,6 +205,9 @@ bool IniFile::flush(bool force)
     QMutexLocker locker(&m_mutex);
     if (m_path.isEmpty())
         return true;
+    // Every settings file holds more than the one change: never replace a file whose content is unknown.
+    if (m_unreadable)
+        return false;
     // Written beside the file and renamed over it: a crash or a full disk leaves the old or the new file.
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly))
@@ -231,11 +236,13 @@ void IniFile::loadFromString(const QString& text)
 void IniFile::load()
 {
     m_sections.clear();
+    m_unreadable = false;
     if (m_path.isEmpty())
         return;
     m_exists = QFile::exists(m_path);
     if (!m_exists)
         return;
+    m_unreadable = true;
     QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly))
         return;
@@ -249,6 +256,7 @@ void IniFile::load()
         return;
     parse(decodeFileContent(file.readAll()));
     m_lastLoad = stamp;
+    m_unreadable = false;
 }
 
 void IniFile::reloadIfNewer()
@@ -256,8 +264,11 @@ void IniFile::reloadIfNewer()
     if (m_path.isEmpty())
         return;
     const std::optional<FileStamp> current = stampOfPath(m_path);
-    if (!current)
+    if (!current) {
+        // Gone: there is nothing left on disk that a write could replace.
+        m_unreadable = false;
         return;
+    }
     // Any change counts, not only a later time: a file put back from a backup is read as well.
     if (!m_lastLoad || *m_lastLoad != *current)
         load();

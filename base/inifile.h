@@ -60,7 +60,8 @@ public:
     void clear();
     // Takes the new path and writes the current content there; false when the write failed.
     bool saveAs(const QString& path);
-    // Writes the whole document when force is set (every change does so); false when that failed.
+    // Writes the whole document when force is set (every change does so); false when that failed,
+    // and false without writing while the file on disk exists but could not be read.
     bool flush(bool force = true);
 
     // The document in its written form, decoded from code page 1252.
@@ -97,4 +98,6 @@ private:
     std::optional<FileStamp> m_lastLoad;
     bool m_keepSemicolons = false;
     bool m_exists = false;
+    // The file exists but could not be read: writing the (empty) document would replace it.
+    bool m_unreadable = false;
 };

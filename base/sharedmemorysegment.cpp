@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QtEndian>
 
+#include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <limits>
 #include <sys/ipc.h>
@@ -41,8 +43,12 @@ bool isOrphaned(const QSharedMemory& memory)
     shmid_ds status {};
     if (!segmentStatus(memory, status))
         return false;
-    // A segment that was never attached is still being set up by its creator.
-    return status.shm_nattch == 0 && status.shm_atime != 0;
+    if (status.shm_nattch != 0)
+        return false;
+    if (status.shm_atime != 0)
+        return true;
+    // A segment that was never attached is being set up by its creator, unless that is gone.
+    return kill(status.shm_cpid, 0) != 0 && errno == ESRCH;
 }
 
 bool isForeign(const QSharedMemory& memory)

@@ -10,7 +10,8 @@
 // nobody is attached any more, yet the key stays taken. Such a segment would read as a block
 // forever (an open tax-case file, a running receipt manager) and would refuse every new block of
 // its key. It is recognised by having been attached once and now having no attachment at all,
-// a state that the regular detach never leaves behind, because the last detach removes it.
+// a state that the regular detach never leaves behind, because the last detach removes it; or by
+// never having been attached while its creating process no longer exists.
 namespace SharedMemorySegment {
 
 // Attaches memory to the segment of its key. A segment left behind by a dead owner is removed

@@ -8,6 +8,8 @@
 //   record <file> <arguments>  writes the arguments to the file, one a line, then ends with 0
 //   tempfile <content>         writes a temporary file registered for clean-up, answers its path,
 //                              then ends with 0 (the clean-up at exit deletes the file)
+//   unattached <name>          creates the segment of a block, answers "created" and ends
+//                              through its own SIGKILL before it ever attaches to the segment
 //   crash                      ends through its own SIGKILL
 #include "filecleaner.h"
 #include "systemwideinfo.h"
@@ -16,6 +18,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QSharedMemory>
 #include <QThread>
 
 #include <csignal>
@@ -23,6 +26,8 @@
 #include <cstdlib>
 #include <iostream>
 #include <string>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
 namespace {
 
@@ -57,6 +62,22 @@ int publishTestsettings(const QByteArray& json)
     return 0;
 }
 
+// Stops where a publisher stops that is killed between creating its segment and attaching to it.
+int createUnattached(const QByteArray& name)
+{
+    const QSharedMemory memory(SystemWideInfo::makeKey(QString::fromUtf8(name)));
+    QFile keyFile(memory.nativeKey());
+    if (!keyFile.open(QIODevice::WriteOnly))
+        return 1;
+    keyFile.close();
+    const key_t systemKey = ftok(QFile::encodeName(memory.nativeKey()).constData(), 'Q');
+    if (systemKey == -1 || shmget(systemKey, 4, IPC_CREAT | IPC_EXCL | 0600) == -1)
+        return 1;
+    answer("created");
+    raise(SIGKILL);
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -87,6 +108,8 @@ int main(int argc, char** argv)
         answer(path.isEmpty() ? "failed" : QFile::encodeName(path).constData());
         return 0;
     }
+    if (command == "unattached" && argc == 3)
+        return createUnattached(argv[2]);
     if (command == "crash")
         raise(SIGKILL);
     return 2;

@@ -28,9 +28,10 @@ void TestCrossPlatformApiMissing::everyCallRaisesWithoutPlatform()
             QCOMPARE(QByteArray(error.what()), QByteArray("CrossPlatformApi: Platform not supported."));
         }
     }
-    // A factory set after the failed creation changes nothing: the failure stays.
+    // A factory set after the failed creation changes nothing: the failure stays. (Also caught
+    // under its name in the namespace.)
     CrossPlatformApi::setPlatformFactory(nullptr);
-    QVERIFY_THROWS_EXCEPTION(PlatformNotSupportedError, CrossPlatformApi::systemDirectory(0));
+    QVERIFY_THROWS_EXCEPTION(CrossPlatformApi::PlatformNotSupportedError, CrossPlatformApi::systemDirectory(0));
 }
 
 QTEST_GUILESS_MAIN(TestCrossPlatformApiMissing)

@@ -30,6 +30,7 @@ private Q_SLOTS:
     void readingAndWriting();
     void truncateToTail_data();
     void truncateToTail();
+    void truncateToTailWritesNoForeignFile();
     void copyAndMoveDirectories();
     void removeDirectoryTreeRefusesRootsAndKeepsLinkTargets();
     void listingAndWriteTests();
@@ -278,6 +279,24 @@ void TestFileFunctions::truncateToTail()
         QCOMPARE(kept, "[...]\n" + content.mid(510));
     }
     QVERIFY(!QFile::exists(m_sandbox->filePath("log.txt.tmp")));
+}
+
+void TestFileFunctions::truncateToTailWritesNoForeignFile()
+{
+    // A link put under the name of the shortened copy is neither followed nor kept, and the
+    // shortened file keeps the original's permissions.
+    QVERIFY(m_sandbox->writeFile("fremd.txt", "bleibt"));
+    QVERIFY(m_sandbox->writeFile("log.txt", QByteArray(1500, 'x')));
+    const QString log = m_sandbox->filePath("log.txt");
+    QVERIFY(QFile::setPermissions(log, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    const QFileDevice::Permissions permissions = QFile::permissions(log);
+    QVERIFY(QFile::link(m_sandbox->filePath("fremd.txt"), log + ".tmp"));
+    FileFunctions::truncateToTail(log, 1000, 0, false);
+    QCOMPARE(m_sandbox->readFile("fremd.txt"), QByteArray("bleibt"));
+    QCOMPARE(m_sandbox->readFile("log.txt"), QByteArray(1000, 'x'));
+    QCOMPARE(QFile::permissions(log), permissions);
+    QVERIFY(!QFileInfo(log + ".tmp").isSymLink());
+    QVERIFY(!QFile::exists(log + ".tmp"));
 }
 
 void TestFileFunctions::copyAndMoveDirectories()

@@ -3,6 +3,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 #include <QTest>
 #include <QThread>
@@ -42,6 +43,7 @@ private Q_SLOTS:
     void nullKeyEmptiesSectionAndEmptyKeyVanishes();
     void emptyPathStaysInMemory();
     void failedWriteAnswersFalseAndKeepsChange();
+    void neverReplacesFileItCouldNotRead();
     void refusesTextThatWouldAddLines_data();
     void refusesTextThatWouldAddLines();
     void removesKeysAndSections();
@@ -303,6 +305,39 @@ void TestIniFile::failedWriteAnswersFalseAndKeepsChange()
     QCOMPARE(ini.getString(QStringLiteral("S"), QStringLiteral("k")), QStringLiteral("v"));
     QVERIFY(!ini.saveAs(sandbox.filePath(QStringLiteral("missing/folder/x.ini"))));
     QCOMPARE(ini.getString(QStringLiteral("S"), QStringLiteral("k")), QStringLiteral("v"));
+}
+
+void TestIniFile::neverReplacesFileItCouldNotRead()
+{
+    TestSandbox sandbox;
+    const QByteArray content("[S]\r\nk=v\r\n\r\n");
+    QVERIFY(sandbox.writeFile(QStringLiteral("settings.ini"), content));
+    const QString path = sandbox.filePath(QStringLiteral("settings.ini"));
+    // Too large to be read (sparse: costs no disk space).
+    QVERIFY(QFile::resize(path, IniFile::maximumFileSize + 1));
+    IniFile ini(path);
+    QVERIFY(ini.exists());
+    QCOMPARE(ini.getString(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("none")), QStringLiteral("none"));
+    QVERIFY(!ini.setString(QStringLiteral("S"), QStringLiteral("other"), QStringLiteral("1")));
+    QCOMPARE(QFileInfo(path).size(), IniFile::maximumFileSize + 1);
+
+    // Readable again: the document loads it and writes beside what the file holds.
+    QVERIFY(QFile::resize(path, content.size()));
+    QVERIFY(ini.setString(QStringLiteral("S"), QStringLiteral("other"), QStringLiteral("1")));
+    QCOMPARE(ini.getString(QStringLiteral("S"), QStringLiteral("k")), QStringLiteral("v"));
+    QCOMPARE(ini.getString(QStringLiteral("S"), QStringLiteral("other")), QStringLiteral("1"));
+
+    // Saving under another name is no write over the unread file.
+    QVERIFY(QFile::resize(path, IniFile::maximumFileSize + 1));
+    QCOMPARE(ini.getString(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("none")), QStringLiteral("none"));
+    QVERIFY(ini.saveAs(sandbox.filePath(QStringLiteral("copy.ini"))));
+
+    // Once the unread file is gone, writing creates it afresh.
+    QVERIFY(QFile::resize(path, IniFile::maximumFileSize + 1));
+    IniFile other(path);
+    QVERIFY(QFile::remove(path));
+    QVERIFY(other.setString(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("w")));
+    QCOMPARE(IniFile(path).getString(QStringLiteral("S"), QStringLiteral("k")), QStringLiteral("w"));
 }
 
 void TestIniFile::refusesTextThatWouldAddLines_data()

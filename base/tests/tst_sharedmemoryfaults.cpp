@@ -17,6 +17,7 @@ class TestSharedMemoryFaults : public QObject
 private Q_SLOTS:
     void blockOfKilledPublisherIsGone();
     void testsettingsOfKilledPublisherAreGone();
+    void segmentOfPublisherKilledBeforeAttachingIsGone();
 
 private:
     TestSandbox m_sandbox;
@@ -63,6 +64,21 @@ void TestSharedMemoryFaults::testsettingsOfKilledPublisherAreGone()
     QVERIFY(writer.writeBlock("{\"update_setting\":2}"));
     QVERIFY(reader.load());
     QCOMPARE(reader.settings().updateSettingName(), QStringLiteral("NextTest"));
+}
+
+void TestSharedMemoryFaults::segmentOfPublisherKilledBeforeAttachingIsGone()
+{
+    const QString name = QStringLiteral("BelegManagerInstance%1").arg(QCoreApplication::applicationPid());
+    TestPeerProcess peer;
+    QVERIFY(peer.start({ QStringLiteral("unattached"), name }));
+    QCOMPARE(peer.readLine(), QStringLiteral("created"));
+    QVERIFY(peer.killHard());
+
+    SystemWideInfo info(name);
+    QVERIFY(!info.exists());
+    SystemWideInfo next(name);
+    QVERIFY(next.publish(ValidatedBuffer(QStringLiteral("Belege"))));
+    QVERIFY(info.exists());
 }
 
 QTEST_GUILESS_MAIN(TestSharedMemoryFaults)

@@ -1,0 +1,72 @@
+#include "qivwebbrowserpage.h"
+
+#include "crossplatformapi.h"
+#include "stringfunctions.h"
+
+#include <QWebEngineScript>
+#include <QWebEngineSettings>
+
+namespace {
+
+// Turns the targets of the anchors present now from "_blank" into "_self".
+const QString& linkScript()
+{
+    static const QString script = QStringLiteral(
+        "function changeBlankInSelf(){var elements = document.getElementsByTagName('a');[].forEach.call(elements, "
+        "function(elem){if(elem.target == '_blank'){elem.target = '_self';}});};changeBlankInSelf();");
+    return script;
+}
+
+} // namespace
+
+QIVWebBrowserPage::QIVWebBrowserPage(QObject* parent)
+    : QWebEnginePage(parent)
+{
+    QWebEngineSettings* pageSettings = settings();
+    pageSettings->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
+    pageSettings->setAttribute(QWebEngineSettings::PluginsEnabled, true);
+    pageSettings->setAttribute(QWebEngineSettings::AutoLoadImages, true);
+    pageSettings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    pageSettings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
+    // The view shows its own error page.
+    pageSettings->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+    connect(this, &QWebEnginePage::loadFinished, this, &QIVWebBrowserPage::onLoadFinished);
+}
+
+bool QIVWebBrowserPage::isHandedToSystem(const QUrl& url, const QUrl& pageUrl)
+{
+    if (!url.toString().contains(QLatin1String(".pdf")))
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+        return true;
+    // Remote content must not make the system open the user's own files.
+    return url.isLocalFile() && pageUrl.isLocalFile();
+}
+
+QWebEnginePage* QIVWebBrowserPage::createWindow(WebWindowType)
+{
+    return this;
+}
+
+bool QIVWebBrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
+{
+    if (!isHandedToSystem(url, this->url()))
+        return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+    // The encoded form is plain ASCII, so no character is lost on the way through the 8-bit text.
+    const std::string address = StringFunctions::toCp1252(QString::fromLatin1(url.toEncoded(QUrl::FullyEncoded)));
+    CrossPlatformApi::openDocument(address.c_str());
+    emit handledLinkClicked();
+    return true;
+}
+
+void QIVWebBrowserPage::onLoadFinished(bool ok)
+{
+    if (ok)
+        updatePageSource();
+}
+
+void QIVWebBrowserPage::updatePageSource()
+{
+    runJavaScript(linkScript(), QWebEngineScript::MainWorld);
+}
