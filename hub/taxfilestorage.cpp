@@ -161,9 +161,10 @@ TaxFileEntry TaxFileStorage::makeEntry(const QFileInfo& fileInfo, const QString&
 bool TaxFileStorage::readQuickViewInfo(TaxFile* taxFile)
 {
     // Opened by its real path, so that names outside code page 1252 keep their values.
+    // Only plain files: opening a pipe would wait for a writer.
     QuickViewInfo info;
     QFile file(taxFile->path(false));
-    if (file.open(QIODevice::ReadOnly)) {
+    if (QFileInfo(file).isFile() && file.open(QIODevice::ReadOnly)) {
         if (!info.read(&file))
             info = QuickViewInfo();
     }

@@ -43,8 +43,9 @@ QString TaxFileStorageRecentFiles::filePath(const TaxFile* taxFile, bool asStore
 TaxFileEntry TaxFileStorageRecentFiles::entryForFile(const QFileInfo& fileInfo, const QDir& directory) const
 {
     Q_UNUSED(directory)
-    // The lists name files anywhere: folders are no tax-case files.
-    if (!fileInfo.exists() || fileInfo.isDir())
+    // The lists name files anywhere: folders, pipes and devices are no tax-case files (opening a pipe
+    // to read its quick view would wait for a writer).
+    if (!fileInfo.exists() || !fileInfo.isFile())
         return {};
     return makeEntry(fileInfo, fileInfo.absoluteFilePath());
 }

@@ -12,6 +12,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace TaxCaseFixture;
 
 namespace {
@@ -48,6 +50,7 @@ private Q_SLOTS:
     void reportsStatus();
     void answersIdsForPaths();
     void listsRecentFiles();
+    void listsOnlyPlainRecentFiles();
     void readsQuickView();
     void removesDuplicateRecentFiles();
 
@@ -273,6 +276,31 @@ void TestTaxFileStorage::listsRecentFiles()
     QCOMPARE(manager.taxFiles().at(3)->id(), first->id());
     QCOMPARE(manager.taxFile(first->id()), first);
     QVERIFY(!manager.taxFile(QString()));
+}
+
+void TestTaxFileStorage::listsOnlyPlainRecentFiles()
+{
+    // A recent-files entry may name anything: a folder, or a pipe whose opening would wait for a writer.
+    const QString docs = m_sandbox->filePath(QStringLiteral("docs"));
+    QVERIFY(writeTaxCase(docs + QStringLiteral("/fall.est")));
+    QVERIFY(QDir().mkpath(docs + QStringLiteral("/ordner.est")));
+    QCOMPARE(::mkfifo(QFile::encodeName(docs + QStringLiteral("/pipe.est")).constData(), 0600), 0);
+    QVERIFY(writeText(m_sandbox->filePath(QStringLiteral("settings/est.user.ini")),
+        "[MRUFiles]\r\nCount=3\r\n0=<MYDOCUMENTS>/pipe.est\r\n1=<MYDOCUMENTS>/ordner.est\r\n"
+        "2=<MYDOCUMENTS>/fall.est\r\n"));
+
+    TaxFileStorageRecentFiles storage(m_modeInfos.get());
+    storage.open(m_sandbox->filePath(QStringLiteral("data")), false);
+    TaxFileManager manager(QStringLiteral("2025"), &storage);
+    manager.refresh();
+    QCOMPARE(manager.taxFiles().size(), 1);
+    QCOMPARE(manager.taxFiles().first()->path(false), docs + QStringLiteral("/fall.est"));
+
+    // Nor is a listed file opened that has become a pipe since.
+    QVERIFY(QFile::remove(docs + QStringLiteral("/fall.est")));
+    QCOMPARE(::mkfifo(QFile::encodeName(docs + QStringLiteral("/fall.est")).constData(), 0600), 0);
+    QVERIFY(manager.taxFiles().first()->loadInfo());
+    QVERIFY(manager.taxFiles().first()->displayId().isEmpty());
 }
 
 void TestTaxFileStorage::readsQuickView()

@@ -1,6 +1,7 @@
 #include "standintaxcasefile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace {
@@ -154,8 +155,9 @@ bool StandinTaxCaseFile::read(QIODevice* device)
 
 bool StandinTaxCaseFile::readFile(const QString& path)
 {
+    // Only plain files: opening a pipe would wait for a writer.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!QFileInfo(file).isFile() || !file.open(QIODevice::ReadOnly)) {
         m_quickView.clear();
         m_dataFileInfo.clear();
         return false;

@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 class TestStandinTaxCaseFile : public QObject
 {
     Q_OBJECT
@@ -118,6 +120,13 @@ void TestStandinTaxCaseFile::dataFileInfoReadsByRealPath()
     QVERIFY(file.writeFile(plain));
     QVERIFY(info.readFile(plain.toStdString()));
     QCOMPARE(info.getStringValue("Person"), std::string("Anna \xD6z"));
+
+    // Folders and pipes are no tax-case files; a pipe is not opened (that would wait for a writer).
+    const QString pipe = directory.filePath(QStringLiteral("pipe.est"));
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QVERIFY(!info.readFile(pipe));
+    QVERIFY(!info.readFile(directory.path()));
+    QCOMPARE(info.getStringValue("Person"), std::string());
 }
 
 void TestStandinTaxCaseFile::writeFailureIsReported()
