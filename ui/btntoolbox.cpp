@@ -38,6 +38,12 @@ void BtnToolBox::removeItem(int index)
     // Deleting the widgets takes them out of the layout and the header group.
     delete widget(index);
     delete button(index);
+    // The item to go back to keeps pointing at the same item; when that one went, there is none.
+    const int removedPage = 2 * index + 1;
+    if (m_previousPage > removedPage)
+        m_previousPage -= 2;
+    else if (m_previousPage == removedPage)
+        m_previousPage = m_layout->currentIndex();
 }
 
 int BtnToolBox::count() const

@@ -46,6 +46,12 @@ QLayoutItem* BtnToolBoxLayout::takeAt(int index)
     if (index < 0 || index >= count())
         return nullptr;
     QLayoutItem* item = m_items.takeAt(index);
+    // The open page stays the same item when an item before it goes; when it goes itself, no page
+    // is open until the next switch.
+    if (index < m_currentIndex)
+        --m_currentIndex;
+    else if (index == m_currentIndex)
+        m_currentIndex = -1;
     invalidate();
     return item;
 }

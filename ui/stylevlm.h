@@ -30,6 +30,8 @@ public:
 
     // Builds the font list from [Fonts] and makes font 6 the application font.
     static void setApplicationFonts();
+    // The same under the name the hub's start-up uses; it sets no style sheet.
+    static void setApplicationStyleSheet() { setApplicationFonts(); }
     // A copy of the font at the index; a default font for an index outside 0 to 10 or before
     // setApplicationFonts.
     static QFont font(int index);

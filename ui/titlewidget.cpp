@@ -29,6 +29,9 @@ void TitleWidget::setTitleAlignment(int alignment)
 
 void TitleWidget::setLeftWidget(QWidget* widget)
 {
+    // Setting the same widget again must not delete it.
+    if (widget == m_leftWidget)
+        return;
     delete m_leftWidget;
     m_leftWidget = widget;
     if (widget)
@@ -37,6 +40,8 @@ void TitleWidget::setLeftWidget(QWidget* widget)
 
 void TitleWidget::setRightWidget(QWidget* widget)
 {
+    if (widget == m_rightWidget)
+        return;
     delete m_rightWidget;
     m_rightWidget = widget;
     if (widget)

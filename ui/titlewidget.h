@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 class QHBoxLayout;
@@ -17,7 +18,7 @@ public:
     void setTitleAlignment(int alignment);
     int titleAlignment() const { return m_titleAlignment; }
 
-    // Each setter deletes the widget it replaces.
+    // Each setter deletes the widget it replaces. A widget deleted elsewhere is forgotten.
     void setLeftWidget(QWidget* widget);
     void setRightWidget(QWidget* widget);
     QWidget* leftWidget() const { return m_leftWidget; }
@@ -29,8 +30,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QWidget* m_leftWidget = nullptr;
-    QWidget* m_rightWidget = nullptr;
+    QPointer<QWidget> m_leftWidget;
+    QPointer<QWidget> m_rightWidget;
     QHBoxLayout* m_layout = nullptr;
     int m_titleAlignment = Qt::AlignLeft | Qt::AlignVCenter;
 };

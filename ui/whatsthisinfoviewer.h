@@ -15,6 +15,12 @@ class WhatsThisInfoViewer : public QWidget
 
 public:
     WhatsThisInfoViewer(const QString& text, QWidget* anchor, QWidget* parent, const QPixmap& closePixmap);
+    // The form the hub's application object calls; no flags value changes the bubble.
+    WhatsThisInfoViewer(const QString& text, int flags, QWidget* anchor, QWidget* parent, const QPixmap& closePixmap)
+        : WhatsThisInfoViewer(text, anchor, parent, closePixmap)
+    {
+        Q_UNUSED(flags)
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -57,6 +57,7 @@ private Q_SLOTS:
     void hidingOpenItemOpensLastVisibleOne();
     void layoutSizesAndSpacer();
     void removeAndInvalidIndexes();
+    void removingEarlierItemKeepsOpenPage();
 };
 
 void TestBtnToolBox::firstItemOpensAndSwitchingGivesAllFreeHeight()
@@ -213,6 +214,43 @@ void TestBtnToolBox::removeAndInvalidIndexes()
     QCOMPARE(box.count(), 2);
     QCOMPARE(box.indexOf(lastPage), 1);
     QCOMPARE(box.button(1)->text(), QStringLiteral("Drei"));
+}
+
+void TestBtnToolBox::removingEarlierItemKeepsOpenPage()
+{
+    Fixture fixture;
+    QVERIFY(fixture.exposed);
+    BtnToolBox& box = fixture.box;
+    QWidget* secondPage = box.widget(1);
+    QWidget* thirdPage = box.widget(2);
+    QTest::mouseClick(box.button(1), Qt::LeftButton);
+    QTest::mouseClick(box.button(2), Qt::LeftButton);
+    QCOMPARE(box.currentIndex(), 2);
+
+    box.removeItem(0);
+    box.layout()->activate();
+    QCOMPARE(box.currentIndex(), 1);
+    QCOMPARE(box.currentWidget(), thirdPage);
+    QVERIFY(fixture.pageHeight(1) > 0);
+    QCOMPARE(fixture.pageHeight(0), 0);
+
+    // Going back still reaches the item that was open before, now one place further up.
+    QTest::mouseClick(box.button(1), Qt::LeftButton);
+    QCOMPARE(box.currentWidget(), secondPage);
+    box.layout()->activate();
+    QVERIFY(fixture.pageHeight(0) > 0);
+    QCOMPARE(fixture.pageHeight(1), 0);
+
+    // Removing the open item leaves no page open; checking a header opens one again.
+    box.removeItem(0);
+    box.layout()->activate();
+    QCOMPARE(box.count(), 1);
+    QCOMPARE(box.currentIndex(), -1);
+    QCOMPARE(fixture.pageHeight(0), 0);
+    box.setCurrentIndex(0);
+    box.layout()->activate();
+    QCOMPARE(box.currentWidget(), thirdPage);
+    QVERIFY(fixture.pageHeight(0) > 0);
 }
 
 QTEST_MAIN(TestBtnToolBox)

@@ -246,6 +246,14 @@ void TestCustomFrameDialog::replacedTitleWidgetsAreDeleted()
     title->setLeftWidget(nullptr);
     QVERIFY(firstLeft.isNull());
     QCOMPARE(title->leftWidget(), nullptr);
+
+    // The same widget again stays; a widget deleted by its owner is forgotten, also when painting.
+    title->setRightWidget(secondRight);
+    QCOMPARE(title->rightWidget(), secondRight);
+    delete secondRight;
+    QCOMPARE(title->rightWidget(), nullptr);
+    title->resize(200, 40);
+    QVERIFY(!UiTest::renderAlone(title).isNull());
 }
 
 void TestCustomFrameDialog::centredTitleStaysCentredAndElided()

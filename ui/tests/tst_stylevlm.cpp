@@ -247,6 +247,15 @@ void TestStyleVLM::followsFontSettings()
         setFontSetting(QString::fromLatin1(key), QString());
     StyleVLM::setApplicationFonts();
     QCOMPARE(StyleVLM::font(7).family(), QStringLiteral("Fira Sans SemiBold"));
+
+    // The start-up's name for the same: the list follows the settings, no style sheet is set.
+    const QString sheet = qApp->styleSheet();
+    setFontSetting(QStringLiteral("SizePx_P"), QStringLiteral("15"));
+    StyleVLM::setApplicationStyleSheet();
+    QCOMPARE(StyleVLM::font(6).pixelSize(), MetricManager::instance()->scaleFloor(15));
+    QCOMPARE(QApplication::font().pixelSize(), StyleVLM::font(6).pixelSize());
+    QCOMPARE(qApp->styleSheet(), sheet);
+    setFontSetting(QStringLiteral("SizePx_P"), QString());
 }
 
 void TestStyleVLM::choosesFontFaces_data()

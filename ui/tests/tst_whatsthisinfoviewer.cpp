@@ -111,9 +111,11 @@ void TestWhatsThisInfoViewer::greenBubbleWithCloseButton()
 void TestWhatsThisInfoViewer::hidingAnchorClosesBubble()
 {
     Fixture fixture(QPoint(10, 10));
+    // Made as the hub's application object makes it, with the flags value 0.
     QPointer<WhatsThisInfoViewer> viewer(
-        new WhatsThisInfoViewer(QStringLiteral("Hilfe"), fixture.anchor, &fixture.window, closePixmap()));
+        new WhatsThisInfoViewer(QStringLiteral("Hilfe"), 0, fixture.anchor, &fixture.window, closePixmap()));
     viewer->show();
+    QCOMPARE(viewer->parentWidget(), &fixture.window);
     fixture.anchor->hide();
     deletePending();
     QVERIFY(viewer.isNull());
