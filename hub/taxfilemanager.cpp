@@ -6,13 +6,15 @@
 
 #include <QHash>
 
+#include <utility>
+
 TaxFileManager::TaxFileManager(const QString& productYear, TaxFileStorage* storage, QObject* parent)
     : QObject(parent)
     , m_productYear(productYear)
     , m_storage(storage)
 {
     if (m_storage)
-        connect(m_storage, &TaxFileStorage::storageChanged, this, &TaxFileManager::refresh);
+        connect(m_storage, &TaxFileStorage::storageChanged, this, &TaxFileManager::onStorageChanged);
 }
 
 TaxFileManager::~TaxFileManager()
@@ -88,6 +90,8 @@ void TaxFileManager::refresh()
         if (found != previous.end() && !found->isEmpty()) {
             file = found->takeFirst();
             changed = file->m_modified != entry.modified;
+            // The same absolute path, but the folder storage may now list it from another folder.
+            file->m_filePath = entry.path;
         } else {
             file = new TaxFile(this, entry.id);
             file->m_filePath = entry.path;
@@ -108,4 +112,18 @@ void TaxFileManager::refresh()
 
     Q_EMIT endRefresh();
     m_refreshSemaphore.release();
+
+    // The files listed may belong to the folder before the change; their stored paths would resolve
+    // against the new one.
+    if (std::exchange(m_storageChangedDuringRefresh, false))
+        refresh();
+}
+
+void TaxFileManager::onStorageChanged()
+{
+    if (isRefreshing()) {
+        m_storageChangedDuringRefresh = true;
+        return;
+    }
+    refresh();
 }

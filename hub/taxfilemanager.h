@@ -30,6 +30,10 @@ public Q_SLOTS:
     // Refused without a signal while a refresh runs.
     void refresh();
 
+private Q_SLOTS:
+    // A change of folder or recursion during a refresh is listed right after that refresh.
+    void onStorageChanged();
+
 Q_SIGNALS:
     void beginRefresh();
     void refreshProgress(int current, int max);
@@ -41,4 +45,5 @@ private:
     TaxFileStorage* m_storage = nullptr;
     QList<TaxFile*> m_taxFiles;
     QSemaphore m_refreshSemaphore { 1 };
+    bool m_storageChangedDuringRefresh = false;
 };

@@ -50,14 +50,15 @@ TaxFileRenameResult renameTaxFileOnDisk(TaxFile* taxFile, const QString& newName
     const QString newStored = folderPart + newName + QLatin1Char('.') + storedInfo.suffix();
 
     const QDir storageFolder(taxFile->storage()->directoryPath());
-    const QString oldAbsolute = storageFolder.absoluteFilePath(stored);
+    const QString oldAbsolute = QDir::cleanPath(storageFolder.absoluteFilePath(stored));
     result.oldPath = QFileInfo(oldAbsolute).canonicalFilePath();
     result.newPath = QDir::cleanPath(storageFolder.absoluteFilePath(newStored));
 
     // The caller hands in a plain file name; anything that would leave the file's folder is refused.
     const bool validName
         = !newName.isEmpty() && !newName.contains(QLatin1Char('/')) && !newName.contains(QLatin1Char('\\'));
-    if (validName && !result.oldPath.isEmpty() && QFile::rename(result.oldPath, result.newPath)) {
+    // The listed name is renamed: for a symbolic link the link, not the file it points to elsewhere.
+    if (validName && !result.oldPath.isEmpty() && QFile::rename(oldAbsolute, result.newPath)) {
         result.newPath = QFileInfo(result.newPath).canonicalFilePath();
         result.status = TaxFileRenameResult::RenameOk;
         taxFile->setFilePath(newStored);

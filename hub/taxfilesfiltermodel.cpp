@@ -96,17 +96,36 @@ Qt::SortOrder TaxFilesFilterModel::sortOrderForType(int type)
 
 bool TaxFilesFilterModel::lessThan(const QModelIndex& left, const QModelIndex& right) const
 {
+    const int comparison = compareRows(left, right);
+    if (comparison != 0)
+        return comparison < 0;
+    // Equal keys keep the listing order in both directions, not the order of the previous sort: the
+    // proxy sorts descending by asking lessThan with the rows swapped.
+    if (sortOrder() == Qt::DescendingOrder)
+        return left.row() > right.row();
+    return left.row() < right.row();
+}
+
+int TaxFilesFilterModel::compareRows(const QModelIndex& left, const QModelIndex& right) const
+{
     const int role = sortRoleForType(m_sortType);
     switch (role) {
     case TaxFilesModel::ModifiedRole:
     case TaxFilesModel::ElsterTransferTimeRole:
-    case TaxFilesModel::ElsterBescheidTimeRole:
-        return dateTimeLess(left.data(role).toDateTime(), right.data(role).toDateTime());
+    case TaxFilesModel::ElsterBescheidTimeRole: {
+        const QDateTime leftTime = left.data(role).toDateTime();
+        const QDateTime rightTime = right.data(role).toDateTime();
+        if (dateTimeLess(leftTime, rightTime))
+            return -1;
+        return dateTimeLess(rightTime, leftTime) ? 1 : 0;
+    }
     case TaxFilesModel::DisplayNameRole:
     case TaxFilesModel::ModeNameRole:
-        return QString::compare(left.data(role).toString(), right.data(role).toString(), Qt::CaseInsensitive) < 0;
+        return QString::compare(left.data(role).toString(), right.data(role).toString(), Qt::CaseInsensitive);
     default:
-        return QSortFilterProxyModel::lessThan(left, right);
+        if (QSortFilterProxyModel::lessThan(left, right))
+            return -1;
+        return QSortFilterProxyModel::lessThan(right, left) ? 1 : 0;
     }
 }
 

@@ -42,6 +42,9 @@ protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
 
 private:
+    // Below, equal to or above zero as the left row's key orders before, with or after the right one's.
+    int compareRows(const QModelIndex& left, const QModelIndex& right) const;
+
     QStringList m_modeFilter;
     int m_sortType = DefaultOrder;
     QStringList m_searchWords;

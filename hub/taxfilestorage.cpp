@@ -39,8 +39,9 @@ TaxFileStorage::TaxFileStorage(ModeInfos* modeInfos, QObject* parent)
 
 int TaxFileStorage::open(const QString& path, bool notify)
 {
-    setDirectory(path, notify);
+    // The patterns first, so that a refresh started by the change of folder finds the files.
     updateNameFilters();
+    setDirectory(path, notify);
     return status();
 }
 

@@ -26,6 +26,7 @@ private Q_SLOTS:
     void reusesUnchangedFiles();
     void reportsProgress();
     void refusesSecondRefresh();
+    void followsFolderChanges();
     void buildsDisplayNames();
     void buildsSendStateTexts_data();
     void buildsSendStateTexts();
@@ -36,6 +37,7 @@ private Q_SLOTS:
     void renameRefusesFolderNames();
     void renamesFileBackupAndRecentEntry();
     void renamesRecentFile();
+    void renamesLinkNotTarget();
 
 private:
     QString dataPath(const QString& name) const { return m_sandbox->filePath(QStringLiteral("data/") + name); }
@@ -164,9 +166,41 @@ void TestTaxFileManager::refusesSecondRefresh()
     m_manager->refresh();
     QVERIFY(refreshingInside);
     QCOMPARE(nestedBegins, 0);
-    QCOMPARE(begin.size(), 1);
+    // The refused request is gone; the storage change is listed once, after the running refresh.
+    QCOMPARE(begin.size(), 2);
     QVERIFY(!m_manager->isRefreshing());
     QCOMPARE(m_manager->taxFiles().size(), 1);
+}
+
+void TestTaxFileManager::followsFolderChanges()
+{
+    QVERIFY(writeTaxCase(dataPath(QStringLiteral("2024/fall.est"))));
+    QVERIFY(writeTaxCase(m_sandbox->filePath(QStringLiteral("other/neu.est"))));
+    m_manager->refresh();
+    QPointer<TaxFile> file = fileNamed(QStringLiteral("fall"));
+    QVERIFY(file);
+    QCOMPARE(file->filePath(), QStringLiteral("2024/fall.est"));
+
+    // The same file seen from its own folder keeps its object, and its stored path follows the folder.
+    QVERIFY(m_storage->setDirectory(dataPath(QStringLiteral("2024")), true));
+    QCOMPARE(m_manager->taxFiles().size(), 1);
+    QCOMPARE(m_manager->taxFiles().first(), file.data());
+    QCOMPARE(file->filePath(), QStringLiteral("fall.est"));
+    QVERIFY(file->exists());
+
+    // A folder chosen while a refresh runs is listed as soon as that refresh is over.
+    QSignalSpy end(m_manager.get(), &TaxFileManager::endRefresh);
+    connect(
+        m_manager.get(), &TaxFileManager::refreshProgress, this,
+        [&] { QVERIFY(m_storage->setDirectory(m_sandbox->filePath(QStringLiteral("other")), true)); },
+        Qt::SingleShotConnection);
+    QVERIFY(m_storage->setDirectory(m_sandbox->filePath(QStringLiteral("data")), true));
+    QCOMPARE(end.size(), 2);
+    QCOMPARE(m_manager->taxFiles().size(), 1);
+    QCOMPARE(m_manager->taxFiles().first()->name(), QStringLiteral("neu"));
+    QVERIFY(m_manager->taxFiles().first()->exists());
+    QVERIFY(file.isNull());
+    QVERIFY(!m_manager->isRefreshing());
 }
 
 void TestTaxFileManager::buildsDisplayNames()
@@ -354,6 +388,27 @@ void TestTaxFileManager::renamesRecentFile()
     manager.refresh();
     QCOMPARE(manager.taxFiles().size(), 1);
     QCOMPARE(manager.taxFiles().first(), file);
+}
+
+void TestTaxFileManager::renamesLinkNotTarget()
+{
+    // A listed link is renamed itself; the file it points to stays where it is.
+    const QString target = m_sandbox->filePath(QStringLiteral("elsewhere/echt.est"));
+    QVERIFY(writeTaxCase(target, { .displayId = QStringLiteral("Echt") }));
+    QVERIFY(QDir().mkpath(m_sandbox->filePath(QStringLiteral("data"))));
+    QVERIFY(QFile::link(target, dataPath(QStringLiteral("verweis.est"))));
+    m_manager->refresh();
+    TaxFile* file = fileNamed(QStringLiteral("verweis"));
+    QVERIFY(file);
+    const QString canonicalTarget = QFileInfo(target).canonicalFilePath();
+
+    const TaxFileRenameResult result = renameTaxFileOnDisk(file, QStringLiteral("neu"), m_modeInfos.get());
+    QCOMPARE(result.status, int(TaxFileRenameResult::RenameOk));
+    QCOMPARE(result.oldPath, canonicalTarget);
+    QVERIFY(QFileInfo::exists(target));
+    QVERIFY(!QFileInfo(dataPath(QStringLiteral("verweis.est"))).isSymLink());
+    QCOMPARE(QFileInfo(dataPath(QStringLiteral("neu.est"))).symLinkTarget(), canonicalTarget);
+    QCOMPARE(file->id(), taxFileIdFromPath(dataPath(QStringLiteral("neu.est"))));
 }
 
 QTEST_GUILESS_MAIN(TestTaxFileManager)

@@ -47,6 +47,7 @@ private Q_SLOTS:
     void sorts_data();
     void sorts();
     void sortsStablyWithoutRegardToCase();
+    void sortsTiesInListingOrder();
 
 private:
     QString dataPath(const QString& name) const { return m_sandbox->filePath(QStringLiteral("data/") + name); }
@@ -377,6 +378,34 @@ void TestTaxFilesModel::sortsStablyWithoutRegardToCase()
     QVERIFY(setModified(dataPath(QStringLiteral("ABC.vor")), dateTime(2030, 1, 1)));
     Q_EMIT m_manager->taxFiles().first()->taxFileDataChanged(m_manager->taxFiles().first()->id());
     QCOMPARE(rowNames(proxy), before);
+}
+
+void TestTaxFilesModel::sortsTiesInListingOrder()
+{
+    for (const QString& name : { QStringLiteral("abc.est"), QStringLiteral("ABC.est"), QStringLiteral("Abc.est") })
+        QVERIFY(writeTaxCase(dataPath(name)));
+    m_manager->refresh();
+    QStringList listed;
+    for (TaxFile* file : m_manager->taxFiles())
+        listed.append(file->name());
+    // Modification times in listing order, so that newest first is the reverse of the listing.
+    for (int index = 0; index < listed.size(); ++index)
+        QVERIFY(setModified(dataPath(listed.at(index) + QStringLiteral(".est")), dateTime(2020 + index, 1, 1)));
+    m_manager->refresh();
+    QStringList reversed = listed;
+    std::reverse(reversed.begin(), reversed.end());
+
+    TaxFilesModel model(m_manager.get(), m_modeInfos.get());
+    TaxFilesFilterModel proxy;
+    proxy.setSourceModel(&model);
+    // Equal keys keep the listing order, whatever order the rows had before.
+    for (const int type : { TaxFilesFilterModel::NameAsc, TaxFilesFilterModel::NameDesc,
+             TaxFilesFilterModel::FileTypeAsc, TaxFilesFilterModel::FileTypeDesc }) {
+        proxy.setSortType(TaxFilesFilterModel::ModifiedDateDesc);
+        QCOMPARE(rowNames(proxy), reversed);
+        proxy.setSortType(type);
+        QCOMPARE(rowNames(proxy), listed);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestTaxFilesModel)

@@ -183,6 +183,13 @@ void TestTaxFileStorage::changesFolder()
     QVERIFY(base.setDirectory(created, true));
     QCOMPARE(baseChanged.size(), 1);
     QVERIFY(base.taxFileEntries().isEmpty());
+
+    // A manager listening already lists the files of the first folder opened.
+    QVERIFY(writeTaxCase(data + QStringLiteral("/a.est")));
+    TaxFileStorageSimpleFolder opened(m_modeInfos.get(), false);
+    TaxFileManager manager(QStringLiteral("2025"), &opened);
+    opened.open(data, true);
+    QCOMPARE(manager.taxFiles().size(), 1);
 }
 
 void TestTaxFileStorage::reportsStatus()

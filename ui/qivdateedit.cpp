@@ -1,0 +1,139 @@
+#include "qivdateedit.h"
+
+#include "qivcalendarview.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStringList>
+
+QIVDateEdit::QIVDateEdit(QWidget* parent, QStyle* buttonStyle)
+    : QWidget(parent)
+    , m_lineEdit(nullptr)
+    , m_calendarButton(nullptr)
+    , m_buttonStyle(buttonStyle)
+    , m_calendar(nullptr)
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setSpacing(0);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    m_lineEdit = new QLineEdit(this);
+    m_lineEdit->setObjectName(QStringLiteral("QIVDateLineEdit"));
+    layout->addWidget(m_lineEdit);
+
+    m_calendarButton = new QPushButton(this);
+    m_calendarButton->setObjectName(QStringLiteral("OpenCalendarButton"));
+    m_calendarButton->setToolTip(QStringLiteral("Kalender einblenden"));
+    m_calendarButton->setFocusPolicy(Qt::NoFocus);
+    if (m_buttonStyle) {
+        m_calendarButton->raise();
+        m_calendarButton->setFlat(false);
+        m_calendarButton->hide();
+        m_calendarButton->setStyle(m_buttonStyle);
+    }
+    layout->addWidget(m_calendarButton);
+
+    m_calendar = new QIVCalendarView(m_lineEdit, this, QString(), false);
+    m_calendar->setDate(QDate::currentDate());
+    m_calendar->setFocusPolicy(Qt::NoFocus);
+
+    setFocusPolicy(Qt::StrongFocus);
+    setFocusProxy(m_lineEdit);
+
+    connect(m_calendarButton, &QPushButton::clicked, this, &QIVDateEdit::popupCalendar);
+    connect(m_lineEdit, &QLineEdit::editingFinished, this, &QIVDateEdit::setCheckedDate);
+}
+
+QIVDateEdit::~QIVDateEdit()
+{
+    // The line edit outlives this part of the object and reports its lost focus while it is
+    // destroyed; that report must not reach a half-destroyed date edit.
+    disconnect(m_lineEdit, nullptr, this, nullptr);
+}
+
+QString QIVDateEdit::displayFormat()
+{
+    return QStringLiteral("dd.MM.yyyy");
+}
+
+QString QIVDateEdit::normalizeDateText(const QString& text)
+{
+    static const QStringList formats = { QStringLiteral("d.M.yy"), QStringLiteral("dd.MM.yyyy"),
+        QStringLiteral("dd.MM.yy"), QStringLiteral("d.M.yyyy"), QStringLiteral("yyyy.MM.dd") };
+    QString normalized = text.trimmed();
+    for (const QChar separator : { QLatin1Char(','), QLatin1Char('/'), QLatin1Char('\\'), QLatin1Char('-') })
+        normalized.replace(separator, QLatin1Char('.'));
+    for (const QString& format : formats) {
+        const QDate date = QDate::fromString(normalized, format);
+        if (date.isValid())
+            return date.toString(displayFormat());
+    }
+    return QString();
+}
+
+QDate QIVDateEdit::date() const
+{
+    if (m_lineEdit->text().isEmpty())
+        return QDate();
+    return QDate::fromString(m_lineEdit->text(), displayFormat());
+}
+
+QDateTime QIVDateEdit::dateTime() const
+{
+    if (m_lineEdit->text().isEmpty())
+        return QDateTime();
+    return QDateTime::fromString(m_lineEdit->text(), displayFormat());
+}
+
+QTime QIVDateEdit::time() const
+{
+    return QTime();
+}
+
+void QIVDateEdit::setEmptyDate(bool clear)
+{
+    if (clear && !m_lineEdit->text().isEmpty())
+        m_lineEdit->clear();
+}
+
+void QIVDateEdit::setPlaceholderText(const QString& text)
+{
+    m_lineEdit->setPlaceholderText(text);
+}
+
+void QIVDateEdit::setDateTime(const QDateTime& dateTime)
+{
+    m_lineEdit->setText(dateTime.toString(displayFormat()));
+    emit emptyDateIsSet();
+}
+
+void QIVDateEdit::setDate(const QDate& date)
+{
+    m_lineEdit->setText(date.toString(displayFormat()));
+    emit emptyDateIsSet();
+}
+
+void QIVDateEdit::setTime(const QTime& time)
+{
+    Q_UNUSED(time)
+    emit emptyDateIsSet();
+}
+
+void QIVDateEdit::popupCalendar()
+{
+    m_calendar->popup(mapToGlobal(QPoint(0, height())));
+    if (m_lineEdit->text().isEmpty()) {
+        m_calendar->setDate(QDate::currentDate());
+        return;
+    }
+    const QDate date = QDate::fromString(normalizeDateText(m_lineEdit->text()), QStringLiteral("d.M.yyyy"));
+    m_calendar->setDate(date.isValid() ? date : QDate::currentDate());
+}
+
+void QIVDateEdit::setCheckedDate()
+{
+    if (!m_lineEdit->text().isEmpty())
+        m_lineEdit->setText(normalizeDateText(m_lineEdit->text()));
+    emit emptyDateIsSet();
+}

@@ -1,0 +1,472 @@
+// ctest-labels: widget
+#include "qivcalendarview.h"
+#include "qivdateedit.h"
+
+#include <QDialog>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+QLineEdit* lineEditOf(QIVDateEdit& edit)
+{
+    return edit.findChild<QLineEdit*>(QStringLiteral("QIVDateLineEdit"));
+}
+
+QDialog* popupOf(QWidget& owner)
+{
+    return owner.findChild<QDialog*>(QStringLiteral("PopupCalendar"));
+}
+
+QIVCalendarView* calendarOf(QWidget& owner)
+{
+    return owner.findChild<QIVCalendarView*>();
+}
+
+// Types the text into the field and confirms it with Return.
+void typeAndConfirm(QIVDateEdit& edit, const QString& text)
+{
+    QLineEdit* lineEdit = lineEditOf(edit);
+    lineEdit->clear();
+    QTest::keyClicks(lineEdit, text);
+    QTest::keyClick(lineEdit, Qt::Key_Return);
+}
+
+// The bounding box of the pixels of exactly this colour; a null rectangle when there are none.
+QRect areaOf(const QImage& image, const QColor& color)
+{
+    QRect area;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixelColor(x, y) == color)
+                area |= QRect(x, y, 1, 1);
+        }
+    }
+    return area;
+}
+
+// A calendar on a line edit, in its own owner window.
+struct CalendarFixture
+{
+    explicit CalendarFixture(bool singleYear = false, const QString& text = QString())
+        : owner(std::make_unique<QWidget>())
+        , lineEdit(new QLineEdit(owner.get()))
+        , view(new QIVCalendarView(lineEdit, owner.get(), text, singleYear))
+    { }
+    QDialog* popup() const { return popupOf(*owner); }
+
+    std::unique_ptr<QWidget> owner;
+    QLineEdit* lineEdit;
+    QIVCalendarView* view;
+};
+
+} // namespace
+
+class TestQIVDateEdit : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void buildsFieldButtonAndHiddenPopup();
+    void normalizesConfirmedText_data();
+    void normalizesConfirmedText();
+    void settersFillFieldAndAlwaysSignal();
+    void popupShowsFieldDateAndReturnWritesIt_data();
+    void popupShowsFieldDateAndReturnWritesIt();
+    void escapeAndOutsideClickKeepField();
+    void rowsFollowMonth_data();
+    void rowsFollowMonth();
+    void keysMoveSelection_data();
+    void keysMoveSelection();
+    void navigationButtonsAndSingleYearMode();
+    void clicksHitThePaintedCell();
+    void stylePropertiesColourCells();
+    void invalidDatesShowToday();
+};
+
+void TestQIVDateEdit::initTestCase()
+{
+    QApplication::setStyle(QStringLiteral("Fusion"));
+}
+
+void TestQIVDateEdit::buildsFieldButtonAndHiddenPopup()
+{
+    QIVDateEdit edit;
+    QLineEdit* lineEdit = lineEditOf(edit);
+    QVERIFY(lineEdit);
+    auto* button = edit.findChild<QPushButton*>(QStringLiteral("OpenCalendarButton"));
+    QVERIFY(button);
+    QCOMPARE(button->toolTip(), QStringLiteral("Kalender einblenden"));
+    QCOMPARE(button->focusPolicy(), Qt::NoFocus);
+    QVERIFY(button->isVisibleTo(&edit));
+    QCOMPARE(edit.focusProxy(), lineEdit);
+    QVERIFY(popupOf(edit));
+    QVERIFY(!popupOf(edit)->isVisible());
+    edit.setPlaceholderText(QStringLiteral("TT.MM.JJJJ"));
+    QCOMPARE(lineEdit->placeholderText(), QStringLiteral("TT.MM.JJJJ"));
+
+    // A button style hides the button.
+    std::unique_ptr<QStyle> style(QStyleFactory::create(QStringLiteral("Fusion")));
+    QIVDateEdit styled(nullptr, style.get());
+    auto* styledButton = styled.findChild<QPushButton*>(QStringLiteral("OpenCalendarButton"));
+    QVERIFY(!styledButton->isVisibleTo(&styled));
+    QCOMPARE(styledButton->style(), style.get());
+}
+
+void TestQIVDateEdit::normalizesConfirmedText_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("commas, two-digit year") << "3,4,25"
+                                            << "03.04.1925";
+    QTest::newRow("dashes") << "03-04-2025"
+                            << "03.04.2025";
+    QTest::newRow("year first with slashes") << "2025/04/03"
+                                             << "03.04.2025";
+    QTest::newRow("backslashes") << "3\\4\\2025"
+                                 << "03.04.2025";
+    QTest::newRow("blanks around") << "  3.4.2025  "
+                                   << "03.04.2025";
+    QTest::newRow("full form") << "28.02.2024"
+                               << "28.02.2024";
+    QTest::newRow("no such day") << "31.02.2025"
+                                 << "";
+    QTest::newRow("no such month") << "12.13.2025"
+                                   << "";
+    QTest::newRow("no date") << "morgen"
+                             << "";
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+void TestQIVDateEdit::normalizesConfirmedText()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QIVDateEdit edit;
+    QSignalSpy emptySet(&edit, &QIVDateEdit::emptyDateIsSet);
+    typeAndConfirm(edit, typed);
+    QCOMPARE(lineEditOf(edit)->text(), shown);
+    QCOMPARE(emptySet.count(), 1);
+    QCOMPARE(edit.date(), QDate::fromString(shown, QStringLiteral("dd.MM.yyyy")));
+    QCOMPARE(edit.date().isValid(), !shown.isEmpty());
+    QCOMPARE(QIVDateEdit::normalizeDateText(typed), shown);
+}
+
+void TestQIVDateEdit::settersFillFieldAndAlwaysSignal()
+{
+    QIVDateEdit edit;
+    QLineEdit* lineEdit = lineEditOf(edit);
+    QSignalSpy emptySet(&edit, &QIVDateEdit::emptyDateIsSet);
+
+    edit.setDate(QDate(2024, 1, 5));
+    QCOMPARE(lineEdit->text(), QStringLiteral("05.01.2024"));
+    QCOMPARE(edit.date(), QDate(2024, 1, 5));
+    QCOMPARE(edit.dateTime().date(), QDate(2024, 1, 5));
+    QCOMPARE(emptySet.count(), 1);
+
+    // A time of day alone changes nothing in a date field; the field holds no time.
+    edit.setTime(QTime(13, 45));
+    QCOMPARE(lineEdit->text(), QStringLiteral("05.01.2024"));
+    QVERIFY(!edit.time().isValid());
+    QCOMPARE(emptySet.count(), 2);
+
+    edit.setDateTime(QDateTime(QDate(2023, 12, 31), QTime(23, 59)));
+    QCOMPARE(lineEdit->text(), QStringLiteral("31.12.2023"));
+    QCOMPARE(emptySet.count(), 3);
+
+    edit.setDate(QDate());
+    QCOMPARE(lineEdit->text(), QString());
+    QVERIFY(!edit.date().isValid());
+    QVERIFY(!edit.dateTime().isValid());
+    QCOMPARE(emptySet.count(), 4);
+
+    // Typed text counts only once it is confirmed.
+    lineEdit->setText(QStringLiteral("3.4.2025"));
+    QVERIFY(!edit.date().isValid());
+
+    edit.setEmptyDate(false);
+    QCOMPARE(lineEdit->text(), QStringLiteral("3.4.2025"));
+    edit.setEmptyDate(true);
+    QCOMPARE(lineEdit->text(), QString());
+    QCOMPARE(emptySet.count(), 4);
+}
+
+void TestQIVDateEdit::popupShowsFieldDateAndReturnWritesIt_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QDate>("shown");
+    QTest::newRow("empty field shows today") << "" << QDate::currentDate();
+    QTest::newRow("short form") << "15.3.24" << QDate(1924, 3, 15);
+    QTest::newRow("no date shows today") << "irgendwann" << QDate::currentDate();
+}
+
+void TestQIVDateEdit::popupShowsFieldDateAndReturnWritesIt()
+{
+    QFETCH(QString, text);
+    QFETCH(QDate, shown);
+    QIVDateEdit edit;
+    edit.resize(200, 24);
+    edit.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&edit));
+    QLineEdit* lineEdit = lineEditOf(edit);
+    lineEdit->setText(text);
+    lineEdit->setFocus();
+
+    QTest::mouseClick(edit.findChild<QPushButton*>(QStringLiteral("OpenCalendarButton")), Qt::LeftButton);
+    QDialog* popup = popupOf(edit);
+    QVERIFY(popup->isVisible());
+    QCOMPARE(popup->pos(), edit.mapToGlobal(QPoint(0, edit.height())));
+    QIVCalendarView* view = calendarOf(edit);
+    QCOMPARE(view->date(), shown);
+    const QString title = popup->findChild<QLabel*>(QStringLiteral("MonthName"))->text();
+    QCOMPARE(title.trimmed(), QLocale(QLocale::German, QLocale::Germany).toString(shown, "MMMM yyyy"));
+    // Opening the calendar ends the typing: the field is confirmed as when it loses the focus.
+    QCOMPARE(lineEdit->text(), QIVDateEdit::normalizeDateText(text));
+
+    // The popup's corner pixels are cut away.
+    view->grab();
+    QVERIFY(!popup->mask().contains(QPoint(0, 0)));
+    QVERIFY(popup->mask().contains(QPoint(1, 1)));
+
+    QTest::keyClick(view, Qt::Key_Return);
+    QVERIFY(!popup->isVisible());
+    QCOMPARE(lineEdit->text(), shown.toString(QStringLiteral("dd.MM.yyyy")));
+    QCOMPARE(edit.date(), shown);
+}
+
+void TestQIVDateEdit::escapeAndOutsideClickKeepField()
+{
+    QIVDateEdit edit;
+    edit.resize(200, 24);
+    edit.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&edit));
+    QLineEdit* lineEdit = lineEditOf(edit);
+    auto* button = edit.findChild<QPushButton*>(QStringLiteral("OpenCalendarButton"));
+    QDialog* popup = popupOf(edit);
+    QIVCalendarView* view = calendarOf(edit);
+
+    for (const QString& text : { QStringLiteral("05.06.2024"), QString() }) {
+        lineEdit->setText(text);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(popup->isVisible());
+        QTest::keyClick(view, Qt::Key_Right);
+        QVERIFY(popup->isVisible());
+        QTest::keyClick(view, Qt::Key_Escape);
+        QVERIFY(!popup->isVisible());
+        QCOMPARE(lineEdit->text(), text);
+    }
+
+    // A press outside the popup closes it and leaves the field too.
+    lineEdit->setText(QStringLiteral("05.06.2024"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(popup->isVisible());
+    QTest::keyClick(view, Qt::Key_Down);
+    QTest::mousePress(view, Qt::LeftButton, {}, QPoint(-50, -50));
+    QVERIFY(!popup->isVisible());
+    QCOMPARE(lineEdit->text(), QStringLiteral("05.06.2024"));
+}
+
+void TestQIVDateEdit::rowsFollowMonth_data()
+{
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("February 2021, 1st a Monday, 28 days") << QDate(2021, 2, 10) << 4;
+    QTest::newRow("August 2021, 1st a Sunday, 31 days") << QDate(2021, 8, 1) << 6;
+    QTest::newRow("February 2024, 1st a Thursday, leap year") << QDate(2024, 2, 29) << 5;
+    QTest::newRow("May 2021, 1st a Saturday, 31 days") << QDate(2021, 5, 31) << 6;
+}
+
+void TestQIVDateEdit::rowsFollowMonth()
+{
+    QFETCH(QDate, date);
+    QFETCH(int, rows);
+    CalendarFixture calendar;
+    calendar.view->setDate(date);
+    QCOMPARE(calendar.view->rows(), rows);
+    QCOMPARE(calendar.view->size(), calendar.view->sizeHint());
+    // The popup holds the view and the header row.
+    QVERIFY(calendar.popup()->height() > calendar.view->height());
+}
+
+void TestQIVDateEdit::keysMoveSelection_data()
+{
+    QTest::addColumn<QDate>("start");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QDate>("expected");
+    const int none = Qt::NoModifier;
+    const int control = Qt::ControlModifier;
+    const QDate start(2024, 3, 15);
+    QTest::newRow("left") << start << int(Qt::Key_Left) << none << QDate(2024, 3, 14);
+    QTest::newRow("right") << start << int(Qt::Key_Right) << none << QDate(2024, 3, 16);
+    QTest::newRow("up") << start << int(Qt::Key_Up) << none << QDate(2024, 3, 8);
+    QTest::newRow("down into next month") << QDate(2024, 3, 28) << int(Qt::Key_Down) << none << QDate(2024, 4, 4);
+    QTest::newRow("home") << start << int(Qt::Key_Home) << none << QDate(2024, 3, 1);
+    QTest::newRow("end") << QDate(2024, 2, 3) << int(Qt::Key_End) << none << QDate(2024, 2, 29);
+    QTest::newRow("ctrl home") << start << int(Qt::Key_Home) << control << QDate(2024, 1, 1);
+    QTest::newRow("ctrl end") << start << int(Qt::Key_End) << control << QDate(2024, 12, 31);
+    QTest::newRow("ctrl shift home is home")
+        << start << int(Qt::Key_Home) << int(Qt::ControlModifier | Qt::ShiftModifier) << QDate(2024, 3, 1);
+    QTest::newRow("page down to shorter month")
+        << QDate(2024, 1, 31) << int(Qt::Key_PageDown) << none << QDate(2024, 2, 29);
+    QTest::newRow("page up") << start << int(Qt::Key_PageUp) << none << QDate(2024, 2, 15);
+    QTest::newRow("ctrl page up from leap day")
+        << QDate(2024, 2, 29) << int(Qt::Key_PageUp) << control << QDate(2023, 2, 28);
+    QTest::newRow("ctrl page down") << start << int(Qt::Key_PageDown) << control << QDate(2025, 3, 15);
+    QTest::newRow("control alone") << start << int(Qt::Key_Control) << control << start;
+    QTest::newRow("shift alone") << start << int(Qt::Key_Shift) << int(Qt::ShiftModifier) << start;
+}
+
+void TestQIVDateEdit::keysMoveSelection()
+{
+    QFETCH(QDate, start);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QDate, expected);
+    CalendarFixture calendar;
+    calendar.owner->show();
+    QVERIFY(QTest::qWaitForWindowExposed(calendar.owner.get()));
+    calendar.lineEdit->setText(QStringLiteral("unverändert"));
+    calendar.view->popup(QPoint(20, 20));
+    calendar.view->setDate(start);
+    const int childrenBefore = calendar.owner->children().size();
+
+    QTest::keyClick(calendar.view, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(calendar.view->date(), expected);
+    // Moving the selection neither closes the popup nor writes the field.
+    QVERIFY(calendar.popup()->isVisible());
+    QCOMPARE(calendar.lineEdit->text(), QStringLiteral("unverändert"));
+    // Measuring the header for the new month leaves no widgets behind.
+    QCOMPARE(calendar.owner->children().size(), childrenBefore);
+
+    QTest::keyClick(calendar.view, Qt::Key_Space);
+    QVERIFY(!calendar.popup()->isVisible());
+    QCOMPARE(calendar.lineEdit->text(), expected.toString(QStringLiteral("dd.MM.yyyy")));
+}
+
+void TestQIVDateEdit::navigationButtonsAndSingleYearMode()
+{
+    CalendarFixture calendar;
+    calendar.view->setDate(QDate(2024, 3, 15));
+    QDialog* popup = calendar.popup();
+    auto button = [popup](const char* name) { return popup->findChild<QPushButton*>(QLatin1String(name)); };
+    button("NextYear")->click();
+    QCOMPARE(calendar.view->date(), QDate(2025, 3, 1));
+    button("PrevMonth")->click();
+    QCOMPARE(calendar.view->date(), QDate(2025, 2, 1));
+    button("NextMonth")->click();
+    button("NextMonth")->click();
+    QCOMPARE(calendar.view->date(), QDate(2025, 4, 1));
+    button("PrevYear")->click();
+    QCOMPARE(calendar.view->date(), QDate(2024, 4, 1));
+    QVERIFY(button("PrevMonth")->isEnabled());
+
+    CalendarFixture single(true);
+    QDialog* singlePopup = single.popup();
+    QVERIFY(!singlePopup->findChild<QPushButton*>(QStringLiteral("PrevYear")));
+    QVERIFY(!singlePopup->findChild<QPushButton*>(QStringLiteral("NextYear")));
+    auto* previous = singlePopup->findChild<QPushButton*>(QStringLiteral("PrevMonth"));
+    auto* next = singlePopup->findChild<QPushButton*>(QStringLiteral("NextMonth"));
+    single.view->setDate(QDate(2024, 1, 20));
+    QVERIFY(!previous->isEnabled());
+    QVERIFY(next->isEnabled());
+    single.view->setDate(QDate(2024, 12, 20));
+    QVERIFY(previous->isEnabled());
+    QVERIFY(!next->isEnabled());
+    previous->click();
+    QCOMPARE(single.view->date(), QDate(2024, 11, 1));
+    // The year icons are ignored without year buttons.
+    single.view->setProperty("year_prev", QStringLiteral("/nicht/da.png"));
+}
+
+void TestQIVDateEdit::clicksHitThePaintedCell()
+{
+    CalendarFixture calendar;
+    calendar.owner->show();
+    QVERIFY(QTest::qWaitForWindowExposed(calendar.owner.get()));
+    QIVCalendarView* view = calendar.view;
+    const QColor selection(255, 0, 0);
+    view->setProperty("picker_selection", selection);
+    view->setProperty("bkg_weekdays", QColor(Qt::white));
+    view->setProperty("bkg_weekend", QColor(Qt::white));
+    view->setProperty("bkg_otherMonth", QColor(Qt::white));
+    view->setProperty("textColSelection", selection);
+    view->popup(QPoint(20, 20));
+
+    // Wednesday 13 March 2024, in the third row: where it is painted, a click selects it.
+    const QDate target(2024, 3, 13);
+    view->setDate(target);
+    const QRect cell = areaOf(view->grab().toImage(), selection);
+    QVERIFY(cell.width() > 4 && cell.height() > 4);
+    for (const QPoint& point : { cell.topLeft(), cell.center(), cell.bottomRight() - QPoint(0, 1) }) {
+        view->setDate(QDate(2024, 3, 28));
+        QTest::mouseClick(view, Qt::LeftButton, {}, point);
+        QCOMPARE(view->date(), target);
+    }
+
+    // The week-number column and the day-name header are no day.
+    view->setDate(QDate(2024, 3, 28));
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(view->width() / 16, cell.center().y()));
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(cell.center().x(), 3));
+    QCOMPARE(view->date(), QDate(2024, 3, 28));
+    QVERIFY(calendar.popup()->isVisible());
+    QCOMPARE(calendar.lineEdit->text(), QString());
+
+    // A double click on a day writes it.
+    QTest::mouseDClick(view, Qt::LeftButton, {}, cell.center());
+    QVERIFY(!calendar.popup()->isVisible());
+    QCOMPARE(calendar.lineEdit->text(), QStringLiteral("13.03.2024"));
+}
+
+void TestQIVDateEdit::stylePropertiesColourCells()
+{
+    CalendarFixture calendar;
+    calendar.owner->setStyleSheet(QStringLiteral("QIVCalendarView { qproperty-bkg_weekdays: #00ff00;"
+                                                 " qproperty-bkg_weekend: #0000ff; qproperty-picker_selection: "
+                                                 "#ff0000; qproperty-bkg_otherMonth: #ffff00; }"));
+    calendar.owner->show();
+    QVERIFY(QTest::qWaitForWindowExposed(calendar.owner.get()));
+    calendar.view->popup(QPoint(20, 20));
+    calendar.view->setDate(QDate(2024, 3, 13));
+    const QImage image = calendar.view->grab().toImage();
+    const QRect weekdays = areaOf(image, QColor(0, 255, 0));
+    const QRect weekend = areaOf(image, QColor(0, 0, 255));
+    const QRect selected = areaOf(image, QColor(255, 0, 0));
+    const QRect otherMonth = areaOf(image, QColor(255, 255, 0));
+    QVERIFY(!weekdays.isNull() && !weekend.isNull() && !selected.isNull() && !otherMonth.isNull());
+    // Saturday and Sunday are the two rightmost columns.
+    QVERIFY(weekend.left() > weekdays.center().x());
+    QVERIFY(weekdays.contains(selected));
+    // Read back, the properties are empty: they only take values.
+    QVERIFY(!calendar.view->property("bkg_weekdays").value<QColor>().isValid());
+}
+
+void TestQIVDateEdit::invalidDatesShowToday()
+{
+    CalendarFixture calendar(false, QStringLiteral("kein Datum"));
+    QCOMPARE(calendar.view->date(), QDate::currentDate());
+    calendar.view->setDate(QDate(1999, 1, 1));
+    calendar.view->setDate(QDate());
+    QCOMPARE(calendar.view->date(), QDate::currentDate());
+    QVERIFY(calendar.view->rows() >= 4);
+    calendar.view->popup(QPoint());
+    QCOMPARE(calendar.view->date(), QDate::currentDate());
+    calendar.view->grab();
+    QTest::keyClick(calendar.view, Qt::Key_Escape);
+    QCOMPARE(QIVCalendarView::parseDate(QStringLiteral("3/4/2025")), QDate());
+    QCOMPARE(QIVCalendarView::parseDate(QStringLiteral("03/04/2025")), QDate(2025, 4, 3));
+    QCOMPARE(QIVCalendarView::parseDate(QStringLiteral("03-04-2025")), QDate());
+}
+
+QTEST_MAIN(TestQIVDateEdit)
+#include "tst_qivdateedit.moc"
