@@ -2,6 +2,8 @@
 
 #include "stringfunctions.h"
 
+#include <cmath>
+
 namespace {
 
 // Room beside the plain item's width for the currency sign and a margin.
@@ -16,7 +18,11 @@ CurrencyDelegate::CurrencyDelegate(QObject* parent)
 
 QString CurrencyDelegate::currencyText(const QVariant& value)
 {
-    const QString number = StringFunctions::germanLocale().toString(value.toDouble(), 'f', 2);
+    double amount = value.toDouble();
+    // An amount that rounds to zero cents shows as 0,00, never as -0,00.
+    if (std::round(amount * 100.0) == 0.0)
+        amount = 0.0;
+    const QString number = StringFunctions::germanLocale().toString(amount, 'f', 2);
     return StringFunctions::fromCp1252("%1 \x80").arg(number, 0, QLatin1Char(' '));
 }
 

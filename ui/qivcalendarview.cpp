@@ -170,8 +170,7 @@ void QIVCalendarView::popup(const QPoint& position)
         m_date = QDate::currentDate();
     m_monthLabel->setText(monthTitle());
     updateMonthButtons();
-    if (m_lineEdit)
-        m_textAtPopup = m_lineEdit->text();
+    m_textAtPopup = m_lineEdit ? std::optional<QString>(m_lineEdit->text()) : std::nullopt;
     if (position != QPoint(0, 0))
         m_popup->move(position);
     m_popup->show();
@@ -428,7 +427,8 @@ void QIVCalendarView::cancelPopup()
     m_popup->hide();
     if (!m_lineEdit)
         return;
-    m_lineEdit->setText(m_textAtPopup);
+    if (m_textAtPopup)
+        m_lineEdit->setText(*m_textAtPopup);
     m_lineEdit->setFocus(Qt::OtherFocusReason);
 }
 

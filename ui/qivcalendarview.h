@@ -5,7 +5,10 @@
 #include <QFont>
 #include <QFrame>
 #include <QPixmap>
+#include <QPointer>
 #include <QString>
+
+#include <optional>
 
 class QDialog;
 class QHBoxLayout;
@@ -116,7 +119,7 @@ private:
     QDate m_date;
     QString m_text;
     // The line edit's text when the popup opened; Escape leaves it so.
-    QString m_textAtPopup;
+    std::optional<QString> m_textAtPopup;
     QHBoxLayout* m_headerLayout = nullptr;
     QVBoxLayout* m_frameLayout = nullptr;
     QPushButton* m_prevMonthButton = nullptr;
@@ -126,7 +129,7 @@ private:
     QLabel* m_monthLabel = nullptr;
     QDialog* m_popup = nullptr;
     QWidget* m_owner;
-    QLineEdit* m_lineEdit;
+    QPointer<QLineEdit> m_lineEdit;
     bool m_singleYear;
     QFont m_font;
     QPixmap m_yearPrevPixmap;

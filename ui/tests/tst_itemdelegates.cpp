@@ -210,6 +210,7 @@ void TestItemDelegates::currencyText_data()
     QTest::newRow("fraction") << QVariant(1234.5) << QStringLiteral("1.234,50 €");
     QTest::newRow("negative") << QVariant(-12) << QStringLiteral("-12,00 €");
     QTest::newRow("rounded") << QVariant(0.125) << QStringLiteral("0,13 €");
+    QTest::newRow("tiny negative") << QVariant(-0.001) << QStringLiteral("0,00 €");
     QTest::newRow("number as text") << QVariant(QStringLiteral("99.5")) << QStringLiteral("99,50 €");
     QTest::newRow("text that is no number") << QVariant(QStringLiteral("abc")) << QStringLiteral("0,00 €");
     QTest::newRow("empty") << QVariant() << QStringLiteral("0,00 €");

@@ -1,6 +1,7 @@
 // ctest-labels: widget
 #include "qivcalendarview.h"
 #include "qivdateedit.h"
+#include "uitesthelpers.h"
 
 #include <QDialog>
 #include <QImage>
@@ -91,6 +92,7 @@ private Q_SLOTS:
     void clicksHitThePaintedCell();
     void stylePropertiesColourCells();
     void invalidDatesShowToday();
+    void lineEditMayGoFirst();
 };
 
 void TestQIVDateEdit::initTestCase()
@@ -439,6 +441,7 @@ void TestQIVDateEdit::stylePropertiesColourCells()
     calendar.view->popup(QPoint(20, 20));
     calendar.view->setDate(QDate(2024, 3, 13));
     const QImage image = calendar.view->grab().toImage();
+    UiTest::saveRendering(calendar.popup()->grab().toImage(), QStringLiteral("calendar-popup"));
     const QRect weekdays = areaOf(image, QColor(0, 255, 0));
     const QRect weekend = areaOf(image, QColor(0, 0, 255));
     const QRect selected = areaOf(image, QColor(255, 0, 0));
@@ -466,6 +469,24 @@ void TestQIVDateEdit::invalidDatesShowToday()
     QCOMPARE(QIVCalendarView::parseDate(QStringLiteral("3/4/2025")), QDate());
     QCOMPARE(QIVCalendarView::parseDate(QStringLiteral("03/04/2025")), QDate(2025, 4, 3));
     QCOMPARE(QIVCalendarView::parseDate(QStringLiteral("03-04-2025")), QDate());
+}
+
+void TestQIVDateEdit::lineEditMayGoFirst()
+{
+    CalendarFixture calendar;
+    calendar.lineEdit->setText(QStringLiteral("05.06.2024"));
+    // Escape before the popup was ever opened leaves the field alone.
+    QTest::keyClick(calendar.view, Qt::Key_Escape);
+    QCOMPARE(calendar.lineEdit->text(), QStringLiteral("05.06.2024"));
+
+    delete calendar.lineEdit;
+    calendar.view->popup(QPoint(20, 20));
+    QTest::keyClick(calendar.view, Qt::Key_Right);
+    QTest::keyClick(calendar.view, Qt::Key_Return);
+    QVERIFY(!calendar.popup()->isVisible());
+    calendar.view->popup(QPoint(20, 20));
+    QTest::keyClick(calendar.view, Qt::Key_Escape);
+    QVERIFY(!calendar.popup()->isVisible());
 }
 
 QTEST_MAIN(TestQIVDateEdit)

@@ -24,6 +24,7 @@ private Q_SLOTS:
     void coversWindowWhileNestedDialogsBlockIt();
     void windowBlockedBeforeShownShowsShadowAtShow();
     void extraUnblockDoesNotGoNegative();
+    void dialogClosedBeforeShadowAppearsLeavesNoShadow();
 };
 
 void TestWindowBlockedShadow::coversWindowWhileNestedDialogsBlockIt()
@@ -95,6 +96,23 @@ void TestWindowBlockedShadow::extraUnblockDoesNotGoNegative()
     QTRY_VERIFY(shadow->isVisible());
     QCoreApplication::sendEvent(&window, &unblocked);
     QTRY_VERIFY(shadow->isHidden());
+}
+
+void TestWindowBlockedShadow::dialogClosedBeforeShadowAppearsLeavesNoShadow()
+{
+    QWidget window;
+    window.resize(300, 200);
+    auto* shadow = new WindowBlockedShadow(&window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    // Blocked and unblocked again before the event loop runs: both the showing and the hiding are
+    // pending, and the window must end up without its shadow.
+    std::unique_ptr<QDialog> dialog(modalDialog());
+    dialog->show();
+    dialog->hide();
+    QTest::qWait(50);
+    QVERIFY(shadow->isHidden());
 }
 
 QTEST_MAIN(TestWindowBlockedShadow)
