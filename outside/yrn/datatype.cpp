@@ -14,11 +14,11 @@ std::string formatNumber(double number, bool grouped, uint16_t precision)
     const int decimals = precision > 15 ? 15 : int(precision);
     // Independent of the C locale, which may use a decimal comma.
     char buffer[400];
-    const std::to_chars_result result
+    const std::to_chars_result converted
         = std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::fixed, decimals);
-    if (result.ec != std::errc())
+    if (converted.ec != std::errc())
         return std::string();
-    std::string text(buffer, result.ptr);
+    std::string text(buffer, converted.ptr);
     bool negative = !text.empty() && text[0] == '-';
     if (negative)
         text.erase(0, 1);
