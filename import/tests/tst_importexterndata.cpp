@@ -285,7 +285,7 @@ void TestImportExternData::badInput()
 
     ColumnAssignment columns
         = ImportTest::assignment({ { 0, Import::eDatum }, { 1, Import::eEmpfaenger }, { 2, Import::eVerwendungszweck },
-            { 3, Import::eBetrag }, { 60, Import::eKategorie }, { 2, Import::eNoField } });
+            { 3, Import::eBetrag }, { 60, Import::eKategorie }, { 4, Import::eNoField }, { 5, -3 } });
     const std::string path = StringFunctions::toCp1252(m_folder.filePath("bad." + extension));
     for (const QByteArray& input : std::as_const(inputs)) {
         QFile file(StringFunctions::fromCp1252(path));
