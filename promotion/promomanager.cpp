@@ -179,12 +179,17 @@ void PromoManager::requestTermination()
     m_timeoutTimer->stop();
     if (m_reply == nullptr)
         return;
-    m_reply->abort();
-    // The abort may have finished the download and started the next one: that reply goes as well.
-    if (m_reply != nullptr) {
-        m_reply->deleteLater();
-        m_reply = nullptr;
+    // Aborting the configuration download completes it, which may start the feed download: that one
+    // is aborted as well, so that nothing runs on after the caller shut us down.
+    while (m_reply != nullptr) {
+        QNetworkReply* running = m_reply;
+        running->abort();
+        if (m_reply == running) {
+            m_reply = nullptr;
+            running->deleteLater();
+        }
     }
+    m_timeoutTimer->stop();
     // At process exit there is no application left to deliver events.
     if (QCoreApplication::instance() == nullptr)
         return;
