@@ -54,28 +54,43 @@ int runHost(int argc, char** argv)
             terminate = true;
     }
 
-    std::printf("update=%d\n", manager.update() ? 1 : 0);
-    if (terminate)
-        manager.requestTermination();
-    // A download is pending while its timeout runs; the configuration starts the feed at once.
-    const QDeadlineTimer deadline(20000);
-    while (timer->isActive() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    std::printf("pending=%d\n", timer->isActive() ? 1 : 0);
-    std::printf("offline=%d\n", manager.isOffline() ? 1 : 0);
-    std::printf("update2=%d\n", manager.update() ? 1 : 0);
-    std::printf("pending2=%d\n", timer->isActive() ? 1 : 0);
-    for (const QString& query : std::as_const(arguments)) {
-        const QStringList parts = query.split(QLatin1Char('|'));
-        if (parts.size() != 4)
-            return 4;
-        const QList<PromoProduct*> products = manager.productList(
-            parts.at(0).toInt(), parts.at(3).split(QLatin1Char(',')), parts.at(1).toInt(), parts.at(2));
-        std::printf("%s=%s\n", qPrintable(query), qPrintable(describe(products)));
-    }
-    manager.requestTermination();
-    std::fflush(stdout);
-    return 0;
+    // Everything happens inside the event loop, as in the tax-return program, so that deferred
+    // deletions run.
+    int status = 0;
+    QTimer::singleShot(0, &application, [&] {
+        std::printf("update=%d\n", manager.update() ? 1 : 0);
+        if (terminate)
+            manager.requestTermination();
+        auto* poll = new QTimer(&application);
+        poll->setInterval(20);
+        const QDeadlineTimer deadline(20000);
+        QObject::connect(poll, &QTimer::timeout, &application, [&, poll, deadline] {
+            // A download is pending while its timeout runs; the configuration starts the feed at once.
+            if (timer->isActive() && !deadline.hasExpired())
+                return;
+            poll->stop();
+            std::printf("pending=%d\n", timer->isActive() ? 1 : 0);
+            std::printf("offline=%d\n", manager.isOffline() ? 1 : 0);
+            std::printf("update2=%d\n", manager.update() ? 1 : 0);
+            std::printf("pending2=%d\n", timer->isActive() ? 1 : 0);
+            for (const QString& query : std::as_const(arguments)) {
+                const QStringList parts = query.split(QLatin1Char('|'));
+                if (parts.size() != 4) {
+                    status = 4;
+                    continue;
+                }
+                const QList<PromoProduct*> products = manager.productList(
+                    parts.at(0).toInt(), parts.at(3).split(QLatin1Char(',')), parts.at(1).toInt(), parts.at(2));
+                std::printf("%s=%s\n", qPrintable(query), qPrintable(describe(products)));
+            }
+            std::fflush(stdout);
+            manager.requestTermination();
+            QTimer::singleShot(50, &application, &QCoreApplication::quit);
+        });
+        poll->start();
+    });
+    application.exec();
+    return status;
 }
 
 // ---------------------------------------------------------------------------------------------
