@@ -322,7 +322,7 @@ void TestPromoManager::downloadsAndFallsBack_data()
     QTest::newRow("configuration times out") << true << 0 << serverFeed << true << false << false << 1 << true << ""
                                              << "A2" << serverFeed;
     QTest::newRow("termination during the configuration download")
-        << true << 0 << serverFeed << true << false << true << 1 << true << ""
+        << true << 0 << serverFeed << true << false << true << -1 << true << ""
         << "S1" << QByteArray();
 }
 
