@@ -1,0 +1,5 @@
+#include "dcdockategorie.h"
+
+DcDocKategorie::DcDocKategorie()
+    : DcDocument(DocTypeKategorie)
+{ }

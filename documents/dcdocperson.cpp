@@ -1,0 +1,5 @@
+#include "dcdocperson.h"
+
+DcDocPerson::DcDocPerson()
+    : DcDocument(DocTypePerson)
+{ }

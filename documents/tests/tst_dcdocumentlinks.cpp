@@ -1,0 +1,415 @@
+#include "dcdocbeleg.h"
+#include "dcdockategorie.h"
+#include "dcdoclabel.h"
+#include "dcdoclinkhelper.h"
+#include "dcdocmanager.h"
+#include "dcdocperson.h"
+
+#include <QJsonArray>
+#include <QSignalSpy>
+#include <QTest>
+
+class TestDcDocumentLinks : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void plainLinkOnBothSidesOnce();
+    void linkDoesNotRepairOneSidedLink();
+    void unlinkBothSides();
+    void linkTargetOnBothSides();
+    void removeLinkTargetNamedByUuid();
+    void linkToChoosesTheKindOfLink();
+    void unlinkEverythingSilently();
+    void queriesInListOrder();
+    void linkStates();
+    void linkStatesOfLists();
+    void linksToJsonFiltersByDocType();
+    void linksFromJson();
+    void infoLinkEquality_data();
+    void infoLinkEquality();
+    void infoLinkListKeepsNoTwoEqual();
+    void helperResolvesAfterAllDocumentsExist();
+    void helperReportsUnresolved();
+    void helperAsksTheRegistryOnce();
+
+private:
+    DcDocBeleg* m_beleg = nullptr;
+    DcDocKategorie* m_kategorie = nullptr;
+    DcDocPerson* m_person = nullptr;
+    DcDocLabel* m_label = nullptr;
+};
+
+void TestDcDocumentLinks::init()
+{
+    m_beleg = new DcDocBeleg;
+    m_kategorie = new DcDocKategorie;
+    m_person = new DcDocPerson;
+    m_label = new DcDocLabel(5);
+    for (DcDocument* document : QList<DcDocument*> { m_beleg, m_kategorie, m_person, m_label })
+        document->initNew();
+    m_beleg->setName(QStringLiteral("Beleg"));
+    m_kategorie->setName(QStringLiteral("Kategorie"));
+    m_person->setName(QStringLiteral("Person"));
+    m_label->setName(QStringLiteral("Bank"));
+}
+
+void TestDcDocumentLinks::cleanup()
+{
+    delete m_beleg;
+    delete m_kategorie;
+    delete m_person;
+    delete m_label;
+}
+
+void TestDcDocumentLinks::plainLinkOnBothSidesOnce()
+{
+    QSignalSpy belegSpy(m_beleg, &DcDocument::notifyModified);
+    QSignalSpy personSpy(m_person, &DcDocument::notifyModified);
+    m_beleg->link(m_person, true, false);
+    QCOMPARE(m_beleg->linkedDocs(), QList<DcDocument*>({ m_person }));
+    QCOMPARE(m_person->linkedDocs(), QList<DcDocument*>({ m_beleg }));
+    QCOMPARE(belegSpy.count(), 1);
+    QCOMPARE(personSpy.count(), 1);
+    m_beleg->link(m_person, true, false);
+    m_person->link(m_beleg, true, false);
+    QCOMPARE(m_beleg->linkedDocs().size(), 1);
+    QCOMPARE(m_person->linkedDocs().size(), 1);
+    QCOMPARE(belegSpy.count(), 1);
+    QCOMPARE(personSpy.count(), 1);
+}
+
+void TestDcDocumentLinks::linkDoesNotRepairOneSidedLink()
+{
+    m_beleg->link(m_person, false, false);
+    m_beleg->link(m_person, true, false);
+    QVERIFY(m_person->linkedDocs().isEmpty());
+}
+
+void TestDcDocumentLinks::unlinkBothSides()
+{
+    m_beleg->linkAll({ m_person, m_kategorie }, true);
+    QCOMPARE(m_kategorie->linkedDocs(), QList<DcDocument*>({ m_beleg }));
+    QSignalSpy spy(m_kategorie, &DcDocument::notifyModified);
+    m_beleg->unlinkAll({ m_kategorie, m_label }, false);
+    QCOMPARE(m_beleg->linkedDocs(), QList<DcDocument*>({ m_person }));
+    QVERIFY(m_kategorie->linkedDocs().isEmpty());
+    QCOMPARE(spy.count(), 1);
+    QVERIFY(m_kategorie->needUpSync());
+}
+
+void TestDcDocumentLinks::linkTargetOnBothSides()
+{
+    QSignalSpy labelSpy(m_label, &DcDocument::notifyModified);
+    m_beleg->addLinkTarget(DcLinkTarget(m_label, QStringLiteral("Miete"), QStringLiteral("Miete Mai")), false);
+    QCOMPARE(m_beleg->allLinkTargets().size(), 1);
+    const DcLinkTargetList reverse = m_label->allLinkTargets();
+    QCOMPARE(reverse.size(), 1);
+    QCOMPARE(reverse.at(0).document(), m_beleg);
+    QCOMPARE(reverse.at(0).docType(), 3);
+    QCOMPARE(reverse.at(0).info(), QStringLiteral("Miete"));
+    QCOMPARE(reverse.at(0).displayInfo(), QStringLiteral("Miete Mai"));
+    QCOMPARE(labelSpy.count(), 1);
+
+    m_beleg->addLinkTarget(DcLinkTarget(m_label, QStringLiteral("MIETE"), QString()), false);
+    QCOMPARE(m_beleg->allLinkTargets().size(), 1);
+    QCOMPARE(m_label->allLinkTargets().size(), 1);
+
+    // Another info text is another link between the same two documents.
+    m_beleg->addLinkTarget(DcLinkTarget(m_label, QStringLiteral("Kaution"), QString()), true);
+    QCOMPARE(m_label->allLinkTargets().size(), 2);
+
+    m_label->removeLinkTarget(DcLinkTarget(m_beleg, QStringLiteral("miete"), QString()), false);
+    QCOMPARE(m_beleg->allLinkTargets().size(), 1);
+    QCOMPARE(m_beleg->allLinkTargets().at(0).info(), QStringLiteral("Kaution"));
+    QCOMPARE(m_label->allLinkTargets().size(), 1);
+
+    // A link target without a partner document is no link.
+    m_beleg->addLinkTarget(DcLinkTarget(), false);
+    QCOMPARE(m_beleg->allLinkTargets().size(), 1);
+}
+
+void TestDcDocumentLinks::removeLinkTargetNamedByUuid()
+{
+    m_beleg->addLinkTarget(DcLinkTarget(m_label, QStringLiteral("Miete"), QString()), false);
+    const DcLinkTargetUuid byUuid(m_label->uuid(), 5, QStringLiteral("Miete"), QString());
+    m_beleg->removeLinkTarget(DcLinkTarget(byUuid, nullptr), false);
+    QVERIFY(m_beleg->allLinkTargets().isEmpty());
+    QVERIFY(m_label->allLinkTargets().isEmpty());
+}
+
+void TestDcDocumentLinks::linkToChoosesTheKindOfLink()
+{
+    m_beleg->linkTo(DcLinkTarget(m_person, QString(), QString()), false);
+    m_beleg->linkTo(DcLinkTarget(m_label, QStringLiteral("Bank"), QString()), false);
+    QCOMPARE(m_beleg->linkedDocs(), QList<DcDocument*>({ m_person }));
+    QCOMPARE(m_beleg->allLinkTargets().size(), 1);
+    m_beleg->unlinkFrom(DcLinkTarget(m_person, QString(), QString()), false);
+    m_beleg->unlinkFrom(DcLinkTarget(m_label, QStringLiteral("bank"), QString()), false);
+    QVERIFY(m_beleg->linkedDocs().isEmpty());
+    QVERIFY(m_beleg->allLinkTargets().isEmpty());
+    QVERIFY(m_person->linkedDocs().isEmpty());
+    QVERIFY(m_label->allLinkTargets().isEmpty());
+}
+
+void TestDcDocumentLinks::unlinkEverythingSilently()
+{
+    m_beleg->link(m_person, true, false);
+    m_beleg->link(m_kategorie, true, false);
+    m_beleg->addLinkTarget(DcLinkTarget(m_label, QStringLiteral("Bank"), QString()), false);
+    m_person->setNeedUpSync(false);
+    QSignalSpy belegSpy(m_beleg, &DcDocument::notifyModified);
+    QSignalSpy personSpy(m_person, &DcDocument::notifyModified);
+    QSignalSpy kategorieSpy(m_kategorie, &DcDocument::notifyModified);
+    QSignalSpy labelSpy(m_label, &DcDocument::notifyModified);
+    m_beleg->unlinkEverything(true);
+    QCOMPARE(belegSpy.count(), 0);
+    QCOMPARE(personSpy.count(), 1);
+    QCOMPARE(kategorieSpy.count(), 1);
+    QCOMPARE(labelSpy.count(), 1);
+    QVERIFY(!m_person->needUpSync());
+    QVERIFY(m_beleg->linkedDocs().isEmpty());
+    QVERIFY(m_beleg->allLinkTargets().isEmpty());
+    QVERIFY(m_person->linkedDocs().isEmpty());
+    QVERIFY(m_kategorie->linkedDocs().isEmpty());
+    QVERIFY(m_label->allLinkTargets().isEmpty());
+
+    m_beleg->link(m_person, true, true);
+    m_beleg->unlinkEverything(false);
+    QCOMPARE(belegSpy.count(), 2);
+    QVERIFY(m_beleg->needUpSync());
+}
+
+void TestDcDocumentLinks::queriesInListOrder()
+{
+    DcDocPerson second;
+    second.initNew();
+    m_beleg->link(m_person, true, true);
+    m_beleg->link(m_kategorie, true, true);
+    m_beleg->addLinkTarget(DcLinkTarget(&second, QStringLiteral("Kind"), QString()), true);
+    m_beleg->addLinkTarget(DcLinkTarget(m_person, QStringLiteral("Zahler"), QString()), true);
+    m_beleg->addLinkTarget(DcLinkTarget(m_label, QStringLiteral("kind"), QString()), true);
+
+    QCOMPARE(m_beleg->linkedDocuments(2), QList<DcDocument*>({ m_person, &second }));
+    QCOMPARE(m_beleg->linkedDocumentsOfTypes({ 1, 5 }), QList<DcDocument*>({ m_kategorie, m_label }));
+    QCOMPARE(m_beleg->allLinkedDocuments(), QList<DcDocument*>({ m_person, m_kategorie, &second, m_label }));
+    QCOMPARE(m_beleg->linkTargetsOfType(2).size(), 2);
+    QCOMPARE(m_beleg->linkTargetsOfTypes({ 5, 1 }).size(), 1);
+    const DcLinkTargetList kind = m_beleg->linkTargetsWithInfo(QStringLiteral("KIND"));
+    QCOMPARE(kind.size(), 2);
+    QCOMPARE(kind.at(0).document(), &second);
+    QCOMPARE(kind.at(1).document(), m_label);
+    QCOMPARE(m_beleg->linkTargets(QStringLiteral("kind"), { 5 }).size(), 1);
+    second.unlinkEverything(true);
+}
+
+void TestDcDocumentLinks::linkStates()
+{
+    m_beleg->link(m_person, true, true);
+    m_beleg->addLinkTarget(DcLinkTarget(m_person, QStringLiteral("Zahler"), QString()), true);
+    m_beleg->addLinkTarget(DcLinkTarget(m_label, QStringLiteral("Bank"), QString()), true);
+
+    QCOMPARE(m_beleg->linkState(m_person), 1);
+    QCOMPARE(m_beleg->linkState(m_label), 2);
+    QCOMPARE(m_beleg->linkState(m_kategorie), 0);
+    QCOMPARE(m_beleg->linkState(nullptr), 0);
+    QCOMPARE(m_beleg->linkStateByUuid(m_person->uuid()), 1);
+    QCOMPARE(m_beleg->linkStateByUuid(m_label->uuid()), 2);
+    QCOMPARE(m_beleg->linkStateByUuid(QUuid::createUuid()), 0);
+    QCOMPARE(m_beleg->linkStateOfTarget(DcLinkTarget(m_label, QStringLiteral("BANK"), QString())), 3);
+    QCOMPARE(m_beleg->linkStateOfTarget(DcLinkTarget(m_label, QStringLiteral("Miete"), QString())), 0);
+    QCOMPARE(m_beleg->linkStateOfTarget(DcLinkTarget(m_label, QString(), QString())), 2);
+    QCOMPARE(m_beleg->linkStateOfTargetUuid(DcLinkTargetUuid(m_label->uuid(), 5, "bank", QString())), 3);
+    QCOMPARE(m_beleg->linkStateOfTargetUuid(DcLinkTargetUuid(m_person->uuid(), 2, QString(), QString())), 1);
+}
+
+void TestDcDocumentLinks::linkStatesOfLists()
+{
+    m_beleg->addLinkTarget(DcLinkTarget(m_label, QStringLiteral("Bank"), QString()), true);
+    m_beleg->link(m_person, true, true);
+    QCOMPARE(m_beleg->linkStateOfAny({}), 0);
+    QCOMPARE(m_beleg->linkStateOfAny({ m_kategorie->uuid(), m_label->uuid(), m_person->uuid() }), 2);
+    QCOMPARE(m_beleg->linkStateOfAnyDocument({ m_kategorie, m_person }), 1);
+    QCOMPARE(m_beleg->linkStateOfAnyDocument({ m_kategorie }), 0);
+    QCOMPARE(m_beleg->allLinked({}), 4);
+    QCOMPARE(m_beleg->allLinkedByUuid({}), 4);
+    QCOMPARE(m_beleg->allLinked({ m_person, m_label }), 4);
+    QCOMPARE(m_beleg->allLinked({ m_person, m_kategorie }), 0);
+    QCOMPARE(m_beleg->allLinkedByUuid({ m_person->uuid(), m_label->uuid() }), 4);
+    QCOMPARE(m_beleg->allLinkedByUuid({ m_kategorie->uuid() }), 0);
+}
+
+void TestDcDocumentLinks::linksToJsonFiltersByDocType()
+{
+    QJsonObject untouched { { "links", 1 } };
+    m_beleg->linksToJson(untouched, { 1, 2 });
+    QCOMPARE(untouched.value("links").toInt(), 1);
+    QVERIFY(!untouched.contains("infolinks"));
+
+    m_beleg->link(m_person, true, true);
+    m_beleg->link(m_kategorie, true, true);
+    m_beleg->addLinkTarget(DcLinkTarget(m_label, QStringLiteral("Bank"), QStringLiteral("Hausbank")), true);
+
+    QJsonObject json;
+    QVERIFY(m_beleg->linksToJson(json, { 2, 5 }));
+    const QJsonArray links = json.value("links").toArray();
+    QCOMPARE(links.size(), 1);
+    QCOMPARE(links.at(0).toObject().keys(), QStringList({ "doctype", "uuid" }));
+    QCOMPARE(links.at(0).toObject().value("uuid").toString(), m_person->uuid().toString(QUuid::WithBraces));
+    const QJsonArray infoLinks = json.value("infolinks").toArray();
+    QCOMPARE(infoLinks.size(), 1);
+    QCOMPARE(infoLinks.at(0).toObject().value("displayinfo").toString(), QStringLiteral("Hausbank"));
+
+    QJsonObject other;
+    m_beleg->linksToJson(other, { 7 });
+    QVERIFY(other.value("links").isArray());
+    QVERIFY(other.value("links").toArray().isEmpty());
+    QVERIFY(other.value("infolinks").toArray().isEmpty());
+}
+
+void TestDcDocumentLinks::linksFromJson()
+{
+    m_beleg->link(m_person, true, true);
+    m_beleg->link(m_kategorie, true, true);
+    m_beleg->addLinkTarget(DcLinkTarget(m_label, QStringLiteral("Bank"), QString()), true);
+    QJsonObject json;
+    m_beleg->linksToJson(json, { 1, 2, 5 });
+    QCOMPARE(DcDocument::linkedUuidsFromJson(json), DocUuidList({ m_person->uuid(), m_kategorie->uuid() }));
+    const DcLinkTargetUuidList targets = DcDocument::linkTargetsFromJson(json);
+    QCOMPARE(targets.size(), 1);
+    QCOMPARE(targets.at(0).uuid(), m_label->uuid());
+    QCOMPARE(targets.at(0).info(), QStringLiteral("Bank"));
+    QVERIFY(DcDocument::linkedUuidsFromJson(QJsonObject()).isEmpty());
+    QVERIFY(DcDocument::linkTargetsFromJson(QJsonObject { { "infolinks", "x" } }).isEmpty());
+}
+
+void TestDcDocumentLinks::infoLinkEquality_data()
+{
+    QTest::addColumn<bool>("reversed");
+    QTest::addColumn<QString>("leftInfo");
+    QTest::addColumn<QString>("rightInfo");
+    QTest::addColumn<bool>("equal");
+    QTest::newRow("reversed, same info") << true << "X"
+                                         << "X" << true;
+    QTest::newRow("info and empty") << false << "X"
+                                    << "" << true;
+    QTest::newRow("empty and info reversed") << true << ""
+                                             << "X" << true;
+    QTest::newRow("case differs") << false << "X"
+                                  << "x" << false;
+}
+
+void TestDcDocumentLinks::infoLinkEquality()
+{
+    QFETCH(bool, reversed);
+    QFETCH(QString, leftInfo);
+    QFETCH(QString, rightInfo);
+    QFETCH(bool, equal);
+    const QUuid a = QUuid::createUuid();
+    const QUuid b = QUuid::createUuid();
+    const DcInfoLinkUuid left(a, b, leftInfo, QString());
+    const DcInfoLinkUuid right
+        = reversed ? DcInfoLinkUuid(b, a, rightInfo, QString()) : DcInfoLinkUuid(a, b, rightInfo, QString());
+    QCOMPARE(left == right, equal);
+    QVERIFY(!(left == DcInfoLinkUuid(a, QUuid::createUuid(), leftInfo, QString())));
+}
+
+void TestDcDocumentLinks::infoLinkListKeepsNoTwoEqual()
+{
+    const QUuid a = QUuid::createUuid();
+    const QUuid b = QUuid::createUuid();
+    const DcInfoLinkUuid parsed(a.toString(QUuid::WithoutBraces), b.toString(QUuid::WithBraces), "i", "d");
+    QCOMPARE(parsed.sourceUuid(), a);
+    QCOMPARE(parsed.targetUuid(), b);
+    QCOMPARE(parsed.otherEnd(a), b);
+    QCOMPARE(parsed.otherEnd(b), a);
+    QVERIFY(DcInfoLinkUuid("kaputt", "", "", "").sourceUuid().isNull());
+
+    DcInfoLinkListUuid list;
+    list.add(parsed);
+    list.add(DcInfoLinkUuid(b, a, "i", "anders"));
+    list.add(DcInfoLinkUuid(a, b, "j", QString()));
+    QCOMPARE(list.size(), 2);
+    QCOMPARE(list.indexOf(DcInfoLinkUuid(b, a, "j", QString())), 1);
+
+    DcInfoLinkListUuid other;
+    other.add(DcInfoLinkUuid(a, b, "j", QString()));
+    const DcInfoLinkListUuid rest = list.without(other);
+    QCOMPARE(rest.size(), 1);
+    QCOMPARE(rest.at(0).info(), QStringLiteral("i"));
+    other.addAll(list);
+    QCOMPARE(other.size(), 2);
+
+    m_beleg->addLinkTarget(DcLinkTarget(m_label, "Bank", QString()), true);
+    m_beleg->addLinkTarget(DcLinkTarget(m_person, "Zahler", QString()), true);
+    const DcInfoLinkListUuid fromTargets(m_beleg->uuid(), m_beleg->allLinkTargets());
+    QCOMPARE(fromTargets.size(), 2);
+    QCOMPARE(fromTargets.at(1).targetUuid(), m_person->uuid());
+    QCOMPARE(fromTargets.at(1).info(), QStringLiteral("Zahler"));
+}
+
+void TestDcDocumentLinks::helperResolvesAfterAllDocumentsExist()
+{
+    DcDocLinkHelper helper(nullptr);
+    helper.addPlainLinks(m_beleg->uuid(), { m_person->uuid(), m_kategorie->uuid() });
+    helper.addPlainLinks(m_person->uuid(), { m_beleg->uuid() });
+    helper.addLinkTargets(m_beleg->uuid(), { DcLinkTargetUuid(m_label->uuid(), 5, "Bank", "Hausbank") });
+    QCOMPARE(helper.pendingLinks().size(), 3);
+    for (DcDocument* document : QList<DcDocument*> { m_beleg, m_person, m_kategorie, m_label })
+        helper.registerDocument(document->uuid(), document);
+
+    m_beleg->setNeedUpSync(false);
+    QSignalSpy spy(m_beleg, &DcDocument::notifyModified);
+    QVERIFY(helper.resolve(true));
+    QVERIFY(helper.resolve(true));
+    QCOMPARE(m_beleg->linkedDocs(), QList<DcDocument*>({ m_person, m_kategorie }));
+    QCOMPARE(m_person->linkedDocs(), QList<DcDocument*>({ m_beleg }));
+    QCOMPARE(m_label->allLinkTargets().size(), 1);
+    QCOMPARE(m_label->allLinkTargets().at(0).displayInfo(), QStringLiteral("Hausbank"));
+    QCOMPARE(spy.count(), 3);
+    QVERIFY(!m_beleg->needUpSync());
+}
+
+void TestDcDocumentLinks::helperReportsUnresolved()
+{
+    const QUuid missing = QUuid::createUuid();
+    DcDocLinkHelper helper(nullptr);
+    helper.addInfoLink(DcInfoLinkUuid(missing, m_person->uuid(), QString(), QString()));
+    helper.addInfoLinks(DcInfoLinkListUuid(m_beleg->uuid(), DcLinkTargetList()));
+    helper.addPlainLinks(m_beleg->uuid(), { m_kategorie->uuid() });
+    helper.registerDocument(m_beleg->uuid(), m_beleg);
+    helper.registerDocument(m_kategorie->uuid(), m_kategorie);
+    helper.registerDocument(m_person->uuid(), m_person);
+    QVERIFY(!helper.resolve(false));
+    QCOMPARE(helper.unresolvedUuids(), QList<QUuid>({ missing }));
+    QVERIFY(m_person->linkedDocs().isEmpty());
+    QCOMPARE(m_beleg->linkedDocs(), QList<DcDocument*>({ m_kategorie }));
+
+    helper.registerDocument(missing, nullptr);
+    QVERIFY(!helper.resolve(false));
+    helper.registerDocument(missing, m_label);
+    QVERIFY(helper.resolve(false));
+    QVERIFY(helper.unresolvedUuids().isEmpty());
+    QCOMPARE(m_person->linkedDocs(), QList<DcDocument*>({ m_label }));
+}
+
+void TestDcDocumentLinks::helperAsksTheRegistryOnce()
+{
+    DcDocManager registry;
+    registry.documents() = { m_beleg, m_person };
+    DcDocLinkHelper helper(&registry);
+    helper.addPlainLinks(m_beleg->uuid(), { m_person->uuid(), m_kategorie->uuid() });
+    QVERIFY(!helper.resolve(true));
+    QCOMPARE(helper.unresolvedUuids(), QList<QUuid>({ m_kategorie->uuid() }));
+    QCOMPARE(helper.findDocument(m_person->uuid()), m_person);
+    // The registry's answer "not found" is kept as well.
+    registry.documents().append(m_kategorie);
+    QVERIFY(helper.findDocument(m_kategorie->uuid()) == nullptr);
+    QVERIFY(!helper.resolve(true));
+    QCOMPARE(m_beleg->linkedDocs(), QList<DcDocument*>({ m_person }));
+}
+
+QTEST_GUILESS_MAIN(TestDcDocumentLinks)
+#include "tst_dcdocumentlinks.moc"

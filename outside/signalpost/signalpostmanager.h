@@ -1,0 +1,67 @@
+#pragma once
+
+#include "signalpostdirectory.h"
+#include "signalpostprotocol.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QObject>
+
+class QLocalServer;
+class QLocalSocket;
+
+// A string message while it is handed to the application's native event filters.
+struct SignalpostIncomingMessage
+{
+    QByteArray name;
+    QByteArray content;
+    quint64 senderWindow = 0;
+};
+
+// The receiving end of one process: a window id, a local socket in the shared folder that answers
+// requests of other processes of the same user, and the registration by which they find it.
+// It lives on the application's thread; requests are served there by the event loop. A string
+// message is handed to the application's native event filters (event type "signalpost_message",
+// the message a SignalpostIncomingMessage); the filter that takes it answers the sender.
+class SignalpostManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    SignalpostManager();
+    ~SignalpostManager() override;
+
+    // The managers that exist in this process, for checking the handles that callers pass in.
+    static SignalpostManager* fromHandle(void* handle);
+    static SignalpostManager* findByWindow(quint64 window);
+    // The window of this process that other processes see as the sender; 0 without one.
+    static quint64 firstWindow();
+
+    quint64 window() const;
+    bool isListening() const;
+    const SignalpostIncomingMessage* currentMessage() const;
+    void addKnownMessage(const QString& name);
+
+    // Serves a request on this object's thread and gives the result for the sender.
+    qint64 answer(const SignalpostProtocol::Request& request);
+    // Deletes the manager; during a dispatch, once the dispatch has ended.
+    void release();
+
+private:
+    void start();
+    void registerWindow();
+    void onNewConnection();
+    void onReadyRead(QLocalSocket* socket);
+    void dropConnection(QLocalSocket* socket);
+    qint64 dispatch(const SignalpostProtocol::Request& request);
+    static void raiseWindows();
+
+    QLocalServer* m_server = nullptr;
+    const quint64 m_window;
+    SignalpostRegistration m_registration;
+    bool m_registered = false;
+    SignalpostIncomingMessage* m_current = nullptr;
+    int m_dispatchDepth = 0;
+    bool m_released = false;
+    QHash<QLocalSocket*, QByteArray> m_buffers;
+};
