@@ -1,0 +1,426 @@
+#include "promomanager.h"
+
+#include "capplicationinfo.h"
+#include "cconfiguration.h"
+#include "csettingsstore.h"
+#include "directorysymbols.h"
+#include "filepathparts.h"
+#include "promocontainer.h"
+#include "xmlpromohandler.h"
+#include "yrnproductinfo.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSettings>
+#include <QTimer>
+#include <QUrl>
+#include <QXmlInputSource>
+#include <QXmlSimpleReader>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int sessionTimeoutMilliseconds = 60000;
+// Configurations and feeds are small; a body beyond this is no answer of the offer server.
+constexpr qint64 maximumDownloadSize = 32 * 1024 * 1024;
+
+QString promotionSection()
+{
+    return QStringLiteral("Promotion");
+}
+
+// A file name of the configuration must name a file directly in its folder.
+bool isPlainFileName(const QString& name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    for (const QChar character : name) {
+        if (character == QLatin1Char('/') || character == QLatin1Char('\\') || character == QLatin1Char(':')
+            || character.unicode() < 0x20)
+            return false;
+    }
+    return true;
+}
+
+// The folder of the shipped copies must lie inside the program folder.
+bool isFolderInside(const QString& folder)
+{
+    if (folder.startsWith(QLatin1Char('/')) || folder.startsWith(QLatin1Char('\\'))
+        || folder.contains(QLatin1Char(':')))
+        return false;
+    const QStringList components = folder.split(QRegularExpression(QStringLiteral("[/\\\\]")), Qt::SkipEmptyParts);
+    if (components.isEmpty())
+        return false;
+    for (const QString& component : components) {
+        if (component == QLatin1String("..") || component == QLatin1String("."))
+            return false;
+        for (const QChar character : component) {
+            if (character.unicode() < 0x20)
+                return false;
+        }
+    }
+    return true;
+}
+
+// Only web addresses are fetched; any other address fails like an unknown protocol.
+QUrl downloadUrl(const QString& text)
+{
+    const QUrl url(text, QUrl::TolerantMode);
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+        return url;
+    return QUrl(QStringLiteral("refused:"));
+}
+
+// Containers once installed are never freed, so that product pointers handed to the caller stay
+// valid until the process ends.
+QList<PromoContainer*>& installedContainers()
+{
+    static auto* containers = new QList<PromoContainer*>;
+    return *containers;
+}
+
+// The feed of the file as a container; null, and nothing left behind, when it does not parse.
+PromoContainer* parseFeed(const QString& path)
+{
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return nullptr;
+    QXmlInputSource source(&file);
+    XMLPromoHandler handler;
+    QXmlSimpleReader reader;
+    reader.setContentHandler(&handler);
+    reader.setErrorHandler(&handler);
+    const bool parsed = reader.parse(&source);
+    PromoContainer* parsedContainer = handler.promotionContainer();
+    if (parsed && parsedContainer != nullptr)
+        return parsedContainer;
+    if (parsedContainer != nullptr) {
+        parsedContainer->deleteContents();
+        delete parsedContainer;
+    }
+    return nullptr;
+}
+
+// Replaces the kept copy by the downloaded one in one step: there is always a kept copy.
+void replaceKeptCopy(const QString& temporaryPath, const QString& keptPath)
+{
+    if (std::rename(QFile::encodeName(temporaryPath).constData(), QFile::encodeName(keptPath).constData()) != 0)
+        QFile::remove(temporaryPath);
+}
+
+} // namespace
+
+PromoManager& PromoManager::theInstance()
+{
+    static PromoManager manager;
+    return manager;
+}
+
+PromoManager::PromoManager()
+    : QObject(nullptr)
+    , m_enabled(true)
+    , m_promotionActive(false)
+    , m_crossSellingActive(false)
+    , m_upSellingActive(false)
+    , m_kwkActive(false)
+    , m_container(nullptr)
+    , m_updateStarted(false)
+    , m_offline(false)
+    , m_downloadType(0)
+    , m_networkManager(nullptr)
+    , m_reply(nullptr)
+    , m_timeoutTimer(nullptr)
+{
+    qRegisterMetaType<QNetworkReply*>();
+    initPaths();
+    initDownload();
+}
+
+PromoManager::~PromoManager()
+{
+    requestTermination();
+    // At process exit no event loop is left to run a deferred deletion.
+    if (QCoreApplication::instance() != nullptr)
+        m_networkManager->deleteLater();
+    else
+        delete m_networkManager;
+    m_networkManager = nullptr;
+}
+
+bool PromoManager::update()
+{
+    if (!m_enabled)
+        return false;
+    QMutexLocker locker(&m_mutex);
+    if (m_updateStarted)
+        return true;
+    if (!download(ConfigDownload))
+        return false;
+    m_updateStarted = true;
+    return true;
+}
+
+bool PromoManager::isOffline() const
+{
+    return m_offline;
+}
+
+void PromoManager::requestTermination()
+{
+    m_timeoutTimer->stop();
+    if (m_reply == nullptr)
+        return;
+    // Aborting the configuration download completes it, which may start the feed download: that one
+    // is aborted as well, so that nothing runs on after the caller shut us down.
+    while (m_reply != nullptr) {
+        QNetworkReply* running = m_reply;
+        running->abort();
+        if (m_reply == running) {
+            m_reply = nullptr;
+            running->deleteLater();
+        }
+    }
+    m_timeoutTimer->stop();
+    // At process exit there is no application left to deliver events.
+    if (QCoreApplication::instance() == nullptr)
+        return;
+    QEventLoop loop;
+    loop.processEvents();
+}
+
+void PromoManager::notifySessionEnd()
+{
+    const int type = m_downloadType;
+    m_downloadType = 0;
+    if (type == ConfigDownload) {
+        if (!m_localConfigTempPath.isEmpty() && QFileInfo(m_localConfigTempPath).isFile())
+            replaceKeptCopy(m_localConfigTempPath, m_localConfigPath);
+        readConfig();
+        if (m_promotionActive || m_crossSellingActive || m_upSellingActive || m_kwkActive)
+            download(FeedDownload);
+        return;
+    }
+    if (type == FeedDownload) {
+        // A feed that does not parse never replaces a kept one.
+        if (!m_localFeedTempPath.isEmpty() && QFileInfo(m_localFeedTempPath).isFile()) {
+            PromoContainer* downloaded = parseFeed(m_localFeedTempPath);
+            if (downloaded != nullptr) {
+                downloaded->deleteContents();
+                delete downloaded;
+                replaceKeptCopy(m_localFeedTempPath, m_localFeedPath);
+            } else {
+                QFile::remove(m_localFeedTempPath);
+            }
+        }
+        readXML();
+    }
+}
+
+void PromoManager::requestFinished(QNetworkReply* finishedReply)
+{
+    m_timeoutTimer->stop();
+    QString target;
+    if (m_downloadType == ConfigDownload)
+        target = m_localConfigTempPath;
+    else if (m_downloadType == FeedDownload)
+        target = m_localFeedTempPath;
+    if (finishedReply->error() != QNetworkReply::NoError) {
+        m_offline = true;
+    } else if (!target.isEmpty()) {
+        QSaveFile file(target);
+        if (file.open(QIODevice::WriteOnly) && file.write(finishedReply->readAll()) >= 0)
+            file.commit();
+    }
+    notifySessionEnd();
+}
+
+bool PromoManager::download(DownloadType type)
+{
+    if (!m_enabled)
+        return false;
+    if (m_reply != nullptr) {
+        QNetworkReply* previous = m_reply;
+        m_reply = nullptr;
+        previous->abort();
+        previous->deleteLater();
+    }
+    QString text;
+    if (type == ConfigDownload)
+        text = m_configUrl;
+    else if (type == FeedDownload)
+        text = m_feedUrl;
+    if (text.isEmpty())
+        return false;
+    QNetworkReply* started = m_networkManager->get(QNetworkRequest(downloadUrl(text)));
+    connect(started, &QNetworkReply::downloadProgress, started, [started](qint64 received, qint64 /*total*/) {
+        if (received > maximumDownloadSize)
+            started->abort();
+    });
+    m_reply = started;
+    m_downloadType = type;
+    m_timeoutTimer->start();
+    return true;
+}
+
+void PromoManager::initDownload()
+{
+    m_timeoutTimer = new QTimer(this);
+    m_timeoutTimer->setObjectName(QStringLiteral("ConnectionTimeoutTimer"));
+    m_timeoutTimer->setSingleShot(true);
+    m_timeoutTimer->setInterval(sessionTimeoutMilliseconds);
+    connect(m_timeoutTimer, &QTimer::timeout, this, &PromoManager::notifySessionEnd);
+    if (m_networkManager == nullptr)
+        m_networkManager = new QNetworkAccessManager;
+    connect(m_networkManager, &QNetworkAccessManager::finished, this, &PromoManager::requestFinished);
+}
+
+void PromoManager::initPaths()
+{
+    // The library's own directory symbols know the program folder only when someone told them.
+    if (DirectorySymbols::applicationDirectory().isEmpty())
+        DirectorySymbols::setBaseDirectory(QCoreApplication::applicationDirPath());
+    cSettingsStore::instance().init(QStringLiteral("VLMKonf.ini"));
+
+    cConfiguration& configuration = cConfiguration::instance();
+    const QString section = promotionSection();
+    m_feedName = configuration.getString(section, QStringLiteral("Feed"), QString());
+    m_localUrl = configuration.getString(section, QStringLiteral("LocalURL"), QStringLiteral("Extras"));
+    m_remoteUrl = configuration.getString(section, QStringLiteral("RemoteURL"), QString());
+    const bool feedNameIsSafe = isPlainFileName(m_feedName);
+    if (m_feedName.isEmpty() || m_remoteUrl.isEmpty() || !feedNameIsSafe)
+        m_enabled = false;
+
+    const cApplicationInfo& information = cApplicationInfo::instance();
+    m_feedTempName = m_feedName + QStringLiteral(".filepart");
+    if (feedNameIsSafe) {
+        m_localFeedPath = information.userSettingsPath(m_feedName);
+        m_localFeedTempPath = information.userSettingsPath(m_feedTempName);
+    }
+    m_feedUrl = m_remoteUrl + QLatin1Char('/') + m_feedName;
+
+    m_configName = configuration.getString(section, QStringLiteral("Config"), QString());
+    m_remoteConfigUrl = configuration.getString(section, QStringLiteral("RemoteConfigURL"), QString());
+    m_configTempName = m_configName + QStringLiteral(".filepart");
+    const bool configNameIsSafe = isPlainFileName(m_configName);
+    if (configNameIsSafe) {
+        m_localConfigPath = information.userSettingsPath(m_configName);
+        m_localConfigTempPath = information.userSettingsPath(m_configTempName);
+    }
+    m_configUrl = m_remoteConfigUrl + QLatin1Char('/') + m_configName;
+
+    if (!isFolderInside(m_localUrl))
+        return;
+    FilePathParts shipped(QCoreApplication::applicationDirPath());
+    shipped.appendDirectory(m_localUrl);
+    if (feedNameIsSafe) {
+        FileFunctions::splitFileName(shipped, m_feedName);
+        m_fallbackFeedPath = shipped.fullPath();
+    }
+    if (configNameIsSafe) {
+        FileFunctions::splitFileName(shipped, m_configName);
+        m_fallbackConfigPath = shipped.fullPath();
+    }
+}
+
+bool PromoManager::readConfig()
+{
+    QString path = m_localConfigPath;
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        path = m_fallbackConfigPath;
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return false;
+    QSettings settings(path, QSettings::IniFormat);
+    const auto readActive = [&settings](const QString& group) {
+        settings.beginGroup(group);
+        const bool active = settings.value(QStringLiteral("active")).toBool();
+        settings.endGroup();
+        return active;
+    };
+    m_promotionActive = readActive(QStringLiteral("Promotion"));
+    m_crossSellingActive = readActive(QStringLiteral("CrossSelling"));
+    m_upSellingActive = readActive(QStringLiteral("UpSelling"));
+    m_kwkActive = readActive(QStringLiteral("KWK"));
+    return true;
+}
+
+bool PromoManager::readXML()
+{
+    // A kept copy that does not parse gives way to the shipped one.
+    for (const QString& path : { m_localFeedPath, m_fallbackFeedPath }) {
+        if (path.isEmpty())
+            continue;
+        PromoContainer* parsed = parseFeed(path);
+        if (parsed == nullptr)
+            continue;
+        installedContainers().append(parsed);
+        m_container = parsed;
+        return true;
+    }
+    return false;
+}
+
+QString PromoManager::currentProductVersion()
+{
+    const YRNProductInfo information(DirectorySymbols::applicationDirectory());
+    const QString subType = information.installationValue(YRNProductInfo::subTypeKey());
+    if (!subType.isEmpty())
+        return subType;
+    return information.productValue(YRNProductInfo::subTypeKey());
+}
+
+bool PromoManager::isHandelActive()
+{
+    const YRNProductInfo information(DirectorySymbols::applicationDirectory());
+    QString retail = information.installationValue(YRNProductInfo::retailKey());
+    if (retail.isEmpty())
+        retail = information.productValue(YRNProductInfo::retailKey());
+    return retail == QLatin1String("1");
+}
+
+QList<PromoProduct*> PromoManager::productList(
+    int count, const QList<QString>& slotIds, int year, const QString& excludeType)
+{
+    if (!m_enabled)
+        return {};
+    QMutexLocker locker(&m_mutex);
+    const PromoContainer* installed = m_container;
+    if (installed == nullptr)
+        return {};
+    const QString version = currentProductVersion();
+    QList<PromoProduct*> answer;
+    for (const QString& slotId : slotIds) {
+        if (slotId.startsWith(QLatin1String("kwk"))) {
+            if (m_kwkActive)
+                answer += installed->crossSellingProducts(count, year, version, slotId, excludeType);
+        } else if (slotId.startsWith(QLatin1String("hd"))) {
+            if (isHandelActive())
+                answer += installed->crossSellingProducts(count, year, version, slotId, excludeType);
+        } else if (slotId.startsWith(QLatin1String("promo"))) {
+            if (m_promotionActive && !m_offline)
+                answer += installed->promos(year, count, version, isHandelActive());
+        } else {
+            answer += installed->crossSellingProducts(count, year, version, slotId, excludeType);
+        }
+    }
+    return answer;
+}
+
+bool PromoManager::isAktion(const QString& slotId) const
+{
+    return slotId.startsWith(QLatin1String("kwk")) || slotId.startsWith(QLatin1String("hd"))
+        || slotId.startsWith(QLatin1String("ak")) || slotId.startsWith(QLatin1String("promo"));
+}
+
+bool PromoManager::containsAktion(const QList<QString>& slotIds) const
+{
+    return std::any_of(slotIds.cbegin(), slotIds.cend(), [this](const QString& slotId) { return isAktion(slotId); });
+}

@@ -1,0 +1,550 @@
+// ctest-labels: net
+#include "promomanager.h"
+#include "promoproduct.h"
+#include "testsandbox.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+const char* const childOption = "--promotion-host";
+
+// ---------------------------------------------------------------------------------------------
+// The host side: a program that drives the manager as the tax-return program does and prints
+// what it saw. It runs from a program folder of its own, because the manager finds its
+// configuration and shipped copies beside the running program.
+//
+// Arguments: [--config-timeout <ms>] [--terminate] then queries "count|year|excludeType|slot,slot...".
+
+QString describe(const QList<PromoProduct*>& products)
+{
+    QStringList ids;
+    for (const PromoProduct* product : products)
+        ids.append(product->id());
+    return ids.join(QLatin1Char(','));
+}
+
+int runHost(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    QStringList arguments = application.arguments().mid(2);
+    PromoManager& manager = PromoManager::theInstance();
+    auto* timer = manager.findChild<QTimer*>(QStringLiteral("ConnectionTimeoutTimer"));
+    if (timer == nullptr)
+        return 3;
+    bool terminate = false;
+    while (!arguments.isEmpty() && arguments.first().startsWith(QLatin1String("--"))) {
+        const QString option = arguments.takeFirst();
+        if (option == QLatin1String("--config-timeout") && !arguments.isEmpty()) {
+            // Only the configuration download gets the short timeout: the feed download that its
+            // end starts gets the usual one again.
+            timer->setInterval(arguments.takeFirst().toInt());
+            QObject::connect(
+                timer, &QTimer::timeout, &application, [timer] { timer->setInterval(60000); },
+                Qt::SingleShotConnection);
+        } else if (option == QLatin1String("--terminate"))
+            terminate = true;
+    }
+
+    // Everything happens inside the event loop, as in the tax-return program, so that deferred
+    // deletions run.
+    int status = 0;
+    QTimer::singleShot(0, &application, [&] {
+        std::printf("update=%d\n", manager.update() ? 1 : 0);
+        if (terminate)
+            manager.requestTermination();
+        auto* poll = new QTimer(&application);
+        poll->setInterval(20);
+        const QDeadlineTimer deadline(20000);
+        QObject::connect(poll, &QTimer::timeout, &application, [&, poll, deadline] {
+            // A download is pending while its timeout runs; the configuration starts the feed at once.
+            if (timer->isActive() && !deadline.hasExpired())
+                return;
+            poll->stop();
+            std::printf("pending=%d\n", timer->isActive() ? 1 : 0);
+            std::printf("offline=%d\n", manager.isOffline() ? 1 : 0);
+            std::printf("update2=%d\n", manager.update() ? 1 : 0);
+            std::printf("pending2=%d\n", timer->isActive() ? 1 : 0);
+            for (const QString& query : std::as_const(arguments)) {
+                const QStringList parts = query.split(QLatin1Char('|'));
+                if (parts.size() != 4) {
+                    status = 4;
+                    continue;
+                }
+                const QList<PromoProduct*> products = manager.productList(
+                    parts.at(0).toInt(), parts.at(3).split(QLatin1Char(',')), parts.at(1).toInt(), parts.at(2));
+                std::printf("%s=%s\n", qPrintable(query), qPrintable(describe(products)));
+            }
+            std::fflush(stdout);
+            manager.requestTermination();
+            QTimer::singleShot(50, &application, &QCoreApplication::quit);
+        });
+        poll->start();
+    });
+    application.exec();
+    return status;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The test side.
+
+// Serves fixed answers on 127.0.0.1 and counts the requests per path. A silent path never answers.
+class FeedServer : public QTcpServer
+{
+public:
+    struct Answer
+    {
+        int status = 200;
+        QByteArray body;
+        bool silent = false;
+    };
+
+    FeedServer()
+    {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = nextPendingConnection()) {
+                socket->setParent(this);
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { serve(socket); });
+            }
+        });
+    }
+
+    void setAnswer(const QString& path, const Answer& answer) { m_answers.insert(path, answer); }
+    int requests(const QString& path) const { return m_requests.value(path); }
+    int totalRequests() const
+    {
+        int total = 0;
+        for (const int count : m_requests)
+            total += count;
+        return total;
+    }
+
+private:
+    void serve(QTcpSocket* socket)
+    {
+        QByteArray& buffer = m_buffers[socket];
+        buffer += socket->readAll();
+        if (!buffer.contains("\r\n\r\n"))
+            return;
+        const QList<QByteArray> requestLine = buffer.left(buffer.indexOf("\r\n")).split(' ');
+        buffer.clear();
+        const QString path = requestLine.size() > 1 ? QString::fromLatin1(requestLine.at(1)) : QString();
+        ++m_requests[path];
+        const auto found = m_answers.constFind(path);
+        if (found != m_answers.cend() && found->silent)
+            return;
+        const Answer answer = found != m_answers.cend() ? *found : Answer { 404, "not here", false };
+        const QByteArray reason = answer.status == 200 ? "OK" : "Error";
+        socket->write("HTTP/1.1 " + QByteArray::number(answer.status) + " " + reason
+            + "\r\nContent-Type: application/octet-stream\r\nConnection: close\r\nContent-Length: "
+            + QByteArray::number(answer.body.size()) + "\r\n\r\n" + answer.body);
+        socket->disconnectFromHost();
+    }
+
+    QHash<QString, Answer> m_answers;
+    QHash<QString, int> m_requests;
+    QHash<QTcpSocket*, QByteArray> m_buffers;
+};
+
+QByteArray configuration(bool promotion, bool crossSelling, bool upSelling = false, bool kwk = false)
+{
+    const auto group = [](const char* name, bool active) {
+        return QByteArray("[") + name + "]\nactive=" + (active ? "true" : "false") + "\n";
+    };
+    return group("Promotion", promotion) + group("CrossSelling", crossSelling) + group("UpSelling", upSelling)
+        + group("KWK", kwk);
+}
+
+QByteArray feed(const QList<QByteArray>& products)
+{
+    QByteArray xml = "<?xml version=\"1.0\"?>\n<productfeed><products>";
+    for (const QByteArray& product : products)
+        xml += product;
+    return xml
+        + "</products><promotion-ids><promotion><art>Sale</art><prio>1</prio></promotion></promotion-ids>"
+          "</productfeed>\n";
+}
+
+QByteArray crossSelling(const char* id, const char* category = "cs1 kwk1 hd1 ak1")
+{
+    return QByteArray("<product><id>") + id + "</id><art>Vollversion</art><version>Basis</version><category>" + category
+        + "</category></product>";
+}
+
+QByteArray promotion(const char* id)
+{
+    return QByteArray("<product><id>") + id + "</id><art>Sale</art><version>Plus</version></product>";
+}
+
+const QByteArray serverFeed = feed({ promotion("A1"), crossSelling("A2") });
+const QByteArray shippedFeed = feed({ crossSelling("S1"), promotion("S2") });
+const QByteArray keptFeed = feed({ crossSelling("K1") });
+const QByteArray brokenFeed = "<productfeed><products><product><id>X</id></products>";
+
+// A program folder "app" with the host program, its configuration and product information, the
+// user settings folder "user", all in a sandbox of its own.
+class ProgramFolder
+{
+public:
+    ProgramFolder()
+    {
+        m_sandbox.makeDirectory(QStringLiteral("app"));
+        m_sandbox.makeDirectory(QStringLiteral("user"));
+        const QString program = m_sandbox.filePath(QStringLiteral("app/host"));
+        const QString self = QCoreApplication::applicationFilePath();
+        // A hard link when both lie on one file system, a copy otherwise.
+        m_valid = ::link(QFile::encodeName(self).constData(), QFile::encodeName(program).constData()) == 0
+            || QFile::copy(self, program);
+        writeProductInfo("[Installation]\nSubType=Plus\nRetail=0\n");
+    }
+
+    bool isValid() const { return m_valid && m_sandbox.isValid(); }
+    const TestSandbox& sandbox() const { return m_sandbox; }
+
+    void writeKonf(const QByteArray& promotionKeys)
+    {
+        m_sandbox.writeFile(QStringLiteral("app/VLMKonf.ini"),
+            "[Settings]\nUserSettings=" + QFile::encodeName(m_sandbox.filePath(QStringLiteral("user")))
+                + "\n[Promotion]\n" + promotionKeys);
+    }
+    void writeStandardKonf(quint16 port)
+    {
+        const QByteArray base = "http://127.0.0.1:" + QByteArray::number(port);
+        writeKonf(
+            "Feed=feed.xml\nRemoteURL=" + base + "/feeds\nConfig=promo.ini\nRemoteConfigURL=" + base + "/config\n");
+    }
+    void writeProductInfo(const QByteArray& content)
+    {
+        m_sandbox.writeFile(QStringLiteral("app/ProductInfo.ini"), content);
+    }
+
+    // Runs the host with the arguments and answers its printed lines as key and value.
+    QHash<QString, QString> run(const QStringList& arguments)
+    {
+        QProcess process;
+        process.setProgram(m_sandbox.filePath(QStringLiteral("app/host")));
+        process.setArguments(QStringList { QString::fromLatin1(childOption) } + arguments);
+        QSignalSpy finished(&process, &QProcess::finished);
+        process.start();
+        // The loop keeps serving the loopback server while the host downloads.
+        if (!finished.wait(30000)) {
+            process.kill();
+            process.waitForFinished();
+            return {};
+        }
+        QHash<QString, QString> lines;
+        lines.insert(QStringLiteral("exit"), QString::number(process.exitCode()));
+        const QByteArray errors = process.readAllStandardError();
+        if (!errors.trimmed().isEmpty())
+            qWarning("host: %s", errors.constData());
+        for (const QByteArray& line : process.readAllStandardOutput().split('\n')) {
+            const qsizetype separator = line.lastIndexOf('=');
+            if (separator > 0)
+                lines.insert(QString::fromUtf8(line.left(separator)), QString::fromUtf8(line.mid(separator + 1)));
+        }
+        return lines;
+    }
+
+private:
+    TestSandbox m_sandbox;
+    bool m_valid = false;
+};
+
+quint16 closedPort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost);
+    return server.serverPort();
+}
+
+} // namespace
+
+class TestPromoManager : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void downloadsAndFallsBack_data();
+    void downloadsAndFallsBack();
+    void gatesSlotsByConfigurationAndEdition_data();
+    void gatesSlotsByConfigurationAndEdition();
+    void disabledWithoutFeedOrServer_data();
+    void disabledWithoutFeedOrServer();
+    void keepsFilesInTheirFolders_data();
+    void keepsFilesInTheirFolders();
+};
+
+void TestPromoManager::downloadsAndFallsBack_data()
+{
+    QTest::addColumn<bool>("serverUp");
+    QTest::addColumn<int>("configStatus"); // 0: the configuration request is never answered
+    QTest::addColumn<QByteArray>("feedBody"); // empty: 404
+    QTest::addColumn<bool>("shipped");
+    QTest::addColumn<bool>("kept");
+    QTest::addColumn<bool>("terminate");
+    QTest::addColumn<int>("feedRequests"); // -1: either
+    QTest::addColumn<bool>("offline");
+    QTest::addColumn<QString>("promotionSlot");
+    QTest::addColumn<QString>("crossSellingSlot");
+    QTest::addColumn<QByteArray>("keptFeedAfter"); // empty: no kept copy
+
+    QTest::newRow("downloaded") << true << 200 << serverFeed << true << false << false << 1 << false << "A1"
+                                << "A2" << serverFeed;
+    QTest::newRow("download replaces kept copy")
+        << true << 200 << serverFeed << false << true << false << 1 << false << "A1"
+        << "A2" << serverFeed;
+    QTest::newRow("server down: shipped copies")
+        << false << 200 << serverFeed << true << false << false << 0 << true << ""
+        << "S1" << QByteArray();
+    QTest::newRow("server down: kept copy first")
+        << false << 200 << serverFeed << true << true << false << 0 << true << ""
+        << "K1" << keptFeed;
+    QTest::newRow("configuration 404: shipped configuration")
+        << true << 404 << serverFeed << true << false << false << 1 << true << ""
+        << "A2" << serverFeed;
+    QTest::newRow("feed 404: kept copy stays")
+        << true << 200 << QByteArray() << true << true << false << 1 << true << ""
+        << "K1" << keptFeed;
+    QTest::newRow("malformed feed: kept copy stays")
+        << true << 200 << brokenFeed << true << true << false << 1 << false << ""
+        << "K1" << keptFeed;
+    QTest::newRow("malformed feed: shipped copy")
+        << true << 200 << brokenFeed << true << false << false << 1 << false << "S2"
+        << "S1" << QByteArray();
+    QTest::newRow("configuration times out") << true << 0 << serverFeed << true << false << false << 1 << true << ""
+                                             << "A2" << serverFeed;
+    QTest::newRow("termination during the configuration download")
+        << true << 0 << serverFeed << true << false << true << -1 << true << ""
+        << "S1" << QByteArray();
+}
+
+void TestPromoManager::downloadsAndFallsBack()
+{
+    QFETCH(bool, serverUp);
+    QFETCH(int, configStatus);
+    QFETCH(QByteArray, feedBody);
+    QFETCH(bool, shipped);
+    QFETCH(bool, kept);
+    QFETCH(bool, terminate);
+    QFETCH(int, feedRequests);
+    QFETCH(bool, offline);
+    QFETCH(QString, promotionSlot);
+    QFETCH(QString, crossSellingSlot);
+    QFETCH(QByteArray, keptFeedAfter);
+
+    ProgramFolder folder;
+    QVERIFY(folder.isValid());
+    const QByteArray activeConfiguration = configuration(true, true);
+    FeedServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    server.setAnswer(QStringLiteral("/config/promo.ini"), { configStatus, activeConfiguration, configStatus == 0 });
+    if (!feedBody.isEmpty())
+        server.setAnswer(QStringLiteral("/feeds/feed.xml"), { 200, feedBody, false });
+    folder.writeStandardKonf(serverUp ? server.serverPort() : closedPort());
+    if (shipped) {
+        folder.sandbox().writeFile(QStringLiteral("app/Extras/promo.ini"), activeConfiguration);
+        folder.sandbox().writeFile(QStringLiteral("app/Extras/feed.xml"), shippedFeed);
+    }
+    if (kept)
+        folder.sandbox().writeFile(QStringLiteral("user/feed.xml"), keptFeed);
+
+    QStringList arguments;
+    if (configStatus == 0 && !terminate)
+        arguments << QStringLiteral("--config-timeout") << QStringLiteral("300");
+    if (terminate)
+        arguments << QStringLiteral("--terminate");
+    arguments << QStringLiteral("0|0||promo1") << QStringLiteral("1|0||cs1");
+    const QHash<QString, QString> seen = folder.run(arguments);
+
+    QCOMPARE(seen.value(QStringLiteral("exit")), QStringLiteral("0"));
+    QCOMPARE(seen.value(QStringLiteral("update")), QStringLiteral("1"));
+    QCOMPARE(seen.value(QStringLiteral("pending")), QStringLiteral("0"));
+    QCOMPARE(seen.value(QStringLiteral("offline")), offline ? QStringLiteral("1") : QStringLiteral("0"));
+    QCOMPARE(seen.value(QStringLiteral("0|0||promo1")), promotionSlot);
+    QCOMPARE(seen.value(QStringLiteral("1|0||cs1")), crossSellingSlot);
+    // Once per process: a second update starts nothing.
+    QCOMPARE(seen.value(QStringLiteral("update2")), QStringLiteral("1"));
+    QCOMPARE(seen.value(QStringLiteral("pending2")), QStringLiteral("0"));
+    // A download aborted at once may never have reached the server.
+    if (!terminate)
+        QCOMPARE(server.requests(QStringLiteral("/config/promo.ini")), serverUp ? 1 : 0);
+    if (feedRequests >= 0)
+        QCOMPARE(server.requests(QStringLiteral("/feeds/feed.xml")), feedRequests);
+
+    QCOMPARE(folder.sandbox().readFile(QStringLiteral("user/feed.xml")), keptFeedAfter);
+    if (configStatus == 200 && serverUp)
+        QCOMPARE(folder.sandbox().readFile(QStringLiteral("user/promo.ini")), activeConfiguration);
+    QVERIFY(!QFile::exists(folder.sandbox().filePath(QStringLiteral("user/feed.xml.filepart"))));
+    QVERIFY(!QFile::exists(folder.sandbox().filePath(QStringLiteral("user/promo.ini.filepart"))));
+}
+
+void TestPromoManager::gatesSlotsByConfigurationAndEdition_data()
+{
+    QTest::addColumn<QByteArray>("promotionConfiguration");
+    QTest::addColumn<QByteArray>("productInfo");
+    QTest::addColumn<int>("feedRequests");
+    QTest::addColumn<QString>("expected"); // kwk1 ; hd1 ; ak1 ; promo1
+
+    const QByteArray everything = configuration(true, true, true, true);
+    QTest::newRow("all families, retail installation")
+        << everything << QByteArray("[Installation]\nSubType=Plus\nRetail=1\n") << 1 << "A2;A2;A2;A1";
+    QTest::newRow("retail flag from the product when the installation has none")
+        << everything << QByteArray("[Installation]\nSubType=Plus\n[Product]\nRetail=1\n") << 1 << "A2;A2;A2;A1";
+    QTest::newRow("installation overrides the product")
+        << everything << QByteArray("[Installation]\nRetail=0\n[Product]\nSubType=Plus\nRetail=1\n") << 1
+        << "A2;;A2;A1";
+    QTest::newRow("no product information") << everything << QByteArray() << 1 << "A2;;A2;";
+    QTest::newRow("KWK and promotion off") << configuration(false, false, true, false)
+                                           << QByteArray("[Installation]\nSubType=Plus\nRetail=1\n") << 1 << ";A2;A2;";
+    QTest::newRow("every family off: no feed")
+        << configuration(false, false) << QByteArray("[Installation]\nSubType=Plus\nRetail=1\n") << 0 << ";;;";
+}
+
+void TestPromoManager::gatesSlotsByConfigurationAndEdition()
+{
+    QFETCH(QByteArray, promotionConfiguration);
+    QFETCH(QByteArray, productInfo);
+    QFETCH(int, feedRequests);
+    QFETCH(QString, expected);
+
+    ProgramFolder folder;
+    QVERIFY(folder.isValid());
+    FeedServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    server.setAnswer(QStringLiteral("/config/promo.ini"), { 200, promotionConfiguration, false });
+    server.setAnswer(QStringLiteral("/feeds/feed.xml"), { 200, serverFeed, false });
+    folder.writeStandardKonf(server.serverPort());
+    folder.writeProductInfo(productInfo);
+
+    const QStringList slotIds { "kwk1", "hd1", "ak1", "promo1" };
+    QStringList arguments;
+    for (const QString& slotId : slotIds)
+        arguments << QStringLiteral("1|0||") + slotId;
+    // Several slots in one call: the answers follow each other.
+    arguments << QStringLiteral("5|0||ak1,cs1,promo1");
+    const QHash<QString, QString> seen = folder.run(arguments);
+
+    QStringList answers;
+    for (const QString& slotId : slotIds)
+        answers << seen.value(QStringLiteral("1|0||") + slotId);
+    QCOMPARE(answers.join(QLatin1Char(';')), expected);
+    QCOMPARE(server.requests(QStringLiteral("/feeds/feed.xml")), feedRequests);
+    const QString promotionAnswer = expected.section(QLatin1Char(';'), 3);
+    const QString combined = feedRequests == 0 ? QString()
+        : promotionAnswer.isEmpty()            ? QStringLiteral("A2,A2")
+                                               : QStringLiteral("A2,A2,") + promotionAnswer;
+    QCOMPARE(seen.value(QStringLiteral("5|0||ak1,cs1,promo1")), combined);
+}
+
+void TestPromoManager::disabledWithoutFeedOrServer_data()
+{
+    QTest::addColumn<QByteArray>("keys");
+
+    QTest::newRow("no feed") << QByteArray("RemoteURL=%1/feeds\nConfig=promo.ini\nRemoteConfigURL=%1/config\n");
+    QTest::newRow("no server") << QByteArray("Feed=feed.xml\nConfig=promo.ini\nRemoteConfigURL=%1/config\n");
+    QTest::newRow("feed name with a path") << QByteArray("Feed=../feed.xml\nRemoteURL=%1/feeds\nConfig=promo.ini\n");
+    QTest::newRow("no configuration file") << QByteArray();
+}
+
+void TestPromoManager::disabledWithoutFeedOrServer()
+{
+    QFETCH(QByteArray, keys);
+
+    ProgramFolder folder;
+    QVERIFY(folder.isValid());
+    FeedServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    server.setAnswer(QStringLiteral("/config/promo.ini"), { 200, configuration(true, true), false });
+    server.setAnswer(QStringLiteral("/feeds/feed.xml"), { 200, serverFeed, false });
+    const QByteArray base = "http://127.0.0.1:" + QByteArray::number(server.serverPort());
+    if (!keys.isEmpty())
+        folder.writeKonf(QByteArray(keys).replace("%1", base));
+    folder.sandbox().writeFile(QStringLiteral("app/Extras/feed.xml"), shippedFeed);
+
+    const QHash<QString, QString> seen = folder.run({ QStringLiteral("1|0||cs1") });
+    QCOMPARE(seen.value(QStringLiteral("exit")), QStringLiteral("0"));
+    QCOMPARE(seen.value(QStringLiteral("update")), QStringLiteral("0"));
+    QCOMPARE(seen.value(QStringLiteral("update2")), QStringLiteral("0"));
+    QCOMPARE(seen.value(QStringLiteral("offline")), QStringLiteral("0"));
+    QCOMPARE(seen.value(QStringLiteral("1|0||cs1")), QString());
+    QCOMPARE(server.totalRequests(), 0);
+}
+
+void TestPromoManager::keepsFilesInTheirFolders_data()
+{
+    QTest::addColumn<QByteArray>("keys");
+    QTest::addColumn<bool>("offline");
+    QTest::addColumn<QString>("crossSellingSlot");
+
+    // The server is down, so only local copies can answer.
+    QTest::newRow("shipped folder outside the program folder") << QByteArray(
+        "Feed=feed.xml\nRemoteURL=%1/feeds\nConfig=promo.ini\nRemoteConfigURL=%1/config\n"
+        "LocalURL=../outside\n") << true << "";
+    QTest::newRow("absolute shipped folder") << QByteArray(
+        "Feed=feed.xml\nRemoteURL=%1/feeds\nConfig=promo.ini\nRemoteConfigURL=%1/config\n"
+        "LocalURL=%2\n") << true << "";
+    QTest::newRow("shipped folder of its own") << QByteArray(
+        "Feed=feed.xml\nRemoteURL=%1/feeds\nConfig=promo.ini\nRemoteConfigURL=%1/config\n"
+        "LocalURL=Angebote/2025\n") << true << "S1";
+    QTest::newRow("configuration name with a path")
+        << QByteArray("Feed=feed.xml\nRemoteURL=%1/feeds\nConfig=../../outside/promo.ini\nRemoteConfigURL=%1/config\n")
+        << true << "";
+    QTest::newRow("no configuration named") << QByteArray("Feed=feed.xml\nRemoteURL=%1/feeds\n") << true << "";
+    QTest::newRow("no web address") << QByteArray("Feed=feed.xml\nRemoteURL=%3\nConfig=promo.ini\nRemoteConfigURL=%3\n")
+                                    << true << "";
+}
+
+void TestPromoManager::keepsFilesInTheirFolders()
+{
+    QFETCH(QByteArray, keys);
+    QFETCH(bool, offline);
+    QFETCH(QString, crossSellingSlot);
+
+    ProgramFolder folder;
+    QVERIFY(folder.isValid());
+    const QByteArray outside = QFile::encodeName(folder.sandbox().filePath(QStringLiteral("outside")));
+    keys.replace("%1", "http://127.0.0.1:" + QByteArray::number(closedPort()));
+    keys.replace("%2", outside);
+    keys.replace("%3", "file://" + outside);
+    folder.writeKonf(keys);
+    for (const char* shippedFolder : { "outside", "app/Angebote/2025" }) {
+        folder.sandbox().writeFile(
+            QString::fromLatin1(shippedFolder) + QStringLiteral("/promo.ini"), configuration(true, true));
+        folder.sandbox().writeFile(QString::fromLatin1(shippedFolder) + QStringLiteral("/feed.xml"), shippedFeed);
+    }
+    const QByteArray outsideConfiguration = folder.sandbox().readFile(QStringLiteral("outside/promo.ini"));
+
+    const QHash<QString, QString> seen = folder.run({ QStringLiteral("1|0||cs1") });
+    QCOMPARE(seen.value(QStringLiteral("exit")), QStringLiteral("0"));
+    QCOMPARE(seen.value(QStringLiteral("update")), QStringLiteral("1"));
+    QCOMPARE(seen.value(QStringLiteral("offline")), offline ? QStringLiteral("1") : QStringLiteral("0"));
+    QCOMPARE(seen.value(QStringLiteral("1|0||cs1")), crossSellingSlot);
+    // Nothing was written beside the user settings folder.
+    QCOMPARE(folder.sandbox().readFile(QStringLiteral("outside/promo.ini")), outsideConfiguration);
+    QVERIFY(!QFile::exists(folder.sandbox().filePath(QStringLiteral("outside/promo.ini.filepart"))));
+    QCOMPARE(QDir(folder.sandbox().filePath(QStringLiteral("user"))).entryList(QDir::Files), QStringList());
+}
+
+int main(int argc, char** argv)
+{
+    if (argc >= 2 && qstrcmp(argv[1], childOption) == 0)
+        return runHost(argc, argv);
+    QCoreApplication application(argc, argv);
+    TestPromoManager test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_promomanager.moc"
