@@ -273,7 +273,11 @@ qint64 SignalpostManager::dispatch(const SignalpostProtocol::Request& request)
     m_current = &message;
     ++m_dispatchDepth;
     qintptr result = 0;
+    // A filter that runs an event loop may see this manager deleted meanwhile.
+    const QPointer<SignalpostManager> self(this);
     const bool handled = dispatcher->filterNativeEvent(QByteArrayLiteral("signalpost_message"), &message, &result);
+    if (!self)
+        return handled ? qint64(result) : 0;
     --m_dispatchDepth;
     m_current = previous;
     return handled ? qint64(result) : 0;

@@ -27,7 +27,7 @@ const char* const childOption = "--promotion-host";
 // what it saw. It runs from a program folder of its own, because the manager finds its
 // configuration and shipped copies beside the running program.
 //
-// Arguments: [--timeout <ms>] [--terminate] then queries "count|year|excludeType|slot,slot...".
+// Arguments: [--config-timeout <ms>] [--terminate] then queries "count|year|excludeType|slot,slot...".
 
 QString describe(const QList<PromoProduct*>& products)
 {
@@ -48,9 +48,14 @@ int runHost(int argc, char** argv)
     bool terminate = false;
     while (!arguments.isEmpty() && arguments.first().startsWith(QLatin1String("--"))) {
         const QString option = arguments.takeFirst();
-        if (option == QLatin1String("--timeout") && !arguments.isEmpty())
+        if (option == QLatin1String("--config-timeout") && !arguments.isEmpty()) {
+            // Only the configuration download gets the short timeout: the feed download that its
+            // end starts gets the usual one again.
             timer->setInterval(arguments.takeFirst().toInt());
-        else if (option == QLatin1String("--terminate"))
+            QObject::connect(
+                timer, &QTimer::timeout, &application, [timer] { timer->setInterval(60000); },
+                Qt::SingleShotConnection);
+        } else if (option == QLatin1String("--terminate"))
             terminate = true;
     }
 
@@ -322,7 +327,7 @@ void TestPromoManager::downloadsAndFallsBack_data()
     QTest::newRow("configuration times out") << true << 0 << serverFeed << true << false << false << 1 << true << ""
                                              << "A2" << serverFeed;
     QTest::newRow("termination during the configuration download")
-        << true << 0 << serverFeed << true << false << true << 1 << true << ""
+        << true << 0 << serverFeed << true << false << true << -1 << true << ""
         << "S1" << QByteArray();
 }
 
@@ -356,7 +361,9 @@ void TestPromoManager::downloadsAndFallsBack()
     if (kept)
         folder.sandbox().writeFile(QStringLiteral("user/feed.xml"), keptFeed);
 
-    QStringList arguments { QStringLiteral("--timeout"), QStringLiteral("300") };
+    QStringList arguments;
+    if (configStatus == 0 && !terminate)
+        arguments << QStringLiteral("--config-timeout") << QStringLiteral("300");
     if (terminate)
         arguments << QStringLiteral("--terminate");
     arguments << QStringLiteral("0|0||promo1") << QStringLiteral("1|0||cs1");

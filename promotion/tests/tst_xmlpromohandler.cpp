@@ -3,7 +3,10 @@
 #include "xmlpromohandler.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 #include <QXmlInputSource>
 #include <QXmlSimpleReader>
 
@@ -82,6 +85,7 @@ private Q_SLOTS:
     void readsProductsKindsAndExclusions();
     void rejectsFeed_data();
     void rejectsFeed();
+    void leavesOutsideEntitiesOut();
     void exclusionListNeedsTypeAsFirstAttribute_data();
     void exclusionListNeedsTypeAsFirstAttribute();
 };
@@ -123,6 +127,15 @@ void TestXmlPromoHandler::rejectsFeed_data()
     QTest::newRow("kind before the feed") << QByteArray("<promotion><art>a</art></promotion>");
     QTest::newRow("empty") << QByteArray();
     QTest::newRow("binary") << QByteArray("\x00\xff\xfe<productfeed>", 15);
+    QByteArray laughs = "<?xml version=\"1.0\"?>\n<!DOCTYPE productfeed [\n<!ENTITY l0 \"ha\">\n";
+    for (int level = 1; level < 12; ++level) {
+        laughs += "<!ENTITY l" + QByteArray::number(level) + " \"";
+        for (int copy = 0; copy < 10; ++copy)
+            laughs += "&l" + QByteArray::number(level - 1) + ";";
+        laughs += "\">\n";
+    }
+    laughs += "]>\n<productfeed><product><title>&l11;</title></product></productfeed>";
+    QTest::newRow("entity expansion") << laughs;
 }
 
 void TestXmlPromoHandler::rejectsFeed()
@@ -131,6 +144,30 @@ void TestXmlPromoHandler::rejectsFeed()
     bool parsed = true;
     const ParsedFeed feed = parse(xml, &parsed);
     QVERIFY(!parsed);
+}
+
+void TestXmlPromoHandler::leavesOutsideEntitiesOut()
+{
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    const QString secretPath = directory.filePath(QStringLiteral("secret.txt"));
+    QFile secret(secretPath);
+    QVERIFY(secret.open(QIODevice::WriteOnly));
+    secret.write("geheim");
+    secret.close();
+
+    const QByteArray xml = "<?xml version=\"1.0\"?>\n<!DOCTYPE productfeed [<!ENTITY s SYSTEM \""
+        + QUrl::fromLocalFile(secretPath).toEncoded()
+        + "\">]>\n<productfeed><products><product><id>a</id><title>x&s;</title><category>cs</category>"
+          "</product></products></productfeed>";
+    bool parsed = false;
+    const ParsedFeed feed = parse(xml, &parsed);
+    if (!parsed)
+        return;
+    QVERIFY(feed);
+    const QList<PromoProduct*> products = feed->crossSellingProducts(1, 0, QString(), "cs", QString());
+    QCOMPARE(products.size(), 1);
+    QVERIFY(!products.first()->title().contains(QLatin1String("geheim")));
 }
 
 void TestXmlPromoHandler::exclusionListNeedsTypeAsFirstAttribute_data()

@@ -153,6 +153,9 @@ void TestSignalpost::ownWindowIsServedAtOnce()
     QCOMPARE(m_filter->received, QList<QByteArray>({ "ShowFile|\"a.frs\" -# 3" }));
     QCOMPARE(m_filter->senders, QList<quint64>({ m_window }));
     QVERIFY(IpcPing(m_window));
+    // Without a GUI application there is nothing to raise; the request is still answered.
+    IpcBringToTop(m_window);
+    QVERIFY(m_filter->received.size() == 1);
 }
 
 void TestSignalpost::messageOverTheSocket()
