@@ -1,0 +1,58 @@
+#pragma once
+
+#include "gleanerglobal.h"
+
+#include <cstdint>
+#include <string>
+
+class YRNDate;
+
+// A date of three numbers as bank files write it ("31.12.2024", "12/31/24", "12/25'05"). Whether
+// day or month comes first is learnt from the data: the first date whose first number is 13 or
+// more fixes day first, the first whose second number is 13 or more fixes month first, for all
+// later dates of the process. Two-digit years up to the century window start are 20xx, the
+// others 19xx.
+class GLEANER_TESTABLE DateText
+{
+public:
+    enum Order
+    {
+        OrderUnknown = 0,
+        DayFirst = 1,
+        MonthFirst = 2
+    };
+
+    explicit DateText(bool allowApostropheYear = false);
+
+    void reset(bool allowApostropheYear);
+    // The same, keeping the apostrophe rule.
+    void reset();
+    // Reads the text into the members and answers isValid. A null or empty text changes nothing.
+    bool parse(const char* text);
+    bool isValid() const;
+    // The zero date when the text is no valid date.
+    YRNDate toDate() const;
+    // The three numbers as "%02d.%02d.%04d", in the order in which the file wrote them.
+    std::string toText() const;
+
+    // The learnt order of day and month, one of Order; set at most once per process.
+    static int s_DateOrder;
+    // The highest two-digit year that is read as 20xx.
+    static uint16_t s_CenturyWindowStart;
+
+    bool valid = true;
+    // An apostrophe as second separator marks a two-digit year of the 2000s.
+    bool allowApostropheYear = false;
+    bool apostropheYear = false;
+    int first = 0;
+    int second = 0;
+    int year = 0;
+
+private:
+    void setComponent(int index, const std::string& digits);
+    bool dayAndMonth(unsigned& day, unsigned& month) const;
+};
+
+// Reads an amount whose decimal separator is guessed from its position: a comma or point
+// followed by exactly two digits at the end is the decimal separator, the other one groups.
+GLEANER_TESTABLE double parseAmount(const char* text);

@@ -1,0 +1,86 @@
+#include "delimiterstatistics.h"
+
+namespace {
+
+constexpr int lineCountEntry = 0;
+constexpr int candidateBase = 1;
+constexpr int sumBase = 128;
+constexpr int signEntry = 255;
+constexpr int lastCharacter = 126;
+
+} // namespace
+
+void DelimiterStatistics::clear()
+{
+    m_Entries.fill(0);
+}
+
+void DelimiterStatistics::addLine(const char* line)
+{
+    if (!line || !*line)
+        return;
+    const bool odd = (m_Entries[lineCountEntry] & 1) != 0;
+    const int32_t sign = odd ? -1 : 1;
+    m_Entries[signEntry] = sign;
+    const bool firstLine = m_Entries[lineCountEntry] == 0;
+    for (const char* position = line; *position; ++position) {
+        const int character = static_cast<unsigned char>(*position);
+        if (character < 1 || character > lastCharacter)
+            continue;
+        if (firstLine)
+            ++m_Entries[candidateBase + character];
+        // Huge files wrap instead of overflowing.
+        m_Entries[sumBase + character] = int32_t(uint32_t(m_Entries[sumBase + character]) + uint32_t(sign));
+    }
+    if (odd) {
+        for (int character = 0; character <= lastCharacter; ++character) {
+            if (m_Entries[sumBase + character] != 0)
+                m_Entries[candidateBase + character] = 0;
+        }
+    }
+    // Wraps instead of overflowing; only the parity and "not 0" matter once counted.
+    m_Entries[lineCountEntry] = int32_t(uint32_t(m_Entries[lineCountEntry]) + 1u);
+    if (m_Entries[lineCountEntry] == 0)
+        m_Entries[lineCountEntry] = 2;
+}
+
+void DelimiterStatistics::finish()
+{
+    if (m_Entries[signEntry] != 1)
+        return;
+    for (int character = 0; character <= lastCharacter; ++character) {
+        const int32_t count = m_Entries[candidateBase + character];
+        if (count != 0 && count != m_Entries[sumBase + character])
+            m_Entries[candidateBase + character] = 0;
+    }
+}
+
+char DelimiterStatistics::bestDelimiter() const
+{
+    if (m_Entries[lineCountEntry] == 0)
+        return 0;
+    static const char candidates[] = { ',', ';', '|', '\t', '#', '/', ':', '\\' };
+    char choice = 0;
+    int32_t best = 0;
+    for (const char candidate : candidates) {
+        const int32_t count = m_Entries[candidateBase + candidate];
+        if (count > best) {
+            best = count;
+            choice = candidate;
+        }
+    }
+    if (choice)
+        return choice;
+    for (int character = 0; character <= lastCharacter; ++character) {
+        const bool alphanumeric = (character >= '0' && character <= '9') || (character >= 'A' && character <= 'Z')
+            || (character >= 'a' && character <= 'z');
+        if (alphanumeric)
+            continue;
+        const int32_t count = m_Entries[candidateBase + character];
+        if (count > best) {
+            best = count;
+            choice = char(character);
+        }
+    }
+    return choice;
+}

@@ -1,0 +1,6 @@
+#include "gleanerbase.h"
+
+const ImportRecordSet& GleanerBase::getRecordSet() const
+{
+    return m_RecordSet;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "delimiterstatistics.h"
+#include "importcsvbase.h"
+#include "packedrow.h"
+
+#include <list>
+
+// The reader of delimiter-separated files. It collects every row of the file first and writes them
+// afterwards, so that the order of day and month is learnt from all dates of the file before the
+// first one is converted. Without a column assignment a dry run shows the raw columns and a real
+// run writes nothing; a dry run also gathers the statistics that propose the delimiter.
+class GLEANER_TESTABLE GleanerCSV : public ImportCSVBase<UnknownRowInfo>
+{
+public:
+    const char* getFileExtension() const override;
+    int importFile(const ImportInputParams& params) override;
+    bool importLine(const char* line, Node* target) override;
+    // The rows are finished when they are written.
+    bool finishRow(bool skip) override;
+    int columnOfField(int field) override;
+    bool storeRow(char** fields, int count, int rowsSoFar) override;
+    virtual bool writeRows(const ImportInputParams& params);
+
+    // The delimiter that the statistics of the last dry run propose, else the current one.
+    char detectDelimiter() const;
+
+private:
+    std::list<PackedRow> m_CollectedRows;
+    DelimiterStatistics m_Statistics;
+    bool m_SimulateRun = false;
+};

@@ -1,0 +1,6 @@
+#include "importcsvinterface.h"
+
+int ImportCSVInterface::setColumnAssignment(const ColumnAssignment& /*assignment*/)
+{
+    return 0;
+}

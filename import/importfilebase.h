@@ -1,0 +1,77 @@
+#pragma once
+
+#include "datatype.h"
+#include "gleanerbase.h"
+#include "importsession.h"
+
+#include <string>
+
+class NodeTable;
+class QIODevice;
+
+// The run shared by all import modules: it reads the file line by line and hands every non-blank
+// line to the reader (importLine), and it writes the readers' bookings as rows of the target's
+// table "DataSets" with one "Importsessions" row per run, or, in a dry run, as texts into the
+// record set.
+//
+// A reader drives each booking through beginRow, one setColumnValue per column and finishRow.
+class GLEANER_TESTABLE ImportFileBase : public GleanerBase
+{
+public:
+    // Lines longer than this many characters stop the run.
+    static constexpr int maximumLineLength = 8190;
+
+    struct RowHandle
+    {
+        Node* row = nullptr;
+        int recordRow = -1;
+    };
+
+    int importFile(const ImportInputParams& params) override;
+    int getImportedDataSetsCount() const override;
+    int getImportSessionID() const override;
+
+    // Handles one non-blank line; false stops the run.
+    virtual bool importLine(const char* line, Node* target) = 0;
+    // Closes the current row: attaches its ids and writes the session row with the first booking.
+    virtual bool finishRow(bool skip);
+    // The record-set column of a booking field in a dry run.
+    virtual int columnOfField(int field);
+
+    static int fieldOfName(const char* name);
+    // Null for anything but a booking field.
+    static const char* nameOfField(int field);
+    static bool isBlankLine(const char* line);
+
+protected:
+    // Reads the lines of the device (the shared run without opening a file).
+    int readLines(QIODevice& device);
+    void appendLineMessage(const std::string& message);
+    void appendValueError(const std::string& heading, const std::string& line);
+
+    void startSession();
+    RowHandle beginRow(int columnCount, bool isHeader);
+    bool setColumnValue(const RowHandle& handle, const char* columnName, const char* valueText, bool isHeader);
+    DataType convertValue(int field, const char* valueText);
+    DataType convertValue(const char* columnName, const char* valueText);
+    bool storeSimulatedValue(int recordRow, int column, const char* valueText, bool isHeader, int field);
+    Node* createDataSetsRow();
+    bool attachRowIds(Node* row);
+    DataType takeNextUniqueID();
+    Node* writeSessionRow();
+
+    // The child of the parent by name, made ready for use; null when either is missing.
+    static Node* childOf(Node* parent, const char* name);
+    static NodeTable* tableOf(Node* parent, const char* name);
+
+    int m_LineNumber = 0;
+    int m_DataRowCount = 0;
+    int m_RowCount = 0;
+    ImportSession m_Session;
+    bool m_SessionWritten = false;
+    int m_Result = 0;
+    bool m_Simulate = false;
+    bool m_SkipRow = false;
+    Node* m_CurrentRow = nullptr;
+    int m_CurrentRecordRow = -1;
+};

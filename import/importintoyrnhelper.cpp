@@ -1,0 +1,8 @@
+#include "importintoyrnhelper.h"
+
+ImportIntoYRNHelper::~ImportIntoYRNHelper() = default;
+
+std::string ImportIntoYRNHelper::getErrorMessage() const
+{
+    return m_ErrorText;
+}

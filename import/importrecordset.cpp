@@ -1,0 +1,3 @@
+#include "importrecordset.h"
+
+ImportRecordSet::~ImportRecordSet() = default;

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "datetext.h"
+
+#include <string>
+
+// One record of a QIF file as the reader collects it (texts 8-bit, code page 1252).
+struct QifRecord
+{
+    std::string kategorie;
+    std::string verwendungszweck;
+    DateText datum { true };
+    std::string betrag;
+    std::string empfaenger;
+    std::string buchungstext;
+    std::string unterkategorie;
+    std::string quantity;
+    std::string price;
+    std::string commission;
+    std::string security;
+    double budgetTotal = 0.0;
+
+    // Empties every text (the Kategorie only when asked), resets the date and the budget total.
+    void clear(bool withKategorie);
+};

@@ -1,0 +1,279 @@
+#include "datetext.h"
+#include "importtesthelpers.h"
+#include "yrndate.h"
+#include "yrnimporttarget.h"
+
+#include <QTest>
+
+// CSV files through the facade: real runs into the stand-in data tree and dry runs into the
+// record set. The dates are German, so the process learns "day first".
+class TestGleanerCsv : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void bankFiles_data();
+    void bankFiles();
+    void dryRunWithAssignment();
+    void withoutAssignment();
+    void sessionAndIds();
+    void refusedValue();
+    void refusedValueAfterHeader();
+    void emptyFile();
+    void amountBeyondBounds();
+    void sdiDefaults();
+    void fullTable();
+    void bestDelimiter_data();
+    void bestDelimiter();
+
+private:
+    static ColumnAssignment bankColumns();
+};
+
+ColumnAssignment TestGleanerCsv::bankColumns()
+{
+    return ImportTest::assignment({ { 0, Import::eDatum }, { 1, Import::eEmpfaenger }, { 2, Import::eVerwendungszweck },
+        { 3, Import::eBetrag } });
+}
+
+void TestGleanerCsv::initTestCase()
+{
+    DateText date(false);
+    QVERIFY(date.parse("31.12.2024"));
+    QCOMPARE(DateText::s_DateOrder, int(DateText::DayFirst));
+}
+
+void TestGleanerCsv::bankFiles_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<char>("delimiter");
+    QTest::addColumn<QString>("payee");
+    QTest::addColumn<QString>("purpose");
+    QTest::newRow("semicolons, code page 1252, CR LF")
+        << "bank-semicolon.csv" << ';' << QString::fromUtf8("Müller; Hans") << QString::fromUtf8("Miete \"März\"");
+    QTest::newRow("commas, english amounts") << "bank-comma.csv" << ',' << "Mueller, Hans"
+                                             << "Miete \"Maerz\"";
+    // Text before a quote is dropped by the splitter.
+    QTest::newRow("tabs, UTF-8, no final line feed")
+        << "bank-tab.csv" << '\t' << QString::fromUtf8("Müller, Hans") << QString::fromUtf8("März");
+}
+
+void TestGleanerCsv::bankFiles()
+{
+    QFETCH(QString, file);
+    QFETCH(char, delimiter);
+    QFETCH(QString, payee);
+    QFETCH(QString, purpose);
+    auto target = YRNImportTarget::create();
+    ImportExternData facade;
+    ColumnAssignment columns = bankColumns();
+    const std::string path = StringFunctions::toCp1252(ImportTest::fixturePath(file));
+    QCOMPARE(ImportTest::run(facade, path, target.get(), false, delimiter, &columns, true), Import::eImportDone);
+    QCOMPARE(ImportTest::text(facade.getErrorMsg()), QString());
+    QCOMPARE(facade.getLastImportedDataSetsCount(), 3);
+    Node* root = target.get();
+    QCOMPARE(ImportTest::rowCount(root), 3);
+    QCOMPARE(ImportTest::cell(root, 1, "Datum"), QStringLiteral("01.03.2024"));
+    QCOMPARE(ImportTest::cell(root, 1, "Empfaenger"), payee);
+    QCOMPARE(ImportTest::cell(root, 1, "Verwendungszweck"), purpose);
+    QCOMPARE(ImportTest::cell(root, 1, "Betrag"), QStringLiteral("-1.234,56"));
+    QCOMPARE(ImportTest::cell(root, 2, "Betrag"), QStringLiteral("-85,20"));
+    QCOMPARE(ImportTest::cell(root, 3, "Empfaenger"), QStringLiteral("Arbeitgeber GmbH"));
+    QCOMPARE(ImportTest::cell(root, 3, "Datum"), QStringLiteral("31.03.2024"));
+    QCOMPARE(ImportTest::cell(root, 3, "Betrag"), QStringLiteral("2.500,00"));
+    QCOMPARE(ImportTest::cell(root, 3, "Kategorie"), QString());
+}
+
+void TestGleanerCsv::dryRunWithAssignment()
+{
+    auto target = YRNImportTarget::create();
+    ImportExternData facade;
+    ColumnAssignment columns = ImportTest::assignment({ { 0, Import::eDatum }, { 3, Import::eBetrag } });
+    const std::string path = StringFunctions::toCp1252(ImportTest::fixturePath("bank-semicolon.csv"));
+    QCOMPARE(ImportTest::run(facade, path, target.get(), true, ';', &columns, true), Import::eImportSimulated);
+    QCOMPARE(ImportTest::rows(facade.getLastSimulatedImport()),
+        QStringList({ "H:Datum|||Betrag", "01.03.2024|||-1.234,56", "15.03.2024|||-85,20", "31.03.2024|||2.500,00" }));
+    QCOMPARE(facade.getLastImportedDataSetsCount(), 3);
+    QCOMPARE(ImportTest::rowCount(target.get()), 0);
+    QCOMPARE(ImportTest::rowCount(target.get(), "Importsessions"), 0);
+    QVERIFY(!target->getNode("LetztesImportDatum")->getValue().valid());
+    QCOMPARE(ImportTest::integer(target.get(), "NextImportID"), 1);
+    QCOMPARE(facade.getLastImportedSessionID(), 1);
+}
+
+void TestGleanerCsv::withoutAssignment()
+{
+    QTemporaryDir folder;
+    const std::string path = ImportTest::writeFile(folder, "raw.csv", "Datum;Betrag;Info\n01.03.2024;12,50;x\n");
+    auto target = YRNImportTarget::create();
+    target->getNode("NextImportID")->setValue(DataType(5));
+    ImportExternData real;
+    QCOMPARE(ImportTest::run(real, path, target.get(), false, ';', nullptr, true), Import::eImportNotAssigned);
+    QCOMPARE(ImportTest::rowCount(target.get()), 0);
+    QCOMPARE(ImportTest::rowCount(target.get(), "Importsessions"), 0);
+    QCOMPARE(ImportTest::integer(target.get(), "NextImportID"), 5);
+    YRNDate lastImport;
+    QVERIFY(target->getNode("LetztesImportDatum")->getValue().getDate(lastImport));
+    const QDate today = QDateTime::currentDateTimeUtc().date();
+    QCOMPARE(lastImport, YRNDate(unsigned(today.day()), unsigned(today.month()), unsigned(today.year())));
+
+    ImportExternData dry;
+    QCOMPARE(ImportTest::run(dry, path, target.get(), true, ';', nullptr, true), Import::eImportNotAssigned);
+    const ImportRecordSet& records = dry.getLastSimulatedImport();
+    QCOMPARE(ImportTest::rows(records), QStringList({ "H:Datum|Betrag|Info", "01.03.2024|12,50|x" }));
+    QCOMPARE(records.findColumn("Betrag"), 1);
+    QCOMPARE(dry.getBestDelimiter(), ';');
+}
+
+void TestGleanerCsv::sessionAndIds()
+{
+    QTemporaryDir folder;
+    const std::string path = ImportTest::writeFile(folder, "three.csv", "a;1\nb;2\nc;3\n");
+    auto target = YRNImportTarget::create();
+    target->getNode("NextImportID")->setValue(DataType(7));
+    target->getNode("NextUniqueID")->setValue(DataType(100));
+    ImportExternData facade;
+    ColumnAssignment columns = ImportTest::assignment({ { 0, Import::eEmpfaenger }, { 1, Import::eBetrag } });
+    QCOMPARE(ImportTest::run(facade, path, target.get(), false, ';', &columns), Import::eImportDone);
+    Node* root = target.get();
+    QCOMPARE(ImportTest::rowCount(root), 3);
+    for (int row = 1; row <= 3; ++row) {
+        QCOMPARE(ImportTest::cell(root, row, "ImportID"), QStringLiteral("7"));
+        QCOMPARE(ImportTest::cell(root, row, "UniqueID"), QString::number(99 + row));
+    }
+    QCOMPARE(ImportTest::integer(root, "NextUniqueID"), 103);
+    QCOMPARE(ImportTest::integer(root, "NextImportID"), 8);
+    QCOMPARE(facade.getLastImportedSessionID(), 7);
+    bool newData = false;
+    QVERIFY(root->getNode("NeueDatenVorhanden")->getValue().getBool(newData));
+    QVERIFY(newData);
+    QCOMPARE(ImportTest::rowCount(root, "Importsessions"), 1);
+    const QDate today = QDateTime::currentDateTimeUtc().date();
+    QCOMPARE(ImportTest::cell(root, 1, "ImportDatum", "Importsessions"), today.toString("dd.MM.yyyy"));
+    QCOMPARE(ImportTest::cell(root, 1, "ImportInfo", "Importsessions"), QStringLiteral("Test"));
+    QCOMPARE(ImportTest::cell(root, 1, "ImportID", "Importsessions"), QStringLiteral("7"));
+    QCOMPARE(ImportTest::cell(root, 1, "ImportTyp", "Importsessions"), QStringLiteral("1"));
+    QCOMPARE(ImportTest::cell(root, 1, "ImportFileName", "Importsessions"), ImportTest::text(path));
+}
+
+void TestGleanerCsv::refusedValue()
+{
+    QTemporaryDir folder;
+    const QByteArray tooLong(int(YRNImportTarget::maximumTextLength) + 1, 'x');
+    const std::string path = ImportTest::writeFile(folder, "refused.csv", "a;1\n" + tooLong + ";2\nc;3\n");
+    auto target = YRNImportTarget::create();
+    ImportExternData facade;
+    ColumnAssignment columns = ImportTest::assignment({ { 0, Import::eEmpfaenger }, { 1, Import::eBetrag } });
+    QCOMPARE(ImportTest::run(facade, path, target.get(), false, ';', &columns), Import::eImportDone);
+    QCOMPARE(ImportTest::text(facade.getErrorMsg()),
+        "Fehler beim Analysieren der Daten aus der XML-Datei.<br>Zeile 2: " + QString::fromLatin1(tooLong) + "<br>");
+    Node* root = target.get();
+    QCOMPARE(ImportTest::rowCount(root), 2);
+    QCOMPARE(ImportTest::cell(root, 1, "Empfaenger"), QStringLiteral("a"));
+    QCOMPARE(ImportTest::cell(root, 2, "Empfaenger"), QStringLiteral("c"));
+    QCOMPARE(ImportTest::cell(root, 2, "UniqueID"), QStringLiteral("2"));
+    QCOMPARE(facade.getLastImportedDataSetsCount(), 2);
+}
+
+void TestGleanerCsv::refusedValueAfterHeader()
+{
+    QTemporaryDir folder;
+    const QByteArray tooLong(int(YRNImportTarget::maximumTextLength) + 1, 'y');
+    const std::string path = ImportTest::writeFile(folder, "header.csv", "Name;Betrag\n" + tooLong + ";2\n");
+    auto target = YRNImportTarget::create();
+    ImportExternData facade;
+    ColumnAssignment columns = ImportTest::assignment({ { 0, Import::eEmpfaenger }, { 1, Import::eBetrag } });
+    QCOMPARE(ImportTest::run(facade, path, target.get(), false, ';', &columns, true), Import::eImportDone);
+    QVERIFY(ImportTest::text(facade.getErrorMsg()).contains("<br>Zeile 2: yyy"));
+    QCOMPARE(ImportTest::rowCount(target.get()), 0);
+    QCOMPARE(ImportTest::rowCount(target.get(), "Importsessions"), 0);
+}
+
+void TestGleanerCsv::emptyFile()
+{
+    QTemporaryDir folder;
+    const std::string path = ImportTest::writeFile(folder, "empty.csv", "");
+    auto target = YRNImportTarget::create();
+    ImportExternData real;
+    QCOMPARE(ImportTest::run(real, path, target.get(), false), Import::eImportDone);
+    ImportExternData dry;
+    QCOMPARE(ImportTest::run(dry, path, target.get(), true, '|'), Import::eImportSimulated);
+    QCOMPARE(dry.getBestDelimiter(), '|');
+    QCOMPARE(dry.getLastSimulatedImport().getRowCount(), 0);
+}
+
+void TestGleanerCsv::amountBeyondBounds()
+{
+    QTemporaryDir folder;
+    const std::string path
+        = ImportTest::writeFile(folder, "big.csv", "a;1.000.000.000.000.000,00\nb;" + QByteArray(400, '9') + "\n");
+    auto target = YRNImportTarget::create();
+    ImportExternData facade;
+    ColumnAssignment columns = ImportTest::assignment({ { 0, Import::eEmpfaenger }, { 1, Import::eBetrag } });
+    QCOMPARE(ImportTest::run(facade, path, target.get(), false, ';', &columns), Import::eImportDone);
+    QCOMPARE(ImportTest::rowCount(target.get()), 2);
+    QVERIFY(!target->getNode("DataSets")->getNodeAt(0)->get("Betrag").valid());
+    QVERIFY(!target->getNode("DataSets")->getNodeAt(1)->get("Betrag").valid());
+}
+
+void TestGleanerCsv::sdiDefaults()
+{
+    QTemporaryDir folder;
+    const std::string path = ImportTest::writeFile(
+        folder, "steuer.SDI", "Spende;100,00;05.06.2024;Rotes Kreuz;Spenden;Inland;Dauerauftrag\n");
+    auto target = YRNImportTarget::create();
+    ImportExternData facade;
+    ColumnAssignment ignored = ImportTest::assignment({ { 0, Import::eBetrag } });
+    QCOMPARE(ImportTest::run(facade, path, target.get(), false, ',', &ignored), Import::eImportDone);
+    Node* root = target.get();
+    QCOMPARE(ImportTest::cell(root, 1, "Verwendungszweck"), QStringLiteral("Spende"));
+    QCOMPARE(ImportTest::cell(root, 1, "Betrag"), QStringLiteral("100,00"));
+    QCOMPARE(ImportTest::cell(root, 1, "Datum"), QStringLiteral("05.06.2024"));
+    QCOMPARE(ImportTest::cell(root, 1, "Empfaenger"), QStringLiteral("Rotes Kreuz"));
+    QCOMPARE(ImportTest::cell(root, 1, "Kategorie"), QStringLiteral("Spenden"));
+    QCOMPARE(ImportTest::cell(root, 1, "Unterkategorie"), QStringLiteral("Inland"));
+    QCOMPARE(ImportTest::cell(root, 1, "Buchungstext"), QStringLiteral("Dauerauftrag"));
+    QCOMPARE(ImportTest::cell(root, 1, "ImportTyp", "Importsessions"), QStringLiteral("3"));
+    QCOMPARE(facade.getFileExtension(), "csv");
+}
+
+void TestGleanerCsv::fullTable()
+{
+    QTemporaryDir folder;
+    const std::string path = ImportTest::writeFile(folder, "full.csv", "a;1\nb;2\n");
+    auto target = YRNImportTarget::create();
+    ImportTest::table(target.get(), "DataSets")->setMaximumRowCount(1);
+    ImportExternData facade;
+    ColumnAssignment columns = ImportTest::assignment({ { 0, Import::eEmpfaenger }, { 1, Import::eBetrag } });
+    QCOMPARE(ImportTest::run(facade, path, target.get(), false, ';', &columns), Import::eImportDone);
+    QCOMPARE(ImportTest::rowCount(target.get()), 1);
+    QCOMPARE(facade.getLastImportedDataSetsCount(), 1);
+    QVERIFY(ImportTest::text(facade.getErrorMsg()).endsWith("Zeile 2: b<br>"));
+}
+
+void TestGleanerCsv::bestDelimiter_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<char>("delimiter");
+    // Quoted fields hold delimiters, which count like all others: no character occurs equally
+    // often in every line.
+    QTest::newRow("semicolons") << "bank-semicolon.csv" << '\0';
+    QTest::newRow("commas") << "bank-comma.csv" << '\0';
+    QTest::newRow("tabs") << "bank-tab.csv" << '\t';
+}
+
+void TestGleanerCsv::bestDelimiter()
+{
+    QFETCH(QString, file);
+    QFETCH(char, delimiter);
+    auto target = YRNImportTarget::create();
+    ImportExternData facade;
+    const std::string path = StringFunctions::toCp1252(ImportTest::fixturePath(file));
+    QCOMPARE(ImportTest::run(facade, path, target.get(), true, '#'), Import::eImportNotAssigned);
+    // Without a proposal the delimiter in use is kept.
+    QCOMPARE(facade.getBestDelimiter(), delimiter ? delimiter : '#');
+}
+
+QTEST_GUILESS_MAIN(TestGleanerCsv)
+#include "tst_gleanercsv.moc"

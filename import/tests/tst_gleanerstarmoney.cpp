@@ -1,0 +1,128 @@
+#include "datetext.h"
+#include "importtesthelpers.h"
+#include "yrnimporttarget.h"
+
+#include <QTest>
+
+// Star Money exports through the facade: '|'-separated lines of 21 fields, the first line a header.
+class TestGleanerStarMoney : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void realRun();
+    void dryRun();
+    void wrongFieldCount_data();
+    void wrongFieldCount();
+    void refusedValueStops();
+
+private:
+    static QByteArray line(const QByteArray& date, const QByteArray& payee, const QByteArray& amount,
+        const QByteArray& currency = "EUR", const QByteArrayList& purpose = {});
+    Import::E_ImortFileResult import(const QByteArray& content, bool simulate = false);
+
+    QTemporaryDir m_folder;
+    std::unique_ptr<Node> m_target;
+    ImportExternData m_facade;
+};
+
+QByteArray TestGleanerStarMoney::line(const QByteArray& date, const QByteArray& payee, const QByteArray& amount,
+    const QByteArray& currency, const QByteArrayList& purpose)
+{
+    QByteArrayList fields { date, payee, amount, currency };
+    for (int index = 0; index < 14; ++index)
+        fields << purpose.value(index);
+    fields << "\"Lastschrift\""
+           << "Wohnen"
+           << "Miete";
+    return fields.join('|') + "\r\n";
+}
+
+Import::E_ImortFileResult TestGleanerStarMoney::import(const QByteArray& content, bool simulate)
+{
+    m_target = YRNImportTarget::create();
+    m_facade = ImportExternData();
+    const std::string path = ImportTest::writeFile(m_folder, "export.ssx", content);
+    return ImportTest::run(m_facade, path, m_target.get(), simulate);
+}
+
+void TestGleanerStarMoney::initTestCase()
+{
+    DateText date(false);
+    QVERIFY(date.parse("31.12.2024"));
+}
+
+void TestGleanerStarMoney::realRun()
+{
+    const QByteArray header = line("Datum", "Name", "Betrag", "Waehrung", { "Zweck" });
+    const QByteArray first
+        = line("01.03.2024", "\"Vermieter \"\"Haus\"\"\"", "-750,00", "EUR", { "\"\"\"Miete \"", "\"M\xE4rz\"\"\"" });
+    const QByteArray second = line("02.03.2024", "Bank", "12,5", "USD");
+    QCOMPARE(import(header + first + second), Import::eImportDone);
+    QCOMPARE(ImportTest::text(m_facade.getErrorMsg()), QString());
+    Node* root = m_target.get();
+    QCOMPARE(ImportTest::rowCount(root), 2);
+    QCOMPARE(ImportTest::cell(root, 1, "Datum"), QStringLiteral("01.03.2024"));
+    QCOMPARE(ImportTest::cell(root, 1, "Empfaenger"), QStringLiteral("Vermieter \"Haus\""));
+    QCOMPARE(ImportTest::cell(root, 1, "Betrag"), QStringLiteral("-750,00"));
+    // The purpose lines are joined, then a pair of quotes around the whole goes.
+    QCOMPARE(ImportTest::cell(root, 1, "Verwendungszweck"), QString::fromUtf8("Miete März"));
+    QCOMPARE(ImportTest::cell(root, 1, "Buchungstext"), QStringLiteral("Lastschrift"));
+    QCOMPARE(ImportTest::cell(root, 1, "Kategorie"), QStringLiteral("Wohnen"));
+    QCOMPARE(ImportTest::cell(root, 1, "Unterkategorie"), QStringLiteral("Miete"));
+    // The currency is not read.
+    QCOMPARE(ImportTest::cell(root, 2, "Betrag"), QStringLiteral("12,50"));
+    QCOMPARE(ImportTest::cell(root, 1, "ImportTyp", "Importsessions"), QStringLiteral("0"));
+    QCOMPARE(m_facade.getFileExtension(), "ssx");
+}
+
+void TestGleanerStarMoney::dryRun()
+{
+    // The first line is always the header, even when it is a booking.
+    const QByteArray content = line("01.03.2024", "Erster", "1,00") + line("5.3.24", "Zweiter", "1.234,5");
+    QCOMPARE(import(content, true), Import::eImportSimulated);
+    QCOMPARE(ImportTest::rows(m_facade.getLastSimulatedImport()),
+        QStringList({ "H:Erster|Wohnen|Miete||Lastschrift|01.03.2024|1,00",
+            "Zweiter|Wohnen|Miete||Lastschrift|05.03.2024|1.234,50" }));
+    QCOMPARE(m_facade.getLastImportedDataSetsCount(), 1);
+    QCOMPARE(ImportTest::rowCount(m_target.get()), 0);
+}
+
+void TestGleanerStarMoney::wrongFieldCount_data()
+{
+    QTest::addColumn<QByteArray>("badLine");
+    QTest::addColumn<int>("found");
+    QTest::newRow("20 fields") << QByteArray("a|").repeated(19) + "a\n" << 20;
+    QTest::newRow("22 fields") << QByteArray("a|").repeated(21) + "a\n" << 22;
+    QTest::newRow("many fields") << QByteArray("a|").repeated(80) + "a\n" << 22;
+}
+
+void TestGleanerStarMoney::wrongFieldCount()
+{
+    QFETCH(QByteArray, badLine);
+    QFETCH(int, found);
+    const QByteArray content = line("Datum", "Name", "Betrag") + line("01.03.2024", "Gut", "1,00") + "\n" + badLine
+        + line("02.03.2024", "Danach", "2,00");
+    QCOMPARE(import(content), Import::eImportFailed);
+    QCOMPARE(ImportTest::text(m_facade.getErrorMsg()),
+        QStringLiteral("Fehler beim Analysieren der Daten aus der XML-Datei.\nZeile 4: Erwartete Werte:21    "
+                       "Vorhandene Werte %1")
+            .arg(found));
+    QCOMPARE(ImportTest::rowCount(m_target.get()), 1);
+    QCOMPARE(ImportTest::cell(m_target.get(), 1, "Empfaenger"), QStringLiteral("Gut"));
+}
+
+void TestGleanerStarMoney::refusedValueStops()
+{
+    const QByteArray tooLong(int(YRNImportTarget::maximumTextLength) + 1, 'z');
+    const QByteArray content
+        = line("Datum", "Name", "Betrag") + line("01.03.2024", tooLong, "1,00") + line("02.03.2024", "Danach", "2,00");
+    QCOMPARE(import(content), Import::eImportFailed);
+    QCOMPARE(ImportTest::text(m_facade.getErrorMsg()),
+        "Fehler beim Analysieren der Daten aus der XML-Datei.<br>Zeile 2: " + QString::fromLatin1(tooLong) + "<br>");
+    QCOMPARE(ImportTest::rowCount(m_target.get()), 0);
+}
+
+QTEST_GUILESS_MAIN(TestGleanerStarMoney)
+#include "tst_gleanerstarmoney.moc"
