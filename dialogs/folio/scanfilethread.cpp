@@ -60,7 +60,7 @@ ScanFileThread::ScanFileThread(IYRNDataFileInfo* dataFileInfo, QObject* notifyWi
 
 ScanFileThread::~ScanFileThread()
 {
-    stop(0);
+    stop(50);
 }
 
 bool ScanFileThread::start()

@@ -263,8 +263,15 @@ void TestImportExternData::badInput()
     QList<QByteArray> inputs;
     for (int length = 0; length <= sample.size(); length += 7)
         inputs << sample.left(length);
-    QRandomGenerator random(4711);
-    for (int round = 0; round < 150; ++round) {
+    // Longer runs: GLEANER_GARBLE_ROUNDS and GLEANER_GARBLE_SEED.
+    const int rounds = qEnvironmentVariableIsSet("GLEANER_GARBLE_ROUNDS")
+        ? qEnvironmentVariableIntValue("GLEANER_GARBLE_ROUNDS")
+        : 150;
+    const quint32 seed = qEnvironmentVariableIsSet("GLEANER_GARBLE_SEED")
+        ? quint32(qEnvironmentVariableIntValue("GLEANER_GARBLE_SEED"))
+        : 4711u;
+    QRandomGenerator random(seed);
+    for (int round = 0; round < rounds; ++round) {
         QByteArray garbled = sample;
         const int changes = 1 + int(random.bounded(8));
         for (int change = 0; change < changes && !garbled.isEmpty(); ++change) {
