@@ -360,8 +360,14 @@ void TestSQLiteRecords::plainAndInfoLinkBetweenTheSameDocuments()
     m_storage->documentAdded(beleg);
     m_storage->documentAdded(steuerfall);
     QVERIFY(m_storage->commit());
-    QCOMPARE(rows(*m_storage, "SELECT sourceUuid, targetUuid, info, displayInfo FROM BmDoc_InfoLinkTable"),
-        QStringList({ beleg->uuid().toString() + "|" + steuerfall->uuid().toString() + "|Anlage N|Zeile 5" }));
+    // One row, written from whichever side the commit reached first.
+    const QStringList infoRows
+        = rows(*m_storage, "SELECT sourceUuid, targetUuid, info, displayInfo FROM BmDoc_InfoLinkTable");
+    const QString forward = beleg->uuid().toString() + "|" + steuerfall->uuid().toString() + "|Anlage N|Zeile 5";
+    const QString backward = steuerfall->uuid().toString() + "|" + beleg->uuid().toString() + "|Anlage N|Zeile 5";
+    QCOMPARE(infoRows.size(), 1);
+    QVERIFY2(infoRows.first() == forward || infoRows.first() == backward, qPrintable(infoRows.first()));
+    QCOMPARE(value(*m_storage, "SELECT count(*) FROM BmDoc_LinkTable"), QStringLiteral("1"));
 
     const QList<DcDocument*> loaded = loadAgain();
     DcDocument* back = findByUuid(loaded, beleg->uuid());
