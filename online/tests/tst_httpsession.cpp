@@ -217,6 +217,37 @@ private slots:
         QCOMPARE(fileContent(target(QStringLiteral("one.bin"))), patternBytes(1000));
     }
 
+    void abortWhileReading_data()
+    {
+        QTest::addColumn<bool>("alternative");
+        QTest::newRow("qt transport") << false;
+        QTest::newRow("alternative") << true;
+    }
+
+    void abortWhileReading()
+    {
+        QFETCH(bool, alternative);
+        m_server->setResource(QStringLiteral("/slow.bin"), { patternBytes(2000), true, 200, true });
+        HttpSession session;
+        session.setAlternativeDownload(alternative);
+        session.addDownload(m_server->url(QStringLiteral("/slow.bin")), target(QStringLiteral("slow.bin")));
+        QSignalSpy progress(&session, &HttpSession::downloadProgress);
+        QSignalSpy fileEnds(&session, &HttpSession::fileEnd);
+        QSignalSpy ended(&session, &HttpSession::sessionEnd);
+        QSignalSpy failed(&session, &HttpSession::sessionError);
+        session.start();
+        QTRY_VERIFY_WITH_TIMEOUT(session.totalBytesRead() >= 2000, 20000);
+        session.abort();
+        QCOMPARE(session.state(), int(HttpSession::Aborted));
+        QTest::qWait(100);
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(fileEnds.count(), 0);
+        QCOMPARE(ended.count(), 0);
+        QVERIFY(!QFile::exists(target(QStringLiteral("slow.bin"))));
+        session.abort();
+        QCOMPARE(failed.count(), 1);
+    }
+
     void alternativeDownloadFailureEndsWithError()
     {
         HttpSession session;
