@@ -58,7 +58,10 @@ private:
         m_requestLines.append(requestLine);
         const QList<QByteArray> parts = requestLine.split(' ');
         const QByteArray method = parts.value(0);
-        const QString path = QString::fromLatin1(parts.value(1));
+        QString path = QString::fromLatin1(parts.value(1));
+        // A request through a proxy names the whole address.
+        if (path.startsWith(QLatin1String("http://")))
+            path = QUrl(path).path();
         const Resource resource = m_resources.value(path, Resource { QByteArray("not found"), true, 404 });
         QByteArray reply = "HTTP/1.1 " + QByteArray::number(resource.status)
             + (resource.status == 200 ? " OK\r\n" : " Error\r\n") + "Connection: close\r\n";

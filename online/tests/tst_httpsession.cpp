@@ -1,5 +1,6 @@
 // ctest-labels: net
 #include "httpsession.h"
+#include "internetsettings.h"
 #include "localhttpserver.h"
 #include "testsandbox.h"
 
@@ -122,6 +123,30 @@ private slots:
         QCOMPARE(fileContent(target(QStringLiteral("two.bin"))), patternBytes(3000));
         QCOMPARE(fileContent(target(QStringLiteral("nolength.bin"))), patternBytes(700));
         QVERIFY(m_server->requestLines().first().startsWith("HEAD "));
+    }
+
+    void usesTheProxyOfTheOnlineSettings()
+    {
+        InternetSettings settings(m_sandbox->filePath(QStringLiteral("InternetSettings.ini")));
+        settings.m_useProxy = true;
+        settings.m_proxyServer = QStringLiteral("127.0.0.1");
+        settings.m_proxyPort = m_server->url(QStringLiteral("/")).port();
+        settings.m_alternativeDownload = false;
+        HttpSession session;
+        QVERIFY(!session.applyInternetSettings(settings));
+        // The address's host does not exist; only the proxy (our server) can answer.
+        session.addDownload(
+            QUrl(QStringLiteral("http://updates.example.invalid/one.bin")), target(QStringLiteral("one.bin")));
+        QSignalSpy ended(&session, &HttpSession::sessionEnd);
+        session.start();
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 20000);
+        QCOMPARE(fileContent(target(QStringLiteral("one.bin"))), patternBytes(1000));
+        QVERIFY(m_server->requestLines().last().contains("http://updates.example.invalid/one.bin"));
+
+        settings.m_useProxy = false;
+        settings.m_alternativeDownload = true;
+        QVERIFY(session.applyInternetSettings(settings));
+        QVERIFY(session.alternativeDownload());
     }
 
     void oneFailingRequestAbortsTheSessionOnce()
