@@ -217,7 +217,8 @@ void TestDcPreviewManager::unreadableFilesGiveNoPreview_data()
     QTest::newRow("empty") << QByteArray();
     QTest::newRow("text") << QByteArray("kein Bild");
     QTest::newRow("broken pdf") << QByteArray("%PDF-1.4\n1 0 obj << /Type /Catalog >>\ntrailer\n%%EOF");
-    QTest::newRow("cut png") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x10\0\0\0\x10\0", 26);
+    static const char cutPng[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x10\0\0\0\x10\0";
+    QTest::newRow("cut png") << QByteArray(cutPng, sizeof(cutPng) - 1);
 }
 
 void TestDcPreviewManager::unreadableFilesGiveNoPreview()
