@@ -95,7 +95,9 @@ void TestDcDocConverterJson::init()
 void TestDcDocConverterJson::cleanup()
 {
     for (DcDocManager* registry : { m_registry.get(), m_otherRegistry.get() }) {
-        for (DcDocument* document : registry->documents())
+        // A destroyed document leaves the registry's list at once, so walk a copy.
+        const QList<DcDocument*> documents = registry->documents();
+        for (DcDocument* document : documents)
             m_storage->destroyDocument(document);
         registry->documents().clear();
     }

@@ -59,6 +59,7 @@ private Q_SLOTS:
     void lookup_data();
     void lookup();
     void ownWindowIsServedAtOnce();
+    void messageOverTheSocket_data();
     void messageOverTheSocket();
     void faultyRequestsAreDropped_data();
     void faultyRequestsAreDropped();
@@ -158,19 +159,31 @@ void TestSignalpost::ownWindowIsServedAtOnce()
     QVERIFY(m_filter->received.size() == 1);
 }
 
+void TestSignalpost::messageOverTheSocket_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("short") << QByteArray("Inhalt");
+    // The largest content arrives in many pieces and must be put together whole.
+    QByteArray largest(qsizetype(SignalpostProtocol::maximumContentLength), 'x');
+    largest.back() = 'z';
+    QTest::newRow("largest allowed") << largest;
+}
+
 void TestSignalpost::messageOverTheSocket()
 {
+    QFETCH(QByteArray, content);
     m_filter->received.clear();
     // A sender on another thread goes through the socket, served by this thread's event loop.
     bool sent = false;
     long result = 0;
-    QThread* sender = QThread::create([&] { sent = IpcFireStringMessage(m_window, "Nachricht", "Inhalt", result); });
+    QThread* sender
+        = QThread::create([&] { sent = IpcFireStringMessage(m_window, "Nachricht", content.constData(), result); });
     sender->start();
     QTRY_VERIFY_WITH_TIMEOUT(sender->isFinished(), 30000);
     delete sender;
     QVERIFY(sent);
     QCOMPARE(result, 33L);
-    QCOMPARE(m_filter->received, QList<QByteArray>({ "Nachricht|Inhalt" }));
+    QCOMPARE(m_filter->received, QList<QByteArray>({ "Nachricht|" + content }));
 }
 
 void TestSignalpost::faultyRequestsAreDropped_data()
