@@ -4,6 +4,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <atomic>
 #include <memory>
 
 class QNetworkReply;
@@ -31,7 +32,7 @@ public:
     QUrl url() const { return m_url; }
     QString targetFile() const { return m_targetFile; }
     qint64 contentLength() const { return m_contentLength; }
-    qint64 bytesRead() const { return m_bytesRead; }
+    qint64 bytesRead() const { return m_bytesRead.load(); }
     int state() const { return m_state; }
     QString errorText() const { return m_errorText; }
     int errorCode() const { return m_errorCode; }
@@ -54,7 +55,8 @@ private:
     QUrl m_url;
     QString m_targetFile;
     qint64 m_contentLength = 0;
-    qint64 m_bytesRead = 0;
+    // Written by the alternative transport's worker, read on the session's thread.
+    std::atomic<qint64> m_bytesRead { 0 };
     int m_state = New;
     QNetworkReply* m_reply = nullptr;
     std::unique_ptr<QSaveFile> m_file;

@@ -1,5 +1,6 @@
 #include "httpsession.h"
 
+#include "internetsettings.h"
 #include "loadfilesbackgroundthread.h"
 
 #include <QEventLoop>
@@ -52,6 +53,16 @@ bool HttpSession::addDownload(const QUrl& url, const QString& targetFile)
         return false;
     m_downloads.append(new DownloadInfo(url, targetFile));
     return true;
+}
+
+bool HttpSession::applyInternetSettings(const InternetSettings& settings)
+{
+    if (settings.m_useProxy)
+        setProxy(settings.m_proxyServer, settings.m_proxyPort, settings.m_proxyUser, settings.m_proxyPassword);
+    else
+        setProxy(QString(), 0, QString(), QString());
+    m_alternativeDownload = settings.m_alternativeDownload;
+    return m_alternativeDownload;
 }
 
 void HttpSession::setProxy(const QString& host, int port, const QString& user, const QString& password)

@@ -11,6 +11,7 @@
 
 #include <atomic>
 
+class InternetSettings;
 class LoadFilesBackgroundThread;
 class QNetworkReply;
 
@@ -42,6 +43,9 @@ public:
     // Appends a download; false, nothing added, for an address that is not http or https or an
     // empty target path.
     bool addDownload(const QUrl& url, const QString& targetFile);
+    // Takes the proxy (when switched on) and the alternative-download flag of the online
+    // settings; answers that flag.
+    bool applyInternetSettings(const InternetSettings& settings);
     // An empty host clears the proxy.
     void setProxy(const QString& host, int port, const QString& user, const QString& password);
     void setAlternativeDownload(bool alternative) { m_alternativeDownload = alternative; }

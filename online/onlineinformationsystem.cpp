@@ -3,6 +3,7 @@
 #include "cconfiguration.h"
 #include "crossplatformapi.h"
 #include "directorysymbols.h"
+#include "internetsettings.h"
 #include "stringfunctions.h"
 #include "updatesettings.h"
 #include "yrnfilename.h"
@@ -81,6 +82,9 @@ void OnlineInformationSystem::init()
     }
     DirectorySymbols::setSymbol(QStringLiteral("CLIENT_BASEDIR"), DirectorySymbols::applicationDirectory());
     DirectorySymbols::loadFromIni(settingsPath, QStringLiteral("ClientDirectoryDefs"));
+    const QString internetSettingsPath = resolved(QStringLiteral("<COMPANYSETTINGS>/InternetSettings.ini"));
+    if (!internetSettingsPath.isEmpty())
+        m_manager.setProxy(InternetSettings(internetSettingsPath).proxy());
     const UpdateSettings settings(settingsPath, QString());
     m_downloadDirectory = settings.downloadDirectory().fullPath();
     m_remoteConfUrl = settings.remoteConfUrl();

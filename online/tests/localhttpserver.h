@@ -19,6 +19,8 @@ public:
         QByteArray body;
         bool withLength = true;
         int status = 200;
+        // Announces twice the body's length, sends the body and keeps the connection open.
+        bool stall = false;
     };
 
     LocalHttpServer()
@@ -56,18 +58,22 @@ private:
         m_requestLines.append(requestLine);
         const QList<QByteArray> parts = requestLine.split(' ');
         const QByteArray method = parts.value(0);
-        const QString path = QString::fromLatin1(parts.value(1));
+        QString path = QString::fromLatin1(parts.value(1));
+        // A request through a proxy names the whole address.
+        if (path.startsWith(QLatin1String("http://")))
+            path = QUrl(path).path();
         const Resource resource = m_resources.value(path, Resource { QByteArray("not found"), true, 404 });
         QByteArray reply = "HTTP/1.1 " + QByteArray::number(resource.status)
             + (resource.status == 200 ? " OK\r\n" : " Error\r\n") + "Connection: close\r\n";
         if (resource.withLength)
-            reply += "Content-Length: " + QByteArray::number(resource.body.size()) + "\r\n";
+            reply += "Content-Length: " + QByteArray::number(resource.body.size() * (resource.stall ? 2 : 1)) + "\r\n";
         reply += "\r\n";
         if (method != "HEAD")
             reply += resource.body;
         socket->write(reply);
         socket->flush();
-        socket->disconnectFromHost();
+        if (!resource.stall || method == "HEAD")
+            socket->disconnectFromHost();
     }
 
     QTcpServer m_server;

@@ -1,5 +1,6 @@
 // ctest-labels: net
 #include "httpsession.h"
+#include "internetsettings.h"
 #include "localhttpserver.h"
 #include "testsandbox.h"
 
@@ -124,6 +125,30 @@ private slots:
         QVERIFY(m_server->requestLines().first().startsWith("HEAD "));
     }
 
+    void usesTheProxyOfTheOnlineSettings()
+    {
+        InternetSettings settings(m_sandbox->filePath(QStringLiteral("InternetSettings.ini")));
+        settings.m_useProxy = true;
+        settings.m_proxyServer = QStringLiteral("127.0.0.1");
+        settings.m_proxyPort = m_server->url(QStringLiteral("/")).port();
+        settings.m_alternativeDownload = false;
+        HttpSession session;
+        QVERIFY(!session.applyInternetSettings(settings));
+        // The address's host does not exist; only the proxy (our server) can answer.
+        session.addDownload(
+            QUrl(QStringLiteral("http://updates.example.invalid/one.bin")), target(QStringLiteral("one.bin")));
+        QSignalSpy ended(&session, &HttpSession::sessionEnd);
+        session.start();
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 20000);
+        QCOMPARE(fileContent(target(QStringLiteral("one.bin"))), patternBytes(1000));
+        QVERIFY(m_server->requestLines().last().contains("http://updates.example.invalid/one.bin"));
+
+        settings.m_useProxy = false;
+        settings.m_alternativeDownload = true;
+        QVERIFY(session.applyInternetSettings(settings));
+        QVERIFY(session.alternativeDownload());
+    }
+
     void oneFailingRequestAbortsTheSessionOnce()
     {
         QVERIFY(m_sandbox->writeFile(QStringLiteral("downloads/one.bin"), "old content"));
@@ -215,6 +240,37 @@ private slots:
         QCOMPARE(progress.last().at(1).toInt(), 1000);
         QCOMPARE(fileContent(target(QStringLiteral("ten.bin"))), patternBytes(10000));
         QCOMPARE(fileContent(target(QStringLiteral("one.bin"))), patternBytes(1000));
+    }
+
+    void abortWhileReading_data()
+    {
+        QTest::addColumn<bool>("alternative");
+        QTest::newRow("qt transport") << false;
+        QTest::newRow("alternative") << true;
+    }
+
+    void abortWhileReading()
+    {
+        QFETCH(bool, alternative);
+        m_server->setResource(QStringLiteral("/slow.bin"), { patternBytes(2000), true, 200, true });
+        HttpSession session;
+        session.setAlternativeDownload(alternative);
+        session.addDownload(m_server->url(QStringLiteral("/slow.bin")), target(QStringLiteral("slow.bin")));
+        QSignalSpy progress(&session, &HttpSession::downloadProgress);
+        QSignalSpy fileEnds(&session, &HttpSession::fileEnd);
+        QSignalSpy ended(&session, &HttpSession::sessionEnd);
+        QSignalSpy failed(&session, &HttpSession::sessionError);
+        session.start();
+        QTRY_VERIFY_WITH_TIMEOUT(session.totalBytesRead() >= 2000, 20000);
+        session.abort();
+        QCOMPARE(session.state(), int(HttpSession::Aborted));
+        QTest::qWait(100);
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(fileEnds.count(), 0);
+        QCOMPARE(ended.count(), 0);
+        QVERIFY(!QFile::exists(target(QStringLiteral("slow.bin"))));
+        session.abort();
+        QCOMPARE(failed.count(), 1);
     }
 
     void alternativeDownloadFailureEndsWithError()
