@@ -94,7 +94,9 @@ bool UpdateSettings::load()
         m_errorText = QStringLiteral("Fehler in der Konfiguration(Key-Datei)");
         return false;
     }
-    if (remoteConfUrl.isEmpty() || !remoteConfUrl.startsWith(QLatin1String("http"), Qt::CaseInsensitive)) {
+    // Only web addresses: "http" or "https" as the whole scheme, not merely as its beginning.
+    const QString scheme = QUrl(remoteConfUrl).scheme().toLower();
+    if (remoteConfUrl.isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
         m_errorText = QStringLiteral("Fehler in der Konfiguration(Remotekonfigurations URL)");
         return false;
     }

@@ -142,6 +142,7 @@ private Q_SLOTS:
     void failedStepLeavesTheLastGoodVersion();
     void failedStepResumesAtNextOpening();
     void propertiesAreText();
+    void inMemoryDatabase();
 
 private:
     QString directory() const { return m_sandbox->filePath(QStringLiteral("data")); }
@@ -478,6 +479,23 @@ void TestStorageManagerSQLite::propertiesAreText()
     QVERIFY(!storage.setProperty(QStringLiteral("count"), 1));
     QCOMPARE(storage.property(QStringLiteral("count"), 5).toInt(), 5);
     QCOMPARE(storage.databaseVersion(), -1);
+}
+
+void TestStorageManagerSQLite::inMemoryDatabase()
+{
+    {
+        StorageManagerSQLite storage;
+        QCOMPARE(storage.initInMemory(QString(), databaseName, createScript, true), 0);
+        QCOMPARE(storage.databaseVersion(), 22003);
+        QVERIFY(storage.setProperty(QStringLiteral("key"), QStringLiteral("value")));
+        QVERIFY(storage.close());
+    }
+    QVERIFY(!QFile::exists(databasePath()));
+    StorageManagerSQLite storage;
+    QCOMPARE(
+        storage.initInMemory(m_sandbox->filePath(QStringLiteral("missing")), databaseName, createScript, false), 101);
+    QCOMPARE(storage.initInMemory(directory(), databaseName, createScript, false), 0);
+    QVERIFY(QFile::exists(databasePath()));
 }
 
 QTEST_GUILESS_MAIN(TestStorageManagerSQLite)

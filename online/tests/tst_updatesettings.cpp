@@ -47,6 +47,9 @@ private slots:
         QTest::addColumn<QString>("error");
         QTest::newRow("ftp") << QByteArray("[Skyhop]\nRemoteConfURL=ftp://x/y\nPublicKeyFile=/k\n")
                              << QStringLiteral("Fehler in der Konfiguration(Remotekonfigurations URL)");
+        QTest::newRow("scheme only begins with http")
+            << QByteArray("[Skyhop]\nRemoteConfURL=httpx://x/y\nPublicKeyFile=/k\n")
+            << QStringLiteral("Fehler in der Konfiguration(Remotekonfigurations URL)");
         QTest::newRow("no url") << QByteArray("[Skyhop]\nPublicKeyFile=/k\n")
                                 << QStringLiteral("Fehler in der Konfiguration(Remotekonfigurations URL)");
         QTest::newRow("no key") << QByteArray("[Skyhop]\nRemoteConfURL=http://x/y\n")

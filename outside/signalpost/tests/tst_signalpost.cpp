@@ -14,6 +14,9 @@
 #include <QTest>
 #include <QThread>
 
+#include <memory>
+#include <vector>
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -63,6 +66,7 @@ private Q_SLOTS:
     void messageOverTheSocket();
     void faultyRequestsAreDropped_data();
     void faultyRequestsAreDropped();
+    void connectionsBeyondTheLimitAreRefused();
     void oversizedMessageIsNotSent();
     void registrationOfEndedProcessIsRemoved();
     void unknownHandlesAreIgnored();
@@ -237,6 +241,41 @@ void TestSignalpost::faultyRequestsAreDropped()
     qint64 answer = 0;
     QVERIFY(SignalpostProtocol::parseAnswer(pinger.readAll(), answer));
     QCOMPARE(answer, 1);
+}
+
+void TestSignalpost::connectionsBeyondTheLimitAreRefused()
+{
+    // Clients that connect and send nothing hold their places; one more is refused at once.
+    std::vector<std::unique_ptr<QLocalSocket>> idle;
+    for (int index = 0; index < 32; ++index) {
+        idle.push_back(std::make_unique<QLocalSocket>());
+        idle.back()->connectToServer(socketPath());
+        QVERIFY(idle.back()->waitForConnected(30000));
+    }
+    QLocalSocket extra;
+    extra.connectToServer(socketPath());
+    QVERIFY(extra.waitForConnected(30000));
+    QTRY_COMPARE_WITH_TIMEOUT(extra.state(), QLocalSocket::UnconnectedState, 30000);
+    for (const auto& client : idle)
+        QCOMPARE(client->state(), QLocalSocket::ConnectedState);
+
+    // Once they go, the places are free again.
+    for (const auto& client : idle)
+        client->disconnectFromServer();
+    idle.clear();
+    auto pingAnswered = [this] {
+        QLocalSocket pinger;
+        pinger.connectToServer(socketPath());
+        if (!pinger.waitForConnected(30000))
+            return false;
+        pinger.write(SignalpostProtocol::encodeRequest(SignalpostProtocol::Request()));
+        for (int round = 0; round < 100 && pinger.bytesAvailable() < SignalpostProtocol::answerSize
+             && pinger.state() == QLocalSocket::ConnectedState;
+             ++round)
+            QTest::qWait(20);
+        return pinger.bytesAvailable() == SignalpostProtocol::answerSize;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(pingAnswered(), 30000);
 }
 
 void TestSignalpost::oversizedMessageIsNotSent()
