@@ -79,6 +79,7 @@ class TestDcDocManagerSQLite : public QObject
 
 private Q_SLOTS:
     void documentsSurviveReopening();
+    void erasedDocumentLeavesTheRegistry();
 };
 
 void TestDcDocManagerSQLite::documentsSurviveReopening()
@@ -127,17 +128,33 @@ void TestDcDocManagerSQLite::documentsSurviveReopening()
         QVERIFY(!open.registry->loadDocuments());
         QCOMPARE(open.registry->documents().size(), count);
         // An edit after loading is written when the storage is released.
-        open.registry
-            ->documentByUuid(receipts->data(receipts->index(0, 0), Qt::UserRole + 1)
-                                 .value<DcDocument*>()
-                                 ->linkedDocuments(DcDocument::DocTypeKategorie)
-                                 .first()
-                                 ->uuid())
-            ->setName(QStringLiteral("Reise"));
+        auto* beleg = receipts->data(receipts->index(0, 0), Qt::UserRole + 1).value<DcDocument*>();
+        beleg->linkedDocuments(DcDocument::DocTypeKategorie).first()->setName(QStringLiteral("Reise"));
     }
     OpenRegistry open(directory);
     QVERIFY(open.names(3).contains(QStringLiteral("Reise")));
     QVERIFY(!open.names(3).contains(QStringLiteral("Büro")));
+}
+
+void TestDcDocManagerSQLite::erasedDocumentLeavesTheRegistry()
+{
+    TestSandbox sandbox;
+    const QString directory = sandbox.filePath(QStringLiteral("data"));
+    QVERIFY(QDir().mkpath(directory));
+    OpenRegistry open(directory);
+    QCOMPARE(open.opened, 0);
+    DcDocument* beleg = open.add(3, QStringLiteral("Quittung"));
+    DcDocument* erased = open.add(3, QStringLiteral("weg"));
+    beleg->link(erased, true, false);
+    QVERIFY(open.registry->storage());
+    // A document marked for erasure is deleted by the next commit, while it is still registered.
+    erased->setDeleteState(DcDocument::Erase);
+    open.registry->notifyDocInstanceRemoved(erased);
+    QVERIFY(open.registry->storage());
+    QVERIFY(!open.registry->documents().contains(erased));
+    QCOMPARE(open.names(2), QStringList { QStringLiteral("Quittung") });
+    QCOMPARE(open.registry->documentByUuid(beleg->uuid()), beleg);
+    QVERIFY(beleg->linkedDocs().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestDcDocManagerSQLite)
