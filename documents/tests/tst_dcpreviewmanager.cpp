@@ -167,7 +167,11 @@ void TestDcPreviewManager::rendersCentredPreviewAndCachesIt()
     // A miss with generation allowed queues a request and answers the pending pixmap.
     QCOMPARE(m_manager->preview(asset.get(), DcPreviewManager::PreviewSmall, true).size(), m_pendingPixmap.size());
     QCOMPARE(m_manager->queuedRequestCount(), 1);
-    QVERIFY(waitForPreview(spy, key, 0));
+    // Nothing remembers the first request: a second miss queues and renders once more.
+    m_manager->preview(asset.get(), DcPreviewManager::PreviewSmall, true);
+    QCOMPARE(m_manager->queuedRequestCount(), 2);
+    QTRY_COMPARE(spy.size(), 2);
+    QCOMPARE(spy.at(1), spy.at(0));
     QCOMPARE(spy.constFirst().at(0).toString(), asset->uuid().toString(QUuid::WithBraces));
 
     const QString file = m_manager->previewFilePath(key, DcPreviewManager::PreviewSmall);
