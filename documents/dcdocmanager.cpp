@@ -59,10 +59,12 @@ DcStorageManager* DcDocManager::releaseStorage()
 void DcDocManager::unloadDocuments()
 {
     const QList<DcDocument*> documents = std::exchange(m_documents, {});
-    for (DcDocument* document : documents) {
+    // All are detached before the first is destroyed, so the link changes that destroying makes on
+    // the partners reach neither the closed storage nor the models.
+    for (DcDocument* document : documents)
         detachDocument(document);
+    for (DcDocument* document : documents)
         m_storage->destroyDocument(document);
-    }
 }
 
 bool DcDocManager::loadDocuments()

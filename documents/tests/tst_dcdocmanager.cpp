@@ -379,7 +379,8 @@ void TestDcDocManager::releaseCommitsClosesAndDestroys()
     connect(beleg, &QObject::destroyed, this, [&order]() { order.append(QStringLiteral("destroyed")); });
     QCOMPARE(m_registry->releaseStorage(), m_storage.get());
     QCOMPARE(order, (QStringList { QStringLiteral("shutting down, log "), QStringLiteral("destroyed") }));
-    QCOMPARE(m_storage->log.mid(0, 2), (QStringList { QStringLiteral("commit"), QStringLiteral("close") }));
+    // The partner's link change while the documents are destroyed reaches the storage no more.
+    QCOMPARE(m_storage->log, (QStringList { QStringLiteral("commit"), QStringLiteral("close") }));
     QVERIFY(m_registry->documents().isEmpty());
     QCOMPARE(m_registry->viewModel(2)->rowCount(), 0);
     QCOMPARE(m_registry->viewModel(3)->rowCount(), 0);
