@@ -203,7 +203,8 @@ void TestCredentialStore::undecipherableValuesFailClearly()
         IniFile file(iniPath());
         QString value = file.getString(section, key);
         QVERIFY(!value.isEmpty());
-        value[value.size() / 2] = value.at(value.size() / 2) == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
+        // Another hex value: the decoder reads "a" and "A" as the same digit.
+        value[value.size() / 2] = value.at(value.size() / 2) == QLatin1Char('0') ? QLatin1Char('1') : QLatin1Char('0');
         QVERIFY(file.setString(section, key, value));
     }
     const QByteArray stored
