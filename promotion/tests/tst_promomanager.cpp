@@ -281,6 +281,8 @@ private Q_SLOTS:
     void downloadsAndFallsBack();
     void gatesSlotsByConfigurationAndEdition_data();
     void gatesSlotsByConfigurationAndEdition();
+    void takesUpFilesOfAnEarlierRun_data();
+    void takesUpFilesOfAnEarlierRun();
     void disabledWithoutFeedOrServer_data();
     void disabledWithoutFeedOrServer();
     void keepsFilesInTheirFolders_data();
@@ -447,6 +449,41 @@ void TestPromoManager::gatesSlotsByConfigurationAndEdition()
         : promotionAnswer.isEmpty()            ? QStringLiteral("A2,A2")
                                                : QStringLiteral("A2,A2,") + promotionAnswer;
     QCOMPARE(seen.value(QStringLiteral("5|0||ak1,cs1,promo1")), combined);
+}
+
+void TestPromoManager::takesUpFilesOfAnEarlierRun_data()
+{
+    QTest::addColumn<QByteArray>("leftFeed");
+    QTest::addColumn<QString>("crossSellingSlot");
+    QTest::addColumn<QByteArray>("keptFeedAfter");
+
+    QTest::newRow("feed that parses") << keptFeed << "K1" << keptFeed;
+    QTest::newRow("feed that does not parse") << brokenFeed << "" << QByteArray();
+}
+
+void TestPromoManager::takesUpFilesOfAnEarlierRun()
+{
+    // Downloads of an earlier run that ended before their files were taken up: the next completion
+    // of their kind takes them up although its own download failed.
+    QFETCH(QByteArray, leftFeed);
+    QFETCH(QString, crossSellingSlot);
+    QFETCH(QByteArray, keptFeedAfter);
+
+    ProgramFolder folder;
+    QVERIFY(folder.isValid());
+    folder.writeStandardKonf(closedPort());
+    const QByteArray activeConfiguration = configuration(true, true);
+    folder.sandbox().writeFile(QStringLiteral("user/promo.ini.filepart"), activeConfiguration);
+    folder.sandbox().writeFile(QStringLiteral("user/feed.xml.filepart"), leftFeed);
+
+    const QHash<QString, QString> seen = folder.run({ QStringLiteral("1|0||cs1") });
+    QCOMPARE(seen.value(QStringLiteral("exit")), QStringLiteral("0"));
+    QCOMPARE(seen.value(QStringLiteral("offline")), QStringLiteral("1"));
+    QCOMPARE(seen.value(QStringLiteral("1|0||cs1")), crossSellingSlot);
+    QCOMPARE(folder.sandbox().readFile(QStringLiteral("user/promo.ini")), activeConfiguration);
+    QCOMPARE(folder.sandbox().readFile(QStringLiteral("user/feed.xml")), keptFeedAfter);
+    QVERIFY(!QFile::exists(folder.sandbox().filePath(QStringLiteral("user/promo.ini.filepart"))));
+    QVERIFY(!QFile::exists(folder.sandbox().filePath(QStringLiteral("user/feed.xml.filepart"))));
 }
 
 void TestPromoManager::disabledWithoutFeedOrServer_data()
