@@ -3,29 +3,95 @@
 #include "dcdocasset.h"
 #include "dcdoclabel.h"
 #include "dcdocument.h"
+#include "dcdocviewmodel.h"
 #include "dcstoragemanager.h"
 
 DcDocManager::DcDocManager() = default;
 
-DcDocManager::~DcDocManager() = default;
+DcDocManager::~DcDocManager()
+{
+    // The documents outlive the registry only when the owner did not release the storage; they must
+    // not call back into it.
+    for (DcDocument* document : std::as_const(m_documents))
+        disconnect(document, nullptr, this, nullptr);
+    const QList<DcDocViewModel*> models = std::exchange(m_viewModels, {});
+    qDeleteAll(models);
+    m_factories.clear();
+}
+
+void DcDocManager::addViewModel(DcDocViewModel* model)
+{
+    if (!model || m_viewModels.contains(model))
+        return;
+    m_viewModels.append(model);
+    connect(model, &DcDocViewModel::deleteDocRequested, this, &DcDocManager::deleteDocument);
+}
+
+DcDocViewModel* DcDocManager::viewModel(int modelNumber) const
+{
+    for (DcDocViewModel* model : m_viewModels) {
+        if (model->modelNumber() == modelNumber)
+            return model;
+    }
+    return nullptr;
+}
 
 DcStorageManager* DcDocManager::setStorage(DcStorageManager* storage)
 {
-    DcStorageManager* previous = m_storage;
+    DcStorageManager* previous = releaseStorage();
     m_storage = storage;
     if (m_storage)
         m_storage->setDocTypes(m_factories.keys());
     return previous;
 }
 
+DcStorageManager* DcDocManager::releaseStorage()
+{
+    if (!m_storage)
+        return nullptr;
+    Q_EMIT storageShuttingDown();
+    unloadDocuments();
+    return std::exchange(m_storage, nullptr);
+}
+
+void DcDocManager::unloadDocuments()
+{
+    const QList<DcDocument*> documents = std::exchange(m_documents, {});
+    for (DcDocument* document : documents) {
+        detachDocument(document);
+        m_storage->destroyDocument(document);
+    }
+}
+
 bool DcDocManager::addDocument(DcDocument* document)
 {
-    if (!document)
+    if (!document || m_documents.contains(document))
         return true;
     m_documents.append(document);
-    if (m_storage)
-        m_storage->documentAdded(document);
+    attachDocument(document);
+    notifyDocInstanceAdded(document);
     return true;
+}
+
+void DcDocManager::attachDocument(DcDocument* document)
+{
+    connect(document, &DcDocument::notifyModified, this, &DcDocManager::notifyDocInstanceModified);
+    // Only the pointer value is used once the document is being destroyed.
+    connect(document, &QObject::destroyed, this, [this, document]() { forgetDocument(document); });
+    for (DcDocViewModel* model : std::as_const(m_viewModels))
+        model->documentAdded(document);
+}
+
+void DcDocManager::detachDocument(DcDocument* document)
+{
+    disconnect(document, nullptr, this, nullptr);
+    for (DcDocViewModel* model : std::as_const(m_viewModels))
+        model->documentRemoved(document);
+}
+
+void DcDocManager::forgetDocument(DcDocument* document)
+{
+    m_documents.removeAll(document);
 }
 
 DcDocument* DcDocManager::createDocument(int docType)
@@ -48,6 +114,25 @@ DcDocAsset* DcDocManager::createAsset(int targetDocType, bool initNew)
     return asset;
 }
 
+bool DcDocManager::deleteDocument(DcDocument* document)
+{
+    if (!document)
+        return true;
+    deleteLinkedAssets(document);
+    document->setDeleteState(DcDocument::Deleted);
+    notifyDocInstanceRemoved(document);
+    return true;
+}
+
+void DcDocManager::deleteLinkedAssets(DcDocument* document)
+{
+    if (document->docType() == DcDocument::DocTypeAsset)
+        return;
+    const QList<DcDocument*> assets = document->linkedDocuments(DcDocument::DocTypeAsset);
+    for (DcDocument* asset : assets)
+        deleteDocument(asset);
+}
+
 DcDocument* DcDocManager::documentByUuid(const QUuid& uuid) const
 {
     for (DcDocument* document : m_documents) {
@@ -55,4 +140,21 @@ DcDocument* DcDocManager::documentByUuid(const QUuid& uuid) const
             return document;
     }
     return nullptr;
+}
+
+void DcDocManager::notifyDocInstanceAdded(DcDocument* document)
+{
+    if (m_storage)
+        m_storage->documentAdded(document);
+}
+
+void DcDocManager::notifyDocInstanceRemoved(DcDocument* document)
+{
+    Q_UNUSED(document)
+}
+
+void DcDocManager::notifyDocInstanceModified(DcDocument* document)
+{
+    for (DcDocViewModel* model : std::as_const(m_viewModels))
+        model->documentModified(document);
 }

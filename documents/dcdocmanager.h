@@ -7,15 +7,18 @@
 
 class DcDocAsset;
 class DcDocument;
+class DcDocViewModel;
+class DcPreviewManager;
 class DcStorageManager;
 
 // The registry of all documents of one receipt database: the single place through which documents
-// enter the system.
+// enter and leave the system. It keeps the documents in registration order, one table model per
+// document list, a factory per docType and the attached storage, and wires every registered
+// document's change notice to the storage and the table models.
 //
-// So far it holds the registered documents, the document factories and the attached storage, and
-// creates, registers and finds documents. The table models, the previews, the change notices,
-// loading, deleting and releasing the storage join it later. The registry does not own the
-// documents or the storage.
+// The registry owns its table models; it owns neither the storage (handed in and back) nor the
+// documents, which are destroyed through the storage when the storage is released. A document that
+// is destroyed some other way (a commit erasing it) leaves the registry and its models at once.
 class DcDocManager : public QObject
 {
     Q_OBJECT
@@ -26,16 +29,32 @@ public:
     using DocumentFactory = DcDocument* (*)(DcDocManager* registry, bool initNew);
 
     DcDocManager();
+    // Destroys the table models; documents and an attached storage are left alone, so the owner
+    // releases the storage first.
     ~DcDocManager() override;
 
-    // Attaches the storage and hands it the docTypes that have factories, in ascending order.
-    // Answers the storage attached before, which the caller takes back.
+    // Appends a table model (the registry takes it) and connects its delete request. Documents
+    // registered earlier are not offered to it.
+    void addViewModel(DcDocViewModel* model);
+    // The first table model constructed with that model number; null when none.
+    DcDocViewModel* viewModel(int modelNumber) const;
+    const QList<DcDocViewModel*>& viewModels() const { return m_viewModels; }
+
+    // Releases the current storage, attaches the new one and hands it the docTypes that have
+    // factories, in ascending order. Answers the storage released, which the caller destroys. A null
+    // storage only releases.
     DcStorageManager* setStorage(DcStorageManager* storage);
+    // Tells that the storage is going, destroys every document (they leave the table models first)
+    // and hands the storage back; null when none is attached.
+    DcStorageManager* releaseStorage();
     DcStorageManager* storageManager() const { return m_storage; }
+    // 2 with a storage attached, 0 without.
+    int storageState() const { return m_storage ? 2 : 0; }
     // docType to factory; the owner fills it before documents are created.
     QMap<int, DocumentFactory>& factories() { return m_factories; }
 
-    // Registers a new document and tells the storage. Always true.
+    // Registers a new document: it joins the list and the table models, and the storage is told.
+    // A document already registered (or null) is left as it is. Always true.
     bool addDocument(DcDocument* document);
     // A factory's document (initNew false) or, for a docType without one, the storage's label
     // document. Not registered; null without a storage for a docType without factory.
@@ -43,13 +62,33 @@ public:
     // The storage's file document for a document of targetDocType. Not registered; null without a
     // storage.
     virtual DcDocAsset* createAsset(int targetDocType, bool initNew);
+    // Soft delete: the document's file documents (unless it is one itself) and then the document get
+    // deleteState 1 and the storage is told. The documents stay registered. Always true.
+    bool deleteDocument(DcDocument* document);
     // The first registered document with that uuid, documents marked deleted included; null when
     // none.
     DcDocument* documentByUuid(const QUuid& uuid) const;
     QList<DcDocument*>& documents() { return m_documents; }
 
+Q_SIGNALS:
+    void storageShuttingDown();
+
+public Q_SLOTS:
+    void notifyDocInstanceAdded(DcDocument* document);
+    void notifyDocInstanceRemoved(DcDocument* document);
+    void notifyDocInstanceModified(DcDocument* document);
+
 private:
+    void attachDocument(DcDocument* document);
+    void detachDocument(DcDocument* document);
+    void deleteLinkedAssets(DcDocument* document);
+    void unloadDocuments();
+    void forgetDocument(DcDocument* document);
+
     QList<DcDocument*> m_documents;
     DcStorageManager* m_storage = nullptr;
+    // Filled by the preview support; not yet used here.
+    DcPreviewManager* m_previewManager = nullptr;
+    QList<DcDocViewModel*> m_viewModels;
     QMap<int, DocumentFactory> m_factories;
 };

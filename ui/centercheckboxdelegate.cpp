@@ -19,16 +19,17 @@ CenterCheckboxDelegate::CenterCheckboxDelegate(QObject* parent)
     : QStyledItemDelegate(parent)
 { }
 
-QRect CenterCheckboxDelegate::baseIndicatorRect(const QStyleOptionViewItem& option, const QModelIndex& index) const
+QRect CenterCheckboxDelegate::baseIndicatorRect(
+    const QStyleOptionViewItem& option, const QModelIndex& index, const QWidget* widget) const
 {
     QStyleOptionViewItem itemOption(option);
     initStyleOption(&itemOption, index);
-    return styleFor(option)->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &itemOption, nullptr);
+    return styleFor(option)->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &itemOption, widget);
 }
 
 QRect CenterCheckboxDelegate::centredIndicatorRect(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    QRect rect = baseIndicatorRect(option, index);
+    QRect rect = baseIndicatorRect(option, index, nullptr);
     rect.moveCenter(option.rect.center());
     return rect;
 }
@@ -64,8 +65,10 @@ bool CenterCheckboxDelegate::editorEvent(
         return QStyledItemDelegate::editorEvent(event, model, option, index);
 
     // Moves a release on the painted box onto the box where the base delegate looks for it, for
-    // the geometry of this very cell.
-    const QPoint offset = centredIndicatorRect(option, index).topLeft() - baseIndicatorRect(option, index).topLeft();
+    // the geometry of this very cell. The base delegate asks with the view, so that a style sheet's
+    // item padding moves its box; the painted box does not move with it.
+    const QPoint offset
+        = centredIndicatorRect(option, index).topLeft() - baseIndicatorRect(option, index, option.widget).topLeft();
     QMouseEvent translated(mouseEvent->type(), mouseEvent->position() - QPointF(offset), mouseEvent->globalPosition(),
         mouseEvent->button(), mouseEvent->buttons(), mouseEvent->modifiers(), QPointingDevice::primaryPointingDevice());
     return QStyledItemDelegate::editorEvent(&translated, model, option, index);

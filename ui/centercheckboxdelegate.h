@@ -18,6 +18,6 @@ protected:
 
 private:
     // Where the style puts the check box of the cell, and where this delegate paints it.
-    QRect baseIndicatorRect(const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    QRect baseIndicatorRect(const QStyleOptionViewItem& option, const QModelIndex& index, const QWidget* widget) const;
     QRect centredIndicatorRect(const QStyleOptionViewItem& option, const QModelIndex& index) const;
 };

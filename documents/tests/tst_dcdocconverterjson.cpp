@@ -32,6 +32,13 @@ public:
     }
 
     void documentAdded(DcDocument* document) override { added.append(document); }
+    bool close() override { return true; }
+    bool loadAll(QList<DcDocument*>& /*documents*/) override { return true; }
+    bool commit() override { return true; }
+    void documentRemoved(DcDocument* /*document*/) override { }
+    void documentEdited(DcDocument* /*document*/) override { }
+    QVariant property(const QString& /*key*/, const QVariant& defaultValue) override { return defaultValue; }
+    bool setProperty(const QString& /*key*/, const QVariant& /*value*/) override { return false; }
 
     QList<DcDocument*> added;
 
@@ -95,7 +102,9 @@ void TestDcDocConverterJson::init()
 void TestDcDocConverterJson::cleanup()
 {
     for (DcDocManager* registry : { m_registry.get(), m_otherRegistry.get() }) {
-        for (DcDocument* document : registry->documents())
+        // A destroyed document leaves the registry's list at once, so walk a copy.
+        const QList<DcDocument*> documents = registry->documents();
+        for (DcDocument* document : documents)
             m_storage->destroyDocument(document);
         registry->documents().clear();
     }

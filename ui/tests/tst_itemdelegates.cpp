@@ -98,6 +98,7 @@ private Q_SLOTS:
     void paintsOnlyCentredIndicator_data();
     void paintsOnlyCentredIndicator();
     void clickOnCentredBoxToggles();
+    void clickTogglesUnderItemStyleSheet();
     void currencyText_data();
     void currencyText();
     void currencySizeHintIsWider();
@@ -199,6 +200,29 @@ void TestItemDelegates::clickOnCentredBoxToggles()
     QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, centre(3));
     QCOMPARE(state(2), Qt::Unchecked);
     QCOMPARE(state(3), Qt::Unchecked);
+}
+
+void TestItemDelegates::clickTogglesUnderItemStyleSheet()
+{
+    // A style sheet that gives the items room moves the box where the base delegate looks for the
+    // click; the painted box must still take it.
+    QStandardItemModel model(1, 0);
+    model.appendColumn({ checkItem(Qt::Unchecked) });
+    QTableView view;
+    view.setStyleSheet(QStringLiteral("QTableView::item { padding-left: 40px; }"));
+    view.setModel(&model);
+    CenterCheckboxDelegate delegate;
+    view.setItemDelegate(&delegate);
+    view.setColumnWidth(0, 200);
+    view.verticalHeader()->setDefaultSectionSize(30);
+    view.resize(400, 120);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const QPoint centre = view.visualRect(model.index(0, 0)).center();
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, centre);
+    QCOMPARE(model.item(0, 0)->checkState(), Qt::Checked);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, centre);
+    QCOMPARE(model.item(0, 0)->checkState(), Qt::Unchecked);
 }
 
 void TestItemDelegates::currencyText_data()

@@ -14,6 +14,9 @@
 #include <QTest>
 #include <QThread>
 
+#include <memory>
+#include <vector>
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -59,9 +62,11 @@ private Q_SLOTS:
     void lookup_data();
     void lookup();
     void ownWindowIsServedAtOnce();
+    void messageOverTheSocket_data();
     void messageOverTheSocket();
     void faultyRequestsAreDropped_data();
     void faultyRequestsAreDropped();
+    void connectionsBeyondTheLimitAreRefused();
     void oversizedMessageIsNotSent();
     void registrationOfEndedProcessIsRemoved();
     void unknownHandlesAreIgnored();
@@ -158,19 +163,31 @@ void TestSignalpost::ownWindowIsServedAtOnce()
     QVERIFY(m_filter->received.size() == 1);
 }
 
+void TestSignalpost::messageOverTheSocket_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("short") << QByteArray("Inhalt");
+    // The largest content arrives in many pieces and must be put together whole.
+    QByteArray largest(qsizetype(SignalpostProtocol::maximumContentLength), 'x');
+    largest.back() = 'z';
+    QTest::newRow("largest allowed") << largest;
+}
+
 void TestSignalpost::messageOverTheSocket()
 {
+    QFETCH(QByteArray, content);
     m_filter->received.clear();
     // A sender on another thread goes through the socket, served by this thread's event loop.
     bool sent = false;
     long result = 0;
-    QThread* sender = QThread::create([&] { sent = IpcFireStringMessage(m_window, "Nachricht", "Inhalt", result); });
+    QThread* sender
+        = QThread::create([&] { sent = IpcFireStringMessage(m_window, "Nachricht", content.constData(), result); });
     sender->start();
     QTRY_VERIFY_WITH_TIMEOUT(sender->isFinished(), 30000);
     delete sender;
     QVERIFY(sent);
     QCOMPARE(result, 33L);
-    QCOMPARE(m_filter->received, QList<QByteArray>({ "Nachricht|Inhalt" }));
+    QCOMPARE(m_filter->received, QList<QByteArray>({ "Nachricht|" + content }));
 }
 
 void TestSignalpost::faultyRequestsAreDropped_data()
@@ -224,6 +241,41 @@ void TestSignalpost::faultyRequestsAreDropped()
     qint64 answer = 0;
     QVERIFY(SignalpostProtocol::parseAnswer(pinger.readAll(), answer));
     QCOMPARE(answer, 1);
+}
+
+void TestSignalpost::connectionsBeyondTheLimitAreRefused()
+{
+    // Clients that connect and send nothing hold their places; one more is refused at once.
+    std::vector<std::unique_ptr<QLocalSocket>> idle;
+    for (int index = 0; index < 32; ++index) {
+        idle.push_back(std::make_unique<QLocalSocket>());
+        idle.back()->connectToServer(socketPath());
+        QVERIFY(idle.back()->waitForConnected(30000));
+    }
+    QLocalSocket extra;
+    extra.connectToServer(socketPath());
+    QVERIFY(extra.waitForConnected(30000));
+    QTRY_COMPARE_WITH_TIMEOUT(extra.state(), QLocalSocket::UnconnectedState, 30000);
+    for (const auto& client : idle)
+        QCOMPARE(client->state(), QLocalSocket::ConnectedState);
+
+    // Once they go, the places are free again.
+    for (const auto& client : idle)
+        client->disconnectFromServer();
+    idle.clear();
+    auto pingAnswered = [this] {
+        QLocalSocket pinger;
+        pinger.connectToServer(socketPath());
+        if (!pinger.waitForConnected(30000))
+            return false;
+        pinger.write(SignalpostProtocol::encodeRequest(SignalpostProtocol::Request()));
+        for (int round = 0; round < 100 && pinger.bytesAvailable() < SignalpostProtocol::answerSize
+             && pinger.state() == QLocalSocket::ConnectedState;
+             ++round)
+            QTest::qWait(20);
+        return pinger.bytesAvailable() == SignalpostProtocol::answerSize;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(pingAnswered(), 30000);
 }
 
 void TestSignalpost::oversizedMessageIsNotSent()

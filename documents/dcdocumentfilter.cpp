@@ -1,0 +1,3 @@
+#include "dcdocumentfilter.h"
+
+DcDocumentFilter::~DcDocumentFilter() = default;

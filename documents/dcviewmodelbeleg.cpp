@@ -1,0 +1,90 @@
+#include "dcviewmodelbeleg.h"
+
+#include "dcdocbeleg.h"
+#include "dcdocfiltertype.h"
+#include "stringfunctions.h"
+
+namespace {
+constexpr int BaseColumnCount = 8;
+constexpr int ColumnCount = 16;
+constexpr qsizetype CommentLength = 35;
+
+const QStringList& extraHeaders()
+{
+    static const QStringList headers { QStringLiteral("Nummer"), QStringLiteral("Belegdatum"), QStringLiteral("Betrag"),
+        QStringLiteral("MwSt"), QStringLiteral("Netto"), QStringLiteral("Kommentar"), QStringLiteral("Kategorie"),
+        QStringLiteral("Person") };
+    return headers;
+}
+
+QString toolTip(const DcDocBeleg& beleg)
+{
+    const QLocale& german = StringFunctions::germanLocale();
+    QString comment = beleg.comment();
+    if (comment.size() > CommentLength)
+        comment = comment.left(CommentLength) + QStringLiteral("...");
+    // All placeholders are filled in one pass, so a "%" in a name or comment stays as it is.
+    return QStringLiteral(
+        "Titel:\t\t%1\nDatum:\t\t%2\nSteuersatz:\t%3 %\nBrutto:\t\t%4 EUR\nNetto:\t\t%5 EUR\nNotiz:\n%6")
+        .arg(beleg.name(), beleg.belegDate().toString(QStringLiteral("dd.MM.yyyy")),
+            QString::number(beleg.vat(), 'g', 6), german.toString(beleg.grossAmount(), 'f', 2),
+            german.toString(beleg.netAmount(), 'f', 2), comment);
+}
+} // namespace
+
+DcViewModelBeleg::DcViewModelBeleg(int modelNumber, const QList<int>& categoryTypes, const QList<int>& personTypes)
+    : DcDocViewModel(modelNumber, std::make_shared<DcDocFilterType>(DcDocument::DocTypeBeleg, DcDocument::Live),
+        std::make_shared<DcDocFilterType>(DcDocument::DocTypeSteuerfall, DcDocument::Live))
+    , m_categoryTypes(categoryTypes)
+    , m_personTypes(personTypes)
+{ }
+
+int DcViewModelBeleg::columnCount(const QModelIndex& parent) const
+{
+    if (parent.isValid())
+        return 0;
+    return ColumnCount;
+}
+
+QVariant DcViewModelBeleg::data(const QModelIndex& index, int role) const
+{
+    auto* beleg = qobject_cast<DcDocBeleg*>(rowDocument(index));
+    if (!beleg)
+        return DcDocViewModel::data(index, role);
+    const int column = index.column();
+    if (role == Qt::ToolTipRole)
+        return toolTip(*beleg);
+    if (role == Qt::CheckStateRole && column == 12)
+        return int(beleg->netto() ? Qt::Checked : Qt::Unchecked);
+    if (column < BaseColumnCount)
+        return DcDocViewModel::data(index, role);
+    if (role != Qt::DisplayRole)
+        return {};
+    switch (column) {
+    case 8:
+        return beleg->number();
+    case 9:
+        return beleg->belegDate();
+    case 10:
+        return beleg->amount();
+    case 11:
+        return beleg->vat();
+    case 12:
+        return beleg->netto();
+    case 13:
+        return beleg->comment();
+    case 14:
+        return DcDocument::documentNames(beleg->linkedDocumentsOfTypes(m_categoryTypes)).join(QStringLiteral(", "));
+    case 15:
+        return DcDocument::documentNames(beleg->linkedDocumentsOfTypes(m_personTypes)).join(QStringLiteral(", "));
+    default:
+        return {};
+    }
+}
+
+QVariant DcViewModelBeleg::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= BaseColumnCount && section < ColumnCount)
+        return extraHeaders().at(section - BaseColumnCount);
+    return DcDocViewModel::headerData(section, orientation, role);
+}

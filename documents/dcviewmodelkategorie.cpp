@@ -1,0 +1,9 @@
+#include "dcviewmodelkategorie.h"
+
+#include "dcdocfiltertype.h"
+#include "dcdocument.h"
+
+DcViewModelKategorie::DcViewModelKategorie(int modelNumber, const QList<int>& docTypes)
+    : DcDocViewModel(modelNumber, std::make_shared<DcDocFilterType>(docTypes, DcDocument::Live),
+        std::make_shared<DcDocFilterType>(DcDocument::DocTypeSteuerfall, DcDocument::Live))
+{ }

@@ -1,0 +1,96 @@
+#include "imageprinter.h"
+
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QPrinter>
+#include <QTransform>
+
+#include <cmath>
+
+ImagePrinter::ImagePrinter(QPrinter* printer)
+    : m_printer(printer)
+{
+    if (m_printer)
+        m_painter.begin(m_printer);
+}
+
+ImagePrinter::~ImagePrinter()
+{
+    if (m_painter.isActive())
+        m_painter.end();
+}
+
+bool ImagePrinter::printFile(const QString& path, bool firstFile, bool usePrintRange)
+{
+    if (!firstFile && m_printer)
+        m_printer->newPage();
+    m_usePrintRange = usePrintRange;
+    return printImages(path);
+}
+
+QRect ImagePrinter::centeredRect(QSize size, QRect area)
+{
+    const QPoint centre = area.center();
+    const int left = centre.x() - int(std::lround(size.width() * 0.5));
+    const int top = centre.y() - int(std::lround(size.height() * 0.5));
+    return QRect(QPoint(left, top), size);
+}
+
+QRect ImagePrinter::placeImage(QImage& image, const QRect& pageRect)
+{
+    const QSize pageSize = pageRect.size();
+    if (image.isNull())
+        return centeredRect(QSize(0, 0), pageRect);
+    const QTransform quarterTurn = QTransform().rotate(-90);
+    if (image.width() <= pageSize.width())
+        image = image.scaled(pageSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (image.width() <= pageSize.height() && image.height() <= pageSize.width()) {
+        image = image.transformed(quarterTurn, Qt::FastTransformation);
+        return centeredRect(image.size(), pageRect);
+    }
+    const double pageRatio = double(pageSize.width()) / double(pageSize.height());
+    const double imageRatio = double(image.width()) / double(image.height());
+    if ((imageRatio - 1.0) * (pageRatio - 1.0) < 0.0)
+        image = image.transformed(quarterTurn, Qt::FastTransformation);
+    image = image.scaled(pageSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (std::abs(pageRatio - imageRatio) < 0.05 && std::abs(image.width() - pageSize.width()) < 200)
+        return pageRect;
+    return centeredRect(image.size(), pageRect);
+}
+
+bool ImagePrinter::printImages(const QString& path)
+{
+    if (!QFileInfo(path).isFile())
+        return false;
+    QImageReader reader(path);
+    const int pages = std::max(1, reader.imageCount());
+    const QRect page = m_printer ? m_printer->pageLayout().fullRectPixels(m_printer->resolution()) : QRect();
+    const bool pageRange = m_printer && m_printer->printRange() == QPrinter::PageRange;
+    const int fromPage = m_printer ? m_printer->fromPage() : 0;
+    const int toPage = m_printer ? m_printer->toPage() : 0;
+    bool firstPass = true;
+    for (int n = 0; n < pages; ++n) {
+        emit progress(pages, n);
+        if (m_usePrintRange) {
+            if (firstPass && pageRange)
+                n = fromPage > 0 ? fromPage - 1 : 0;
+            firstPass = false;
+            if (pageRange && toPage <= n)
+                break;
+            // A range that begins after the file's last page prints nothing, not an empty sheet.
+            if (n >= pages)
+                break;
+        }
+        if (n > 0)
+            reader.jumpToImage(n);
+        QImage image = reader.read();
+        const QRect target = placeImage(image, page);
+        if (m_painter.isActive() && !image.isNull())
+            m_painter.drawImage(target, image);
+        const bool lastOfRange = m_usePrintRange && pageRange && n >= toPage - 1;
+        if (n < pages - 1 && !lastOfRange && m_printer)
+            m_printer->newPage();
+    }
+    return true;
+}

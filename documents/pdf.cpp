@@ -1,0 +1,113 @@
+#include "pdf.h"
+
+#include "stringfunctions.h"
+
+#include <QFile>
+#include <QImage>
+#include <QImageIOPlugin>
+#include <QImageReader>
+#include <QMetaObject>
+#include <QPluginLoader>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <algorithm>
+
+QObject*& Pdf::instance()
+{
+    static QObject* plugin = nullptr;
+    return plugin;
+}
+
+QObject* Pdf::loadPlugin()
+{
+    QPluginLoader loader(QStringLiteral("imageformats/libpdf"));
+    QObject* root = loader.instance();
+    if (!root) {
+        loader.setFileName(QStringLiteral("imageformats/libpdfd"));
+        root = loader.instance();
+    }
+    if (!root)
+        return nullptr;
+    if (StringFunctions::fromCp1252(root->metaObject()->className()) != QLatin1String("PDFPlugin")) {
+        delete root;
+        return nullptr;
+    }
+    return qobject_cast<QImageIOPlugin*>(root);
+}
+
+bool Pdf::isAvailable()
+{
+    QObject*& plugin = instance();
+    if (!plugin)
+        plugin = loadPlugin();
+    return plugin != nullptr;
+}
+
+QStringList Pdf::findText(const QString& fileName, const QRegularExpression& expression)
+{
+    if (!isAvailable())
+        return {};
+    QFile file(fileName);
+    file.open(QIODevice::ReadOnly);
+    QStringList result;
+    QMetaObject::invokeMethod(instance(), "findText", Qt::AutoConnection, Q_ARG(QRegularExpression, expression),
+        Q_ARG(QIODevice*, &file), Q_ARG(QStringList&, result));
+    return result;
+}
+
+QMap<QString, QRectF> Pdf::findText(const QString& fileName, const QString& text)
+{
+    if (!isAvailable())
+        return {};
+    QFile file(fileName);
+    file.open(QIODevice::ReadOnly);
+    QVariantMap found;
+    QMetaObject::invokeMethod(instance(), "findText", Qt::AutoConnection, Q_ARG(QString, text),
+        Q_ARG(QIODevice*, &file), Q_ARG(QVariantMap&, found));
+    QMap<QString, QRectF> result;
+    for (auto entry = found.cbegin(); entry != found.cend(); ++entry)
+        result.insert(entry.key(), entry.value().toRectF());
+    return result;
+}
+
+QList<QPair<QString, QRect>> Pdf::findTextRects(const QString& fileName)
+{
+    if (!isAvailable())
+        return {};
+    QFile file(fileName);
+    file.open(QIODevice::ReadOnly);
+    QVariantList found;
+    QMetaObject::invokeMethod(
+        instance(), "findTextRects", Qt::AutoConnection, Q_ARG(QIODevice*, &file), Q_ARG(QVariantList&, found));
+    QList<QPair<QString, QRect>> result;
+    for (qsizetype index = 0; index + 1 < found.size(); index += 2)
+        result.append({ found.at(index).toString(), found.at(index + 1).toRect() });
+    return result;
+}
+
+int Pdf::pageCount(const QString& fileName)
+{
+    try {
+        QImageReader reader(fileName);
+        if (!reader.canRead())
+            return 0;
+        return std::max(0, reader.imageCount());
+    } catch (...) {
+        return 0;
+    }
+}
+
+QPixmap Pdf::page(const QString& fileName, int page)
+{
+    try {
+        QImageReader reader(fileName);
+        if (!reader.canRead() || page < 0 || page >= reader.imageCount())
+            return {};
+        if (page > 0 && !reader.jumpToImage(page))
+            return {};
+        return QPixmap::fromImage(reader.read());
+    } catch (...) {
+        return {};
+    }
+}

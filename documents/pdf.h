@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPair>
+#include <QPixmap>
+#include <QRect>
+#include <QRectF>
+#include <QRegularExpression>
+#include <QStringList>
+
+// Access to the PDF image-format plug-in "imageformats/libpdf" (or its debug build "libpdfd"),
+// looked up in the application's library paths: its text search, called by name, and the pages of a
+// PDF read through the image reader. The plug-in is loaded once and kept for the process; a failed
+// load is tried again at the next call. GUI thread only.
+class Pdf : public QObject
+{
+    Q_OBJECT
+
+public:
+    Pdf() = default;
+
+    static bool isAvailable();
+    static QStringList findText(const QString& fileName, const QRegularExpression& expression);
+    static QMap<QString, QRectF> findText(const QString& fileName, const QString& text);
+    static QList<QPair<QString, QRect>> findTextRects(const QString& fileName);
+    // The number of images the image reader sees in the file; 0 when it cannot read it.
+    static int pageCount(const QString& fileName);
+    // Image number page (from 0) of the file; null when there is none.
+    static QPixmap page(const QString& fileName, int page);
+
+private:
+    static QObject* loadPlugin();
+    static QObject*& instance();
+};

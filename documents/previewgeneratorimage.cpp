@@ -1,0 +1,58 @@
+#include "previewgeneratorimage.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+#include <QPainter>
+
+#include <algorithm>
+
+PreviewGeneratorImage::PreviewGeneratorImage(const QString& uuid, DcPreviewManager::PreviewType type, QSize size,
+    const QString& sourcePath, const QString& targetPath)
+    : PreviewGenerator(uuid, type, size)
+    , m_sourcePath(sourcePath)
+    , m_targetPath(targetPath)
+{ }
+
+QImage PreviewGeneratorImage::composePreview(const QImage& image, QSize size)
+{
+    if (image.isNull() || !size.isValid() || size.isEmpty())
+        return {};
+    const QImage scaled = image.scaled(size, Qt::KeepAspectRatio, Qt::FastTransformation);
+    if (scaled.isNull())
+        return {};
+    const int width = size.width();
+    const int height = size.height();
+    QImage canvas(size, scaled.format());
+    // Indexed and mono pictures cannot be painted on; such pictures get a colour canvas.
+    if (canvas.format() == QImage::Format_Invalid || canvas.format() == QImage::Format_Indexed8
+        || canvas.format() == QImage::Format_Mono || canvas.format() == QImage::Format_MonoLSB)
+        canvas = QImage(size, QImage::Format_ARGB32);
+    canvas.fill(Qt::white);
+    QPainter painter(&canvas);
+    const int left = std::max(0, (width - scaled.width()) / 2);
+    const int top = std::max(0, (height - scaled.height()) / 2);
+    painter.drawImage(left, top, scaled);
+    // A light band over the lowest tenth of the picture.
+    const int band = height / 100;
+    painter.fillRect(QRect(0, height - band * 10, width, band * 18), QColor(255, 255, 255, 150));
+    painter.end();
+    return canvas;
+}
+
+bool PreviewGeneratorImage::generate()
+{
+    if (!QFileInfo::exists(m_sourcePath))
+        return false;
+    try {
+        QImageReader reader(m_sourcePath);
+        if (!reader.canRead())
+            return true;
+        reader.jumpToImage(0);
+        const QImage preview = composePreview(reader.read(), previewSize());
+        if (!preview.isNull())
+            preview.save(m_targetPath);
+    } catch (...) {
+        // A picture that cannot be made is no error of the job.
+    }
+    return true;
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "previewgenerator.h"
+
+#include <QImage>
+
+// Reads the first image of a file (the first page of a PDF) through Qt's image reader and writes it,
+// fitted and centred on a white canvas of the preview size, as a PNG file.
+class PreviewGeneratorImage : public PreviewGenerator
+{
+    Q_OBJECT
+
+public:
+    PreviewGeneratorImage(const QString& uuid, DcPreviewManager::PreviewType type, QSize size,
+        const QString& sourcePath, const QString& targetPath);
+
+    // False only when the source file does not exist.
+    bool generate() override;
+    // The preview picture of image at size: fitted, centred on white, with a light band at the
+    // bottom. Null for an invalid size or a null image.
+    static QImage composePreview(const QImage& image, QSize size);
+
+    QString sourcePath() const { return m_sourcePath; }
+    QString targetPath() const { return m_targetPath; }
+
+private:
+    QString m_sourcePath;
+    QString m_targetPath;
+};

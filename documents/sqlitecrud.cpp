@@ -1,0 +1,3 @@
+#include "sqlitecrud.h"
+
+SQLiteCRUD::~SQLiteCRUD() = default;

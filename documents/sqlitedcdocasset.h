@@ -1,0 +1,28 @@
+#pragma once
+
+#include "sqlitedcdocument.h"
+
+// The record handler of table `BmDoc_Asset`.
+class SQLiteDcDocAsset : public SQLiteDcDocument
+{
+public:
+    explicit SQLiteDcDocAsset(StorageManagerSQLite* storage);
+
+protected:
+    QString insertText() const override;
+    QString selectByUuidText() const override;
+    QString selectAllText() const override;
+    QString updateText() const override;
+    QString removeText() const override;
+    DcDocument* createDocument(const QSqlQuery& query) override;
+    void bindOwnColumns(QSqlQuery& query, const DcDocument* document) const override;
+    void readOwnColumns(const QSqlQuery& query, DcDocument* document) const override;
+
+public:
+    // The file is moved into place first; a file that cannot be moved keeps the row from being written.
+    bool insert(DcDocument* document) override;
+    // As insert; a removed document's file is deleted after its row was written.
+    bool update(DcDocument* document) override;
+    // Deletes the row and the file; true only when both went.
+    bool remove(DcDocument* document) override;
+};

@@ -1,0 +1,69 @@
+#include "sqlitedcdocbeleg.h"
+
+#include "dcdocbeleg.h"
+
+SQLiteDcDocBeleg::SQLiteDcDocBeleg(StorageManagerSQLite* storage)
+    : SQLiteDcDocument(storage, 3)
+{ }
+
+QString SQLiteDcDocBeleg::insertText() const
+{
+    return QStringLiteral("INSERT INTO `BmDoc_Beleg` VALUES ( "
+                          "NULL,##DocInstanceColums##,:number,:amount,:netto,:vat,:comment,:belegDate ); ");
+}
+
+QString SQLiteDcDocBeleg::selectByUuidText() const
+{
+    return QStringLiteral("SELECT * FROM `BmDoc_Beleg` WHERE uuid=:uuid;");
+}
+
+QString SQLiteDcDocBeleg::selectAllText() const
+{
+    return QStringLiteral("SELECT * FROM `BmDoc_Beleg`");
+}
+
+QString SQLiteDcDocBeleg::updateText() const
+{
+    return QStringLiteral("UPDATE `BmDoc_Beleg` SET "
+                          "##DocInstanceColums##,number=:number,amount=:amount,netto=:netto,vat=:vat,comment=:comment,"
+                          "belegDate=:belegDate WHERE uuid=:uuid ");
+}
+
+QString SQLiteDcDocBeleg::removeText() const
+{
+    return QStringLiteral("DELETE FROM `BmDoc_Beleg` WHERE uuid=:uuid;");
+}
+
+DcDocument* SQLiteDcDocBeleg::createDocument(const QSqlQuery& /*query*/)
+{
+    return new DcDocBeleg;
+}
+
+void SQLiteDcDocBeleg::bindOwnColumns(QSqlQuery& query, const DcDocument* document) const
+{
+    const auto* beleg = qobject_cast<const DcDocBeleg*>(document);
+    if (!beleg)
+        return;
+    query.bindValue(QStringLiteral(":number"), beleg->number());
+    query.bindValue(QStringLiteral(":amount"), beleg->amount());
+    query.bindValue(QStringLiteral(":netto"), beleg->netto());
+    query.bindValue(QStringLiteral(":vat"), beleg->vat());
+    query.bindValue(QStringLiteral(":comment"), beleg->comment());
+    const QDate date = beleg->belegDate();
+    query.bindValue(QStringLiteral(":belegDate"),
+        date.isValid() ? QVariant(date.toString(Qt::ISODate)) : QVariant(QMetaType::fromType<QString>()));
+}
+
+void SQLiteDcDocBeleg::readOwnColumns(const QSqlQuery& query, DcDocument* document) const
+{
+    auto* beleg = qobject_cast<DcDocBeleg*>(document);
+    if (!beleg)
+        return;
+    beleg->setNumber(query.value(QStringLiteral("number")).toString());
+    beleg->setAmount(query.value(QStringLiteral("amount")).toDouble());
+    beleg->setNetto(query.value(QStringLiteral("netto")).toBool());
+    beleg->setVat(query.value(QStringLiteral("vat")).toDouble());
+    beleg->setComment(query.value(QStringLiteral("comment")).toString());
+    const QVariant date = query.value(QStringLiteral("belegDate"));
+    beleg->setBelegDate(date.isNull() ? QDate() : QDate::fromString(date.toString().left(10), Qt::ISODate));
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "sqlitedcdocument.h"
+
+// The record handler of table `BmDoc_Beleg`.
+class SQLiteDcDocBeleg : public SQLiteDcDocument
+{
+public:
+    explicit SQLiteDcDocBeleg(StorageManagerSQLite* storage);
+
+protected:
+    QString insertText() const override;
+    QString selectByUuidText() const override;
+    QString selectAllText() const override;
+    QString updateText() const override;
+    QString removeText() const override;
+    DcDocument* createDocument(const QSqlQuery& query) override;
+    void bindOwnColumns(QSqlQuery& query, const DcDocument* document) const override;
+    void readOwnColumns(const QSqlQuery& query, DcDocument* document) const override;
+};

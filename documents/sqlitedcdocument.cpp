@@ -1,0 +1,152 @@
+#include "sqlitedcdocument.h"
+
+#include "dcdocument.h"
+#include "storagemanagersqlite.h"
+#include "stringfunctions.h"
+
+#include <QSqlRecord>
+
+namespace {
+
+const QString& columnsPlaceholder()
+{
+    static const QString text = QStringLiteral("##DocInstanceColums##");
+    return text;
+}
+
+QVariant timeValue(const QDateTime& time)
+{
+    return StringFunctions::toIsoUtcString(time);
+}
+
+QDateTime timeFromColumn(const QVariant& value)
+{
+    if (value.isNull())
+        return {};
+    const QDateTime time = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
+    if (!time.isValid())
+        return {};
+    return time.toUTC();
+}
+
+} // namespace
+
+SQLiteDcDocument::SQLiteDcDocument(StorageManagerSQLite* storage, int docType)
+    : m_storage(storage)
+    , m_docType(docType)
+{ }
+
+QString SQLiteDcDocument::insertStatement(const QString& statement)
+{
+    QString text = statement;
+    return text.replace(columnsPlaceholder(),
+        QStringLiteral(":uuid,:name,:docType,:deleteState,:docDate,:timestampCreated,:unread,:sync,"
+                       ":needUpSync,:needDownSync,:timestampLastSync"));
+}
+
+QString SQLiteDcDocument::updateStatement(const QString& statement)
+{
+    QString text = statement;
+    return text.replace(columnsPlaceholder(),
+        QStringLiteral("name=:name,docType=:docType,deleteState=:deleteState,docDate=:docDate,"
+                       "timestampCreated=:timestampCreated,unread=:unread,sync=:sync,"
+                       "needUpSync=:needUpSync,needDownSync=:needDownSync,"
+                       "timestampLastSync=:timestampLastSync"));
+}
+
+void SQLiteDcDocument::bindDocumentColumns(QSqlQuery& query, const DcDocument* document)
+{
+    query.bindValue(QStringLiteral(":uuid"), document->uuid().toString());
+    query.bindValue(QStringLiteral(":name"), document->name());
+    query.bindValue(QStringLiteral(":docType"), document->docType());
+    query.bindValue(QStringLiteral(":deleteState"), document->deleteState());
+    query.bindValue(QStringLiteral(":docDate"), timeValue(document->timestampModified()));
+    query.bindValue(QStringLiteral(":timestampCreated"), timeValue(document->timestampCreated()));
+    query.bindValue(QStringLiteral(":unread"), QVariant(QMetaType::fromType<int>()));
+    query.bindValue(QStringLiteral(":sync"), true);
+    query.bindValue(QStringLiteral(":needUpSync"), document->needUpSync());
+    query.bindValue(QStringLiteral(":needDownSync"), false);
+    query.bindValue(QStringLiteral(":timestampLastSync"), timeValue(document->timestampLastSync()));
+}
+
+void SQLiteDcDocument::readDocumentColumns(const QSqlQuery& query, DcDocument* document)
+{
+    const QUuid uuid(query.value(QStringLiteral("uuid")).toString());
+    document->setUuid(uuid);
+    document->setName(query.value(QStringLiteral("name")).toString());
+    document->setDeleteState(query.value(QStringLiteral("deleteState")).toInt());
+    document->setTimestampModified(timeFromColumn(query.value(QStringLiteral("docDate"))));
+    document->setTimestampCreated(timeFromColumn(query.value(QStringLiteral("timestampCreated"))));
+    document->setNeedUpSync(query.value(QStringLiteral("needUpSync")).toBool());
+    document->setTimestampLastSync(timeFromColumn(query.value(QStringLiteral("timestampLastSync"))));
+}
+
+bool SQLiteDcDocument::write(DcDocument* document, const QString& statement)
+{
+    QSqlQuery query(m_storage->database());
+    if (!query.prepare(statement))
+        return false;
+    bindDocumentColumns(query, document);
+    bindOwnColumns(query, document);
+    return query.exec();
+}
+
+bool SQLiteDcDocument::insert(DcDocument* document)
+{
+    if (!document)
+        return false;
+    return write(document, insertStatement(insertText()));
+}
+
+bool SQLiteDcDocument::update(DcDocument* document)
+{
+    if (!document)
+        return false;
+    return write(document, updateStatement(updateText()));
+}
+
+bool SQLiteDcDocument::remove(DcDocument* document)
+{
+    if (!document)
+        return false;
+    QSqlQuery query(m_storage->database());
+    if (!query.prepare(removeText()))
+        return false;
+    query.bindValue(QStringLiteral(":uuid"), document->uuid().toString());
+    return query.exec();
+}
+
+bool SQLiteDcDocument::selectByUuid(DcDocument* document, const QString& uuid)
+{
+    if (!document)
+        return false;
+    const QString key = uuid.isEmpty() ? document->uuid().toString() : uuid;
+    QSqlQuery query(m_storage->database());
+    if (!query.prepare(selectByUuidText()))
+        return false;
+    query.bindValue(QStringLiteral(":uuid"), key);
+    if (!query.exec() || !query.next())
+        return false;
+    prepareRead(query, document);
+    readOwnColumns(query, document);
+    readDocumentColumns(query, document);
+    return true;
+}
+
+QList<DcDocument*> SQLiteDcDocument::selectAll()
+{
+    QList<DcDocument*> documents;
+    QSqlQuery query(m_storage->database());
+    query.setForwardOnly(true);
+    if (!query.prepare(selectAllText()) || !query.exec())
+        return documents;
+    while (query.next()) {
+        DcDocument* document = createDocument(query);
+        if (!document)
+            continue;
+        readOwnColumns(query, document);
+        readDocumentColumns(query, document);
+        documents.append(document);
+    }
+    return documents;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "sqlitelink.h"
+
+#include <QString>
+
+// Keeps the rows of `BmDoc_InfoLinkTable` in line with the link targets (links with an info text) a
+// document holds in memory.
+class SQLiteInfoLink : public SQLiteLink
+{
+public:
+    explicit SQLiteInfoLink(QSqlDatabase* database);
+
+    // Deletes the stored rows of the document that its link targets no longer name, then inserts the
+    // link targets not yet stored.
+    bool writeLinks(DcDocument* document) override;
+    // Deletes the rows stored with the document as source for its current link targets.
+    bool removeLinks(DcDocument* document) override;
+
+    // One transaction each; true when every row was written or deleted.
+    bool insertInfoLinks(const DcInfoLinkListUuid& links);
+    bool deleteInfoLinks(const DcInfoLinkListUuid& links);
+    // The rows naming uuid as source or target, every row for an empty text; equal rows count once.
+    DcInfoLinkListUuid select(const QString& uuid);
+};

@@ -1,0 +1,401 @@
+#include "storagemanagersqlite.h"
+
+#include "dcassetexternal.h"
+#include "dcassetfilesystem.h"
+#include "dcdocasset.h"
+#include "dcdoclinkhelper.h"
+#include "dcdocument.h"
+#include "filepathparts.h"
+#include "sqlitedcdocasset.h"
+#include "sqlitedcdocbeleg.h"
+#include "sqlitedcdockategorie.h"
+#include "sqlitedcdoclabel.h"
+#include "sqlitedcdocperson.h"
+#include "sqlitedcdocsteuerfall.h"
+#include "sqliteinfolink.h"
+#include "sqlitelink.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTextStream>
+#include <QUuid>
+
+#include <utility>
+
+namespace {
+
+const QString& versionPropertyKey()
+{
+    static const QString key = QStringLiteral("databaseVersion");
+    return key;
+}
+
+// A piece that only opens or ends a transaction, comments and white space aside.
+bool isTransactionPiece(const QString& piece)
+{
+    static const QRegularExpression comment(QStringLiteral("--[^\n]*"));
+    QString statement = piece;
+    statement.remove(comment);
+    statement = statement.simplified().toUpper();
+    return statement == QLatin1String("BEGIN") || statement == QLatin1String("BEGIN TRANSACTION")
+        || statement == QLatin1String("COMMIT") || statement == QLatin1String("COMMIT TRANSACTION")
+        || statement == QLatin1String("END") || statement == QLatin1String("END TRANSACTION");
+}
+
+} // namespace
+
+StorageManagerSQLite::StorageManagerSQLite() = default;
+
+StorageManagerSQLite::~StorageManagerSQLite()
+{
+    qDeleteAll(m_handlers);
+    m_handlers.clear();
+    m_labelHandler.reset();
+    const QString connectionName = m_connection.connectionName();
+    m_connection = QSqlDatabase();
+    if (!connectionName.isEmpty())
+        QSqlDatabase::removeDatabase(connectionName);
+}
+
+int StorageManagerSQLite::init(const QString& directory, const QString& fileName, const QString& createScript)
+{
+    return open(directory, fileName, createScript, OpenMode::File, false);
+}
+
+int StorageManagerSQLite::initInMemory(
+    const QString& directory, const QString& fileName, const QString& createScript, bool inMemory)
+{
+    return open(directory, fileName, createScript, OpenMode::InMemoryOption, inMemory);
+}
+
+int StorageManagerSQLite::open(
+    const QString& directory, const QString& fileName, const QString& createScript, OpenMode mode, bool inMemory)
+{
+    if (createScript.isEmpty())
+        return cDatabaseVersion;
+    if (m_connection.isOpen())
+        return Success;
+    const bool checkDirectory = mode == OpenMode::File || !inMemory;
+    if (directory.isEmpty() && checkDirectory)
+        return NoDirectory;
+
+    m_dataDirectory = QDir::cleanPath(directory);
+    if (checkDirectory && !QFileInfo::exists(m_dataDirectory))
+        return DirectoryMissing;
+    if (mode == OpenMode::File && !FileFunctions::isWritableDirectory(m_dataDirectory))
+        return DirectoryNotWritable;
+
+    m_databasePath = QDir::cleanPath(m_dataDirectory + QDir::separator() + fileName);
+    const bool existed = QFileInfo::exists(m_databasePath);
+    if (mode == OpenMode::File && existed && !QFileInfo(m_databasePath).isWritable())
+        return FileNotWritable;
+
+    const QString connectionName = m_connection.connectionName();
+    if (!connectionName.isEmpty()) {
+        // A failed opening before: its connection goes before a new one is made.
+        m_connection = QSqlDatabase();
+        QSqlDatabase::removeDatabase(connectionName);
+    }
+    m_connection = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QUuid::createUuid().toString());
+    m_connection.setDatabaseName(inMemory ? QStringLiteral(":memory:") : m_databasePath);
+    if (!m_connection.open() || !m_connection.isValid()) {
+        qDebug() << "cant open or create database (init) " << m_connection.lastError().text();
+        if (existed && !inMemory)
+            return OpenFailed;
+        return inMemory ? CreateInMemoryFailed : CreateFailed;
+    }
+
+    if (existed && !inMemory) {
+        const int result = upgradeDatabase();
+        if (result != Success) {
+            m_connection.close();
+            return result;
+        }
+    } else if (!runStep({ createScript }, cDatabaseVersion)) {
+        m_connection.close();
+        if (!inMemory)
+            QFile::remove(m_databasePath);
+        return CreateFailed;
+    }
+
+    createHandlers();
+    return Success;
+}
+
+void StorageManagerSQLite::createHandlers()
+{
+    qDeleteAll(m_handlers);
+    m_handlers.clear();
+    m_labelHandler = std::make_unique<SQLiteDcDocLabel>(this);
+    m_handlers.insert(DcDocument::DocTypeAsset, new SQLiteDcDocAsset(this));
+    m_handlers.insert(DcDocument::DocTypeBeleg, new SQLiteDcDocBeleg(this));
+    m_handlers.insert(DcDocument::DocTypeSteuerfall, new SQLiteDcDocSteuerfall(this));
+    m_handlers.insert(DcDocument::DocTypePerson, new SQLiteDcDocPerson(this));
+    m_handlers.insert(DcDocument::DocTypeKategorie, new SQLiteDcDocKategorie(this));
+}
+
+int StorageManagerSQLite::databaseVersion()
+{
+    if (!m_connection.isOpen())
+        return -1;
+    const QVariant version = property(versionPropertyKey(), QVariant());
+    if (version.isValid())
+        return version.toInt();
+    const QString statements[] = {
+        QStringLiteral("SELECT db_version FROM versionInfo WHERE id=1;"),
+        QStringLiteral("SELECT db_version FROM settings WHERE id=1;"),
+    };
+    for (const QString& statement : statements) {
+        QSqlQuery query(m_connection);
+        if (query.exec(statement) && query.next())
+            return query.value(QStringLiteral("db_version")).toInt();
+    }
+    return 0;
+}
+
+bool StorageManagerSQLite::runStep(const QStringList& scripts, int targetVersion)
+{
+    if (!m_connection.transaction())
+        return false;
+    for (const QString& script : scripts) {
+        if (!runScript(script, true)) {
+            m_connection.rollback();
+            return false;
+        }
+    }
+    if (databaseVersion() != targetVersion || !m_connection.commit()) {
+        m_connection.rollback();
+        return false;
+    }
+    return true;
+}
+
+int StorageManagerSQLite::upgradeDatabase()
+{
+    struct Step
+    {
+        int from;
+        int to;
+        QStringList scripts;
+        int target;
+    };
+    static const Step steps[] = {
+        { 0, 320, { QStringLiteral(":/sql/updateDatabase_000_321.sql") }, 321 },
+        { 321, 322,
+            { QStringLiteral(":/sql/createDatabase_22000.sql"), QStringLiteral(":/sql/updateDatabase_321_22000.sql") },
+            22000 },
+        { 22000, 22000, { QStringLiteral(":/sql/updateDatabase_22000_22001.sql") }, 22001 },
+        { 22001, 22001, { QStringLiteral(":/sql/updateDatabase_22001_22002.sql") }, 22002 },
+        { 22002, 22002, { QStringLiteral(":/sql/updateDatabase_22002_22003.sql") }, 22003 },
+    };
+
+    const int version = databaseVersion();
+    if (version == cDatabaseVersion)
+        return Success;
+    bool entered = false;
+    for (const Step& step : steps) {
+        if (!entered && version >= step.from && version <= step.to)
+            entered = true;
+        if (!entered)
+            continue;
+        // A step that fails is rolled back: the file keeps the version the step started from, and
+        // the next opening resumes there.
+        if (!runStep(step.scripts, step.target))
+            return step.from == 0 ? 320 : step.from;
+    }
+    if (!entered)
+        return VersionUnknown;
+    if (!runStep({ QStringLiteral(":/sql/purgeDatabase.sql") }, cDatabaseVersion))
+        return PurgeFailed;
+    return databaseVersion() == cDatabaseVersion ? Success : VersionWrong;
+}
+
+bool StorageManagerSQLite::runScript(const QString& resourcePath, bool ownTransaction)
+{
+    QFile file(resourcePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QTextStream stream(&file);
+    stream.setEncoding(QStringConverter::Utf8);
+    const QString text = stream.readAll();
+    const QStringList pieces = text.split(QLatin1Char(';'), Qt::KeepEmptyParts);
+    for (const QString& piece : pieces) {
+        if (piece.isEmpty())
+            continue;
+        if (ownTransaction && isTransactionPiece(piece))
+            continue;
+        QSqlQuery query(m_connection);
+        if (!query.prepare(piece) || !query.exec())
+            return false;
+    }
+    return true;
+}
+
+bool StorageManagerSQLite::close()
+{
+    if (m_connection.isOpen())
+        m_connection.close();
+    return true;
+}
+
+bool StorageManagerSQLite::loadAll(QList<DcDocument*>& documents)
+{
+    // Plain links and links with info are made by two helpers: a plain link and an info link between the
+    // same two documents count as one record in a single list, and the second of them would be lost.
+    DcDocLinkHelper plainLinks(nullptr);
+    DcDocLinkHelper infoLinks(nullptr);
+    auto take = [&](SQLiteDcDocument* handler) {
+        const QList<DcDocument*> loaded = handler->selectAll();
+        for (DcDocument* document : loaded) {
+            plainLinks.registerDocument(document->uuid(), document);
+            infoLinks.registerDocument(document->uuid(), document);
+            documents.append(document);
+        }
+    };
+    for (SQLiteDcDocument* handler : std::as_const(m_handlers))
+        take(handler);
+    if (m_labelHandler)
+        take(m_labelHandler.get());
+
+    SQLiteLink linkReader(&m_connection);
+    plainLinks.addInfoLinks(linkReader.selectAll());
+    SQLiteInfoLink infoLinkReader(&m_connection);
+    infoLinks.addInfoLinks(infoLinkReader.select(QString()));
+    plainLinks.resolve(true);
+    infoLinks.resolve(true);
+    return true;
+}
+
+DcDocAsset* StorageManagerSQLite::createAsset(int targetDocType)
+{
+    if (targetDocType == DcDocument::DocTypeSteuerfall)
+        return new DcDocAsset(std::make_unique<DcAssetExternal>(targetDocType));
+    return new DcDocAsset(std::make_unique<DcAssetFilesystem>(targetDocType, m_dataDirectory));
+}
+
+SQLiteDcDocument* StorageManagerSQLite::handlerFor(int docType) const
+{
+    SQLiteDcDocument* handler = m_handlers.value(docType, nullptr);
+    return handler ? handler : m_labelHandler.get();
+}
+
+bool StorageManagerSQLite::writeDocumentLinks(SQLiteLink& writer, DcDocument* document)
+{
+    if (document->deleteState() == DcDocument::Live)
+        return writer.writeLinks(document);
+    const bool removed = writer.removeLinks(document);
+    document->unlinkEverything(true);
+    return removed;
+}
+
+void StorageManagerSQLite::forget(DcDocument* document)
+{
+    m_pendingNew.remove(document);
+    m_pendingModified.remove(document);
+}
+
+bool StorageManagerSQLite::commit()
+{
+    // Each pass walks a snapshot of its set: notices that arrive while a pass runs (partners of an
+    // unlinked document report their changed links) land in the live sets and are written by a later
+    // pass or the next commit. A document that could not be written stays pending and the commit
+    // answers false.
+    bool succeeded = true;
+    SQLiteLink plainWriter(&m_connection);
+    SQLiteInfoLink infoWriter(&m_connection);
+
+    const QSet<DcDocument*> toDelete = std::exchange(m_pendingDeleted, {});
+    for (DcDocument* document : toDelete) {
+        SQLiteDcDocument* handler = handlerFor(document->docType());
+        plainWriter.removeLinks(document);
+        infoWriter.removeLinks(document);
+        if (!handler || !handler->remove(document)) {
+            m_pendingDeleted.insert(document);
+            succeeded = false;
+            continue;
+        }
+        forget(document);
+        destroyDocument(document);
+        // Notices raised while it was destroyed must not leave its address in a set.
+        forget(document);
+    }
+
+    const QSet<DcDocument*> toInsert = std::exchange(m_pendingNew, {});
+    for (DcDocument* document : toInsert) {
+        writeDocumentLinks(plainWriter, document);
+        writeDocumentLinks(infoWriter, document);
+        SQLiteDcDocument* handler = handlerFor(document->docType());
+        if (!handler || !handler->insert(document)) {
+            m_pendingNew.insert(document);
+            succeeded = false;
+        }
+    }
+
+    const QSet<DcDocument*> toUpdate = std::exchange(m_pendingModified, {});
+    for (DcDocument* document : toUpdate) {
+        writeDocumentLinks(plainWriter, document);
+        writeDocumentLinks(infoWriter, document);
+        SQLiteDcDocument* handler = handlerFor(document->docType());
+        if (!handler || !handler->update(document)) {
+            m_pendingModified.insert(document);
+            succeeded = false;
+        }
+    }
+    return succeeded;
+}
+
+void StorageManagerSQLite::documentAdded(DcDocument* document)
+{
+    if (document)
+        m_pendingNew.insert(document);
+}
+
+void StorageManagerSQLite::documentEdited(DcDocument* document)
+{
+    if (!document || m_pendingNew.contains(document))
+        return;
+    m_pendingModified.insert(document);
+}
+
+void StorageManagerSQLite::documentRemoved(DcDocument* document)
+{
+    if (!document)
+        return;
+    m_pendingNew.remove(document);
+    if (document->deleteState() == DcDocument::Erase) {
+        m_pendingDeleted.insert(document);
+        m_pendingModified.remove(document);
+        return;
+    }
+    m_pendingModified.insert(document);
+}
+
+QVariant StorageManagerSQLite::property(const QString& key, const QVariant& defaultValue)
+{
+    if (!m_connection.isOpen())
+        return defaultValue;
+    QSqlQuery query(m_connection);
+    if (!query.prepare(QStringLiteral("SELECT propertyValue FROM Property WHERE propertyKey=:propertyKey;")))
+        return defaultValue;
+    query.bindValue(QStringLiteral(":propertyKey"), key);
+    if (!query.exec() || !query.next())
+        return defaultValue;
+    return query.value(0);
+}
+
+bool StorageManagerSQLite::setProperty(const QString& key, const QVariant& value)
+{
+    if (!m_connection.isOpen())
+        return false;
+    QSqlQuery query(m_connection);
+    if (!query.prepare(QStringLiteral("INSERT OR REPLACE INTO Property VALUES (:propertyKey,:propertyValue);")))
+        return false;
+    query.bindValue(QStringLiteral(":propertyKey"), key);
+    query.bindValue(QStringLiteral(":propertyValue"), value);
+    return query.exec();
+}

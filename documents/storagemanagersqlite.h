@@ -1,0 +1,98 @@
+#pragma once
+
+#include "dcstoragemanager.h"
+
+#include <QMap>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <memory>
+
+class SQLiteDcDocument;
+class SQLiteLink;
+
+// The storage of the receipt manager: one SQLite file in the data directory. A new file is made by the
+// create script; an older file is upgraded step by step to the schema this program writes, each step in
+// one transaction, so a failed step leaves the file as the last good step left it. A file that is newer
+// or of no known version is never written. Document changes collect in three pending sets and reach the
+// file only on commit; every statement is prepared and bound.
+class StorageManagerSQLite : public DcStorageManager
+{
+public:
+    // Result codes of opening.
+    enum Result
+    {
+        Success = 0,
+        NoDirectory = 100,
+        DirectoryMissing = 101,
+        DirectoryNotWritable = 102,
+        OpenFailed = 200,
+        FileNotWritable = 201,
+        CreateFailed = 300,
+        CreateInMemoryFailed = 301,
+        PurgeFailed = 302,
+        VersionUnknown = 303,
+        VersionWrong = 304,
+    };
+
+    // The schema version this program writes; also the result of opening without a create script.
+    static constexpr int cDatabaseVersion = 22003;
+
+    StorageManagerSQLite();
+    ~StorageManagerSQLite() override;
+
+    // Opens or creates directory/fileName; 0 on success, else a result code or the version at which an
+    // upgrade step stopped (320, 321, 22000, 22001, 22002).
+    int init(const QString& directory, const QString& fileName, const QString& createScript);
+    // As init; with inMemory the database lives in memory and is always made by the create script.
+    int initInMemory(const QString& directory, const QString& fileName, const QString& createScript, bool inMemory);
+
+    QSqlDatabase& database() { return m_connection; }
+    QString dataDirectory() const { return m_dataDirectory; }
+    QString databasePath() const { return m_databasePath; }
+
+    bool close() override;
+    bool loadAll(QList<DcDocument*>& documents) override;
+    DcDocAsset* createAsset(int targetDocType) override;
+    bool commit() override;
+    void documentAdded(DcDocument* document) override;
+    void documentRemoved(DcDocument* document) override;
+    void documentEdited(DcDocument* document) override;
+    QVariant property(const QString& key, const QVariant& defaultValue) override;
+    bool setProperty(const QString& key, const QVariant& value) override;
+
+    // The stored schema version: -1 without an open connection, 0 for a file without version record.
+    int databaseVersion();
+    // Brings an existing file up to cDatabaseVersion; 0 or a result code.
+    int upgradeDatabase();
+    // Runs the pieces of the script (split at ";") one after another; false at the first failing piece.
+    // With ownTransaction the script's transaction pieces are left out and the caller's transaction
+    // holds the whole script.
+    bool runScript(const QString& resourcePath, bool ownTransaction = false);
+
+    SQLiteDcDocument* handlerFor(int docType) const;
+
+private:
+    enum class OpenMode
+    {
+        File,
+        InMemoryOption,
+    };
+    int open(
+        const QString& directory, const QString& fileName, const QString& createScript, OpenMode mode, bool inMemory);
+    // Runs the scripts in one transaction and checks the version reached; rolls back on failure.
+    bool runStep(const QStringList& scripts, int targetVersion);
+    void createHandlers();
+    bool writeDocumentLinks(SQLiteLink& writer, DcDocument* document);
+    void forget(DcDocument* document);
+
+    QSet<DcDocument*> m_pendingNew;
+    QSet<DcDocument*> m_pendingModified;
+    QSet<DcDocument*> m_pendingDeleted;
+    QMap<int, SQLiteDcDocument*> m_handlers;
+    std::unique_ptr<SQLiteDcDocument> m_labelHandler;
+    QString m_dataDirectory;
+    QString m_databasePath;
+    QSqlDatabase m_connection;
+};

@@ -1,0 +1,367 @@
+#include "dcassetexternal.h"
+#include "dcdocasset.h"
+#include "dcdocbeleg.h"
+#include "dcpreviewmanagerfile.h"
+#include "pdffixture.h"
+#include "previewgeneratorimage.h"
+#include "testsandbox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThreadPool>
+
+#include <memory>
+
+namespace {
+
+// Holds a pool thread until released.
+class BlockingJob : public QRunnable
+{
+public:
+    explicit BlockingJob(QSemaphore* release)
+        : m_release(release)
+    { }
+    void run() override { m_release->acquire(); }
+
+private:
+    QSemaphore* m_release;
+};
+
+// Gives the tests the protected parts of the manager.
+class PreviewManager : public DcPreviewManagerFile
+{
+public:
+    using DcPreviewManager::timer;
+    using DcPreviewManagerFile::trimCache;
+};
+
+} // namespace
+
+class TestDcPreviewManager : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void answerWithoutPreview_data();
+    void answerWithoutPreview();
+    void rendersCentredPreviewAndCachesIt();
+    void pdfFirstPageAndBothTypes();
+    void unreadableFilesGiveNoPreview_data();
+    void unreadableFilesGiveNoPreview();
+    void newestRequestFirstAndRetryWhenPoolBusy();
+    void removalDropsRequestsCachesAndFiles();
+    void clearCacheDeletesOnlyPreviews();
+    void cacheSizeLimitIsWide();
+    void destroyedDocumentsAndManagerWhileJobsRun();
+
+private:
+    std::unique_ptr<DcDocAsset> makeAsset(const QString& filePath);
+    QString writeImage(const QString& name, QSize size, const QColor& colour);
+    bool waitForPreview(QSignalSpy& spy, const QString& key, int type);
+
+    std::unique_ptr<TestSandbox> m_sandbox;
+    std::unique_ptr<PreviewManager> m_manager;
+    QPixmap m_defaultPixmap;
+    QPixmap m_pendingPixmap;
+};
+
+void TestDcPreviewManager::initTestCase()
+{
+    useBuildPlugins();
+    m_defaultPixmap = QPixmap(4, 4);
+    m_defaultPixmap.fill(Qt::gray);
+    m_pendingPixmap = QPixmap(6, 6);
+    m_pendingPixmap.fill(Qt::yellow);
+}
+
+void TestDcPreviewManager::init()
+{
+    m_sandbox = std::make_unique<TestSandbox>();
+    QVERIFY(m_sandbox->isValid());
+    m_manager = std::make_unique<PreviewManager>();
+    QVERIFY(m_manager->setCacheDir(m_sandbox->filePath("cache/BelegManagerCache")));
+    m_manager->setPreviewSize(DcPreviewManager::PreviewSmall, QSize(200, 300));
+    m_manager->setPreviewSize(DcPreviewManager::PreviewLarge, QSize(600, 900));
+    m_manager->setDefaultPixmap(m_defaultPixmap);
+    m_manager->setPendingPixmap(m_pendingPixmap);
+}
+
+void TestDcPreviewManager::cleanup()
+{
+    m_manager.reset();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_sandbox.reset();
+}
+
+std::unique_ptr<DcDocAsset> TestDcPreviewManager::makeAsset(const QString& filePath)
+{
+    auto asset = std::make_unique<DcDocAsset>(std::make_unique<DcAssetExternal>(DcDocument::DocTypeSteuerfall));
+    asset->initNew();
+    if (!filePath.isEmpty()) {
+        asset->setSourceFile(filePath, false);
+        asset->commitFile();
+    }
+    return asset;
+}
+
+QString TestDcPreviewManager::writeImage(const QString& name, QSize size, const QColor& colour)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    const QString path = m_sandbox->filePath(name);
+    return image.save(path) ? path : QString();
+}
+
+bool TestDcPreviewManager::waitForPreview(QSignalSpy& spy, const QString& key, int type)
+{
+    auto announced = [&] {
+        for (const auto& arguments : std::as_const(spy)) {
+            if (arguments.at(0).toString() == key && arguments.at(1).toInt() == type)
+                return true;
+        }
+        return false;
+    };
+    for (int round = 0; round < 200 && !announced(); ++round)
+        spy.wait(100);
+    return announced();
+}
+
+void TestDcPreviewManager::answerWithoutPreview_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("receipt") << 0;
+    QTest::newRow("file document without file") << 1;
+}
+
+void TestDcPreviewManager::answerWithoutPreview()
+{
+    QFETCH(int, kind);
+    std::unique_ptr<DcDocument> document;
+    if (kind == 0) {
+        document = std::make_unique<DcDocBeleg>();
+        document->initNew();
+    } else {
+        document = makeAsset({});
+    }
+    const QPixmap answer = m_manager->preview(document.get(), DcPreviewManager::PreviewSmall, true);
+    QCOMPARE(answer.size(), m_defaultPixmap.size());
+    QCOMPARE(m_manager->queuedRequestCount(), 0);
+    QVERIFY(!m_manager->timer().isActive());
+}
+
+void TestDcPreviewManager::rendersCentredPreviewAndCachesIt()
+{
+    auto asset = makeAsset(writeImage("scan.png", QSize(100, 100), Qt::red));
+    QCOMPARE(asset->location(), int(DcAssetProxy::External));
+    const QString key = DcPreviewManager::keyOf(asset.get());
+    QSignalSpy spy(m_manager.get(), &DcPreviewManager::previewGenerated);
+
+    // A miss with generation allowed queues a request and answers the pending pixmap.
+    QCOMPARE(m_manager->preview(asset.get(), DcPreviewManager::PreviewSmall, true).size(), m_pendingPixmap.size());
+    QCOMPARE(m_manager->queuedRequestCount(), 1);
+    // Nothing remembers the first request: a second miss queues and renders once more.
+    m_manager->preview(asset.get(), DcPreviewManager::PreviewSmall, true);
+    QCOMPARE(m_manager->queuedRequestCount(), 2);
+    QTRY_COMPARE(spy.size(), 2);
+    QCOMPARE(spy.at(1), spy.at(0));
+    QCOMPARE(spy.constFirst().at(0).toString(), asset->uuid().toString(QUuid::WithBraces));
+
+    const QString file = m_manager->previewFilePath(key, DcPreviewManager::PreviewSmall);
+    QCOMPARE(QFileInfo(file).fileName(), key + "_0.png");
+    const QImage stored(file);
+    QCOMPARE(stored.size(), QSize(200, 300));
+    // 100 x 100 drawn as 200 x 200 at (0, 50), the band over the lowest tenth.
+    QCOMPARE(QColor(stored.pixel(100, 49)), QColor(Qt::white));
+    QCOMPARE(QColor(stored.pixel(100, 50)), QColor(Qt::red));
+    QCOMPARE(QColor(stored.pixel(100, 249)), QColor(Qt::red));
+    QCOMPARE(QColor(stored.pixel(0, 250)), QColor(Qt::white));
+    QCOMPARE(QColor(stored.pixel(199, 299)), QColor(Qt::white));
+
+    // Found in the file cache once, then answered from memory even when the file is gone.
+    QCOMPARE(m_manager->preview(asset.get(), DcPreviewManager::PreviewSmall, false).size(), QSize(200, 300));
+    QVERIFY(QFile::remove(file));
+    QCOMPARE(m_manager->preview(asset.get(), DcPreviewManager::PreviewSmall, false).size(), QSize(200, 300));
+    // The large preview has its own cache and file.
+    QCOMPARE(m_manager->preview(asset.get(), DcPreviewManager::PreviewLarge, false).size(), m_defaultPixmap.size());
+}
+
+void TestDcPreviewManager::pdfFirstPageAndBothTypes()
+{
+    const QString pdf = m_sandbox->filePath("beleg.pdf");
+    QVERIFY(writeTestPdf(pdf, { Qt::blue, Qt::green }));
+    auto asset = makeAsset(pdf);
+    const QString key = DcPreviewManager::keyOf(asset.get());
+    QSignalSpy spy(m_manager.get(), &DcPreviewManager::previewGenerated);
+
+    m_manager->preview(asset.get(), DcPreviewManager::PreviewSmall, true);
+    m_manager->preview(asset.get(), DcPreviewManager::PreviewLarge, true);
+    QVERIFY(waitForPreview(spy, key, 0));
+    QVERIFY(waitForPreview(spy, key, 1));
+
+    const QImage small(m_manager->previewFilePath(key, DcPreviewManager::PreviewSmall));
+    const QImage large(m_manager->previewFilePath(key, DcPreviewManager::PreviewLarge));
+    QCOMPARE(small.size(), QSize(200, 300));
+    QCOMPARE(large.size(), QSize(600, 900));
+    // The first page is blue; the second never shows.
+    QCOMPARE(QColor(small.pixel(100, 150)), QColor(Qt::blue));
+    QCOMPARE(QColor(large.pixel(300, 450)), QColor(Qt::blue));
+}
+
+void TestDcPreviewManager::unreadableFilesGiveNoPreview_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("text") << QByteArray("kein Bild");
+    QTest::newRow("broken pdf") << QByteArray("%PDF-1.4\n1 0 obj << /Type /Catalog >>\ntrailer\n%%EOF");
+    static const char cutPng[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x10\0\0\0\x10\0";
+    QTest::newRow("cut png") << QByteArray(cutPng, sizeof(cutPng) - 1);
+}
+
+void TestDcPreviewManager::unreadableFilesGiveNoPreview()
+{
+    QFETCH(QByteArray, content);
+    QVERIFY(m_sandbox->writeFile("scan.pdf", content));
+    auto asset = makeAsset(m_sandbox->filePath("scan.pdf"));
+    const QString key = DcPreviewManager::keyOf(asset.get());
+    QSignalSpy spy(m_manager.get(), &DcPreviewManager::previewGenerated);
+
+    m_manager->preview(asset.get(), DcPreviewManager::PreviewSmall, true);
+    QVERIFY(waitForPreview(spy, key, 0));
+    QVERIFY(!QFileInfo::exists(m_manager->previewFilePath(key, DcPreviewManager::PreviewSmall)));
+    QCOMPARE(m_manager->preview(asset.get(), DcPreviewManager::PreviewSmall, false).size(), m_defaultPixmap.size());
+
+    // A file that does not exist gives nothing to announce.
+    PreviewGeneratorImage missing(key, DcPreviewManager::PreviewSmall, QSize(200, 300), m_sandbox->filePath("weg.png"),
+        m_manager->previewFilePath(key, DcPreviewManager::PreviewSmall));
+    QVERIFY(!missing.generate());
+}
+
+void TestDcPreviewManager::newestRequestFirstAndRetryWhenPoolBusy()
+{
+    QThreadPool* pool = QThreadPool::globalInstance();
+    pool->waitForDone();
+    const int maximum = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    auto older = makeAsset(writeImage("a.png", QSize(10, 10), Qt::red));
+    auto newer = makeAsset(writeImage("b.png", QSize(10, 10), Qt::blue));
+    QSignalSpy spy(m_manager.get(), &DcPreviewManager::previewGenerated);
+
+    QSemaphore release;
+    pool->start(new BlockingJob(&release));
+    m_manager->enqueueRequest(older.get(), DcPreviewManager::PreviewSmall, true);
+    m_manager->enqueueRequest(newer.get(), DcPreviewManager::PreviewSmall, false);
+    QCOMPARE(m_manager->timer().interval(), 0);
+    // The pool is busy: the pass leaves the queue alone and tries again 800 ms later.
+    QTRY_COMPARE(m_manager->timer().interval(), 800);
+    QVERIFY(m_manager->timer().isActive());
+    QCOMPARE(m_manager->queuedRequestCount(), 2);
+
+    release.release();
+    // With room for one job at a time the newer request is made first.
+    QVERIFY(waitForPreview(spy, DcPreviewManager::keyOf(newer.get()), 0));
+    QVERIFY(waitForPreview(spy, DcPreviewManager::keyOf(older.get()), 0));
+    QCOMPARE(spy.constFirst().at(0).toString(), DcPreviewManager::keyOf(newer.get()));
+    QCOMPARE(m_manager->queuedRequestCount(), 0);
+    pool->waitForDone();
+    pool->setMaxThreadCount(maximum);
+}
+
+void TestDcPreviewManager::removalDropsRequestsCachesAndFiles()
+{
+    auto asset = makeAsset(writeImage("scan.png", QSize(30, 40), Qt::red));
+    const QString key = DcPreviewManager::keyOf(asset.get());
+    QSignalSpy spy(m_manager.get(), &DcPreviewManager::previewGenerated);
+    m_manager->preview(asset.get(), DcPreviewManager::PreviewSmall, true);
+    m_manager->preview(asset.get(), DcPreviewManager::PreviewLarge, true);
+    QVERIFY(waitForPreview(spy, key, 0));
+    QVERIFY(waitForPreview(spy, key, 1));
+    QVERIFY(!m_manager->preview(asset.get(), DcPreviewManager::PreviewSmall, false).isNull());
+
+    // An edit that does not delete keeps everything.
+    asset->setName("Quittung");
+    m_manager->documentEdited(asset.get());
+    QVERIFY(QFileInfo::exists(m_manager->previewFilePath(key, DcPreviewManager::PreviewSmall)));
+
+    m_manager->enqueueRequest(asset.get(), DcPreviewManager::PreviewSmall, true);
+    asset->setDeleteState(1);
+    m_manager->documentEdited(asset.get());
+    QCOMPARE(m_manager->queuedRequestCount(), 0);
+    QVERIFY(!QFileInfo::exists(m_manager->previewFilePath(key, DcPreviewManager::PreviewSmall)));
+    QVERIFY(!QFileInfo::exists(m_manager->previewFilePath(key, DcPreviewManager::PreviewLarge)));
+    QCOMPARE(m_manager->preview(asset.get(), DcPreviewManager::PreviewSmall, false).size(), m_defaultPixmap.size());
+}
+
+void TestDcPreviewManager::clearCacheDeletesOnlyPreviews()
+{
+    auto asset = makeAsset(writeImage("scan.png", QSize(30, 40), Qt::red));
+    const QString key = DcPreviewManager::keyOf(asset.get());
+    QSignalSpy spy(m_manager.get(), &DcPreviewManager::previewGenerated);
+    m_manager->preview(asset.get(), DcPreviewManager::PreviewSmall, true);
+    QVERIFY(waitForPreview(spy, key, 0));
+    QVERIFY(!m_manager->preview(asset.get(), DcPreviewManager::PreviewSmall, false).isNull());
+    const QString foreign = m_sandbox->filePath("cache/BelegManagerCache/notiz.txt");
+    QVERIFY(m_sandbox->writeFile("cache/BelegManagerCache/notiz.txt", "eigene Datei"));
+    const qint64 previewSize = QFileInfo(m_manager->previewFilePath(key, DcPreviewManager::PreviewSmall)).size();
+    QCOMPARE(m_manager->cacheSize(), previewSize);
+
+    // Within the limit a trim deletes nothing.
+    m_manager->setCacheSizeLimit(1);
+    m_manager->trimCache();
+    QVERIFY(QFileInfo::exists(m_manager->previewFilePath(key, DcPreviewManager::PreviewSmall)));
+
+    m_manager->setCacheSizeLimit(0);
+    m_manager->clearCache();
+    QVERIFY(!QFileInfo::exists(m_manager->previewFilePath(key, DcPreviewManager::PreviewSmall)));
+    QCOMPARE(m_manager->cacheSize(), 0);
+    QVERIFY(QFileInfo::exists(foreign));
+    QCOMPARE(m_manager->preview(asset.get(), DcPreviewManager::PreviewSmall, false).size(), m_defaultPixmap.size());
+}
+
+void TestDcPreviewManager::cacheSizeLimitIsWide()
+{
+    m_manager->setCacheSizeLimit(4096);
+    QCOMPARE(m_manager->cacheSizeLimit(), 4096LL * 1048576);
+    m_manager->setCacheSizeLimit(-5);
+    QCOMPARE(m_manager->cacheSizeLimit(), 0);
+
+    // Without a cache directory nothing is stored anywhere.
+    DcPreviewManagerFile unset;
+    QVERIFY(unset.previewFilePath("{00000000-0000-0000-0000-000000000001}", DcPreviewManager::PreviewSmall).isEmpty());
+}
+
+void TestDcPreviewManager::destroyedDocumentsAndManagerWhileJobsRun()
+{
+    const QString pdf = m_sandbox->filePath("viele.pdf");
+    QVERIFY(writeTestPdf(pdf, { Qt::red, Qt::blue, Qt::green }));
+
+    // A document destroyed while its request waits is skipped by the next pass.
+    auto gone = makeAsset(pdf);
+    m_manager->enqueueRequest(gone.get(), DcPreviewManager::PreviewSmall, true);
+    gone.reset();
+    m_manager->processNextRequest();
+    QCOMPARE(m_manager->queuedRequestCount(), 0);
+
+    // The manager goes while its jobs render; they finish on their own and are deleted in this thread.
+    std::vector<std::unique_ptr<DcDocAsset>> assets;
+    for (int index = 0; index < 12; ++index) {
+        assets.push_back(makeAsset(pdf));
+        m_manager->enqueueRequest(assets.back().get(), DcPreviewManager::PreviewLarge, index % 2 == 0);
+    }
+    m_manager->processNextRequest();
+    m_manager.reset();
+    assets.clear();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+QTEST_MAIN(TestDcPreviewManager)
+#include "tst_dcpreviewmanager.moc"

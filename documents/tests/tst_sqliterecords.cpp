@@ -1,0 +1,421 @@
+#include "dcdocasset.h"
+#include "dcdocbeleg.h"
+#include "dcdockategorie.h"
+#include "dcdoclabel.h"
+#include "dcdocperson.h"
+#include "dcdocsteuerfall.h"
+#include "dclinktarget.h"
+#include "sqlitedcdocbeleg.h"
+#include "sqliteinfolink.h"
+#include "sqlitelink.h"
+#include "storagemanagersqlite.h"
+#include "testsandbox.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTest>
+
+namespace {
+
+const QString databaseName = QStringLiteral("BelegManager.db4");
+
+// The rows of a query on the storage's own connection, each row's columns joined by "|".
+QStringList rows(StorageManagerSQLite& storage, const QString& statement)
+{
+    QStringList result;
+    QSqlQuery query(storage.database());
+    if (!query.exec(statement))
+        return { QStringLiteral("error") };
+    while (query.next()) {
+        QStringList columns;
+        for (int column = 0; column < query.record().count(); ++column) {
+            const QVariant value = query.value(column);
+            columns.append(value.isNull() ? QStringLiteral("NULL") : value.toString());
+        }
+        result.append(columns.join(QLatin1Char('|')));
+    }
+    return result;
+}
+
+QString value(StorageManagerSQLite& storage, const QString& statement)
+{
+    const QStringList all = rows(storage, statement);
+    return all.isEmpty() ? QString() : all.first();
+}
+
+template<typename Document> Document* newDocument(const QString& name)
+{
+    auto* document = new Document;
+    document->initNew();
+    document->setName(name);
+    return document;
+}
+
+DcDocument* findByUuid(const QList<DcDocument*>& documents, const QUuid& uuid)
+{
+    for (DcDocument* document : documents) {
+        if (document->uuid() == uuid)
+            return document;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TestSQLiteRecords : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void receiptColumns();
+    void everyKindComesBack();
+    void readingKeepsStoredTimes();
+    void pendingSets();
+    void erasedDocumentIsDeletedAndDestroyed();
+    void failedWriteStaysPending();
+    void updateWithoutRowSucceeds();
+    void plainLinks();
+    void plainAndInfoLinkBetweenTheSameDocuments();
+    void infoLinkWithOtherCaseIsReplaced();
+    void removingFileDocumentWithoutFile();
+
+private:
+    QString directory() const { return m_sandbox->filePath(QStringLiteral("data")); }
+    // Opens the storage and lets it hear every change of the given documents, as the registry does.
+    void watch(StorageManagerSQLite& storage, DcDocument* document);
+    QList<DcDocument*> loadAgain();
+
+    std::unique_ptr<TestSandbox> m_sandbox;
+    std::unique_ptr<StorageManagerSQLite> m_storage;
+    QList<DcDocument*> m_owned;
+};
+
+void TestSQLiteRecords::init()
+{
+    m_sandbox = std::make_unique<TestSandbox>();
+    QVERIFY(m_sandbox->makeDirectory(QStringLiteral("data")));
+    m_storage = std::make_unique<StorageManagerSQLite>();
+    QCOMPARE(m_storage->init(directory(), databaseName, QStringLiteral(":/sql/createDatabase.sql")), 0);
+}
+
+void TestSQLiteRecords::cleanup()
+{
+    qDeleteAll(m_owned);
+    m_owned.clear();
+    m_storage.reset();
+    m_sandbox.reset();
+}
+
+void TestSQLiteRecords::watch(StorageManagerSQLite& storage, DcDocument* document)
+{
+    connect(document, &DcDocument::notifyModified, this,
+        [&storage](DcDocument* changed) { storage.documentEdited(changed); });
+}
+
+QList<DcDocument*> TestSQLiteRecords::loadAgain()
+{
+    StorageManagerSQLite reader;
+    if (reader.init(directory(), databaseName, QStringLiteral(":/sql/createDatabase.sql")) != 0)
+        return {};
+    QList<DcDocument*> documents;
+    reader.loadAll(documents);
+    m_owned.append(documents);
+    return documents;
+}
+
+void TestSQLiteRecords::receiptColumns()
+{
+    auto* beleg = newDocument<DcDocBeleg>(QStringLiteral("Beleg"));
+    m_owned.append(beleg);
+    beleg->setAmount(12.5);
+    beleg->setVat(19);
+    beleg->setNetto(true);
+    m_storage->documentAdded(beleg);
+    QVERIFY(m_storage->commit());
+    QCOMPARE(value(*m_storage,
+                 "SELECT typeof(amount), amount, vat, netto, belegDate, sync, needDownSync, unread, docType, "
+                 "deleteState, needUpSync FROM BmDoc_Beleg"),
+        QStringLiteral("real|12.5|19|1|NULL|1|0|NULL|3|0|1"));
+    QCOMPARE(value(*m_storage, "SELECT uuid FROM BmDoc_Beleg"), beleg->uuid().toString());
+    const QString created = value(*m_storage, "SELECT timestampCreated FROM BmDoc_Beleg");
+    QCOMPARE(created, beleg->timestampCreated().toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ")));
+    QCOMPARE(value(*m_storage, "SELECT timestampLastSync FROM BmDoc_Beleg"), QStringLiteral("NULL"));
+}
+
+void TestSQLiteRecords::everyKindComesBack()
+{
+    auto* beleg = newDocument<DcDocBeleg>(QStringLiteral("Quote ' and ; and \" -- in a name"));
+    beleg->setNumber(QStringLiteral("R-7"));
+    beleg->setAmount(99.99);
+    beleg->setVat(7);
+    beleg->setComment(QStringLiteral("x'); DROP TABLE BmDoc_Beleg; --"));
+    beleg->setBelegDate(QDate(2025, 2, 28));
+    auto* steuerfall = newDocument<DcDocSteuerfall>(QStringLiteral("ESt 2025"));
+    steuerfall->setSteuerart(QStringLiteral("ESt"));
+    steuerfall->setSteuerjahr(QStringLiteral("2025"));
+    steuerfall->setFilePath(QStringLiteral("/home/x/Steuer 2025.vlm"));
+    auto* person = newDocument<DcDocPerson>(QStringLiteral("Anna"));
+    auto* institution = m_storage->createLabel(DcDocument::DocTypeInstitution);
+    institution->setName(QStringLiteral("Bank"));
+    QVERIFY(m_sandbox->writeFile(QStringLiteral("scan.pdf"), "%PDF-1.4 test"));
+    DcDocAsset* asset = m_storage->createAsset(DcDocument::DocTypeBeleg);
+    asset->initNew();
+    QVERIFY(asset->setSourceFile(m_sandbox->filePath(QStringLiteral("scan.pdf")), false));
+    const QList<DcDocument*> written { beleg, steuerfall, person, institution, asset };
+    m_owned.append(written);
+    for (DcDocument* document : written)
+        m_storage->documentAdded(document);
+    QVERIFY(m_storage->commit());
+    QCOMPARE(value(*m_storage, "SELECT internalPath, fileSyncState, targetDocType FROM BmDoc_Asset"),
+        QStringLiteral("scan.pdf|2|3"));
+    QVERIFY(QFile::exists(directory() + QStringLiteral("/scan.pdf")));
+
+    const QList<DcDocument*> loaded = loadAgain();
+    QCOMPARE(loaded.size(), 11 + written.size());
+    auto* belegBack = qobject_cast<DcDocBeleg*>(findByUuid(loaded, beleg->uuid()));
+    QVERIFY(belegBack);
+    QCOMPARE(belegBack->name(), beleg->name());
+    QCOMPARE(belegBack->number(), QStringLiteral("R-7"));
+    QCOMPARE(belegBack->amount(), 99.99);
+    QCOMPARE(belegBack->vat(), 7.0);
+    QCOMPARE(belegBack->comment(), beleg->comment());
+    QCOMPARE(belegBack->belegDate(), QDate(2025, 2, 28));
+    auto* steuerfallBack = qobject_cast<DcDocSteuerfall*>(findByUuid(loaded, steuerfall->uuid()));
+    QVERIFY(steuerfallBack);
+    QCOMPARE(steuerfallBack->filePath(), steuerfall->filePath());
+    QCOMPARE(steuerfallBack->steuerjahr(), QStringLiteral("2025"));
+    QVERIFY(qobject_cast<DcDocPerson*>(findByUuid(loaded, person->uuid())));
+    auto* label = qobject_cast<DcDocLabel*>(findByUuid(loaded, institution->uuid()));
+    QVERIFY(label);
+    QCOMPARE(label->docType(), int(DcDocument::DocTypeInstitution));
+    QCOMPARE(label->name(), QStringLiteral("Bank"));
+    auto* assetBack = qobject_cast<DcDocAsset*>(findByUuid(loaded, asset->uuid()));
+    QVERIFY(assetBack);
+    QCOMPARE(assetBack->targetDocType(), int(DcDocument::DocTypeBeleg));
+    QCOMPARE(QFileInfo(assetBack->filePath()).canonicalFilePath(),
+        QFileInfo(directory() + QStringLiteral("/scan.pdf")).canonicalFilePath());
+    QCOMPARE(assetBack->fileSyncState(), asset->fileSyncState());
+    QVERIFY(qobject_cast<DcDocKategorie*>(
+        findByUuid(loaded, QUuid(QStringLiteral("{82653963-616d-4a85-96c6-394cd83f17c3}")))));
+}
+
+void TestSQLiteRecords::readingKeepsStoredTimes()
+{
+    auto* beleg = newDocument<DcDocBeleg>(QStringLiteral("Alt"));
+    m_owned.append(beleg);
+    beleg->setAmount(1);
+    const QDateTime modified(QDate(2021, 1, 2), QTime(3, 4, 5, 6), Qt::UTC);
+    beleg->setTimestampModified(modified);
+    beleg->setTimestampLastSync(modified.addDays(1));
+    beleg->setNeedUpSync(false);
+    m_storage->documentAdded(beleg);
+    QVERIFY(m_storage->commit());
+    auto* back = qobject_cast<DcDocBeleg*>(findByUuid(loadAgain(), beleg->uuid()));
+    QVERIFY(back);
+    QCOMPARE(back->timestampModified(), modified);
+    QCOMPARE(back->timestampModified().timeSpec(), Qt::UTC);
+    QCOMPARE(back->timestampLastSync(), modified.addDays(1));
+    QCOMPARE(back->timestampCreated(), beleg->timestampCreated());
+    QVERIFY(!back->needUpSync());
+}
+
+void TestSQLiteRecords::pendingSets()
+{
+    QVERIFY(m_storage->commit());
+    auto* edited = newDocument<DcDocPerson>(QStringLiteral("eins"));
+    auto* dropped = newDocument<DcDocPerson>(QStringLiteral("weg"));
+    auto* stored = newDocument<DcDocPerson>(QStringLiteral("gespeichert"));
+    m_owned.append({ edited, dropped, stored });
+    for (DcDocument* document : { edited, dropped, stored }) {
+        watch(*m_storage, document);
+        m_storage->documentAdded(document);
+    }
+    edited->setName(QStringLiteral("zwei"));
+    edited->setName(QStringLiteral("drei"));
+    dropped->setDeleteState(DcDocument::Deleted);
+    m_storage->documentRemoved(dropped);
+    QVERIFY(m_storage->commit());
+    QCOMPARE(rows(*m_storage, "SELECT name, deleteState FROM BmDoc_Person ORDER BY name"),
+        QStringList({ "drei|0", "gespeichert|0" }));
+
+    stored->setDeleteState(DcDocument::Deleted);
+    m_storage->documentRemoved(stored);
+    QVERIFY(m_storage->commit());
+    QCOMPARE(rows(*m_storage, "SELECT name, deleteState FROM BmDoc_Person ORDER BY name"),
+        QStringList({ "drei|0", "gespeichert|1" }));
+}
+
+void TestSQLiteRecords::erasedDocumentIsDeletedAndDestroyed()
+{
+    auto* beleg = newDocument<DcDocBeleg>(QStringLiteral("Beleg"));
+    auto* person = newDocument<DcDocPerson>(QStringLiteral("Anna"));
+    m_owned.append(person);
+    beleg->link(person, true, true);
+    beleg->addLinkTarget(DcLinkTarget(person, QStringLiteral("Zahler"), QStringLiteral("zahlt")), true);
+    for (DcDocument* document : { static_cast<DcDocument*>(beleg), static_cast<DcDocument*>(person) }) {
+        watch(*m_storage, document);
+        m_storage->documentAdded(document);
+    }
+    QVERIFY(m_storage->commit());
+    QCOMPARE(value(*m_storage, "SELECT count(*) FROM BmDoc_LinkTable"), QStringLiteral("1"));
+    QCOMPARE(value(*m_storage, "SELECT count(*) FROM BmDoc_InfoLinkTable"), QStringLiteral("1"));
+
+    QPointer<DcDocBeleg> watched(beleg);
+    beleg->setName(QStringLiteral("geändert"));
+    beleg->setDeleteState(DcDocument::Erase);
+    m_storage->documentRemoved(beleg);
+    beleg->setComment(QStringLiteral("noch eine Änderung"));
+    QVERIFY(m_storage->commit());
+    QVERIFY(watched.isNull());
+    QCOMPARE(value(*m_storage, "SELECT count(*) FROM BmDoc_Beleg"), QStringLiteral("0"));
+    QCOMPARE(value(*m_storage, "SELECT count(*) FROM BmDoc_LinkTable"), QStringLiteral("0"));
+    QCOMPARE(value(*m_storage, "SELECT count(*) FROM BmDoc_InfoLinkTable"), QStringLiteral("0"));
+    QVERIFY(person->linkedDocs().isEmpty());
+    QVERIFY(person->allLinkTargets().isEmpty());
+    // The partner's changed links were reported during the commit; the next one writes them.
+    QVERIFY(m_storage->commit());
+}
+
+void TestSQLiteRecords::failedWriteStaysPending()
+{
+    DcDocAsset* asset = m_storage->createAsset(DcDocument::DocTypeBeleg);
+    asset->initNew();
+    m_owned.append(asset);
+    QVERIFY(m_sandbox->writeFile(QStringLiteral("gone.pdf"), "x"));
+    QVERIFY(asset->setSourceFile(m_sandbox->filePath(QStringLiteral("gone.pdf")), false));
+    QVERIFY(QFile::remove(m_sandbox->filePath(QStringLiteral("gone.pdf"))));
+    m_storage->documentAdded(asset);
+    QVERIFY(!m_storage->commit());
+    QCOMPARE(value(*m_storage, "SELECT count(*) FROM BmDoc_Asset"), QStringLiteral("0"));
+    QVERIFY(m_sandbox->writeFile(QStringLiteral("gone.pdf"), "back"));
+    QVERIFY(m_storage->commit());
+    QCOMPARE(value(*m_storage, "SELECT internalPath FROM BmDoc_Asset"), QStringLiteral("gone.pdf"));
+}
+
+void TestSQLiteRecords::updateWithoutRowSucceeds()
+{
+    SQLiteDcDocBeleg handler(m_storage.get());
+    auto* beleg = newDocument<DcDocBeleg>(QStringLiteral("ohne Zeile"));
+    m_owned.append(beleg);
+    QVERIFY(handler.update(beleg));
+    QCOMPARE(value(*m_storage, "SELECT count(*) FROM BmDoc_Beleg"), QStringLiteral("0"));
+    QVERIFY(!handler.selectByUuid(beleg, QString()));
+    QVERIFY(handler.insert(beleg));
+    QVERIFY(!handler.insert(beleg));
+    auto* copy = new DcDocBeleg;
+    m_owned.append(copy);
+    QVERIFY(handler.selectByUuid(copy, beleg->uuid().toString()));
+    QCOMPARE(copy->name(), beleg->name());
+    QVERIFY(handler.remove(beleg));
+    QCOMPARE(value(*m_storage, "SELECT count(*) FROM BmDoc_Beleg"), QStringLiteral("0"));
+}
+
+void TestSQLiteRecords::plainLinks()
+{
+    auto* a = newDocument<DcDocBeleg>(QStringLiteral("A"));
+    auto* b = newDocument<DcDocPerson>(QStringLiteral("B"));
+    auto* c = newDocument<DcDocPerson>(QStringLiteral("C"));
+    m_owned.append({ a, b, c });
+    a->link(b, true, true);
+    a->link(c, true, true);
+    SQLiteLink writer(&m_storage->database());
+    QVERIFY(writer.writeLinks(a));
+    QVERIFY(writer.writeLinks(b));
+    QCOMPARE(value(*m_storage, "SELECT count(*) FROM BmDoc_LinkTable"), QStringLiteral("2"));
+    // Links equal to the stored ones write nothing.
+    QVERIFY(writer.writeLinks(a));
+    QCOMPARE(value(*m_storage, "SELECT max(id) FROM BmDoc_LinkTable"), QStringLiteral("2"));
+    a->unlink(c, true, true);
+    QVERIFY(writer.writeLinks(a));
+    QCOMPARE(rows(*m_storage, "SELECT sourceUuid, targetUuid FROM BmDoc_LinkTable"),
+        QStringList({ a->uuid().toString() + "|" + b->uuid().toString() }));
+    // A pair stored in both directions loads as one link.
+    QVERIFY(writer.insertLinks(b->uuid(), { a->uuid() }));
+    QCOMPARE(writer.selectAll().size(), 1);
+    QCOMPARE(writer.linkedUuids(a->uuid()), QList<QUuid>({ b->uuid(), b->uuid() }));
+    for (DcDocument* document :
+        { static_cast<DcDocument*>(a), static_cast<DcDocument*>(b), static_cast<DcDocument*>(c) })
+        m_storage->documentAdded(document);
+    QVERIFY(m_storage->commit());
+    const QList<DcDocument*> loaded = loadAgain();
+    DcDocument* aBack = findByUuid(loaded, a->uuid());
+    QVERIFY(aBack);
+    QCOMPARE(aBack->linkedDocs().size(), 1);
+    QCOMPARE(aBack->linkedDocs().first()->uuid(), b->uuid());
+    QCOMPARE(aBack->linkedDocs().first()->linkedDocs(), QList<DcDocument*>({ aBack }));
+}
+
+void TestSQLiteRecords::plainAndInfoLinkBetweenTheSameDocuments()
+{
+    auto* beleg = newDocument<DcDocBeleg>(QStringLiteral("Beleg"));
+    auto* steuerfall = newDocument<DcDocSteuerfall>(QStringLiteral("Fall"));
+    m_owned.append({ beleg, steuerfall });
+    beleg->link(steuerfall, true, true);
+    beleg->addLinkTarget(DcLinkTarget(steuerfall, QStringLiteral("Anlage N"), QStringLiteral("Zeile 5")), true);
+    m_storage->documentAdded(beleg);
+    m_storage->documentAdded(steuerfall);
+    QVERIFY(m_storage->commit());
+    // One row, written from whichever side the commit reached first.
+    const QStringList infoRows
+        = rows(*m_storage, "SELECT sourceUuid, targetUuid, info, displayInfo FROM BmDoc_InfoLinkTable");
+    const QString forward = beleg->uuid().toString() + "|" + steuerfall->uuid().toString() + "|Anlage N|Zeile 5";
+    const QString backward = steuerfall->uuid().toString() + "|" + beleg->uuid().toString() + "|Anlage N|Zeile 5";
+    QCOMPARE(infoRows.size(), 1);
+    QVERIFY2(infoRows.first() == forward || infoRows.first() == backward, qPrintable(infoRows.first()));
+    QCOMPARE(value(*m_storage, "SELECT count(*) FROM BmDoc_LinkTable"), QStringLiteral("1"));
+
+    const QList<DcDocument*> loaded = loadAgain();
+    DcDocument* back = findByUuid(loaded, beleg->uuid());
+    QVERIFY(back);
+    QCOMPARE(back->linkedDocs().size(), 1);
+    QCOMPARE(back->allLinkTargets().size(), 1);
+    QCOMPARE(back->allLinkTargets().first().info(), QStringLiteral("Anlage N"));
+    QCOMPARE(back->allLinkTargets().first().displayInfo(), QStringLiteral("Zeile 5"));
+    QCOMPARE(findByUuid(loaded, steuerfall->uuid())->allLinkTargets().size(), 1);
+}
+
+void TestSQLiteRecords::infoLinkWithOtherCaseIsReplaced()
+{
+    auto* beleg = newDocument<DcDocBeleg>(QStringLiteral("Beleg"));
+    auto* steuerfall = newDocument<DcDocSteuerfall>(QStringLiteral("Fall"));
+    m_owned.append({ beleg, steuerfall });
+    beleg->addLinkTarget(DcLinkTarget(steuerfall, QStringLiteral("Anlage N"), QString()), true);
+    SQLiteInfoLink writer(&m_storage->database());
+    DcInfoLinkListUuid stored;
+    stored.add(DcInfoLinkUuid(beleg->uuid(), steuerfall->uuid(), QStringLiteral("anlage n"), QString()));
+    QVERIFY(writer.insertInfoLinks(stored));
+    QVERIFY(writer.writeLinks(beleg));
+    QCOMPARE(rows(*m_storage, "SELECT info FROM BmDoc_InfoLinkTable"), QStringList({ "Anlage N" }));
+    // The partner names the same link from its side: nothing more is written.
+    QVERIFY(writer.writeLinks(steuerfall));
+    QCOMPARE(value(*m_storage, "SELECT count(*) FROM BmDoc_InfoLinkTable"), QStringLiteral("1"));
+    QVERIFY(writer.removeLinks(beleg));
+    QCOMPARE(value(*m_storage, "SELECT count(*) FROM BmDoc_InfoLinkTable"), QStringLiteral("0"));
+}
+
+void TestSQLiteRecords::removingFileDocumentWithoutFile()
+{
+    QVERIFY(m_sandbox->writeFile(QStringLiteral("beleg.pdf"), "x"));
+    DcDocAsset* asset = m_storage->createAsset(DcDocument::DocTypeBeleg);
+    asset->initNew();
+    QVERIFY(asset->setSourceFile(m_sandbox->filePath(QStringLiteral("beleg.pdf")), false));
+    m_storage->documentAdded(asset);
+    QVERIFY(m_storage->commit());
+    QVERIFY(QFile::remove(directory() + QStringLiteral("/beleg.pdf")));
+    QPointer<DcDocAsset> watched(asset);
+    asset->setDeleteState(DcDocument::Erase);
+    m_storage->documentRemoved(asset);
+    QVERIFY(m_storage->commit());
+    QVERIFY(watched.isNull());
+    QCOMPARE(value(*m_storage, "SELECT count(*) FROM BmDoc_Asset"), QStringLiteral("0"));
+    // The handed-over file outside the data directory was never the asset's to delete.
+    QVERIFY(QFile::exists(m_sandbox->filePath(QStringLiteral("beleg.pdf"))));
+}
+
+QTEST_GUILESS_MAIN(TestSQLiteRecords)
+#include "tst_sqliterecords.moc"

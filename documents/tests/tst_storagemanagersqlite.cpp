@@ -1,0 +1,502 @@
+#include "storagemanagersqlite.h"
+#include "testsandbox.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTest>
+#include <QUuid>
+
+namespace {
+
+const QString databaseName = QStringLiteral("BelegManager.db4");
+const QString createScript = QStringLiteral(":/sql/createDatabase.sql");
+
+// A connection of its own on a database file, for building fixtures and looking at results.
+class Inspector
+{
+public:
+    explicit Inspector(const QString& path)
+        : m_name(QUuid::createUuid().toString())
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        database.setDatabaseName(path);
+        database.open();
+    }
+    ~Inspector()
+    {
+        QSqlDatabase::database(m_name, false).close();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    bool exec(const QString& statement)
+    {
+        QSqlQuery query(QSqlDatabase::database(m_name, false));
+        const bool done = query.exec(statement);
+        if (!done)
+            qWarning() << statement << query.lastError().text();
+        return done;
+    }
+    bool execAll(const QStringList& statements)
+    {
+        for (const QString& statement : statements) {
+            if (!exec(statement))
+                return false;
+        }
+        return true;
+    }
+    // The rows of a query, each row's columns joined by "|" (NULL as "NULL").
+    QStringList rows(const QString& statement)
+    {
+        QStringList result;
+        QSqlQuery query(QSqlDatabase::database(m_name, false));
+        if (!query.exec(statement))
+            return { QStringLiteral("error: ") + query.lastError().text() };
+        while (query.next()) {
+            QStringList columns;
+            for (int column = 0; column < query.record().count(); ++column) {
+                const QVariant value = query.value(column);
+                columns.append(value.isNull() ? QStringLiteral("NULL") : value.toString());
+            }
+            result.append(columns.join(QLatin1Char('|')));
+        }
+        return result;
+    }
+    QString value(const QString& statement)
+    {
+        const QStringList all = rows(statement);
+        return all.isEmpty() ? QString() : all.first();
+    }
+    QStringList tables()
+    {
+        return rows(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' "
+                                   "ORDER BY name"));
+    }
+
+private:
+    QString m_name;
+};
+
+QByteArray fileHash(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+// A file of the layout before 321: two receipts, a standard and an own category, a person, a file.
+QStringList layoutBefore321()
+{
+    return {
+        QStringLiteral("CREATE TABLE settings (id INTEGER PRIMARY KEY)"),
+        QStringLiteral("INSERT INTO settings (id) VALUES (1)"),
+        QStringLiteral("CREATE TABLE beleg (id INTEGER PRIMARY KEY, uiid TEXT, sync INTEGER, number TEXT, "
+                       "deleteThis INTEGER, dateBeleg TEXT, name TEXT, comment TEXT, net INTEGER, amount DOUBLE, "
+                       "vat DOUBLE, file_id INTEGER)"),
+        QStringLiteral("CREATE TABLE kategorie (id INTEGER PRIMARY KEY, uuid TEXT, name TEXT)"),
+        QStringLiteral("CREATE TABLE person (id INTEGER PRIMARY KEY, uuid TEXT, name TEXT)"),
+        QStringLiteral("CREATE TABLE files (id INTEGER PRIMARY KEY, name TEXT, fileDate TEXT)"),
+        QStringLiteral("CREATE TABLE linkTable_kategorie (beleg_id INTEGER, kategorie_id INTEGER)"),
+        QStringLiteral("CREATE TABLE linkTable_personen (beleg_id INTEGER, person_id INTEGER)"),
+        QStringLiteral("CREATE TABLE crop (id INTEGER)"),
+        QStringLiteral("INSERT INTO beleg VALUES (1, '{11111111-1111-4111-8111-111111111111}', 1, 'R-1', 0, "
+                       "'2020-03-01T10:00:00.000', 'Handwerker', 'it''s; fine', 0, 119.0, 19.0, 1)"),
+        QStringLiteral("INSERT INTO beleg VALUES (2, '{22222222-2222-4222-8222-222222222222}', 1, 'R-2', 0, NULL, "
+                       "'Buch', NULL, 1, 20.0, 7.0, NULL)"),
+        QStringLiteral("INSERT INTO kategorie VALUES (1, '{aaaaaaaa-0000-4000-8000-000000000001}', 'Haushalt')"),
+        QStringLiteral("INSERT INTO kategorie VALUES (2, '{aaaaaaaa-0000-4000-8000-000000000002}', 'Garten')"),
+        QStringLiteral("INSERT INTO person VALUES (1, '{bbbbbbbb-0000-4000-8000-000000000001}', 'Anna')"),
+        QStringLiteral("INSERT INTO files VALUES (1, 'scan.pdf', '2020-03-01T11:00:00.000')"),
+        QStringLiteral("INSERT INTO linkTable_kategorie VALUES (1, 1)"),
+        QStringLiteral("INSERT INTO linkTable_kategorie VALUES (1, 1)"),
+        QStringLiteral("INSERT INTO linkTable_kategorie VALUES (2, 2)"),
+        QStringLiteral("INSERT INTO linkTable_personen VALUES (2, 1)"),
+    };
+}
+
+} // namespace
+
+class TestStorageManagerSQLite : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void openingRefuses_data();
+    void openingRefuses();
+    void newFileHoldsStandardCategories();
+    void currentFileOpensUnchanged();
+    void secondOpeningAnswersZero();
+    void twoStoragesHaveTheirOwnConnections();
+    void failedCreateScriptRemovesTheFile();
+    void unknownVersionsAreNotTouched_data();
+    void unknownVersionsAreNotTouched();
+    void zeroLengthFileStopsAtFirstStep();
+    void upgradeFromBefore321();
+    void upgradeFrom22000();
+    void failedStepLeavesTheLastGoodVersion();
+    void failedStepResumesAtNextOpening();
+    void propertiesAreText();
+    void inMemoryDatabase();
+
+private:
+    QString directory() const { return m_sandbox->filePath(QStringLiteral("data")); }
+    QString databasePath() const { return directory() + QStringLiteral("/") + databaseName; }
+    // Makes a file at version 22000 with the old tables of that version and one receipt.
+    void write22000File();
+
+    std::unique_ptr<TestSandbox> m_sandbox;
+};
+
+void TestStorageManagerSQLite::init()
+{
+    m_sandbox = std::make_unique<TestSandbox>();
+    QVERIFY(m_sandbox->isValid());
+    QVERIFY(m_sandbox->makeDirectory(QStringLiteral("data")));
+}
+
+void TestStorageManagerSQLite::cleanup()
+{
+    m_sandbox.reset();
+}
+
+void TestStorageManagerSQLite::openingRefuses_data()
+{
+    QTest::addColumn<QString>("directory");
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("no create script") << QStringLiteral("data") << QString() << 22003;
+    QTest::newRow("no directory") << QString() << createScript << 100;
+    QTest::newRow("missing directory") << QStringLiteral("missing") << createScript << 101;
+    QTest::newRow("directory is a file") << QStringLiteral("plain.txt") << createScript << 102;
+}
+
+void TestStorageManagerSQLite::openingRefuses()
+{
+    QFETCH(QString, directory);
+    QFETCH(QString, script);
+    QFETCH(int, expected);
+    QVERIFY(m_sandbox->writeFile(QStringLiteral("plain.txt"), "x"));
+    const QString path = directory.isEmpty() ? QString() : m_sandbox->filePath(directory);
+    StorageManagerSQLite storage;
+    QCOMPARE(storage.init(path, databaseName, script), expected);
+    QVERIFY(!QFile::exists(databasePath()));
+}
+
+void TestStorageManagerSQLite::newFileHoldsStandardCategories()
+{
+    {
+        StorageManagerSQLite storage;
+        QCOMPARE(storage.init(m_sandbox->filePath(QStringLiteral("data/./")), databaseName, createScript), 0);
+        QCOMPARE(storage.dataDirectory(), directory());
+        QCOMPARE(storage.databasePath(), databasePath());
+        QCOMPARE(storage.databaseVersion(), 22003);
+        storage.close();
+    }
+    Inspector inspector(databasePath());
+    QCOMPARE(inspector.tables(),
+        QStringList({ "BmDoc_Asset", "BmDoc_Beleg", "BmDoc_InfoLinkTable", "BmDoc_Kategorie", "BmDoc_Label",
+            "BmDoc_LinkTable", "BmDoc_Person", "BmDoc_Steuerfall", "Property" }));
+    QCOMPARE(inspector.value("SELECT count(*), min(docType), max(docType), sum(deleteState), sum(needUpSync) "
+                             "FROM BmDoc_Kategorie"),
+        QStringLiteral("11|1|1|0|0"));
+    QCOMPARE(inspector.value("SELECT name FROM BmDoc_Kategorie WHERE uuid='{0031a3c3-0481-47b4-9fac-03746963ec0f}'"),
+        QStringLiteral("Kapitalerträge"));
+    QCOMPARE(inspector.value("SELECT propertyValue FROM Property WHERE propertyKey='databaseVersion'"),
+        QStringLiteral("22003"));
+    for (const QString table : { "BmDoc_Beleg", "BmDoc_Steuerfall", "BmDoc_Person", "BmDoc_Label", "BmDoc_Asset" })
+        QCOMPARE(inspector.value("SELECT count(*) FROM " + table), QStringLiteral("0"));
+    QCOMPARE(inspector.value("SELECT group_concat(name) FROM pragma_table_info('BmDoc_Beleg')"),
+        QStringLiteral("id,uuid,name,docType,deleteState,docDate,timestampCreated,unread,sync,needUpSync,"
+                       "needDownSync,timestampLastSync,number,amount,netto,vat,comment,belegDate"));
+    QCOMPARE(inspector.value("SELECT group_concat(name) FROM pragma_table_info('BmDoc_Asset')"),
+        QStringLiteral("id,uuid,name,docType,deleteState,docDate,timestampCreated,unread,sync,needUpSync,"
+                       "needDownSync,timestampLastSync,targetDocType,ocrState,internalPath,fileSyncState"));
+}
+
+void TestStorageManagerSQLite::currentFileOpensUnchanged()
+{
+    {
+        StorageManagerSQLite storage;
+        QCOMPARE(storage.init(directory(), databaseName, createScript), 0);
+        storage.close();
+    }
+    const QByteArray before = fileHash(databasePath());
+    StorageManagerSQLite storage;
+    QCOMPARE(storage.init(directory(), databaseName, createScript), 0);
+    storage.close();
+    QCOMPARE(fileHash(databasePath()), before);
+}
+
+void TestStorageManagerSQLite::secondOpeningAnswersZero()
+{
+    StorageManagerSQLite storage;
+    QCOMPARE(storage.init(directory(), databaseName, createScript), 0);
+    const QString connection = storage.database().connectionName();
+    QCOMPARE(storage.init(QString(), databaseName, createScript), 0);
+    QCOMPARE(storage.database().connectionName(), connection);
+    QVERIFY(storage.close());
+    QVERIFY(!storage.database().isOpen());
+}
+
+void TestStorageManagerSQLite::twoStoragesHaveTheirOwnConnections()
+{
+    StorageManagerSQLite first;
+    StorageManagerSQLite second;
+    QCOMPARE(first.init(directory(), databaseName, createScript), 0);
+    QCOMPARE(second.init(directory(), databaseName, createScript), 0);
+    QVERIFY(first.database().connectionName() != second.database().connectionName());
+    QVERIFY(first.setProperty(QStringLiteral("shared"), QStringLiteral("yes")));
+    QCOMPARE(second.property(QStringLiteral("shared"), QVariant()).toString(), QStringLiteral("yes"));
+}
+
+void TestStorageManagerSQLite::failedCreateScriptRemovesTheFile()
+{
+    StorageManagerSQLite storage;
+    QCOMPARE(storage.init(directory(), databaseName, QStringLiteral(":/sql/noSuchScript.sql")), 300);
+    QVERIFY(!QFile::exists(databasePath()));
+    // An upgrade script is no create script: it fails on a new file.
+    StorageManagerSQLite other;
+    QCOMPARE(other.init(directory(), databaseName, QStringLiteral(":/sql/updateDatabase_22001_22002.sql")), 300);
+    QVERIFY(!QFile::exists(databasePath()));
+}
+
+void TestStorageManagerSQLite::unknownVersionsAreNotTouched_data()
+{
+    QTest::addColumn<QStringList>("fixture");
+    QTest::addColumn<int>("expected");
+    const QString property = QStringLiteral("CREATE TABLE Property (propertyKey TEXT UNIQUE, propertyValue TEXT)");
+    QTest::newRow("newer") << QStringList({ property, "INSERT INTO Property VALUES ('databaseVersion', '22004')" })
+                           << 303;
+    QTest::newRow("between") << QStringList({ property, "INSERT INTO Property VALUES ('databaseVersion', '500')" })
+                             << 303;
+    QTest::newRow("version info table") << QStringList(
+        { "CREATE TABLE versionInfo (id INTEGER, db_version INTEGER)", "INSERT INTO versionInfo VALUES (1, 30000)" })
+                                        << 303;
+    QTest::newRow("version not a number")
+        << QStringList({ property, "INSERT INTO Property VALUES ('databaseVersion', 'abc')" }) << 320;
+    QTest::newRow("unrelated database") << QStringList(
+        { "CREATE TABLE notes (id INTEGER, text TEXT)", "INSERT INTO notes VALUES (1, 'keep me')" })
+                                        << 320;
+}
+
+void TestStorageManagerSQLite::unknownVersionsAreNotTouched()
+{
+    QFETCH(QStringList, fixture);
+    QFETCH(int, expected);
+    {
+        Inspector inspector(databasePath());
+        QVERIFY(inspector.execAll(fixture));
+    }
+    const QByteArray before = fileHash(databasePath());
+    {
+        StorageManagerSQLite storage;
+        QCOMPARE(storage.init(directory(), databaseName, createScript), expected);
+        QVERIFY(!storage.database().isOpen());
+    }
+    QCOMPARE(fileHash(databasePath()), before);
+}
+
+void TestStorageManagerSQLite::zeroLengthFileStopsAtFirstStep()
+{
+    QVERIFY(m_sandbox->writeFile(QStringLiteral("data/") + databaseName, QByteArray()));
+    {
+        StorageManagerSQLite storage;
+        QCOMPARE(storage.init(directory(), databaseName, createScript), 320);
+    }
+    QCOMPARE(QFileInfo(databasePath()).size(), 0);
+    // Bytes that are no database at all are left alone as well.
+    const QByteArray garbage("this is not a database; really not\n");
+    QVERIFY(m_sandbox->writeFile(QStringLiteral("data/") + databaseName, garbage));
+    {
+        StorageManagerSQLite storage;
+        QVERIFY(storage.init(directory(), databaseName, createScript) != 0);
+    }
+    QCOMPARE(m_sandbox->readFile(QStringLiteral("data/") + databaseName), garbage);
+}
+
+void TestStorageManagerSQLite::upgradeFromBefore321()
+{
+    {
+        Inspector inspector(databasePath());
+        QVERIFY(inspector.execAll(layoutBefore321()));
+    }
+    {
+        StorageManagerSQLite storage;
+        QCOMPARE(storage.init(directory(), databaseName, createScript), 0);
+        QCOMPARE(storage.databaseVersion(), 22003);
+    }
+    Inspector inspector(databasePath());
+    QCOMPARE(inspector.tables(),
+        QStringList({ "BmDoc_Asset", "BmDoc_Beleg", "BmDoc_InfoLinkTable", "BmDoc_Kategorie", "BmDoc_Label",
+            "BmDoc_LinkTable", "BmDoc_Person", "BmDoc_Steuerfall", "Property" }));
+    QCOMPARE(inspector.rows("SELECT uuid, name, docType, deleteState, number, amount, netto, vat, comment, docDate, "
+                            "belegDate FROM BmDoc_Beleg ORDER BY number"),
+        QStringList({ "{11111111-1111-4111-8111-111111111111}|Handwerker|3|0|R-1|119|0|19|it's; "
+                      "fine|NULL|2020-03-01T10:00:00.000",
+            "{22222222-2222-4222-8222-222222222222}|Buch|3|0|R-2|20|1|7|NULL|NULL|NULL" }));
+    // The standard category "Haushalt" now has its fixed uuid and is an ordinary category.
+    QCOMPARE(inspector.rows("SELECT uuid, name, docType FROM BmDoc_Kategorie WHERE name IN ('Haushalt', 'Garten') "
+                            "ORDER BY name"),
+        QStringList({ "{aaaaaaaa-0000-4000-8000-000000000002}|Garten|1",
+            "{82653963-616d-4a85-96c6-394cd83f17c3}|Haushalt|1" }));
+    QCOMPARE(inspector.value("SELECT count(*) FROM BmDoc_Kategorie"), QStringLiteral("12"));
+    QCOMPARE(inspector.value("SELECT count(*) FROM BmDoc_Label"), QStringLiteral("0"));
+    QCOMPARE(inspector.rows("SELECT uuid, name, docType FROM BmDoc_Person"),
+        QStringList({ "{bbbbbbbb-0000-4000-8000-000000000001}|Anna|2" }));
+    const QString assetUuid = inspector.value("SELECT uuid FROM BmDoc_Asset");
+    QVERIFY(!QUuid(assetUuid).isNull());
+    QCOMPARE(assetUuid, assetUuid.toLower());
+    QCOMPARE(inspector.rows("SELECT name, internalPath, docType, timestampCreated, docDate, fileSyncState FROM "
+                            "BmDoc_Asset"),
+        QStringList({ "scan.pdf|scan.pdf|4|2020-03-01T11:00:00.000Z|2020-03-01T11:00:00.000Z|9" }));
+    // Links: the doubled category link counts once, the standard category is named by its fixed uuid.
+    QStringList links = inspector.rows("SELECT sourceUuid, targetUuid FROM BmDoc_LinkTable");
+    QStringList expectedLinks({ "{11111111-1111-4111-8111-111111111111}|" + assetUuid,
+        "{11111111-1111-4111-8111-111111111111}|{82653963-616d-4a85-96c6-394cd83f17c3}",
+        "{22222222-2222-4222-8222-222222222222}|{aaaaaaaa-0000-4000-8000-000000000002}",
+        "{22222222-2222-4222-8222-222222222222}|{bbbbbbbb-0000-4000-8000-000000000001}" });
+    links.sort();
+    expectedLinks.sort();
+    QCOMPARE(links, expectedLinks);
+}
+
+void TestStorageManagerSQLite::write22000File()
+{
+    Inspector inspector(databasePath());
+    QFile script(QStringLiteral(":/sql/createDatabase_22000.sql"));
+    QVERIFY(script.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(script.readAll());
+    for (const QString& piece : text.split(QLatin1Char(';'))) {
+        if (!piece.trimmed().isEmpty())
+            QVERIFY(inspector.exec(piece));
+    }
+    QVERIFY(inspector.exec(
+        "INSERT INTO BmDoc_Beleg (uuid, name, docType, deleteState, docDate, timestampCreated, needUpSync, "
+        "timestampLastSync) VALUES ('{33333333-3333-4333-8333-333333333333}', 'Rechnung', 3, 0, "
+        "'2021-05-04T00:00:00.000', '2021-05-01T08:00:00.000', 1, NULL)"));
+    QVERIFY(inspector.exec("INSERT INTO BmDoc_Asset (uuid, name, docType, deleteState, needUpSync) VALUES "
+                           "('{44444444-4444-4444-8444-444444444444}', 'a.pdf', 4, 0, 1)"));
+}
+
+void TestStorageManagerSQLite::upgradeFrom22000()
+{
+    write22000File();
+    {
+        StorageManagerSQLite storage;
+        QCOMPARE(storage.init(directory(), databaseName, createScript), 0);
+    }
+    Inspector inspector(databasePath());
+    QVERIFY(!inspector.tables().contains("BmDoc_Nebenkostenfall"));
+    QVERIFY(!inspector.tables().contains("BmDoc_Erbfall"));
+    QCOMPARE(
+        inspector.value("SELECT count(*), min(docType), max(docType) FROM BmDoc_Kategorie"), QStringLiteral("11|1|1"));
+    QCOMPARE(inspector.value("SELECT count(*) FROM BmDoc_Label"), QStringLiteral("0"));
+    QCOMPARE(inspector.value("SELECT belegDate, docDate, timestampCreated, timestampLastSync FROM BmDoc_Beleg"),
+        QStringLiteral("2021-05-04T00:00:00.000|2021-05-01T08:00:00.000Z|2021-05-01T08:00:00.000Z|NULL"));
+    QCOMPARE(inspector.value("SELECT fileSyncState FROM BmDoc_Asset"), QStringLiteral("2"));
+    QCOMPARE(inspector.value("SELECT propertyValue FROM Property WHERE propertyKey='databaseVersion'"),
+        QStringLiteral("22003"));
+}
+
+void TestStorageManagerSQLite::failedStepLeavesTheLastGoodVersion()
+{
+    // The step to 22003 drops a table this file lacks: it stops there, after the two steps before it
+    // were written, and nothing of the failed step stays.
+    write22000File();
+    {
+        Inspector inspector(databasePath());
+        QVERIFY(inspector.exec("DROP TABLE BmDoc_Erbfall"));
+    }
+    {
+        StorageManagerSQLite storage;
+        QCOMPARE(storage.init(directory(), databaseName, createScript), 22002);
+        QVERIFY(!storage.database().isOpen());
+    }
+    Inspector inspector(databasePath());
+    QCOMPARE(inspector.value("SELECT propertyValue FROM Property WHERE propertyKey='databaseVersion'"),
+        QStringLiteral("22002"));
+    QVERIFY(inspector.tables().contains("BmDoc_Nebenkostenfall"));
+    QVERIFY(!inspector.value("SELECT group_concat(name) FROM pragma_table_info('BmDoc_Beleg')").contains("belegDate"));
+    QCOMPARE(inspector.value("SELECT docDate, timestampCreated FROM BmDoc_Beleg"),
+        QStringLiteral("2021-05-04T00:00:00.000|2021-05-01T08:00:00.000"));
+    QCOMPARE(inspector.value("SELECT count(*) FROM BmDoc_Label"), QStringLiteral("0"));
+    QCOMPARE(inspector.value("SELECT fileSyncState FROM BmDoc_Asset"), QStringLiteral("2"));
+}
+
+void TestStorageManagerSQLite::failedStepResumesAtNextOpening()
+{
+    // A file before 321 whose receipts table lacks a column the 22000 step moves: that step fails as a
+    // whole, the file stays at 321 with its old tables.
+    {
+        Inspector inspector(databasePath());
+        QStringList fixture = layoutBefore321();
+        fixture.replace(2, QStringLiteral("CREATE TABLE beleg (id INTEGER PRIMARY KEY, uiid TEXT, file_id INTEGER)"));
+        fixture.removeIf([](const QString& statement) { return statement.startsWith("INSERT INTO beleg"); });
+        QVERIFY(inspector.execAll(fixture));
+    }
+    {
+        StorageManagerSQLite storage;
+        QCOMPARE(storage.init(directory(), databaseName, createScript), 321);
+    }
+    {
+        Inspector inspector(databasePath());
+        QCOMPARE(inspector.value("SELECT db_version FROM settings WHERE id=1"), QStringLiteral("321"));
+        QCOMPARE(inspector.tables(),
+            QStringList({ "beleg", "crop", "files", "kategorie", "linkTable_kategorie", "linkTable_personen", "person",
+                "settings" }));
+        QCOMPARE(
+            inspector.value("SELECT count(*) FROM linkTable_kategorie WHERE beleg_uiid IS NULL"), QStringLiteral("3"));
+        // Once the table is mended, the next opening goes on from 321.
+        QVERIFY(inspector.execAll({ "DROP TABLE beleg",
+            "CREATE TABLE beleg (id INTEGER PRIMARY KEY, uiid TEXT, sync INTEGER, number "
+            "TEXT, deleteThis INTEGER, dateBeleg TEXT, name TEXT, comment TEXT, net INTEGER, "
+            "amount DOUBLE, vat DOUBLE, file_id INTEGER)" }));
+    }
+    StorageManagerSQLite storage;
+    QCOMPARE(storage.init(directory(), databaseName, createScript), 0);
+    QCOMPARE(storage.databaseVersion(), 22003);
+}
+
+void TestStorageManagerSQLite::propertiesAreText()
+{
+    StorageManagerSQLite storage;
+    QCOMPARE(storage.init(directory(), databaseName, createScript), 0);
+    QCOMPARE(storage.property(QStringLiteral("databaseVersion"), QVariant()).toString(), QStringLiteral("22003"));
+    QCOMPARE(storage.property(QStringLiteral("missing"), 7).toInt(), 7);
+    QVERIFY(storage.setProperty(QStringLiteral("count"), 42));
+    QCOMPARE(storage.property(QStringLiteral("count"), QVariant()), QVariant(QStringLiteral("42")));
+    const QString hostile = QStringLiteral("x'); DROP TABLE Property; --");
+    QVERIFY(storage.setProperty(hostile, hostile));
+    QCOMPARE(storage.property(hostile, QVariant()).toString(), hostile);
+    QCOMPARE(storage.databaseVersion(), 22003);
+    QVERIFY(storage.close());
+    QVERIFY(!storage.setProperty(QStringLiteral("count"), 1));
+    QCOMPARE(storage.property(QStringLiteral("count"), 5).toInt(), 5);
+    QCOMPARE(storage.databaseVersion(), -1);
+}
+
+void TestStorageManagerSQLite::inMemoryDatabase()
+{
+    {
+        StorageManagerSQLite storage;
+        QCOMPARE(storage.initInMemory(QString(), databaseName, createScript, true), 0);
+        QCOMPARE(storage.databaseVersion(), 22003);
+        QVERIFY(storage.setProperty(QStringLiteral("key"), QStringLiteral("value")));
+        QVERIFY(storage.close());
+    }
+    QVERIFY(!QFile::exists(databasePath()));
+    StorageManagerSQLite storage;
+    QCOMPARE(
+        storage.initInMemory(m_sandbox->filePath(QStringLiteral("missing")), databaseName, createScript, false), 101);
+    QCOMPARE(storage.initInMemory(directory(), databaseName, createScript, false), 0);
+    QVERIFY(QFile::exists(databasePath()));
+}
+
+QTEST_GUILESS_MAIN(TestStorageManagerSQLite)
+#include "tst_storagemanagersqlite.moc"
