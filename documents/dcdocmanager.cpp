@@ -50,6 +50,8 @@ DcStorageManager* DcDocManager::releaseStorage()
     if (!m_storage)
         return nullptr;
     Q_EMIT storageShuttingDown();
+    storage();
+    m_storage->close();
     unloadDocuments();
     return std::exchange(m_storage, nullptr);
 }
@@ -57,10 +59,58 @@ DcStorageManager* DcDocManager::releaseStorage()
 void DcDocManager::unloadDocuments()
 {
     const QList<DcDocument*> documents = std::exchange(m_documents, {});
-    for (DcDocument* document : documents) {
+    // All are detached before the first is destroyed, so the link changes that destroying makes on
+    // the partners reach neither the closed storage nor the models.
+    for (DcDocument* document : documents)
         detachDocument(document);
+    for (DcDocument* document : documents)
         m_storage->destroyDocument(document);
+}
+
+bool DcDocManager::loadDocuments()
+{
+    if (!m_storage || !m_documents.isEmpty())
+        return false;
+    QList<DcDocument*> loaded;
+    m_storage->loadAll(loaded);
+    for (DcDocument* document : std::as_const(loaded)) {
+        if (!document || m_documents.contains(document))
+            continue;
+        m_documents.append(document);
+        attachDocument(document);
     }
+    return true;
+}
+
+bool DcDocManager::storage()
+{
+    if (!m_storage)
+        return false;
+    return m_storage->commit();
+}
+
+QVariant DcDocManager::property(const QString& key, const QVariant& defaultValue) const
+{
+    if (!m_storage)
+        return QVariant(0);
+    return m_storage->property(key, defaultValue);
+}
+
+bool DcDocManager::setProperty(const QString& key, const QVariant& value)
+{
+    if (!m_storage)
+        return false;
+    return m_storage->setProperty(key, value);
+}
+
+bool DcDocManager::copyToStorage(DcStorageManager* target)
+{
+    if (!target)
+        return false;
+    const QList<DcDocument*> documents = m_documents;
+    for (DcDocument* document : documents)
+        target->documentAdded(document);
+    return target->commit();
 }
 
 bool DcDocManager::addDocument(DcDocument* document)
@@ -150,11 +200,14 @@ void DcDocManager::notifyDocInstanceAdded(DcDocument* document)
 
 void DcDocManager::notifyDocInstanceRemoved(DcDocument* document)
 {
-    Q_UNUSED(document)
+    if (m_storage)
+        m_storage->documentRemoved(document);
 }
 
 void DcDocManager::notifyDocInstanceModified(DcDocument* document)
 {
+    if (m_storage)
+        m_storage->documentEdited(document);
     for (DcDocViewModel* model : std::as_const(m_viewModels))
         model->documentModified(document);
 }

@@ -4,6 +4,7 @@
 #include <QMap>
 #include <QObject>
 #include <QUuid>
+#include <QVariant>
 
 class DcDocAsset;
 class DcDocument;
@@ -44,12 +45,25 @@ public:
     // factories, in ascending order. Answers the storage released, which the caller destroys. A null
     // storage only releases.
     DcStorageManager* setStorage(DcStorageManager* storage);
-    // Tells that the storage is going, destroys every document (they leave the table models first)
-    // and hands the storage back; null when none is attached.
+    // Tells that the storage is going, commits and closes it, destroys every document (they leave the
+    // table models first) and hands the storage back; null when none is attached.
     DcStorageManager* releaseStorage();
     DcStorageManager* storageManager() const { return m_storage; }
+    // Loads every stored document into an empty registry and offers each to the table models; the
+    // storage is not told of them again. False, and nothing changes, when documents are registered
+    // already or no storage is attached.
+    bool loadDocuments();
+    // Commits the attached storage; false without one.
+    bool storage();
+    // The storage's property; the integer 0 without a storage.
+    QVariant property(const QString& key, const QVariant& defaultValue) const;
+    // Writes the storage's property; false without a storage.
+    bool setProperty(const QString& key, const QVariant& value);
     // 2 with a storage attached, 0 without.
     int storageState() const { return m_storage ? 2 : 0; }
+    // Hands every registered document to the target storage as new and commits it there; the own
+    // storage is not touched. False for a null target, else the target's commit result.
+    bool copyToStorage(DcStorageManager* target);
     // docType to factory; the owner fills it before documents are created.
     QMap<int, DocumentFactory>& factories() { return m_factories; }
 

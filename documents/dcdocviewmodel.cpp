@@ -98,8 +98,9 @@ void DcDocViewModel::documentRemoved(DcDocument* document)
 void DcDocViewModel::clearRows()
 {
     beginResetModel();
-    for (DcDocument* document : std::as_const(m_rows))
-        disconnect(document, &QObject::destroyed, this, nullptr);
+    for (const QMetaObject::Connection& connection : std::as_const(m_rowConnections))
+        disconnect(connection);
+    m_rowConnections.clear();
     m_rows.clear();
     endResetModel();
 }
@@ -110,7 +111,8 @@ void DcDocViewModel::appendRow(DcDocument* document)
     beginInsertRows(QModelIndex(), row, row);
     m_rows.append(document);
     // Only the pointer value is used once the document is being destroyed.
-    connect(document, &QObject::destroyed, this, [this, document]() { forgetDocument(document); });
+    m_rowConnections.insert(
+        document, connect(document, &QObject::destroyed, this, [this, document]() { forgetDocument(document); }));
     endInsertRows();
 }
 
@@ -118,7 +120,7 @@ void DcDocViewModel::removeRowAt(int row)
 {
     beginRemoveRows(QModelIndex(), row, row);
     DcDocument* document = m_rows.takeAt(row);
-    disconnect(document, &QObject::destroyed, this, nullptr);
+    disconnect(m_rowConnections.take(document));
     endRemoveRows();
 }
 
@@ -129,6 +131,7 @@ void DcDocViewModel::forgetDocument(DcDocument* document)
         return;
     beginRemoveRows(QModelIndex(), row, row);
     m_rows.removeAt(row);
+    m_rowConnections.remove(document);
     endRemoveRows();
 }
 

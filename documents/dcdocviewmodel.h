@@ -3,6 +3,7 @@
 #include "dclinktarget.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QList>
 #include <memory>
 
@@ -79,4 +80,5 @@ private:
     bool m_referenceHasInfo = false;
     QList<DcDocument*> m_rows;
     QMetaObject::Connection m_referenceConnection;
+    QHash<DcDocument*, QMetaObject::Connection> m_rowConnections;
 };

@@ -6,6 +6,7 @@
 #include <QPrinter>
 #include <QTransform>
 
+#include <algorithm>
 #include <cmath>
 
 ImagePrinter::ImagePrinter(QPrinter* printer)

@@ -35,15 +35,38 @@ public:
     }
 
     void documentAdded(DcDocument* document) override { added.append(document); }
-    bool close() override { return true; }
-    bool loadAll(QList<DcDocument*>& /*documents*/) override { return true; }
-    bool commit() override { return true; }
-    void documentRemoved(DcDocument* /*document*/) override { }
-    void documentEdited(DcDocument* /*document*/) override { }
-    QVariant property(const QString& /*key*/, const QVariant& defaultValue) override { return defaultValue; }
-    bool setProperty(const QString& /*key*/, const QVariant& /*value*/) override { return false; }
+    bool close() override
+    {
+        log.append(QStringLiteral("close"));
+        return true;
+    }
+    bool loadAll(QList<DcDocument*>& documents) override
+    {
+        documents.append(std::exchange(toLoad, {}));
+        return true;
+    }
+    bool commit() override
+    {
+        log.append(QStringLiteral("commit"));
+        return commitResult;
+    }
+    void documentRemoved(DcDocument* document) override { log.append(QStringLiteral("removed ") + document->name()); }
+    void documentEdited(DcDocument* document) override { log.append(QStringLiteral("edited ") + document->name()); }
+    QVariant property(const QString& key, const QVariant& defaultValue) override
+    {
+        return properties.value(key, defaultValue);
+    }
+    bool setProperty(const QString& key, const QVariant& value) override
+    {
+        properties.insert(key, value);
+        return true;
+    }
 
     QList<DcDocument*> added;
+    QList<DcDocument*> toLoad;
+    QStringList log;
+    QVariantMap properties;
+    bool commitResult = true;
 
 private:
     QString m_dataDirectory;
@@ -75,6 +98,11 @@ private Q_SLOTS:
     void newStorageReleasesTheOldOne();
     void destroyedDocumentLeavesRegistryAndModels();
     void withoutStorage();
+    void loadsOnce();
+    void emptyDatabaseLoadsAgain();
+    void noticesReachTheStorage();
+    void releaseCommitsClosesAndDestroys();
+    void propertiesAndCopy();
 
 private:
     DcDocument* add(int docType, const QString& name);
@@ -285,7 +313,98 @@ void TestDcDocManager::withoutStorage()
     QCOMPARE(registry.releaseStorage(), nullptr);
     QCOMPARE(registry.createDocument(5), nullptr);
     QCOMPARE(registry.createAsset(3, true), nullptr);
+    QCOMPARE(registry.property(QStringLiteral("databaseVersion"), 22003), QVariant(0));
+    QVERIFY(!registry.setProperty(QStringLiteral("databaseVersion"), 1));
+    QVERIFY(!registry.storage());
+    QVERIFY(!registry.loadDocuments());
     QCOMPARE(m_registry->storageState(), 2);
+}
+
+void TestDcDocManager::loadsOnce()
+{
+    auto* beleg = new DcDocBeleg;
+    beleg->initNew();
+    auto* category = new DcDocKategorie;
+    category->initNew();
+    m_storage->toLoad = { category, beleg };
+    QVERIFY(m_registry->loadDocuments());
+    QCOMPARE(m_registry->documents(), (QList<DcDocument*> { category, beleg }));
+    QCOMPARE(m_registry->viewModel(2)->documents(), QList<DcDocument*> { beleg });
+    QCOMPARE(m_registry->viewModel(3)->documents(), QList<DcDocument*> { category });
+    QVERIFY(m_storage->added.isEmpty());
+    // Loaded documents are wired like added ones.
+    beleg->setName(QStringLiteral("Quittung"));
+    QCOMPARE(m_storage->log, QStringList { QStringLiteral("edited Quittung") });
+
+    auto* late = new DcDocPerson;
+    m_storage->toLoad = { late };
+    QVERIFY(!m_registry->loadDocuments());
+    QCOMPARE(m_registry->documents().size(), 2);
+    delete late;
+}
+
+void TestDcDocManager::emptyDatabaseLoadsAgain()
+{
+    QVERIFY(m_registry->loadDocuments());
+    auto* person = new DcDocPerson;
+    m_storage->toLoad = { person };
+    QVERIFY(m_registry->loadDocuments());
+    QCOMPARE(m_registry->documents(), QList<DcDocument*> { person });
+    QCOMPARE(m_registry->viewModel(4)->documents(), QList<DcDocument*> { person });
+}
+
+void TestDcDocManager::noticesReachTheStorage()
+{
+    DcDocument* beleg = add(3, QStringLiteral("Quittung"));
+    DcDocAsset* asset = m_registry->createAsset(3, true);
+    asset->setName(QStringLiteral("scan.pdf"));
+    m_registry->addDocument(asset);
+    beleg->link(asset, true, true);
+    m_storage->log.clear();
+    m_registry->deleteDocument(beleg);
+    QCOMPARE(m_storage->log,
+        (QStringList { QStringLiteral("edited scan.pdf"), QStringLiteral("removed scan.pdf"),
+            QStringLiteral("edited Quittung"), QStringLiteral("removed Quittung") }));
+}
+
+void TestDcDocManager::releaseCommitsClosesAndDestroys()
+{
+    DcDocument* beleg = add(3, QStringLiteral("Quittung"));
+    DcDocument* category = add(1, QStringLiteral("Büro"));
+    beleg->link(category, true, true);
+    m_storage->log.clear();
+    QStringList order;
+    connect(m_registry.get(), &DcDocManager::storageShuttingDown, this,
+        [&order, this]() { order.append(QStringLiteral("shutting down, log ") + m_storage->log.join(',')); });
+    connect(beleg, &QObject::destroyed, this, [&order]() { order.append(QStringLiteral("destroyed")); });
+    QCOMPARE(m_registry->releaseStorage(), m_storage.get());
+    QCOMPARE(order, (QStringList { QStringLiteral("shutting down, log "), QStringLiteral("destroyed") }));
+    // The partner's link change while the documents are destroyed reaches the storage no more.
+    QCOMPARE(m_storage->log, (QStringList { QStringLiteral("commit"), QStringLiteral("close") }));
+    QVERIFY(m_registry->documents().isEmpty());
+    QCOMPARE(m_registry->viewModel(2)->rowCount(), 0);
+    QCOMPARE(m_registry->viewModel(3)->rowCount(), 0);
+    QCOMPARE(m_registry->storageState(), 0);
+}
+
+void TestDcDocManager::propertiesAndCopy()
+{
+    QVERIFY(m_registry->setProperty(QStringLiteral("accountID"), QStringLiteral("abc")));
+    QCOMPARE(m_registry->property(QStringLiteral("accountID"), QString()).toString(), QStringLiteral("abc"));
+    QCOMPARE(m_registry->property(QStringLiteral("missing"), 5).toInt(), 5);
+    QVERIFY(m_registry->storage());
+    m_storage->commitResult = false;
+    QVERIFY(!m_registry->storage());
+
+    DcDocument* beleg = add(3, QStringLiteral("Quittung"));
+    DcDocument* category = add(1, QStringLiteral("Büro"));
+    QVERIFY(!m_registry->copyToStorage(nullptr));
+    MemoryStorage copy(m_directory->path());
+    QVERIFY(m_registry->copyToStorage(&copy));
+    QCOMPARE(copy.added, (QList<DcDocument*> { beleg, category }));
+    QCOMPARE(copy.log, QStringList { QStringLiteral("commit") });
+    copy.commitResult = false;
+    QVERIFY(!m_registry->copyToStorage(&copy));
 }
 
 QTEST_GUILESS_MAIN(TestDcDocManager)

@@ -347,6 +347,16 @@ void TestDcDocViewModel::destroyedReferenceIsForgotten()
     }
     QVERIFY(!model.linkTarget().document());
     QVERIFY(!(model.flags(model.index(0, 1)) & Qt::ItemIsEnabled));
+
+    // A reference that was a row of the same model is still watched after its row went.
+    DcViewModelSteuerfall taxCases(5);
+    {
+        DcDocSteuerfall taxCase;
+        taxCases.documentAdded(&taxCase);
+        taxCases.setLinkTarget(DcLinkTarget(&taxCase, QStringLiteral("Anlage N"), QString()));
+        taxCases.documentRemoved(&taxCase);
+    }
+    QVERIFY(!taxCases.linkTarget().document());
     QVERIFY(model.setData(model.index(0, 1), int(Qt::Checked), Qt::CheckStateRole));
     QCOMPARE(model.data(model.index(0, 1), Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
 }

@@ -154,7 +154,8 @@ void QivWebBrowser::adjustTitle()
     if (!holder)
         return;
     if (m_progress >= 1 && m_progress <= 99) {
-        holder->setWindowTitle(QStringLiteral("%1 (%2%)").arg(title()).arg(m_progress));
+        // One arg call: markers such as "%1" in the page's title stay as they are.
+        holder->setWindowTitle(QStringLiteral("%1 (%2%)").arg(title(), QString::number(m_progress)));
         return;
     }
     holder->setWindowTitle(title());

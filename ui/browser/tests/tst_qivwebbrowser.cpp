@@ -272,6 +272,13 @@ void TestQivWebBrowser::titleShowsTheProgress()
     QCOMPARE(holder.windowTitle(), QStringLiteral("Steuerportal (1%)"));
     QVERIFY(QMetaObject::invokeMethod(browser, "setProgress", Q_ARG(int, 100)));
     QCOMPARE(holder.windowTitle(), QStringLiteral("Steuerportal"));
+
+    // A page title is the page's own text: markers in it are not filled with the progress.
+    m_server->setPage("/marked", "<html><head><title>Rabatt %1 %2</title></head><body>x</body></html>");
+    QVERIFY(waitForLoad(browser, m_server->url("/marked")));
+    QTRY_COMPARE_WITH_TIMEOUT(holder.windowTitle(), QStringLiteral("Rabatt %1 %2"), loadTimeout);
+    QVERIFY(QMetaObject::invokeMethod(browser, "setProgress", Q_ARG(int, 45)));
+    QCOMPARE(holder.windowTitle(), QStringLiteral("Rabatt %1 %2 (45%)"));
 }
 
 void TestQivWebBrowser::failedLoadShowsTheErrorPage()

@@ -1,0 +1,161 @@
+#include "dcdocbeleg.h"
+#include "dcdockategorie.h"
+#include "dcdocmanager.h"
+#include "dcdocperson.h"
+#include "dcdocsteuerfall.h"
+#include "dcviewmodelbeleg.h"
+#include "dcviewmodelkategorie.h"
+#include "dcviewmodelperson.h"
+#include "dcviewmodelsteuerfall.h"
+#include "storagemanagersqlite.h"
+#include "testsandbox.h"
+
+#include <QDir>
+#include <QTest>
+
+namespace {
+template<typename Document> DcDocument* makeDocument(DcDocManager* /*registry*/, bool initNew)
+{
+    auto* document = new Document;
+    if (initNew)
+        document->initNew();
+    return document;
+}
+
+// A registry set up as the receipt manager does it, attached to an SQLite storage in the folder.
+struct OpenRegistry
+{
+    std::unique_ptr<DcDocManager> registry = std::make_unique<DcDocManager>();
+    std::unique_ptr<StorageManagerSQLite> storage = std::make_unique<StorageManagerSQLite>();
+
+    explicit OpenRegistry(const QString& directory)
+    {
+        registry->factories().insert(1, &makeDocument<DcDocKategorie>);
+        registry->factories().insert(2, &makeDocument<DcDocPerson>);
+        registry->factories().insert(3, &makeDocument<DcDocBeleg>);
+        registry->factories().insert(7, &makeDocument<DcDocSteuerfall>);
+        registry->addViewModel(new DcViewModelKategorie(3, { 1, 8 }));
+        registry->addViewModel(new DcViewModelPerson(4, { 2, 5 }));
+        registry->addViewModel(new DcViewModelBeleg(2, { 1, 8 }, { 2, 5 }));
+        registry->addViewModel(new DcViewModelSteuerfall(5));
+        opened
+            = storage->init(directory, QStringLiteral("BelegManager.db4"), QStringLiteral(":/sql/createDatabase.sql"));
+        registry->setStorage(storage.get());
+        loaded = registry->loadDocuments();
+    }
+    ~OpenRegistry()
+    {
+        registry->releaseStorage();
+        registry.reset();
+        storage.reset();
+    }
+    OpenRegistry(const OpenRegistry&) = delete;
+    OpenRegistry& operator=(const OpenRegistry&) = delete;
+
+    DcDocument* add(int docType, const QString& name) const
+    {
+        DcDocument* document = registry->createDocument(docType);
+        document->initNew();
+        document->setName(name);
+        registry->addDocument(document);
+        return document;
+    }
+    QStringList names(int modelNumber) const
+    {
+        QStringList result;
+        for (DcDocument* document : registry->viewModel(modelNumber)->documents())
+            result.append(document->name());
+        return result;
+    }
+
+    int opened = -1;
+    bool loaded = false;
+};
+} // namespace
+
+class TestDcDocManagerSQLite : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void documentsSurviveReopening();
+    void erasedDocumentLeavesTheRegistry();
+};
+
+void TestDcDocManagerSQLite::documentsSurviveReopening()
+{
+    TestSandbox sandbox;
+    QVERIFY(sandbox.isValid());
+    const QString directory = sandbox.filePath(QStringLiteral("data"));
+    QVERIFY(QDir().mkpath(directory));
+    QUuid personUuid;
+    QUuid droppedUuid;
+    {
+        OpenRegistry open(directory);
+        QCOMPARE(open.opened, 0);
+        QVERIFY(open.loaded);
+        DcDocument* beleg = open.add(3, QStringLiteral("Quittung"));
+        DcDocument* category = open.add(1, QStringLiteral("Büro"));
+        DcDocument* person = open.add(2, QStringLiteral("Max"));
+        beleg->link(category, true, false);
+        personUuid = person->uuid();
+        // Added and deleted before any commit: never written.
+        DcDocument* dropped = open.add(3, QStringLiteral("weg"));
+        droppedUuid = dropped->uuid();
+        open.registry->deleteDocument(dropped);
+        QVERIFY(open.registry->storage());
+        // Deleted after it was written: stays as a row with deleteState 1.
+        open.registry->deleteDocument(person);
+        QCOMPARE(open.names(2), QStringList { QStringLiteral("Quittung") });
+        QCOMPARE(open.names(4), QStringList());
+    }
+    {
+        OpenRegistry open(directory);
+        QCOMPARE(open.opened, 0);
+        QVERIFY(open.loaded);
+        QCOMPARE(open.names(2), QStringList { QStringLiteral("Quittung") });
+        // The new database brings its standard categories along.
+        QCOMPARE(open.names(3).count(QStringLiteral("Büro")), 1);
+        QCOMPARE(open.names(4), QStringList());
+        QAbstractItemModel* receipts = open.registry->viewModel(2);
+        QCOMPARE(receipts->data(receipts->index(0, 14)).toString(), QStringLiteral("Büro"));
+        DcDocument* person = open.registry->documentByUuid(personUuid);
+        QVERIFY(person);
+        QCOMPARE(person->deleteState(), int(DcDocument::Deleted));
+        QCOMPARE(open.registry->documentByUuid(droppedUuid), nullptr);
+        // A second load of a filled database changes nothing.
+        const qsizetype count = open.registry->documents().size();
+        QVERIFY(!open.registry->loadDocuments());
+        QCOMPARE(open.registry->documents().size(), count);
+        // An edit after loading is written when the storage is released.
+        auto* beleg = receipts->data(receipts->index(0, 0), Qt::UserRole + 1).value<DcDocument*>();
+        beleg->linkedDocuments(DcDocument::DocTypeKategorie).first()->setName(QStringLiteral("Reise"));
+    }
+    OpenRegistry open(directory);
+    QVERIFY(open.names(3).contains(QStringLiteral("Reise")));
+    QVERIFY(!open.names(3).contains(QStringLiteral("Büro")));
+}
+
+void TestDcDocManagerSQLite::erasedDocumentLeavesTheRegistry()
+{
+    TestSandbox sandbox;
+    const QString directory = sandbox.filePath(QStringLiteral("data"));
+    QVERIFY(QDir().mkpath(directory));
+    OpenRegistry open(directory);
+    QCOMPARE(open.opened, 0);
+    DcDocument* beleg = open.add(3, QStringLiteral("Quittung"));
+    DcDocument* erased = open.add(3, QStringLiteral("weg"));
+    beleg->link(erased, true, false);
+    QVERIFY(open.registry->storage());
+    // A document marked for erasure is deleted by the next commit, while it is still registered.
+    erased->setDeleteState(DcDocument::Erase);
+    open.registry->notifyDocInstanceRemoved(erased);
+    QVERIFY(open.registry->storage());
+    QVERIFY(!open.registry->documents().contains(erased));
+    QCOMPARE(open.names(2), QStringList { QStringLiteral("Quittung") });
+    QCOMPARE(open.registry->documentByUuid(beleg->uuid()), beleg);
+    QVERIFY(beleg->linkedDocs().isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestDcDocManagerSQLite)
+#include "tst_dcdocmanagersqlite.moc"
