@@ -12,7 +12,7 @@ class YRNDate;
 // more fixes day first, the first whose second number is 13 or more fixes month first, for all
 // later dates of the process. Two-digit years up to the century window start are 20xx, the
 // others 19xx.
-class GLEANER_TESTABLE DateText
+class DateText
 {
 public:
     enum Order
@@ -55,4 +55,4 @@ private:
 
 // Reads an amount whose decimal separator is guessed from its position: a comma or point
 // followed by exactly two digits at the end is the decimal separator, the other one groups.
-GLEANER_TESTABLE double parseAmount(const char* text);
+double parseAmount(const char* text);

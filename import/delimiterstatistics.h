@@ -7,7 +7,7 @@
 
 // Character counts of the lines of a CSV file, from which the column delimiter is guessed: the
 // character that occurs equally often in every line, the usual delimiters preferred.
-class GLEANER_TESTABLE DelimiterStatistics
+class DelimiterStatistics
 {
 public:
     // Every count 0.

@@ -4,7 +4,7 @@
 #include "importrecordsetimpl.h"
 
 // An import module with the record set of its dry run.
-class GLEANER_TESTABLE GleanerBase : public ImportExternInterface
+class GleanerBase : public ImportExternInterface
 {
 public:
     const ImportRecordSet& getRecordSet() const override;

@@ -10,7 +10,7 @@
 // afterwards, so that the order of day and month is learnt from all dates of the file before the
 // first one is converted. Without a column assignment a dry run shows the raw columns and a real
 // run writes nothing; a dry run also gathers the statistics that propose the delimiter.
-class GLEANER_TESTABLE GleanerCSV : public ImportCSVBase<UnknownRowInfo>
+class GleanerCSV : public ImportCSVBase<UnknownRowInfo>
 {
 public:
     const char* getFileExtension() const override;

@@ -7,10 +7,3 @@
 #else
 #define GLEANER_EXPORT Q_DECL_IMPORT
 #endif
-
-// The readers' inner classes, exported only in builds with tests.
-#if defined(GLEANER_EXPORT_INTERNALS)
-#define GLEANER_TESTABLE GLEANER_EXPORT
-#else
-#define GLEANER_TESTABLE
-#endif

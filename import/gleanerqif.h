@@ -12,7 +12,7 @@
 // records of lines with a one-letter field code, each record ended by "^". The records of the
 // account sections and the budgets of category lists become bookings, written after the whole
 // file was read; the other sections are skipped.
-class GLEANER_TESTABLE GleanerQIF : public ImportFileBase
+class GleanerQIF : public ImportFileBase
 {
 public:
     // Sections 0 to 9 are read, 12 is skipped, 13 is the state before the first header.

@@ -6,7 +6,7 @@
 
 // The reader of Star Money exports: '|'-separated lines of exactly 21 fields, the first line a
 // header line. Each booking is written as soon as its line is read.
-class GLEANER_TESTABLE GleanerStarMoney : public ImportCSVBase<ImportDataSetStartMoney>
+class GleanerStarMoney : public ImportCSVBase<ImportDataSetStartMoney>
 {
 public:
     GleanerStarMoney();

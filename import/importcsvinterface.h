@@ -5,7 +5,7 @@
 class ColumnAssignment;
 
 // An import module that reads delimiter-separated lines and takes a column assignment.
-class GLEANER_TESTABLE ImportCSVInterface : public ImportFileBase
+class ImportCSVInterface : public ImportFileBase
 {
 public:
     // Stores the assignment of file columns to booking fields (the answer is not used).

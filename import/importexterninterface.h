@@ -6,7 +6,7 @@ class ImportInputParams;
 class ImportRecordSet;
 
 // The operations of an import module.
-class GLEANER_TESTABLE ImportExternInterface : public ImportIntoYRNHelper
+class ImportExternInterface : public ImportIntoYRNHelper
 {
 public:
     virtual const char* getFileExtension() const = 0;

@@ -15,7 +15,7 @@ class QIODevice;
 // record set.
 //
 // A reader drives each booking through beginRow, one setColumnValue per column and finishRow.
-class GLEANER_TESTABLE ImportFileBase : public GleanerBase
+class ImportFileBase : public GleanerBase
 {
 public:
     // Lines longer than this many characters stop the run.

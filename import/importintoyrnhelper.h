@@ -8,7 +8,7 @@ class Node;
 
 // The root of every import module: the run's target node, the error text (8-bit, code page
 // 1252) and the module's format (Import::E_SupportedImportFormats).
-class GLEANER_TESTABLE ImportIntoYRNHelper
+class ImportIntoYRNHelper
 {
 public:
     virtual ~ImportIntoYRNHelper();

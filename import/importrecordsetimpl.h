@@ -7,7 +7,7 @@
 
 // The record set that a module fills during a dry run. A row is as wide as the widest row added
 // before it or as its own column count, whichever is larger.
-class GLEANER_TESTABLE ImportRecordSetImpl : public ImportRecordSet
+class ImportRecordSetImpl : public ImportRecordSet
 {
 public:
     ImportRecordSetImpl();

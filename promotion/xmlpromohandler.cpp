@@ -31,6 +31,9 @@ enum PromoTag
     NoTag = 19
 };
 
+// A feed nests four levels deep; far more is no feed.
+constexpr int maximumDepth = 64;
+
 } // namespace
 
 XMLPromoHandler::XMLPromoHandler()
@@ -63,6 +66,10 @@ bool XMLPromoHandler::startElement(
     const auto found = m_promoTagsMap.constFind(localName);
     if (found == m_promoTagsMap.cend()) {
         m_errorString = QStringLiteral("unknown element %1").arg(localName);
+        return false;
+    }
+    if (++m_depth > maximumDepth) {
+        m_errorString = QStringLiteral("elements nested too deeply");
         return false;
     }
     const int tag = found.value();
@@ -107,6 +114,7 @@ bool XMLPromoHandler::endElement(const QString& /*namespaceURI*/, const QString&
         m_errorString = QStringLiteral("unknown element %1").arg(localName);
         return false;
     }
+    --m_depth;
     const int tag = found.value();
     const bool handsOver = (tag == ExcludeIdsTag && m_currentExcludes != nullptr)
         || (tag == ProductTag && m_currentProduct != nullptr) || (tag == PromotionTag && m_currentPromoArt != nullptr);

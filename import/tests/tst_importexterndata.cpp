@@ -201,6 +201,9 @@ void TestImportExternData::encodings_data()
                                                          "e");
     QTest::newRow("UTF-8 euro sign") << QByteArray("5 \xE2\x82\xAC") << QByteArray("5 \x80");
     QTest::newRow("UTF-8 outside code page 1252") << QByteArray("a\xE2\x98\x83z") << QByteArray("az");
+    QTest::newRow("UTF-8 byte order mark") << QByteArray("\xEF\xBB\xBF"
+                                                         "Datum")
+                                           << QByteArray("Datum");
     QTest::newRow("NUL ends the line") << QByteArray("ab\0cd", 5) << QByteArray("ab");
 }
 

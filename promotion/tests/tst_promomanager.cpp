@@ -232,10 +232,18 @@ public:
     }
 
     // Runs the host with the arguments and answers its printed lines as key and value.
-    QHash<QString, QString> run(const QStringList& arguments)
+    // Without checkLeaks a leak checker of a sanitizer build does not look at the host's exit.
+    QHash<QString, QString> run(const QStringList& arguments, bool checkLeaks = true)
     {
         QProcess process;
         process.setProgram(m_sandbox.filePath(QStringLiteral("app/host")));
+        if (!checkLeaks) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            const QString options = environment.value(QStringLiteral("ASAN_OPTIONS"));
+            environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                options.isEmpty() ? QStringLiteral("detect_leaks=0") : options + QStringLiteral(":detect_leaks=0"));
+            process.setProcessEnvironment(environment);
+        }
         process.setArguments(QStringList { QString::fromLatin1(childOption) } + arguments);
         QSignalSpy finished(&process, &QProcess::finished);
         process.start();
@@ -263,12 +271,17 @@ private:
     bool m_valid = false;
 };
 
-quint16 closedPort()
+// A loopback port that refuses connections while the object lives: bound, never listening, so that no
+// server of a test running beside this one can take it over.
+class ClosedPort
 {
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost);
-    return server.serverPort();
-}
+public:
+    ClosedPort() { m_socket.bind(QHostAddress::LocalHost, 0); }
+    quint16 port() const { return m_socket.localPort(); }
+
+private:
+    QTcpSocket m_socket;
+};
 
 } // namespace
 
@@ -281,6 +294,8 @@ private Q_SLOTS:
     void downloadsAndFallsBack();
     void gatesSlotsByConfigurationAndEdition_data();
     void gatesSlotsByConfigurationAndEdition();
+    void takesUpFilesOfAnEarlierRun_data();
+    void takesUpFilesOfAnEarlierRun();
     void disabledWithoutFeedOrServer_data();
     void disabledWithoutFeedOrServer();
     void keepsFilesInTheirFolders_data();
@@ -353,7 +368,9 @@ void TestPromoManager::downloadsAndFallsBack()
     server.setAnswer(QStringLiteral("/config/promo.ini"), { configStatus, activeConfiguration, configStatus == 0 });
     if (!feedBody.isEmpty())
         server.setAnswer(QStringLiteral("/feeds/feed.xml"), { 200, feedBody, false });
-    folder.writeStandardKonf(serverUp ? server.serverPort() : closedPort());
+    const ClosedPort closed;
+    QVERIFY(closed.port() != 0);
+    folder.writeStandardKonf(serverUp ? server.serverPort() : closed.port());
     if (shipped) {
         folder.sandbox().writeFile(QStringLiteral("app/Extras/promo.ini"), activeConfiguration);
         folder.sandbox().writeFile(QStringLiteral("app/Extras/feed.xml"), shippedFeed);
@@ -367,7 +384,9 @@ void TestPromoManager::downloadsAndFallsBack()
     if (terminate)
         arguments << QStringLiteral("--terminate");
     arguments << QStringLiteral("0|0||promo1") << QStringLiteral("1|0||cs1");
-    const QHash<QString, QString> seen = folder.run(arguments);
+    // A host that aborts its downloads right before it ends may leave Qt's network thread with requests
+    // it never started (queued start-up objects that nothing frees at exit): no leak check then.
+    const QHash<QString, QString> seen = folder.run(arguments, !terminate);
 
     QCOMPARE(seen.value(QStringLiteral("exit")), QStringLiteral("0"));
     QCOMPARE(seen.value(QStringLiteral("update")), QStringLiteral("1"));
@@ -449,6 +468,43 @@ void TestPromoManager::gatesSlotsByConfigurationAndEdition()
     QCOMPARE(seen.value(QStringLiteral("5|0||ak1,cs1,promo1")), combined);
 }
 
+void TestPromoManager::takesUpFilesOfAnEarlierRun_data()
+{
+    QTest::addColumn<QByteArray>("leftFeed");
+    QTest::addColumn<QString>("crossSellingSlot");
+    QTest::addColumn<QByteArray>("keptFeedAfter");
+
+    QTest::newRow("feed that parses") << keptFeed << "K1" << keptFeed;
+    QTest::newRow("feed that does not parse") << brokenFeed << "" << QByteArray();
+}
+
+void TestPromoManager::takesUpFilesOfAnEarlierRun()
+{
+    // Downloads of an earlier run that ended before their files were taken up: the next completion
+    // of their kind takes them up although its own download failed.
+    QFETCH(QByteArray, leftFeed);
+    QFETCH(QString, crossSellingSlot);
+    QFETCH(QByteArray, keptFeedAfter);
+
+    ProgramFolder folder;
+    QVERIFY(folder.isValid());
+    const ClosedPort closed;
+    QVERIFY(closed.port() != 0);
+    folder.writeStandardKonf(closed.port());
+    const QByteArray activeConfiguration = configuration(true, true);
+    folder.sandbox().writeFile(QStringLiteral("user/promo.ini.filepart"), activeConfiguration);
+    folder.sandbox().writeFile(QStringLiteral("user/feed.xml.filepart"), leftFeed);
+
+    const QHash<QString, QString> seen = folder.run({ QStringLiteral("1|0||cs1") });
+    QCOMPARE(seen.value(QStringLiteral("exit")), QStringLiteral("0"));
+    QCOMPARE(seen.value(QStringLiteral("offline")), QStringLiteral("1"));
+    QCOMPARE(seen.value(QStringLiteral("1|0||cs1")), crossSellingSlot);
+    QCOMPARE(folder.sandbox().readFile(QStringLiteral("user/promo.ini")), activeConfiguration);
+    QCOMPARE(folder.sandbox().readFile(QStringLiteral("user/feed.xml")), keptFeedAfter);
+    QVERIFY(!QFile::exists(folder.sandbox().filePath(QStringLiteral("user/promo.ini.filepart"))));
+    QVERIFY(!QFile::exists(folder.sandbox().filePath(QStringLiteral("user/feed.xml.filepart"))));
+}
+
 void TestPromoManager::disabledWithoutFeedOrServer_data()
 {
     QTest::addColumn<QByteArray>("keys");
@@ -516,7 +572,9 @@ void TestPromoManager::keepsFilesInTheirFolders()
     ProgramFolder folder;
     QVERIFY(folder.isValid());
     const QByteArray outside = QFile::encodeName(folder.sandbox().filePath(QStringLiteral("outside")));
-    keys.replace("%1", "http://127.0.0.1:" + QByteArray::number(closedPort()));
+    const ClosedPort closed;
+    QVERIFY(closed.port() != 0);
+    keys.replace("%1", "http://127.0.0.1:" + QByteArray::number(closed.port()));
     keys.replace("%2", outside);
     keys.replace("%3", "file://" + outside);
     folder.writeKonf(keys);

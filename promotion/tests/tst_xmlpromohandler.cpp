@@ -136,6 +136,9 @@ void TestXmlPromoHandler::rejectsFeed_data()
     }
     laughs += "]>\n<productfeed><product><title>&l11;</title></product></productfeed>";
     QTest::newRow("entity expansion") << laughs;
+    QTest::newRow("deep nesting") << "<productfeed>" + QByteArray("<products>").repeated(200000);
+    QTest::newRow("deep nesting, closed") << "<productfeed>" + QByteArray("<products>").repeated(65)
+            + QByteArray("</products>").repeated(65) + "</productfeed>";
 }
 
 void TestXmlPromoHandler::rejectsFeed()
