@@ -64,6 +64,23 @@ bool decipher(const QByteArray& input, const QByteArray& passphrase, Input input
     }
 }
 
+// Latin-1 bytes; a character beyond Latin-1 takes its code page 1252 byte when it has one (euro sign,
+// typographic quotes...), since that is how the legacy form is read back; others become "?".
+QByteArray legacyBytes(const QString& text)
+{
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (const QChar character : text) {
+        if (character.unicode() <= 0xFF) {
+            bytes.append(char(character.unicode()));
+            continue;
+        }
+        const QByteArray mapped = StringFunctions::toCp1252Bytes(QString(character));
+        bytes.append(mapped.size() == 1 ? mapped.at(0) : '?');
+    }
+    return bytes;
+}
+
 QByteArray toByteArray(const std::string& bytes)
 {
     return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
@@ -76,7 +93,7 @@ QString encryptLegacyText(const QString& plainText, const QByteArray& passphrase
     if (plainText.isEmpty())
         return {};
     return QString::fromLatin1(
-        encipher<CryptoPP::LegacyEncryptorWithMAC>(plainText.toLatin1(), passphrase, Output::Hex));
+        encipher<CryptoPP::LegacyEncryptorWithMAC>(legacyBytes(plainText), passphrase, Output::Hex));
 }
 
 QString decryptLegacyText(const QString& hexCipherText, const QByteArray& passphrase)

@@ -12,7 +12,8 @@
 // empty input. The deciphering routines never throw: a wrong pass phrase, a failed MAC check or a
 // text that is no ciphertext gives the failure result named at each routine.
 
-// The Latin-1 bytes of the text (other characters become "?"), upper-case hexadecimal ciphertext.
+// The Latin-1 bytes of the text (beyond Latin-1 its code page 1252 byte, else "?"), upper-case
+// hexadecimal ciphertext.
 QString encryptLegacyText(const QString& plainText, const QByteArray& passphrase);
 // The deciphered bytes as code page 1252 text; on failure the input itself, so that a plain value
 // in place of a ciphertext is used as it stands.

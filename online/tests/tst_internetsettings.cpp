@@ -20,6 +20,7 @@ private Q_SLOTS:
     void missingFileGivesDefaults();
     void saveWritesEveryKeyNormalised();
     void passwordRoundTripsEnciphered();
+    void codePage1252PasswordSurvivesSave();
     void plainPasswordInFileIsUsedAndEnciphered();
     void foreignCipherTextIsKeptAsItStands();
 
@@ -129,6 +130,17 @@ void TestInternetSettings::passwordRoundTripsEnciphered()
     QVERIFY(reread.save());
     QVERIFY(m_sandbox.readFile(QStringLiteral("settings/InternetSettings.ini")) != first);
     QCOMPARE(InternetSettings(path()).m_proxyPassword, QStringLiteral("Grüße!"));
+}
+
+void TestInternetSettings::codePage1252PasswordSurvivesSave()
+{
+    // Characters beyond Latin-1 that code page 1252 holds (euro sign, typographic quotes) are kept.
+    const QString password = QStringLiteral("Preis5€„Œ“");
+    InternetSettings settings(path());
+    settings.m_useProxy = true;
+    settings.m_proxyPassword = password;
+    QVERIFY(settings.save());
+    QCOMPARE(InternetSettings(path()).m_proxyPassword, password);
 }
 
 void TestInternetSettings::plainPasswordInFileIsUsedAndEnciphered()

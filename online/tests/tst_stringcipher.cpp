@@ -67,9 +67,9 @@ void TestStringCipher::legacyControlRangeComesBackAsCodePage1252()
     const QString text = QString(QChar(0x80)) + QChar(0x9F) + QStringLiteral("a");
     const QString back = decryptLegacyText(encryptLegacyText(text, passphrase()), passphrase());
     QCOMPARE(back, QString(QChar(0x20AC)) + QChar(0x0178) + QStringLiteral("a"));
-    // Characters outside Latin-1 cannot be kept by the legacy form.
-    QCOMPARE(
-        decryptLegacyText(encryptLegacyText(QStringLiteral("5 €"), passphrase()), passphrase()), QStringLiteral("5 ?"));
+    // Beyond Latin-1 the legacy form keeps what code page 1252 holds; anything else becomes "?".
+    QCOMPARE(decryptLegacyText(encryptLegacyText(QStringLiteral("5 € Œ Ω"), passphrase()), passphrase()),
+        QStringLiteral("5 € Œ ?"));
 }
 
 void TestStringCipher::bytesRoundTripInBothForms()
