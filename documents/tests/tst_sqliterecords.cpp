@@ -78,6 +78,7 @@ private Q_SLOTS:
     void pendingSets();
     void erasedDocumentIsDeletedAndDestroyed();
     void removedDocumentLosesItsInfoLinks();
+    void removedDocumentLosesInfoLinksStoredByThePartner();
     void failedWriteStaysPending();
     void updateWithoutRowSucceeds();
     void plainLinks();
@@ -310,6 +311,29 @@ void TestSQLiteRecords::removedDocumentLosesItsInfoLinks()
     QVERIFY(back);
     QCOMPARE(back->deleteState(), int(DcDocument::Deleted));
     QVERIFY(back->allLinkTargets().isEmpty());
+    QVERIFY(findByUuid(loaded, steuerfall->uuid())->allLinkTargets().isEmpty());
+}
+
+void TestSQLiteRecords::removedDocumentLosesInfoLinksStoredByThePartner()
+{
+    auto* beleg = newDocument<DcDocBeleg>(QStringLiteral("Beleg"));
+    auto* steuerfall = newDocument<DcDocSteuerfall>(QStringLiteral("Fall"));
+    m_owned.append({ beleg, steuerfall });
+    beleg->addLinkTarget(DcLinkTarget(steuerfall, QStringLiteral("Anlage N"), QStringLiteral("Zeile 5")), true);
+    // The tax case is written first, so the row is stored from its side.
+    m_storage->documentAdded(steuerfall);
+    QVERIFY(m_storage->commit());
+    m_storage->documentAdded(beleg);
+    QVERIFY(m_storage->commit());
+    QCOMPARE(
+        rows(*m_storage, "SELECT sourceUuid FROM BmDoc_InfoLinkTable"), QStringList({ steuerfall->uuid().toString() }));
+
+    // The partner's notice is not heard: the commit alone must remove the row.
+    beleg->setDeleteState(DcDocument::Deleted);
+    m_storage->documentRemoved(beleg);
+    QVERIFY(m_storage->commit());
+    QCOMPARE(value(*m_storage, "SELECT count(*) FROM BmDoc_InfoLinkTable"), QStringLiteral("0"));
+    const QList<DcDocument*> loaded = loadAgain();
     QVERIFY(findByUuid(loaded, steuerfall->uuid())->allLinkTargets().isEmpty());
 }
 
