@@ -32,7 +32,14 @@ bool SQLiteInfoLink::removeLinks(DcDocument* document)
 {
     if (!document)
         return false;
-    return deleteInfoLinks(documentInfoLinks(document));
+    // A link may be stored from the partner's side; those rows go as well, since the partner loses
+    // its side of the link together with this document.
+    const DcInfoLinkListUuid links = documentInfoLinks(document);
+    DcInfoLinkListUuid reversed;
+    for (const DcInfoLinkUuid& link : links)
+        reversed.append(DcInfoLinkUuid(link.targetUuid(), link.sourceUuid(), link.info(), link.displayInfo()));
+    const bool forward = deleteInfoLinks(links);
+    return deleteInfoLinks(reversed) && forward;
 }
 
 bool SQLiteInfoLink::insertInfoLinks(const DcInfoLinkListUuid& links)

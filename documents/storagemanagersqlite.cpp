@@ -325,10 +325,18 @@ bool StorageManagerSQLite::commit()
         forget(document);
     }
 
-    const QSet<DcDocument*> toInsert = std::exchange(m_pendingNew, {});
-    for (DcDocument* document : toInsert) {
+    // A removed document forgets all its links in memory once the first writer has removed its
+    // rows, so its info-link rows go before that.
+    auto writeLinks = [&](DcDocument* document) {
+        if (document->deleteState() != DcDocument::Live)
+            infoWriter.removeLinks(document);
         writeDocumentLinks(plainWriter, document);
         writeDocumentLinks(infoWriter, document);
+    };
+
+    const QSet<DcDocument*> toInsert = std::exchange(m_pendingNew, {});
+    for (DcDocument* document : toInsert) {
+        writeLinks(document);
         SQLiteDcDocument* handler = handlerFor(document->docType());
         if (!handler || !handler->insert(document)) {
             m_pendingNew.insert(document);
@@ -338,8 +346,7 @@ bool StorageManagerSQLite::commit()
 
     const QSet<DcDocument*> toUpdate = std::exchange(m_pendingModified, {});
     for (DcDocument* document : toUpdate) {
-        writeDocumentLinks(plainWriter, document);
-        writeDocumentLinks(infoWriter, document);
+        writeLinks(document);
         SQLiteDcDocument* handler = handlerFor(document->docType());
         if (!handler || !handler->update(document)) {
             m_pendingModified.insert(document);

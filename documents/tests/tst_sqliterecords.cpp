@@ -77,6 +77,8 @@ private Q_SLOTS:
     void readingKeepsStoredTimes();
     void pendingSets();
     void erasedDocumentIsDeletedAndDestroyed();
+    void removedDocumentLosesItsInfoLinks();
+    void removedDocumentLosesInfoLinksStoredByThePartner();
     void failedWriteStaysPending();
     void updateWithoutRowSucceeds();
     void plainLinks();
@@ -279,6 +281,60 @@ void TestSQLiteRecords::erasedDocumentIsDeletedAndDestroyed()
     QVERIFY(person->allLinkTargets().isEmpty());
     // The partner's changed links were reported during the commit; the next one writes them.
     QVERIFY(m_storage->commit());
+}
+
+void TestSQLiteRecords::removedDocumentLosesItsInfoLinks()
+{
+    auto* beleg = newDocument<DcDocBeleg>(QStringLiteral("Beleg"));
+    auto* steuerfall = newDocument<DcDocSteuerfall>(QStringLiteral("Fall"));
+    m_owned.append({ beleg, steuerfall });
+    beleg->link(steuerfall, true, true);
+    beleg->addLinkTarget(DcLinkTarget(steuerfall, QStringLiteral("Anlage N"), QStringLiteral("Zeile 5")), true);
+    // The receipt is written first, so the rows are stored from its side.
+    m_storage->documentAdded(beleg);
+    QVERIFY(m_storage->commit());
+    m_storage->documentAdded(steuerfall);
+    QVERIFY(m_storage->commit());
+    QCOMPARE(value(*m_storage, "SELECT count(*) FROM BmDoc_LinkTable"), QStringLiteral("1"));
+    QCOMPARE(value(*m_storage, "SELECT count(*) FROM BmDoc_InfoLinkTable"), QStringLiteral("1"));
+
+    beleg->setDeleteState(DcDocument::Deleted);
+    m_storage->documentRemoved(beleg);
+    QVERIFY(m_storage->commit());
+    QVERIFY(beleg->linkedDocs().isEmpty());
+    QVERIFY(beleg->allLinkTargets().isEmpty());
+    QCOMPARE(value(*m_storage, "SELECT count(*) FROM BmDoc_LinkTable"), QStringLiteral("0"));
+    QCOMPARE(value(*m_storage, "SELECT count(*) FROM BmDoc_InfoLinkTable"), QStringLiteral("0"));
+
+    const QList<DcDocument*> loaded = loadAgain();
+    DcDocument* back = findByUuid(loaded, beleg->uuid());
+    QVERIFY(back);
+    QCOMPARE(back->deleteState(), int(DcDocument::Deleted));
+    QVERIFY(back->allLinkTargets().isEmpty());
+    QVERIFY(findByUuid(loaded, steuerfall->uuid())->allLinkTargets().isEmpty());
+}
+
+void TestSQLiteRecords::removedDocumentLosesInfoLinksStoredByThePartner()
+{
+    auto* beleg = newDocument<DcDocBeleg>(QStringLiteral("Beleg"));
+    auto* steuerfall = newDocument<DcDocSteuerfall>(QStringLiteral("Fall"));
+    m_owned.append({ beleg, steuerfall });
+    beleg->addLinkTarget(DcLinkTarget(steuerfall, QStringLiteral("Anlage N"), QStringLiteral("Zeile 5")), true);
+    // The tax case is written first, so the row is stored from its side.
+    m_storage->documentAdded(steuerfall);
+    QVERIFY(m_storage->commit());
+    m_storage->documentAdded(beleg);
+    QVERIFY(m_storage->commit());
+    QCOMPARE(
+        rows(*m_storage, "SELECT sourceUuid FROM BmDoc_InfoLinkTable"), QStringList({ steuerfall->uuid().toString() }));
+
+    // The partner's notice is not heard: the commit alone must remove the row.
+    beleg->setDeleteState(DcDocument::Deleted);
+    m_storage->documentRemoved(beleg);
+    QVERIFY(m_storage->commit());
+    QCOMPARE(value(*m_storage, "SELECT count(*) FROM BmDoc_InfoLinkTable"), QStringLiteral("0"));
+    const QList<DcDocument*> loaded = loadAgain();
+    QVERIFY(findByUuid(loaded, steuerfall->uuid())->allLinkTargets().isEmpty());
 }
 
 void TestSQLiteRecords::failedWriteStaysPending()
