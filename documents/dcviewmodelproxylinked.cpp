@@ -61,5 +61,10 @@ bool DcViewModelProxyLinked::filterAcceptsRow(int sourceRow, const QModelIndex& 
     const auto* document = source->data(sourceIndex, DcDocViewModel::DocumentRole).value<DcDocument*>();
     if (!document)
         return false;
-    return document->linkStateOfAnyDocument(m_referenceDocuments) != DcDocument::NotLinked;
+    return linkState(*document) != DcDocument::NotLinked;
+}
+
+int DcViewModelProxyLinked::linkState(const DcDocument& document) const
+{
+    return document.linkStateOfAnyDocument(m_referenceDocuments);
 }

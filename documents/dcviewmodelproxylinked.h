@@ -25,6 +25,8 @@ public:
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+    // How a row's document is linked to the reference documents; a row shows unless it is not linked.
+    virtual int linkState(const DcDocument& document) const;
 
 private:
     void forgetReferenceDocument(DcDocument* document);

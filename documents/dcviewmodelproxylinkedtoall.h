@@ -1,33 +1,17 @@
 #pragma once
 
-#include <QList>
-#include <QSortFilterProxyModel>
-
-class DcDocument;
+#include "dcviewmodelproxylinked.h"
 
 // A sorting proxy over a table model that shows only the rows whose documents are linked to every one of the reference
 // documents (every row while there is none). Writing Qt::UserRole + 4 on a row removes the plain links between its
 // document and the reference documents; the row stays until the filter runs again.
-class DcViewModelProxyLinkedToAll : public QSortFilterProxyModel
+class DcViewModelProxyLinkedToAll : public DcViewModelProxyLinked
 {
     Q_OBJECT
 
 public:
     explicit DcViewModelProxyLinkedToAll(QObject* parent);
 
-    // Replaces the reference documents (not owned; one that is destroyed drops out) and filters
-    // again.
-    void setReferenceDocuments(const QList<DcDocument*>& documents);
-    const QList<DcDocument*>& referenceDocuments() const { return m_referenceDocuments; }
-
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
-
 protected:
-    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
-
-private:
-    void forgetReferenceDocument(DcDocument* document);
-
-    QList<DcDocument*> m_referenceDocuments;
+    int linkState(const DcDocument& document) const override;
 };
