@@ -9,51 +9,15 @@
 #include "dcdocperson.h"
 #include "dcdocsteuerfall.h"
 #include "dcstoragemanager.h"
+#include "memorystorage.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTest>
 
-namespace {
-// A storage that keeps its documents in memory: what the converter needs of a storage and no more.
-class MemoryStorage : public DcStorageManager
-{
-public:
-    explicit MemoryStorage(const QString& dataDirectory)
-        : m_dataDirectory(dataDirectory)
-    { }
-
-    DcDocAsset* createAsset(int targetDocType) override
-    {
-        if (targetDocType == DcDocument::DocTypeSteuerfall)
-            return new DcDocAsset(std::make_unique<DcAssetExternal>(targetDocType));
-        return new DcDocAsset(std::make_unique<DcAssetFilesystem>(targetDocType, m_dataDirectory));
-    }
-
-    void documentAdded(DcDocument* document) override { added.append(document); }
-    bool close() override { return true; }
-    bool loadAll(QList<DcDocument*>& /*documents*/) override { return true; }
-    bool commit() override { return true; }
-    void documentRemoved(DcDocument* /*document*/) override { }
-    void documentEdited(DcDocument* /*document*/) override { }
-    QVariant property(const QString& /*key*/, const QVariant& defaultValue) override { return defaultValue; }
-    bool setProperty(const QString& /*key*/, const QVariant& /*value*/) override { return false; }
-
-    QList<DcDocument*> added;
-
-private:
-    QString m_dataDirectory;
-};
-
-template<typename Document> DcDocument* makeDocument(DcDocManager* /*registry*/, bool initNew)
-{
-    auto* document = new Document;
-    if (initNew)
-        document->initNew();
-    return document;
-}
-} // namespace
+using TestDocuments::makeDocument;
+using TestDocuments::MemoryStorage;
 
 class TestDcDocConverterJson : public QObject
 {

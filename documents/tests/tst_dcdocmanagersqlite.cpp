@@ -7,6 +7,7 @@
 #include "dcviewmodelkategorie.h"
 #include "dcviewmodelperson.h"
 #include "dcviewmodelsteuerfall.h"
+#include "memorystorage.h"
 #include "storagemanagersqlite.h"
 #include "testsandbox.h"
 
@@ -14,13 +15,7 @@
 #include <QTest>
 
 namespace {
-template<typename Document> DcDocument* makeDocument(DcDocManager* /*registry*/, bool initNew)
-{
-    auto* document = new Document;
-    if (initNew)
-        document->initNew();
-    return document;
-}
+using TestDocuments::makeDocument;
 
 // A registry set up as the receipt manager does it, attached to an SQLite storage in the folder.
 struct OpenRegistry

@@ -1,5 +1,6 @@
 // ctest-labels: widget
 #include "metricmanager.h"
+#include "uitesthelpers.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -306,23 +307,10 @@ void TestMetricManager::keepsTableOnBadFile()
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir configDirectory;
-    const QString configPath = configDirectory.filePath("screens.json");
-    QFile config(configPath);
-    if (!config.open(QIODevice::WriteOnly))
-        return 1;
-    config.write(R"({"screens": [
+    return UiTest::runWithScreens<TestMetricManager>(argc, argv, R"([
         {"name": "first", "x": 0, "y": 0, "width": 800, "height": 600, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1},
         {"name": "second", "x": 0, "y": 600, "width": 800, "height": 600, "logicalDpi": 144, "logicalBaseDpi": 96,
-         "dpr": 1}]})");
-    config.close();
-    // The offscreen platform lists its configured screens in the order of their names.
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + configPath.toLocal8Bit());
-    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Floor);
-
-    QApplication application(argc, argv);
-    TestMetricManager test;
-    return QTest::qExec(&test, argc, argv);
+         "dpr": 1}])");
 }
 
 #include "tst_metricmanager.moc"

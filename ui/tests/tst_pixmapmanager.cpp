@@ -2,6 +2,7 @@
 #include "metricmanager.h"
 #include "pixmapmanager.h"
 #include "testsandbox.h"
+#include "uitesthelpers.h"
 
 #include <QApplication>
 #include <QDir>
@@ -358,20 +359,9 @@ void TestPixmapManager::setsButtonIcons()
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir configDirectory;
-    const QString configPath = configDirectory.filePath("screens.json");
-    QFile config(configPath);
-    if (!config.open(QIODevice::WriteOnly))
-        return 1;
-    config.write(R"({"screens": [{"name": "retina", "x": 0, "y": 0, "width": 800, "height": 600,
-        "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 2}]})");
-    config.close();
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + configPath.toLocal8Bit());
-    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Floor);
-
-    QApplication application(argc, argv);
-    TestPixmapManager test;
-    return QTest::qExec(&test, argc, argv);
+    return UiTest::runWithScreens<TestPixmapManager>(
+        argc, argv, R"([{"name": "retina", "x": 0, "y": 0, "width": 800, "height": 600,
+        "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 2}])");
 }
 
 #include "tst_pixmapmanager.moc"

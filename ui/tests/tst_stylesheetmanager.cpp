@@ -4,6 +4,7 @@
 #include "pixmapmanager.h"
 #include "stylesheetmanager.h"
 #include "testsandbox.h"
+#include "uitesthelpers.h"
 
 #include <QApplication>
 #include <QDir>
@@ -249,22 +250,10 @@ void TestStylesheetManager::watchesFolderWhenAsked()
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir configDirectory;
-    const QString configPath = configDirectory.filePath("screens.json");
-    QFile config(configPath);
-    if (!config.open(QIODevice::WriteOnly))
-        return 1;
-    config.write(R"({"screens": [
+    return UiTest::runWithScreens<TestStylesheetManager>(argc, argv, R"([
         {"name": "first", "x": 0, "y": 0, "width": 800, "height": 600, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1},
         {"name": "second", "x": 800, "y": 0, "width": 800, "height": 600, "logicalDpi": 144, "logicalBaseDpi": 96,
-         "dpr": 1}]})");
-    config.close();
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + configPath.toLocal8Bit());
-    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Floor);
-
-    QApplication application(argc, argv);
-    TestStylesheetManager test;
-    return QTest::qExec(&test, argc, argv);
+         "dpr": 1}])");
 }
 
 #include "tst_stylesheetmanager.moc"

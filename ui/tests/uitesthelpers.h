@@ -1,12 +1,17 @@
 #pragma once
 
+#include <QApplication>
+#include <QByteArray>
 #include <QColor>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFont>
 #include <QFontDatabase>
 #include <QImage>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QWidget>
 
 // Helpers of the widget tests: the application fonts from the resources (so no test depends on the
@@ -88,6 +93,26 @@ inline QPair<int, int> inkColumns(const QImage& image, const QColor& background,
         }
     }
     return { first, last };
+}
+
+// Runs a test under the offscreen platform with the given screens (the "screens" list of the platform's
+// configuration file) and with the rounding policy the hub sets before its application object exists.
+// The offscreen platform lists its configured screens in the order of their names.
+template<typename Test> int runWithScreens(int argc, char** argv, const QByteArray& screens)
+{
+    QTemporaryDir configDirectory;
+    const QString configPath = configDirectory.filePath(QStringLiteral("screens.json"));
+    QFile config(configPath);
+    if (!config.open(QIODevice::WriteOnly))
+        return 1;
+    config.write("{\"screens\": " + screens + "}");
+    config.close();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + configPath.toLocal8Bit());
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Floor);
+
+    QApplication application(argc, argv);
+    Test test;
+    return QTest::qExec(&test, argc, argv);
 }
 
 } // namespace UiTest
