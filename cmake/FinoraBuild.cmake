@@ -4,6 +4,19 @@ set(FINORA_PCH_CORE ${CMAKE_SOURCE_DIR}/cmake/pch_core.h)
 set(FINORA_PCH_WIDGETS ${CMAKE_SOURCE_DIR}/cmake/pch_widgets.h)
 set(FINORA_PCH_TEST ${CMAKE_SOURCE_DIR}/cmake/pch_test.h)
 
+# lld links the many test programs several times faster than the default linker (scripts/setup
+# installs it); without it the default linker is used.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld FINORA_HAVE_LLD)
+if(FINORA_HAVE_LLD)
+    add_link_options(-fuse-ld=lld)
+endif()
+
+# The runtime folder of the test runs: only its owner may enter it, as Qt expects.
+set(FINORA_TEST_RUNTIME_DIR ${CMAKE_BINARY_DIR}/test-runtime)
+file(MAKE_DIRECTORY ${FINORA_TEST_RUNTIME_DIR})
+file(CHMOD ${FINORA_TEST_RUNTIME_DIR} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+
 add_library(finora_options INTERFACE)
 target_compile_options(finora_options INTERFACE -Wall -Wextra)
 if(FINORA_WARNINGS_AS_ERRORS)
@@ -15,7 +28,7 @@ if(FINORA_SANITIZE)
     target_link_options(finora_options INTERFACE -fsanitize=address,undefined)
 endif()
 
-# finora_add_library(<target> <STATIC|SHARED> [PCH core|widgets] [SOURCES ...])
+# finora_add_library(<target> <STATIC|SHARED|OBJECT> [PCH core|widgets|none] [SOURCES ...])
 # Without SOURCES every *.cpp and *.h of the calling folder (not its sub-folders) belongs to the target.
 function(finora_add_library target kind)
     cmake_parse_arguments(ARG "" "PCH" "SOURCES" ${ARGN})
@@ -47,10 +60,13 @@ function(finora_add_library target kind)
     endif()
 endfunction()
 
-# finora_add_tests(LINK <libraries...>)
+# finora_add_tests(LINK <libraries...> [SOURCES ...])
 # Makes one QtTest executable per tests/tst_*.cpp of the calling folder and registers it with ctest.
 # A line "// ctest-labels: widget" (or net, webengine, fault; several separated by ";") in the source
 # sets its labels; without one the test is labelled "unit".
+# Every test reuses the one precompiled header of the test support library (see
+# testsupport/CMakeLists.txt for what keeps it valid), and the file that AUTOMOC generates for a test,
+# empty when the test includes its own "tst_x.moc", is compiled without it.
 function(finora_add_tests)
     if(NOT FINORA_BUILD_TESTS)
         return()
@@ -60,25 +76,17 @@ function(finora_add_tests)
     if(NOT test_sources)
         return()
     endif()
-    # QtTest's defines name the folder of the target, so the tests of one folder share one
-    # precompiled header, made by a small library in the same folder.
     string(REPLACE "${CMAKE_SOURCE_DIR}" "" folder_name "${CMAKE_CURRENT_SOURCE_DIR}")
     string(REGEX REPLACE "^/" "" folder_name "${folder_name}")
     string(REPLACE "/" "_" folder_name "${folder_name}")
-    set(pch_target ${folder_name}_testpch)
-    set(pch_source ${CMAKE_CURRENT_BINARY_DIR}/${pch_target}.cpp)
-    if(NOT EXISTS ${pch_source})
-        file(WRITE ${pch_source} "// Carries the precompiled header of the tests in this folder.\n")
-    endif()
-    add_library(${pch_target} STATIC ${pch_source})
-    target_link_libraries(${pch_target} PRIVATE ${ARG_LINK} testsupport finora_options)
-    target_precompile_headers(${pch_target} PRIVATE ${FINORA_PCH_TEST})
     foreach(test_source ${test_sources})
         get_filename_component(test_name ${test_source} NAME_WE)
         set(test_target ${folder_name}_${test_name})
         add_executable(${test_target} ${test_source} ${ARG_SOURCES})
         target_link_libraries(${test_target} PRIVATE ${ARG_LINK} testsupport finora_options)
-        target_precompile_headers(${test_target} REUSE_FROM ${pch_target})
+        target_precompile_headers(${test_target} REUSE_FROM testsupport)
+        set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${test_target}_autogen/mocs_compilation.cpp
+                                    PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
         file(STRINGS ${test_source} label_lines REGEX "^// ctest-labels: ")
         set(labels unit)
         if(label_lines)

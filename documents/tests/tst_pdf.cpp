@@ -74,22 +74,17 @@ void TestPdf::pluginOfAnotherClassIsRejected()
 
 void TestPdf::debugBuildOfPluginIsUsed()
 {
-#ifndef FINORA_PLUGIN_DIR
-    QSKIP("the stand-in plug-in is not built");
-#else
     QVERIFY(QDir().mkpath(pluginFolder("eigen/imageformats")));
     QVERIFY(QFile::copy(
         QStringLiteral(FINORA_PLUGIN_DIR "/imageformats/libpdf.so"), pluginFolder("eigen/imageformats/libpdfd.so")));
     QCoreApplication::addLibraryPath(pluginFolder("eigen"));
     QVERIFY(Pdf::isAvailable());
     QVERIFY(Pdf::isAvailable());
-#endif
 }
 
 void TestPdf::findTextWithExpression()
 {
-    if (!Pdf::isAvailable())
-        QSKIP("no plug-in");
+    QVERIFY2(Pdf::isAvailable(), "the stand-in PDF plug-in is not built");
     QCOMPARE(Pdf::findText(m_pdf, QRegularExpression("\\d+,\\d\\d")), QStringList({ "12,50", "7,25" }));
     QVERIFY(Pdf::findText(m_pdf, QRegularExpression("Gutschrift")).isEmpty());
     QVERIFY(Pdf::findText(m_sandbox->filePath("fehlt.pdf"), QRegularExpression(".")).isEmpty());
@@ -97,8 +92,7 @@ void TestPdf::findTextWithExpression()
 
 void TestPdf::findPlainText()
 {
-    if (!Pdf::isAvailable())
-        QSKIP("no plug-in");
+    QVERIFY2(Pdf::isAvailable(), "the stand-in PDF plug-in is not built");
     const QMap<QString, QRectF> found = Pdf::findText(m_pdf, QString("betrag"));
     QCOMPARE(found.keys(), QStringList({ "Betrag" }));
     const QRectF rect = found.value("Betrag");
@@ -109,8 +103,7 @@ void TestPdf::findPlainText()
 
 void TestPdf::findTextRects()
 {
-    if (!Pdf::isAvailable())
-        QSKIP("no plug-in");
+    QVERIFY2(Pdf::isAvailable(), "the stand-in PDF plug-in is not built");
     const auto words = Pdf::findTextRects(m_pdf);
     QVERIFY(words.size() >= 9);
     QCOMPARE(words.at(0).first, QString("Rechnung"));
