@@ -1,5 +1,6 @@
 #include "crossplatformapi.h"
 
+#include "cp1252codec.h"
 #include "crossplatformapilinux.h"
 #include "stringfunctions.h"
 
@@ -56,10 +57,13 @@ template<typename Handler> Handler current(Handler Handlers::*slot)
     return all.*slot;
 }
 
-// The characters of code page 1252 in 0x80..0x9F; 0 where the code page defines none.
-constexpr char16_t upperControlRange[32] = { 0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030,
-    0x0160, 0x2039, 0x0152, 0, 0x017D, 0, 0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122,
-    0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178 };
+// The character of a byte of code page 1252, 0 for the five bytes the code page leaves undefined
+// (which the code page table keeps as C1 controls).
+char16_t definedCp1252Character(unsigned char byte)
+{
+    const char16_t character = Cp1252Codec::toUnicode(byte);
+    return character >= 0x80 && character < 0xA0 ? 0 : character;
+}
 
 void appendUtf8(std::string& text, char32_t character)
 {
@@ -432,7 +436,7 @@ std::string cp1252ToUtf8(const std::string& text)
             result += character;
             continue;
         }
-        const char32_t code = byte < 0xA0 ? upperControlRange[byte - 0x80] : char32_t(byte);
+        const char32_t code = definedCp1252Character(byte);
         if (code != 0)
             appendUtf8(result, code);
     }
@@ -474,16 +478,10 @@ std::string utf8ToCp1252(const std::string& text)
         position += length;
         if (length == 4)
             continue;
-        if (code >= 0xA0 && code <= 0xFF) {
-            result += char(code);
-            continue;
-        }
-        for (int index = 0; index < 32; ++index) {
-            if (upperControlRange[index] != 0 && upperControlRange[index] == code) {
-                result += char(0x80 + index);
-                break;
-            }
-        }
+        // Below U+00A0 only overlong forms and C1 controls arrive here: no character of the code page.
+        const int byte = code < 0xA0 ? -1 : Cp1252Codec::fromUnicode(char16_t(code));
+        if (byte >= 0)
+            result += char(byte);
     }
     return result;
 }
