@@ -3,6 +3,7 @@
 #include "crossplatformapi.h"
 #include "privateprofilefile.h"
 #include "stringfunctions.h"
+#include "webaddress.h"
 
 #include <QDir>
 #include <QFile>
@@ -390,7 +391,7 @@ bool CrossPlatformApiLinux::openDocument(const char* pathOrAddress)
     // Web addresses go to the browser; a local document must exist and must not be a program.
     // Every other scheme, which could start something, is refused.
     if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
-        if (!url.isValid() || url.host().isEmpty())
+        if (!WebAddress::isWebAddress(url))
             return false;
         return startThroughHandler({ CrossPlatformApi::StartRequest::OpenDocument, url.toString(), {}, {} });
     }

@@ -6,6 +6,7 @@
 #include "directorysymbols.h"
 #include "metricmanager.h"
 #include "stringfunctions.h"
+#include "webaddress.h"
 
 #include <QDesktopServices>
 #include <QHBoxLayout>
@@ -115,7 +116,7 @@ ConfirmEventTrackingDlg::ConfirmEventTrackingDlg(bool participate, QWidget* pare
     connect(textLabel, &QLabel::linkActivated, this, [](const QString& link) {
         // The address comes from a file: only web pages are handed to the desktop.
         const QUrl url(link);
-        if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))
+        if (WebAddress::isWebAddress(url))
             QDesktopServices::openUrl(url);
     });
     bodyLayout->addWidget(textLabel);

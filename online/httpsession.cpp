@@ -2,6 +2,7 @@
 
 #include "internetsettings.h"
 #include "loadfilesbackgroundthread.h"
+#include "webaddress.h"
 
 #include <QEventLoop>
 #include <QNetworkProxy>
@@ -12,13 +13,6 @@
 #include <QTimer>
 
 namespace {
-
-bool isWebAddress(const QUrl& url)
-{
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && !url.host().isEmpty()
-        && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
-}
 
 QString tooLargeText()
 {
@@ -49,7 +43,7 @@ HttpSession::~HttpSession()
 
 bool HttpSession::addDownload(const QUrl& url, const QString& targetFile)
 {
-    if (!isWebAddress(url) || targetFile.isEmpty())
+    if (!WebAddress::isWebAddress(url) || targetFile.isEmpty())
         return false;
     m_downloads.append(new DownloadInfo(url, targetFile));
     return true;

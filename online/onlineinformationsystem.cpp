@@ -6,6 +6,7 @@
 #include "internetsettings.h"
 #include "stringfunctions.h"
 #include "updatesettings.h"
+#include "webaddress.h"
 #include "yrnfilename.h"
 
 #include <QCoreApplication>
@@ -28,13 +29,6 @@ const char* targetPropertyName()
 QString timestampFormat()
 {
     return QStringLiteral("dd.MM.yyyy HH:mm:ss");
-}
-
-bool isWebAddress(const QUrl& url)
-{
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && !url.host().isEmpty()
-        && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
 // The plain file name of an address's path; empty when it is none that may be stored.
@@ -126,7 +120,7 @@ bool OnlineInformationSystem::readConfiguration()
     const QString versionInfo = configuration.getString(QStringLiteral("Update"), QStringLiteral("VersionInfo"));
     const QString name = storableFileName(url.path());
     const QString commonSettings = resolved(QStringLiteral("<COMMONSETTINGS>"));
-    if (!isWebAddress(url) || name.isEmpty() || commonSettings.isEmpty()) {
+    if (!WebAddress::isWebAddress(url) || name.isEmpty() || commonSettings.isEmpty()) {
         m_informationUrl.clear();
         m_informationFile.clear();
         m_state = NoInformationUrl;

@@ -4,6 +4,7 @@
 #include "inifile.h"
 #include "stringfunctions.h"
 #include "testsettingsexchanger.h"
+#include "webaddress.h"
 #include "yrnfileenvironment.h"
 #include "yrnfilename.h"
 
@@ -95,8 +96,7 @@ bool UpdateSettings::load()
         return false;
     }
     // Only web addresses: "http" or "https" as the whole scheme, not merely as its beginning.
-    const QString scheme = QUrl(remoteConfUrl).scheme().toLower();
-    if (remoteConfUrl.isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+    if (!WebAddress::isWebAddress(QUrl(remoteConfUrl))) {
         m_errorText = QStringLiteral("Fehler in der Konfiguration(Remotekonfigurations URL)");
         return false;
     }

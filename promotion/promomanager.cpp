@@ -6,6 +6,7 @@
 #include "directorysymbols.h"
 #include "filepathparts.h"
 #include "promocontainer.h"
+#include "webaddress.h"
 #include "xmlpromohandler.h"
 #include "yrnproductinfo.h"
 
@@ -74,8 +75,7 @@ bool isFolderInside(const QString& folder)
 QUrl downloadUrl(const QString& text)
 {
     const QUrl url(text, QUrl::TolerantMode);
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+    if (WebAddress::isWebAddress(url))
         return url;
     return QUrl(QStringLiteral("refused:"));
 }

@@ -2,6 +2,7 @@
 
 #include "crossplatformapi.h"
 #include "stringfunctions.h"
+#include "webaddress.h"
 
 #include <QWebEngineScript>
 #include <QWebEngineSettings>
@@ -37,8 +38,7 @@ bool QIVWebBrowserPage::isHandedToSystem(const QUrl& url, const QUrl& pageUrl)
 {
     if (!url.toString().contains(QLatin1String(".pdf")))
         return false;
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+    if (WebAddress::isWebAddress(url))
         return true;
     // Remote content must not make the system open the user's own files.
     return url.isLocalFile() && pageUrl.isLocalFile();
