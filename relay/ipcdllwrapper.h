@@ -18,7 +18,7 @@ using CreateManagerFunction = void* (*)();
 using DeleteManagerFunction = void (*)(void*);
 using WinEventFilterFunction = int (*)(void*, void*, long long*);
 using GetTextFunction = const char* (*)(void*);
-using GetSenderWindowFunction = HWND (*)(void*);
+using GetSenderWindowFunction = Relay::HWND (*)(void*);
 using AddKnownMessagesFunction = void (*)(void*, const char*, const char*);
 
 extern GetApplicationMainWndFunction ipcGetApplicationMainWnd;

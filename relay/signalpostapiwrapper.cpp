@@ -84,7 +84,7 @@ const char* SignalpostApiWrapper::getMsgContent()
     return IpcEntryPoints::getMsgContent(binding.manager());
 }
 
-HWND SignalpostApiWrapper::getSenderWnd()
+Relay::HWND SignalpostApiWrapper::getSenderWnd()
 {
     IpcDllWrapper& binding = IpcDllWrapper::instance();
     if (!binding.isUsable() || !binding.manager())

@@ -4,9 +4,12 @@
 
 #include <QtGlobal>
 
+namespace Relay {
 // A window of the inter-process library as its functions hand it out: a pointer-sized value that
-// carries the window's 64-bit id.
+// carries the window's 64-bit id. Kept in this namespace, so that other window types of that name in
+// the program do not collide with it.
 using HWND = void*;
+} // namespace Relay
 
 // Sending and window lookup over the inter-process library "Signalpost", which is loaded on the
 // first call. While it is missing or unusable, the senders and lookups log
@@ -28,6 +31,6 @@ public:
     // The message being delivered; the texts belong to the inter-process library.
     static const char* getMsgName();
     static const char* getMsgContent();
-    static HWND getSenderWnd();
+    static Relay::HWND getSenderWnd();
     static int winEventFilter(void* message, long long* result);
 };

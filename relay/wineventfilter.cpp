@@ -26,7 +26,7 @@ bool WinEventFilter::nativeEventFilter(const QByteArray&, void* message, qintptr
     }
     const char* name = IpcEntryPoints::getMsgName(manager);
     const char* content = IpcEntryPoints::getMsgContent(manager);
-    const HWND sender = IpcEntryPoints::getSenderWnd(manager);
+    const Relay::HWND sender = IpcEntryPoints::getSenderWnd(manager);
     const long reply = SignalpostQT::theInstance()->processIpcMessage(StringFunctions::fromCp1252(name),
         StringFunctions::fromCp1252(content), qulonglong(reinterpret_cast<quintptr>(sender)));
     if (result)
