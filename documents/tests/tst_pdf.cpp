@@ -2,15 +2,70 @@
 #include "pdffixture.h"
 #include "testsandbox.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLibraryInfo>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
+#include <cstdio>
+#include <cstring>
 #include <memory>
 
-// The plug-in is loaded once per process, so the slots run in order: first without a usable
-// plug-in, then with the stand-in installed only as its debug build.
+namespace {
+
+const char* const scenarioOption = "--pdf-scenario";
+
+// Which plug-in the loader takes is decided once per process, so each loading scenario runs in a child
+// process of its own: this program started with the option, the scenario's name, a folder of its own
+// and the test file. It answers 0 when the scenario behaves, else 1 with the reason on stderr.
+int runScenario(int argc, char** argv)
+{
+    QGuiApplication application(argc, argv);
+    if (argc != 5)
+        return 2;
+    const QString scenario = QString::fromLocal8Bit(argv[2]);
+    const QDir folder(QString::fromLocal8Bit(argv[3]));
+    const QString pdf = QString::fromLocal8Bit(argv[4]);
+    auto fail = [](const char* reason) {
+        std::fprintf(stderr, "%s\n", reason);
+        return 1;
+    };
+    if (scenario == QLatin1String("ohne")) {
+        if (Pdf::isAvailable() || Pdf::isAvailable())
+            return fail("a plug-in was found although none is installed");
+        if (!Pdf::findText(pdf, QRegularExpression("\\d+")).isEmpty()
+            || !Pdf::findText(pdf, QString("Betrag")).isEmpty() || !Pdf::findTextRects(pdf).isEmpty())
+            return fail("text was found without a plug-in");
+        return 0;
+    }
+    if (scenario == QLatin1String("fremd")) {
+        // Qt's own PDF image plug-in has another root class.
+        const QString qtPlugin = QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/imageformats/libqpdf.so";
+        if (!folder.mkpath("imageformats") || !QFile::copy(qtPlugin, folder.filePath("imageformats/libpdf.so")))
+            return fail("Qt's PDF image plug-in could not be copied");
+        QCoreApplication::addLibraryPath(folder.path());
+        if (Pdf::isAvailable() || Pdf::isAvailable() || !Pdf::findTextRects(pdf).isEmpty())
+            return fail("a plug-in of another class was used");
+        return 0;
+    }
+    if (scenario == QLatin1String("eigen")) {
+        if (!folder.mkpath("imageformats")
+            || !QFile::copy(QStringLiteral(FINORA_PLUGIN_DIR "/imageformats/libpdf.so"),
+                folder.filePath("imageformats/libpdfd.so")))
+            return fail("the stand-in plug-in could not be copied");
+        QCoreApplication::addLibraryPath(folder.path());
+        if (!Pdf::isAvailable() || !Pdf::isAvailable())
+            return fail("the debug build of the plug-in was not used");
+        return 0;
+    }
+    return 2;
+}
+
+} // namespace
+
 class TestPdf : public QObject
 {
     Q_OBJECT
@@ -18,9 +73,8 @@ class TestPdf : public QObject
 private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
-    void withoutPluginEverythingIsEmpty();
-    void pluginOfAnotherClassIsRejected();
-    void debugBuildOfPluginIsUsed();
+    void loading_data();
+    void loading();
     void findTextWithExpression();
     void findPlainText();
     void findTextRects();
@@ -28,8 +82,6 @@ private Q_SLOTS:
     void pagesThroughImageReader();
 
 private:
-    QString pluginFolder(const QString& name) const { return m_sandbox->filePath(name); }
-
     std::unique_ptr<TestSandbox> m_sandbox;
     QString m_pdf;
 };
@@ -41,6 +93,7 @@ void TestPdf::initTestCase()
     m_pdf = m_sandbox->filePath("rechnung.pdf");
     QVERIFY(writeTestPdf(m_pdf, { Qt::white, Qt::white, Qt::white },
         { "Rechnung Nr 4711 Betrag 12,50 EUR", "Zweite Seite 7,25", "Ende" }));
+    useBuildPlugins();
 }
 
 void TestPdf::cleanupTestCase()
@@ -48,38 +101,24 @@ void TestPdf::cleanupTestCase()
     m_sandbox.reset();
 }
 
-void TestPdf::withoutPluginEverythingIsEmpty()
+void TestPdf::loading_data()
 {
-    QVERIFY(!Pdf::isAvailable());
-    QVERIFY(!Pdf::isAvailable());
-    QVERIFY(Pdf::findText(m_pdf, QRegularExpression("\\d+")).isEmpty());
-    QVERIFY(Pdf::findText(m_pdf, QString("Betrag")).isEmpty());
-    QVERIFY(Pdf::findTextRects(m_pdf).isEmpty());
+    QTest::addColumn<QString>("scenario");
+    QTest::newRow("without a usable plug-in everything is empty") << "ohne";
+    QTest::newRow("a plug-in of another class is rejected") << "fremd";
+    QTest::newRow("the debug build of the plug-in is used") << "eigen";
 }
 
-void TestPdf::pluginOfAnotherClassIsRejected()
+void TestPdf::loading()
 {
-    // Qt's own PDF image plug-in has another root class.
-    const QString qtPlugin = QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/imageformats/libqpdf.so";
-    if (!QFileInfo::exists(qtPlugin))
-        QSKIP("Qt's PDF image plug-in is not installed");
-    QVERIFY(QDir().mkpath(pluginFolder("fremd/imageformats")));
-    QVERIFY(QFile::copy(qtPlugin, pluginFolder("fremd/imageformats/libpdf.so")));
-    QCoreApplication::addLibraryPath(pluginFolder("fremd"));
-    QVERIFY(!Pdf::isAvailable());
-    QVERIFY(!Pdf::isAvailable());
-    QVERIFY(Pdf::findTextRects(m_pdf).isEmpty());
-    QCoreApplication::removeLibraryPath(pluginFolder("fremd"));
-}
-
-void TestPdf::debugBuildOfPluginIsUsed()
-{
-    QVERIFY(QDir().mkpath(pluginFolder("eigen/imageformats")));
-    QVERIFY(QFile::copy(
-        QStringLiteral(FINORA_PLUGIN_DIR "/imageformats/libpdf.so"), pluginFolder("eigen/imageformats/libpdfd.so")));
-    QCoreApplication::addLibraryPath(pluginFolder("eigen"));
-    QVERIFY(Pdf::isAvailable());
-    QVERIFY(Pdf::isAvailable());
+    QFETCH(QString, scenario);
+    QProcess child;
+    child.setProgram(QCoreApplication::applicationFilePath());
+    child.setArguments({ QString::fromLatin1(scenarioOption), scenario, m_sandbox->filePath(scenario), m_pdf });
+    child.start();
+    QVERIFY(child.waitForFinished(60000));
+    QVERIFY2(
+        child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, child.readAllStandardError().constData());
 }
 
 void TestPdf::findTextWithExpression()
@@ -143,5 +182,14 @@ void TestPdf::pagesThroughImageReader()
     }
 }
 
-QTEST_MAIN(TestPdf)
+int main(int argc, char** argv)
+{
+    if (argc > 1 && std::strcmp(argv[1], scenarioOption) == 0)
+        return runScenario(argc, argv);
+    QApplication application(argc, argv);
+    application.setAttribute(Qt::AA_Use96Dpi, true);
+    TestPdf test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_pdf.moc"
