@@ -7,7 +7,6 @@
 #include "vlmskyhop.h"
 
 #include <QCheckBox>
-#include <QDeadlineTimer>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
@@ -32,9 +31,8 @@ private:
     QPointer<OnlineCheckDlg> checkedDialog()
     {
         QPointer<OnlineCheckDlg> dialog = new OnlineCheckDlg(nullptr);
-        QDeadlineTimer deadline(20000);
-        while (!dialog->progressBar()->isHidden() && !deadline.hasExpired())
-            QTest::qWait(20);
+        if (!QTest::qWaitFor([&dialog] { return dialog->progressBar()->isHidden(); }, 20000))
+            qWarning("the check did not end within 20 seconds");
         return dialog;
     }
 

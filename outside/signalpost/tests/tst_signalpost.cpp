@@ -269,11 +269,13 @@ void TestSignalpost::connectionsBeyondTheLimitAreRefused()
         if (!pinger.waitForConnected(30000))
             return false;
         pinger.write(SignalpostProtocol::encodeRequest(SignalpostProtocol::Request()));
-        for (int round = 0; round < 100 && pinger.bytesAvailable() < SignalpostProtocol::answerSize
-             && pinger.state() == QLocalSocket::ConnectedState;
-             ++round)
-            QTest::qWait(20);
-        return pinger.bytesAvailable() == SignalpostProtocol::answerSize;
+        const bool ended = QTest::qWaitFor(
+            [&pinger] {
+                return pinger.bytesAvailable() >= SignalpostProtocol::answerSize
+                    || pinger.state() != QLocalSocket::ConnectedState;
+            },
+            2000);
+        return ended && pinger.bytesAvailable() == SignalpostProtocol::answerSize;
     };
     QTRY_VERIFY_WITH_TIMEOUT(pingAnswered(), 30000);
 }
