@@ -146,6 +146,8 @@ FinoraCenter::FinoraCenter(QWidget* parent)
     initFonts();
     createTaxFileObjects();
     ui->setupUi(this);
+    // The form resets the minimum size; the window's own one holds.
+    setMinimumSize(MetricManager::instance()->scale(960), MetricManager::instance()->scale(500));
     ui->m_centralWidget->setWindowTitle(QStringLiteral("FinoraCenter31"));
     ui->m_centralWidget->setObjectName(QStringLiteral("SC_CentralWidget"));
 
@@ -325,7 +327,10 @@ void FinoraCenter::setupTaxFileArea()
 
 void FinoraCenter::setupMenuPage()
 {
-    ui->m_additionalContentToolBox->setStyle(new ToolBoxProxy());
+    // A widget does not own the style it is given: the window does.
+    auto* toolBoxStyle = new ToolBoxProxy();
+    toolBoxStyle->setParent(this);
+    ui->m_additionalContentToolBox->setStyle(toolBoxStyle);
 }
 
 void FinoraCenter::setupLoginPage() { }

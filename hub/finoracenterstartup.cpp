@@ -10,6 +10,7 @@
 #include "filepathparts.h"
 #include "finoracenter.h"
 #include "finoracenterapplication.h"
+#include "finoracenterform.h"
 #include "metricmanager.h"
 #include "pixmapmanager.h"
 #include "singleinstanceguard.h"
@@ -19,6 +20,7 @@
 
 #include <QDir>
 #include <QLibraryInfo>
+#include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -131,6 +133,9 @@ void watchForFirstListing(FinoraCenter* window)
         if (!window->isVisible() || window->taxFilesFilterModel()->rowCount() == 0)
             return;
         timer->stop();
+        // The view lays its items out once the events of the new rows have run.
+        QListView* view = window->form()->m_taxFilesView;
+        view->doItemsLayout();
         window->repaint();
         if (!screenshot.isEmpty())
             window->grab().save(screenshot);

@@ -2,8 +2,11 @@
 #include "cconfiguration.h"
 #include "finoracenter.h"
 #include "finoracenterform.h"
+#include "hoverbutton.h"
+#include "hoverpushbutton.h"
 #include "hubinstallationfixture.h"
 #include "metricmanager.h"
+#include "simpleelidedlabel.h"
 #include "taxfilemanager.h"
 #include "taxfilesettings.h"
 #include "toolboxproxy.h"
@@ -17,6 +20,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QStyleOption>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolBox>
 
@@ -40,7 +44,9 @@ private Q_SLOTS:
     void showsTheStoredStorage();
     void opensTheStoredView_data();
     void opensTheStoredView();
+    void missingDataFolderIsExplained_data();
     void missingDataFolderIsExplained();
+    void activationShowsAMinimisedWindowAgain();
     void pageLevels();
     void refreshWaitsForTheLastTransaction();
     void toolBoxTabsKeepTheirDistance();
@@ -71,7 +77,7 @@ void TestFinoraCenter::initTestCase()
 void TestFinoraCenter::init()
 {
     // Every test starts without a stored window layout and with the installation's settings.
-    WidgetLayoutSaver(nullptr).writeInt(FinoraCenter::layoutKey(), QStringLiteral("MinMax"), -1);
+    cConfiguration::instance().setString(FinoraCenter::layoutKey(), QStringLiteral("MinMax"), QString());
     setHomeDataDir(m_dataFolder);
     setStartCenter(QStringLiteral("StorageType"), 2);
     setStartCenter(QStringLiteral("FileViewIconStyle"), 1);
@@ -261,7 +267,11 @@ void TestFinoraCenter::formHasEveryWidget()
         m_window = makeWindow();
     const QList<QObject*> found = m_window->findChildren<QObject*>(name);
     QCOMPARE(found.size(), 1);
-    QCOMPARE(QString::fromLatin1(found.first()->metaObject()->className()), className);
+    // The elided label has no meta-object of its own.
+    if (className == QLatin1String("SimpleElidedLabel"))
+        QVERIFY(dynamic_cast<SimpleElidedLabel*>(found.first()));
+    else
+        QCOMPARE(QString::fromLatin1(found.first()->metaObject()->className()), className);
 }
 
 void TestFinoraCenter::formTexts()
@@ -320,7 +330,7 @@ void TestFinoraCenter::showsTheStoredStorage()
     m_window->show();
     QTRY_VERIFY(m_window->form()->m_buttonStorageDirectory->isChecked() == directory
         && m_window->form()->m_buttonStorageRecent->isChecked() == !directory);
-    QCOMPARE(m_window->currentTaxFileManager(),
+    QTRY_COMPARE(m_window->currentTaxFileManager(),
         directory ? m_window->directoryTaxFileManager() : m_window->recentTaxFileManager());
     QCOMPARE(m_window->form()->m_buttonDetails->isVisible(), detailsVisible);
     QCOMPARE(m_window->form()->m_dataDirGroupBox->isVisible(), directory);
@@ -356,15 +366,39 @@ void TestFinoraCenter::opensTheStoredView()
         long(iconStyle ? 0 : 1));
 }
 
+void TestFinoraCenter::missingDataFolderIsExplained_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("message");
+    // A missing data folder is made; one that cannot be made (its parent is a file) is named.
+    QTest::newRow("missing") << QStringLiteral("neu/Steuerfaelle")
+                             << QStringLiteral("Die aktuelle Ansicht enth\u00e4lt keine Steuerf\u00e4lle.");
+    QTest::newRow("parent is a file") << QStringLiteral("eine-datei/Steuerfaelle") << QStringLiteral("existiert nicht");
+}
+
 void TestFinoraCenter::missingDataFolderIsExplained()
 {
-    setHomeDataDir(m_sandbox.filePath(QStringLiteral("gibt-es-nicht")));
+    QFETCH(QString, folder);
+    QFETCH(QString, message);
+    QVERIFY(m_sandbox.writeFile(QStringLiteral("eine-datei"), "x"));
+    setHomeDataDir(m_sandbox.filePath(folder));
     m_window = makeWindow();
     m_window->show();
     const FinoraCenterClass* ui = m_window->form();
+    QTRY_COMPARE(m_window->currentTaxFileManager(), m_window->directoryTaxFileManager());
     QTRY_COMPARE(ui->m_itemViewLayoutStackedWidget->currentWidget(), ui->m_emptyStatePage);
-    QVERIFY(ui->m_emptyDataFolderLabel->text().contains(QStringLiteral("existiert nicht")));
+    QTRY_VERIFY2(ui->m_emptyDataFolderLabel->text().contains(message), qPrintable(ui->m_emptyDataFolderLabel->text()));
     QVERIFY(!ui->m_buttonDetails->isVisible());
+}
+
+void TestFinoraCenter::activationShowsAMinimisedWindowAgain()
+{
+    m_window = makeWindow();
+    m_window->showMinimized();
+    QTRY_VERIFY(m_window->isMinimized());
+    m_window->activateMainWindow();
+    QTRY_VERIFY(!m_window->isMinimized());
+    QVERIFY(m_window->isVisible());
 }
 
 void TestFinoraCenter::pageLevels()
@@ -439,5 +473,21 @@ void TestFinoraCenter::toolBoxTabsKeepTheirDistance()
     QCOMPARE(ToolBoxProxy::narrowed(QRect(10, 5, 200, 20)), QRect(10 + inset, 5, 200 - 2 * inset, 20));
 }
 
-QTEST_MAIN(TestFinoraCenter)
+// A screen large enough for the window's default size, and the rounding policy of the program.
+int main(int argc, char** argv)
+{
+    QTemporaryDir configDirectory;
+    const QString configPath = configDirectory.filePath(QStringLiteral("screens.json"));
+    QFile config(configPath);
+    if (!config.open(QIODevice::WriteOnly))
+        return 1;
+    config.write(R"({"screens": [{"name": "first", "x": 0, "y": 0, "width": 1920, "height": 1080,
+        "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    config.close();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + configPath.toLocal8Bit());
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Floor);
+    QApplication application(argc, argv);
+    TestFinoraCenter test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_finoracenter.moc"

@@ -11,6 +11,7 @@
 #include <QLibraryInfo>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTranslator>
 
 class TestFinoraCenterStartup : public QObject
 {
