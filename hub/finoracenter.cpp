@@ -240,6 +240,8 @@ void FinoraCenter::setupWindowAppearance()
     // the window keeps the form's look until then.
     ApplicationColorScheme::setBackgroundColor(
         ui->m_header, ApplicationColorScheme::instance()->color(QStringLiteral("Layout-bkg")));
+    // The search box leaves room for the data folder beside it.
+    ui->m_searchTaxFilesGroupBox->setMaximumWidth(MetricManager::instance()->scale(300));
 }
 
 void FinoraCenter::setupHeader()

@@ -1,6 +1,7 @@
 // ctest-labels: widget
 #include "cconfiguration.h"
 #include "finoracenter.h"
+#include "filefunctions.h"
 #include "finoracenterform.h"
 #include "hoverbutton.h"
 #include "hoverpushbutton.h"
@@ -46,6 +47,7 @@ private Q_SLOTS:
     void opensTheStoredView();
     void missingDataFolderIsExplained_data();
     void missingDataFolderIsExplained();
+    void damagedRecentFilesListsShowNothing();
     void activationShowsAMinimisedWindowAgain();
     void pageLevels();
     void refreshWaitsForTheLastTransaction();
@@ -389,6 +391,33 @@ void TestFinoraCenter::missingDataFolderIsExplained()
     QTRY_COMPARE(ui->m_itemViewLayoutStackedWidget->currentWidget(), ui->m_emptyStatePage);
     QTRY_VERIFY2(ui->m_emptyDataFolderLabel->text().contains(message), qPrintable(ui->m_emptyDataFolderLabel->text()));
     QVERIFY(!ui->m_buttonDetails->isVisible());
+}
+
+void TestFinoraCenter::damagedRecentFilesListsShowNothing()
+{
+    // One list is a folder, one holds bytes that are no ini text, one names files that do not exist.
+    const QString settings = DirectorySymbols::symbol(QStringLiteral("SETTINGSDIR"));
+    const QString folder = FileFunctions::resolvePath(QStringLiteral("<SETTINGSDIR>"));
+    QVERIFY(!settings.isEmpty());
+    QVERIFY(QDir().mkpath(folder + QStringLiteral("/est.user.ini")));
+    QFile garbage(folder + QStringLiteral("/vorweg.user.ini"));
+    QVERIFY(garbage.open(QIODevice::WriteOnly));
+    garbage.write(QByteArray("\x00\xff[MRUFiles\nCount=99999999999\n0=\x01\x02", 40));
+    garbage.close();
+    QFile missing(folder + QStringLiteral("/gew.user.ini"));
+    QVERIFY(missing.open(QIODevice::WriteOnly));
+    missing.write("[MRUFiles]\r\nCount=2\r\n0=/gibt/es/nicht.gew\r\n1=\r\n");
+    missing.close();
+
+    setStartCenter(QStringLiteral("StorageType"), 1);
+    m_window = makeWindow();
+    m_window->show();
+    const FinoraCenterClass* ui = m_window->form();
+    QTRY_COMPARE(m_window->currentTaxFileManager(), m_window->recentTaxFileManager());
+    QTRY_COMPARE(ui->m_itemViewLayoutStackedWidget->currentWidget(), ui->m_emptyStatePage);
+    QCOMPARE(m_window->taxFilesFilterModel()->rowCount(), 0);
+    QVERIFY(QFileInfo(folder + QStringLiteral("/est.user.ini")).isDir());
+    QVERIFY(QDir(folder).removeRecursively());
 }
 
 void TestFinoraCenter::activationShowsAMinimisedWindowAgain()

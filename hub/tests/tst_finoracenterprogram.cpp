@@ -33,6 +33,7 @@ private Q_SLOTS:
     void refusesToStartWithoutConfiguration();
     void refusesModeFileWithoutPrefix();
     void secondStartActivatesTheFirstAndAKilledFirstBlocksNothing();
+    void closingTheWindowStoresItsGeometryAndEndsWithZero();
 
 private:
     std::unique_ptr<QProcess> start();
@@ -143,6 +144,26 @@ void TestFinoraCenterProgram::secondStartActivatesTheFirstAndAKilledFirstBlocksN
     QCOMPARE(fourth->exitCode(), 0);
     QCOMPARE(third->state(), QProcess::Running);
     m_running.append(third.release());
+}
+
+void TestFinoraCenterProgram::closingTheWindowStoresItsGeometryAndEndsWithZero()
+{
+    QVERIFY(installProgram(true));
+    const QString data = m_sandbox->filePath(QStringLiteral("home/.local/share/finora-center-demo/Steuerfaelle"));
+    QVERIFY(TaxCaseFixture::writeTaxCase(data + QStringLiteral("/Anna M\u00fcller.est"), { QStringLiteral("Anna") }));
+    // The program closes its own window once it shows the tax cases, as a user would.
+    qputenv("FINORA_CENTER_QUIT_WHEN_LISTED", "1");
+    auto process = start();
+    qunsetenv("FINORA_CENTER_QUIT_WHEN_LISTED");
+    QVERIFY(process->waitForFinished(60000));
+    QCOMPARE(process->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process->exitCode(), 0);
+    QFile settings(m_sandbox->filePath(QStringLiteral("home/.local/share/finora-center-demo/Einstellungen/VLMKonf.user.ini")));
+    QVERIFY(settings.open(QIODevice::ReadOnly));
+    const QByteArray text = settings.readAll();
+    QVERIFY2(text.contains("[FinoraCenterMainWindowPos]"), text.constData());
+    QVERIFY(text.contains("MinMax=0"));
+    QVERIFY(text.contains("LastScreen=0"));
 }
 
 QTEST_GUILESS_MAIN(TestFinoraCenterProgram)
