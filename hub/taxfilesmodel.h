@@ -30,6 +30,8 @@ public:
         ElsterTransferTimeRole,
         ElsterBescheidTimeRole,
         OpenElsewhereRole,
+        // No data: marks the "more" column of the list view.
+        MoreColumnRole,
     };
     Q_ENUM(Role)
 

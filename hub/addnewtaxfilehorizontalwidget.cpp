@@ -1,0 +1,5 @@
+#include "addnewtaxfilehorizontalwidget.h"
+
+AddNewTaxFileHorizontalWidget::AddNewTaxFileHorizontalWidget(QWidget* parent)
+    : AddNewTaxFileWidget(0, true, parent)
+{ }

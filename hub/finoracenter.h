@@ -1,0 +1,141 @@
+#pragma once
+
+#include "taxfilesfiltermodel.h"
+
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QPointer>
+#include <QProcess>
+#include <QTimer>
+
+#include <array>
+#include <memory>
+
+class FinoraCenterClass;
+class ModeInfo;
+class ModeInfos;
+class QAbstractButton;
+class QAbstractItemDelegate;
+class QPushButton;
+class TaxFileIconsItemDelegate;
+class TaxFileListItemDelegate;
+class TaxFileManager;
+class TaxFileStorageRecentFiles;
+class TaxFileStorageSimpleFolder;
+class TaxFilesModel;
+
+// The hub's one main window: the header, the tax-case area with tiles or a table of the user's
+// tax-case files from the data folder or the recent-files lists, the add-on and settings page and
+// the login page. It owns the product modes, both storages with their managers, the list model with
+// its filter and the two item painters. Lives on the GUI thread from start-up until main destroys it.
+class FinoraCenter : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit FinoraCenter(QWidget* parent = nullptr);
+    ~FinoraCenter() override;
+
+    // The form's widgets.
+    FinoraCenterClass* form() const { return ui.get(); }
+
+    // Navigation levels of the page stack: level 0 clears levels 1 and 2, level 1 clears level 2.
+    // Answers 0 for the levels 0 and 1, the level otherwise.
+    int setPageLevel(QWidget* page, int level);
+    // Shows the highest page stored below the level count; nothing when no level holds a page.
+    void returnToPageLevel(int count);
+    QWidget* pageAtLevel(int level) const;
+
+    // Refreshes the shown manager now, or once the last open refresh transaction has ended.
+    void refreshOrDefer();
+    void beginRefreshTransaction();
+    bool isRefreshPending() const { return m_refreshPending; }
+
+    void setStorageType(int type);
+    void updateDetailsButton(int storageType);
+    void applyStoredViewStyle();
+    void setupIconView(QAbstractItemDelegate* delegate);
+    void setupListView(QAbstractItemDelegate* delegate);
+    void updateWindowTitle(int progressCurrent, int progressMax);
+    void updateEmptyState();
+    QList<ModeInfo> availableModes() const;
+
+    TaxFileManager* currentTaxFileManager() const { return m_currentTaxFileManager; }
+    TaxFileManager* directoryTaxFileManager() const { return m_directoryTaxFileManager; }
+    TaxFileManager* recentTaxFileManager() const { return m_recentTaxFileManager; }
+    TaxFilesFilterModel* taxFilesFilterModel() const { return m_taxFilesFilterModel; }
+
+    // The name under which the window's geometry is stored.
+    static QString layoutKey();
+
+public slots:
+    void endRefreshTransaction();
+    void activateMainWindow();
+    void openFolder(const QString& path);
+    void activateTaxFileIconStyle();
+    void activateTaxFileListStyle();
+    void onStorageTypeRecent();
+    void onStorageTypeDirectory();
+    void onMenuButtonClicked();
+    void onLoginButtonClicked();
+    void addTaxFile(const QString& mode);
+    void openTaxFile(const QString& taxFileId);
+    void renameTaxFile(const QString& taxFileId);
+    void onBeginRefreshTaxFileManager();
+    void onEndRefreshTaxFileManager();
+    void onRefreshTaxFileManagerProgress(int progressCurrent, int progressMax);
+    void showRefreshProgress();
+    void hideRefreshProgress();
+    void updateRefreshProgress(int progressCurrent, int progressMax);
+    void updateAddNewFileToCurrentFolderWidget();
+    void checkUpdateResult();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void initFonts();
+    void createTaxFileObjects();
+    void setupWindowAppearance();
+    void setupHeader();
+    void setupBanner();
+    void setupTaxFileArea();
+    void setupMenuPage();
+    void setupLoginPage();
+    void showTaxFolderContentPage();
+    void updateDataDirLabel();
+    void showPage(QWidget* page, int level);
+
+    std::unique_ptr<FinoraCenterClass> ui;
+    bool m_screenChanged = false;
+    ModeInfos* m_modeInfos = nullptr;
+    TaxFileStorageSimpleFolder* m_directoryStorage = nullptr;
+    TaxFileManager* m_directoryTaxFileManager = nullptr;
+    TaxFileStorageRecentFiles* m_recentFilesStorage = nullptr;
+    TaxFileManager* m_recentTaxFileManager = nullptr;
+    TaxFileManager* m_currentTaxFileManager = nullptr;
+    int m_refreshTransactionCount = 0;
+    bool m_refreshPending = false;
+    int m_lastProgressUpdate = 0;
+    TaxFilesModel* m_taxFilesModel = nullptr;
+    TaxFilesFilterModel* m_taxFilesFilterModel = nullptr;
+    TaxFileIconsItemDelegate* m_iconsItemDelegate = nullptr;
+    TaxFileListItemDelegate* m_listItemDelegate = nullptr;
+    std::array<QWidget*, 3> m_pageLevels {};
+    int m_runningVlmCount = 0;
+    QElapsedTimer m_refreshTimer;
+    bool m_refreshProgressShown = false;
+    QTimer* m_searchDelayTimer = nullptr;
+};
+
+// Makes the button an image button whose pictures come from its style sheet alone: "<name>",
+// "<name>_hover", "<name>_pressed" and, checked, "<name>-a".
+void styleImageButton(QPushButton* button, const QString& baseName, bool checkable, bool autoExclusive);
+// Gives the native window of the widget the title "FinoraCenter31"; nothing without one.
+void setNativeWindowTitle(QWidget* widget);
+// Restores the window's stored geometry, or gives it the default size.
+void restoreMainWindowGeometry(QWidget* window);
+// Clicks on the widget and on the further objects call the receiver's slot.
+bool connectClicked(
+    QObject* receiver, const char* slot, QWidget* widget, const QList<QObject*>& objects, QObject* parent);

@@ -1,0 +1,181 @@
+#include "taxfiledelegatefunctions.h"
+
+#include "metricmanager.h"
+#include "taxfilefunctions.h"
+
+#include <QAbstractScrollArea>
+#include <QCursor>
+#include <QDateTime>
+#include <QToolTip>
+#include <QWidget>
+
+namespace {
+
+std::function<QPoint()>& cursorSource()
+{
+    static std::function<QPoint()> source;
+    return source;
+}
+
+int s(int value)
+{
+    return MetricManager::instance()->scale(value);
+}
+
+} // namespace
+
+QString dateText(const QVariant& value, const QString& emptyText)
+{
+    return formatTaxFileDate(value.toDateTime(), emptyText);
+}
+
+QString displayText(const QVariant& value)
+{
+    if (value.metaType().id() == QMetaType::QDateTime)
+        return dateText(value, QString::fromLatin1(EmptyDateText));
+    return value.toString();
+}
+
+SendState sendState(const QVariant& transferTime, const QVariant& bescheidTime)
+{
+    const QString transferText = dateText(transferTime, QStringLiteral("nicht versendet"));
+    const QString bescheidText = dateText(bescheidTime, QString());
+    return { sendStateCaption(bescheidText, transferText), sendStateValue(transferText, bescheidText) };
+}
+
+QString commentToolTip(const QString& text)
+{
+    if (text.isEmpty())
+        return QString();
+    // The comment comes from the tax-case file: it is shown as text, never as markup.
+    QString html = text.toHtmlEscaped();
+    html.remove(QLatin1Char('\r'));
+    html.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+    return QStringLiteral("<html>%1</html>").arg(html);
+}
+
+void hideToolTipIfShowing(const QString& text)
+{
+    if (QToolTip::isVisible() && (text.isEmpty() || text == QToolTip::text()))
+        QToolTip::hideText();
+}
+
+QWidget* delegateItemSurface(const QWidget* widget)
+{
+    // Item rectangles of a view are in its viewport's coordinates.
+    if (const auto* scrollArea = qobject_cast<const QAbstractScrollArea*>(widget))
+        return scrollArea->viewport();
+    return const_cast<QWidget*>(widget);
+}
+
+QPoint delegateCursorPosition(const QWidget* widget)
+{
+    const std::function<QPoint()>& source = cursorSource();
+    const QPoint global = source ? source() : QCursor::pos();
+    const QWidget* surface = delegateItemSurface(widget);
+    return surface ? surface->mapFromGlobal(global) : global;
+}
+
+QPoint delegateGlobalPosition(const QWidget* widget, const QPoint& position)
+{
+    const QWidget* surface = delegateItemSurface(widget);
+    return surface ? surface->mapToGlobal(position) : position;
+}
+
+void setDelegateCursorSource(const std::function<QPoint()>& source)
+{
+    cursorSource() = source;
+}
+
+QRect scaledDesignRect(const QRect& designRect, const QPoint& topLeft)
+{
+    return MetricManager::instance()->scale(designRect, true).translated(topLeft);
+}
+
+QSize menuEntrySize()
+{
+    return QSize(s(180), s(40));
+}
+
+QRect menuRect(const QRect& moreButtonRect)
+{
+    const QSize entry = menuEntrySize();
+    return QRect(
+        QPoint(moreButtonRect.x(), moreButtonRect.y() - 2 * entry.height()), QSize(entry.width(), 2 * entry.height()));
+}
+
+TaxFileTileLayout taxFileTileLayout(const QRect& item, const QSize& modeIconSize)
+{
+    const int x = item.x();
+    const int y = item.y();
+    const int w = item.width();
+    const int pw = std::max(0, modeIconSize.width());
+    const int ph = std::max(0, modeIconSize.height());
+
+    TaxFileTileLayout layout;
+    layout.modeIcon = QRect(x + s(15), y + s(15), pw, ph);
+    layout.name = QRect(x + pw + s(2) + s(15) + s(8), y, w - s(70) - s(2) - s(8), s(52));
+    layout.type = QRect(layout.name.x(), y + s(40), w - s(70), s(20));
+    layout.divider = QRect(layout.type.x(), layout.type.y() + layout.type.height(), layout.type.width() - s(15), s(3));
+
+    const int valueX = x + s(120);
+    const int valueWidth = w - s(120) - s(4);
+    const int row1 = y + s(76);
+    const int row2 = row1 + s(20);
+    const int row3 = row1 + 2 * s(20);
+    layout.modifiedLabel = QRect(x + s(10), row1, w - s(4) + s(10), 2 * s(20));
+    layout.modifiedValue = QRect(valueX, row1, valueWidth, s(20));
+    layout.sendStateLabel = QRect(x + s(10), row2, s(120), s(20));
+    layout.sendStateValue = QRect(valueX, row2, valueWidth, s(20));
+    layout.commentLabel = QRect(x + s(10), row3, s(120), s(20));
+    layout.commentValue = QRect(valueX, row3, valueWidth, 3 * s(20));
+
+    layout.openButton = scaledDesignRect(OpenButtonRect, item.topLeft());
+    layout.moreButton = scaledDesignRect(MoreButtonRect, item.topLeft());
+    layout.menu = menuRect(layout.moreButton);
+    layout.menuEntryRename = QRect(layout.menu.topLeft(), menuEntrySize());
+    layout.menuEntryOpenFolder = layout.menuEntryRename.translated(0, menuEntrySize().height());
+    layout.doubleClickArea = item.adjusted(0, 0, 0, -s(68));
+    return layout;
+}
+
+QRect renamePencilRect(const QRect& nameRect, int textWidth, bool elided, const QSize& pencilSize)
+{
+    const int pencilWidth = pencilSize.width();
+    const int inset = (nameRect.height() - pencilSize.height()) / 2;
+    const int top = nameRect.y() + inset;
+    const int height = nameRect.height() - 2 * inset;
+    const int rightEnd = nameRect.x() + nameRect.width();
+    if (elided)
+        return QRect(rightEnd - pencilWidth, top, pencilWidth, height);
+    if (pencilWidth + textWidth < nameRect.width())
+        return QRect(nameRect.x() + textWidth + s(10), top, pencilWidth, height);
+    const int left = nameRect.x() + textWidth;
+    return QRect(left, top, rightEnd - left, height);
+}
+
+QRect cutToWholeLines(const QRect& rect, int lineSpacing)
+{
+    if (lineSpacing <= 0)
+        return rect;
+    QRect result = rect;
+    result.setHeight(rect.height() / lineSpacing * lineSpacing);
+    return result;
+}
+
+QRect listTextRect(const QRect& cell)
+{
+    return cell.adjusted(s(10), s(5), -s(10), -s(5));
+}
+
+QRect listOverflowTextRect(const QRect& textRect, int cellHeight, int lineSpacing)
+{
+    if (lineSpacing <= 0)
+        return textRect;
+    const int height = cellHeight / lineSpacing * lineSpacing;
+    const int growth = height - textRect.height();
+    QRect result = textRect;
+    result.setTop(textRect.top() - growth / 2);
+    result.setHeight(height);
+    return result;
+}

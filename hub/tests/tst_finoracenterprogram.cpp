@@ -1,0 +1,170 @@
+// ctest-labels: fault
+// The program FinoraCenter as a user starts it: refusals at start-up, the single running instance and
+// a start after the first process was killed.
+#include "hubinstallationfixture.h"
+#include "singleinstanceguard.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+bool answers(const QString& socketPath)
+{
+    QLocalSocket socket;
+    socket.connectToServer(socketPath);
+    return socket.waitForConnected(200);
+}
+
+} // namespace
+
+class TestFinoraCenterProgram : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void refusesToStartWithoutConfiguration();
+    void refusesModeFileWithoutPrefix();
+    void secondStartActivatesTheFirstAndAKilledFirstBlocksNothing();
+    void closingTheWindowStoresItsGeometryAndEndsWithZero();
+
+private:
+    std::unique_ptr<QProcess> start();
+    bool installProgram(bool withConfiguration);
+
+    std::unique_ptr<TestSandbox> m_sandbox;
+    QString m_program;
+    QString m_runtime;
+    QList<QProcess*> m_running;
+};
+
+void TestFinoraCenterProgram::init()
+{
+    m_sandbox = std::make_unique<TestSandbox>();
+    QVERIFY(m_sandbox->isValid());
+    QVERIFY(m_sandbox->makeDirectory(QStringLiteral("run")));
+    m_runtime = m_sandbox->filePath(QStringLiteral("run"));
+    QFile::setPermissions(m_runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+void TestFinoraCenterProgram::cleanup()
+{
+    for (QProcess* process : std::as_const(m_running)) {
+        process->kill();
+        process->waitForFinished(10000);
+        delete process;
+    }
+    m_running.clear();
+    m_sandbox.reset();
+}
+
+bool TestFinoraCenterProgram::installProgram(bool withConfiguration)
+{
+    m_program
+        = withConfiguration ? HubInstallationFixture::install(*m_sandbox) : m_sandbox->filePath(QStringLiteral("app/"));
+    if (m_program.isEmpty() || !QDir().mkpath(m_program))
+        return false;
+    // The program looks for its configuration beside its own file, so it runs from a copy.
+    const QString binary = m_program + QStringLiteral("FinoraCenter");
+    return QFile::copy(QStringLiteral(FINORA_CENTER_PROGRAM), binary)
+        && QFile::setPermissions(binary, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+std::unique_ptr<QProcess> TestFinoraCenterProgram::start()
+{
+    auto process = std::make_unique<QProcess>();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime);
+    process->setProcessEnvironment(environment);
+    process->setProgram(m_program + QStringLiteral("FinoraCenter"));
+    process->start();
+    return process;
+}
+
+void TestFinoraCenterProgram::refusesToStartWithoutConfiguration()
+{
+    QVERIFY(installProgram(false));
+    auto process = start();
+    QVERIFY(process->waitForFinished(60000));
+    QCOMPARE(process->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process->exitCode(), 0);
+    QVERIFY2(process->readAllStandardError().contains(
+                 "Fehler: Konfiguration nicht gefunden.\nDas Programm kann nicht gestartet werden."),
+        "the configuration message is missing");
+}
+
+void TestFinoraCenterProgram::refusesModeFileWithoutPrefix()
+{
+    QVERIFY(installProgram(true));
+    QFile modes(m_program + QStringLiteral("ModeInfos_2025.ini"));
+    QVERIFY(modes.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    modes.write("[ModeInfos]\r\nModes=\r\n");
+    modes.close();
+    auto process = start();
+    QVERIFY(process->waitForFinished(60000));
+    QCOMPARE(process->exitCode(), 0);
+    QVERIFY(process->readAllStandardError().contains("In der ModeInfos_XXXX.ini fehlt der Eintrag: TaxFolderPrefix"));
+}
+
+void TestFinoraCenterProgram::secondStartActivatesTheFirstAndAKilledFirstBlocksNothing()
+{
+    QVERIFY(installProgram(true));
+    const QString socket = SingleInstanceGuard::serverPath(QStringLiteral("Finora-Center 2026"), m_runtime);
+
+    auto first = start();
+    QVERIFY(first->waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(answers(socket), 60000);
+    QCOMPARE(first->state(), QProcess::Running);
+
+    auto second = start();
+    QVERIFY(second->waitForFinished(60000));
+    QCOMPARE(second->exitCode(), 0);
+    QCOMPARE(first->state(), QProcess::Running);
+
+    // Killed without a chance to clean up: its lock and socket stay behind.
+    first->kill();
+    QVERIFY(first->waitForFinished(10000));
+    QVERIFY(QFile::exists(socket));
+
+    auto third = start();
+    QVERIFY(third->waitForStarted());
+    // The third process becomes the running hub: it answers on the socket, and a fourth start ends
+    // at once while the third keeps running.
+    QTRY_VERIFY_WITH_TIMEOUT(answers(socket), 60000);
+    auto fourth = start();
+    QVERIFY(fourth->waitForFinished(60000));
+    QCOMPARE(fourth->exitCode(), 0);
+    QCOMPARE(third->state(), QProcess::Running);
+    m_running.append(third.release());
+}
+
+void TestFinoraCenterProgram::closingTheWindowStoresItsGeometryAndEndsWithZero()
+{
+    QVERIFY(installProgram(true));
+    const QString data = m_sandbox->filePath(QStringLiteral("home/.local/share/finora-center-demo/Steuerfaelle"));
+    QVERIFY(TaxCaseFixture::writeTaxCase(data + QStringLiteral("/Anna M\u00fcller.est"), { QStringLiteral("Anna") }));
+    // The program closes its own window once it shows the tax cases, as a user would.
+    qputenv("FINORA_CENTER_QUIT_WHEN_LISTED", "1");
+    auto process = start();
+    qunsetenv("FINORA_CENTER_QUIT_WHEN_LISTED");
+    QVERIFY(process->waitForFinished(60000));
+    QCOMPARE(process->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process->exitCode(), 0);
+    QFile settings(m_sandbox->filePath(QStringLiteral("home/.local/share/finora-center-demo/Einstellungen/VLMKonf.user.ini")));
+    QVERIFY(settings.open(QIODevice::ReadOnly));
+    const QByteArray text = settings.readAll();
+    QVERIFY2(text.contains("[FinoraCenterMainWindowPos]"), text.constData());
+    QVERIFY(text.contains("MinMax=0"));
+    QVERIFY(text.contains("LastScreen=0"));
+}
+
+QTEST_GUILESS_MAIN(TestFinoraCenterProgram)
+#include "tst_finoracenterprogram.moc"
