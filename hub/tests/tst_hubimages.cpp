@@ -93,8 +93,8 @@ UsedPictures usedPictures(const QString& root, const QStringList& modes)
     QStringList files = filesBelow(root + QStringLiteral("/hub"),
         { QStringLiteral("*.cpp"), QStringLiteral("*.h"), QStringLiteral("*.ui") }, true);
     files += filesBelow(root + QStringLiteral("/ui"), { QStringLiteral("*.cpp") }, true);
-    const QStringList styleSheets = filesBelow(
-        root + QStringLiteral("/resources/installation"), { QStringLiteral("*.css"), QStringLiteral("*.qss") }, false);
+    const QStringList styleSheets
+        = filesBelow(root + QStringLiteral("/resources"), { QStringLiteral("*.css"), QStringLiteral("*.qss") }, false);
     files += styleSheets;
 
     UsedPictures used;
