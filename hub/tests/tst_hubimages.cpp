@@ -93,8 +93,8 @@ UsedPictures usedPictures(const QString& root, const QStringList& modes)
     QStringList files = filesBelow(root + QStringLiteral("/hub"),
         { QStringLiteral("*.cpp"), QStringLiteral("*.h"), QStringLiteral("*.ui") }, true);
     files += filesBelow(root + QStringLiteral("/ui"), { QStringLiteral("*.cpp") }, true);
-    const QStringList styleSheets = filesBelow(
-        root + QStringLiteral("/resources/installation"), { QStringLiteral("*.css"), QStringLiteral("*.qss") }, false);
+    const QStringList styleSheets
+        = filesBelow(root + QStringLiteral("/resources"), { QStringLiteral("*.css"), QStringLiteral("*.qss") }, false);
     files += styleSheets;
 
     UsedPictures used;
@@ -150,7 +150,10 @@ QStringList missingPictures(const QString& root, const QString& imagesPath, int 
             missing.append(name);
     }
     for (const QString& path : used.designPaths) {
-        if (QPixmap(imagesPath + QLatin1Char('/') + path).isNull())
+        // A path ending in "/" is a folder that the code completes with file names.
+        const QString local = imagesPath + QLatin1Char('/') + path;
+        const bool found = path.endsWith(QLatin1Char('/')) ? QDir(local).exists() : !QPixmap(local).isNull();
+        if (!found)
             missing.append(QLatin1String(designPrefix) + path);
     }
     missing.sort();
@@ -219,7 +222,9 @@ void TestHubImages::aPictureMissingFromTheInstallationIsReported()
         "auto b = pixmap(QStringLiteral(\"sc_not_drawn\"), true);\n"
         "auto c = QStringLiteral(\"sc_modus_%1\").arg(mode);\n"
         "styleImageButton(button, QStringLiteral(\"sc_button\"), true, true);\n"
-        "setIcon(QIcon(\"../lz/media/images/design/missing@4x.png\"));\n"));
+        "setIcon(QIcon(\"../lz/media/images/design/missing@4x.png\"));\n"
+        "const QString folder = \"../lz/media/images/design/views/\";\n"
+        "const QString existing = \"../lz/media/images/pics/\";\n"));
     QVERIFY(sandbox.writeFile(QStringLiteral("src/resources/installation/ModeInfos_2025.ini"),
         "[ModeInfos]\nModes=est\n[est]\nName=Einkommensteuer\nSuffix=est\n"));
     QVERIFY(sandbox.writeFile(QStringLiteral("src/resources/installation/css/window.css"),
@@ -235,7 +240,8 @@ void TestHubImages::aPictureMissingFromTheInstallationIsReported()
     const QStringList missing
         = missingPictures(sandbox.filePath(QStringLiteral("src")), sandbox.filePath(QStringLiteral("images")), 1);
     const QStringList expected { QStringLiteral("../lz/media/images/design/missing@4x.png"),
-        QStringLiteral("sc_button_pressed"), QStringLiteral("sc_not_drawn"), QStringLiteral("sheet_picture") };
+        QStringLiteral("../lz/media/images/design/views/"), QStringLiteral("sc_button_pressed"),
+        QStringLiteral("sc_not_drawn"), QStringLiteral("sheet_picture") };
     QCOMPARE(missing, expected);
 }
 
