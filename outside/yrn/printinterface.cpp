@@ -13,6 +13,8 @@ namespace {
 
 // Deeper nesting of placeholders is taken as plain text.
 constexpr int maximumNesting = 16;
+// Characters of a flowing text handed to the device at first; enough for a full page of small print.
+constexpr qsizetype initialFlowWindow = 8192;
 
 Node* childOf(Node* node, const QString& segment)
 {
@@ -131,7 +133,10 @@ std::string itemText(const QString& text)
     const std::string bytes = YRNPlatform::encode(text);
     if (YRNPlatform::decode(bytes) == text.normalized(QString::NormalizationForm_C))
         return bytes;
-    return "\xBF" + text.toUtf8().toStdString();
+    const QByteArray utf8 = text.toUtf8();
+    std::string marked(1, '\xBF');
+    marked.append(utf8.constData(), size_t(utf8.size()));
+    return marked;
 }
 
 void copyDebugInfo(const LayoutDescription::Item& source, PrintableItem& item)
@@ -259,16 +264,31 @@ bool PrintInterface::layout(const char* frbFile, IRenderingDevice* device, RunTi
                         }
                         if (continuation)
                             item->setItemRect(source.continueRect);
-                        const std::string bytes = YRNPlatform::encode(flowRest);
-                        const int length = int(bytes.size());
+                        // The device lays out the text it is given: a window of the rest that
+                        // more than fills the box keeps long texts linear. A window that fits
+                        // as a whole is doubled until it overflows or holds the whole rest.
+                        qsizetype window = initialFlowWindow;
                         int split = 0;
                         int next = 0;
-                        device->splitText(bytes.c_str(), item.get(), source.breakAt, split, next, nullptr);
-                        if ((split <= 0 && next <= 0 && length > 0) && source.breakAt != PI::BreakAnyLine)
-                            device->splitText(bytes.c_str(), item.get(), PI::BreakAnyLine, split, next, nullptr);
+                        int length = 0;
+                        std::string bytes;
+                        while (true) {
+                            bytes = YRNPlatform::encode(flowRest.left(window));
+                            length = int(bytes.size());
+                            split = 0;
+                            next = 0;
+                            device->splitText(bytes.c_str(), item.get(), source.breakAt, split, next, nullptr);
+                            if ((split <= 0 && next <= 0 && length > 0) && source.breakAt != PI::BreakAnyLine)
+                                device->splitText(bytes.c_str(), item.get(), PI::BreakAnyLine, split, next, nullptr);
+                            const bool wholeWindowFits = next <= 0 && split >= length;
+                            if (!wholeWindowFits || window >= flowRest.size())
+                                break;
+                            window *= 2;
+                        }
+                        const bool restFits = window >= flowRest.size();
                         split = std::clamp(split, 0, length);
                         next = std::clamp(next, 0, length);
-                        if (next == 0 && split >= length) {
+                        if (restFits && next == 0 && split >= length) {
                             item->setItemText(itemText(flowRest));
                             flowRest.clear();
                         } else if (split <= 0 && next <= 0) {

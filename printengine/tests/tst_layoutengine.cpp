@@ -2,6 +2,7 @@
 #include "layoutengine.h"
 #include "messageboxanswerer.h"
 #include "renderingdeviceqt.h"
+#include "sampledata.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -27,6 +28,7 @@ private slots:
     void runTimeVars_data();
     void runTimeVars();
     void interfaceCast();
+    void samples();
 
 private:
     // A description of pageCount pages, each holding the text "<tag> {page}".
@@ -205,6 +207,43 @@ void TestLayoutEngine::interfaceCast()
     QCOMPARE(engine.qt_metacast("PeQt::LayoutEngine"), static_cast<void*>(&engine));
     QCOMPARE(engine.qt_metacast("ILayoutEngine"), static_cast<void*>(static_cast<ILayoutEngine*>(&engine)));
     QVERIFY(qobject_cast<ILayoutEngine*>(&engine));
+}
+
+void TestLayoutEngine::samples()
+{
+    const std::unique_ptr<Node> data = makeSampleData();
+    LayoutEngine engine;
+    engine.setRootNode(data.get());
+    const LayoutEngineOptions printer(LayoutEngineOptions::Images, false, true, false);
+    QCOMPARE(engine.doLayout({ unit(samplePath(QStringLiteral("formular.frb"))) }, printer, m_device), 1);
+    const LayoutedPagesQt& pages = engine.getLayoutedPages();
+    QVERIFY(pages.isForm());
+    const PageLayoutQt& form = pages.getPage(0);
+    QCOMPARE(form.getItemCount(), 9);
+    QCOMPARE(form.getEditBoxSource(), 0);
+    const auto* picture = dynamic_cast<const PrintablePictureItemQt*>(form.getItemList().at(0));
+    QVERIFY(picture && picture->isFormPicture());
+    QCOMPARE(picture->getFileName(), QStringLiteral("anlage_n.pdf"));
+    const auto* name = dynamic_cast<const PrintableTextItemQt*>(form.getItemList().at(1));
+    QCOMPARE(name->getItemText(), QStringLiteral("Müller, Jürgen"));
+    QVERIFY(name->getDebugInterface());
+    QCOMPARE(dynamic_cast<const PrintableTextItemQt*>(form.getItemList().at(4))->getItemText(),
+        QStringLiteral("42.000,00 €"));
+    // Printed forms are black.
+    QCOMPARE(dynamic_cast<const PrintableTextItemQt*>(form.getItemList().at(8))->getItemColor(), QColor(Qt::black));
+
+    QCOMPARE(engine.doLayout({ unit(samplePath(QStringLiteral("ausdruck.frb"))) }, m_options, m_device), 3);
+    QString flowing;
+    for (int index = 0; index < 3; ++index) {
+        const auto& items = engine.getLayoutedPages().getPage(index).getItemList();
+        QCOMPARE(dynamic_cast<const PrintableTextItemQt*>(items.at(1))->getItemText(),
+            QStringLiteral("Seite %1").arg(index + 1));
+        flowing += dynamic_cast<const PrintableTextItemQt*>(items.at(3))->getItemText();
+    }
+    QVERIFY(flowing.startsWith(QStringLiteral("1. Die Werbungskosten")));
+    QVERIFY(flowing.endsWith(QStringLiteral("kann sie anfordern.")));
+    QCOMPARE(engine.doLayout({ unit(samplePath(QStringLiteral("liste.frb"))) }, m_options, m_device), 2);
+    QCOMPARE(int(engine.getLayoutedPages().getPage(1).getOrientation()), 0);
 }
 
 QTEST_MAIN(TestLayoutEngine)

@@ -113,6 +113,7 @@ private slots:
     void flowingTextAndPageNumbers();
     void pageRangeAndAppending();
     void boxTooSmallEnds();
+    void longFlowingText();
 
 private:
     QString write(const QByteArray& content);
@@ -418,6 +419,25 @@ void TestPrintInterface::boxTooSmallEnds()
     QCOMPARE(m_interface.getLayoutResult()->getPageCount(), 1);
     QCOMPARE(textOf(m_interface.getLayoutResult()->getPage(0)->firstItem()), QStringLiteral("zu lang"));
     QCOMPARE(m_device.errors.size(), size_t(1));
+}
+
+void TestPrintInterface::longFlowingText()
+{
+    // 10000 characters per box; the text is handed to the device in growing windows.
+    QString flowing;
+    for (int index = 0; flowing.size() < 30500; ++index)
+        flowing += QString::number(index % 10);
+    QJsonObject item { { "type", "text" }, { "rect", QJsonArray { 0, 0, 10000, 10000 } }, { "text", flowing },
+        { "flow", true } };
+    QVERIFY(layoutOne(description(page(QJsonDocument(item).toJson()))));
+    LayoutedPages* result = m_interface.getLayoutResult();
+    QCOMPARE(result->getPageCount(), 4);
+    QString joined;
+    for (int index = 0; index < 4; ++index) {
+        QCOMPARE(textOf(result->getPage(index)->firstItem()).size(), index < 3 ? 10000 : 500);
+        joined += textOf(result->getPage(index)->firstItem());
+    }
+    QCOMPARE(joined, flowing);
 }
 
 QTEST_GUILESS_MAIN(TestPrintInterface)
