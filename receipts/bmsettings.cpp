@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <unistd.h>
+
 namespace {
 
 const QString configurationSection = QStringLiteral("BelegManager");
@@ -67,7 +69,7 @@ bool makeOwnerOnlyDirectory(const QString& path)
     if (!info.exists() && !QDir().mkpath(path))
         return false;
     const QFileInfo created(path);
-    if (!created.isDir() || created.isSymLink() || created.ownerId() != QFileInfo(QDir::homePath()).ownerId())
+    if (!created.isDir() || created.isSymLink() || created.ownerId() != ::getuid())
         return false;
     return QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }

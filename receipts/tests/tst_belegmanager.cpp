@@ -136,6 +136,18 @@ void TestBelegManager::createStorage()
     QFile damaged(m_folder + QStringLiteral("/kaputt/BelegManager.db4"));
     QVERIFY(damaged.open(QIODevice::ReadOnly));
     QCOMPARE(damaged.readAll(), QByteArray(4096, 'x'));
+
+    // A database of a newer program version is refused as unknown, and stays as it is.
+    storage.reset(BelegManager::createStorage(m_folder, code));
+    QVERIFY(storage);
+    QVERIFY(storage->setProperty(QStringLiteral("databaseVersion"), 99999));
+    storage.reset();
+    storage.reset(BelegManager::createStorage(m_folder, code));
+    QVERIFY(!storage);
+    QCOMPARE(code, 303);
+    QCOMPARE(BelegManager::databaseErrorText(code),
+        QStringLiteral("Datenbankfehler (303):<br>Unbekannte Datenbankversion."));
+    QVERIFY(QFileInfo(m_folder + QStringLiteral("/BelegManager.db4")).size() > 0);
 }
 
 void TestBelegManager::databaseErrorText_data()
