@@ -17,6 +17,36 @@ DcDocManager::~DcDocManager()
     const QList<DcDocViewModel*> models = std::exchange(m_viewModels, {});
     qDeleteAll(models);
     m_factories.clear();
+    m_previewManager.reset();
+}
+
+std::unique_ptr<DcPreviewManager> DcDocManager::setPreviewManager(std::unique_ptr<DcPreviewManager> previewManager)
+{
+    std::unique_ptr<DcPreviewManager> previous = releasePreviewManager();
+    m_previewManager = std::move(previewManager);
+    if (m_previewManager)
+        connect(m_previewManager.get(), &DcPreviewManager::previewGenerated, this, &DcDocManager::previewGenerated);
+    return previous;
+}
+
+std::unique_ptr<DcPreviewManager> DcDocManager::releasePreviewManager()
+{
+    if (m_previewManager)
+        disconnect(m_previewManager.get(), nullptr, this, nullptr);
+    return std::move(m_previewManager);
+}
+
+QPixmap DcDocManager::preview(DcDocument* document, DcPreviewManager::PreviewType type, bool generate)
+{
+    if (!m_previewManager)
+        return QPixmap();
+    return m_previewManager->preview(document, type, generate);
+}
+
+void DcDocManager::requestPreview(DcDocument* document, DcPreviewManager::PreviewType type)
+{
+    if (m_previewManager)
+        m_previewManager->enqueueRequest(document, type, false);
 }
 
 void DcDocManager::addViewModel(DcDocViewModel* model)
@@ -135,6 +165,9 @@ void DcDocManager::attachDocument(DcDocument* document)
 void DcDocManager::detachDocument(DcDocument* document)
 {
     disconnect(document, nullptr, this, nullptr);
+    // A request left in the queue would outlive the document.
+    if (m_previewManager)
+        m_previewManager->removeRequests(document);
     for (DcDocViewModel* model : std::as_const(m_viewModels))
         model->documentRemoved(document);
 }
@@ -202,12 +235,16 @@ void DcDocManager::notifyDocInstanceRemoved(DcDocument* document)
 {
     if (m_storage)
         m_storage->documentRemoved(document);
+    if (m_previewManager)
+        m_previewManager->removeDocument(document);
 }
 
 void DcDocManager::notifyDocInstanceModified(DcDocument* document)
 {
     if (m_storage)
         m_storage->documentEdited(document);
+    if (m_previewManager)
+        m_previewManager->documentEdited(document);
     for (DcDocViewModel* model : std::as_const(m_viewModels))
         model->documentModified(document);
 }

@@ -1,15 +1,19 @@
 #pragma once
 
+#include "dcpreviewmanager.h"
+
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPixmap>
 #include <QUuid>
 #include <QVariant>
+
+#include <memory>
 
 class DcDocAsset;
 class DcDocument;
 class DcDocViewModel;
-class DcPreviewManager;
 class DcStorageManager;
 
 // The registry of all documents of one receipt database: the single place through which documents
@@ -84,8 +88,21 @@ public:
     DcDocument* documentByUuid(const QUuid& uuid) const;
     QList<DcDocument*>& documents() { return m_documents; }
 
+    // Installs the preview manager (the registry owns it) and passes its previewGenerated on; answers
+    // the one installed before, which the caller destroys. Null leaves the registry without one.
+    std::unique_ptr<DcPreviewManager> setPreviewManager(std::unique_ptr<DcPreviewManager> previewManager);
+    // Hands the preview manager out and leaves none.
+    std::unique_ptr<DcPreviewManager> releasePreviewManager();
+    DcPreviewManager* previewManager() const { return m_previewManager.get(); }
+    // The preview manager's answer (the default-constructed pixmap without one).
+    QPixmap preview(DcDocument* document, DcPreviewManager::PreviewType type, bool generate);
+    // Queues a preview job ahead of the low-priority ones; nothing without a preview manager.
+    void requestPreview(DcDocument* document, DcPreviewManager::PreviewType type);
+
 Q_SIGNALS:
     void storageShuttingDown();
+    // A preview of the document (uuid in braces) is now in the caches.
+    void previewGenerated(QString uuid, DcPreviewManager::PreviewType previewType);
 
 public Q_SLOTS:
     void notifyDocInstanceAdded(DcDocument* document);
@@ -101,8 +118,8 @@ private:
 
     QList<DcDocument*> m_documents;
     DcStorageManager* m_storage = nullptr;
-    // Filled by the preview support; not yet used here.
-    DcPreviewManager* m_previewManager = nullptr;
+    // Owned; its queued requests for a document are withdrawn when the document leaves.
+    std::unique_ptr<DcPreviewManager> m_previewManager;
     QList<DcDocViewModel*> m_viewModels;
     QMap<int, DocumentFactory> m_factories;
 };

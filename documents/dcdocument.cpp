@@ -44,7 +44,8 @@ QString DcDocument::searchText() const
 {
     QStringList names;
     for (const DcDocument* document : allLinkedDocuments()) {
-        if (document->docType() != DocTypeAsset)
+        // File documents and deleted documents do not count.
+        if (document->docType() != DocTypeAsset && document->deleteState() == Live)
             names.append(document->name());
     }
     return m_name + QLatin1Char('|') + names.join(QLatin1String(", ")) + QLatin1String("||");

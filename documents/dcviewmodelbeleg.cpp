@@ -17,6 +17,17 @@ const QStringList& extraHeaders()
     return headers;
 }
 
+// A deleted category or person is no longer shown on its receipts.
+QString liveDocumentNames(const QList<DcDocument*>& documents)
+{
+    QStringList names;
+    for (const DcDocument* document : documents) {
+        if (document && document->deleteState() == DcDocument::Live)
+            names.append(document->name());
+    }
+    return names.join(QStringLiteral(", "));
+}
+
 QString toolTip(const DcDocBeleg& beleg)
 {
     const QLocale& german = StringFunctions::germanLocale();
@@ -74,9 +85,9 @@ QVariant DcViewModelBeleg::data(const QModelIndex& index, int role) const
     case 13:
         return beleg->comment();
     case 14:
-        return DcDocument::documentNames(beleg->linkedDocumentsOfTypes(m_categoryTypes)).join(QStringLiteral(", "));
+        return liveDocumentNames(beleg->linkedDocumentsOfTypes(m_categoryTypes));
     case 15:
-        return DcDocument::documentNames(beleg->linkedDocumentsOfTypes(m_personTypes)).join(QStringLiteral(", "));
+        return liveDocumentNames(beleg->linkedDocumentsOfTypes(m_personTypes));
     default:
         return {};
     }

@@ -1,0 +1,51 @@
+#include "bmdialog.h"
+
+#include "applicationcolorscheme.h"
+#include "bmstyle.h"
+#include "metricmanager.h"
+#include "pixmapbutton.h"
+#include "pixmapmanager.h"
+#include "titlewidget.h"
+#include "windowblockedshadow.h"
+
+BMDialog::BMDialog(QWidget* parent, bool resizable, bool withCloseButton)
+    : CustomFrameDialog(parent, resizable)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    contentWidget()->setAutoFillBackground(true);
+    if (withCloseButton)
+        addCloseButton();
+    setAutoFillBackground(true);
+
+    ApplicationColorScheme* scheme = ApplicationColorScheme::instance();
+    scheme->setPaletteColor(QStringLiteral("Def-bkg"), this, QPalette::Window);
+    scheme->setPaletteColor(QStringLiteral("Def-bkg"), contentWidget(), QPalette::Window);
+    scheme->setPaletteColor(QStringLiteral("BM_DialogTitle-txt"), titleWidget(), QPalette::Text);
+    scheme->setPaletteColor(QStringLiteral("BM_DialogTitle-bkg"), titleWidget(), QPalette::Window);
+
+    MetricManager* metrics = MetricManager::instance();
+    titleWidget()->setFixedHeight(metrics->scale(30));
+    titleWidget()->setAutoFillBackground(true);
+    titleWidget()->setContentsMargins(metrics->scale(5), 0, metrics->scale(5), 0);
+    titleWidget()->setFont(BMStyle::font(0));
+    setFont(BMStyle::font(2));
+
+    new WindowBlockedShadow(this);
+}
+
+BMDialog::~BMDialog() = default;
+
+void BMDialog::addCloseButton()
+{
+    QPixmap normal;
+    QPixmap pressed;
+    if (PixmapManager* pixmaps = PixmapManager::instance(1)) {
+        normal = *pixmaps->pixmap(QStringLiteral("dialog-close"), true);
+        pressed = *pixmaps->pixmap(QStringLiteral("dialog-close-a"), true);
+    }
+    auto* button = new PixmapButton(normal, Qt::red, nullptr);
+    button->setObjectName(QStringLiteral("BMDialogCloseButton"));
+    button->setPressedPixmap(pressed);
+    connect(button, &QAbstractButton::clicked, this, &QDialog::reject);
+    titleWidget()->setRightWidget(button);
+}

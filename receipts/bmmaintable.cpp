@@ -1,0 +1,103 @@
+#include "bmmaintable.h"
+
+#include "belegmanager.h"
+#include "bmfilter.h"
+#include "bmmaintableheaderview.h"
+#include "bmmaintablesortfilterproxy.h"
+#include "centercheckboxdelegate.h"
+#include "currencydelegate.h"
+#include "dcdocviewmodel.h"
+#include "linkcolumndelegate.h"
+#include "metricmanager.h"
+#include "summarycolumndelegate.h"
+
+#include <QTableView>
+#include <QTimer>
+
+namespace {
+
+int settingInt(BmSettings* settings, int keyId, int defaultValue)
+{
+    bool ok = false;
+    const int value = settings->value(keyId, defaultValue).toInt(&ok);
+    return ok ? value : defaultValue;
+}
+
+} // namespace
+
+BMMainTable::BMMainTable(BelegManager* core, BMFilter* filter, QTableView* view, QObject* delegateParent)
+    : QObject(view)
+    , m_core(core)
+    , m_view(view)
+{
+    MetricManager* metrics = MetricManager::instance();
+    m_compactLayoutWidth = settingInt(core->settings(), BmSettings::CompactLayoutWidth, metrics->scale(600));
+    m_nameColumnWidth = settingInt(core->settings(), BmSettings::ColumnNameWidth, metrics->scale(300));
+
+    m_proxy = new BMMainTableSortFilterProxy(filter, view);
+    m_proxy->setSourceModel(core->docManager()->viewModel(2));
+    view->setModel(m_proxy);
+
+    m_summaryDelegate = new SummaryColumnDelegate(delegateParent);
+    view->setItemDelegateForColumn(0, new CenterCheckboxDelegate(delegateParent));
+    view->setItemDelegateForColumn(1, new LinkColumnDelegate(delegateParent));
+    view->setItemDelegateForColumn(10, new CurrencyDelegate(delegateParent));
+
+    m_header = new BMMainTableHeaderView(Qt::Horizontal, nullptr);
+    view->setHorizontalHeader(m_header);
+    m_header->attachProxy(m_proxy);
+
+    view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view->setFocusPolicy(Qt::NoFocus);
+    view->setSelectionMode(QAbstractItemView::NoSelection);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setShowGrid(false);
+    for (int column : { 3, 5, 6, 7, 8, 9, 11, 12, 13 })
+        view->setColumnHidden(column, true);
+
+    setCompactLayout(false);
+
+    view->setWordWrap(false);
+    view->setMinimumWidth(m_compactLayoutWidth / 2);
+    view->setSortingEnabled(true);
+    // Enabling the sort shows the indicator again; the table never shows it.
+    m_header->setSortIndicatorShown(false);
+    view->sortByColumn(2, Qt::AscendingOrder);
+}
+
+BMMainTable::~BMMainTable() = default;
+
+void BMMainTable::setCompactLayout(bool compact)
+{
+    if (compact == m_compact)
+        return;
+    if (compact)
+        m_nameColumnWidth = m_view->columnWidth(2);
+    else
+        m_view->setColumnWidth(2, m_nameColumnWidth);
+    m_compact = compact;
+    m_view->setItemDelegateForColumn(2, compact ? m_summaryDelegate : nullptr);
+    m_header->setNameSectionResizeMode(compact ? QHeaderView::Stretch : QHeaderView::Interactive);
+    if (!compact)
+        m_view->setColumnWidth(2, m_nameColumnWidth);
+    for (int column : { 4, 10, 14, 15 })
+        m_view->setColumnHidden(column, compact);
+    m_view->verticalHeader()->setDefaultSectionSize(MetricManager::instance()->scale(compact ? 70 : 30));
+
+    const QModelIndexList selected
+        = m_view->selectionModel() ? m_view->selectionModel()->selectedRows() : QModelIndexList();
+    if (selected.size() == 1) {
+        const QPersistentModelIndex row(selected.first());
+        QTimer::singleShot(0, m_view, [view = m_view, row]() {
+            if (row.isValid())
+                view->scrollTo(row);
+        });
+    }
+}
+
+void BMMainTable::saveOnClose()
+{
+    if (!m_compact)
+        m_nameColumnWidth = m_view->columnWidth(2);
+    m_core->settings()->setValue(BmSettings::ColumnNameWidth, m_nameColumnWidth);
+}

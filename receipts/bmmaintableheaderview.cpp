@@ -1,0 +1,82 @@
+#include "bmmaintableheaderview.h"
+
+#include "bmmaintablesortfilterproxy.h"
+#include "metricmanager.h"
+#include "pixmapmanager.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOptionButton>
+
+BMMainTableHeaderView::BMMainTableHeaderView(Qt::Orientation orientation, QWidget* parent)
+    : QHeaderView(orientation, parent)
+{
+    setFixedHeight(MetricManager::instance()->scale(40));
+    setSectionsClickable(true);
+    setSortIndicatorShown(false);
+    setHighlightSections(false);
+}
+
+BMMainTableHeaderView::~BMMainTableHeaderView() = default;
+
+void BMMainTableHeaderView::attachProxy(BMMainTableSortFilterProxy* proxy)
+{
+    connect(this, &BMMainTableHeaderView::checkBoxToggled, proxy, &TableProxyRowSelectionCheckbox::selectAll);
+    setSectionResizeMode(QHeaderView::Stretch);
+    if (count() < 16)
+        return;
+    for (int section : { 0, 1, 4, 10 })
+        setSectionResizeMode(section, QHeaderView::ResizeToContents);
+    setSectionResizeMode(2, QHeaderView::Interactive);
+    setSectionResizeMode(14, QHeaderView::Stretch);
+    setSectionResizeMode(15, QHeaderView::Stretch);
+}
+
+void BMMainTableHeaderView::setNameSectionResizeMode(QHeaderView::ResizeMode mode)
+{
+    if (count() > 2)
+        setSectionResizeMode(2, mode);
+}
+
+void BMMainTableHeaderView::mousePressEvent(QMouseEvent* event)
+{
+    if (logicalIndexAt(event->position().toPoint()) == 0) {
+        event->accept();
+        return;
+    }
+    QHeaderView::mousePressEvent(event);
+}
+
+void BMMainTableHeaderView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (isEnabled() && logicalIndexAt(event->position().toPoint()) == 0) {
+        m_checked = !m_checked;
+        updateSection(0);
+        Q_EMIT checkBoxToggled(m_checked);
+        event->accept();
+        return;
+    }
+    QHeaderView::mouseReleaseEvent(event);
+}
+
+void BMMainTableHeaderView::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
+{
+    painter->save();
+    QHeaderView::paintSection(painter, rect, logicalIndex);
+    painter->restore();
+    if (logicalIndex == 0) {
+        QStyleOptionButton option;
+        option.state = QStyle::State_Enabled | (m_checked ? QStyle::State_On : QStyle::State_Off);
+        QRect box = style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, nullptr);
+        box.moveCenter(rect.center());
+        option.rect = box;
+        style()->drawControl(QStyle::CE_CheckBox, &option, painter, nullptr);
+    } else if (logicalIndex == 1) {
+        if (PixmapManager* pixmaps = PixmapManager::instance(1)) {
+            const QPixmap pixmap = *pixmaps->pixmap(QStringLiteral("table_linked-on"), true);
+            QRect target(QPoint(), pixmap.deviceIndependentSize().toSize());
+            target.moveCenter(rect.center());
+            painter->drawPixmap(target, pixmap);
+        }
+    }
+}

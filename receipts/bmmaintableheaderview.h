@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QHeaderView>
+
+class BMMainTableSortFilterProxy;
+
+// The main table's horizontal header: a select-all check box over section 0 (it never sorts) and the
+// link symbol over section 1. The box changes only by clicks on it; it does not follow the rows.
+class BMMainTableHeaderView : public QHeaderView
+{
+    Q_OBJECT
+
+public:
+    BMMainTableHeaderView(Qt::Orientation orientation, QWidget* parent);
+    ~BMMainTableHeaderView() override;
+
+    // Connects the select-all box to the proxy and sets the sections' resize modes.
+    void attachProxy(BMMainTableSortFilterProxy* proxy);
+    void setNameSectionResizeMode(QHeaderView::ResizeMode mode);
+    bool isChecked() const { return m_checked; }
+
+Q_SIGNALS:
+    void checkBoxToggled(bool checked);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+
+private:
+    bool m_checked = false;
+};

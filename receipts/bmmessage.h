@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+// The receipt manager's message boxes, shown through the platform layer (which tests answer).
+namespace BMMessage {
+
+constexpr unsigned int Information = 64;
+constexpr unsigned int Warning = 48;
+// A warning with Yes and Cancel.
+constexpr unsigned int WarningYesCancel = 48 | 3;
+
+// The answer code of the platform layer (CrossPlatformApi::answerOk, answerYes, ...).
+int show(const QString& title, const QString& text, unsigned int style);
+
+} // namespace BMMessage

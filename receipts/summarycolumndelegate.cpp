@@ -1,0 +1,87 @@
+#include "summarycolumndelegate.h"
+
+#include "metricmanager.h"
+#include "stringfunctions.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QPainter>
+
+SummaryColumnDelegate::SummaryColumnDelegate(QObject* parent)
+    : QStyledItemDelegate(parent)
+    , m_sizeHint(MetricManager::instance()->scale(QSize(340, 60)))
+    , m_rightColumnWidth(MetricManager::instance()->scale(90))
+{ }
+
+QSize SummaryColumnDelegate::sizeHint(const QStyleOptionViewItem& /*option*/, const QModelIndex& /*index*/) const
+{
+    return m_sizeHint;
+}
+
+QString SummaryColumnDelegate::amountText(const QVariant& amount)
+{
+    return QStringLiteral("%1 €").arg(StringFunctions::germanLocale().toString(amount.toDouble(), 'f', 2));
+}
+
+QString SummaryColumnDelegate::elidedText(const QFont& font, const QString& text, const QRect& rect)
+{
+    const QFontMetrics metrics(font);
+    const int advance = metrics.horizontalAdvance(text);
+    if (advance <= rect.width())
+        return text;
+    const int averageWidth = metrics.averageCharWidth();
+    // A font without width information cannot tell how much to cut.
+    if (averageWidth <= 0)
+        return QStringLiteral("...");
+    const int cut = (advance - rect.width()) / averageWidth + 3;
+    return text.left(qMax(0, text.size() - cut)) + QStringLiteral("...");
+}
+
+void SummaryColumnDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+    painter->save();
+    if (option.state.testFlag(QStyle::State_Selected)) {
+        painter->fillRect(option.rect, option.palette.highlight());
+        painter->setPen(option.palette.color(QPalette::HighlightedText));
+    } else {
+        painter->setPen(option.palette.color(QPalette::Text));
+    }
+
+    const QAbstractItemModel* model = index.model();
+    const int row = index.row();
+    const QModelIndex parent = index.parent();
+    const QString name = model->index(row, 2, parent).data(Qt::DisplayRole).toString();
+    const QDate date = model->index(row, 9, parent).data(Qt::DisplayRole).toDate();
+    const QString dateText = date.isValid() ? date.toString(QStringLiteral("dd.MM.yyyy")) : QString();
+    const QString amount = amountText(model->index(row, 10, parent).data(Qt::DisplayRole));
+    const QString categories = model->index(row, 14, parent).data(Qt::DisplayRole).toString();
+    const QString persons = model->index(row, 15, parent).data(Qt::DisplayRole).toString();
+
+    const int width = option.rect.width();
+    const QRect content = option.rect.adjusted(5, 5, -5, -5);
+    const int leftWidth = width - m_rightColumnWidth;
+    const int upperHeight = content.height() * 60 / 100;
+    const QRect upper(content.left(), content.top(), content.width(), upperHeight);
+    const QRect lower(content.left(), content.top() + upperHeight, content.width(), content.height() - upperHeight);
+    const int align = Qt::AlignVCenter;
+
+    const QRect nameRect(upper.left(), upper.top(), leftWidth, upper.height());
+    const QRect amountRect(nameRect.right() + 1, upper.top(), upper.right() - nameRect.right(), upper.height());
+    style->drawItemText(painter, nameRect, Qt::AlignLeft | align, option.palette, true, name);
+    style->drawItemText(painter, amountRect, Qt::AlignRight | align, option.palette, true, amount);
+
+    QFont small = option.font;
+    if (small.pointSizeF() > 0)
+        small.setPointSize(int(small.pointSizeF() * 0.9));
+    painter->setFont(small);
+    const QRect categoryRect(lower.left(), lower.top(), leftWidth / 2, lower.height());
+    const QRect personRect(categoryRect.right() + 1, lower.top(), leftWidth - leftWidth / 2, lower.height());
+    const QRect dateRect(personRect.right() + 1, lower.top(), lower.right() - personRect.right(), lower.height());
+    style->drawItemText(painter, categoryRect, Qt::AlignLeft | align, option.palette, true,
+        elidedText(small, categories, categoryRect));
+    style->drawItemText(
+        painter, personRect, Qt::AlignLeft | align, option.palette, true, elidedText(small, persons, personRect));
+    style->drawItemText(painter, dateRect, Qt::AlignRight | align, option.palette, true, dateText);
+    painter->restore();
+}

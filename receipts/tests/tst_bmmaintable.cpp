@@ -1,0 +1,243 @@
+// ctest-labels: widget
+#include "belegmanager.h"
+#include "bmfilter.h"
+#include "bmmaintable.h"
+#include "bmmaintableheaderview.h"
+#include "bmmaintablesortfilterproxy.h"
+#include "dcdocbeleg.h"
+#include "dcdocconverterjson.h"
+#include "dcdocviewmodel.h"
+#include "metricmanager.h"
+#include "receiptstestenvironment.h"
+#include "storagemanagersqlite.h"
+
+#include <QHeaderView>
+#include <QTableView>
+#include <QTest>
+
+#include <memory>
+
+// The main table over a real receipt database: selection boxes, header, sort rules, layouts.
+class TestBMMainTable : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void headerBoxSelectsFilteredRows();
+    void headerSectionZeroNeverSorts();
+    void columnZeroIsTheSelection();
+    void linkedFirstAndNewFirst();
+    void layoutsAndRefiltering();
+
+private:
+    void clickSection(int section, Qt::MouseButton button = Qt::LeftButton);
+    DcDocument* document(int proxyRow) const;
+    QStringList names() const;
+    DcDocBeleg* addReceipt(const QString& name, double amount);
+
+    TestSandbox m_sandbox;
+    std::unique_ptr<BelegManager> m_core;
+    std::unique_ptr<BMFilter> m_filter;
+    std::unique_ptr<QWidget> m_window;
+    QTableView* m_view = nullptr;
+    BMMainTable* m_table = nullptr;
+};
+
+void TestBMMainTable::initTestCase()
+{
+    QVERIFY(ReceiptsTest::setUp(m_sandbox));
+}
+
+void TestBMMainTable::init()
+{
+    const QString folder = m_sandbox.filePath(QString::fromLatin1(QTest::currentTestFunction()));
+    QVERIFY(QDir().mkpath(folder));
+    m_core = std::make_unique<BelegManager>();
+    int code = -1;
+    StorageManagerSQLite* storage = BelegManager::createStorage(folder, code);
+    QVERIFY(storage);
+    QCOMPARE(m_core->openDatabase(storage), 0);
+    for (const char* name : { "Bahn", "apotheke", "Café", "Zahnarzt" })
+        addReceipt(QString::fromUtf8(name), 10.0);
+    m_core->docManager()->storage();
+    m_filter = std::make_unique<BMFilter>();
+    m_window = std::make_unique<QWidget>();
+    m_view = new QTableView(m_window.get());
+    m_window->resize(900, 400);
+    m_view->resize(900, 400);
+    m_table = new BMMainTable(m_core.get(), m_filter.get(), m_view, m_window.get());
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+void TestBMMainTable::cleanup()
+{
+    m_window.reset();
+    m_filter.reset();
+    m_core.reset();
+}
+
+DcDocBeleg* TestBMMainTable::addReceipt(const QString& name, double amount)
+{
+    auto* receipt = static_cast<DcDocBeleg*>(m_core->docManager()->createDocument(3));
+    receipt->initNew();
+    receipt->setName(name);
+    receipt->setAmount(amount);
+    m_core->docManager()->addDocument(receipt);
+    return receipt;
+}
+
+void TestBMMainTable::clickSection(int section, Qt::MouseButton button)
+{
+    QHeaderView* header = m_view->horizontalHeader();
+    const QPoint point(
+        header->sectionViewportPosition(section) + header->sectionSize(section) / 2, header->height() / 2);
+    QTest::mouseClick(header->viewport(), button, {}, point);
+}
+
+DcDocument* TestBMMainTable::document(int proxyRow) const
+{
+    return m_table->proxy()->index(proxyRow, 0).data(Qt::UserRole + 1).value<DcDocument*>();
+}
+
+QStringList TestBMMainTable::names() const
+{
+    QStringList result;
+    for (int row = 0; row < m_table->proxy()->rowCount(); ++row)
+        result.append(document(row)->name());
+    return result;
+}
+
+void TestBMMainTable::headerBoxSelectsFilteredRows()
+{
+    BMMainTableSortFilterProxy* proxy = m_table->proxy();
+    m_filter->setSearchTerm(QStringLiteral("a"));
+    m_filter->setSearchTerm(QStringLiteral("ah"));
+    QCOMPARE(proxy->rowCount(), 2);
+    clickSection(0);
+    QVERIFY(m_table->header()->isChecked());
+    QCOMPARE(m_view->selectionModel()->selectedRows().size(), 2);
+    for (int row = 0; row < proxy->rowCount(); ++row)
+        QCOMPARE(proxy->index(row, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+
+    // Off clears everything, rows ticked singly afterwards included.
+    m_filter->setSearchTerm(QString());
+    QVERIFY(proxy->setData(proxy->index(0, 0), Qt::Checked, Qt::CheckStateRole));
+    QVERIFY(m_view->selectionModel()->isRowSelected(0, QModelIndex()));
+    clickSection(0);
+    QVERIFY(!m_table->header()->isChecked());
+    QVERIFY(!m_view->selectionModel()->hasSelection());
+
+    // Ticking every row never ticks the header box.
+    for (int row = 0; row < proxy->rowCount(); ++row)
+        proxy->setData(proxy->index(row, 0), Qt::Checked, Qt::CheckStateRole);
+    QVERIFY(!m_table->header()->isChecked());
+    clickSection(0);
+    clickSection(0);
+
+    // An empty proxy selects nothing.
+    m_filter->setSearchTerm(QStringLiteral("nichts davon"));
+    QCOMPARE(proxy->rowCount(), 0);
+    clickSection(0);
+    QVERIFY(m_table->header()->isChecked());
+    QVERIFY(!m_view->selectionModel()->hasSelection());
+}
+
+void TestBMMainTable::headerSectionZeroNeverSorts()
+{
+    QHeaderView* header = m_view->horizontalHeader();
+    QCOMPARE(header->sortIndicatorSection(), 2);
+    QVERIFY(!header->isSortIndicatorShown());
+    clickSection(0);
+    QCOMPARE(header->sortIndicatorSection(), 2);
+    clickSection(4);
+    QCOMPARE(header->sortIndicatorSection(), 4);
+    QVERIFY(!header->isSortIndicatorShown());
+}
+
+void TestBMMainTable::columnZeroIsTheSelection()
+{
+    BMMainTableSortFilterProxy* proxy = m_table->proxy();
+    const QModelIndex cell = proxy->index(0, 0);
+    QVERIFY(!cell.data(Qt::DisplayRole).isValid());
+    QVERIFY(cell.data(Qt::UserRole + 1).value<DcDocument*>());
+    const QString name = document(0)->name();
+    QVERIFY(proxy->setData(cell, QStringLiteral("x"), Qt::DisplayRole));
+    QVERIFY(proxy->setData(cell, QStringLiteral("x"), Qt::EditRole));
+    QCOMPARE(document(0)->name(), name);
+    QVERIFY(!m_view->selectionModel()->hasSelection());
+    // Names sort without regard to case.
+    QCOMPARE(names(), QStringList({ "apotheke", "Bahn", "Café", "Zahnarzt" }));
+}
+
+void TestBMMainTable::linkedFirstAndNewFirst()
+{
+    DcDocument* taxCase = m_core->docManager()->createDocument(7);
+    taxCase->initNew();
+    taxCase->setName(QStringLiteral("Spende"));
+    m_core->docManager()->addDocument(taxCase);
+    DcDocConverterJson converter(m_core->docManager(), 0, 0);
+    converter.setReferenceTarget(DcLinkTargetUuid(taxCase->uuid(), 7, QStringLiteral("Spende"), QString()));
+    QVERIFY(m_core->setReferenceFromJson(converter.toJson(1)));
+    QCOMPARE(m_core->referenceState(), 2);
+
+    // Link "Café" and "Zahnarzt" through the link column of the table.
+    BMMainTableSortFilterProxy* proxy = m_table->proxy();
+    QVERIFY(proxy->setData(proxy->index(2, 1), Qt::Checked, Qt::CheckStateRole));
+    QVERIFY(proxy->setData(proxy->index(3, 1), Qt::Checked, Qt::CheckStateRole));
+    m_view->sortByColumn(1, Qt::AscendingOrder);
+    QCOMPARE(names(), QStringList({ "Café", "Zahnarzt", "apotheke", "Bahn" }));
+
+    m_view->sortByColumn(2, Qt::AscendingOrder);
+    auto* fresh = static_cast<DcDocBeleg*>(m_core->docManager()->createDocument(3));
+    fresh->initNew();
+    m_core->docManager()->addDocument(fresh);
+    QVERIFY(fresh->isUntouchedNew());
+    m_view->sortByColumn(4, Qt::AscendingOrder);
+    m_table->proxy()->sortNewFirst(m_view);
+    QCOMPARE(document(0), fresh);
+    // A later sort drops the rule: the unnamed receipt sorts by its name again.
+    m_view->sortByColumn(2, Qt::DescendingOrder);
+    QCOMPARE(document(0)->name(), QStringLiteral("Zahnarzt"));
+}
+
+void TestBMMainTable::layoutsAndRefiltering()
+{
+    QVERIFY(!m_table->isCompact());
+    for (int column : { 0, 1, 2, 4, 10, 14, 15 })
+        QVERIFY2(!m_view->isColumnHidden(column), qPrintable(QString::number(column)));
+    for (int column : { 3, 5, 6, 7, 8, 9, 11, 12, 13 })
+        QVERIFY(m_view->isColumnHidden(column));
+    m_view->setColumnWidth(2, 222);
+
+    m_table->setCompactLayout(true);
+    for (int column : { 4, 10, 14, 15 })
+        QVERIFY(m_view->isColumnHidden(column));
+    QCOMPARE(m_view->verticalHeader()->defaultSectionSize(), MetricManager::instance()->scale(70));
+    QCOMPARE(m_table->nameColumnWidth(), 222);
+    m_table->setCompactLayout(false);
+    QCOMPARE(m_view->columnWidth(2), 222);
+    QCOMPARE(m_view->verticalHeader()->defaultSectionSize(), MetricManager::instance()->scale(30));
+
+    // A changed amount does not move the row until the table is sorted again.
+    m_view->sortByColumn(10, Qt::AscendingOrder);
+    const QStringList before = names();
+    auto* first = static_cast<DcDocBeleg*>(document(0));
+    first->setAmount(500.0);
+    QCOMPARE(names(), before);
+    m_view->sortByColumn(10, Qt::AscendingOrder);
+    QCOMPARE(document(m_table->proxy()->rowCount() - 1), first);
+
+    // A filter change filters at once.
+    m_filter->setSearchTerm(QStringLiteral("zahn"));
+    QCOMPARE(names(), QStringList({ "Zahnarzt" }));
+
+    m_table->saveOnClose();
+    QCOMPARE(m_core->settings()->value(BmSettings::ColumnNameWidth, 0).toInt(), 222);
+}
+
+QTEST_MAIN(TestBMMainTable)
+#include "tst_bmmaintable.moc"

@@ -1,0 +1,230 @@
+#include "bmsettings.h"
+#include "crossplatformapi.h"
+#include "csettingsstore.h"
+#include "dcdocmanager.h"
+#include "directorysymbols.h"
+#include "stringfunctions.h"
+#include "testsandbox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <unistd.h>
+
+class TestBmSettings : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void valuesTravelAsText();
+    void dataDirStatus_data();
+    void dataDirStatus();
+    void statusTexts();
+    void setDataDirStoresPosixPathsWhole();
+    void setDataDirOnlyWhileTheUserChooses();
+    void overrideDataDirNeedsAWritableDirectory();
+    void defaultsAndNames();
+    void cacheDirIsPrivate();
+
+private:
+    QString documentsFolder() const;
+
+    TestSandbox m_sandbox;
+};
+
+QString TestBmSettings::documentsFolder() const
+{
+    return StringFunctions::fromCp1252(CrossPlatformApi::systemDirectory(CrossPlatformApi::documentsDirectory));
+}
+
+void TestBmSettings::initTestCase()
+{
+    QVERIFY(m_sandbox.isValid());
+    DirectorySymbols::setBaseDirectory(m_sandbox.filePath(QStringLiteral("app")));
+    QVERIFY(m_sandbox.writeFile(QStringLiteral("app/VLMKonf.ini"), "[Settings]\r\n"));
+    cSettingsStore::instance().setCacheEnabled(false);
+    QVERIFY(cSettingsStore::instance().init(QStringLiteral("VLMKonf.ini")));
+    QVERIFY(QDir().mkpath(documentsFolder()));
+    DirectorySymbols::setSymbol(QStringLiteral("MYDOCUMENTS"), documentsFolder());
+}
+
+void TestBmSettings::init()
+{
+    DcDocManager registry;
+    BmSettings settings(&registry);
+    settings.setValue(BmSettings::UserDefDataDir, true);
+    settings.setDataDir(QString());
+}
+
+void TestBmSettings::valuesTravelAsText()
+{
+    DcDocManager registry;
+    BmSettings settings(&registry);
+    QCOMPARE(settings.value(BmSettings::Helpfile, QStringLiteral("BelegManagerHilfe.pdf")).toString(),
+        QStringLiteral("BelegManagerHilfe.pdf"));
+
+    settings.setValue(BmSettings::FilterCompactLayout, false);
+    QCOMPARE(settings.value(BmSettings::FilterCompactLayout, true).toString(), QStringLiteral("false"));
+    QVERIFY(!BmSettings::toBool(settings.value(BmSettings::FilterCompactLayout, true)));
+    settings.setValue(BmSettings::CompactFilterWidth, 250);
+    QCOMPARE(settings.value(BmSettings::CompactFilterWidth, 240).toInt(), 250);
+
+    // The database key answers only with an open database.
+    QVERIFY(!settings.value(BmSettings::DatabaseVersion, QStringLiteral("1")).isValid());
+    // Id 1 and ids outside the table are not settings.
+    settings.setValue(1, QStringLiteral("x"));
+    settings.setValue(42, QStringLiteral("x"));
+    QVERIFY(!settings.value(1, QStringLiteral("d")).isValid());
+    QVERIFY(!settings.value(42, QStringLiteral("d")).isValid());
+
+    QVERIFY(!BmSettings::toBool(QString()));
+    QVERIFY(!BmSettings::toBool(QStringLiteral("0")));
+    QVERIFY(!BmSettings::toBool(QStringLiteral("false")));
+    QVERIFY(BmSettings::toBool(QStringLiteral("true")));
+    QVERIFY(BmSettings::toBool(QStringLiteral("1")));
+}
+
+void TestBmSettings::dataDirStatus_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("status");
+    QVERIFY(QDir().mkpath(documentsFolder() + QStringLiteral("/Belege")));
+    const QString documents = documentsFolder();
+    QTest::newRow("missing") << m_sandbox.filePath(QStringLiteral("nowhere")) << 2;
+    QTest::newRow("documents folder") << documents << 3;
+    QTest::newRow("documents folder with slash") << documents + QStringLiteral("/") << 3;
+    QTest::newRow("documents folder with dot") << documents + QStringLiteral("/./") << 3;
+    QTest::newRow("subfolder") << documents + QStringLiteral("/Belege") << 0;
+    QTest::newRow("symbol") << QStringLiteral("<MYDOCUMENTS>/Belege") << 0;
+    // Another letter case names another folder on this file system.
+    const QFileInfo documentsInfo(documents);
+    const QString variant = documentsInfo.absolutePath() + QLatin1Char('/') + documentsInfo.fileName().toUpper();
+    QVERIFY(variant != documents);
+    QVERIFY(QDir().mkpath(variant));
+    QTest::newRow("case variant of the documents folder") << variant << 0;
+}
+
+void TestBmSettings::dataDirStatus()
+{
+    QFETCH(QString, path);
+    QFETCH(int, status);
+    DcDocManager registry;
+    BmSettings settings(&registry);
+    QCOMPARE(settings.dataDirStatus(path), status);
+}
+
+void TestBmSettings::statusTexts()
+{
+    DcDocManager registry;
+    BmSettings settings(&registry);
+    // Nothing chosen: the empty path checks the empty data directory.
+    QCOMPARE(settings.dataDirStatus(QString()), 1);
+    QCOMPARE(BmSettings::dataDirStatusText(1), QStringLiteral("Es wurde noch kein Datenverzeichnis ausgewählt."));
+    QCOMPARE(BmSettings::dataDirStatusText(2),
+        QStringLiteral("Das Datenverzeichnis existiert nicht oder ist nicht verfügbar (z.B. externe Festplatte)."));
+    QVERIFY(BmSettings::dataDirStatusText(3).startsWith(
+        QStringLiteral("Es kann nicht das Standard-Dokumente-Verzeichnis für den BelegManager verwendet werden.")));
+    QCOMPARE(BmSettings::dataDirStatusText(7), QStringLiteral("Unbekannter Status des Datenverzeichnis (7)"));
+}
+
+void TestBmSettings::setDataDirStoresPosixPathsWhole()
+{
+    const QString directory = m_sandbox.filePath(QStringLiteral("daten"));
+    QVERIFY(QDir().mkpath(directory));
+    DcDocManager registry;
+    {
+        BmSettings settings(&registry);
+        QCOMPARE(settings.setDataDir(directory + QStringLiteral("/")), 0);
+        QCOMPARE(settings.dataDir(), directory);
+        // The program and the folder share their first two characters ("/t..."), which is no drive.
+        QCOMPARE(settings.value(BmSettings::DataDir, QString()).toString(), directory);
+    }
+    BmSettings reread(&registry);
+    QCOMPARE(reread.dataDir(), directory);
+    QCOMPARE(reread.dataDirStatus(QString()), 0);
+
+    QCOMPARE(reread.setDataDir(QString()), 1);
+    QVERIFY(reread.dataDir().isEmpty());
+    QVERIFY(reread.value(BmSettings::DataDir, QString()).toString().isEmpty());
+}
+
+void TestBmSettings::setDataDirOnlyWhileTheUserChooses()
+{
+    const QString first = m_sandbox.filePath(QStringLiteral("first"));
+    QVERIFY(QDir().mkpath(first));
+    DcDocManager registry;
+    BmSettings settings(&registry);
+    QCOMPARE(settings.setDataDir(first), 0);
+    settings.setValue(BmSettings::UserDefDataDir, false);
+    QCOMPARE(settings.setDataDir(m_sandbox.filePath(QStringLiteral("nowhere"))), 0);
+    QCOMPARE(settings.dataDir(), first);
+    QCOMPARE(settings.value(BmSettings::DataDir, QString()).toString(), first);
+    settings.setValue(BmSettings::UserDefDataDir, true);
+}
+
+void TestBmSettings::overrideDataDirNeedsAWritableDirectory()
+{
+    const QString stored = m_sandbox.filePath(QStringLiteral("stored"));
+    const QString writable = m_sandbox.filePath(QStringLiteral("writable"));
+    QVERIFY(QDir().mkpath(stored));
+    QVERIFY(QDir().mkpath(writable));
+    DcDocManager registry;
+    BmSettings settings(&registry);
+    settings.setDataDir(stored);
+
+    QVERIFY(settings.setOverrideDataDir(writable + QStringLiteral("/")));
+    QCOMPARE(settings.dataDir(), writable);
+    QVERIFY(!QFile::exists(writable + QStringLiteral("/~testfile.tmp")));
+    QCOMPARE(settings.value(BmSettings::DataDir, QString()).toString(), stored);
+
+    // A missing folder cannot be written: the override stays.
+    QVERIFY(!settings.setOverrideDataDir(m_sandbox.filePath(QStringLiteral("missing"))));
+    QCOMPARE(settings.dataDir(), writable);
+    QVERIFY(!QFile::exists(m_sandbox.filePath(QStringLiteral("missing"))));
+
+    // A test file that was there keeps its content.
+    QVERIFY(m_sandbox.writeFile(QStringLiteral("writable/~testfile.tmp"), "behalten"));
+    QVERIFY(settings.setOverrideDataDir(writable));
+    QCOMPARE(m_sandbox.readFile(QStringLiteral("writable/~testfile.tmp")), QByteArray("behalten"));
+
+    if (::geteuid() != 0) {
+        const QString readOnly = m_sandbox.filePath(QStringLiteral("readonly"));
+        QVERIFY(QDir().mkpath(readOnly));
+        QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ExeOwner);
+        QVERIFY(!settings.setOverrideDataDir(readOnly));
+        QVERIFY(!QFile::exists(readOnly + QStringLiteral("/~testfile.tmp")));
+        QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    QVERIFY(settings.setOverrideDataDir(QString()));
+    QCOMPARE(settings.dataDir(), stored);
+}
+
+void TestBmSettings::defaultsAndNames()
+{
+    QCOMPARE(BmSettings::defaultDataDir(), documentsFolder() + QStringLiteral("/BelegManager-Daten"));
+    QCOMPARE(BmSettings::databaseFileName(), QStringLiteral("BelegManager.db4"));
+    DcDocManager registry;
+    BmSettings settings(&registry);
+    QVERIFY(BmSettings::toBool(settings.value(BmSettings::UserDefDataDir, true)));
+}
+
+void TestBmSettings::cacheDirIsPrivate()
+{
+    const QString cache = BmSettings::cacheDir();
+    QVERIFY(!cache.isEmpty());
+    QVERIFY(cache.endsWith(QStringLiteral("/BelegManagerCache")));
+    QVERIFY(cache.startsWith(m_sandbox.root()));
+    const QFileInfo parent(QFileInfo(cache).absolutePath());
+    QVERIFY(parent.isDir());
+    QCOMPARE(parent.permissions()
+            & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther
+                | QFile::ExeOther),
+        QFile::Permissions());
+}
+
+QTEST_GUILESS_MAIN(TestBmSettings)
+#include "tst_bmsettings.moc"

@@ -1,0 +1,217 @@
+// ctest-labels: widget
+#include "belegmanager.h"
+#include "dcdocbeleg.h"
+#include "dcdocconverterjson.h"
+#include "dcdocviewmodel.h"
+#include "labeldelegate.h"
+#include "linkcolumndelegate.h"
+#include "metricmanager.h"
+#include "receiptstestenvironment.h"
+#include "storagemanagersqlite.h"
+#include "summarycolumndelegate.h"
+
+#include <QListView>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+// Records every write, also one that changes nothing.
+class RecordingModel : public QStandardItemModel
+{
+public:
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override
+    {
+        writes.append({ index.row(), role });
+        return QStandardItemModel::setData(index, value, role);
+    }
+    QList<QPair<int, int>> writes;
+};
+} // namespace
+
+// The link, summary and chip delegates, driven through real views.
+class TestMainTableDelegates : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void linkColumn();
+    void summaryTexts();
+    void elidedText();
+    void chipsAndRemoveButton();
+    void chipNarrowerWithScrollBar();
+
+private:
+    TestSandbox m_sandbox;
+};
+
+void TestMainTableDelegates::initTestCase()
+{
+    QVERIFY(ReceiptsTest::setUp(m_sandbox));
+}
+
+void TestMainTableDelegates::linkColumn()
+{
+    BelegManager core;
+    int code = -1;
+    StorageManagerSQLite* storage = BelegManager::createStorage(m_sandbox.root(), code);
+    QVERIFY(storage);
+    core.openDatabase(storage);
+    DcDocManager* registry = core.docManager();
+    DcDocument* receipt = registry->createDocument(3);
+    receipt->initNew();
+    receipt->setName(QStringLiteral("Quittung"));
+    registry->addDocument(receipt);
+    DcDocument* taxCase = registry->createDocument(7);
+    taxCase->initNew();
+    registry->addDocument(taxCase);
+
+    QTableView view;
+    view.setModel(registry->viewModel(2));
+    auto* delegate = new LinkColumnDelegate(&view);
+    view.setItemDelegateForColumn(1, delegate);
+    view.resize(600, 200);
+    view.setColumnWidth(1, 200);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const QModelIndex cell = registry->viewModel(2)->index(0, 1);
+    const QRect rect = view.visualRect(cell);
+    const QPoint farRight(rect.right() - 3, rect.center().y());
+
+    auto pixmapOf = [&]() {
+        QStyleOptionViewItem option;
+        option.initFrom(&view);
+        option.state.setFlag(QStyle::State_Enabled, cell.flags().testFlag(Qt::ItemIsEnabled));
+        option.checkState = Qt::CheckState(cell.data(Qt::CheckStateRole).toInt());
+        return LinkColumnDelegate::pixmapName(option);
+    };
+    // Without a reference the static symbol, and a click changes nothing.
+    QCOMPARE(pixmapOf(), QStringLiteral("table_linked-off"));
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, farRight);
+    QCOMPARE(receipt->linkStateByUuid(taxCase->uuid()), 0);
+
+    DcDocConverterJson converter(registry, 0, 0);
+    converter.setReferenceTarget(DcLinkTargetUuid(taxCase->uuid(), 7, QStringLiteral("Spende"), QString()));
+    QVERIFY(core.setReferenceFromJson(converter.toJson(1)));
+    QCOMPARE(pixmapOf(), QStringLiteral("table_linked_switch-off"));
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, farRight);
+    QCOMPARE(pixmapOf(), QStringLiteral("table_linked_switch-on"));
+    QVERIFY(receipt->linkStateOfTarget(core.referenceTarget()) == 3);
+    // A right click leaves the link alone.
+    QTest::mouseClick(view.viewport(), Qt::RightButton, {}, farRight);
+    QCOMPARE(pixmapOf(), QStringLiteral("table_linked_switch-on"));
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, farRight);
+    QCOMPARE(pixmapOf(), QStringLiteral("table_linked_switch-off"));
+    QCOMPARE(delegate->sizeHint(QStyleOptionViewItem(), cell), MetricManager::instance()->scale(QSize(36, 20)));
+}
+
+void TestMainTableDelegates::summaryTexts()
+{
+    QCOMPARE(SummaryColumnDelegate::amountText(1234.5), QStringLiteral("1.234,50 €"));
+    QCOMPARE(SummaryColumnDelegate::amountText(QVariant()), QStringLiteral("0,00 €"));
+
+    // A receipt without date and amount paints without a crash; the picture is checked by the texts.
+    QStandardItemModel model(1, 16);
+    model.setData(model.index(0, 2), QStringLiteral("Ohne alles*"));
+    QTableView view;
+    view.setModel(&model);
+    view.setItemDelegateForColumn(2, new SummaryColumnDelegate(&view));
+    view.resize(500, 200);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(!view.grab().isNull());
+}
+
+void TestMainTableDelegates::elidedText()
+{
+    const QFont font;
+    const QFontMetrics metrics(font);
+    const QString shortText = QStringLiteral("Arzt");
+    const QRect wide(0, 0, metrics.horizontalAdvance(shortText) + 10, 20);
+    QCOMPARE(SummaryColumnDelegate::elidedText(font, shortText, wide), shortText);
+    const QString longText = QStringLiteral("Arzt, Apotheke, Krankengymnastik, Fahrtkosten, Brille");
+    const QString cut = SummaryColumnDelegate::elidedText(font, longText, QRect(0, 0, 80, 20));
+    QVERIFY(cut.endsWith(QStringLiteral("...")));
+    QVERIFY(cut.size() < longText.size());
+    QVERIFY(longText.startsWith(cut.chopped(3)));
+    // No room at all: nothing of the text is left but the dots.
+    QCOMPARE(SummaryColumnDelegate::elidedText(font, longText, QRect(0, 0, 0, 20)).right(3), QStringLiteral("..."));
+}
+
+void TestMainTableDelegates::chipsAndRemoveButton()
+{
+    constexpr int removableRole = Qt::UserRole + 2;
+    RecordingModel model;
+    for (const char* name : { "Arzt", "Bahn" }) {
+        auto* item = new QStandardItem(QString::fromLatin1(name));
+        item->setData(true, removableRole);
+        model.appendRow(item);
+    }
+    QListView view;
+    view.setModel(&model);
+    view.resize(300, 200);
+    auto* removing = new LabelDelegate(removableRole, &view);
+    view.setItemDelegate(removing);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QCOMPARE(
+        removing->sizeHint(QStyleOptionViewItem(), model.index(0, 0)).height(), MetricManager::instance()->scale(38));
+
+    auto clickRemove = [&](int row) {
+        const QRect chip = removing->chipRect(view.visualRect(model.index(row, 0)));
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, removing->removeButtonRect(chip, 1).center());
+    };
+    int asked = 0;
+    removing->setRemoveCheck([&asked](DcDocument*) {
+        ++asked;
+        return false;
+    });
+    clickRemove(0);
+    QCOMPARE(asked, 1);
+    // The refusal keeps the model as it was.
+    QCOMPARE(model.index(0, 0).data(removableRole).toBool(), true);
+
+    QVERIFY(model.writes.isEmpty());
+    // Accepted: the role is written true (the model's meaning of it removes the entry).
+    removing->setRemoveCheck([](DcDocument*) { return true; });
+    clickRemove(1);
+    QCOMPARE(model.writes, (QList<QPair<int, int>> { { 1, removableRole } }));
+
+    // Role 256: never removable, the click goes on to the base delegate and writes nothing.
+    auto* fixed = new LabelDelegate(Qt::UserRole, &view);
+    view.setItemDelegate(fixed);
+    model.writes.clear();
+    const QRect chip = fixed->chipRect(view.visualRect(model.index(0, 0)));
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, fixed->removeButtonRect(chip, 1).center());
+    QVERIFY(model.writes.isEmpty());
+}
+
+void TestMainTableDelegates::chipNarrowerWithScrollBar()
+{
+    QStandardItemModel model;
+    for (int row = 0; row < 3; ++row)
+        model.appendRow(new QStandardItem(QStringLiteral("Eintrag %1").arg(row)));
+    QListView view;
+    view.setModel(&model);
+    auto* delegate = new LabelDelegate(Qt::UserRole + 2, &view);
+    view.setItemDelegate(delegate);
+    view.resize(300, 600);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const QRect item(0, 0, 280, 38);
+    QVERIFY(!view.verticalScrollBar()->isVisible());
+    const int wide = delegate->chipRect(item).width();
+    for (int row = 3; row < 60; ++row)
+        model.appendRow(new QStandardItem(QStringLiteral("Eintrag %1").arg(row)));
+    QTRY_VERIFY(view.verticalScrollBar()->isVisible());
+    QCOMPARE(delegate->chipRect(item).width(), wide - MetricManager::instance()->scale(20));
+    QCOMPARE(delegate->chipRect(item).height(), 38 - 2 * MetricManager::instance()->scale(4));
+}
+
+QTEST_MAIN(TestMainTableDelegates)
+#include "tst_maintabledelegates.moc"
