@@ -49,6 +49,11 @@ bool hasLineBreak(const QString& text)
     return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
 }
 
+bool hasNul(const QString& text)
+{
+    return text.contains(QChar(u'\0'));
+}
+
 } // namespace
 
 IniFile::IniFile() = default;
@@ -180,13 +185,21 @@ bool IniFile::removeSection(const QString& section)
     reloadIfNewer();
     if (m_sections.erase(section) == 0)
         return true;
+    m_asideLines.erase(section);
     return flush(true);
 }
 
 void IniFile::clear()
 {
     QMutexLocker locker(&m_mutex);
+    clearContent();
+}
+
+void IniFile::clearContent()
+{
     m_sections.clear();
+    m_asideLines.clear();
+    m_asideSections.clear();
 }
 
 bool IniFile::saveAs(const QString& path)
@@ -229,13 +242,13 @@ QString IniFile::toString() const
 void IniFile::loadFromString(const QString& text)
 {
     QMutexLocker locker(&m_mutex);
-    m_sections.clear();
+    clearContent();
     parse(text);
 }
 
 void IniFile::load()
 {
-    m_sections.clear();
+    clearContent();
     m_unreadable = false;
     if (m_path.isEmpty())
         return;
@@ -292,10 +305,13 @@ IniFile::FileStamp IniFile::stampOf(const struct stat& status)
 void IniFile::parse(const QString& text)
 {
     QString section;
+    // The current section header held a NUL: it and its lines are kept aside.
+    bool sectionAside = false;
     QString content = text;
     QTextStream stream(&content, QIODevice::ReadOnly);
     while (!stream.atEnd()) {
-        QString line = stream.readLine().trimmed();
+        const QString rawLine = withoutTrailing(stream.readLine(), QStringLiteral("\r"));
+        QString line = rawLine.trimmed();
         if (!m_keepSemicolons) {
             const qsizetype comment = line.indexOf(QLatin1Char(';'));
             if (comment >= 0)
@@ -308,13 +324,25 @@ void IniFile::parse(const QString& text)
             const qsizetype close = line.indexOf(QLatin1Char(']'));
             if (close > 0) {
                 section = line.mid(1, close - 1);
+                sectionAside = hasNul(section);
+                if (sectionAside)
+                    m_asideSections.append(rawLine);
                 continue;
             }
+        }
+        if (sectionAside) {
+            m_asideSections.append(rawLine);
+            continue;
         }
         const qsizetype equals = line.indexOf(QLatin1Char('='));
         if (equals <= 0)
             continue;
         const QString key = trimBlanks(line.left(equals));
+        if (hasNul(key)) {
+            m_sections.try_emplace(section);
+            m_asideLines[section].append(rawLine);
+            continue;
+        }
         const QString value = trimBlanks(StringFunctions::trimChar(line.mid(equals + 1), QLatin1Char('\r'), 1));
         store(section, key, value);
     }
@@ -340,18 +368,25 @@ QByteArray IniFile::serialize() const
             content += encode(value);
             content += "\r\n";
         }
+        // Byte for byte as read, NUL characters included.
+        if (const auto aside = m_asideLines.find(section); aside != m_asideLines.end()) {
+            for (const QString& line : aside->second)
+                content += StringFunctions::toCp1252Bytes(line) + "\r\n";
+        }
         content += "\r\n";
     }
+    for (const QString& line : m_asideSections)
+        content += StringFunctions::toCp1252Bytes(line) + "\r\n";
     return content;
 }
 
 bool IniFile::isStorable(const QString& section, const QString& key, const QString& value)
 {
-    if (hasLineBreak(section) || section.contains(QLatin1Char(']')))
+    if (hasLineBreak(section) || hasNul(section) || section.contains(QLatin1Char(']')))
         return false;
     if (key.isNull())
         return true;
-    if (hasLineBreak(key) || hasLineBreak(value) || key.contains(QLatin1Char('=')))
+    if (hasLineBreak(key) || hasNul(key) || hasLineBreak(value) || key.contains(QLatin1Char('=')))
         return false;
     // A key such as "[Other]" would read back as a section header.
     const QString trimmedKey = trimBlanks(key);

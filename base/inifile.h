@@ -15,6 +15,10 @@
 // The document reads its file when it gets a path, reads it again whenever the file on disk has
 // changed since the last load, and writes the whole file back (atomically) after every change.
 //
+// Lines whose key or section name holds a NUL character cannot be addressed: they are kept aside as
+// they were read (a section header with a NUL together with the lines under it) and written back
+// unchanged, never merged into the key or section that their name would read as up to the NUL.
+//
 // Text on disk is code page 1252 (a file that starts with a UTF-8, UTF-16 or UTF-32 byte-order mark
 // is read in that encoding). Every operation holds the document's lock, so one document may be used
 // from several threads.
@@ -48,8 +52,8 @@ public:
 
     // Stores the value and writes the file. A null key empties the section. Answers false, and keeps
     // the change in memory only, when the file cannot be written. Refused (false, nothing changed):
-    // a line break in the section, key or value, a "]" in the section, a "=" in the key, and a key
-    // that would read back as a section header.
+    // a line break in the section, key or value, a NUL character in the section or key, a "]" in
+    // the section, a "=" in the key, and a key that would read back as a section header.
     bool setString(const QString& section, const QString& key, const QString& value);
     bool setInt(const QString& section, const QString& key, int value);
 
@@ -88,6 +92,7 @@ private:
     void parse(const QString& text);
     void store(const QString& section, const QString& key, const QString& value);
     QByteArray serialize() const;
+    void clearContent();
     static bool isStorable(const QString& section, const QString& key, const QString& value);
     static std::optional<FileStamp> stampOfPath(const QString& path);
     static FileStamp stampOf(const struct stat& status);
@@ -95,6 +100,9 @@ private:
     mutable QRecursiveMutex m_mutex;
     QString m_path;
     SectionMap m_sections;
+    // Unreadable key lines by the section they stand in, and unreadable sections with their lines.
+    std::map<QString, QStringList, CaseInsensitiveLess> m_asideLines;
+    QStringList m_asideSections;
     std::optional<FileStamp> m_lastLoad;
     bool m_keepSemicolons = false;
     bool m_exists = false;

@@ -35,6 +35,7 @@ void DateText::reset(bool allowApostrophe)
     valid = true;
     first = second = year = 0;
     apostropheYear = false;
+    yearFirst = false;
     allowApostropheYear = allowApostrophe;
 }
 
@@ -76,6 +77,18 @@ bool DateText::parse(const char* text)
 void DateText::setComponent(int index, const std::string& digits)
 {
     const int number = numberOf(digits);
+    if (index == 0)
+        yearFirst = digits.size() >= 4;
+    if (yearFirst) {
+        // Year, month, day: the order of day and month is plain, nothing is learnt.
+        if (index == 0)
+            year = number;
+        else if (index == 1)
+            first = number;
+        else if (index == 2)
+            second = number;
+        return;
+    }
     switch (index) {
     case 0:
         first = number;
@@ -115,7 +128,10 @@ bool DateText::dayAndMonth(unsigned& day, unsigned& month) const
 {
     if (!valid)
         return false;
-    if (s_DateOrder == MonthFirst) {
+    if (yearFirst) {
+        day = unsigned(second);
+        month = unsigned(first);
+    } else if (s_DateOrder == MonthFirst) {
         day = unsigned(second);
         month = unsigned(first);
     } else {
@@ -144,8 +160,41 @@ YRNDate DateText::toDate() const
 std::string DateText::toText() const
 {
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%02d.%02d.%04d", first, second, year);
+    if (yearFirst)
+        std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", year, first, second);
+    else
+        std::snprintf(buffer, sizeof buffer, "%02d.%02d.%04d", first, second, year);
     return buffer;
+}
+
+bool DateText::isReadableDate(const char* text)
+{
+    if (!text)
+        return false;
+    for (const char* position = text; *position; ++position) {
+        const unsigned char character = static_cast<unsigned char>(*position);
+        // Letters, also those of code page 1252 (from 0x80 upward), mean a word, not a date.
+        if ((character >= 'A' && character <= 'Z') || (character >= 'a' && character <= 'z') || character >= 0x80)
+            return false;
+    }
+    DateText date(false);
+    return date.parse(text);
+}
+
+void DateText::resetDateOrder()
+{
+    s_DateOrder = OrderUnknown;
+}
+
+bool isReadableAmount(const char* text)
+{
+    if (!text)
+        return false;
+    for (const char* position = text; *position; ++position) {
+        if (*position >= '0' && *position <= '9')
+            return true;
+    }
+    return false;
 }
 
 double parseAmount(const char* text)

@@ -10,8 +10,10 @@ class YRNDate;
 // A date of three numbers as bank files write it ("31.12.2024", "12/31/24", "12/25'05"). Whether
 // day or month comes first is learnt from the data: the first date whose first number is 13 or
 // more fixes day first, the first whose second number is 13 or more fixes month first, for all
-// later dates of the process. Two-digit years up to the century window start are 20xx, the
-// others 19xx.
+// later dates of the import run (every run starts from an unknown order, see resetDateOrder). A
+// text whose first number has four digits or more is written year first ("2018-12-06",
+// "2019.04.19."): year, month, day, and it teaches nothing. Two-digit years up to the century
+// window start are 20xx, the others 19xx.
 class DateText
 {
 public:
@@ -32,10 +34,15 @@ public:
     bool isValid() const;
     // The zero date when the text is no valid date.
     YRNDate toDate() const;
-    // The three numbers as "%02d.%02d.%04d", in the order in which the file wrote them.
+    // The three numbers as "%02d.%02d.%04d", in the order in which the file wrote them; a year-first
+    // date as "%04d-%02d-%02d".
     std::string toText() const;
+    // A date column's text that can be a date: it holds no letters and parses as a valid date.
+    static bool isReadableDate(const char* text);
+    // Forgets the learnt order; every import run calls it first, so no file teaches the next one.
+    static void resetDateOrder();
 
-    // The learnt order of day and month, one of Order; set at most once per process.
+    // The learnt order of day and month, one of Order; set at most once per import run.
     static int s_DateOrder;
     // The highest two-digit year that is read as 20xx.
     static uint16_t s_CenturyWindowStart;
@@ -44,6 +51,8 @@ public:
     // An apostrophe as second separator marks a two-digit year of the 2000s.
     bool allowApostropheYear = false;
     bool apostropheYear = false;
+    // The text was written year first: year holds the year, first the month and second the day.
+    bool yearFirst = false;
     int first = 0;
     int second = 0;
     int year = 0;
@@ -52,6 +61,9 @@ private:
     void setComponent(int index, const std::string& digits);
     bool dayAndMonth(unsigned& day, unsigned& month) const;
 };
+
+// Whether an amount text can be read at all: it holds at least one digit.
+bool isReadableAmount(const char* text);
 
 // Reads an amount whose decimal separator is guessed from its position: a comma or point
 // followed by exactly two digits at the end is the decimal separator, the other one groups.

@@ -23,9 +23,16 @@ void DelimiterStatistics::addLine(const char* line)
     const int32_t sign = odd ? -1 : 1;
     m_Entries[signEntry] = sign;
     const bool firstLine = m_Entries[lineCountEntry] == 0;
+    // Only what stands outside quoted fields separates columns: "100,00" holds no delimiter, and
+    // the quote characters themselves are none either.
+    bool inQuotes = false;
     for (const char* position = line; *position; ++position) {
         const int character = static_cast<unsigned char>(*position);
-        if (character < 1 || character > lastCharacter)
+        if (character == '"') {
+            inQuotes = !inQuotes;
+            continue;
+        }
+        if (inQuotes || character < 1 || character > lastCharacter)
             continue;
         if (firstLine)
             ++m_Entries[candidateBase + character];

@@ -12,7 +12,8 @@ class DelimiterStatistics
 public:
     // Every count 0.
     void clear();
-    // Counts one line as it was read, before it is split.
+    // Counts one line as it was read, before it is split; characters inside double quotes and the
+    // quotes themselves are not counted.
     void addLine(const char* line);
     // The last check after the file.
     void finish();

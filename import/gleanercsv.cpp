@@ -14,10 +14,10 @@ int GleanerCSV::importFile(const ImportInputParams& params)
     m_Statistics.clear();
     m_SimulateRun = params.m_Simulate;
     const int result = ImportFileBase::importFile(params);
-    if (result != Import::eImportFailed && !writeRows(params))
-        return Import::eImportFailed;
     if (m_SimulateRun)
         m_Statistics.finish();
+    if (result != Import::eImportFailed && !writeRows(params))
+        return Import::eImportFailed;
     return result;
 }
 
@@ -46,15 +46,41 @@ int GleanerCSV::columnOfField(int field)
 
 bool GleanerCSV::storeRow(char** fields, int count, int /*rowsSoFar*/)
 {
-    m_CollectedRows.emplace_back(fields, count);
+    m_CollectedRows.push_back({ m_LineNumber, PackedRow(fields, count) });
     if (m_ColumnAssignment.m_Entries.empty())
         m_Result = Import::eImportNotAssigned;
-    if (m_DateColumn >= 0 && m_DateColumn < count) {
+    if (m_DateColumn >= 0 && m_DateColumn < count && DateText::isReadableDate(fields[m_DateColumn])) {
         // Only the order of day and month is learnt here; the date itself is read when written.
         DateText date(false);
         date.parse(fields[m_DateColumn]);
     }
     return true;
+}
+
+int GleanerCSV::assignedColumn(int field) const
+{
+    for (const ColumnAssignment::Entry& entry : m_ColumnAssignment.m_Entries) {
+        if (entry.field == field)
+            return entry.column;
+    }
+    return -1;
+}
+
+std::string GleanerCSV::unreadableReason(const std::vector<const char*>& fields, int count) const
+{
+    const int dateColumn = assignedColumn(Import::eDatum);
+    if (dateColumn >= 0) {
+        const char* text = dateColumn < count ? fields[std::size_t(dateColumn)] : nullptr;
+        if (!DateText::isReadableDate(text))
+            return std::string("kein g\xFCltiges Datum \"") + (text ? text : "") + "\"";
+    }
+    const int amountColumn = assignedColumn(Import::eBetrag);
+    if (amountColumn >= 0) {
+        const char* text = amountColumn < count ? fields[std::size_t(amountColumn)] : nullptr;
+        if (!isReadableAmount(text))
+            return std::string("kein g\xFCltiger Betrag \"") + (text ? text : "") + "\"";
+    }
+    return std::string();
 }
 
 bool GleanerCSV::writeRows(const ImportInputParams& params)
@@ -63,11 +89,23 @@ bool GleanerCSV::writeRows(const ImportInputParams& params)
     if (!assigned && !m_SimulateRun)
         return true;
     bool firstRow = true;
-    for (const PackedRow& packed : m_CollectedRows) {
+    int booked = 0;
+    for (const CollectedRow& collected : m_CollectedRows) {
         const bool isHeader = params.m_FirstLineIsHeader && firstRow;
         firstRow = false;
-        const std::vector<const char*> fields = packed.fields();
-        const int count = packed.count();
+        const std::vector<const char*> fields = collected.row.fields();
+        const int count = collected.row.count();
+        m_RowLine = collected.line;
+        if (assigned && !isHeader) {
+            const std::string reason = unreadableReason(fields, count);
+            if (!reason.empty()) {
+                appendValueError(valueHeading,
+                    "Zeile " + std::to_string(collected.line) + ": " + reason
+                        + ", die Zeile wird nicht \xFC"
+                          "bernommen.<br>");
+                continue;
+            }
+        }
         const RowHandle handle = beginRow(count, isHeader);
         bool rowDropped = false;
         for (int column = 0; column < count; ++column) {
@@ -87,8 +125,19 @@ bool GleanerCSV::writeRows(const ImportInputParams& params)
             rowDropped = true;
             break;
         }
-        if (!rowDropped)
+        if (!rowDropped) {
             ImportFileBase::finishRow(isHeader);
+            if (!isHeader)
+                ++booked;
+        }
+    }
+    if (assigned && booked == 0) {
+        // Nothing could be booked (a wrong delimiter or assignment, or no data rows): no success.
+        if (!m_ErrorText.empty())
+            m_ErrorText += "<br>";
+        m_ErrorText += "Die Importdatei enth\xE4lt keine Buchung, die \xFC"
+                       "bernommen werden konnte.";
+        return false;
     }
     return true;
 }

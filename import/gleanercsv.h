@@ -10,6 +10,8 @@
 // afterwards, so that the order of day and month is learnt from all dates of the file before the
 // first one is converted. Without a column assignment a dry run shows the raw columns and a real
 // run writes nothing; a dry run also gathers the statistics that propose the delimiter.
+// A row whose assigned date or amount cannot be read is refused with a message naming its file
+// line, and a run with an assignment that books no row at all fails.
 class GleanerCSV : public ImportCSVBase<UnknownRowInfo>
 {
 public:
@@ -26,7 +28,17 @@ public:
     char detectDelimiter() const;
 
 private:
-    std::list<PackedRow> m_CollectedRows;
+    struct CollectedRow
+    {
+        int line;
+        PackedRow row;
+    };
+
+    // The reason why the assigned date or amount of a row cannot be booked; empty when it can.
+    std::string unreadableReason(const std::vector<const char*>& fields, int count) const;
+    int assignedColumn(int field) const;
+
+    std::list<CollectedRow> m_CollectedRows;
     DelimiterStatistics m_Statistics;
     bool m_SimulateRun = false;
 };

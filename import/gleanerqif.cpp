@@ -42,6 +42,8 @@ void QifRecord::clear(bool withKategorie)
     commission.clear();
     security.clear();
     budgetTotal = 0.0;
+    inSplit = false;
+    line = 0;
 }
 
 GleanerQIF::GleanerQIF()
@@ -90,14 +92,13 @@ bool GleanerQIF::importLine(const char* line, Node* /*target*/)
         appendLineMessage("Keine g\xFCltige QIF-Datei");
         return false;
     }
-    if (m_Section < skippedSection || m_RecordStart) {
-        if (m_RecordStart && matchHeader(line))
-            return true;
+    if (m_RecordStart && matchHeader(line))
+        return true;
+    if (m_Section < skippedSection)
         return parseFieldLine(line);
-    }
+    // A section without bookings: every line up to the end of its record is skipped.
     const std::string text = stripped(line ? line : "", " \t");
-    if (!text.empty() && text[0] == '^')
-        m_RecordStart = true;
+    m_RecordStart = !text.empty() && text[0] == '^';
     return true;
 }
 
@@ -105,11 +106,23 @@ bool GleanerQIF::matchHeader(const char* line)
 {
     const std::string text = stripped(line ? line : "", "\r \t");
     const auto found = m_Headers.find(text);
-    if (found == m_Headers.end())
+    if (found != m_Headers.end()) {
+        m_Section = found->second.first;
+        // Nothing of the records before reaches the first record of the new section.
+        m_Current.clear(true);
+        m_Current.kategorie = found->second.second;
+        m_RecordStart = true;
+        return true;
+    }
+    // Other types ("!Type:Prices", "!Type:Security") hold prices or lists, not bookings.
+    if (text.compare(0, 6, "!Type:") != 0)
         return false;
-    m_Section = found->second.first;
-    m_Current.kategorie = found->second.second;
+    m_Section = skippedSection;
+    m_Current.clear(true);
     m_RecordStart = true;
+    appendLineMessage("Abschnitt " + text
+        + " enth\xE4lt keine Buchungen und wird \xFC"
+          "bersprungen\r\n");
     return true;
 }
 
@@ -125,6 +138,8 @@ bool GleanerQIF::parseFieldLine(const char* line)
     const std::string value = text.empty() ? std::string() : text.substr(1);
     bool answer = true;
     bool endOfRecord = false;
+    if (m_RecordStart)
+        m_Current.line = m_LineNumber;
     if (m_Section == categorySection) {
         switch (code) {
         case 'N':
@@ -159,6 +174,9 @@ bool GleanerQIF::parseFieldLine(const char* line)
     } else {
         switch (code) {
         case 'D':
+            // A date among the split lines belongs to the split; the booking keeps its own.
+            if (m_Current.inSplit)
+                break;
             if (!m_Current.datum.parse(value.c_str())) {
                 appendLineMessage("Ung\xFCltiges Datumsformat");
                 answer = false;
@@ -192,13 +210,15 @@ bool GleanerQIF::parseFieldLine(const char* line)
         case 'Y':
             m_Current.security = value;
             break;
+        case 'S':
+            m_Current.inSplit = true;
+            break;
         case '$':
         case '%':
         case 'A':
         case 'C':
         case 'E':
         case 'F':
-        case 'S':
             break;
         case '^':
             endOfRecord = true;
@@ -249,6 +269,7 @@ bool GleanerQIF::writeRecords(const ImportInputParams& /*params*/)
         setColumnValue(header, column, column, true);
     finishRow(true);
     for (const QifRecord& record : m_Records) {
+        m_RowLine = record.line;
         const RowHandle handle = beginRow(7, false);
         const std::string date = record.datum.toText();
         const char* const texts[]

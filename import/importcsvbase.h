@@ -148,7 +148,7 @@ protected:
         char buffer[160];
         std::snprintf(buffer, sizeof buffer, "Zeile %d: Erwartete Werte:%d    Vorhandene Werte %d", m_LineNumber,
             RowInfo::fieldLimit, found);
-        m_ErrorText = std::string("Fehler beim Analysieren der Daten aus der XML-Datei.\n") + buffer;
+        m_ErrorText = std::string("Fehler beim Analysieren der Daten aus der Importdatei.\n") + buffer;
     }
 
     char m_Delimiter = ',';

@@ -20,16 +20,20 @@ namespace {
 
 const char* const fileNotOpenedMessage = "Die Importdatei konnte nicht ge\xF6"
                                          "ffnet werden.";
-const char* const analysisMessage = "Fehler beim Analysieren der Daten aus der XML-Datei.\n";
-const char* const valueHeading = "Fehler beim Analysieren der Daten aus der XML-Datei.<br>";
+const char* const analysisMessage = "Fehler beim Analysieren der Daten aus der Importdatei.\n";
+const char* const readErrorMessage = "Die Importdatei konnte nicht vollst\xE4ndig gelesen werden.\n";
 
 const char* const fieldNames[]
     = { "Empfaenger", "Kategorie", "Unterkategorie", "Verwendungszweck", "Buchungstext", "Datum", "Betrag" };
 
 } // namespace
 
+const char* const ImportFileBase::valueHeading = "Fehler beim Analysieren der Daten aus der Importdatei.<br>";
+
 int ImportFileBase::importFile(const ImportInputParams& params)
 {
+    // The order of day and month is learnt from this file alone.
+    DateText::resetDateOrder();
     m_Result = params.m_Simulate ? Import::eImportSimulated : Import::eImportDone;
     m_Simulate = params.m_Simulate;
     m_Target = params.m_TargetNode;
@@ -52,15 +56,25 @@ int ImportFileBase::importFile(const ImportInputParams& params)
     m_SkipRow = false;
     m_CurrentRow = nullptr;
     m_CurrentRecordRow = -1;
+    m_RowLine = 0;
 
     // Only plain files are read: a pipe or a device named here would block the run.
     const QString path = QString::fromStdString(CrossPlatformApi::toNativeFileName(params.m_FileName));
-    QFile file(path);
-    if (params.m_FileName.empty() || !QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
+    const std::unique_ptr<QIODevice> file
+        = params.m_FileName.empty() || !QFileInfo(path).isFile() ? nullptr : openFile(path);
+    if (!file) {
         m_ErrorText = fileNotOpenedMessage;
         return Import::eImportFailed;
     }
-    return readLines(file);
+    return readLines(*file);
+}
+
+std::unique_ptr<QIODevice> ImportFileBase::openFile(const QString& path)
+{
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::ReadOnly))
+        return nullptr;
+    return file;
 }
 
 int ImportFileBase::readLines(QIODevice& device)
@@ -70,13 +84,20 @@ int ImportFileBase::readLines(QIODevice& device)
     QByteArray buffer(bufferSize, '\0');
     for (;;) {
         const qint64 length = device.readLine(buffer.data(), bufferSize);
-        if (length <= 0)
+        if (length <= 0) {
+            // Nothing more to read before the end: the file could not be read to its end.
+            if (length < 0 && !device.atEnd()) {
+                appendLineMessage(readErrorMessage);
+                return Import::eImportFailed;
+            }
             break;
+        }
         qint64 textLength = length;
         const bool lineEnded = buffer[int(length - 1)] == '\n';
         if (lineEnded) {
             --textLength;
-            if (textLength > 0 && buffer[int(textLength - 1)] == '\r')
+            // CR LF and CR CR LF are one line end.
+            while (textLength > 0 && buffer[int(textLength - 1)] == '\r')
                 --textLength;
         }
         if (textLength > maximumLineLength) {
@@ -92,6 +113,7 @@ int ImportFileBase::readLines(QIODevice& device)
             m_SkipRow = false;
             if (StringFunctions::isValidUtf8(line))
                 line = StringFunctions::utf8ToCp1252(line);
+            m_RowLine = m_LineNumber;
             if (!importLine(line.c_str(), m_Target))
                 return Import::eImportFailed;
         }
@@ -216,7 +238,8 @@ bool ImportFileBase::setColumnValue(
         m_SkipRow = true;
         return true;
     }
-    const std::string errorLine = "Zeile " + std::to_string(m_RowCount + 1) + ": " + text + "<br>";
+    const std::string errorLine
+        = "Zeile " + std::to_string(m_RowLine > 0 ? m_RowLine : m_RowCount + 1) + ": " + text + "<br>";
     if (!handle.row || handle.row != m_CurrentRow) {
         // No row could be made for the booking (the table is full or missing): say so, store nothing.
         appendValueError(valueHeading, errorLine);
@@ -250,6 +273,9 @@ DataType ImportFileBase::convertValue(int field, const char* valueText)
         return DataType(date.toDate());
     }
     case Import::eBetrag: {
+        // No digit at all is no amount, never 0,00.
+        if (!isReadableAmount(text))
+            return DataType();
         const double amount = parseAmount(text);
         if (amount >= YRNCurrency::MIN_CURRENCY && amount <= YRNCurrency::MAX_CURRENCY)
             return DataType(YRNCurrency(amount));

@@ -4,9 +4,11 @@
 #include "gleanerbase.h"
 #include "importsession.h"
 
+#include <memory>
 #include <string>
 
 class NodeTable;
+class QString;
 class QIODevice;
 
 // The run shared by all import modules: it reads the file line by line and hands every non-blank
@@ -20,6 +22,8 @@ class ImportFileBase : public GleanerBase
 public:
     // Lines longer than this many characters stop the run.
     static constexpr int maximumLineLength = 8190;
+    // Heads the list of refused rows and values in the error text.
+    static const char* const valueHeading;
 
     struct RowHandle
     {
@@ -44,6 +48,8 @@ public:
     static bool isBlankLine(const char* line);
 
 protected:
+    // Opens the file for reading; null when it cannot be opened.
+    virtual std::unique_ptr<QIODevice> openFile(const QString& path);
     // Reads the lines of the device (the shared run without opening a file).
     int readLines(QIODevice& device);
     void appendLineMessage(const std::string& message);
@@ -74,4 +80,6 @@ protected:
     bool m_SkipRow = false;
     Node* m_CurrentRow = nullptr;
     int m_CurrentRecordRow = -1;
+    // The file line of the booking being written, named in messages; 0 names the row count instead.
+    int m_RowLine = 0;
 };

@@ -19,6 +19,10 @@ struct QifRecord
     std::string commission;
     std::string security;
     double budgetTotal = 0.0;
+    // A split line ('S') was read: later date lines belong to the split.
+    bool inSplit = false;
+    // The file line where the record starts, named in messages.
+    int line = 0;
 
     // Empties every text (the Kategorie only when asked), resets the date and the budget total.
     void clear(bool withKategorie);

@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -49,9 +50,14 @@ VLMSkyhop::VLMSkyhop()
 
 VLMSkyhop::~VLMSkyhop()
 {
-    // A check still under way ends within the updater's limits; the thread must not outlive us.
-    if (m_checkThread)
+    // A check still under way is ended: its updater is stopped, so quitting takes a moment, not the
+    // updater's whole time limits. The thread must not outlive us.
+    if (m_checkThread) {
+        m_abortUpdater.store(true);
+        if (!m_checkThread->wait(QDeadlineTimer(quitLimitMs)))
+            m_checkThread->terminate();
         m_checkThread->wait();
+    }
 }
 
 void VLMSkyhop::setWaitLimits(int startMs, int finishMs, int interactiveFinishMs)
@@ -256,9 +262,16 @@ int VLMSkyhop::runUpdater(const QStringList& arguments, bool wait, bool detached
     if (!process->waitForStarted(m_startLimitMs))
         return statusNotStarted;
     if (wait) {
-        if (process->waitForFinished(m_finishLimitMs))
-            return process->exitCode();
-        // Releasing the process object ends an updater that is still running.
+        // Waited in short steps, so that quitting can end the updater at once.
+        const QDeadlineTimer deadline(m_finishLimitMs);
+        for (;;) {
+            if (process->state() == QProcess::NotRunning)
+                return process->exitCode();
+            if (m_abortUpdater.load() || deadline.hasExpired())
+                break;
+            if (process->waitForFinished(int(std::clamp<qint64>(deadline.remainingTime(), 0, 100))))
+                return process->exitCode();
+        }
         process->kill();
         process->waitForFinished(5000);
         return statusRunning;

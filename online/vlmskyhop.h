@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+
 // The process-wide online-update object. The hub leaves every update action to the updater
 // "Skyhop.exe" in the program's folder: this object decides when to ask it, starts it with fixed
 // argument lists, turns its exit code into a status with German texts and starts the installation.
@@ -67,4 +69,8 @@ private:
     int m_startLimitMs = 30000;
     int m_finishLimitMs = 30000;
     int m_interactiveFinishLimitMs = 5000;
+    // Set when the object goes: a background updater run ends at once.
+    std::atomic<bool> m_abortUpdater { false };
+    // How long quitting waits for a background check before ending its thread by force.
+    static constexpr int quitLimitMs = 5000;
 };

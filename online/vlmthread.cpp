@@ -22,11 +22,13 @@ VLMThread::~VLMThread()
 
 void VLMThread::run()
 {
+    m_workerReturned.store(false);
     m_workerThreadId.store(QThread::currentThreadId());
     // The directory symbols live in one process-wide environment here, which every thread already
     // sees; the copy taken at construction stays available through fileEnvironment() and is not
     // written back, so a worker never undoes changes the creator made meanwhile.
     worker();
+    m_workerReturned.store(true);
 }
 
 void VLMThread::stop()
@@ -42,8 +44,8 @@ void VLMThread::terminate()
     QThread::terminate();
     if (!QThread::wait(5000))
         return;
-    m_workerThreadId.store(nullptr);
-    emit terminated();
+    if (m_workerThreadId.exchange(nullptr) != nullptr)
+        emit terminated();
 }
 
 void VLMThread::slStart()
@@ -53,6 +55,10 @@ void VLMThread::slStart()
 
 void VLMThread::slEnd()
 {
-    m_workerThreadId.store(nullptr);
+    // A worker ended by force through QThread::terminate (this terminate hides it only for callers
+    // that know the class) is reported here, once.
+    const bool recorded = m_workerThreadId.exchange(nullptr) != nullptr;
     VLMThreadManager::instance()->remove(this);
+    if (recorded && !m_workerReturned.load())
+        emit terminated();
 }

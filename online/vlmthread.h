@@ -25,7 +25,9 @@ public:
 
     // Asks the worker to return; nothing is interrupted.
     virtual void stop();
-    // Ends a running worker by force; nothing happens while no worker runs.
+    // Ends a running worker by force; nothing happens while no worker runs. QThread::terminate is no
+    // virtual function: called through a QThread pointer it ends the worker all the same, and the
+    // finished notification then does the bookkeeping and emits terminated.
     void terminate();
 
 signals:
@@ -45,6 +47,8 @@ private:
     QString m_name;
     std::atomic<int> m_stopRequested { 0 };
     std::atomic<Qt::HANDLE> m_workerThreadId { nullptr };
+    // The worker function returned (it was not ended by force).
+    std::atomic<bool> m_workerReturned { false };
     Qt::HANDLE m_creatorThreadId = nullptr;
     YRNFileEnvironment m_fileEnvironment;
 };

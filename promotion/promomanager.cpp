@@ -5,6 +5,7 @@
 #include "csettingsstore.h"
 #include "directorysymbols.h"
 #include "filepathparts.h"
+#include "inifile.h"
 #include "promocontainer.h"
 #include "webaddress.h"
 #include "xmlpromohandler.h"
@@ -19,7 +20,6 @@
 #include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QSettings>
 #include <QTimer>
 #include <QUrl>
 #include <QXmlInputSource>
@@ -331,20 +331,42 @@ void PromoManager::initPaths()
     }
 }
 
+namespace {
+
+// No offer configuration comes near this; a larger file is not read.
+constexpr qint64 maximumConfigSize = 64 * 1024;
+
+// A flag as plain text: set unless empty, "0" or "false" (letter case aside). A value in "@" form
+// ("@Variant(...)", serialised data) is no plain text and reads as not set.
+bool isSet(const QString& text)
+{
+    QString value = text.trimmed();
+    if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
+        value = value.mid(1, value.size() - 2);
+    if (value.isEmpty() || value.startsWith(QLatin1Char('@')))
+        return false;
+    return value != QLatin1String("0") && value.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0;
+}
+
+} // namespace
+
 bool PromoManager::readConfig()
 {
-    QString path = m_localConfigPath;
-    if (path.isEmpty() || !QFileInfo(path).isFile())
-        path = m_fallbackConfigPath;
-    if (path.isEmpty() || !QFileInfo(path).isFile())
+    // The configuration comes from the offer server: it is read as plain text by our own ini reader,
+    // never by a reader that turns values back into objects.
+    QString path;
+    for (const QString& candidate : { m_localConfigPath, m_fallbackConfigPath }) {
+        const QFileInfo information(candidate);
+        if (!candidate.isEmpty() && information.isFile() && information.size() <= maximumConfigSize) {
+            path = candidate;
+            break;
+        }
+    }
+    if (path.isEmpty())
         return false;
-    QSettings settings(path, QSettings::IniFormat);
-    const auto readActive = [&settings](const QString& group) {
-        settings.beginGroup(group);
-        const bool active = settings.value(QStringLiteral("active")).toBool();
-        settings.endGroup();
-        return active;
-    };
+    IniFile settings(path);
+    const auto readActive
+        = [&settings](const QString& group) { return isSet(settings.getString(group, QStringLiteral("active"))); };
     m_promotionActive = readActive(QStringLiteral("Promotion"));
     m_crossSellingActive = readActive(QStringLiteral("CrossSelling"));
     m_upSellingActive = readActive(QStringLiteral("UpSelling"));

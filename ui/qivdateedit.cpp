@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStringList>
 
 QIVDateEdit::QIVDateEdit(QWidget* parent, QStyle* buttonStyle)
@@ -61,9 +62,15 @@ QString QIVDateEdit::normalizeDateText(const QString& text)
 {
     static const QStringList formats = { QStringLiteral("d.M.yy"), QStringLiteral("dd.MM.yyyy"),
         QStringLiteral("dd.MM.yy"), QStringLiteral("d.M.yyyy"), QStringLiteral("yyyy.MM.dd") };
+    // A receipt is of this century: a two-digit year means 2000 to 2099, never 19xx.
+    static const QRegularExpression twoDigitYear(QStringLiteral("^(\\d{1,2})\\.(\\d{1,2})\\.(\\d{2})$"));
     QString normalized = text.trimmed();
     for (const QChar separator : { QLatin1Char(','), QLatin1Char('/'), QLatin1Char('\\'), QLatin1Char('-') })
         normalized.replace(separator, QLatin1Char('.'));
+    const QRegularExpressionMatch match = twoDigitYear.match(normalized);
+    if (match.hasMatch())
+        normalized
+            = match.captured(1) + QLatin1Char('.') + match.captured(2) + QStringLiteral(".20") + match.captured(3);
     for (const QString& format : formats) {
         const QDate date = QDate::fromString(normalized, format);
         if (date.isValid())

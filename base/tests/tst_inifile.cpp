@@ -47,6 +47,7 @@ private Q_SLOTS:
     void refusesTextThatWouldAddLines_data();
     void refusesTextThatWouldAddLines();
     void removesKeysAndSections();
+    void keepsNamesWithNulAside();
     void readsWhileAnotherThreadWrites();
 };
 
@@ -370,6 +371,11 @@ void TestIniFile::refusesTextThatWouldAddLines_data()
                                         << "k"
                                         << "v";
     QTest::newRow("LF in section of null key") << "S\n[Other]" << QString() << QString();
+    // Written, the name would end at the NUL and overwrite "k" or "S" on the next load.
+    QTest::newRow("NUL in key") << "S" << QString::fromUtf16(u"k\0x", 3) << "v";
+    QTest::newRow("NUL in section") << QString::fromUtf16(u"S\0x", 3) << "k"
+                                    << "v";
+    QTest::newRow("NUL in section of null key") << QString::fromUtf16(u"S\0x", 3) << QString() << QString();
 }
 
 void TestIniFile::refusesTextThatWouldAddLines()
@@ -433,6 +439,32 @@ void TestIniFile::readsWhileAnotherThreadWrites()
     delete reader;
     QVERIFY(!failed);
     QCOMPARE(ini.getInt(QStringLiteral("S"), QStringLiteral("n"), -1), 299);
+}
+
+void TestIniFile::keepsNamesWithNulAside()
+{
+    // A key and a section whose names hold a NUL: unreadable, and still so after the file was
+    // written again for an unrelated change; the genuine "a" of "[S]" keeps its value.
+    TestSandbox sandbox;
+    const QByteArray content("[S]\r\na\0b=first\r\na=second\r\n\r\n[S\0x]\r\na=third\r\nc=1\r\n\r\n[T]\r\nk=v\r\n", 61);
+    QVERIFY(sandbox.writeFile(QStringLiteral("nul.ini"), content));
+    const QString path = sandbox.filePath(QStringLiteral("nul.ini"));
+    IniFile ini(path);
+    QCOMPARE(ini.getString(QStringLiteral("S"), QStringLiteral("a")), QStringLiteral("second"));
+    QCOMPARE(ini.sectionNames(), QStringList({ QStringLiteral("S"), QStringLiteral("T") }));
+    QVERIFY(!ini.hasKey(QStringLiteral("S"), QStringLiteral("c")));
+    QVERIFY(ini.setString(QStringLiteral("T"), QStringLiteral("other"), QStringLiteral("1")));
+
+    const QByteArray written = sandbox.readFile(QStringLiteral("nul.ini"));
+    QVERIFY(written.contains(QByteArray("a\0b=first\r\n", 11)));
+    QVERIFY(written.contains(QByteArray("[S\0x]\r\na=third\r\nc=1\r\n", 21)));
+    IniFile reread(path);
+    QCOMPARE(reread.getString(QStringLiteral("S"), QStringLiteral("a")), QStringLiteral("second"));
+    QVERIFY(!reread.hasKey(QStringLiteral("S"), QStringLiteral("c")));
+    QCOMPARE(reread.getString(QStringLiteral("T"), QStringLiteral("other")), QStringLiteral("1"));
+    // Removing the section takes its unreadable lines along.
+    QVERIFY(reread.removeSection(QStringLiteral("S")));
+    QVERIFY(!sandbox.readFile(QStringLiteral("nul.ini")).contains(QByteArray("a\0b", 3)));
 }
 
 QTEST_GUILESS_MAIN(TestIniFile)

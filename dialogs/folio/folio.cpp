@@ -37,6 +37,8 @@ bool showPreviewFolio(QWidget* parent, bool open, const std::string& filter, con
         return runDialog(dialog, fileName);
     } catch (const std::exception& error) {
         qWarning("showPreviewFolio: the preview dialog failed (%s), showing the plain one", error.what());
+    } catch (...) {
+        qWarning("showPreviewFolio: the preview dialog failed, showing the plain one");
     }
     // The plain dialog, without title, starting folder and preview.
     ModernFolio dialog(parent, open, filter, std::string(), fileName, defaultExt, std::string(), true);

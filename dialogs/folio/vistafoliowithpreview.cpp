@@ -151,6 +151,11 @@ void VistaFolioWithPreview::onFileNameChange(const QString& path)
 {
     if (path.isEmpty())
         return;
+    if (QFileInfo(path).isDir()) {
+        // A folder has no preview: nothing of the file before stays, and its late answer is dropped.
+        onFolderChange();
+        return;
+    }
     m_currentPath = FolioText::encode(path);
     setControlState(m_moreButton, Disabled);
     scanFileThread()->requestScan(m_currentPath.c_str(), ThreadDispatchWnd::previewTag);
@@ -158,14 +163,12 @@ void VistaFolioWithPreview::onFileNameChange(const QString& path)
 
 void VistaFolioWithPreview::onSelectionChange()
 {
-    const QString path = selectedFiles().value(0);
-    if (path.isEmpty() || QFileInfo(path).isDir())
-        return;
-    onFileNameChange(path);
+    onFileNameChange(selectedFiles().value(0));
 }
 
 void VistaFolioWithPreview::onFolderChange()
 {
+    m_currentPath.clear();
     updatePreviewControls(nullptr);
 }
 

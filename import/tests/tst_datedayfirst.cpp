@@ -17,7 +17,7 @@ private slots:
     void dates_data();
     void dates();
     void centuryWindow();
-    void csvDatesAfterDayFirst();
+    void csvLearnsPerRun();
 };
 
 static YRNDate dateOf(const char* text, bool* valid = nullptr)
@@ -56,7 +56,9 @@ void TestDateDayFirst::dates_data()
     QTest::newRow("time behind joins the year") << QByteArray("15.03.2024 10:00") << 0 << 0 << 0;
     QTest::newRow("rest after the year") << QByteArray("15.03.2024.99") << 15 << 3 << 2024;
     QTest::newRow("apostrophe without the rule") << QByteArray("25.12'05") << 25 << 12 << 2005;
-    QTest::newRow("iso") << QByteArray("2024-03-15") << 0 << 0 << 0;
+    QTest::newRow("year first") << QByteArray("2024-03-15") << 15 << 3 << 2024;
+    QTest::newRow("year first, points") << QByteArray("2019.04.19.") << 19 << 4 << 2019;
+    QTest::newRow("year first, no such month") << QByteArray("2024-15-03") << 0 << 0 << 0;
     QTest::newRow("two numbers") << QByteArray("15.03") << 0 << 0 << 0;
     QTest::newRow("no separator") << QByteArray("15032024") << 0 << 0 << 0;
     QTest::newRow("no such day") << QByteArray("30.02.2024") << 0 << 0 << 0;
@@ -95,20 +97,23 @@ void TestDateDayFirst::centuryWindow()
     DateText::s_CenturyWindowStart = 30;
 }
 
-void TestDateDayFirst::csvDatesAfterDayFirst()
+void TestDateDayFirst::csvLearnsPerRun()
 {
-    // A file written month first, read after day first was learnt: the first two dates turn round,
-    // the third is no date.
+    // A file written month first, read after day first was learnt elsewhere: the run learns from
+    // its own dates, so none turns round.
+    DateText::resetDateOrder();
+    QVERIFY(DateText(false).parse("31.12.2024"));
     QTemporaryDir folder;
     auto target = YRNImportTarget::create();
     ImportExternData facade;
     ColumnAssignment columns = ImportTest::assignment({ { 0, Import::eDatum }, { 1, Import::eBetrag } });
     const std::string path = ImportTest::writeFile(folder, "us.csv", "02/01/2024;1\n02/03/2024;2\n02/15/2024;3\n");
+    QCOMPARE(DateText::s_DateOrder, int(DateText::DayFirst));
     QCOMPARE(ImportTest::run(facade, path, target.get(), false, ';', &columns), Import::eImportDone);
     QCOMPARE(ImportTest::rowCount(target.get()), 3);
-    QCOMPARE(ImportTest::cell(target.get(), 1, "Datum"), QStringLiteral("02.01.2024"));
-    QCOMPARE(ImportTest::cell(target.get(), 2, "Datum"), QStringLiteral("02.03.2024"));
-    QCOMPARE(ImportTest::cell(target.get(), 3, "Datum"), QString());
+    QCOMPARE(ImportTest::cell(target.get(), 1, "Datum"), QStringLiteral("01.02.2024"));
+    QCOMPARE(ImportTest::cell(target.get(), 2, "Datum"), QStringLiteral("03.02.2024"));
+    QCOMPARE(ImportTest::cell(target.get(), 3, "Datum"), QStringLiteral("15.02.2024"));
 }
 
 QTEST_GUILESS_MAIN(TestDateDayFirst)

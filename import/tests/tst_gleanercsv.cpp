@@ -167,7 +167,7 @@ void TestGleanerCsv::refusedValue()
     ColumnAssignment columns = ImportTest::assignment({ { 0, Import::eEmpfaenger }, { 1, Import::eBetrag } });
     QCOMPARE(ImportTest::run(facade, path, target.get(), false, ';', &columns), Import::eImportDone);
     QCOMPARE(ImportTest::text(facade.getErrorMsg()),
-        "Fehler beim Analysieren der Daten aus der XML-Datei.<br>Zeile 2: " + QString::fromLatin1(tooLong) + "<br>");
+        "Fehler beim Analysieren der Daten aus der Importdatei.<br>Zeile 2: " + QString::fromLatin1(tooLong) + "<br>");
     Node* root = target.get();
     QCOMPARE(ImportTest::rowCount(root), 2);
     QCOMPARE(ImportTest::cell(root, 1, "Empfaenger"), QStringLiteral("a"));
@@ -184,8 +184,11 @@ void TestGleanerCsv::refusedValueAfterHeader()
     auto target = YRNImportTarget::create();
     ImportExternData facade;
     ColumnAssignment columns = ImportTest::assignment({ { 0, Import::eEmpfaenger }, { 1, Import::eBetrag } });
-    QCOMPARE(ImportTest::run(facade, path, target.get(), false, ';', &columns, true), Import::eImportDone);
+    // The only booking is refused, so the run books nothing and fails.
+    QCOMPARE(ImportTest::run(facade, path, target.get(), false, ';', &columns, true), Import::eImportFailed);
     QVERIFY(ImportTest::text(facade.getErrorMsg()).contains("<br>Zeile 2: yyy"));
+    QVERIFY(ImportTest::text(facade.getErrorMsg())
+                .endsWith(QString::fromUtf8("keine Buchung, die übernommen werden konnte.")));
     QCOMPARE(ImportTest::rowCount(target.get()), 0);
     QCOMPARE(ImportTest::rowCount(target.get(), "Importsessions"), 0);
 }
@@ -256,10 +259,9 @@ void TestGleanerCsv::bestDelimiter_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<char>("delimiter");
-    // Quoted fields hold delimiters, which count like all others: no character occurs equally
-    // often in every line.
-    QTest::newRow("semicolons") << "bank-semicolon.csv" << '\0';
-    QTest::newRow("commas") << "bank-comma.csv" << '\0';
+    // Delimiters inside quoted fields do not count.
+    QTest::newRow("semicolons") << "bank-semicolon.csv" << ';';
+    QTest::newRow("commas") << "bank-comma.csv" << ',';
     QTest::newRow("tabs") << "bank-tab.csv" << '\t';
 }
 
@@ -271,8 +273,7 @@ void TestGleanerCsv::bestDelimiter()
     ImportExternData facade;
     const std::string path = StringFunctions::toCp1252(ImportTest::fixturePath(file));
     QCOMPARE(ImportTest::run(facade, path, target.get(), true, '#'), Import::eImportNotAssigned);
-    // Without a proposal the delimiter in use is kept.
-    QCOMPARE(facade.getBestDelimiter(), delimiter ? delimiter : '#');
+    QCOMPARE(facade.getBestDelimiter(), delimiter);
 }
 
 QTEST_GUILESS_MAIN(TestGleanerCsv)

@@ -123,12 +123,12 @@ void TestGleanerQif::categoryBudget()
 
 void TestGleanerQif::skippedSection()
 {
-    // The first line after "!Account" is still read as a field line of the current record.
+    // Nothing of the "!Account" block reaches a booking.
     QCOMPARE(import("!Account\nNGirokonto\nTBank\n^\n!Type:Bank\nD1/2'24\nT5\n^\n!Type:Bank\nT6\nNeigen\n^\n"),
         Import::eImportDone);
     Node* root = m_target.get();
     QCOMPARE(ImportTest::rowCount(root), 2);
-    QCOMPARE(ImportTest::cell(root, 1, "Buchungstext"), QStringLiteral("Girokonto"));
+    QCOMPARE(ImportTest::cell(root, 1, "Buchungstext"), QString());
     QCOMPARE(ImportTest::cell(root, 1, "Betrag"), QStringLiteral("5,00"));
     QCOMPARE(ImportTest::cell(root, 2, "Buchungstext"), QStringLiteral("eigen"));
 }

@@ -106,7 +106,7 @@ void TestGleanerStarMoney::wrongFieldCount()
         + line("02.03.2024", "Danach", "2,00");
     QCOMPARE(import(content), Import::eImportFailed);
     QCOMPARE(ImportTest::text(m_facade.getErrorMsg()),
-        QStringLiteral("Fehler beim Analysieren der Daten aus der XML-Datei.\nZeile 4: Erwartete Werte:21    "
+        QStringLiteral("Fehler beim Analysieren der Daten aus der Importdatei.\nZeile 4: Erwartete Werte:21    "
                        "Vorhandene Werte %1")
             .arg(found));
     QCOMPARE(ImportTest::rowCount(m_target.get()), 1);
@@ -120,7 +120,7 @@ void TestGleanerStarMoney::refusedValueStops()
         = line("Datum", "Name", "Betrag") + line("01.03.2024", tooLong, "1,00") + line("02.03.2024", "Danach", "2,00");
     QCOMPARE(import(content), Import::eImportFailed);
     QCOMPARE(ImportTest::text(m_facade.getErrorMsg()),
-        "Fehler beim Analysieren der Daten aus der XML-Datei.<br>Zeile 2: " + QString::fromLatin1(tooLong) + "<br>");
+        "Fehler beim Analysieren der Daten aus der Importdatei.<br>Zeile 2: " + QString::fromLatin1(tooLong) + "<br>");
     QCOMPARE(ImportTest::rowCount(m_target.get()), 0);
 }
 

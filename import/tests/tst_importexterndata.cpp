@@ -101,9 +101,10 @@ void TestImportExternData::nullTarget()
     QCOMPARE(facade.getLastImportedDataSetsCount(), 0);
     QCOMPARE(facade.getLastImportedSessionID(), 0);
 
-    // A target without tables or counters: nothing is written, nothing breaks.
+    // A target without tables or counters: nothing is written, nothing breaks, and a run that
+    // booked nothing is no success.
     Node bare("bare");
-    QCOMPARE(ImportTest::run(facade, path, &bare, false, ';', &columns), Import::eImportDone);
+    QCOMPARE(ImportTest::run(facade, path, &bare, false, ';', &columns), Import::eImportFailed);
     QCOMPARE(facade.getLastImportedDataSetsCount(), 0);
     QCOMPARE(ImportTest::run(facade, path, &bare, true, ';', &columns), Import::eImportSimulated);
     QCOMPARE(facade.getLastImportedDataSetsCount(), 1);
@@ -168,11 +169,11 @@ void TestImportExternData::lineLength_data()
     QTest::newRow("8190 characters at the end") << "x\n" + longest << int(Import::eImportNotAssigned) << QString();
     QTest::newRow("8191 characters") << "x\n\n \t\n" + longest + "a\nb\n"
                                      << int(Import::eImportFailed)
-                                     << "(Zeile 4):Fehler beim Analysieren der Daten aus der XML-Datei.\n";
+                                     << "(Zeile 4):Fehler beim Analysieren der Daten aus der Importdatei.\n";
     QTest::newRow("8191 characters at the end") << longest + "a" << int(Import::eImportFailed)
-                                                << "(Zeile 1):Fehler beim Analysieren der Daten aus der XML-Datei.\n";
+                                                << "(Zeile 1):Fehler beim Analysieren der Daten aus der Importdatei.\n";
     QTest::newRow("ten megabytes without a line feed") << QByteArray(10 * 1024 * 1024,
-        ';') << int(Import::eImportFailed) << "(Zeile 1):Fehler beim Analysieren der Daten aus der XML-Datei.\n";
+        ';') << int(Import::eImportFailed) << "(Zeile 1):Fehler beim Analysieren der Daten aus der Importdatei.\n";
 }
 
 void TestImportExternData::lineLength()

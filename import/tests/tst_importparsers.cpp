@@ -188,7 +188,10 @@ void TestImportParsers::delimiter_data()
     QTest::newRow("other character") << QByteArrayList { "x~y~z", "1~2~3" } << '~';
     QTest::newRow("spaces") << QByteArrayList { "eins zwei drei", "vier fuenf sechs" } << ' ';
     QTest::newRow("tabs") << QByteArrayList { "a\tb", "c\td", "e\tf" } << '\t';
-    QTest::newRow("quoted fields count too") << QByteArrayList { "\"a;b\";c", "d;e" } << '\0';
+    QTest::newRow("quoted fields do not count") << QByteArrayList { "\"a;b\";c", "d;e" } << ';';
+    QTest::newRow("quoted amounts with commas") << QByteArrayList { "\"Name\",\"Brutto\",\"Netto\"",
+        "\"A\",\"-100,00\",\"-100,00\"", "\"B\",\"1,00\",\"1,00\"" }
+                                                << ',';
     QTest::newRow("no lines") << QByteArrayList {} << '\0';
     QTest::newRow("high bytes are not counted") << QByteArrayList { "\xE4;\xF6", "\xFC;\xFC\xFC" } << ';';
 }

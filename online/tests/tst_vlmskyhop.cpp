@@ -6,6 +6,7 @@
 #include "vlmthreadmanager.h"
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMainWindow>
 #include <QSignalSpy>
@@ -197,6 +198,22 @@ private slots:
         skyhop.startVersionCheck(0);
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
         QCOMPARE(skyhop.status(), 98);
+    }
+
+    void quittingEndsAHangingCheck()
+    {
+        // The updater would take a minute; going away ends it within a few seconds.
+        SkyhopTest::setSleep(60000);
+        QElapsedTimer elapsed;
+        {
+            TestableSkyhop skyhop;
+            skyhop.setWaitLimits(10000, 60000, 300);
+            skyhop.startVersionCheck(0);
+            QTRY_VERIFY(QFileInfo::exists(recordPath()));
+            elapsed.start();
+        }
+        QVERIFY2(elapsed.elapsed() < 20000, qPrintable(QString::number(elapsed.elapsed())));
+        QTRY_COMPARE(VLMThreadManager::instance()->runningThreadNames(), QString());
     }
 
     void exceptionInTheWorkerIsLogged()

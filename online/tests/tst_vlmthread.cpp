@@ -89,6 +89,22 @@ private slots:
         QVERIFY(!thread.isRunning());
     }
 
+    void terminateThroughQThreadIsReported()
+    {
+        // QThread::terminate is not virtual: ended through a QThread pointer, the worker is still
+        // reported as terminated once and leaves the registry.
+        LoopingThread thread(QStringLiteral("Hanging"));
+        QSignalSpy terminated(&thread, &VLMThread::terminated);
+        startAndWaitForRegistration(thread);
+        QThread* plain = &thread;
+        plain->terminate();
+        QVERIFY(plain->wait(5000));
+        QTRY_COMPARE(terminated.count(), 1);
+        QTRY_COMPARE(VLMThreadManager::instance()->runningThreadNames(), QString());
+        thread.terminate();
+        QCOMPARE(terminated.count(), 1);
+    }
+
     void keepsCreatorsDirectorySymbols()
     {
         YRNFileName::getGlobalFileEnvironment().setSymbol("WORKERTEST", "/before");

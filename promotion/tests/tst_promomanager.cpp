@@ -430,6 +430,16 @@ void TestPromoManager::gatesSlotsByConfigurationAndEdition_data()
                                            << QByteArray("[Installation]\nSubType=Plus\nRetail=1\n") << 1 << ";A2;A2;";
     QTest::newRow("every family off: no feed")
         << configuration(false, false) << QByteArray("[Installation]\nSubType=Plus\nRetail=1\n") << 0 << ";;;";
+    // Serialised values ("@Variant(...)": a true, and a list that claims two thousand million
+    // entries) are no plain text and never turned back into objects: both read as off.
+    QFile variants(
+        qEnvironmentVariable("FINORA_SOURCE_DIR") + QStringLiteral("/promotion/tests/data/variant-config.ini"));
+    QVERIFY(variants.open(QIODevice::ReadOnly));
+    QTest::newRow("serialised values read as off")
+        << variants.readAll() << QByteArray("[Installation]\nSubType=Plus\nRetail=1\n") << 1 << ";A2;A2;";
+    QTest::newRow("configuration beyond the size limit: not read")
+        << QByteArray(70 * 1024, ';') + "\n" + everything << QByteArray("[Installation]\nSubType=Plus\nRetail=1\n") << 0
+        << ";;;";
 }
 
 void TestPromoManager::gatesSlotsByConfigurationAndEdition()

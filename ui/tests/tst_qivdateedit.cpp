@@ -129,7 +129,11 @@ void TestQIVDateEdit::normalizesConfirmedText_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
     QTest::newRow("commas, two-digit year") << "3,4,25"
-                                            << "03.04.1925";
+                                            << "03.04.2025";
+    QTest::newRow("two-digit year, full day and month") << "31.12.99"
+                                                        << "31.12.2099";
+    QTest::newRow("leap day of a two-digit year") << "29.2.00"
+                                                  << "29.02.2000";
     QTest::newRow("dashes") << "03-04-2025"
                             << "03.04.2025";
     QTest::newRow("year first with slashes") << "2025/04/03"
@@ -208,7 +212,7 @@ void TestQIVDateEdit::popupShowsFieldDateAndReturnWritesIt_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QDate>("shown");
     QTest::newRow("empty field shows today") << "" << QDate::currentDate();
-    QTest::newRow("short form") << "15.3.24" << QDate(1924, 3, 15);
+    QTest::newRow("short form") << "15.3.24" << QDate(2024, 3, 15);
     QTest::newRow("no date shows today") << "irgendwann" << QDate::currentDate();
 }
 

@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -99,6 +100,7 @@ private Q_SLOTS:
     void previewShowsSelectedFile();
     void previewFollowsSelectionInTheList();
     void staleAnswerIsDiscarded();
+    void folderSelectionClearsThePreview();
     void overwritePromptDescribesTheFile_data();
     void overwritePromptDescribesTheFile();
     void openDialogNeverPrompts();
@@ -353,6 +355,32 @@ void TestFolio::staleAnswerIsDiscarded()
     auto* typeLabel = dialog.findChild<QLabel*>(QStringLiteral("typeLabel"));
     QVERIFY(typeLabel->text() != QStringLiteral("Steuerfall für das Jahr "));
     QTRY_COMPARE(typeLabel->text(), QStringLiteral("Erbschaftsplan"));
+}
+
+void TestFolio::folderSelectionClearsThePreview()
+{
+    const QString path = writeFile(QStringLiteral("fall.vlm"),
+        { { QStringLiteral("FileType"), QStringLiteral("Erbschaftsplan") },
+            { QStringLiteral("Person"), QStringLiteral("Opa") } });
+    QVERIFY(QDir(m_sandbox->root()).mkdir(QStringLiteral("Ordner")));
+    StandinDataFileInfo info;
+    VistaFolioWithPreview dialog(nullptr, true, taxCaseFilter, bytes(m_sandbox->root()), "", "", "Öffnen", &info);
+    auto* typeLabel = dialog.findChild<QLabel*>(QStringLiteral("typeLabel"));
+    auto* moreButton = dialog.findChild<QPushButton*>(QStringLiteral("moreButton"));
+    dialog.onFileNameChange(path);
+    QTRY_VERIFY(moreButton->isEnabled());
+
+    dialog.onFileNameChange(m_sandbox->filePath(QStringLiteral("Ordner")));
+    QVERIFY(!moreButton->isEnabled());
+    QVERIFY(typeLabel->text().trimmed().isEmpty());
+    QCOMPARE(dialog.currentPathName(), std::string());
+    // The file's answer arriving late is not shown for the folder.
+    auto late = std::make_unique<DataFileSummary>();
+    late->mode = DataFileSummary::Preview;
+    QVERIFY(dialog.scanFileThread()->readNow(bytes(path).c_str(), *late));
+    dialog.onFileInfoReady(std::move(late));
+    QVERIFY(!moreButton->isEnabled());
+    QVERIFY(typeLabel->text().trimmed().isEmpty());
 }
 
 void TestFolio::overwritePromptDescribesTheFile_data()
