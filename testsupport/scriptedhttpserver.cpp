@@ -186,7 +186,7 @@ QList<ScriptedHttpServer::Request> ScriptedHttpServer::requestsFor(const QString
 void ScriptedHttpServer::close()
 {
     m_server->close();
-    const QList<QTcpSocket*> sockets = m_server->findChildren<QTcpSocket*>();
+    const QList<QTcpSocket*> sockets = m_server->findChildren<QTcpSocket*>(Qt::FindDirectChildrenOnly);
     for (QTcpSocket* socket : sockets) {
         socket->abort();
         delete socket;
