@@ -274,8 +274,11 @@ void FinoraWebApiBase::onAuthorizeWithBrowser(const QUrl& url)
         m_browserCallback(url);
         return;
     }
-    if (m_loginDialog)
+    if (m_loginDialog) {
+        // The earlier window is replaced, which ends nothing.
+        m_loginDialog->disconnect(this);
         m_loginDialog->close();
+    }
     auto* dialog = new AuthCodeFlowLoginDlg(QApplication::activeModalWidget());
     m_loginDialog = dialog;
     connect(dialog, &AuthCodeFlowLoginDlg::loginDlgClosed, this, &FinoraWebApiBase::onLoginDlgClosed);

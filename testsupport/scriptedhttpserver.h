@@ -24,6 +24,7 @@ class QTcpSocket;
 //
 // Paths are matched without the query; a request through a proxy (absolute target) is matched by
 // the path of its address. Unscripted paths get the default reply (404 "not found").
+// A test that uses it links Qt Network (the library under test usually brings it).
 class ScriptedHttpServer : public QObject
 {
     Q_OBJECT
