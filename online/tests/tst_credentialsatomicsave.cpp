@@ -8,16 +8,15 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTest>
+#include <QThread>
 
-#include <cstdio>
-#include <cstring>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
-
-const char* const childOption = "--save-credentials-forever";
 
 // The settings and credential folders of a run below the root.
 bool prepare(const QString& root, long ropc)
@@ -50,17 +49,18 @@ Credentials record(int n, long ropc)
                            .toUtf8());
 }
 
-// Saves the records 0 and 1 in turn until it is killed.
-int saveForever(const QString& root, long ropc)
+// Saves the records 0 and 1 in turn until it is killed; tells the pipe once the first is saved.
+[[noreturn]] void saveForever(long ropc, int readyPipe)
 {
-    if (!prepare(root, ropc))
-        return 3;
     for (int n = 0;; n = 1 - n) {
         if (!FinoraCredentials().save(record(n, ropc)))
-            return 4;
-        if (n == 0) {
-            std::printf("saved\n");
-            std::fflush(stdout);
+            _exit(4);
+        if (readyPipe >= 0) {
+            const char ready = 'r';
+            if (write(readyPipe, &ready, 1) != 1)
+                _exit(5);
+            close(readyPipe);
+            readyPipe = -1;
         }
     }
 }
@@ -91,16 +91,24 @@ void TestCredentialsAtomicSave::killedSaveLeavesOldOrNewRecord()
     const QString path = FinoraCredentials().iniPath();
     QVERIFY(!path.isEmpty());
     for (int round = 0; round < 100; ++round) {
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-        child.setProcessEnvironment(environment);
-        child.start(QCoreApplication::applicationFilePath(),
-            { QString::fromLatin1(childOption), sandbox.root(), QString::number(ropc) });
-        QVERIFY(child.waitForReadyRead(30000));
-        QTest::qWait(int(QRandomGenerator::global()->bounded(15)));
-        child.kill();
-        QVERIFY(child.waitForFinished(10000));
+        // A forked copy of this process saves; no new program has to start for each of the rounds.
+        int fds[2];
+        QVERIFY(pipe(fds) == 0);
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            close(fds[0]);
+            saveForever(ropc, fds[1]);
+        }
+        close(fds[1]);
+        char ready = 0;
+        const ssize_t got = read(fds[0], &ready, 1);
+        close(fds[0]);
+        QThread::usleep(QRandomGenerator::global()->bounded(8000));
+        kill(child, SIGKILL);
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QCOMPARE(got, ssize_t(1));
 
         Credentials stored;
         QVERIFY2(FinoraCredentials().load(stored), qPrintable(QStringLiteral("round %1").arg(round)));
@@ -116,10 +124,6 @@ void TestCredentialsAtomicSave::killedSaveLeavesOldOrNewRecord()
 
 int main(int argc, char** argv)
 {
-    if (argc == 4 && std::strcmp(argv[1], childOption) == 0) {
-        QCoreApplication application(argc, argv);
-        return saveForever(QString::fromLocal8Bit(argv[2]), std::atol(argv[3]));
-    }
     TestSandbox sandbox;
     QCoreApplication application(argc, argv);
     TestCredentialsAtomicSave test;
