@@ -37,6 +37,8 @@ public:
     QString contextId() const { return m_contextId; }
     // The user name, or the refresh token when there is no user name.
     QString user() const;
+    // The user name alone: what a user-name field may show.
+    QString userName() const { return m_user; }
     QString password() const { return m_password; }
     QString accessToken() const { return m_accessToken; }
     QString refreshToken() const { return m_refreshToken; }

@@ -148,10 +148,15 @@ bool CredentialStore::write(const Credentials& record)
             passwordText = encryptText(record.password(), m_passphrase);
             state = record.state();
         }
-        const bool stateWritten = m_iniFile.setInt(m_group, stateKey(), state);
-        const bool userWritten = m_iniFile.setString(m_group, userKey(), userText);
-        const bool passwordWritten = m_iniFile.setString(m_group, passwordKey(), passwordText);
-        written = stateWritten && userWritten && passwordWritten;
+        // The three values reach the disk in one write: a process ended in between must not leave
+        // one user's name with another's password.
+        m_iniFile.getString(m_group, stateKey());
+        IniFile staged;
+        staged.loadFromString(m_iniFile.toString());
+        const bool stored = staged.setInt(m_group, stateKey(), state) && staged.setString(m_group, userKey(), userText)
+            && staged.setString(m_group, passwordKey(), passwordText);
+        written = stored && staged.saveAs(m_iniFile.path());
+        m_iniFile.setPath(m_iniFile.path());
     } else {
         const QByteArray cipher = encryptBytes(record.toJson(), m_passphrase);
         written = m_iniFile.setString(m_group, recordKey(), QString::fromLatin1(cipher.toHex()));

@@ -1,8 +1,8 @@
 #include "finoracredentials.h"
 
-#include "cconfiguration.h"
 #include "credentials.h"
 #include "credentialstore.h"
+#include "finorawebapibase.h"
 #include "ownerfile.h"
 #include "stringfunctions.h"
 #include "yrnfilename.h"
@@ -28,14 +28,12 @@ FinoraCredentials::~FinoraCredentials() = default;
 
 bool FinoraCredentials::usesPasswordMode()
 {
-    return cConfiguration::instance().getLong(QStringLiteral("WebAPI"), QStringLiteral("ROPC"), 1) != 0;
+    return FinoraWebApiBase::configuredGrantType() == 1;
 }
 
 bool FinoraCredentials::usesStagingTokenUrl()
 {
-    const QString tokenUrl
-        = cConfiguration::instance().getString(QStringLiteral("WebAPI"), QStringLiteral("UrlToken"), QString());
-    return tokenUrl.contains(QStringLiteral("-stg"), Qt::CaseInsensitive);
+    return FinoraWebApiBase::isStagingTokenUrl();
 }
 
 void FinoraCredentials::setGroup(const QString& group)

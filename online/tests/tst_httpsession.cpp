@@ -1,7 +1,7 @@
 // ctest-labels: net
 #include "httpsession.h"
 #include "internetsettings.h"
-#include "localhttpserver.h"
+#include "scriptedhttpserver.h"
 #include "testsandbox.h"
 
 #include <QDir>
@@ -27,6 +27,13 @@ QByteArray fileContent(const QString& path)
     return file.readAll();
 }
 
+ScriptedHttpServer::Reply bytesReply(int size)
+{
+    ScriptedHttpServer::Reply reply;
+    reply.body = patternBytes(size);
+    return reply;
+}
+
 } // namespace
 
 class TestHttpSession : public QObject
@@ -35,7 +42,7 @@ class TestHttpSession : public QObject
 
 private:
     std::unique_ptr<TestSandbox> m_sandbox;
-    std::unique_ptr<LocalHttpServer> m_server;
+    std::unique_ptr<ScriptedHttpServer> m_server;
 
     QString target(const QString& name) const { return m_sandbox->filePath(QStringLiteral("downloads/") + name); }
 
@@ -44,12 +51,14 @@ private slots:
     {
         m_sandbox = std::make_unique<TestSandbox>();
         QVERIFY(m_sandbox->makeDirectory(QStringLiteral("downloads")));
-        m_server = std::make_unique<LocalHttpServer>();
+        m_server = std::make_unique<ScriptedHttpServer>();
         QVERIFY(m_server->isListening());
-        m_server->setResource(QStringLiteral("/one.bin"), { patternBytes(1000) });
-        m_server->setResource(QStringLiteral("/two.bin"), { patternBytes(3000) });
-        m_server->setResource(QStringLiteral("/nolength.bin"), { patternBytes(700), false });
-        m_server->setResource(QStringLiteral("/ten.bin"), { patternBytes(10000) });
+        m_server->setReply(QStringLiteral("/one.bin"), bytesReply(1000));
+        m_server->setReply(QStringLiteral("/two.bin"), bytesReply(3000));
+        ScriptedHttpServer::Reply withoutLength = bytesReply(700);
+        withoutLength.withLength = false;
+        m_server->setReply(QStringLiteral("/nolength.bin"), withoutLength);
+        m_server->setReply(QStringLiteral("/ten.bin"), bytesReply(10000));
     }
 
     void cleanup()
@@ -122,7 +131,7 @@ private slots:
         QCOMPARE(fileContent(target(QStringLiteral("one.bin"))), patternBytes(1000));
         QCOMPARE(fileContent(target(QStringLiteral("two.bin"))), patternBytes(3000));
         QCOMPARE(fileContent(target(QStringLiteral("nolength.bin"))), patternBytes(700));
-        QVERIFY(m_server->requestLines().first().startsWith("HEAD "));
+        QCOMPARE(m_server->requests().first().method, QByteArray("HEAD"));
     }
 
     void usesTheProxyOfTheOnlineSettings()
@@ -141,7 +150,7 @@ private slots:
         session.start();
         QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 20000);
         QCOMPARE(fileContent(target(QStringLiteral("one.bin"))), patternBytes(1000));
-        QVERIFY(m_server->requestLines().last().contains("http://updates.example.invalid/one.bin"));
+        QCOMPARE(m_server->requests().last().target, QByteArray("http://updates.example.invalid/one.bin"));
 
         settings.m_useProxy = false;
         settings.m_alternativeDownload = true;
@@ -252,7 +261,9 @@ private slots:
     void abortWhileReading()
     {
         QFETCH(bool, alternative);
-        m_server->setResource(QStringLiteral("/slow.bin"), { patternBytes(2000), true, 200, true });
+        ScriptedHttpServer::Reply stalled = bytesReply(2000);
+        stalled.behaviour = ScriptedHttpServer::Behaviour::Stall;
+        m_server->setReply(QStringLiteral("/slow.bin"), stalled);
         HttpSession session;
         session.setAlternativeDownload(alternative);
         session.addDownload(m_server->url(QStringLiteral("/slow.bin")), target(QStringLiteral("slow.bin")));

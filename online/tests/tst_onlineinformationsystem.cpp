@@ -1,8 +1,8 @@
 // ctest-labels: net
 #include "csettingsstore.h"
 #include "directorysymbols.h"
-#include "localhttpserver.h"
 #include "onlineinformationsystem.h"
+#include "scriptedhttpserver.h"
 #include "testsandbox.h"
 #include "yrnfileenvironment.h"
 #include "yrnfilename.h"
@@ -49,7 +49,7 @@ class TestOnlineInformationSystem : public QObject
 
 private:
     std::unique_ptr<TestSandbox> m_sandbox;
-    std::unique_ptr<LocalHttpServer> m_server;
+    std::unique_ptr<ScriptedHttpServer> m_server;
 
     void writeRemoteConfiguration(const QByteArray& infoUrl)
     {
@@ -63,7 +63,7 @@ private slots:
     void init()
     {
         m_sandbox = std::make_unique<TestSandbox>();
-        m_server = std::make_unique<LocalHttpServer>();
+        m_server = std::make_unique<ScriptedHttpServer>();
         QVERIFY(m_sandbox->makeDirectory(QStringLiteral("common")));
         DirectorySymbols::setBaseDirectory(m_sandbox->filePath(QStringLiteral("program")));
         YRNFileEnvironment& environment = YRNFileName::getGlobalFileEnvironment();
@@ -84,10 +84,11 @@ private slots:
 
     void downloadsAndSelectsSections()
     {
-        m_server->setResource(QStringLiteral("/info/info.ini"),
-            { "[General]\r\nValidTimeH=24\r\n[promo]\r\nOsType=mac\r\nReturn=1\r\n"
-              "[PROMO_1]\r\nOsType=win;lin\r\nVersion=26.1.3\r\nReturn=2\r\n"
-              "[promo_2]\r\nReturn=3\r\n[promo_4]\r\nReturn=4\r\n" });
+        ScriptedHttpServer::Reply information;
+        information.body = "[General]\r\nValidTimeH=24\r\n[promo]\r\nOsType=mac\r\nReturn=1\r\n"
+                           "[PROMO_1]\r\nOsType=win;lin\r\nVersion=26.1.3\r\nReturn=2\r\n"
+                           "[promo_2]\r\nReturn=3\r\n[promo_4]\r\nReturn=4\r\n";
+        m_server->setReply(QStringLiteral("/info/info.ini"), information);
         writeRemoteConfiguration(m_server->url(QStringLiteral("/info/info.ini")).toEncoded());
         RecordingClient client;
         client.init();

@@ -1,6 +1,7 @@
 // ctest-labels: net
 #include "promomanager.h"
 #include "promoproduct.h"
+#include "scriptedhttpserver.h"
 #include "testsandbox.h"
 
 #include <QCoreApplication>
@@ -10,7 +11,6 @@
 #include <QHash>
 #include <QProcess>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
@@ -101,63 +101,17 @@ int runHost(int argc, char** argv)
 // ---------------------------------------------------------------------------------------------
 // The test side.
 
-// Serves fixed answers on 127.0.0.1 and counts the requests per path. A silent path never answers.
-class FeedServer : public QTcpServer
+// A fixed answer of the feed server on 127.0.0.1; a silent one never comes.
+ScriptedHttpServer::Reply answer(int status, const QByteArray& body, bool silent = false)
 {
-public:
-    struct Answer
-    {
-        int status = 200;
-        QByteArray body;
-        bool silent = false;
-    };
-
-    FeedServer()
-    {
-        connect(this, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = nextPendingConnection()) {
-                socket->setParent(this);
-                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { serve(socket); });
-            }
-        });
-    }
-
-    void setAnswer(const QString& path, const Answer& answer) { m_answers.insert(path, answer); }
-    int requests(const QString& path) const { return m_requests.value(path); }
-    int totalRequests() const
-    {
-        int total = 0;
-        for (const int count : m_requests)
-            total += count;
-        return total;
-    }
-
-private:
-    void serve(QTcpSocket* socket)
-    {
-        QByteArray& buffer = m_buffers[socket];
-        buffer += socket->readAll();
-        if (!buffer.contains("\r\n\r\n"))
-            return;
-        const QList<QByteArray> requestLine = buffer.left(buffer.indexOf("\r\n")).split(' ');
-        buffer.clear();
-        const QString path = requestLine.size() > 1 ? QString::fromLatin1(requestLine.at(1)) : QString();
-        ++m_requests[path];
-        const auto found = m_answers.constFind(path);
-        if (found != m_answers.cend() && found->silent)
-            return;
-        const Answer answer = found != m_answers.cend() ? *found : Answer { 404, "not here", false };
-        const QByteArray reason = answer.status == 200 ? "OK" : "Error";
-        socket->write("HTTP/1.1 " + QByteArray::number(answer.status) + " " + reason
-            + "\r\nContent-Type: application/octet-stream\r\nConnection: close\r\nContent-Length: "
-            + QByteArray::number(answer.body.size()) + "\r\n\r\n" + answer.body);
-        socket->disconnectFromHost();
-    }
-
-    QHash<QString, Answer> m_answers;
-    QHash<QString, int> m_requests;
-    QHash<QTcpSocket*, QByteArray> m_buffers;
-};
+    ScriptedHttpServer::Reply reply;
+    reply.status = status;
+    reply.body = body;
+    reply.contentType = "application/octet-stream";
+    if (silent)
+        reply.behaviour = ScriptedHttpServer::Behaviour::Silent;
+    return reply;
+}
 
 QByteArray configuration(bool promotion, bool crossSelling, bool upSelling = false, bool kwk = false)
 {
@@ -363,14 +317,14 @@ void TestPromoManager::downloadsAndFallsBack()
     ProgramFolder folder;
     QVERIFY(folder.isValid());
     const QByteArray activeConfiguration = configuration(true, true);
-    FeedServer server;
-    QVERIFY(server.listen(QHostAddress::LocalHost));
-    server.setAnswer(QStringLiteral("/config/promo.ini"), { configStatus, activeConfiguration, configStatus == 0 });
+    ScriptedHttpServer server;
+    QVERIFY(server.isListening());
+    server.setReply(QStringLiteral("/config/promo.ini"), answer(configStatus, activeConfiguration, configStatus == 0));
     if (!feedBody.isEmpty())
-        server.setAnswer(QStringLiteral("/feeds/feed.xml"), { 200, feedBody, false });
+        server.setReply(QStringLiteral("/feeds/feed.xml"), answer(200, feedBody));
     const ClosedPort closed;
     QVERIFY(closed.port() != 0);
-    folder.writeStandardKonf(serverUp ? server.serverPort() : closed.port());
+    folder.writeStandardKonf(serverUp ? server.port() : closed.port());
     if (shipped) {
         folder.sandbox().writeFile(QStringLiteral("app/Extras/promo.ini"), activeConfiguration);
         folder.sandbox().writeFile(QStringLiteral("app/Extras/feed.xml"), shippedFeed);
@@ -399,9 +353,9 @@ void TestPromoManager::downloadsAndFallsBack()
     QCOMPARE(seen.value(QStringLiteral("pending2")), QStringLiteral("0"));
     // A download aborted at once may never have reached the server.
     if (!terminate)
-        QCOMPARE(server.requests(QStringLiteral("/config/promo.ini")), serverUp ? 1 : 0);
+        QCOMPARE(server.requestCount(QStringLiteral("/config/promo.ini")), serverUp ? 1 : 0);
     if (feedRequests >= 0)
-        QCOMPARE(server.requests(QStringLiteral("/feeds/feed.xml")), feedRequests);
+        QCOMPARE(server.requestCount(QStringLiteral("/feeds/feed.xml")), feedRequests);
 
     QCOMPARE(folder.sandbox().readFile(QStringLiteral("user/feed.xml")), keptFeedAfter);
     if (configStatus == 200 && serverUp)
@@ -451,11 +405,11 @@ void TestPromoManager::gatesSlotsByConfigurationAndEdition()
 
     ProgramFolder folder;
     QVERIFY(folder.isValid());
-    FeedServer server;
-    QVERIFY(server.listen(QHostAddress::LocalHost));
-    server.setAnswer(QStringLiteral("/config/promo.ini"), { 200, promotionConfiguration, false });
-    server.setAnswer(QStringLiteral("/feeds/feed.xml"), { 200, serverFeed, false });
-    folder.writeStandardKonf(server.serverPort());
+    ScriptedHttpServer server;
+    QVERIFY(server.isListening());
+    server.setReply(QStringLiteral("/config/promo.ini"), answer(200, promotionConfiguration));
+    server.setReply(QStringLiteral("/feeds/feed.xml"), answer(200, serverFeed));
+    folder.writeStandardKonf(server.port());
     folder.writeProductInfo(productInfo);
 
     const QStringList slotIds { "kwk1", "hd1", "ak1", "promo1" };
@@ -470,7 +424,7 @@ void TestPromoManager::gatesSlotsByConfigurationAndEdition()
     for (const QString& slotId : slotIds)
         answers << seen.value(QStringLiteral("1|0||") + slotId);
     QCOMPARE(answers.join(QLatin1Char(';')), expected);
-    QCOMPARE(server.requests(QStringLiteral("/feeds/feed.xml")), feedRequests);
+    QCOMPARE(server.requestCount(QStringLiteral("/feeds/feed.xml")), feedRequests);
     const QString promotionAnswer = expected.section(QLatin1Char(';'), 3);
     const QString combined = feedRequests == 0 ? QString()
         : promotionAnswer.isEmpty()            ? QStringLiteral("A2,A2")
@@ -531,11 +485,11 @@ void TestPromoManager::disabledWithoutFeedOrServer()
 
     ProgramFolder folder;
     QVERIFY(folder.isValid());
-    FeedServer server;
-    QVERIFY(server.listen(QHostAddress::LocalHost));
-    server.setAnswer(QStringLiteral("/config/promo.ini"), { 200, configuration(true, true), false });
-    server.setAnswer(QStringLiteral("/feeds/feed.xml"), { 200, serverFeed, false });
-    const QByteArray base = "http://127.0.0.1:" + QByteArray::number(server.serverPort());
+    ScriptedHttpServer server;
+    QVERIFY(server.isListening());
+    server.setReply(QStringLiteral("/config/promo.ini"), answer(200, configuration(true, true)));
+    server.setReply(QStringLiteral("/feeds/feed.xml"), answer(200, serverFeed));
+    const QByteArray base = "http://127.0.0.1:" + QByteArray::number(server.port());
     if (!keys.isEmpty())
         folder.writeKonf(QByteArray(keys).replace("%1", base));
     folder.sandbox().writeFile(QStringLiteral("app/Extras/feed.xml"), shippedFeed);
@@ -546,7 +500,7 @@ void TestPromoManager::disabledWithoutFeedOrServer()
     QCOMPARE(seen.value(QStringLiteral("update2")), QStringLiteral("0"));
     QCOMPARE(seen.value(QStringLiteral("offline")), QStringLiteral("0"));
     QCOMPARE(seen.value(QStringLiteral("1|0||cs1")), QString());
-    QCOMPARE(server.totalRequests(), 0);
+    QVERIFY(server.requests().isEmpty());
 }
 
 void TestPromoManager::keepsFilesInTheirFolders_data()

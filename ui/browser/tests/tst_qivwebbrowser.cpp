@@ -1,7 +1,7 @@
 // ctest-labels: webengine
-#include "localwebserver.h"
 #include "qivwebbrowser.h"
 #include "qivwebbrowserpage.h"
+#include "scriptedhttpserver.h"
 #include "startrecorder.h"
 #include "testsandbox.h"
 
@@ -60,6 +60,26 @@ bool clickElement(QWebEngineView* view, const QString& id)
     return true;
 }
 
+// Serves a page at a path, as a web server would: with its type and not to be cached.
+void setPage(ScriptedHttpServer* server, const QString& path, const QByteArray& content,
+    const QByteArray& contentType = "text/html")
+{
+    ScriptedHttpServer::Reply reply;
+    reply.body = content;
+    reply.contentType = contentType + "; charset=utf-8";
+    reply.headers = { { "Cache-Control", "no-store" } };
+    server->setReply(path, reply);
+}
+
+// The number of requests for a path with its query, as on the request line.
+int requestsTo(const ScriptedHttpServer* server, const QByteArray& target)
+{
+    int count = 0;
+    for (const ScriptedHttpServer::Request& request : server->requests())
+        count += request.target == target ? 1 : 0;
+    return count;
+}
+
 } // namespace
 
 class TestQivWebBrowser : public QObject
@@ -90,14 +110,15 @@ private slots:
     void rightClickOpensNoMenu();
 
 private:
-    LocalWebServer* m_server = nullptr;
+    ScriptedHttpServer* m_server = nullptr;
 };
 
 void TestQivWebBrowser::init()
 {
-    m_server = new LocalWebServer;
+    m_server = new ScriptedHttpServer;
     QVERIFY(m_server->isListening());
-    m_server->setPage("/", "<html><head><title>Start</title></head><body><p>Start</p></body></html>");
+    m_server->setDefaultReply(ScriptedHttpServer::Reply::html("<html><body>not found</body></html>", 404));
+    setPage(m_server, "/", "<html><head><title>Start</title></head><body><p>Start</p></body></html>");
 }
 
 void TestQivWebBrowser::cleanup()
@@ -128,8 +149,8 @@ void TestQivWebBrowser::constructionSettings()
 
 void TestQivWebBrowser::everyRequestCarriesTheProductAgent()
 {
-    m_server->setPage("/withimage", "<html><body><img src=\"/image.png\"></body></html>");
-    m_server->setPage("/image.png", "not really an image", "image/png");
+    setPage(m_server, "/withimage", "<html><body><img src=\"/image.png\"></body></html>");
+    setPage(m_server, "/image.png", "not really an image", "image/png");
     QivWebBrowser browser;
     QVERIFY(waitForLoad(&browser, m_server->url("/withimage")));
     QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsFor("/image.png").size(), 1, loadTimeout);
@@ -147,8 +168,8 @@ void TestQivWebBrowser::destroyingOneBrowserLeavesOthersAgent()
     QWebEngineView plainView;
     delete first;
 
-    m_server->setPage("/second", "<html><body>second</body></html>");
-    m_server->setPage("/plain", "<html><body>plain</body></html>");
+    setPage(m_server, "/second", "<html><body>second</body></html>");
+    setPage(m_server, "/plain", "<html><body>plain</body></html>");
     QVERIFY(waitForLoad(&second, m_server->url("/second")));
     QVERIFY(waitForLoad(&plainView, m_server->url("/plain")));
     QCOMPARE(m_server->requestsFor("/second").value(0).headers.value("user-agent"), agent);
@@ -176,7 +197,7 @@ void TestQivWebBrowser::pdfAddressesGoToTheSystem()
     StartRecorder recorder(false);
     QivWebBrowser browser;
     QSignalSpy handled(browser.page(), SIGNAL(handledLinkClicked()));
-    m_server->setPage("/links", "<html><body><a id=\"link\" href=\"" + path.toUtf8() + "\">Link</a></body></html>");
+    setPage(m_server, "/links", "<html><body><a id=\"link\" href=\"" + path.toUtf8() + "\">Link</a></body></html>");
     browser.resize(800, 600);
     browser.show();
     QVERIFY(QTest::qWaitForWindowExposed(&browser));
@@ -188,7 +209,7 @@ void TestQivWebBrowser::pdfAddressesGoToTheSystem()
 
     // The view follows the link in every case.
     const QByteArray requestPath = path.toUtf8();
-    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsFor(requestPath).size(), 1, loadTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(requestsTo(m_server, requestPath), 1, loadTimeout);
     QCOMPARE(handled.size(), handedOver ? 1 : 0);
     QCOMPARE(recorder.count(), handedOver ? 1 : 0);
     if (handedOver) {
@@ -223,11 +244,11 @@ void TestQivWebBrowser::onlyWebAddressesAndLocalPagesHandOver()
 
 void TestQivWebBrowser::blankTargetsOpenInTheSameView()
 {
-    m_server->setPage("/blank",
+    setPage(m_server, "/blank",
         "<html><body><a id=\"early\" target=\"_blank\" href=\"/first\">Early</a>"
         "<div id=\"place\"></div></body></html>");
-    m_server->setPage("/first", "<html><head><title>First</title></head><body>first</body></html>");
-    m_server->setPage("/second", "<html><head><title>Second</title></head><body>second</body></html>");
+    setPage(m_server, "/first", "<html><head><title>First</title></head><body>first</body></html>");
+    setPage(m_server, "/second", "<html><head><title>Second</title></head><body>second</body></html>");
     QivWebBrowser browser;
     browser.resize(800, 600);
     browser.show();
@@ -258,7 +279,7 @@ void TestQivWebBrowser::blankTargetsOpenInTheSameView()
 
 void TestQivWebBrowser::titleShowsTheProgress()
 {
-    m_server->setPage("/titled", "<html><head><title>Steuerportal</title></head><body>x</body></html>");
+    setPage(m_server, "/titled", "<html><head><title>Steuerportal</title></head><body>x</body></html>");
     QWidget holder;
     auto* browser = new QivWebBrowser(&holder);
     QVERIFY(waitForLoad(browser, m_server->url("/titled")));
@@ -274,7 +295,7 @@ void TestQivWebBrowser::titleShowsTheProgress()
     QCOMPARE(holder.windowTitle(), QStringLiteral("Steuerportal"));
 
     // A page title is the page's own text: markers in it are not filled with the progress.
-    m_server->setPage("/marked", "<html><head><title>Rabatt %1 %2</title></head><body>x</body></html>");
+    setPage(m_server, "/marked", "<html><head><title>Rabatt %1 %2</title></head><body>x</body></html>");
     QVERIFY(waitForLoad(browser, m_server->url("/marked")));
     QTRY_COMPARE_WITH_TIMEOUT(holder.windowTitle(), QStringLiteral("Rabatt %1 %2"), loadTimeout);
     QVERIFY(QMetaObject::invokeMethod(browser, "setProgress", Q_ARG(int, 45)));
@@ -286,7 +307,7 @@ void TestQivWebBrowser::failedLoadShowsTheErrorPage()
     // A port that nobody listens on any more.
     QUrl closed;
     {
-        LocalWebServer gone;
+        ScriptedHttpServer gone;
         closed = gone.url("/nothing");
     }
     QivWebBrowser browser;
@@ -305,10 +326,10 @@ void TestQivWebBrowser::failedLoadAfterHandOverLeavesTheView()
     StartRecorder recorder;
     QUrl closed;
     {
-        LocalWebServer gone;
+        ScriptedHttpServer gone;
         closed = gone.url("/nothing");
     }
-    m_server->setPage("/page.pdf.html", "<html><body><p id=\"mark\">still here</p></body></html>");
+    setPage(m_server, "/page.pdf.html", "<html><body><p id=\"mark\">still here</p></body></html>");
     QivWebBrowser browser;
     QVERIFY(waitForLoad(&browser, m_server->url("/page.pdf.html")));
     QCOMPARE(recorder.count(), 1);
@@ -323,7 +344,7 @@ void TestQivWebBrowser::failedLoadAfterHandOverLeavesTheView()
 
 void TestQivWebBrowser::loginPostsTheForm()
 {
-    m_server->setPage("/login", "<html><head><title>Angemeldet</title></head><body>ok</body></html>");
+    setPage(m_server, "/login", "<html><head><title>Angemeldet</title></head><body>ok</body></html>");
     QivWebBrowser browser;
     const QUrl target(QStringLiteral("https://portal.example/Mein Konto/start?a=1&b=%C3%A4"));
     QSignalSpy finished(&browser, &QWebEngineView::loadFinished);
@@ -331,7 +352,7 @@ void TestQivWebBrowser::loginPostsTheForm()
     QVERIFY(browser.isVisible());
     QVERIFY(finished.wait(loadTimeout));
     QCOMPARE(m_server->requestsFor("/login").size(), 1);
-    const LocalWebServer::Request request = m_server->requestsFor("/login").first();
+    const ScriptedHttpServer::Request request = m_server->requestsFor("/login").first();
     QCOMPARE(request.method, QByteArray("POST"));
     QCOMPARE(request.headers.value("content-type"), QByteArray("application/x-www-form-urlencoded"));
     QCOMPARE(request.body,
@@ -342,8 +363,8 @@ void TestQivWebBrowser::loginPostsTheForm()
 
 void TestQivWebBrowser::loginWithoutPasswordLoadsTheTarget()
 {
-    m_server->setPage("/target", "<html><body>target</body></html>");
-    m_server->setPage("/login", "<html><body>login</body></html>");
+    setPage(m_server, "/target", "<html><body>target</body></html>");
+    setPage(m_server, "/login", "<html><body>login</body></html>");
     QivWebBrowser browser;
     QSignalSpy finished(&browser, &QWebEngineView::loadFinished);
     browser.showUrlWithLogin(m_server->url("/target"), m_server->url("/login"), QStringLiteral("erika"), QString());
@@ -374,7 +395,7 @@ void TestQivWebBrowser::credentialsGoOnlyToSafeAddresses()
 
 void TestQivWebBrowser::busyCursorIsTakenBackOnce()
 {
-    m_server->setPage("/target", "<html><body>target</body></html>");
+    setPage(m_server, "/target", "<html><body>target</body></html>");
     QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     QWidget holder;
     auto* browser = new QivWebBrowser(&holder);

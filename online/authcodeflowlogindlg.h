@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QDialog>
+#include <QUrl>
+
+class AuthCodeFlowLoginBrowser;
+class QCloseEvent;
+
+// The window in which the user logs in on the authorisation server's own page. Not modal; it
+// deletes itself when closed, and closes itself when the loopback listener's answer page arrives.
+class AuthCodeFlowLoginDlg : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit AuthCodeFlowLoginDlg(QWidget* parent = nullptr);
+
+    // Loads the address and shows the dialog; an empty or invalid address closes it at once.
+    bool openUrl(const QUrl& url);
+    AuthCodeFlowLoginBrowser* browser() const { return m_browser; }
+
+Q_SIGNALS:
+    // byUser: the window system (the user) closed the window, not the program.
+    void loginDlgClosed(bool byUser);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    AuthCodeFlowLoginBrowser* m_browser = nullptr;
+};

@@ -1,0 +1,234 @@
+// ctest-labels: webengine
+#include "authcodeflowloginbrowser.h"
+#include "authcodeflowlogindlg.h"
+#include "cconfiguration.h"
+#include "csettingsstore.h"
+#include "directorysymbols.h"
+#include "finoracredentials.h"
+#include "finorawebapibase.h"
+#include "localauthserver.h"
+#include "startrecorder.h"
+#include "stringcipher.h"
+#include "testsandbox.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QWebEnginePage>
+
+namespace {
+
+constexpr int loadTimeout = 20000;
+
+// A left click at the centre of the element with the id, as a user would do it.
+bool clickElement(QWebEngineView* view, const QString& id)
+{
+    QVariantList box;
+    bool done = false;
+    view->page()->runJavaScript(
+        QStringLiteral("(function(){var r=document.getElementById('%1').getBoundingClientRect();"
+                       "return [r.left + r.width / 2, r.top + r.height / 2];})()")
+            .arg(id),
+        [&](const QVariant& value) {
+            box = value.toList();
+            done = true;
+        });
+    if (!QTest::qWaitFor([&] { return done; }, loadTimeout) || box.size() != 2 || !view->focusProxy())
+        return false;
+    QTest::mouseClick(
+        view->focusProxy(), Qt::LeftButton, {}, QPoint(qRound(box[0].toDouble()), qRound(box[1].toDouble())));
+    return true;
+}
+
+int openDialogs()
+{
+    int count = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        count += qobject_cast<AuthCodeFlowLoginDlg*>(widget) != nullptr ? 1 : 0;
+    return count;
+}
+
+ScriptedHttpServer::Reply page(const QByteArray& html)
+{
+    return ScriptedHttpServer::Reply::html(html);
+}
+
+} // namespace
+
+class TestAuthCodeFlowLoginDlg : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void markerPageClosesTheDialog();
+    void unusableAddressClosesAtOnce();
+    void onlyWebLinksGoToTheSystemBrowser_data();
+    void onlyWebLinksGoToTheSystemBrowser();
+    void codeFlowEndToEnd();
+    void userClosingTheDialogEndsTheLogin();
+
+private:
+    void configureCodeFlow(const LocalAuthServer& server);
+
+    TestSandbox m_sandbox;
+};
+
+void TestAuthCodeFlowLoginDlg::initTestCase()
+{
+    DirectorySymbols::setBaseDirectory(m_sandbox.filePath(QStringLiteral("app")));
+    QVERIFY(m_sandbox.writeFile(QStringLiteral("app/VLMKonf.ini"), "[WebAPI]\n"));
+    cSettingsStore::instance().setCacheEnabled(false);
+    QVERIFY(cSettingsStore::instance().init(QStringLiteral("VLMKonf.ini")));
+    DirectorySymbols::setSymbol(QStringLiteral("LOCAL_APPDATA"), m_sandbox.filePath(QStringLiteral("local")));
+    DirectorySymbols::setSymbol(QStringLiteral("COMPANY"), QStringLiteral("Finora"));
+}
+
+void TestAuthCodeFlowLoginDlg::configureCodeFlow(const LocalAuthServer& server)
+{
+    cConfiguration& configuration = cConfiguration::instance();
+    const QString webApi = QStringLiteral("WebAPI");
+    QVERIFY(configuration.setString(QStringLiteral("Passphrases"), QStringLiteral("WebApi"), QStringLiteral("pp")));
+    QVERIFY(configuration.setLong(webApi, QStringLiteral("ROPC"), 0));
+    QVERIFY(configuration.setString(webApi, QStringLiteral("UrlAuthorize"), server.authorizeUrl().toString()));
+    QVERIFY(configuration.setString(webApi, QStringLiteral("UrlToken"), server.tokenUrl().toString()));
+    QVERIFY(configuration.setString(webApi, QStringLiteral("UrlRevoke"), server.revokeUrl().toString()));
+    QVERIFY(configuration.setString(
+        webApi, QStringLiteral("DefaultClientId"), encryptText(QStringLiteral("test-client"), "pp")));
+    QVERIFY(configuration.setString(
+        webApi, QStringLiteral("DefaultClientSecret"), encryptText(QStringLiteral("test-secret"), "pp")));
+    QFile::remove(FinoraCredentials().iniPath());
+}
+
+void TestAuthCodeFlowLoginDlg::markerPageClosesTheDialog()
+{
+    ScriptedHttpServer server;
+    server.setReply(QStringLiteral("/done"),
+        page("<html><body>Fertig<span class='AutoCloseAuthCodeFlowLoginDlg'></span></body></html>"));
+    QPointer<AuthCodeFlowLoginDlg> dialog = new AuthCodeFlowLoginDlg;
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Bei Finora anmelden"));
+    QVERIFY(dialog->testAttribute(Qt::WA_DeleteOnClose));
+    QSignalSpy closed(dialog.data(), &AuthCodeFlowLoginDlg::loginDlgClosed);
+    QVERIFY(dialog->openUrl(server.url(QStringLiteral("/done"))));
+    QVERIFY(dialog->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), loadTimeout);
+    QCOMPARE(closed.size(), 1);
+    QCOMPARE(closed.first().first().toBool(), false);
+}
+
+void TestAuthCodeFlowLoginDlg::unusableAddressClosesAtOnce()
+{
+    QPointer<AuthCodeFlowLoginDlg> dialog = new AuthCodeFlowLoginDlg;
+    QSignalSpy closed(dialog.data(), &AuthCodeFlowLoginDlg::loginDlgClosed);
+    QVERIFY(!dialog->openUrl(QUrl()));
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), 5000);
+    QCOMPARE(closed.size(), 1);
+    QCOMPARE(closed.first().first().toBool(), false);
+}
+
+void TestAuthCodeFlowLoginDlg::onlyWebLinksGoToTheSystemBrowser_data()
+{
+    QTest::addColumn<QString>("href");
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("https") << "https://example.test/help" << true;
+    QTest::newRow("http on this server") << "/hilfe" << true;
+    QTest::newRow("file") << "file:///etc/passwd" << false;
+    QTest::newRow("custom handler") << "x-custom:foo" << false;
+}
+
+void TestAuthCodeFlowLoginDlg::onlyWebLinksGoToTheSystemBrowser()
+{
+    QFETCH(QString, href);
+    QFETCH(bool, opened);
+    StartRecorder recorder;
+    ScriptedHttpServer server;
+    server.setReply(QStringLiteral("/login"),
+        page("<html><body style='margin:0'><a id='link' href='" + href.toUtf8()
+            + "' style='display:block;width:300px;height:100px'>Hilfe</a></body></html>"));
+    server.setReply(QStringLiteral("/hilfe"), page("<html><body>Hilfe</body></html>"));
+    QPointer<AuthCodeFlowLoginDlg> dialog = new AuthCodeFlowLoginDlg;
+    QSignalSpy loaded(dialog->browser(), &QWebEngineView::loadFinished);
+    QVERIFY(dialog->openUrl(server.url(QStringLiteral("/login"))));
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.data()));
+    QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), loadTimeout);
+    QVERIFY(clickElement(dialog->browser(), QStringLiteral("link")));
+    if (opened) {
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.count(), 1, loadTimeout);
+        QCOMPARE(recorder.last().kind, CrossPlatformApi::StartRequest::OpenDocument);
+        if (href.startsWith(QLatin1Char('/')))
+            QCOMPARE(recorder.last().target, server.url(href).toString());
+        else
+            QCOMPARE(recorder.last().target, href);
+    } else {
+        QTest::qWait(500);
+        QCOMPARE(recorder.count(), 0);
+    }
+    delete dialog.data();
+}
+
+void TestAuthCodeFlowLoginDlg::codeFlowEndToEnd()
+{
+    LocalAuthServer server;
+    configureCodeFlow(server);
+    FinoraWebApiBase api;
+    QSignalSpy success(&api, &FinoraWebApiBase::loginSuccess);
+    QVERIFY(api.ensureLoggedIn(true));
+    QCOMPARE(server.refusals(), QStringList());
+    QCOMPARE(success.size(), 1);
+    QCOMPARE(api.credentials().state(), 9);
+    QVERIFY(!api.needsLogin());
+    // The listener's page closed the dialog.
+    QTRY_VERIFY_WITH_TIMEOUT(openDialogs() == 0, loadTimeout);
+    Credentials stored;
+    QVERIFY(FinoraCredentials().load(stored));
+    QCOMPARE(stored.refreshToken(), server.lastRefreshToken());
+}
+
+void TestAuthCodeFlowLoginDlg::userClosingTheDialogEndsTheLogin()
+{
+    LocalAuthServer server;
+    configureCodeFlow(server);
+    // The server's login page waits for the user.
+    server.http().setReply(QStringLiteral("/as/authorization.oauth2"), page("<html><body>Anmelden</body></html>"));
+    FinoraWebApiBase api;
+    QSignalSpy fail(&api, &FinoraWebApiBase::loginFail);
+    QSignalSpy errors(&api, &FinoraWebApiBase::requestError);
+    QTimer::singleShot(0, this, [] {
+        // Once the page is there, the user closes the window.
+        QTimer* poll = new QTimer;
+        QObject::connect(poll, &QTimer::timeout, poll, [poll] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                auto* dialog = qobject_cast<AuthCodeFlowLoginDlg*>(widget);
+                if (dialog != nullptr && dialog->isVisible()) {
+                    Q_EMIT dialog->loginDlgClosed(true);
+                    dialog->close();
+                    poll->deleteLater();
+                    return;
+                }
+            }
+        });
+        poll->start(50);
+    });
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(!api.ensureLoggedIn(true));
+    QVERIFY(timer.elapsed() < loadTimeout);
+    QCOMPARE(fail.size(), 0);
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(errors.first().at(1).toString(), QStringLiteral("Fehler bei der Anmeldung am Kundenkonto"));
+}
+
+int main(int argc, char** argv)
+{
+    TestSandbox sandbox;
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication application(argc, argv);
+    TestAuthCodeFlowLoginDlg test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_authcodeflowlogindlg.moc"

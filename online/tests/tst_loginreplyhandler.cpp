@@ -1,0 +1,114 @@
+// ctest-labels: net
+#include "loginreplyhandler.h"
+#include "scriptedhttpserver.h"
+
+#include <QHostAddress>
+#include <QNetworkAccessManager>
+#include <QNetworkInterface>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QTest>
+
+class TestLoginReplyHandler : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void listensOnLoopbackOnly();
+    void readsTokenReplies_data();
+    void readsTokenReplies();
+};
+
+void TestLoginReplyHandler::listensOnLoopbackOnly()
+{
+    LoginReplyHandler handler;
+    QVERIFY(handler.isListening());
+    QVERIFY(handler.port() != 0);
+    QTcpSocket loopback;
+    loopback.connectToHost(QHostAddress::LocalHost, handler.port());
+    QVERIFY(loopback.waitForConnected(5000));
+    // The machine's other addresses do not reach the listener.
+    for (const QHostAddress& address : QNetworkInterface::allAddresses()) {
+        if (address.isLoopback() || address.protocol() != QAbstractSocket::IPv4Protocol)
+            continue;
+        QTcpSocket outside;
+        outside.connectToHost(address, handler.port());
+        QVERIFY2(!outside.waitForConnected(2000), qPrintable(address.toString()));
+    }
+}
+
+void TestLoginReplyHandler::readsTokenReplies_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("outcome"); // "tokens", "invalid" or the error text
+    QTest::addColumn<QString>("accessToken");
+    QTest::newRow("no type: form pairs") << 200 << QByteArray() << QByteArray("access_token=a%2Bb&expires_in=60")
+                                         << "tokens"
+                                         << "a+b";
+    QTest::newRow("form type, later pair wins") << 200 << QByteArray("application/x-www-form-urlencoded")
+                                                << QByteArray("access_token=x&access_token=y") << "tokens"
+                                                << "y";
+    QTest::newRow("JSON with charset") << 200 << QByteArray("application/json; charset=utf-8")
+                                       << QByteArray(R"({"access_token":"j","expires_in":60})") << "tokens"
+                                       << "j";
+    QTest::newRow("text/javascript") << 200 << QByteArray("text/javascript") << QByteArray(R"({"access_token":"s"})")
+                                     << "tokens"
+                                     << "s";
+    QTest::newRow("invalid_grant") << 400 << QByteArray("application/json")
+                                   << QByteArray(R"({"error":"invalid_grant"})") << "invalid" << QString();
+    QTest::newRow("other error without description")
+        << 400 << QByteArray("application/json") << QByteArray(R"({"error":"x"})") << "" << QString();
+    QTest::newRow("other error with description")
+        << 401 << QByteArray("application/json") << QByteArray(R"({"error":"x","error_description":"Falsch"})")
+        << "Falsch" << QString();
+    QTest::newRow("plain text") << 200 << QByteArray("text/plain") << QByteArray("access_token=a")
+                                << "Unknown Content-type: text/plain" << QString();
+    QTest::newRow("empty body") << 200 << QByteArray("application/json") << QByteArray() << "Serverantwort ist leer"
+                                << QString();
+    QTest::newRow("JSON array") << 200 << QByteArray("application/json") << QByteArray("[1]")
+                                << "json hat ein falsches Format" << QString();
+    QTest::newRow("not JSON") << 200 << QByteArray("application/json") << QByteArray("<html>")
+                              << "json hat ein falsches Format" << QString();
+    QTest::newRow("empty object") << 200 << QByteArray("application/json") << QByteArray("{}") << "json ist leer"
+                                  << QString();
+}
+
+void TestLoginReplyHandler::readsTokenReplies()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, contentType);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, outcome);
+    QFETCH(QString, accessToken);
+    ScriptedHttpServer server;
+    ScriptedHttpServer::Reply reply;
+    reply.status = status;
+    reply.contentType = contentType;
+    reply.body = body;
+    server.setReply(QStringLiteral("/token"), reply);
+    QNetworkAccessManager manager;
+    QNetworkReply* networkReply = manager.post(QNetworkRequest(server.url(QStringLiteral("/token"))), QByteArray());
+    QSignalSpy finished(networkReply, &QNetworkReply::finished);
+    QVERIFY(finished.wait(5000));
+
+    LoginReplyHandler handler;
+    QSignalSpy tokens(&handler, &QAbstractOAuthReplyHandler::tokensReceived);
+    QSignalSpy errors(&handler, &LoginReplyHandler::error);
+    QSignalSpy invalid(&handler, &LoginReplyHandler::invalidGrant);
+    handler.networkReplyFinished(networkReply);
+    delete networkReply;
+    QCOMPARE(tokens.size(), outcome == QLatin1String("tokens") ? 1 : 0);
+    QCOMPARE(invalid.size(), outcome == QLatin1String("invalid") ? 1 : 0);
+    const bool isError = outcome != QLatin1String("tokens") && outcome != QLatin1String("invalid");
+    QCOMPARE(errors.size(), isError ? 1 : 0);
+    if (isError)
+        QCOMPARE(errors.first().first().toString(), outcome);
+    if (!tokens.isEmpty())
+        QCOMPARE(tokens.first().first().toMap().value(QStringLiteral("access_token")).toString(), accessToken);
+}
+
+QTEST_GUILESS_MAIN(TestLoginReplyHandler)
+#include "tst_loginreplyhandler.moc"
