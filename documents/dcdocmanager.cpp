@@ -6,6 +6,8 @@
 #include "dcdocviewmodel.h"
 #include "dcstoragemanager.h"
 
+#include <algorithm>
+
 DcDocManager::DcDocManager() = default;
 
 DcDocManager::~DcDocManager()
@@ -66,7 +68,14 @@ void DcDocManager::unloadDocuments(bool committed)
     // the partners reach neither the closed storage nor the models.
     for (DcDocument* document : documents)
         detachDocument(document);
-    for (DcDocument* document : documents) {
+    // Documents with many links go first: their partners then drop the link from their own short lists,
+    // instead of every receipt searching its category's long one.
+    QList<DcDocument*> byLinks = documents;
+    std::stable_sort(byLinks.begin(), byLinks.end(), [](const DcDocument* left, const DcDocument* right) {
+        return left->linkedDocs().size() + left->allLinkTargets().size()
+            > right->linkedDocs().size() + right->allLinkTargets().size();
+    });
+    for (DcDocument* document : std::as_const(byLinks)) {
         if (committed || !m_storage->isPending(document))
             m_storage->destroyDocument(document);
     }
