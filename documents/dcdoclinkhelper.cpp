@@ -19,14 +19,20 @@ void DcDocLinkHelper::addInfoLinks(const DcInfoLinkListUuid& links)
 
 void DcDocLinkHelper::addPlainLinks(const QUuid& source, const QList<QUuid>& targets)
 {
+    DcInfoLinkListUuid links;
+    links.reserve(targets.size());
     for (const QUuid& target : targets)
-        m_pending.add(DcInfoLinkUuid(source, target, QString(), QString()));
+        links.append(DcInfoLinkUuid(source, target, QString(), QString()));
+    m_pending.addAll(links);
 }
 
 void DcDocLinkHelper::addLinkTargets(const QUuid& source, const DcLinkTargetUuidList& targets)
 {
+    DcInfoLinkListUuid links;
+    links.reserve(targets.size());
     for (const DcLinkTargetUuid& target : targets)
-        m_pending.add(DcInfoLinkUuid(source, target));
+        links.append(DcInfoLinkUuid(source, target));
+    m_pending.addAll(links);
 }
 
 void DcDocLinkHelper::registerDocument(const QUuid& uuid, DcDocument* document)

@@ -6,6 +6,8 @@
 #include "dcdocviewmodel.h"
 #include "dcstoragemanager.h"
 
+#include <algorithm>
+
 DcDocManager::DcDocManager() = default;
 
 DcDocManager::~DcDocManager()
@@ -80,21 +82,33 @@ DcStorageManager* DcDocManager::releaseStorage()
     if (!m_storage)
         return nullptr;
     Q_EMIT storageShuttingDown();
-    storage();
+    const bool committed = storage();
     m_storage->close();
-    unloadDocuments();
+    // Changes that could not be written leave with their documents: the storage still points to them,
+    // so they are not destroyed.
+    unloadDocuments(committed);
     return std::exchange(m_storage, nullptr);
 }
 
-void DcDocManager::unloadDocuments()
+void DcDocManager::unloadDocuments(bool committed)
 {
     const QList<DcDocument*> documents = std::exchange(m_documents, {});
+    m_registered.clear();
     // All are detached before the first is destroyed, so the link changes that destroying makes on
     // the partners reach neither the closed storage nor the models.
     for (DcDocument* document : documents)
         detachDocument(document);
-    for (DcDocument* document : documents)
-        m_storage->destroyDocument(document);
+    // Documents with many links go first: their partners then drop the link from their own short lists,
+    // instead of every receipt searching its category's long one.
+    QList<DcDocument*> byLinks = documents;
+    std::stable_sort(byLinks.begin(), byLinks.end(), [](const DcDocument* left, const DcDocument* right) {
+        return left->linkedDocs().size() + left->allLinkTargets().size()
+            > right->linkedDocs().size() + right->allLinkTargets().size();
+    });
+    for (DcDocument* document : std::as_const(byLinks)) {
+        if (committed || !m_storage->isPending(document))
+            m_storage->destroyDocument(document);
+    }
 }
 
 bool DcDocManager::loadDocuments()
@@ -103,10 +117,13 @@ bool DcDocManager::loadDocuments()
         return false;
     QList<DcDocument*> loaded;
     m_storage->loadAll(loaded);
+    m_documents.reserve(loaded.size());
+    m_registered.reserve(loaded.size());
     for (DcDocument* document : std::as_const(loaded)) {
-        if (!document || m_documents.contains(document))
+        if (!document || m_registered.contains(document))
             continue;
         m_documents.append(document);
+        m_registered.insert(document);
         attachDocument(document);
     }
     return true;
@@ -116,7 +133,10 @@ bool DcDocManager::storage()
 {
     if (!m_storage)
         return false;
-    return m_storage->commit();
+    const bool committed = m_storage->commit();
+    m_commitErrorText
+        = committed ? QString() : QStringLiteral("Die Änderungen an den Belegen konnten nicht gespeichert werden.");
+    return committed;
 }
 
 QVariant DcDocManager::property(const QString& key, const QVariant& defaultValue) const
@@ -145,9 +165,10 @@ bool DcDocManager::copyToStorage(DcStorageManager* target)
 
 bool DcDocManager::addDocument(DcDocument* document)
 {
-    if (!document || m_documents.contains(document))
+    if (!document || m_registered.contains(document))
         return true;
     m_documents.append(document);
+    m_registered.insert(document);
     attachDocument(document);
     notifyDocInstanceAdded(document);
     return true;
@@ -174,7 +195,8 @@ void DcDocManager::detachDocument(DcDocument* document)
 
 void DcDocManager::forgetDocument(DcDocument* document)
 {
-    m_documents.removeAll(document);
+    if (m_registered.remove(document))
+        m_documents.removeAll(document);
 }
 
 DcDocument* DcDocManager::createDocument(int docType)

@@ -6,6 +6,7 @@
 #include <QMap>
 #include <QObject>
 #include <QPixmap>
+#include <QSet>
 #include <QUuid>
 #include <QVariant>
 
@@ -50,8 +51,12 @@ public:
     // storage only releases.
     DcStorageManager* setStorage(DcStorageManager* storage);
     // Tells that the storage is going, commits and closes it, destroys every document (they leave the
-    // table models first) and hands the storage back; null when none is attached.
+    // table models first) and hands the storage back; null when none is attached. When the last commit
+    // fails, commitErrorText() says so, and the documents the storage still holds for a commit leave
+    // the registry and its models but are not destroyed.
     DcStorageManager* releaseStorage();
+    // The message for the user when the last commit failed, else empty.
+    QString commitErrorText() const { return m_commitErrorText; }
     DcStorageManager* storageManager() const { return m_storage; }
     // Loads every stored document into an empty registry and offers each to the table models; the
     // storage is not told of them again. False, and nothing changes, when documents are registered
@@ -113,10 +118,13 @@ private:
     void attachDocument(DcDocument* document);
     void detachDocument(DcDocument* document);
     void deleteLinkedAssets(DcDocument* document);
-    void unloadDocuments();
+    void unloadDocuments(bool committed);
     void forgetDocument(DcDocument* document);
 
     QList<DcDocument*> m_documents;
+    // The same documents, for a membership test without a search of the list.
+    QSet<DcDocument*> m_registered;
+    QString m_commitErrorText;
     DcStorageManager* m_storage = nullptr;
     // Owned; its queued requests for a document are withdrawn when the document leaves.
     std::unique_ptr<DcPreviewManager> m_previewManager;

@@ -219,11 +219,27 @@ const QMap<int, QString>& DcDocument::docTypeNames()
     return names;
 }
 
+namespace {
+// From this many plain links on, membership is kept in a hash as well.
+constexpr qsizetype linkIndexSize = 32;
+} // namespace
+
+bool DcDocument::hasPlainLink(const DcDocument* other) const
+{
+    if (m_linkedIndex.isEmpty())
+        return m_linkedDocs.contains(other);
+    return m_linkedIndex.contains(other);
+}
+
 void DcDocument::link(DcDocument* other, bool bothSides, bool silent)
 {
-    if (!other || m_linkedDocs.contains(other))
+    if (!other || hasPlainLink(other))
         return;
     m_linkedDocs.append(other);
+    if (!m_linkedIndex.isEmpty())
+        m_linkedIndex.insert(other);
+    else if (m_linkedDocs.size() >= linkIndexSize)
+        m_linkedIndex = QSet<const DcDocument*>(m_linkedDocs.cbegin(), m_linkedDocs.cend());
     setModified(silent);
     if (bothSides)
         other->link(this, false, silent);
@@ -231,9 +247,10 @@ void DcDocument::link(DcDocument* other, bool bothSides, bool silent)
 
 void DcDocument::unlink(DcDocument* other, bool bothSides, bool silent)
 {
-    if (!other || !m_linkedDocs.contains(other))
+    if (!other || !hasPlainLink(other))
         return;
     m_linkedDocs.removeAll(other);
+    m_linkedIndex.remove(other);
     setModified(silent);
     if (bothSides)
         other->unlink(this, false, silent);
@@ -312,6 +329,7 @@ void DcDocument::unlinkEverything(bool silent)
     for (DcDocument* partner : partners)
         partner->unlink(this, false, silent);
     m_linkedDocs.clear();
+    m_linkedIndex.clear();
     const DcLinkTargetList targets = m_linkTargetList;
     for (const DcLinkTarget& target : targets) {
         if (target.document())
@@ -390,7 +408,7 @@ int DcDocument::linkState(const DcDocument* document) const
 {
     if (!document)
         return NotLinked;
-    if (m_linkedDocs.contains(document))
+    if (hasPlainLink(document))
         return PlainlyLinked;
     const bool isTarget = std::any_of(m_linkTargetList.cbegin(), m_linkTargetList.cend(),
         [document](const DcLinkTarget& target) { return target.document() == document; });

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -154,11 +155,16 @@ protected:
     void replaceDocType(int docType) { m_docType = docType; }
 
 private:
+    bool hasPlainLink(const DcDocument* other) const;
+
     QUuid m_uuid;
     QString m_name;
     int m_docType = 0;
     int m_deleteState = Live;
     QList<DcDocument*> m_linkedDocs;
+    // The same documents once the list is long (a category of many receipts), for a membership test
+    // without a search of the list; empty while the list is short.
+    QSet<const DcDocument*> m_linkedIndex;
     DcLinkTargetList m_linkTargetList;
     QDateTime m_timestampCreated;
     QDateTime m_timestampModified;

@@ -65,7 +65,8 @@ DcDocument* DcDocViewModel::rowDocument(const QModelIndex& index) const
 
 void DcDocViewModel::documentAdded(DcDocument* document)
 {
-    if (!document || !m_typeFilter || !m_typeFilter->accepts(document) || m_rows.contains(document))
+    // Every row has its connection: the membership test needs no search of the rows.
+    if (!document || !m_typeFilter || !m_typeFilter->accepts(document) || m_rowConnections.contains(document))
         return;
     appendRow(document);
 }
@@ -74,7 +75,7 @@ void DcDocViewModel::documentModified(DcDocument* document)
 {
     if (!document)
         return;
-    const int row = int(m_rows.indexOf(document));
+    const int row = m_rowConnections.contains(document) ? int(m_rows.indexOf(document)) : -1;
     const bool accepted = m_typeFilter && m_typeFilter->accepts(document);
     if (accepted && row < 0) {
         appendRow(document);
@@ -90,7 +91,7 @@ void DcDocViewModel::documentModified(DcDocument* document)
 
 void DcDocViewModel::documentRemoved(DcDocument* document)
 {
-    const int row = int(m_rows.indexOf(document));
+    const int row = m_rowConnections.contains(document) ? int(m_rows.indexOf(document)) : -1;
     if (row >= 0)
         removeRowAt(row);
 }

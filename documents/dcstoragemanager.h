@@ -42,6 +42,9 @@ public:
     virtual QVariant property(const QString& key, const QVariant& defaultValue) = 0;
     // Stores a named property at once; false when that failed.
     virtual bool setProperty(const QString& key, const QVariant& value) = 0;
+    // True while the storage holds the document for its next commit. A storage that keeps no such
+    // record answers false.
+    virtual bool isPending(const DcDocument* /*document*/) const { return false; }
 
     void setDocTypes(const QList<int>& docTypes) { m_docTypes = docTypes; }
     QList<int> docTypes() const { return m_docTypes; }

@@ -75,7 +75,7 @@ bool SQLiteDcDocAsset::update(DcDocument* document)
     if (!asset || !asset->commitFile())
         return false;
     const bool written = SQLiteDcDocument::update(document);
-    if (written && asset->deleteState() != DcDocument::Live)
+    if (written && asset->deleteState() != DcDocument::Live && !storage()->deferFileRemoval(asset))
         asset->removeFile();
     return written;
 }
@@ -88,5 +88,7 @@ bool SQLiteDcDocAsset::remove(DcDocument* document)
     const bool deleted = SQLiteDcDocument::remove(document);
     if (!deleted)
         return false;
+    if (storage()->deferFileRemoval(asset))
+        return true;
     return asset->removeFile();
 }

@@ -81,39 +81,59 @@ void SQLiteDcDocument::readDocumentColumns(const QSqlQuery& query, DcDocument* d
     document->setTimestampLastSync(timeFromColumn(query.value(QStringLiteral("timestampLastSync"))));
 }
 
-bool SQLiteDcDocument::write(DcDocument* document, const QString& statement)
+QSqlQuery* SQLiteDcDocument::prepared(const QString& statement)
 {
-    QSqlQuery query(m_storage->database());
-    if (!query.prepare(statement))
+    const auto found = m_statements.find(statement);
+    if (found != m_statements.end())
+        return found->second.get();
+    auto query = std::make_unique<QSqlQuery>(m_storage->database());
+    if (!query->prepare(statement))
+        return nullptr;
+    return m_statements.emplace(statement, std::move(query)).first->second.get();
+}
+
+void SQLiteDcDocument::releaseStatements()
+{
+    m_statements.clear();
+}
+
+bool SQLiteDcDocument::write(DcDocument* document, const QString& statement, bool isUpdate)
+{
+    QSqlQuery* query = prepared(statement);
+    if (!query)
         return false;
-    bindDocumentColumns(query, document);
-    bindOwnColumns(query, document);
-    return query.exec();
+    bindDocumentColumns(*query, document);
+    bindOwnColumns(*query, document);
+    if (!query->exec())
+        return false;
+    // The row is found by its uuid: an update that matches none has written nothing.
+    return !isUpdate || query->numRowsAffected() > 0;
 }
 
 bool SQLiteDcDocument::insert(DcDocument* document)
 {
     if (!document)
         return false;
-    return write(document, insertStatement(insertText()));
+    return write(document, insertStatement(insertText()), false);
 }
 
 bool SQLiteDcDocument::update(DcDocument* document)
 {
     if (!document)
         return false;
-    return write(document, updateStatement(updateText()));
+    return write(document, updateStatement(updateText()), true);
 }
 
 bool SQLiteDcDocument::remove(DcDocument* document)
 {
     if (!document)
         return false;
-    QSqlQuery query(m_storage->database());
-    if (!query.prepare(removeText()))
+    QSqlQuery* query = prepared(removeText());
+    if (!query)
         return false;
-    query.bindValue(QStringLiteral(":uuid"), document->uuid().toString());
-    return query.exec();
+    query->bindValue(QStringLiteral(":uuid"), document->uuid().toString());
+    // A delete that matches no row leaves the stored row, if any, where it was.
+    return query->exec() && query->numRowsAffected() > 0;
 }
 
 bool SQLiteDcDocument::selectByUuid(DcDocument* document, const QString& uuid)

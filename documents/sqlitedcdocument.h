@@ -4,6 +4,9 @@
 
 #include <QSqlQuery>
 
+#include <map>
+#include <memory>
+
 class StorageManagerSQLite;
 
 // The record handler of one document table. The statements come from the subclass; the twelve columns
@@ -21,6 +24,8 @@ public:
     bool remove(DcDocument* document) override;
 
     int docType() const { return m_docType; }
+    // Drops the statements prepared so far; the storage calls it before its connection closes.
+    void releaseStatements();
 
     // The statement with the common columns put in place of "##DocInstanceColums##".
     static QString insertStatement(const QString& statement);
@@ -44,12 +49,16 @@ protected:
     virtual void readOwnColumns(const QSqlQuery& /*query*/, DcDocument* /*document*/) const { }
     // Called with the current row before a select by uuid reads it.
     virtual void prepareRead(const QSqlQuery& /*query*/, DcDocument* /*document*/) const { }
-    // Insert or update of the prepared statement with all placeholders bound.
-    bool write(DcDocument* document, const QString& statement);
+    // Insert or update of the prepared statement with all placeholders bound. An update that changes
+    // no row has not written the document and fails.
+    bool write(DcDocument* document, const QString& statement, bool isUpdate);
+    // The statement, prepared on first use and kept; null when it cannot be prepared.
+    QSqlQuery* prepared(const QString& statement);
 
     StorageManagerSQLite* storage() const { return m_storage; }
 
 private:
     StorageManagerSQLite* m_storage = nullptr;
     int m_docType = 0;
+    std::map<QString, std::unique_ptr<QSqlQuery>> m_statements;
 };

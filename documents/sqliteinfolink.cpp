@@ -3,6 +3,7 @@
 #include "dcdocument.h"
 
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 namespace {
 
@@ -13,8 +14,8 @@ DcInfoLinkListUuid documentInfoLinks(const DcDocument* document)
 
 } // namespace
 
-SQLiteInfoLink::SQLiteInfoLink(QSqlDatabase* database)
-    : SQLiteLink(database)
+SQLiteInfoLink::SQLiteInfoLink(QSqlDatabase* database, TransactionMode mode)
+    : SQLiteLink(database, mode)
 { }
 
 bool SQLiteInfoLink::writeLinks(DcDocument* document)
@@ -46,22 +47,22 @@ bool SQLiteInfoLink::insertInfoLinks(const DcInfoLinkListUuid& links)
 {
     if (links.isEmpty())
         return true;
-    database()->transaction();
+    beginBatch();
     bool succeeded = true;
     for (const DcInfoLinkUuid& link : links) {
-        QSqlQuery query(*database());
-        bool done = query.prepare(QStringLiteral(
+        QSqlQuery* query = prepared(QStringLiteral(
             "INSERT INTO `BmDoc_InfoLinkTable`  VALUES ( NULL ,:srcUuid,:destUuid,:info,:displayInfo ) "));
+        bool done = query != nullptr;
         if (done) {
-            query.bindValue(QStringLiteral(":srcUuid"), link.sourceUuid().toString());
-            query.bindValue(QStringLiteral(":destUuid"), link.targetUuid().toString());
-            query.bindValue(QStringLiteral(":info"), link.info());
-            query.bindValue(QStringLiteral(":displayInfo"), link.displayInfo());
-            done = query.exec();
+            query->bindValue(QStringLiteral(":srcUuid"), link.sourceUuid().toString());
+            query->bindValue(QStringLiteral(":destUuid"), link.targetUuid().toString());
+            query->bindValue(QStringLiteral(":info"), link.info());
+            query->bindValue(QStringLiteral(":displayInfo"), link.displayInfo());
+            done = query->exec();
         }
         succeeded = succeeded && done;
     }
-    database()->commit();
+    endBatch();
     return succeeded;
 }
 
@@ -69,21 +70,22 @@ bool SQLiteInfoLink::deleteInfoLinks(const DcInfoLinkListUuid& links)
 {
     if (links.isEmpty())
         return true;
-    database()->transaction();
+    beginBatch();
     bool succeeded = true;
     for (const DcInfoLinkUuid& link : links) {
-        QSqlQuery query(*database());
-        bool done = query.prepare(QStringLiteral("DELETE FROM `BmDoc_InfoLinkTable` WHERE (sourceUuid=:sourceUuid AND "
-                                                 "targetUuid=:destUuid AND info=:info)"));
+        QSqlQuery* query
+            = prepared(QStringLiteral("DELETE FROM `BmDoc_InfoLinkTable` WHERE (sourceUuid=:sourceUuid AND "
+                                      "targetUuid=:destUuid AND info=:info)"));
+        bool done = query != nullptr;
         if (done) {
-            query.bindValue(QStringLiteral(":sourceUuid"), link.sourceUuid().toString());
-            query.bindValue(QStringLiteral(":destUuid"), link.targetUuid().toString());
-            query.bindValue(QStringLiteral(":info"), link.info());
-            done = query.exec();
+            query->bindValue(QStringLiteral(":sourceUuid"), link.sourceUuid().toString());
+            query->bindValue(QStringLiteral(":destUuid"), link.targetUuid().toString());
+            query->bindValue(QStringLiteral(":info"), link.info());
+            done = query->exec();
         }
         succeeded = succeeded && done;
     }
-    database()->commit();
+    endBatch();
     return succeeded;
 }
 
@@ -93,18 +95,24 @@ DcInfoLinkListUuid SQLiteInfoLink::select(const QString& uuid)
     QString statement = QStringLiteral("SELECT * FROM `BmDoc_InfoLinkTable`");
     if (!uuid.isEmpty())
         statement += QStringLiteral(" WHERE sourceUuid=:findUuid OR targetUuid=:findUuid");
-    QSqlQuery query(*database());
-    query.setForwardOnly(true);
-    if (!query.prepare(statement))
+    QSqlQuery* query = prepared(statement);
+    if (!query)
         return links;
     if (!uuid.isEmpty())
-        query.bindValue(QStringLiteral(":findUuid"), uuid);
-    if (!query.exec())
+        query->bindValue(QStringLiteral(":findUuid"), uuid);
+    if (!query->exec())
         return links;
-    while (query.next()) {
-        links.add(DcInfoLinkUuid(query.value(QStringLiteral("sourceUuid")).toString(),
-            query.value(QStringLiteral("targetUuid")).toString(), query.value(QStringLiteral("info")).toString(),
-            query.value(QStringLiteral("displayInfo")).toString()));
+    const QSqlRecord columns = query->record();
+    const int source = columns.indexOf(QStringLiteral("sourceUuid"));
+    const int target = columns.indexOf(QStringLiteral("targetUuid"));
+    const int info = columns.indexOf(QStringLiteral("info"));
+    const int displayInfo = columns.indexOf(QStringLiteral("displayInfo"));
+    DcInfoLinkListUuid rows;
+    while (query->next()) {
+        rows.append(DcInfoLinkUuid(query->value(source).toString(), query->value(target).toString(),
+            query->value(info).toString(), query->value(displayInfo).toString()));
     }
+    query->finish();
+    links.addAll(rows);
     return links;
 }

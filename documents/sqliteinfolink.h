@@ -9,7 +9,7 @@
 class SQLiteInfoLink : public SQLiteLink
 {
 public:
-    explicit SQLiteInfoLink(QSqlDatabase* database);
+    explicit SQLiteInfoLink(QSqlDatabase* database, TransactionMode mode = OwnTransactions);
 
     // Deletes the stored rows of the document that its link targets no longer name, then inserts the
     // link targets not yet stored.
@@ -17,7 +17,7 @@ public:
     // Deletes the rows stored with the document as source for its current link targets.
     bool removeLinks(DcDocument* document) override;
 
-    // One transaction each; true when every row was written or deleted.
+    // One batch each; true when every row was written or deleted.
     bool insertInfoLinks(const DcInfoLinkListUuid& links);
     bool deleteInfoLinks(const DcInfoLinkListUuid& links);
     // The rows naming uuid as source or target, every row for an empty text; equal rows count once.

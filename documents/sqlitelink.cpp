@@ -2,7 +2,9 @@
 
 #include "dcdocument.h"
 
+#include <QSet>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 namespace {
 
@@ -19,8 +21,12 @@ QList<QUuid> linkedDocumentUuids(const DcDocument* document)
 QList<QUuid> withoutUuids(const QList<QUuid>& uuids, const QList<QUuid>& other)
 {
     QList<QUuid> result;
+    if (other.isEmpty())
+        return uuids;
+    // A category can be linked to many thousand receipts: no list search per uuid.
+    const QSet<QUuid> excluded(other.cbegin(), other.cend());
     for (const QUuid& uuid : uuids) {
-        if (!other.contains(uuid))
+        if (!excluded.contains(uuid))
             result.append(uuid);
     }
     return result;
@@ -28,11 +34,36 @@ QList<QUuid> withoutUuids(const QList<QUuid>& uuids, const QList<QUuid>& other)
 
 } // namespace
 
-SQLiteLink::SQLiteLink(QSqlDatabase* database)
+SQLiteLink::SQLiteLink(QSqlDatabase* database, TransactionMode mode)
     : m_database(database)
+    , m_mode(mode)
 { }
 
 SQLiteLink::~SQLiteLink() = default;
+
+QSqlQuery* SQLiteLink::prepared(const QString& statement)
+{
+    const auto found = m_statements.find(statement);
+    if (found != m_statements.end())
+        return found->second.get();
+    auto query = std::make_unique<QSqlQuery>(*m_database);
+    query->setForwardOnly(true);
+    if (!query->prepare(statement))
+        return nullptr;
+    return m_statements.emplace(statement, std::move(query)).first->second.get();
+}
+
+void SQLiteLink::beginBatch()
+{
+    if (m_mode == OwnTransactions)
+        m_database->transaction();
+}
+
+void SQLiteLink::endBatch()
+{
+    if (m_mode == OwnTransactions)
+        m_database->commit();
+}
 
 bool SQLiteLink::writeLinks(DcDocument* document)
 {
@@ -57,20 +88,21 @@ bool SQLiteLink::insertLinks(const QUuid& source, const QList<QUuid>& targets)
 {
     if (targets.isEmpty())
         return true;
-    m_database->transaction();
+    beginBatch();
     bool succeeded = true;
+    const QString sourceText = source.toString();
     for (const QUuid& target : targets) {
-        QSqlQuery query(*m_database);
-        bool done
-            = query.prepare(QStringLiteral("INSERT INTO `BmDoc_LinkTable`  VALUES ( NULL ,:srcUuid,:destUuid ) "));
+        QSqlQuery* query
+            = prepared(QStringLiteral("INSERT INTO `BmDoc_LinkTable`  VALUES ( NULL ,:srcUuid,:destUuid ) "));
+        bool done = query != nullptr;
         if (done) {
-            query.bindValue(QStringLiteral(":srcUuid"), source.toString());
-            query.bindValue(QStringLiteral(":destUuid"), target.toString());
-            done = query.exec();
+            query->bindValue(QStringLiteral(":srcUuid"), sourceText);
+            query->bindValue(QStringLiteral(":destUuid"), target.toString());
+            done = query->exec();
         }
         succeeded = succeeded && done;
     }
-    m_database->commit();
+    endBatch();
     return succeeded;
 }
 
@@ -78,21 +110,22 @@ bool SQLiteLink::deleteLinks(const QUuid& source, const QList<QUuid>& targets)
 {
     if (targets.isEmpty())
         return true;
-    m_database->transaction();
+    beginBatch();
     bool succeeded = true;
+    const QString sourceText = source.toString();
     for (const QUuid& target : targets) {
-        QSqlQuery query(*m_database);
-        bool done = query.prepare(
+        QSqlQuery* query = prepared(
             QStringLiteral("DELETE FROM `BmDoc_LinkTable` WHERE (sourceUuid=:sourceUuid AND targetUuid=:destUuid) OR "
                            "(sourceUuid=:destUuid AND targetUuid=:sourceUuid)"));
+        bool done = query != nullptr;
         if (done) {
-            query.bindValue(QStringLiteral(":sourceUuid"), source.toString());
-            query.bindValue(QStringLiteral(":destUuid"), target.toString());
-            done = query.exec();
+            query->bindValue(QStringLiteral(":sourceUuid"), sourceText);
+            query->bindValue(QStringLiteral(":destUuid"), target.toString());
+            done = query->exec();
         }
         succeeded = succeeded && done;
     }
-    m_database->commit();
+    endBatch();
     return succeeded;
 }
 
@@ -103,10 +136,14 @@ DcInfoLinkListUuid SQLiteLink::selectAll()
     query.setForwardOnly(true);
     if (!query.prepare(QStringLiteral("SELECT * FROM `BmDoc_LinkTable`")) || !query.exec())
         return links;
-    while (query.next()) {
-        links.add(DcInfoLinkUuid(query.value(QStringLiteral("sourceUuid")).toString(),
-            query.value(QStringLiteral("targetUuid")).toString(), QString(), QString()));
-    }
+    const QSqlRecord columns = query.record();
+    const int source = columns.indexOf(QStringLiteral("sourceUuid"));
+    const int target = columns.indexOf(QStringLiteral("targetUuid"));
+    DcInfoLinkListUuid rows;
+    while (query.next())
+        rows.append(
+            DcInfoLinkUuid(query.value(source).toString(), query.value(target).toString(), QString(), QString()));
+    links.addAll(rows);
     return links;
 }
 
@@ -118,15 +155,15 @@ QList<QUuid> SQLiteLink::linkedUuids(const QUuid& uuid)
         QStringLiteral("SELECT sourceUuid FROM `BmDoc_LinkTable` WHERE targetUuid=:findUuid"),
     };
     for (const QString& statement : statements) {
-        QSqlQuery query(*m_database);
-        query.setForwardOnly(true);
-        if (!query.prepare(statement))
+        QSqlQuery* query = prepared(statement);
+        if (!query)
             continue;
-        query.bindValue(QStringLiteral(":findUuid"), uuid.toString());
-        if (!query.exec())
+        query->bindValue(QStringLiteral(":findUuid"), uuid.toString());
+        if (!query->exec())
             continue;
-        while (query.next())
-            uuids.append(QUuid(query.value(0).toString()));
+        while (query->next())
+            uuids.append(QUuid(query->value(0).toString()));
+        query->finish();
     }
     return uuids;
 }

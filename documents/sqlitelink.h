@@ -6,14 +6,27 @@
 #include <QSqlDatabase>
 #include <QUuid>
 
+#include <map>
+#include <memory>
+
 class DcDocument;
+class QSqlQuery;
 
 // Keeps the rows of `BmDoc_LinkTable` in line with the plain links a document holds in memory. One row
-// stands for a link in both directions. Built afresh for one load or one commit.
+// stands for a link in both directions. Built afresh for one load or one commit; its statements are
+// prepared once for its life.
 class SQLiteLink
 {
 public:
-    explicit SQLiteLink(QSqlDatabase* database);
+    enum TransactionMode
+    {
+        // Each batch of rows is written in a transaction of its own.
+        OwnTransactions,
+        // The caller holds a transaction around all the writer does; the writer opens none.
+        CallerTransaction,
+    };
+
+    explicit SQLiteLink(QSqlDatabase* database, TransactionMode mode = OwnTransactions);
     SQLiteLink(const SQLiteLink&) = delete;
     SQLiteLink& operator=(const SQLiteLink&) = delete;
     virtual ~SQLiteLink();
@@ -23,7 +36,7 @@ public:
     // Deletes the rows of the document's current links.
     virtual bool removeLinks(DcDocument* document);
 
-    // Inserts a row from source to each uuid; one transaction, true when every row was written.
+    // Inserts a row from source to each uuid; one batch, true when every row was written.
     bool insertLinks(const QUuid& source, const QList<QUuid>& targets);
     // Deletes the rows between source and each uuid, in either direction.
     bool deleteLinks(const QUuid& source, const QList<QUuid>& targets);
@@ -34,7 +47,14 @@ public:
 
 protected:
     QSqlDatabase* database() const { return m_database; }
+    // The statement, prepared on first use; null when it cannot be prepared.
+    QSqlQuery* prepared(const QString& statement);
+    // A batch of writes: in a transaction of its own unless the caller holds one.
+    void beginBatch();
+    void endBatch();
 
 private:
     QSqlDatabase* m_database = nullptr;
+    TransactionMode m_mode = OwnTransactions;
+    std::map<QString, std::unique_ptr<QSqlQuery>> m_statements;
 };

@@ -123,8 +123,49 @@ int StorageManagerSQLite::open(
         return CreateFailed;
     }
 
+    // Without them the file is still read and written correctly, only slower and without finding rows
+    // whose uuid an older program stored in upper case; a commit reports such rows as failures.
+    if (!tidyOpenedFile())
+        qDebug() << "cant tidy database (init) " << m_connection.lastError().text();
     createHandlers();
     return Success;
+}
+
+bool StorageManagerSQLite::tidyOpenedFile()
+{
+    static const char* const statements[] = {
+        // Every link writer looks rows up by one uuid column; older programs ignore the indexes.
+        "CREATE INDEX IF NOT EXISTS BmDoc_LinkTable_sourceUuid ON BmDoc_LinkTable (sourceUuid)",
+        "CREATE INDEX IF NOT EXISTS BmDoc_LinkTable_targetUuid ON BmDoc_LinkTable (targetUuid)",
+        "CREATE INDEX IF NOT EXISTS BmDoc_InfoLinkTable_sourceUuid ON BmDoc_InfoLinkTable (sourceUuid)",
+        "CREATE INDEX IF NOT EXISTS BmDoc_InfoLinkTable_targetUuid ON BmDoc_InfoLinkTable (targetUuid)",
+        // The statements bind uuids in lower case and compare exactly. A row whose lower-case uuid is
+        // taken already keeps its own.
+        "UPDATE OR IGNORE BmDoc_Beleg SET uuid=lower(uuid) WHERE uuid<>lower(uuid)",
+        "UPDATE OR IGNORE BmDoc_Steuerfall SET uuid=lower(uuid) WHERE uuid<>lower(uuid)",
+        "UPDATE OR IGNORE BmDoc_Kategorie SET uuid=lower(uuid) WHERE uuid<>lower(uuid)",
+        "UPDATE OR IGNORE BmDoc_Person SET uuid=lower(uuid) WHERE uuid<>lower(uuid)",
+        "UPDATE OR IGNORE BmDoc_Label SET uuid=lower(uuid) WHERE uuid<>lower(uuid)",
+        "UPDATE OR IGNORE BmDoc_Asset SET uuid=lower(uuid) WHERE uuid<>lower(uuid)",
+        "UPDATE BmDoc_LinkTable SET sourceUuid=lower(sourceUuid) WHERE sourceUuid<>lower(sourceUuid)",
+        "UPDATE BmDoc_LinkTable SET targetUuid=lower(targetUuid) WHERE targetUuid<>lower(targetUuid)",
+        "UPDATE BmDoc_InfoLinkTable SET sourceUuid=lower(sourceUuid) WHERE sourceUuid<>lower(sourceUuid)",
+        "UPDATE BmDoc_InfoLinkTable SET targetUuid=lower(targetUuid) WHERE targetUuid<>lower(targetUuid)",
+    };
+    if (!m_connection.transaction())
+        return false;
+    for (const char* statement : statements) {
+        QSqlQuery query(m_connection);
+        if (!query.exec(QLatin1String(statement))) {
+            m_connection.rollback();
+            return false;
+        }
+    }
+    if (!m_connection.commit()) {
+        m_connection.rollback();
+        return false;
+    }
+    return true;
 }
 
 void StorageManagerSQLite::createHandlers()
@@ -238,6 +279,10 @@ bool StorageManagerSQLite::runScript(const QString& resourcePath, bool ownTransa
 
 bool StorageManagerSQLite::close()
 {
+    for (SQLiteDcDocument* handler : std::as_const(m_handlers))
+        handler->releaseStatements();
+    if (m_labelHandler)
+        m_labelHandler->releaseStatements();
     if (m_connection.isOpen())
         m_connection.close();
     return true;
@@ -284,82 +329,138 @@ SQLiteDcDocument* StorageManagerSQLite::handlerFor(int docType) const
     return handler ? handler : m_labelHandler.get();
 }
 
-bool StorageManagerSQLite::writeDocumentLinks(SQLiteLink& writer, DcDocument* document)
+bool StorageManagerSQLite::deferFileRemoval(DcDocAsset* asset)
 {
-    if (document->deleteState() == DcDocument::Live)
-        return writer.writeLinks(document);
-    const bool removed = writer.removeLinks(document);
-    document->unlinkEverything(true);
-    return removed;
+    if (!m_committing)
+        return false;
+    m_filesToRemove.append(asset);
+    return true;
 }
 
 void StorageManagerSQLite::forget(DcDocument* document)
 {
     m_pendingNew.remove(document);
     m_pendingModified.remove(document);
+    m_pendingDeleted.remove(document);
+    m_unstored.remove(document);
 }
 
 bool StorageManagerSQLite::commit()
 {
-    // Each pass walks a snapshot of its set: notices that arrive while a pass runs (partners of an
-    // unlinked document report their changed links) land in the live sets and are written by a later
-    // pass or the next commit. A document that could not be written stays pending and the commit
-    // answers false.
-    bool succeeded = true;
-    SQLiteLink plainWriter(&m_connection);
-    SQLiteInfoLink infoWriter(&m_connection);
+    if (m_pendingNew.isEmpty() && m_pendingModified.isEmpty() && m_pendingDeleted.isEmpty())
+        return true;
+    if (!m_connection.isOpen() || !m_connection.transaction())
+        return false;
 
+    // One commit is one transaction. Nothing in memory changes before the file has it: removed
+    // documents lose their links, files of removed file documents go and erased documents are
+    // destroyed only once the transaction is committed. A failed write rolls everything back, and
+    // every change stays pending. Notices that arrive meanwhile land in the emptied sets.
     const QSet<DcDocument*> toDelete = std::exchange(m_pendingDeleted, {});
-    for (DcDocument* document : toDelete) {
+    QSet<DcDocument*> toInsert = std::exchange(m_pendingNew, {});
+    QSet<DcDocument*> toUpdate = std::exchange(m_pendingModified, {});
+    toInsert.subtract(toDelete);
+    toUpdate.subtract(toDelete);
+    toUpdate.subtract(toInsert);
+
+    SQLiteLink plainWriter(&m_connection, SQLiteLink::CallerTransaction);
+    SQLiteInfoLink infoWriter(&m_connection, SQLiteLink::CallerTransaction);
+    QList<DcDocument*> inserted;
+    QList<DcDocument*> removed;
+    m_committing = true;
+    m_filesToRemove.clear();
+
+    auto writeRow = [&](DcDocument* document, bool isNew) {
         SQLiteDcDocument* handler = handlerFor(document->docType());
-        plainWriter.removeLinks(document);
-        infoWriter.removeLinks(document);
-        if (!handler || !handler->remove(document)) {
-            m_pendingDeleted.insert(document);
-            succeeded = false;
-            continue;
+        if (!handler)
+            return false;
+        if (!isNew && !m_unstored.contains(document))
+            return handler->update(document);
+        // A document that was never written and is removed now gets no row; one taken back from
+        // removal before its first commit gets its row now.
+        if (document->deleteState() != DcDocument::Live) {
+            if (!isNew) {
+                if (auto* asset = qobject_cast<DcDocAsset*>(document))
+                    deferFileRemoval(asset);
+                return true;
+            }
         }
+        if (!handler->insert(document))
+            return false;
+        inserted.append(document);
+        return true;
+    };
+
+    // Live documents first, so that the links of documents removed in this commit, which their
+    // partners still hold in memory, are deleted after the partners wrote theirs.
+    bool succeeded = true;
+    for (const QSet<DcDocument*>* pending : { &toInsert, &toUpdate }) {
+        for (DcDocument* document : *pending) {
+            if (!succeeded || document->deleteState() != DcDocument::Live)
+                continue;
+            succeeded = plainWriter.writeLinks(document) && infoWriter.writeLinks(document)
+                && writeRow(document, pending == &toInsert);
+        }
+    }
+    for (const QSet<DcDocument*>* pending : { &toInsert, &toUpdate }) {
+        for (DcDocument* document : *pending) {
+            if (!succeeded || document->deleteState() == DcDocument::Live)
+                continue;
+            succeeded = infoWriter.removeLinks(document) && plainWriter.removeLinks(document)
+                && writeRow(document, pending == &toInsert);
+            removed.append(document);
+        }
+    }
+    for (DcDocument* document : toDelete) {
+        if (!succeeded)
+            break;
+        SQLiteDcDocument* handler = handlerFor(document->docType());
+        succeeded = handler && plainWriter.removeLinks(document) && infoWriter.removeLinks(document);
+        if (succeeded && m_unstored.contains(document)) {
+            if (auto* asset = qobject_cast<DcDocAsset*>(document))
+                deferFileRemoval(asset);
+        } else if (succeeded) {
+            succeeded = handler->remove(document);
+        }
+    }
+    m_committing = false;
+    const QList<DcDocAsset*> filesToRemove = std::exchange(m_filesToRemove, {});
+
+    if (!succeeded || !m_connection.commit()) {
+        m_connection.rollback();
+        m_pendingDeleted.unite(toDelete);
+        m_pendingNew.unite(toInsert);
+        m_pendingModified.unite(toUpdate);
+        return false;
+    }
+
+    for (DcDocument* document : std::as_const(inserted))
+        m_unstored.remove(document);
+    for (DcDocAsset* asset : filesToRemove)
+        asset->removeFile();
+    for (DcDocument* document : std::as_const(removed))
+        document->unlinkEverything(true);
+    for (DcDocument* document : toDelete) {
         forget(document);
         destroyDocument(document);
         // Notices raised while it was destroyed must not leave its address in a set.
         forget(document);
     }
+    return true;
+}
 
-    // A removed document forgets all its links in memory once the first writer has removed its
-    // rows, so its info-link rows go before that.
-    auto writeLinks = [&](DcDocument* document) {
-        if (document->deleteState() != DcDocument::Live)
-            infoWriter.removeLinks(document);
-        writeDocumentLinks(plainWriter, document);
-        writeDocumentLinks(infoWriter, document);
-    };
-
-    const QSet<DcDocument*> toInsert = std::exchange(m_pendingNew, {});
-    for (DcDocument* document : toInsert) {
-        writeLinks(document);
-        SQLiteDcDocument* handler = handlerFor(document->docType());
-        if (!handler || !handler->insert(document)) {
-            m_pendingNew.insert(document);
-            succeeded = false;
-        }
-    }
-
-    const QSet<DcDocument*> toUpdate = std::exchange(m_pendingModified, {});
-    for (DcDocument* document : toUpdate) {
-        writeLinks(document);
-        SQLiteDcDocument* handler = handlerFor(document->docType());
-        if (!handler || !handler->update(document)) {
-            m_pendingModified.insert(document);
-            succeeded = false;
-        }
-    }
-    return succeeded;
+bool StorageManagerSQLite::isPending(const DcDocument* document) const
+{
+    auto* key = const_cast<DcDocument*>(document);
+    return m_pendingNew.contains(key) || m_pendingModified.contains(key) || m_pendingDeleted.contains(key);
 }
 
 void StorageManagerSQLite::documentAdded(DcDocument* document)
 {
-    if (document)
-        m_pendingNew.insert(document);
+    if (!document)
+        return;
+    m_pendingNew.insert(document);
+    m_unstored.insert(document);
 }
 
 void StorageManagerSQLite::documentEdited(DcDocument* document)

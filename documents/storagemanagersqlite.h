@@ -15,8 +15,11 @@ class SQLiteLink;
 // The storage of the receipt manager: one SQLite file in the data directory. A new file is made by the
 // create script; an older file is upgraded step by step to the schema this program writes, each step in
 // one transaction, so a failed step leaves the file as the last good step left it. A file that is newer
-// or of no known version is never written. Document changes collect in three pending sets and reach the
-// file only on commit; every statement is prepared and bound.
+// or of no known version is never written. Every opened file gets the indexes of its link tables and has
+// uuids that older programs stored in upper case written in lower case, so the statements find them.
+// Document changes collect in three pending sets and reach the file only on commit, which is one
+// transaction: all of it is written or, when any write fails, nothing and every change stays pending.
+// Every statement is prepared and bound.
 class StorageManagerSQLite : public DcStorageManager
 {
 public:
@@ -61,6 +64,7 @@ public:
     void documentEdited(DcDocument* document) override;
     QVariant property(const QString& key, const QVariant& defaultValue) override;
     bool setProperty(const QString& key, const QVariant& value) override;
+    bool isPending(const DcDocument* document) const override;
 
     // The stored schema version: -1 without an open connection, 0 for a file without version record.
     int databaseVersion();
@@ -72,6 +76,9 @@ public:
     bool runScript(const QString& resourcePath, bool ownTransaction = false);
 
     SQLiteDcDocument* handlerFor(int docType) const;
+    // While a commit runs, a file document's file is removed only once the commit has reached the
+    // file: true, and the removal is noted. Outside a commit false, and the caller removes the file.
+    bool deferFileRemoval(DcDocAsset* asset);
 
 private:
     enum class OpenMode
@@ -84,12 +91,17 @@ private:
     // Runs the scripts in one transaction and checks the version reached; rolls back on failure.
     bool runStep(const QStringList& scripts, int targetVersion);
     void createHandlers();
-    bool writeDocumentLinks(SQLiteLink& writer, DcDocument* document);
+    // Indexes of the link tables and lower-case uuids; one transaction, nothing changed on failure.
+    bool tidyOpenedFile();
     void forget(DcDocument* document);
 
     QSet<DcDocument*> m_pendingNew;
     QSet<DcDocument*> m_pendingModified;
     QSet<DcDocument*> m_pendingDeleted;
+    // Documents told as added that have no row yet: an update or delete of them writes no row.
+    QSet<DcDocument*> m_unstored;
+    bool m_committing = false;
+    QList<DcDocAsset*> m_filesToRemove;
     QMap<int, SQLiteDcDocument*> m_handlers;
     std::unique_ptr<SQLiteDcDocument> m_labelHandler;
     QString m_dataDirectory;

@@ -8,9 +8,60 @@
 #include "taxfile.h"
 #include "taxfilefunctions.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QMutex>
+#include <QTimeZone>
+
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#include <sys/stat.h>
+#endif
 
 namespace {
+
+// The zone in which file times are shown. Converting through it needs no look-up of the system's zone
+// per file, which the C library makes (reading the zone file again) on every local-time conversion
+// when TZ is unset. A changed system zone is noticed within a second.
+QTimeZone localZone()
+{
+    static QMutex mutex;
+    static QTimeZone zone;
+    static QElapsedTimer age;
+    const QMutexLocker locker(&mutex);
+    if (!age.isValid() || age.hasExpired(1000)) {
+        zone = QTimeZone::systemTimeZone();
+        age.start();
+    }
+    return zone;
+}
+
+QDateTime timeFromMSecs(qint64 milliseconds, const QTimeZone& zone)
+{
+    return zone.isValid() ? QDateTime::fromMSecsSinceEpoch(milliseconds, zone)
+                          : QDateTime::fromMSecsSinceEpoch(milliseconds, Qt::LocalTime);
+}
+
+// Creation and modification time of the file, in the local zone; an invalid creation time where the
+// file system keeps none.
+void readFileTimes(const QFileInfo& fileInfo, QDateTime& created, QDateTime& modified)
+{
+#ifdef Q_OS_LINUX
+    struct statx times = {};
+    const QByteArray path = QFile::encodeName(fileInfo.absoluteFilePath());
+    if (statx(AT_FDCWD, path.constData(), AT_STATX_SYNC_AS_STAT, STATX_MTIME | STATX_BTIME, &times) == 0
+        && (times.stx_mask & STATX_MTIME)) {
+        const QTimeZone zone = localZone();
+        auto milliseconds
+            = [](const struct statx_timestamp& time) { return qint64(time.tv_sec) * 1000 + time.tv_nsec / 1000000; };
+        modified = timeFromMSecs(milliseconds(times.stx_mtime), zone);
+        created = (times.stx_mask & STATX_BTIME) ? timeFromMSecs(milliseconds(times.stx_btime), zone) : QDateTime();
+        return;
+    }
+#endif
+    created = fileInfo.fileTime(QFileDevice::FileBirthTime);
+    modified = fileInfo.fileTime(QFileDevice::FileModificationTime);
+}
 
 QString quickViewValue(const QuickViewInfo& info, const char* key)
 {
@@ -153,8 +204,7 @@ TaxFileEntry TaxFileStorage::makeEntry(const QFileInfo& fileInfo, const QString&
     entry.suffix = fileInfo.suffix();
     entry.mode = m_modeInfos ? m_modeInfos->modeForSuffix(entry.suffix) : QString();
     entry.name = fileInfo.completeBaseName();
-    entry.created = fileInfo.fileTime(QFileDevice::FileBirthTime);
-    entry.modified = fileInfo.fileTime(QFileDevice::FileModificationTime);
+    readFileTimes(fileInfo, entry.created, entry.modified);
     return entry;
 }
 

@@ -336,6 +336,9 @@ void TestDcDocManager::propertiesAndCopy()
     QVERIFY(m_registry->storage());
     m_storage->commitResult = false;
     QVERIFY(!m_registry->storage());
+    QVERIFY(!m_registry->commitErrorText().isEmpty());
+    // The release at the end commits successfully and destroys the documents.
+    m_storage->commitResult = true;
 
     DcDocument* beleg = add(3, QStringLiteral("Quittung"));
     DcDocument* category = add(1, QStringLiteral("Büro"));

@@ -1,3 +1,4 @@
+#include "dcdocasset.h"
 #include "dcdocbeleg.h"
 #include "dcdockategorie.h"
 #include "dcdocmanager.h"
@@ -12,6 +13,9 @@
 #include "testsandbox.h"
 
 #include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -75,6 +79,7 @@ class TestDcDocManagerSQLite : public QObject
 private Q_SLOTS:
     void documentsSurviveReopening();
     void erasedDocumentLeavesTheRegistry();
+    void failedLastCommitIsReported();
 };
 
 void TestDcDocManagerSQLite::documentsSurviveReopening()
@@ -150,6 +155,53 @@ void TestDcDocManagerSQLite::erasedDocumentLeavesTheRegistry()
     QCOMPARE(open.names(2), QStringList { QStringLiteral("Quittung") });
     QCOMPARE(open.registry->documentByUuid(beleg->uuid()), beleg);
     QVERIFY(beleg->linkedDocs().isEmpty());
+}
+
+void TestDcDocManagerSQLite::failedLastCommitIsReported()
+{
+    TestSandbox sandbox;
+    const QString directory = sandbox.filePath(QStringLiteral("data"));
+    QVERIFY(QDir().mkpath(directory));
+    OpenRegistry open(directory);
+    QCOMPARE(open.opened, 0);
+    QPointer<DcDocument> category(open.registry->documents().first());
+    QCOMPARE(category->docType(), int(DcDocument::DocTypeKategorie));
+    QPointer<DcDocument> beleg(open.add(3, QStringLiteral("Quittung")));
+    // A file document whose file went away before the commit cannot be written.
+    QVERIFY(sandbox.writeFile(QStringLiteral("scan.pdf"), "x"));
+    QPointer<DcDocAsset> asset(open.registry->createAsset(3, true));
+    QVERIFY(asset->setSourceFile(sandbox.filePath(QStringLiteral("scan.pdf")), false));
+    beleg->link(asset, true, true);
+    open.registry->addDocument(asset);
+    QVERIFY(QFile::remove(sandbox.filePath(QStringLiteral("scan.pdf"))));
+    QVERIFY(!open.registry->storage());
+    QCOMPARE(open.registry->commitErrorText(),
+        QStringLiteral("Die Änderungen an den Belegen konnten nicht gespeichert werden."));
+
+    QSignalSpy shuttingDown(open.registry.get(), &DcDocManager::storageShuttingDown);
+    QCOMPARE(open.registry->releaseStorage(), open.storage.get());
+    QCOMPARE(shuttingDown.count(), 1);
+    QCOMPARE(open.registry->commitErrorText(),
+        QStringLiteral("Die Änderungen an den Belegen konnten nicht gespeichert werden."));
+    // The storage still points to the unsaved documents: they are not destroyed, but they have left
+    // the registry and its models. The loaded categories without changes are gone.
+    QVERIFY(!beleg.isNull());
+    QVERIFY(!asset.isNull());
+    QVERIFY(category.isNull());
+    QVERIFY(open.registry->documents().isEmpty());
+    QCOMPARE(open.names(2), QStringList());
+    QCOMPARE(beleg->linkedDocs(), QList<DcDocument*>({ asset.data() }));
+    open.storage->destroyDocument(asset);
+    open.storage->destroyDocument(beleg);
+    open.storage.reset();
+
+    // A release whose commit succeeds clears the message.
+    OpenRegistry again(directory);
+    QCOMPARE(again.opened, 0);
+    QCOMPARE(again.names(2), QStringList());
+    again.add(3, QStringLiteral("Quittung"));
+    QVERIFY(again.registry->releaseStorage());
+    QVERIFY(again.registry->commitErrorText().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestDcDocManagerSQLite)

@@ -31,6 +31,7 @@ private Q_SLOTS:
     void infoLinkEquality_data();
     void infoLinkEquality();
     void infoLinkListKeepsNoTwoEqual();
+    void infoLinkListOfManyRecords();
     void helperResolvesAfterAllDocumentsExist();
     void helperReportsUnresolved();
     void helperAsksTheRegistryOnce();
@@ -348,6 +349,52 @@ void TestDcDocumentLinks::infoLinkListKeepsNoTwoEqual()
     QCOMPARE(fromTargets.size(), 2);
     QCOMPARE(fromTargets.at(1).targetUuid(), m_person->uuid());
     QCOMPARE(fromTargets.at(1).info(), QStringLiteral("Zahler"));
+}
+
+void TestDcDocumentLinks::infoLinkListOfManyRecords()
+{
+    // Long lists are searched through an index: the result must be that of adding one by one.
+    QList<QUuid> uuids;
+    for (int number = 0; number < 6; ++number)
+        uuids.append(QUuid::createUuid());
+    const QStringList infos = { QString(), "X", "x", "Y" };
+    DcInfoLinkListUuid records;
+    for (int source = 0; source < uuids.size(); ++source) {
+        for (int target = 0; target < uuids.size(); ++target) {
+            for (const QString& info : infos)
+                records.append(DcInfoLinkUuid(uuids.at(source), uuids.at(target), info, QString()));
+        }
+    }
+    DcInfoLinkListUuid oneByOne;
+    for (const DcInfoLinkUuid& record : std::as_const(records))
+        oneByOne.add(record);
+    DcInfoLinkListUuid together;
+    together.add(records.at(5));
+    together.addAll(records);
+    DcInfoLinkListUuid expected;
+    expected.add(records.at(5));
+    for (const DcInfoLinkUuid& record : std::as_const(records))
+        expected.add(record);
+    QCOMPARE(together.size(), expected.size());
+    for (qsizetype index = 0; index < expected.size(); ++index) {
+        QCOMPARE(together.at(index).sourceUuid(), expected.at(index).sourceUuid());
+        QCOMPARE(together.at(index).targetUuid(), expected.at(index).targetUuid());
+        QCOMPARE(together.at(index).info(), expected.at(index).info());
+    }
+    // One record per pair of ends: the first info wins, an empty info matches every other.
+    QCOMPARE(oneByOne.size(), 6 + 15);
+
+    DcInfoLinkListUuid some;
+    for (int target = 1; target < uuids.size(); ++target)
+        some.append(DcInfoLinkUuid(uuids.at(target), uuids.at(0), "Y", QString()));
+    some.append(DcInfoLinkUuid(uuids.at(2), uuids.at(3), "Y", QString()));
+    const DcInfoLinkListUuid rest = oneByOne.without(some);
+    qsizetype expectedRest = 0;
+    for (const DcInfoLinkUuid& record : std::as_const(oneByOne))
+        expectedRest += some.contains(record) ? 0 : 1;
+    QCOMPARE(rest.size(), expectedRest);
+    for (const DcInfoLinkUuid& record : rest)
+        QVERIFY(!some.contains(record));
 }
 
 void TestDcDocumentLinks::helperResolvesAfterAllDocumentsExist()

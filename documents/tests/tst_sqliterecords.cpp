@@ -80,7 +80,11 @@ private Q_SLOTS:
     void removedDocumentLosesItsInfoLinks();
     void removedDocumentLosesInfoLinksStoredByThePartner();
     void failedWriteStaysPending();
-    void updateWithoutRowSucceeds();
+    void commitIsAllOrNothing();
+    void failedCommitKeepsRemovedDocumentsAsTheyWere();
+    void updateOrDeleteWithoutRowFails();
+    void storedDocumentWithoutRowFailsTheCommit();
+    void upperCaseUuidsOfOlderProgramsAreFound();
     void plainLinks();
     void plainAndInfoLinkBetweenTheSameDocuments();
     void infoLinkWithOtherCaseIsReplaced();
@@ -91,6 +95,8 @@ private:
     // Opens the storage and lets it hear every change of the given documents, as the registry does.
     void watch(StorageManagerSQLite& storage, DcDocument* document);
     QList<DcDocument*> loadAgain();
+    // A file document whose source file is gone: its commit fails until the file is back.
+    DcDocAsset* brokenAsset();
 
     std::unique_ptr<TestSandbox> m_sandbox;
     std::unique_ptr<StorageManagerSQLite> m_storage;
@@ -353,22 +359,173 @@ void TestSQLiteRecords::failedWriteStaysPending()
     QCOMPARE(value(*m_storage, "SELECT internalPath FROM BmDoc_Asset"), QStringLiteral("gone.pdf"));
 }
 
-void TestSQLiteRecords::updateWithoutRowSucceeds()
+DcDocAsset* TestSQLiteRecords::brokenAsset()
+{
+    DcDocAsset* asset = m_storage->createAsset(DcDocument::DocTypeBeleg);
+    asset->initNew();
+    m_owned.append(asset);
+    if (!m_sandbox->writeFile(QStringLiteral("gone.pdf"), "x")
+        || !asset->setSourceFile(m_sandbox->filePath(QStringLiteral("gone.pdf")), false)
+        || !QFile::remove(m_sandbox->filePath(QStringLiteral("gone.pdf"))))
+        return nullptr;
+    return asset;
+}
+
+void TestSQLiteRecords::commitIsAllOrNothing()
+{
+    auto* beleg = newDocument<DcDocBeleg>(QStringLiteral("Beleg"));
+    auto* person = newDocument<DcDocPerson>(QStringLiteral("Anna"));
+    auto* steuerfall = newDocument<DcDocSteuerfall>(QStringLiteral("Fall"));
+    m_owned.append({ beleg, person, steuerfall });
+    beleg->link(person, true, true);
+    beleg->addLinkTarget(DcLinkTarget(steuerfall, QStringLiteral("Anlage N"), QStringLiteral("Zeile 5")), true);
+    DcDocAsset* asset = brokenAsset();
+    QVERIFY(asset);
+    for (DcDocument* document : { static_cast<DcDocument*>(beleg), static_cast<DcDocument*>(person),
+             static_cast<DcDocument*>(steuerfall), static_cast<DcDocument*>(asset) })
+        m_storage->documentAdded(document);
+
+    // One document cannot be written: nothing of the commit reaches the file, links included.
+    QVERIFY(!m_storage->commit());
+    for (const char* table :
+        { "BmDoc_Beleg", "BmDoc_Person", "BmDoc_Steuerfall", "BmDoc_Asset", "BmDoc_LinkTable", "BmDoc_InfoLinkTable" })
+        QCOMPARE(value(*m_storage, QStringLiteral("SELECT count(*) FROM ") + table), QStringLiteral("0"));
+
+    QVERIFY(m_sandbox->writeFile(QStringLiteral("gone.pdf"), "back"));
+    QVERIFY(m_storage->commit());
+    for (const char* table :
+        { "BmDoc_Beleg", "BmDoc_Person", "BmDoc_Steuerfall", "BmDoc_Asset", "BmDoc_LinkTable", "BmDoc_InfoLinkTable" })
+        QCOMPARE(value(*m_storage, QStringLiteral("SELECT count(*) FROM ") + table), QStringLiteral("1"));
+    // Written once: nothing stays pending.
+    QVERIFY(m_storage->commit());
+    QCOMPARE(value(*m_storage, "SELECT count(*) FROM BmDoc_Beleg"), QStringLiteral("1"));
+}
+
+void TestSQLiteRecords::failedCommitKeepsRemovedDocumentsAsTheyWere()
+{
+    auto* beleg = newDocument<DcDocBeleg>(QStringLiteral("Beleg"));
+    auto* person = newDocument<DcDocPerson>(QStringLiteral("Anna"));
+    auto* erased = newDocument<DcDocPerson>(QStringLiteral("Bernd"));
+    m_owned.append({ beleg, person });
+    beleg->link(person, true, true);
+    beleg->link(erased, true, true);
+    for (DcDocument* document :
+        { static_cast<DcDocument*>(beleg), static_cast<DcDocument*>(person), static_cast<DcDocument*>(erased) })
+        m_storage->documentAdded(document);
+    QVERIFY(m_storage->commit());
+    QCOMPARE(value(*m_storage, "SELECT count(*) FROM BmDoc_LinkTable"), QStringLiteral("2"));
+
+    QPointer<DcDocPerson> watchedErased(erased);
+    beleg->setDeleteState(DcDocument::Deleted);
+    m_storage->documentRemoved(beleg);
+    erased->setDeleteState(DcDocument::Erase);
+    m_storage->documentRemoved(erased);
+    DcDocAsset* asset = brokenAsset();
+    QVERIFY(asset);
+    m_storage->documentAdded(asset);
+
+    QVERIFY(!m_storage->commit());
+    // Neither the file nor memory changed: links kept, the erased document still alive.
+    QVERIFY(!watchedErased.isNull());
+    QCOMPARE(beleg->linkedDocs().size(), 2);
+    QCOMPARE(rows(*m_storage, "SELECT name, deleteState FROM BmDoc_Person ORDER BY name"),
+        QStringList({ "Anna|0", "Bernd|0" }));
+    QCOMPARE(value(*m_storage, "SELECT deleteState FROM BmDoc_Beleg"), QStringLiteral("0"));
+    QCOMPARE(value(*m_storage, "SELECT count(*) FROM BmDoc_LinkTable"), QStringLiteral("2"));
+
+    QVERIFY(m_sandbox->writeFile(QStringLiteral("gone.pdf"), "back"));
+    QVERIFY(m_storage->commit());
+    QVERIFY(watchedErased.isNull());
+    QVERIFY(beleg->linkedDocs().isEmpty());
+    QVERIFY(person->linkedDocs().isEmpty());
+    QCOMPARE(rows(*m_storage, "SELECT name FROM BmDoc_Person"), QStringList({ "Anna" }));
+    QCOMPARE(value(*m_storage, "SELECT deleteState FROM BmDoc_Beleg"), QStringLiteral("1"));
+    QCOMPARE(value(*m_storage, "SELECT count(*) FROM BmDoc_LinkTable"), QStringLiteral("0"));
+}
+
+void TestSQLiteRecords::updateOrDeleteWithoutRowFails()
 {
     SQLiteDcDocBeleg handler(m_storage.get());
     auto* beleg = newDocument<DcDocBeleg>(QStringLiteral("ohne Zeile"));
     m_owned.append(beleg);
-    QVERIFY(handler.update(beleg));
+    QVERIFY(!handler.update(beleg));
+    QVERIFY(!handler.remove(beleg));
     QCOMPARE(value(*m_storage, "SELECT count(*) FROM BmDoc_Beleg"), QStringLiteral("0"));
     QVERIFY(!handler.selectByUuid(beleg, QString()));
     QVERIFY(handler.insert(beleg));
     QVERIFY(!handler.insert(beleg));
+    QVERIFY(handler.update(beleg));
     auto* copy = new DcDocBeleg;
     m_owned.append(copy);
     QVERIFY(handler.selectByUuid(copy, beleg->uuid().toString()));
     QCOMPARE(copy->name(), beleg->name());
     QVERIFY(handler.remove(beleg));
     QCOMPARE(value(*m_storage, "SELECT count(*) FROM BmDoc_Beleg"), QStringLiteral("0"));
+    QVERIFY(!handler.remove(beleg));
+}
+
+void TestSQLiteRecords::storedDocumentWithoutRowFailsTheCommit()
+{
+    auto* person = newDocument<DcDocPerson>(QStringLiteral("Anna"));
+    m_owned.append(person);
+    watch(*m_storage, person);
+    m_storage->documentAdded(person);
+    QVERIFY(m_storage->commit());
+    QSqlQuery(m_storage->database()).exec(QStringLiteral("DELETE FROM BmDoc_Person"));
+
+    // The rename reaches no row: that is no success, and the change stays pending.
+    person->setName(QStringLiteral("Anne"));
+    QVERIFY(!m_storage->commit());
+    QVERIFY(!m_storage->commit());
+}
+
+void TestSQLiteRecords::upperCaseUuidsOfOlderProgramsAreFound()
+{
+    // An older program stored the uuids of files, and links to them, in upper case.
+    const QString receipt = QStringLiteral("{5a1b2c3d-0000-4000-8000-00000000abcd}");
+    const QString file = QStringLiteral("{ABCDEF01-2345-4678-9ABC-DEF012345678}");
+    const QString person = QStringLiteral("{B0B0B0B0-0000-4000-8000-00000000CAFE}");
+    QVERIFY(m_sandbox->writeFile(QStringLiteral("data/scan.pdf"), "%PDF-1.4"));
+    for (const QString& statement :
+        {
+            "INSERT INTO BmDoc_Beleg (uuid, name, docType, deleteState) VALUES ('" + receipt + "', 'Rechnung', 3, 0)",
+            "INSERT INTO BmDoc_Person (uuid, name, docType, deleteState) VALUES ('" + person + "', 'Anna', 2, 0)",
+            "INSERT INTO BmDoc_Asset (uuid, name, docType, deleteState, targetDocType, internalPath) VALUES ('" + file
+                + "', 'scan.pdf', 4, 0, 3, 'scan.pdf')",
+            "INSERT INTO BmDoc_LinkTable (sourceUuid, targetUuid) VALUES ('" + receipt.toUpper() + "', '" + file + "')",
+            "INSERT INTO BmDoc_LinkTable (sourceUuid, targetUuid) VALUES ('" + person + "', '" + receipt + "')",
+        })
+        QVERIFY2(QSqlQuery(m_storage->database()).exec(statement), qPrintable(statement));
+    m_storage.reset();
+    m_storage = std::make_unique<StorageManagerSQLite>();
+    QCOMPARE(m_storage->init(directory(), databaseName, QStringLiteral(":/sql/createDatabase.sql")), 0);
+
+    QList<DcDocument*> documents;
+    QVERIFY(m_storage->loadAll(documents));
+    m_owned.append(documents);
+    DcDocument* beleg = findByUuid(documents, QUuid(receipt));
+    DcDocument* asset = findByUuid(documents, QUuid(file));
+    DcDocument* anna = findByUuid(documents, QUuid(person));
+    QVERIFY(beleg && asset && anna);
+    QCOMPARE(beleg->linkedDocs().size(), 2);
+
+    // Rename the person, unlink it, erase the file: each reaches its row.
+    for (DcDocument* document : documents)
+        watch(*m_storage, document);
+    anna->setName(QStringLiteral("Anne"));
+    beleg->unlink(anna, true, false);
+    asset->setDeleteState(DcDocument::Erase);
+    m_storage->documentRemoved(asset);
+    m_owned.removeAll(asset);
+    QVERIFY(m_storage->commit());
+    QVERIFY(!QFile::exists(directory() + QStringLiteral("/scan.pdf")));
+
+    const QList<DcDocument*> loaded = loadAgain();
+    QCOMPARE(loaded.size(), 11 + 2);
+    QCOMPARE(findByUuid(loaded, QUuid(person))->name(), QStringLiteral("Anne"));
+    QVERIFY(!findByUuid(loaded, QUuid(file)));
+    QVERIFY(findByUuid(loaded, QUuid(receipt))->linkedDocs().isEmpty());
+    QCOMPARE(value(*m_storage, "SELECT count(*) FROM BmDoc_LinkTable"), QStringLiteral("0"));
 }
 
 void TestSQLiteRecords::plainLinks()

@@ -142,6 +142,7 @@ private Q_SLOTS:
     void failedStepLeavesTheLastGoodVersion();
     void failedStepResumesAtNextOpening();
     void propertiesAreText();
+    void openingAddsLinkIndexesAndLowerCaseUuids();
     void inMemoryDatabase();
 
 private:
@@ -479,6 +480,54 @@ void TestStorageManagerSQLite::propertiesAreText()
     QVERIFY(!storage.setProperty(QStringLiteral("count"), 1));
     QCOMPARE(storage.property(QStringLiteral("count"), 5).toInt(), 5);
     QCOMPARE(storage.databaseVersion(), -1);
+}
+
+void TestStorageManagerSQLite::openingAddsLinkIndexesAndLowerCaseUuids()
+{
+    const QString indexes = QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND name NOT LIKE "
+                                           "'sqlite_%' ORDER BY name");
+    const QStringList expected = { "BmDoc_InfoLinkTable_sourceUuid", "BmDoc_InfoLinkTable_targetUuid",
+        "BmDoc_LinkTable_sourceUuid", "BmDoc_LinkTable_targetUuid" };
+    {
+        StorageManagerSQLite storage;
+        QCOMPARE(storage.init(directory(), databaseName, createScript), 0);
+        storage.close();
+    }
+    {
+        Inspector inspector(databasePath());
+        QCOMPARE(inspector.rows(indexes), expected);
+        // A file as an older program leaves it: no indexes, upper-case uuids of files and their links.
+        QVERIFY(inspector.execAll({
+            "DROP INDEX BmDoc_LinkTable_sourceUuid",
+            "DROP INDEX BmDoc_LinkTable_targetUuid",
+            "DROP INDEX BmDoc_InfoLinkTable_sourceUuid",
+            "DROP INDEX BmDoc_InfoLinkTable_targetUuid",
+            "INSERT INTO BmDoc_Asset (uuid, name, docType) VALUES ('{ABCDEF01-2345-4678-9ABC-DEF012345678}', 'a', 4)",
+            "INSERT INTO BmDoc_Beleg (uuid, name, docType) VALUES ('{5A1B2C3D-0000-4000-8000-00000000ABCD}', 'b', 3)",
+            // Taken already in lower case: this row keeps its uuid.
+            "INSERT INTO BmDoc_Beleg (uuid, name, docType) VALUES ('{5a1b2c3d-0000-4000-8000-00000000abcd}', 'c', 3)",
+            "INSERT INTO BmDoc_LinkTable (sourceUuid, targetUuid) VALUES ('{5A1B2C3D-0000-4000-8000-00000000ABCD}', "
+            "'{ABCDEF01-2345-4678-9ABC-DEF012345678}')",
+            "INSERT INTO BmDoc_InfoLinkTable (sourceUuid, targetUuid, info) VALUES "
+            "('{ABCDEF01-2345-4678-9ABC-DEF012345678}', '{5A1B2C3D-0000-4000-8000-00000000ABCD}', 'Info')",
+        }));
+        QVERIFY(inspector.rows(indexes).isEmpty());
+    }
+    StorageManagerSQLite storage;
+    QCOMPARE(storage.init(directory(), databaseName, createScript), 0);
+    storage.close();
+    Inspector inspector(databasePath());
+    QCOMPARE(inspector.rows(indexes), expected);
+    QCOMPARE(inspector.rows("SELECT uuid FROM BmDoc_Asset"), QStringList({ "{abcdef01-2345-4678-9abc-def012345678}" }));
+    QCOMPARE(inspector.rows("SELECT uuid, name FROM BmDoc_Beleg ORDER BY name"),
+        QStringList({ "{5A1B2C3D-0000-4000-8000-00000000ABCD}|b", "{5a1b2c3d-0000-4000-8000-00000000abcd}|c" }));
+    QCOMPARE(inspector.rows("SELECT sourceUuid, targetUuid FROM BmDoc_LinkTable"),
+        QStringList({ "{5a1b2c3d-0000-4000-8000-00000000abcd}|{abcdef01-2345-4678-9abc-def012345678}" }));
+    QCOMPARE(inspector.rows("SELECT sourceUuid, targetUuid, info FROM BmDoc_InfoLinkTable"),
+        QStringList({ "{abcdef01-2345-4678-9abc-def012345678}|{5a1b2c3d-0000-4000-8000-00000000abcd}|Info" }));
+    // No change of version: older programs read the file as before.
+    QCOMPARE(inspector.value("SELECT propertyValue FROM Property WHERE propertyKey='databaseVersion'"),
+        QStringLiteral("22003"));
 }
 
 void TestStorageManagerSQLite::inMemoryDatabase()

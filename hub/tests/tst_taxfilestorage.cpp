@@ -12,9 +12,29 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <atomic>
+
+#include <dlfcn.h>
 #include <sys/stat.h>
+#include <time.h>
 
 using namespace TaxCaseFixture;
+
+namespace {
+
+std::atomic<int> zoneLookups { 0 };
+
+} // namespace
+
+// Counts the C library's zone look-ups; Qt makes one for every conversion to or from local time.
+extern "C" void tzset() noexcept
+{
+    ++zoneLookups;
+    using Function = void (*)();
+    static const auto next = reinterpret_cast<Function>(dlsym(RTLD_NEXT, "tzset"));
+    if (next)
+        next();
+}
 
 namespace {
 
@@ -53,6 +73,7 @@ private Q_SLOTS:
     void listsOnlyPlainRecentFiles();
     void readsQuickView();
     void removesDuplicateRecentFiles();
+    void fileTimesNeedNoZoneLookupPerFile();
 
 private:
     std::unique_ptr<TestSandbox> m_sandbox;
@@ -370,6 +391,31 @@ void TestTaxFileStorage::removesDuplicateRecentFiles()
     QCOMPARE(QFileInfo(path).lastModified(), old);
     removeDuplicateRecentFiles(m_sandbox->filePath(QStringLiteral("settings/missing.user.ini")));
     QVERIFY(!QFileInfo::exists(m_sandbox->filePath(QStringLiteral("settings/missing.user.ini"))));
+}
+
+void TestTaxFileStorage::fileTimesNeedNoZoneLookupPerFile()
+{
+    const QString data = m_sandbox->filePath(QStringLiteral("data"));
+    // Late in the evening: the listed date is that of the local clock.
+    const QDateTime modified = dateTime(2024, 7, 1, 23);
+    constexpr int fileCount = 40;
+    for (int number = 0; number < fileCount; ++number)
+        QVERIFY(writeTaxCase(data + QStringLiteral("/Fall%1.2024.EST").arg(number), { .modified = modified }));
+    TaxFileStorageSimpleFolder storage(m_modeInfos.get(), false);
+    storage.open(data, false);
+    storage.taxFileEntries();
+
+    const int before = zoneLookups;
+    const QList<TaxFileEntry> entries = storage.taxFileEntries();
+    const int lookups = zoneLookups - before;
+    QCOMPARE(entries.size(), fileCount);
+    QVERIFY2(lookups < fileCount / 4, qPrintable(QStringLiteral("%1 zone look-ups").arg(lookups)));
+    for (const TaxFileEntry& entry : entries) {
+        QCOMPARE(entry.modified, modified);
+        QCOMPARE(entry.modified.toString(QStringLiteral("dd.MM.yyyy hh:mm")), QStringLiteral("01.07.2024 23:00"));
+        QCOMPARE(formatTaxFileDate(entry.modified, QString()), QStringLiteral("01.07.2024"));
+        QCOMPARE(entry.created.isValid(), QFileInfo(data + QStringLiteral("/Fall0.2024.EST")).birthTime().isValid());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestTaxFileStorage)

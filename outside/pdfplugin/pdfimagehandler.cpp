@@ -3,7 +3,6 @@
 #include <QBuffer>
 #include <QIODevice>
 #include <QImage>
-#include <QPainter>
 #include <QPdfDocument>
 #include <QVariant>
 
@@ -14,6 +13,26 @@ namespace {
 
 // A PDF larger than this is not read.
 constexpr qint64 maximumFileSize = 512LL * 1024 * 1024;
+
+// Pages without a background are transparent; paper is white. Blended in place in one pass over the
+// rendered page, without a second picture.
+QImage onWhitePaper(QImage page)
+{
+    if (page.format() != QImage::Format_ARGB32_Premultiplied)
+        page.convertTo(QImage::Format_ARGB32_Premultiplied);
+    const int width = page.width();
+    for (int y = 0; y < page.height(); ++y) {
+        auto* pixels = reinterpret_cast<QRgb*>(page.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const QRgb pixel = pixels[x];
+            const int paper = 255 - qAlpha(pixel);
+            if (paper != 0)
+                pixels[x] = qRgb(qRed(pixel) + paper, qGreen(pixel) + paper, qBlue(pixel) + paper);
+        }
+    }
+    page.reinterpretAsFormat(QImage::Format_RGB32);
+    return page;
+}
 
 } // namespace
 
@@ -36,7 +55,10 @@ bool PdfImageHandler::loadDocument(QIODevice* device, QPdfDocument& document)
         return false;
     if (!device->isReadable())
         return false;
-    const QByteArray bytes = device->read(maximumFileSize + 1);
+    // A file of known size is read in one piece of that size, not into a buffer of the largest size.
+    if (!device->isSequential() && device->size() - device->pos() > maximumFileSize)
+        return false;
+    const QByteArray bytes = device->isSequential() ? device->read(maximumFileSize + 1) : device->readAll();
     if (bytes.isEmpty() || bytes.size() > maximumFileSize)
         return false;
     // The document reads from its device for as long as it is open, so the buffer belongs to it.
@@ -94,14 +116,7 @@ bool PdfImageHandler::read(QImage* image)
     QImage page = m_document->render(m_currentPage, size);
     if (page.isNull())
         return false;
-    // Pages without a background are transparent; paper is white.
-    QImage paper(page.size(), QImage::Format_RGB32);
-    paper.fill(Qt::white);
-    {
-        QPainter painter(&paper);
-        painter.drawImage(0, 0, page);
-    }
-    *image = paper;
+    *image = onWhitePaper(std::move(page));
     ++m_currentPage;
     return true;
 }
