@@ -273,25 +273,26 @@ void FinoraCenterClass::setupUi(QMainWindow* window)
     m_switchViewGroupBox = flatGroupBox(m_fileViewFilterContainer, "m_switchViewGroupBox");
     horizontalLayout_15 = layout<QHBoxLayout>(m_switchViewGroupBox, "horizontalLayout_15");
     horizontalLayout_15->setContentsMargins(0, 0, 0, 0);
-    const QString viewIcons = QStringLiteral("../lz/media/images/finora_center/icon/view-mode-selector/");
-    const auto viewButton = [&](const char* name, const QString& file) {
+    const auto viewButton = [&](const char* name, const QString& normalIcon, const QString& activeIcon) {
         QPushButton* button = flatButton(m_switchViewGroupBox, name);
         button->setCheckable(true);
         button->setAutoExclusive(true);
         button->setIconSize(QSize(32, 32));
         button->setStyleSheet(QStringLiteral("background-color: rgb(255, 255, 255); border: none;"));
         QIcon icon;
-        icon.addFile(viewIcons + QStringLiteral("default/") + file, QSize(), QIcon::Normal);
-        icon.addFile(viewIcons + QStringLiteral("active/") + file, QSize(), QIcon::Active);
+        icon.addFile(normalIcon, QSize(), QIcon::Normal);
+        icon.addFile(activeIcon, QSize(), QIcon::Active);
         button->setIcon(icon);
         horizontalLayout_15->addWidget(button);
         return button;
     };
-    m_activateTaxFilesIconListButton
-        = viewButton("m_activateTaxFilesIconListButton", QStringLiteral("ansicht_cards_4x.png"));
+    m_activateTaxFilesIconListButton = viewButton("m_activateTaxFilesIconListButton",
+        QStringLiteral("../lz/media/images/finora_center/icon/view-mode-selector/default/ansicht_cards_4x.png"),
+        QStringLiteral("../lz/media/images/finora_center/icon/view-mode-selector/active/ansicht_cards_4x.png"));
     m_activateTaxFilesIconListButton->setChecked(true);
-    m_activateTaxFilesListViewButton
-        = viewButton("m_activateTaxFilesListViewButton", QStringLiteral("ansicht_list_4x.png"));
+    m_activateTaxFilesListViewButton = viewButton("m_activateTaxFilesListViewButton",
+        QStringLiteral("../lz/media/images/finora_center/icon/view-mode-selector/default/ansicht_list_4x.png"),
+        QStringLiteral("../lz/media/images/finora_center/icon/view-mode-selector/active/ansicht_list_4x.png"));
     horizontalLayout_8->addWidget(m_switchViewGroupBox);
     m_taxFilesViewLayoutWidget = widget<QWidget>(m_fileViewFilterContainer, "m_taxFilesViewLayoutWidget");
     verticalLayout_5 = layout<QVBoxLayout>(m_taxFilesViewLayoutWidget, "verticalLayout_5");

@@ -1,7 +1,7 @@
 // ctest-labels: widget
 #include "cconfiguration.h"
-#include "finoracenter.h"
 #include "filefunctions.h"
+#include "finoracenter.h"
 #include "finoracenterform.h"
 #include "hoverbutton.h"
 #include "hoverpushbutton.h"
@@ -35,6 +35,7 @@ private Q_SLOTS:
     void initTestCase();
     void init();
     void cleanup();
+    void cleanupTestCase();
     void firstStartGetsTheDefaultFrame();
     void closingStoresTheGeometryForTheNextStart();
     void closedMaximisedComesBackMaximised();
@@ -60,6 +61,7 @@ private:
     TestSandbox m_sandbox;
     QString m_dataFolder;
     std::unique_ptr<FinoraCenter> m_window;
+    std::unique_ptr<FinoraCenter> m_formWindow;
 };
 
 void TestFinoraCenter::initTestCase()
@@ -88,6 +90,11 @@ void TestFinoraCenter::init()
 void TestFinoraCenter::cleanup()
 {
     m_window.reset();
+}
+
+void TestFinoraCenter::cleanupTestCase()
+{
+    m_formWindow.reset();
 }
 
 std::unique_ptr<FinoraCenter> TestFinoraCenter::makeWindow()
@@ -265,9 +272,10 @@ void TestFinoraCenter::formHasEveryWidget()
 {
     QFETCH(QString, name);
     QFETCH(QString, className);
-    if (!m_window)
-        m_window = makeWindow();
-    const QList<QObject*> found = m_window->findChildren<QObject*>(name);
+    // One window for all rows: building it is the slow part.
+    if (!m_formWindow)
+        m_formWindow = makeWindow();
+    const QList<QObject*> found = m_formWindow->findChildren<QObject*>(name);
     QCOMPARE(found.size(), 1);
     // The elided label has no meta-object of its own.
     if (className == QLatin1String("SimpleElidedLabel"))
@@ -402,7 +410,8 @@ void TestFinoraCenter::damagedRecentFilesListsShowNothing()
     QVERIFY(QDir().mkpath(folder + QStringLiteral("/est.user.ini")));
     QFile garbage(folder + QStringLiteral("/vorweg.user.ini"));
     QVERIFY(garbage.open(QIODevice::WriteOnly));
-    garbage.write(QByteArray("\x00\xff[MRUFiles\nCount=99999999999\n0=\x01\x02", 40));
+    const char bytes[] = "\xff\xfe[MRUFiles\nCount=99999999999\n0=\x01\x02";
+    garbage.write(bytes, sizeof(bytes) - 1);
     garbage.close();
     QFile missing(folder + QStringLiteral("/gew.user.ini"));
     QVERIFY(missing.open(QIODevice::WriteOnly));

@@ -158,7 +158,8 @@ void TestFinoraCenterProgram::closingTheWindowStoresItsGeometryAndEndsWithZero()
     QVERIFY(process->waitForFinished(60000));
     QCOMPARE(process->exitStatus(), QProcess::NormalExit);
     QCOMPARE(process->exitCode(), 0);
-    QFile settings(m_sandbox->filePath(QStringLiteral("home/.local/share/finora-center-demo/Einstellungen/VLMKonf.user.ini")));
+    QFile settings(
+        m_sandbox->filePath(QStringLiteral("home/.local/share/finora-center-demo/Einstellungen/VLMKonf.user.ini")));
     QVERIFY(settings.open(QIODevice::ReadOnly));
     const QByteArray text = settings.readAll();
     QVERIFY2(text.contains("[FinoraCenterMainWindowPos]"), text.constData());
