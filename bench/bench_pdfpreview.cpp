@@ -2,6 +2,8 @@
 // large preview made of it, each beside `pdftoppm -r 150` rendering the same page in the same run.
 //
 //     bench_pdfpreview [repetitions, default 9]
+#include "benchreport.h"
+
 #include "previewgeneratorimage.h"
 
 #include <QDir>
@@ -23,10 +25,11 @@
 
 namespace {
 
-QTextStream& out()
+using BenchReport::out;
+
+void report(const QString& name, double milliseconds, const QString& baselineName, double baseline)
 {
-    static QTextStream stream(stdout);
-    return stream;
+    BenchReport::report(name, milliseconds, baselineName, baseline, 36, 24);
 }
 
 // Median of the repetitions, in milliseconds; -1 when a run failed.
@@ -42,14 +45,6 @@ double measure(int repetitions, const std::function<bool()>& work)
     }
     std::sort(times.begin(), times.end());
     return times.at(times.size() / 2);
-}
-
-void report(const QString& name, double milliseconds, const QString& baselineName, double baseline)
-{
-    out() << qSetFieldWidth(36) << Qt::left << name << qSetFieldWidth(10) << Qt::right
-          << QString::number(milliseconds, 'f', 1) << qSetFieldWidth(0) << " ms   " << qSetFieldWidth(24) << Qt::left
-          << baselineName << qSetFieldWidth(10) << Qt::right << QString::number(baseline, 'f', 1) << qSetFieldWidth(0)
-          << " ms   ratio " << QString::number(milliseconds / baseline, 'f', 2) << Qt::endl;
 }
 
 // An A4 invoice-like page: a letterhead in colour, lines of text, a table and a logo with a gradient.

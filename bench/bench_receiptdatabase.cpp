@@ -3,6 +3,8 @@
 // the `sqlite3` tool doing the same rows in the same run.
 //
 //     bench_receiptdatabase [receipt count, default 100000]
+#include "benchreport.h"
+
 #include "dcdocbeleg.h"
 #include "dcdockategorie.h"
 #include "dcdocmanager.h"
@@ -28,22 +30,15 @@
 
 namespace {
 
-const QString databaseName = QStringLiteral("BelegManager.db4");
-const QString createScript = QStringLiteral(":/sql/createDatabase.sql");
-
-QTextStream& out()
-{
-    static QTextStream stream(stdout);
-    return stream;
-}
+using BenchReport::out;
 
 void report(const QString& name, double milliseconds, const QString& baselineName, double baseline)
 {
-    out() << qSetFieldWidth(36) << Qt::left << name << qSetFieldWidth(10) << Qt::right
-          << QString::number(milliseconds, 'f', 1) << qSetFieldWidth(0) << " ms   " << qSetFieldWidth(28) << Qt::left
-          << baselineName << qSetFieldWidth(10) << Qt::right << QString::number(baseline, 'f', 1) << qSetFieldWidth(0)
-          << " ms   ratio " << QString::number(milliseconds / baseline, 'f', 2) << Qt::endl;
+    BenchReport::report(name, milliseconds, baselineName, baseline, 36, 28);
 }
+
+const QString databaseName = QStringLiteral("BelegManager.db4");
+const QString createScript = QStringLiteral(":/sql/createDatabase.sql");
 
 template<typename Document> DcDocument* makeDocument(DcDocManager* /*registry*/, bool initNew)
 {

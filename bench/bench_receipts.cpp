@@ -3,6 +3,8 @@
 // selecting the same rows from the same file in the same run. Peak memory is printed at the end.
 //
 //     bench_receipts [receipt count, default 100000] [repetitions, default 3]
+#include "benchreport.h"
+
 #include "belegmanager.h"
 #include "bmfilter.h"
 #include "bmmaintablesortfilterproxy.h"
@@ -28,34 +30,12 @@
 
 namespace {
 
-QTextStream& out()
-{
-    static QTextStream stream(stdout);
-    return stream;
-}
-
-// Median of the repetitions, in milliseconds.
-double measure(int repetitions, const std::function<void()>& prepare, const std::function<void()>& work)
-{
-    std::vector<double> times;
-    for (int repetition = 0; repetition < repetitions; ++repetition) {
-        if (prepare)
-            prepare();
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times.at(times.size() / 2);
-}
+using BenchReport::measure;
+using BenchReport::out;
 
 void report(const QString& name, double milliseconds, const QString& baselineName, double baseline)
 {
-    out() << qSetFieldWidth(30) << Qt::left << name << qSetFieldWidth(10) << Qt::right
-          << QString::number(milliseconds, 'f', 1) << qSetFieldWidth(0) << " ms   " << qSetFieldWidth(34) << Qt::left
-          << baselineName << qSetFieldWidth(10) << Qt::right << QString::number(baseline, 'f', 1) << qSetFieldWidth(0)
-          << " ms   ratio " << QString::number(milliseconds / baseline, 'f', 2) << Qt::endl;
+    BenchReport::report(name, milliseconds, baselineName, baseline, 30, 34);
 }
 
 // The sqlite3 tool on the database; answers the number of output lines (-1 on failure).

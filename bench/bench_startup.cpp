@@ -6,6 +6,8 @@
 //     bench_startup [tax-case count, default 1000] [repetitions, default 5]
 //
 // The hub picks the storage to show 500 ms after its window was built, so its figure holds that wait.
+#include "benchreport.h"
+
 #include "demodatagenerator.h"
 
 #include <QCoreApplication>
@@ -21,11 +23,7 @@
 
 namespace {
 
-QTextStream& out()
-{
-    static QTextStream stream(stdout);
-    return stream;
-}
+using BenchReport::out;
 
 double median(std::vector<double> values)
 {

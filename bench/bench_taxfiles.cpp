@@ -2,6 +2,8 @@
 // search plus sort over the rows, each beside a baseline measured in the same run.
 //
 //     bench_taxfiles [file count, default 10000] [repetitions, default 5]
+#include "benchreport.h"
+
 #include "demodatagenerator.h"
 #include "modeinfos.h"
 #include "taxfilemanager.h"
@@ -21,35 +23,9 @@
 
 namespace {
 
-QTextStream& out()
-{
-    static QTextStream stream(stdout);
-    return stream;
-}
-
-// Median of the repetitions, in milliseconds.
-double measure(int repetitions, const std::function<void()>& prepare, const std::function<void()>& work)
-{
-    std::vector<double> times;
-    for (int repetition = 0; repetition < repetitions; ++repetition) {
-        if (prepare)
-            prepare();
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times.at(times.size() / 2);
-}
-
-void report(const QString& name, double milliseconds, const QString& baselineName, double baseline)
-{
-    out() << qSetFieldWidth(34) << Qt::left << name << qSetFieldWidth(10) << Qt::right
-          << QString::number(milliseconds, 'f', 1) << qSetFieldWidth(0) << " ms   " << qSetFieldWidth(30) << Qt::left
-          << baselineName << qSetFieldWidth(10) << Qt::right << QString::number(baseline, 'f', 1) << qSetFieldWidth(0)
-          << " ms   ratio " << QString::number(milliseconds / baseline, 'f', 2) << Qt::endl;
-}
+using BenchReport::measure;
+using BenchReport::out;
+using BenchReport::report;
 
 // The baseline of a refresh: a plain recursive walk of the same tree with one stat per file.
 int walkWithStat(const QString& folder, const QStringList& patterns)

@@ -1,0 +1,47 @@
+// What every benchmark prints with: standard output, the median of repeated runs and a line that sets a
+// figure beside its baseline with their ratio.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QString>
+#include <QTextStream>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+namespace BenchReport {
+
+inline QTextStream& out()
+{
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+// Median of the repetitions, in milliseconds. `prepare` runs before each repetition, outside the timing.
+inline double measure(int repetitions, const std::function<void()>& prepare, const std::function<void()>& work)
+{
+    std::vector<double> times;
+    for (int repetition = 0; repetition < repetitions; ++repetition) {
+        if (prepare)
+            prepare();
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return times.at(times.size() / 2);
+}
+
+// "<name> <ms> ms   <baseline name> <ms> ms   ratio <r>", the names padded to the given widths.
+inline void report(const QString& name, double milliseconds, const QString& baselineName, double baseline,
+    int nameWidth = 34, int baselineNameWidth = 30)
+{
+    out() << qSetFieldWidth(nameWidth) << Qt::left << name << qSetFieldWidth(10) << Qt::right
+          << QString::number(milliseconds, 'f', 1) << qSetFieldWidth(0) << " ms   " << qSetFieldWidth(baselineNameWidth)
+          << Qt::left << baselineName << qSetFieldWidth(10) << Qt::right << QString::number(baseline, 'f', 1)
+          << qSetFieldWidth(0) << " ms   ratio " << QString::number(milliseconds / baseline, 'f', 2) << Qt::endl;
+}
+
+} // namespace BenchReport
