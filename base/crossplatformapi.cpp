@@ -115,6 +115,20 @@ KeyStateHandler setKeyStateHandler(KeyStateHandler handler)
     return exchange(&Handlers::keyState, std::move(handler));
 }
 
+int unansweredMessageBoxAnswer(unsigned int style)
+{
+    switch (style & 0x0F) {
+    case 1: // OK, Cancel
+    case 3: // Yes, No, Cancel
+    case 5: // Retry, Cancel
+        return answerCancel;
+    case 4: // Yes, No
+        return answerNo;
+    default:
+        return answerOk;
+    }
+}
+
 MessageBoxHandler currentMessageBoxHandler()
 {
     return current(&Handlers::messageBox);

@@ -43,6 +43,7 @@ constexpr int answerOk = 1;
 constexpr int answerCancel = 2;
 constexpr int answerYes = 6;
 constexpr int answerNo = 7;
+constexpr int answerRetry = 4;
 
 // Virtual-key codes the callers ask about.
 constexpr int keyShift = 16;
@@ -96,6 +97,10 @@ StartHandler setStartHandler(StartHandler handler);
 // the window system.
 using KeyStateHandler = std::function<bool(int virtualKey)>;
 KeyStateHandler setKeyStateHandler(KeyStateHandler handler);
+
+// The answer of a message box that nobody can answer: it counts as closed without confirming
+// (Cancel where the box has it, No for Yes/No, else OK).
+int unansweredMessageBoxAnswer(unsigned int style);
 
 // The handlers in place now (empty while the built-in behaviour applies).
 MessageBoxHandler currentMessageBoxHandler();

@@ -439,16 +439,7 @@ int CrossPlatformApiLinux::messageBox(const char* text, const char* caption, uns
     std::fputs(line.toUtf8().constData(), stderr);
     std::fflush(stderr);
     // Nobody can answer: the box counts as closed without confirming.
-    switch (style & 0x0F) {
-    case 1: // OK, Cancel
-    case 3: // Yes, No, Cancel
-    case 5: // Retry, Cancel
-        return CrossPlatformApi::answerCancel;
-    case 4: // Yes, No
-        return CrossPlatformApi::answerNo;
-    default:
-        return CrossPlatformApi::answerOk;
-    }
+    return CrossPlatformApi::unansweredMessageBoxAnswer(style);
 }
 
 int CrossPlatformApiLinux::daylight()

@@ -55,9 +55,8 @@ int showMessageBox(const std::string& text, const std::string& caption, unsigned
     const QString captionString = StringFunctions::fromCp1252(caption);
     std::fprintf(stderr, "%s: %s\n", captionString.toLocal8Bit().constData(), textString.toLocal8Bit().constData());
     std::fflush(stderr);
-    const bool yesNoCancel = (style & 0x0f) == CrossPlatformApi::styleYesNoCancel;
     if (!canShowDialogs())
-        return yesNoCancel ? CrossPlatformApi::answerCancel : CrossPlatformApi::answerOk;
+        return CrossPlatformApi::unansweredMessageBoxAnswer(style);
 
     QMessageBox box;
     box.setWindowTitle(captionString);
@@ -66,21 +65,37 @@ int showMessageBox(const std::string& text, const std::string& caption, unsigned
         box.setIcon(QMessageBox::Warning);
     else if ((style & 0xf0) == 0x10)
         box.setIcon(QMessageBox::Critical);
-    if (yesNoCancel) {
+    switch (style & 0x0f) {
+    case 1:
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        break;
+    case CrossPlatformApi::styleYesNoCancel:
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-        box.setEscapeButton(QMessageBox::Cancel);
-    } else {
+        break;
+    case 4:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        break;
+    case 5:
+        box.setStandardButtons(QMessageBox::Retry | QMessageBox::Cancel);
+        break;
+    default:
         box.setStandardButtons(QMessageBox::Ok);
+        break;
     }
+    // Closing the box answers as a box nobody answered.
     switch (box.exec()) {
+    case QMessageBox::Ok:
+        return CrossPlatformApi::answerOk;
     case QMessageBox::Yes:
         return CrossPlatformApi::answerYes;
     case QMessageBox::No:
         return CrossPlatformApi::answerNo;
     case QMessageBox::Cancel:
         return CrossPlatformApi::answerCancel;
+    case QMessageBox::Retry:
+        return CrossPlatformApi::answerRetry;
     default:
-        return CrossPlatformApi::answerOk;
+        return CrossPlatformApi::unansweredMessageBoxAnswer(style);
     }
 }
 
