@@ -71,12 +71,6 @@ void storeSetting(const QString& key, long value)
     cConfiguration::instance().setLong(startCenterSection(), key, value);
 }
 
-QString standardFontFamily()
-{
-    return cConfiguration::instance().getString(
-        QStringLiteral("Fonts"), QStringLiteral("Family"), QStringLiteral("Fira Sans"));
-}
-
 } // namespace
 
 bool connectClicked(
@@ -160,6 +154,7 @@ FinoraCenter::FinoraCenter(QWidget* parent)
     showTaxFolderContentPage();
 
     restoreMainWindowGeometry(this);
+    applyScreen();
     applyStoredViewStyle();
     setNativeWindowTitle(ui->m_centralWidget);
 
@@ -198,10 +193,7 @@ void FinoraCenter::initFonts()
             QFontDatabase::addApplicationFont(path);
     }
     StylesheetManager::instance()->appendMode(0);
-    QFont font(standardFontFamily());
-    font.setPixelSize(MetricManager::instance()->scaleFloor(14));
-    font.setWeight(QFont::Normal);
-    QApplication::setFont(font);
+    QApplication::setFont(standardFont(14, 400));
     const MetricManager* metrics = MetricManager::instance();
     setMinimumSize(metrics->scale(960), metrics->scale(500));
 }
@@ -232,22 +224,6 @@ void FinoraCenter::createTaxFileObjects()
     m_recentTaxFileManager = new TaxFileManager(productYear, m_recentFilesStorage);
     connect(m_recentTaxFileManager, &TaxFileManager::endRefresh, this, &FinoraCenter::onEndRefreshTaxFileManager);
     m_currentTaxFileManager = m_directoryTaxFileManager;
-}
-
-void FinoraCenter::setupWindowAppearance()
-{
-    // Colours, fonts and style sheets of the areas come with the header and window-appearance work;
-    // the window keeps the form's look until then.
-    ApplicationColorScheme::setBackgroundColor(
-        ui->m_header, ApplicationColorScheme::instance()->color(QStringLiteral("Layout-bkg")));
-    // The search box leaves room for the data folder beside it.
-    ui->m_searchTaxFilesGroupBox->setMaximumWidth(MetricManager::instance()->scale(300));
-}
-
-void FinoraCenter::setupHeader()
-{
-    connect(ui->m_menuButton, &QAbstractButton::clicked, this, &FinoraCenter::onMenuButtonClicked);
-    connect(ui->m_showLoginPageButton, &QAbstractButton::clicked, this, &FinoraCenter::onLoginButtonClicked);
 }
 
 void FinoraCenter::setupBanner()
@@ -319,23 +295,15 @@ void FinoraCenter::setupTaxFileArea()
     ui->m_currentDataPathLabel->setContentsMargins(0, 0, 0, metrics->scale(6));
     ApplicationColorScheme::setForegroundColor(
         ui->m_currentDataPathLabel, colors->color(QStringLiteral("Default-txt")));
+    setupSearchAndSort();
 
     ui->m_addNewTaxFileToCurrentTaxFolderWidget->setModes(availableModes());
     connect(ui->m_addNewTaxFileToCurrentTaxFolderWidget, &AddNewTaxFileWidget::buttonClicked, this,
         &FinoraCenter::addTaxFile);
     ApplicationColorScheme::setBackgroundColor(ui->m_footer, colors->color(QStringLiteral("Layout-bkg")));
+    setupColumnHeaderClicks();
     updateDataDirLabel();
 }
-
-void FinoraCenter::setupMenuPage()
-{
-    // A widget does not own the style it is given: the window does.
-    auto* toolBoxStyle = new ToolBoxProxy();
-    toolBoxStyle->setParent(this);
-    ui->m_additionalContentToolBox->setStyle(toolBoxStyle);
-}
-
-void FinoraCenter::setupLoginPage() { }
 
 void FinoraCenter::showTaxFolderContentPage()
 {
@@ -609,28 +577,9 @@ void FinoraCenter::updateRefreshProgress(int progressCurrent, int progressMax)
 void FinoraCenter::onEndRefreshTaxFileManager()
 {
     ui->m_filterGroupBox->hide();
+    updateSearchTextFilter();
     hideRefreshProgress();
     QTimer::singleShot(50, this, &FinoraCenter::updateEmptyState);
-}
-
-void FinoraCenter::onMenuButtonClicked()
-{
-    if (ui->m_taxFolderWidgetStack->currentWidget() == ui->m_overviewAdditionalContentPage) {
-        returnToPageLevel(1);
-        ui->m_menuButton->setChecked(false);
-        return;
-    }
-    showPage(ui->m_overviewAdditionalContentPage, 1);
-    ui->m_menuButton->setChecked(true);
-}
-
-void FinoraCenter::onLoginButtonClicked()
-{
-    if (ui->m_taxFolderWidgetStack->currentWidget() == ui->m_loginPage) {
-        returnToPageLevel(1);
-        return;
-    }
-    showPage(ui->m_loginPage, 1);
 }
 
 void FinoraCenter::addTaxFile(const QString& mode)

@@ -3,6 +3,7 @@
 #include "taxfilesfiltermodel.h"
 
 #include <QElapsedTimer>
+#include <QFont>
 #include <QMainWindow>
 #include <QPointer>
 #include <QProcess>
@@ -16,6 +17,8 @@ class ModeInfo;
 class ModeInfos;
 class QAbstractButton;
 class QAbstractItemDelegate;
+class QLabel;
+class QObjectBrowser;
 class QPushButton;
 class TaxFileIconsItemDelegate;
 class TaxFileListItemDelegate;
@@ -68,6 +71,18 @@ public:
     // The name under which the window's geometry is stored.
     static QString layoutKey();
 
+    // Header, menu, add-ons and window appearance (finoracenterheader.cpp).
+    // Re-applies fonts, sizes, style sheets and icons with the metrics of the window's screen and
+    // keeps the window inside the screen's available area.
+    void applyScreen();
+    void applyFonts();
+    void applySizes();
+    void applyStyleSheets();
+    void updateHeaderIcons();
+    void updateVersionLabel();
+    void setupAddOnButtons();
+    void showLoginPage();
+
 public slots:
     void endRefreshTransaction();
     void activateMainWindow();
@@ -90,7 +105,45 @@ public slots:
     void updateAddNewFileToCurrentFolderWidget();
     void checkUpdateResult();
 
+    // Header, menu, add-ons and window appearance (finoracenterheader.cpp).
+    void openProgramFolder();
+    void onLinkActivated(const QString& link);
+    void updateLoginIcon(int currentWidgetIndex);
+    void updateAdditionalFunctionsIcon(int currentWidgetIndex);
+    void onOpenSteuerBeraterButtonClicked();
+    void onOpenBelegManagerButtonClicked();
+    void onOpenBruttoNettoGehaltsrechnerButtonClicked();
+    void onOpenLohnsteuerRechnerButtonClicked();
+    void onOpenSteuerklassenRechnerButtonClicked();
+    void onOpenSupportPageButtonClicked();
+    void onOpenTeamViewerButtonClicked();
+    void onOpenSkyhopButtonClicked();
+    void onCheckLoginButtonClicked();
+    void onVersionCheckCheckBoxStateChanged(int state);
+    void onSecureStartCheckBoxStateChanged(int state);
+    void onAlternativeDownloadMethodCheckBoxStateChanged(int state);
+    void changeProxySettings();
+    void onCancelSecondLevel();
+    void onToolBoxCurrentItemChanged(int index);
+    void onShowObjectBrowser();
+
+    // Search, filter and sort of the tax-case list (finoracentersearch.cpp).
+    void onTaxFileFilterChanged(const QString& filterName);
+    void onTaxFileSortChanged();
+    void onSortNameColumnClicked();
+    void onSortFileTypeColumnClicked();
+    void onSortModifiedDateColumnClicked();
+    void onSortSendStateColumnClicked();
+    void toggleSortDirection(
+        TaxFilesFilterModel::SortType defaultSortType, TaxFilesFilterModel::SortType toggledSortType);
+    void updateColumnSortIndicator();
+    void onSearchTextEdited(const QString& searchText);
+    void onResetSearchFilter();
+    void updateSearchTextFilter();
+
 protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
@@ -106,6 +159,11 @@ private:
     void showTaxFolderContentPage();
     void updateDataDirLabel();
     void showPage(QWidget* page, int level);
+    // Header and search (finoracenterheader.cpp, finoracentersearch.cpp).
+    void applyScreenWhenMouseReleased();
+    bool connectToSlotIfPresent(QObject* sender, const char* signal, const char* slot);
+    void setupSearchAndSort();
+    void setupColumnHeaderClicks();
 
     std::unique_ptr<FinoraCenterClass> ui;
     bool m_screenChanged = false;
@@ -127,6 +185,7 @@ private:
     QElapsedTimer m_refreshTimer;
     bool m_refreshProgressShown = false;
     QTimer* m_searchDelayTimer = nullptr;
+    QPointer<QObjectBrowser> m_objectBrowser;
 };
 
 // Makes the button an image button whose pictures come from its style sheet alone: "<name>",
@@ -136,6 +195,9 @@ void styleImageButton(QPushButton* button, const QString& baseName, bool checkab
 void setNativeWindowTitle(QWidget* widget);
 // Restores the window's stored geometry, or gives it the default size.
 void restoreMainWindowGeometry(QWidget* window);
+// A font of the family [Fonts] `Family` (read once per process) with the weight and the pixel size
+// scaled down to whole pixels.
+QFont standardFont(int pixelSize, int weight);
 // Clicks on the widget and on the further objects call the receiver's slot.
 bool connectClicked(
     QObject* receiver, const char* slot, QWidget* widget, const QList<QObject*>& objects, QObject* parent);

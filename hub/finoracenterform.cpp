@@ -21,6 +21,7 @@
 #include <QSpacerItem>
 #include <QStackedWidget>
 #include <QToolBox>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -98,13 +99,20 @@ QString linkLabelText(const char* link, const QString& text)
 
 } // namespace
 
+QString FinoraCenterClass::supportPageAddress()
+{
+    return cConfiguration::instance().getString(
+        QStringLiteral("Support"), QStringLiteral("Webseite"), QStringLiteral("https://www.velmora.example/Support"));
+}
+
 QString FinoraCenterClass::webSiteHost()
 {
-    QString host = cConfiguration::instance().getString(
-        QStringLiteral("Support"), QStringLiteral("Webseite"), QStringLiteral("https://www.velmora.example"));
-    while (host.endsWith(QLatin1Char('/')))
-        host.chop(1);
-    return host;
+    // The site of the support page: its scheme, host and port.
+    const QUrl address(supportPageAddress(), QUrl::TolerantMode);
+    if (address.isValid() && !address.host().isEmpty())
+        return address.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
+            .toString(QUrl::StripTrailingSlash);
+    return QStringLiteral("https://www.velmora.example");
 }
 
 void FinoraCenterClass::setupUi(QMainWindow* window)
@@ -623,8 +631,9 @@ void FinoraCenterClass::retranslateUi(QMainWindow* window)
     m_proxySettingsLabel->setText(linkLabelText("ops://openProxySettings", tr("Proxy-Einstellungen")));
     m_openObjectBrowserLabel->setText(linkLabelText("ops://openObjectBrowser", tr("ObjectBrowser anzeigen")));
     m_resetBanner->setText(linkLabelText("ops://resetBanner", tr("Alle Banner wieder aktivieren")));
-    m_finoraVersionInfoLabel->setText(tr("VLM Version %1 | Finora-Center Build %2").arg(QString(), QString())
-        + QStringLiteral(" | ") + tr("Ein Programm der Velmora-Redaktion"));
+    // The window fills in the two versions.
+    m_finoraVersionInfoLabel->setText(tr("VLM Version %1 | Finora-Center Build %2") + QStringLiteral(" | ")
+        + tr("Ein Programm der Velmora-Redaktion"));
     m_headerLoginLabel->setText(tr("Anmelden am Kundenkonto"));
     m_featuresHeaderLabel->setText(tr("Das Wichtigste zur Anmeldung am Kundenkonto"));
     const QString host = webSiteHost();

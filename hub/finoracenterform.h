@@ -32,8 +32,11 @@ public:
     void setupUi(QMainWindow* window);
     void retranslateUi(QMainWindow* window);
 
-    // The link of the privacy page and the two account links of the login page ("/datenschutz",
-    // "/login/passwort", "/registrierung") go to this web site.
+    // [Support] `Webseite`: the address of the support page.
+    static QString supportPageAddress();
+    // The link of the privacy page, the two account links of the login page ("/datenschutz",
+    // "/login/passwort", "/registrierung") and the online calculators go to this web site: scheme,
+    // host and port of the support page.
     static QString webSiteHost();
 
     QWidget* m_centralWidget = nullptr;

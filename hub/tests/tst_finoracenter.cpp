@@ -290,10 +290,8 @@ void TestFinoraCenter::formTexts()
     const FinoraCenterClass* ui = m_window->form();
     QCOMPARE(ui->m_buttonStorageRecent->text(), QStringLiteral("Zuletzt verwendet"));
     QCOMPARE(ui->m_buttonStorageDirectory->text(), QStringLiteral("Verzeichnis"));
-    QCOMPARE(ui->m_sortTaxFilesComboBox->count(), 3);
-    QCOMPARE(ui->m_sortTaxFilesComboBox->itemText(0), QStringLiteral("Neueste zuerst"));
-    QCOMPARE(ui->m_sortTaxFilesComboBox->itemText(1), QStringLiteral("A-Z"));
-    QCOMPARE(ui->m_sortTaxFilesComboBox->itemText(2), QStringLiteral("Z-A"));
+    // The window replaces the form's sort entries by its own.
+    QCOMPARE(ui->m_sortTaxFilesComboBox->count(), 8);
     QCOMPARE(ui->m_filterTaxFilesComboBox->itemText(0), QStringLiteral("Alles anzeigen"));
     const QStringList columns = { ui->m_nameLabel->text(), ui->m_fileTypeLabel->text(),
         ui->m_lastModifiedDateLabel->text(), ui->m_sendStateLabel->text(), ui->m_taxFileCommentLabel->text() };
@@ -367,7 +365,8 @@ void TestFinoraCenter::opensTheStoredView()
     m_window->show();
     const FinoraCenterClass* ui = m_window->form();
     QCOMPARE(int(ui->m_taxFilesView->viewMode()), viewMode);
-    QCOMPARE(ui->m_taxFolderContentListHeaderLayoutWidget->isVisible(), headersVisible);
+    QCOMPARE(ui->m_taxFolderContentListHeaderLayoutWidget->isVisibleTo(ui->m_itemViewLayoutStackedWidgetPage),
+        headersVisible);
     QTRY_COMPARE(m_window->taxFilesFilterModel()->rowCount(), 4);
     QTRY_COMPARE(ui->m_itemViewLayoutStackedWidget->currentWidget(), ui->m_itemViewLayoutStackedWidgetPage);
     // Switching writes the choice back.
@@ -395,6 +394,8 @@ void TestFinoraCenter::missingDataFolderIsExplained()
     m_window = makeWindow();
     m_window->show();
     const FinoraCenterClass* ui = m_window->form();
+    // After the deferred choice of the storage.
+    QTRY_VERIFY(ui->m_buttonStorageDirectory->isChecked());
     QTRY_COMPARE(m_window->currentTaxFileManager(), m_window->directoryTaxFileManager());
     QTRY_COMPARE(ui->m_itemViewLayoutStackedWidget->currentWidget(), ui->m_emptyStatePage);
     QTRY_VERIFY2(ui->m_emptyDataFolderLabel->text().contains(message), qPrintable(ui->m_emptyDataFolderLabel->text()));
