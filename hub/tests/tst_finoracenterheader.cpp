@@ -152,6 +152,13 @@ private Q_SLOTS:
 
 private:
     std::unique_ptr<FinoraCenter> makeWindow() { return std::make_unique<FinoraCenter>(nullptr); }
+    // One window for the rows of a table whose cases need no fresh one: building it is the slow part.
+    FinoraCenter* sharedWindow()
+    {
+        if (!m_sharedWindow)
+            m_sharedWindow = makeWindow();
+        return m_sharedWindow.get();
+    }
     QString programFolder() const { return m_sandbox.filePath(QStringLiteral("app")); }
     QString recordPath() const { return m_sandbox.filePath(QStringLiteral("addon-record.txt")); }
     QStringList recordedRuns() const
@@ -166,6 +173,7 @@ private:
 
     TestSandbox m_sandbox;
     std::unique_ptr<FinoraCenter> m_window;
+    std::unique_ptr<FinoraCenter> m_sharedWindow;
 };
 
 void TestFinoraCenterHeader::initTestCase()
@@ -207,6 +215,7 @@ void TestFinoraCenterHeader::cleanup()
 
 void TestFinoraCenterHeader::cleanupTestCase()
 {
+    m_sharedWindow.reset();
     PixmapManager::destroyAll();
 }
 
@@ -431,8 +440,7 @@ void TestFinoraCenterHeader::supportPageAndCalculators()
     cConfiguration::instance().setString(QStringLiteral("Support"), QStringLiteral("Webseite"), webseite);
     MessageBoxAnswerer answerer;
     StartRecorder recorder(openResult);
-    m_window = makeWindow();
-    auto* addOn = m_window->findChild<HoverButton*>(button);
+    auto* addOn = sharedWindow()->findChild<HoverButton*>(button);
     QVERIFY(addOn);
     addOn->click();
     if (opened.isEmpty()) {
@@ -500,8 +508,7 @@ void TestFinoraCenterHeader::linksOpenOnlyWebPagesAndMail()
     QFETCH(bool, opens);
     UrlCatcher catcher;
     StartRecorder recorder;
-    m_window = makeWindow();
-    auto* linkLabel = m_window->findChild<QLabel*>(label);
+    auto* linkLabel = sharedWindow()->findChild<QLabel*>(label);
     QVERIFY(linkLabel);
     QVERIFY(QMetaObject::invokeMethod(linkLabel, "linkActivated", Q_ARG(QString, link)));
     QCOMPARE(catcher.opened.size(), opens ? 1 : 0);
@@ -563,8 +570,7 @@ void TestFinoraCenterHeader::checkLoginAsksForBothFields()
     QFETCH(QString, password);
     QFETCH(bool, asks);
     MessageBoxAnswerer answerer;
-    m_window = makeWindow();
-    const FinoraCenterClass* ui = m_window->form();
+    const FinoraCenterClass* ui = sharedWindow()->form();
     ui->m_userNameLineEdit->setText(user);
     ui->m_passwordLineEdit->setText(password);
     ui->m_checkLoginPushButton->click();
