@@ -149,6 +149,7 @@ private Q_SLOTS:
     void tooLargeWindowIsShrunkIntoTheScreen();
     void fittingWindowKeepsItsPlaceAndRefreshes();
     void movingToAnotherScreenAppliesItsMetrics();
+    void screenChangeWaitsForTheMouseRelease();
 
 private:
     std::unique_ptr<FinoraCenter> makeWindow() { return std::make_unique<FinoraCenter>(nullptr); }
@@ -766,6 +767,27 @@ void TestFinoraCenterHeader::movingToAnotherScreenAppliesItsMetrics()
     configuration.setLong(QStringLiteral("Anzeige"), QStringLiteral("LastScreen"), 0);
     QVERIFY(m_window->close());
     QCOMPARE(configuration.getLong(QStringLiteral("Anzeige"), QStringLiteral("LastScreen"), -1), 1L);
+}
+
+void TestFinoraCenterHeader::screenChangeWaitsForTheMouseRelease()
+{
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    QCOMPARE(screens.size(), 2);
+    cConfiguration& configuration = cConfiguration::instance();
+    configuration.setLong(QStringLiteral("Anzeige"), QStringLiteral("LastScreen"), 0);
+    m_window = makeWindow();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QWindow* window = m_window->windowHandle();
+    // The user still holds the window.
+    QTest::mousePress(window, Qt::LeftButton, {}, QPoint(40, 40));
+    QCOMPARE(QGuiApplication::mouseButtons(), Qt::LeftButton);
+    window->setScreen(screens.at(1));
+    QCOMPARE(configuration.getLong(QStringLiteral("Anzeige"), QStringLiteral("LastScreen"), -1), 0L);
+    QTest::qWait(250);
+    QCOMPARE(configuration.getLong(QStringLiteral("Anzeige"), QStringLiteral("LastScreen"), -1), 0L);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(40, 40));
+    QTRY_COMPARE(configuration.getLong(QStringLiteral("Anzeige"), QStringLiteral("LastScreen"), -1), 1L);
 }
 
 // Two screens: the window's default size fits the first, not the second.
