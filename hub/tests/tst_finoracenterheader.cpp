@@ -33,6 +33,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBox>
+#include <QToolTip>
 #include <QUrl>
 #include <QWindow>
 
@@ -647,9 +648,22 @@ void TestFinoraCenterHeader::controlShiftSavesTheCredentials()
         QVERIFY(QMetaObject::invokeMethod(m_window.get(), "onLoginButtonClicked"));
     }
     QCOMPARE(ui->m_taxFolderWidgetStack->currentWidget(), ui->m_taxFolderContentPage);
+    QTRY_COMPARE(QToolTip::text(), QStringLiteral("Benutzername und Passwort neu gesetzt"));
     QVERIFY(FinoraCredentials(QString()).load(loaded));
     QCOMPARE(loaded.userName(), QStringLiteral("bernd"));
     QCOMPARE(loaded.password(), QStringLiteral("neues-Passwort"));
+
+    // A store that cannot be written is not reported as saved.
+    const QString iniPath = FinoraCredentials(QString()).iniPath();
+    QVERIFY(QFile::remove(iniPath));
+    QVERIFY(QDir().mkpath(iniPath));
+    QVERIFY(QMetaObject::invokeMethod(m_window.get(), "onLoginButtonClicked"));
+    {
+        const HeldKeys keys(true, true);
+        QVERIFY(QMetaObject::invokeMethod(m_window.get(), "onLoginButtonClicked"));
+    }
+    QTRY_COMPARE(QToolTip::text(), QStringLiteral("Benutzername und Passwort konnten nicht gespeichert werden."));
+    QVERIFY(QDir(iniPath).removeRecursively());
 
     qInstallMessageHandler(previous);
     for (const QString& message : std::as_const(messages))
