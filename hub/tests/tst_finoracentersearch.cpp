@@ -209,6 +209,9 @@ void TestFinoraCenterSearch::columnClicksToggleTheOrder()
     QTest::mouseClick(ui->m_nameSortIndicatorLabel, Qt::LeftButton);
     QCOMPARE(sort->currentText(), QStringLiteral("Name (Z-A)"));
     QCOMPARE(indicators(), QStringLiteral("u---"));
+    // A refresh keeps the order.
+    m_window->currentTaxFileManager()->refresh();
+    QCOMPARE(shownNames(), QStringList({ "Carla Koch", "Bernd Weber", QStringLiteral("Anna M\u00fcller") }));
 
     QTest::mouseClick(ui->m_fileTypeLabel, Qt::LeftButton);
     QCOMPARE(sort->currentData().toInt(), 9);
