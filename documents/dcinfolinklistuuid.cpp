@@ -22,10 +22,11 @@ PairKey pairKey(const DcInfoLinkUuid& link)
 class PairIndex
 {
 public:
-    explicit PairIndex(const QList<DcInfoLinkUuid>& links)
+    // With room for as many more records as are coming.
+    explicit PairIndex(const QList<DcInfoLinkUuid>& links, qsizetype coming = 0)
         : m_links(links)
     {
-        m_index.reserve(links.size());
+        m_index.reserve(links.size() + coming);
         for (qsizetype position = 0; position < links.size(); ++position)
             m_index.insert(pairKey(links.at(position)), position);
     }
@@ -76,7 +77,7 @@ void DcInfoLinkListUuid::addAll(const DcInfoLinkListUuid& links)
         return;
     }
     const QList<DcInfoLinkUuid>& own = *this;
-    PairIndex index(own);
+    PairIndex index(own, links.size());
     reserve(size() + links.size());
     for (const DcInfoLinkUuid& link : links) {
         if (index.contains(link))

@@ -1,6 +1,7 @@
 #include "sqlitedcdocasset.h"
 
 #include "dcdocasset.h"
+#include "sqliterow.h"
 #include "storagemanagersqlite.h"
 
 SQLiteDcDocAsset::SQLiteDcDocAsset(StorageManagerSQLite* storage)
@@ -35,9 +36,9 @@ QString SQLiteDcDocAsset::removeText() const
     return QStringLiteral("DELETE FROM `BmDoc_Asset` WHERE uuid=:uuid;");
 }
 
-DcDocument* SQLiteDcDocAsset::createDocument(const QSqlQuery& query)
+DcDocument* SQLiteDcDocAsset::createDocument(const SQLiteRow& row)
 {
-    return storage()->createAsset(query.value(QStringLiteral("targetDocType")).toInt());
+    return storage()->createAsset(row.value(QStringLiteral("targetDocType")).toInt());
 }
 
 void SQLiteDcDocAsset::bindOwnColumns(QSqlQuery& query, const DcDocument* document) const
@@ -51,14 +52,14 @@ void SQLiteDcDocAsset::bindOwnColumns(QSqlQuery& query, const DcDocument* docume
     query.bindValue(QStringLiteral(":fileSyncState"), asset->fileSyncState());
 }
 
-void SQLiteDcDocAsset::readOwnColumns(const QSqlQuery& query, DcDocument* document) const
+void SQLiteDcDocAsset::readOwnColumns(const SQLiteRow& row, DcDocument* document) const
 {
     auto* asset = qobject_cast<DcDocAsset*>(document);
     if (!asset)
         return;
-    asset->setOcrState(query.value(QStringLiteral("ocrState")).toInt());
-    asset->setInternalPath(query.value(QStringLiteral("internalPath")).toString());
-    asset->setFileSyncState(query.value(QStringLiteral("fileSyncState")).toInt());
+    asset->setOcrState(row.value(QStringLiteral("ocrState")).toInt());
+    asset->setInternalPath(row.value(QStringLiteral("internalPath")).toString());
+    asset->setFileSyncState(row.value(QStringLiteral("fileSyncState")).toInt());
 }
 
 bool SQLiteDcDocAsset::insert(DcDocument* document)

@@ -1,6 +1,7 @@
 #include "sqlitedcdocbeleg.h"
 
 #include "dcdocbeleg.h"
+#include "sqliterow.h"
 
 SQLiteDcDocBeleg::SQLiteDcDocBeleg(StorageManagerSQLite* storage)
     : SQLiteDcDocument(storage, 3)
@@ -34,7 +35,7 @@ QString SQLiteDcDocBeleg::removeText() const
     return QStringLiteral("DELETE FROM `BmDoc_Beleg` WHERE uuid=:uuid;");
 }
 
-DcDocument* SQLiteDcDocBeleg::createDocument(const QSqlQuery& /*query*/)
+DcDocument* SQLiteDcDocBeleg::createDocument(const SQLiteRow& /*row*/)
 {
     return new DcDocBeleg;
 }
@@ -54,16 +55,16 @@ void SQLiteDcDocBeleg::bindOwnColumns(QSqlQuery& query, const DcDocument* docume
         date.isValid() ? QVariant(date.toString(Qt::ISODate)) : QVariant(QMetaType::fromType<QString>()));
 }
 
-void SQLiteDcDocBeleg::readOwnColumns(const QSqlQuery& query, DcDocument* document) const
+void SQLiteDcDocBeleg::readOwnColumns(const SQLiteRow& row, DcDocument* document) const
 {
     auto* beleg = qobject_cast<DcDocBeleg*>(document);
     if (!beleg)
         return;
-    beleg->setNumber(query.value(QStringLiteral("number")).toString());
-    beleg->setAmount(query.value(QStringLiteral("amount")).toDouble());
-    beleg->setNetto(query.value(QStringLiteral("netto")).toBool());
-    beleg->setVat(query.value(QStringLiteral("vat")).toDouble());
-    beleg->setComment(query.value(QStringLiteral("comment")).toString());
-    const QVariant date = query.value(QStringLiteral("belegDate"));
-    beleg->setBelegDate(date.isNull() ? QDate() : QDate::fromString(date.toString().left(10), Qt::ISODate));
+    beleg->setNumber(row.value(QStringLiteral("number")).toString());
+    beleg->setAmount(row.value(QStringLiteral("amount")).toDouble());
+    beleg->setNetto(row.value(QStringLiteral("netto")).toBool());
+    beleg->setVat(row.value(QStringLiteral("vat")).toDouble());
+    beleg->setComment(row.value(QStringLiteral("comment")).toString());
+    const QVariant date = row.value(QStringLiteral("belegDate"));
+    beleg->setBelegDate(date.isNull() ? QDate() : SQLiteRow::isoDate(date.toString()));
 }

@@ -14,7 +14,7 @@ protected:
     QString selectAllText() const override;
     QString updateText() const override;
     QString removeText() const override;
-    DcDocument* createDocument(const QSqlQuery& query) override;
+    DcDocument* createDocument(const SQLiteRow& row) override;
     void bindOwnColumns(QSqlQuery& query, const DcDocument* document) const override;
-    void readOwnColumns(const QSqlQuery& query, DcDocument* document) const override;
+    void readOwnColumns(const SQLiteRow& row, DcDocument* document) const override;
 };

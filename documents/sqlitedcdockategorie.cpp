@@ -31,7 +31,7 @@ QString SQLiteDcDocKategorie::removeText() const
     return QStringLiteral("DELETE FROM `BmDoc_Kategorie` WHERE uuid=:uuid;");
 }
 
-DcDocument* SQLiteDcDocKategorie::createDocument(const QSqlQuery& /*query*/)
+DcDocument* SQLiteDcDocKategorie::createDocument(const SQLiteRow& /*row*/)
 {
     return new DcDocKategorie;
 }

@@ -1,6 +1,7 @@
 #include "sqlitedcdoclabel.h"
 
 #include "dcdoclabel.h"
+#include "sqliterow.h"
 #include "storagemanagersqlite.h"
 
 SQLiteDcDocLabel::SQLiteDcDocLabel(StorageManagerSQLite* storage)
@@ -32,14 +33,14 @@ QString SQLiteDcDocLabel::removeText() const
     return QStringLiteral("DELETE FROM `BmDoc_Label` WHERE uuid=:uuid;");
 }
 
-DcDocument* SQLiteDcDocLabel::createDocument(const QSqlQuery& query)
+DcDocument* SQLiteDcDocLabel::createDocument(const SQLiteRow& row)
 {
-    return storage()->createLabel(query.value(QStringLiteral("docType")).toInt());
+    return storage()->createLabel(row.value(QStringLiteral("docType")).toInt());
 }
 
-void SQLiteDcDocLabel::prepareRead(const QSqlQuery& query, DcDocument* document) const
+void SQLiteDcDocLabel::prepareRead(const SQLiteRow& row, DcDocument* document) const
 {
     auto* label = qobject_cast<DcDocLabel*>(document);
     if (label)
-        label->setDocType(query.value(QStringLiteral("docType")).toInt());
+        label->setDocType(row.value(QStringLiteral("docType")).toInt());
 }

@@ -14,7 +14,7 @@ protected:
     QString selectAllText() const override;
     QString updateText() const override;
     QString removeText() const override;
-    DcDocument* createDocument(const QSqlQuery& query) override;
+    DcDocument* createDocument(const SQLiteRow& row) override;
     // The label takes the row's docType before it is read.
-    void prepareRead(const QSqlQuery& query, DcDocument* document) const override;
+    void prepareRead(const SQLiteRow& row, DcDocument* document) const override;
 };

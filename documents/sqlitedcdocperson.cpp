@@ -31,7 +31,7 @@ QString SQLiteDcDocPerson::removeText() const
     return QStringLiteral("DELETE FROM `BmDoc_Person` WHERE uuid=:uuid;");
 }
 
-DcDocument* SQLiteDcDocPerson::createDocument(const QSqlQuery& /*query*/)
+DcDocument* SQLiteDcDocPerson::createDocument(const SQLiteRow& /*row*/)
 {
     return new DcDocPerson;
 }

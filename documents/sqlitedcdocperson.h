@@ -14,5 +14,5 @@ protected:
     QString selectAllText() const override;
     QString updateText() const override;
     QString removeText() const override;
-    DcDocument* createDocument(const QSqlQuery& query) override;
+    DcDocument* createDocument(const SQLiteRow& row) override;
 };

@@ -1,6 +1,7 @@
 #include "sqlitedcdocsteuerfall.h"
 
 #include "dcdocsteuerfall.h"
+#include "sqliterow.h"
 
 SQLiteDcDocSteuerfall::SQLiteDcDocSteuerfall(StorageManagerSQLite* storage)
     : SQLiteDcDocument(storage, 7)
@@ -34,7 +35,7 @@ QString SQLiteDcDocSteuerfall::removeText() const
     return QStringLiteral("DELETE FROM `BmDoc_Steuerfall` WHERE uuid=:uuid;");
 }
 
-DcDocument* SQLiteDcDocSteuerfall::createDocument(const QSqlQuery& /*query*/)
+DcDocument* SQLiteDcDocSteuerfall::createDocument(const SQLiteRow& /*row*/)
 {
     return new DcDocSteuerfall;
 }
@@ -49,12 +50,12 @@ void SQLiteDcDocSteuerfall::bindOwnColumns(QSqlQuery& query, const DcDocument* d
     query.bindValue(QStringLiteral(":filePath"), steuerfall->filePath());
 }
 
-void SQLiteDcDocSteuerfall::readOwnColumns(const QSqlQuery& query, DcDocument* document) const
+void SQLiteDcDocSteuerfall::readOwnColumns(const SQLiteRow& row, DcDocument* document) const
 {
     auto* steuerfall = qobject_cast<DcDocSteuerfall*>(document);
     if (!steuerfall)
         return;
-    steuerfall->setSteuerart(query.value(QStringLiteral("steuerart")).toString());
-    steuerfall->setSteuerjahr(query.value(QStringLiteral("steuerjahr")).toString());
-    steuerfall->setFilePath(query.value(QStringLiteral("filePath")).toString());
+    steuerfall->setSteuerart(row.value(QStringLiteral("steuerart")).toString());
+    steuerfall->setSteuerjahr(row.value(QStringLiteral("steuerjahr")).toString());
+    steuerfall->setFilePath(row.value(QStringLiteral("filePath")).toString());
 }

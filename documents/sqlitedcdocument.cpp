@@ -1,6 +1,7 @@
 #include "sqlitedcdocument.h"
 
 #include "dcdocument.h"
+#include "sqliterow.h"
 #include "storagemanagersqlite.h"
 #include "stringfunctions.h"
 
@@ -17,16 +18,6 @@ const QString& columnsPlaceholder()
 QVariant timeValue(const QDateTime& time)
 {
     return StringFunctions::toIsoUtcString(time);
-}
-
-QDateTime timeFromColumn(const QVariant& value)
-{
-    if (value.isNull())
-        return {};
-    const QDateTime time = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
-    if (!time.isValid())
-        return {};
-    return time.toUTC();
 }
 
 } // namespace
@@ -69,16 +60,15 @@ void SQLiteDcDocument::bindDocumentColumns(QSqlQuery& query, const DcDocument* d
     query.bindValue(QStringLiteral(":timestampLastSync"), timeValue(document->timestampLastSync()));
 }
 
-void SQLiteDcDocument::readDocumentColumns(const QSqlQuery& query, DcDocument* document)
+void SQLiteDcDocument::readDocumentColumns(const SQLiteRow& row, DcDocument* document)
 {
-    const QUuid uuid(query.value(QStringLiteral("uuid")).toString());
-    document->setUuid(uuid);
-    document->setName(query.value(QStringLiteral("name")).toString());
-    document->setDeleteState(query.value(QStringLiteral("deleteState")).toInt());
-    document->setTimestampModified(timeFromColumn(query.value(QStringLiteral("docDate"))));
-    document->setTimestampCreated(timeFromColumn(query.value(QStringLiteral("timestampCreated"))));
-    document->setNeedUpSync(query.value(QStringLiteral("needUpSync")).toBool());
-    document->setTimestampLastSync(timeFromColumn(query.value(QStringLiteral("timestampLastSync"))));
+    document->setUuid(SQLiteRow::uuid(row.value(QStringLiteral("uuid")).toString()));
+    document->setName(row.value(QStringLiteral("name")).toString());
+    document->setDeleteState(row.value(QStringLiteral("deleteState")).toInt());
+    document->setTimestampModified(SQLiteRow::utcTime(row.value(QStringLiteral("docDate"))));
+    document->setTimestampCreated(SQLiteRow::utcTime(row.value(QStringLiteral("timestampCreated"))));
+    document->setNeedUpSync(row.value(QStringLiteral("needUpSync")).toBool());
+    document->setTimestampLastSync(SQLiteRow::utcTime(row.value(QStringLiteral("timestampLastSync"))));
 }
 
 QSqlQuery* SQLiteDcDocument::prepared(const QString& statement)
@@ -147,9 +137,10 @@ bool SQLiteDcDocument::selectByUuid(DcDocument* document, const QString& uuid)
     query.bindValue(QStringLiteral(":uuid"), key);
     if (!query.exec() || !query.next())
         return false;
-    prepareRead(query, document);
-    readOwnColumns(query, document);
-    readDocumentColumns(query, document);
+    const SQLiteRow row(query);
+    prepareRead(row, document);
+    readOwnColumns(row, document);
+    readDocumentColumns(row, document);
     return true;
 }
 
@@ -160,12 +151,13 @@ QList<DcDocument*> SQLiteDcDocument::selectAll()
     query.setForwardOnly(true);
     if (!query.prepare(selectAllText()) || !query.exec())
         return documents;
+    const SQLiteRow row(query);
     while (query.next()) {
-        DcDocument* document = createDocument(query);
+        DcDocument* document = createDocument(row);
         if (!document)
             continue;
-        readOwnColumns(query, document);
-        readDocumentColumns(query, document);
+        readOwnColumns(row, document);
+        readDocumentColumns(row, document);
         documents.append(document);
     }
     return documents;

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 
+class SQLiteRow;
 class StorageManagerSQLite;
 
 // The record handler of one document table. The statements come from the subclass; the twelve columns
@@ -34,7 +35,7 @@ public:
     static void bindDocumentColumns(QSqlQuery& query, const DcDocument* document);
     // Reads the common columns of the query's current row into the document. The setters that report
     // a change run first, so that the stored modification time and needUpSync win.
-    static void readDocumentColumns(const QSqlQuery& query, DcDocument* document);
+    static void readDocumentColumns(const SQLiteRow& row, DcDocument* document);
 
 protected:
     virtual QString insertText() const = 0;
@@ -43,12 +44,12 @@ protected:
     virtual QString updateText() const = 0;
     virtual QString removeText() const = 0;
     // A new document for the current row; the caller owns it. Null refuses the row.
-    virtual DcDocument* createDocument(const QSqlQuery& query) = 0;
+    virtual DcDocument* createDocument(const SQLiteRow& row) = 0;
     // The table's own columns.
     virtual void bindOwnColumns(QSqlQuery& /*query*/, const DcDocument* /*document*/) const { }
-    virtual void readOwnColumns(const QSqlQuery& /*query*/, DcDocument* /*document*/) const { }
+    virtual void readOwnColumns(const SQLiteRow& /*row*/, DcDocument* /*document*/) const { }
     // Called with the current row before a select by uuid reads it.
-    virtual void prepareRead(const QSqlQuery& /*query*/, DcDocument* /*document*/) const { }
+    virtual void prepareRead(const SQLiteRow& /*row*/, DcDocument* /*document*/) const { }
     // Insert or update of the prepared statement with all placeholders bound. An update that changes
     // no row has not written the document and fails.
     bool write(DcDocument* document, const QString& statement, bool isUpdate);

@@ -1,6 +1,7 @@
 #include "sqliteinfolink.h"
 
 #include "dcdocument.h"
+#include "sqliterow.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -109,8 +110,9 @@ DcInfoLinkListUuid SQLiteInfoLink::select(const QString& uuid)
     const int displayInfo = columns.indexOf(QStringLiteral("displayInfo"));
     DcInfoLinkListUuid rows;
     while (query->next()) {
-        rows.append(DcInfoLinkUuid(query->value(source).toString(), query->value(target).toString(),
-            query->value(info).toString(), query->value(displayInfo).toString()));
+        rows.append(DcInfoLinkUuid(SQLiteRow::uuid(query->value(source).toString()),
+            SQLiteRow::uuid(query->value(target).toString()), query->value(info).toString(),
+            query->value(displayInfo).toString()));
     }
     query->finish();
     links.addAll(rows);

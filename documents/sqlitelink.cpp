@@ -1,6 +1,7 @@
 #include "sqlitelink.h"
 
 #include "dcdocument.h"
+#include "sqliterow.h"
 
 #include <QSet>
 #include <QSqlQuery>
@@ -141,8 +142,8 @@ DcInfoLinkListUuid SQLiteLink::selectAll()
     const int target = columns.indexOf(QStringLiteral("targetUuid"));
     DcInfoLinkListUuid rows;
     while (query.next())
-        rows.append(
-            DcInfoLinkUuid(query.value(source).toString(), query.value(target).toString(), QString(), QString()));
+        rows.append(DcInfoLinkUuid(SQLiteRow::uuid(query.value(source).toString()),
+            SQLiteRow::uuid(query.value(target).toString()), QString(), QString()));
     links.addAll(rows);
     return links;
 }

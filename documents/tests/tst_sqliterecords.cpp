@@ -8,12 +8,14 @@
 #include "sqlitedcdocbeleg.h"
 #include "sqliteinfolink.h"
 #include "sqlitelink.h"
+#include "sqliterow.h"
 #include "storagemanagersqlite.h"
 #include "testsandbox.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTest>
@@ -89,6 +91,9 @@ private Q_SLOTS:
     void plainAndInfoLinkBetweenTheSameDocuments();
     void infoLinkWithOtherCaseIsReplaced();
     void removingFileDocumentWithoutFile();
+    void storedTextsReadAsTheGeneralParsersReadThem_data();
+    void storedTextsReadAsTheGeneralParsersReadThem();
+    void columnsAreReadByNameOnEveryRow();
 
 private:
     QString directory() const { return m_sandbox->filePath(QStringLiteral("data")); }
@@ -628,6 +633,56 @@ void TestSQLiteRecords::removingFileDocumentWithoutFile()
     QCOMPARE(value(*m_storage, "SELECT count(*) FROM BmDoc_Asset"), QStringLiteral("0"));
     // The handed-over file outside the data directory was never the asset's to delete.
     QVERIFY(QFile::exists(m_sandbox->filePath(QStringLiteral("beleg.pdf"))));
+}
+
+void TestSQLiteRecords::storedTextsReadAsTheGeneralParsersReadThem_data()
+{
+    QTest::addColumn<QString>("text");
+    // The form written, and near misses that the direct reading must hand on to the general parsers.
+    for (const char* text : { "2025-03-04T05:06:07.089Z", "2024-02-29T23:59:59.999Z", "2023-02-29T10:00:00.000Z",
+             "2025-13-01T10:00:00.000Z", "0000-01-01T00:00:00.000Z", "2025-01-01T24:00:00.000Z",
+             "2025-01-01T10:00:60.000Z", "2025-01-01T10:00:00.000+01:00", "2025-01-01T10:00:00Z",
+             "2025-01-01 10:00:00.000Z", "2025-01-01T1a:00:00.000Z", "2025-03-04", "2025-03-04T10:00", "2025-02-30",
+             "2025/03/04", "2025-3-4", "2025-03-045", "20250304", "+025-03-04", "", "Beleg",
+             "{6f1c9b2e-4d3a-4b5c-8e7f-0a1b2c3d4e5f}", "{6F1C9B2E-4D3A-4B5C-8E7F-0A1B2C3D4E5F}",
+             "6f1c9b2e-4d3a-4b5c-8e7f-0a1b2c3d4e5f", "{6f1c9b2e-4d3a-4b5c-8e7f-0a1b2c3d4e5g}",
+             "{6f1c9b2e+4d3a-4b5c-8e7f-0a1b2c3d4e5f}", "{00000000-0000-0000-0000-000000000000}" })
+        QTest::newRow(*text ? text : "empty") << QString::fromLatin1(text);
+}
+
+void TestSQLiteRecords::storedTextsReadAsTheGeneralParsersReadThem()
+{
+    QFETCH(QString, text);
+    const QDateTime general = QDateTime::fromString(text, Qt::ISODateWithMs);
+    const QDateTime expected = general.isValid() ? general.toUTC() : QDateTime();
+    const QDateTime time = SQLiteRow::utcTime(text);
+    QCOMPARE(time, expected);
+    QCOMPARE(time.isValid(), expected.isValid());
+    QCOMPARE(time.timeSpec(), expected.timeSpec());
+    QCOMPARE(time.toString(Qt::ISODateWithMs), expected.toString(Qt::ISODateWithMs));
+    QCOMPARE(SQLiteRow::isoDate(text), QDate::fromString(text.left(10), Qt::ISODate));
+    QCOMPARE(SQLiteRow::uuid(text), QUuid::fromString(text));
+    QVERIFY(!SQLiteRow::utcTime(QVariant(QMetaType::fromType<QString>())).isValid());
+}
+
+void TestSQLiteRecords::columnsAreReadByNameOnEveryRow()
+{
+    QSqlQuery query(m_storage->database());
+    QVERIFY(query.exec(QStringLiteral("SELECT 1 AS first, 'a' AS second UNION ALL SELECT 2, 'b' UNION ALL "
+                                      "SELECT 3, NULL ORDER BY 1")));
+    const SQLiteRow row(query);
+    QStringList read;
+    while (query.next()) {
+        // The names in another order than the columns, and once a name the statement lacks.
+        const QVariant second = row.value(QStringLiteral("second"));
+        read.append(row.value(QStringLiteral("first")).toString() + QLatin1Char('|')
+            + (second.isNull() ? QStringLiteral("NULL") : second.toString()));
+        if (read.size() == 2) {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("third")));
+            QVERIFY(!row.value(QStringLiteral("third")).isValid());
+        }
+    }
+    QCOMPARE(read, QStringList({ "1|a", "2|b", "3|NULL" }));
 }
 
 QTEST_GUILESS_MAIN(TestSQLiteRecords)
