@@ -15,6 +15,7 @@ class FinoraCenterClass;
 class ModeInfo;
 class ModeInfos;
 class QAbstractButton;
+class TaxFile;
 class QAbstractItemDelegate;
 class QPushButton;
 class TaxFileIconsItemDelegate;
@@ -68,6 +69,20 @@ public:
     // The name under which the window's geometry is stored.
     static QString layoutKey();
 
+    // The tax-return program (finoracentervlm.cpp): "VLM.exe" in the program folder.
+    static QString taxReturnProgramPath();
+    // True when the program has the file open; then the user is asked about that window.
+    bool isTaxFileOpenElsewhere(const QString& path, QWidget* parent);
+    void openTaxFileInProgram(TaxFile* taxFile);
+    QStringList buildOpenTaxFileArguments(const TaxFile* taxFile) const;
+    bool startVLMWithParam(const QStringList& arguments);
+    // The started process (owned by the caller until it finishes), or null after the error message.
+    QProcess* startVLM(const QStringList& arguments, bool detached);
+    // The notice before a forecast; false when the user cancels it.
+    bool confirmPrognosisStart(QWidget* parent);
+    static QString readVifVersion();
+    int runningVlmCount() const { return m_runningVlmCount; }
+
 public slots:
     void endRefreshTransaction();
     void activateMainWindow();
@@ -90,6 +105,17 @@ public slots:
     void updateAddNewFileToCurrentFolderWidget();
     void checkUpdateResult();
 
+    // The data folder, renaming and the overview (finoracentertaxfiles.cpp).
+    bool changeDataDir();
+    void openDataDir();
+    void onDataDirRecursiveCheckBoxStateChanged(int state);
+    void exportTaxFilesOverview();
+    void onOpenTaxFilesOverviewClicked();
+
+    // The tax-return program (finoracentervlm.cpp).
+    bool createNewTaxFileInFolder(const QString& mode, bool convert);
+    void vlmFinished(int exitCode, QProcess::ExitStatus exitStatus);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -105,6 +131,7 @@ private:
     void setupLoginPage();
     void showTaxFolderContentPage();
     void updateDataDirLabel();
+    void showEmptyStateReason();
     void showPage(QWidget* page, int level);
 
     std::unique_ptr<FinoraCenterClass> ui;
