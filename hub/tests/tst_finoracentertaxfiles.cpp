@@ -105,6 +105,7 @@ private:
     QString path(const QString& name) const { return m_dataFolder + QLatin1Char('/') + name; }
     QString idOf(const QString& name) const;
     QStringList listedNames() const;
+    QByteArray readData(const QString& name) const;
 
     std::unique_ptr<TestSandbox> m_sandbox;
     QString m_program;
@@ -141,9 +142,19 @@ void TestFinoraCenterTaxFiles::init()
 
 void TestFinoraCenterTaxFiles::cleanup()
 {
-    m_window.reset();
     CrossPlatformApi::setKeyStateHandler({});
+    // A tax-return program still running ends; the window lets go of it.
     QVERIFY(m_sandbox->writeFile(QStringLiteral("vlm.quit"), {}));
+    if (m_window)
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->runningVlmCount(), 0, 20000);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_window.reset();
+}
+
+QByteArray TestFinoraCenterTaxFiles::readData(const QString& name) const
+{
+    QFile file(path(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 void TestFinoraCenterTaxFiles::makeWindow(int storageType)
@@ -153,8 +164,11 @@ void TestFinoraCenterTaxFiles::makeWindow(int storageType)
     m_window->show();
     TaxFileManager* expected
         = storageType == 1 ? m_window->recentTaxFileManager() : m_window->directoryTaxFileManager();
-    QTRY_COMPARE(m_window->currentTaxFileManager(), expected);
-    QTRY_VERIFY(!expected->isRefreshing());
+    // The stored storage is chosen, and listed, shortly after the window is built.
+    QSignalSpy listed(expected, &TaxFileManager::endRefresh);
+    QTRY_VERIFY(listed.count() > 0);
+    QCOMPARE(m_window->currentTaxFileManager(), expected);
+    QVERIFY(!expected->isRefreshing());
 }
 
 QString TestFinoraCenterTaxFiles::idOf(const QString& name) const
@@ -320,7 +334,7 @@ void TestFinoraCenterTaxFiles::foldersOpenAsLocalAddresses()
 
 void TestFinoraCenterTaxFiles::renameReplacesInvalidCharactersAndTakesTheCompanions()
 {
-    QVERIFY(m_sandbox->writeFile(QStringLiteral("Daten/") + anna + QStringLiteral("_Backup"), "Sicherung"));
+    QVERIFY(TaxCaseFixture::writeText(path(anna + QStringLiteral("_Backup")), "Sicherung"));
     const QString recentList = RecentFilePaths::listPath(QStringLiteral("SETTINGSDIR"), QStringLiteral("est"));
     {
         IniFile ini(recentList);
@@ -334,7 +348,7 @@ void TestFinoraCenterTaxFiles::renameReplacesInvalidCharactersAndTakesTheCompani
     QCOMPARE(answerer.dialogs(), QStringList { QStringLiteral("NewTaxFileNameDialog") });
     QVERIFY(!QFileInfo::exists(path(anna)));
     QVERIFY(QFileInfo::exists(path(QStringLiteral("a_b_c.est"))));
-    QCOMPARE(m_sandbox->readFile(QStringLiteral("Daten/a_b_c.est_Backup")), QByteArray("Sicherung"));
+    QCOMPARE(readData(QStringLiteral("a_b_c.est_Backup")), QByteArray("Sicherung"));
     QCOMPARE(IniFile(recentList).getString(RecentFilePaths::section(), QStringLiteral("0"), QString()),
         RecentFilePaths::storedForm(path(QStringLiteral("a_b_c.est"))));
     QTRY_COMPARE(listedNames(), QStringList({ QStringLiteral("Bernd Weber.est"), QStringLiteral("a_b_c.est") }));
@@ -381,7 +395,7 @@ void TestFinoraCenterTaxFiles::renameFailures()
     QFETCH(bool, removeSource);
     QFETCH(QString, ending);
     makeWindow();
-    const QByteArray berndBefore = m_sandbox->readFile(QStringLiteral("Daten/") + bernd);
+    const QByteArray berndBefore = readData(bernd);
     ModalAnswerer answerer;
     const QString source = path(anna);
     answerer.handleNext(enterName(newName, [removeSource, source] {
@@ -394,7 +408,7 @@ void TestFinoraCenterTaxFiles::renameFailures()
     QCOMPARE(answerer.lastBox().icon, QMessageBox::Critical);
     QCOMPARE(answerer.lastBox().text,
         QStringLiteral("Der Steuerfall kann nicht umbenannt werden. Ein Steuerfall mit dem Namen:<br>") + ending);
-    QCOMPARE(m_sandbox->readFile(QStringLiteral("Daten/") + bernd), berndBefore);
+    QCOMPARE(readData(bernd), berndBefore);
     QCOMPARE(QFileInfo::exists(source), !removeSource);
 }
 
@@ -434,8 +448,8 @@ void TestFinoraCenterTaxFiles::overviewListsEveryFileOfTheFolder()
     QCOMPARE(recorder.count(), 1);
     QCOMPARE(recorder.last().kind, CrossPlatformApi::StartRequest::OpenDocument);
     QCOMPARE(recorder.last().target, path(written.first()));
-    const QByteArray html = m_sandbox->readFile(QStringLiteral("Daten/") + written.first());
-    QVERIFY(html.contains("<TD>Anna M&uuml;ller.est<BR>"));
+    const QByteArray html = readData(written.first());
+    QVERIFY2(html.contains("<TD>Anna M&uuml;ller.est<BR>"), html.constData());
     QVERIFY(html.contains("<TD>Bernd Weber.est<BR>"));
 }
 

@@ -53,11 +53,12 @@ private Q_SLOTS:
     void missingProgramShowsTheInstallationError();
     void minimisedWhileProgramsRun();
     void otherLetterCaseDoesNotMinimise();
-    void terminateStartsDetachedAndEndsTheHub();
     void aProgramThatCrashesAtOnceIsReported();
     void guiTestLauncher_data();
     void guiTestLauncher();
     void versionOfTheProgram();
+    // Last: once the hub's event loop was told to end, no later modal loop would run in this process.
+    void terminateStartsDetachedAndEndsTheHub();
 
 private:
     QList<QStringList> records() const;
@@ -112,6 +113,12 @@ void TestFinoraCenterVlm::cleanup()
     QVERIFY(quit.open(QIODevice::WriteOnly));
     quit.close();
     QTRY_VERIFY_WITH_TIMEOUT(!programRuns(), 20000);
+    // The window lets go of every program it counted (a detached start is never counted down).
+    if (m_window
+        && cConfiguration::instance().getString(QStringLiteral("StartCenter"), QStringLiteral("OnVLMStart"), QString())
+            != QLatin1String("Terminate"))
+        QTRY_COMPARE(m_window->runningVlmCount(), 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     m_window.reset();
     setStartCenter(QStringLiteral("OnVLMStart"), QString());
 }

@@ -293,7 +293,8 @@ void TestTaxFileManager::renameReportsMissingSource()
     QVERIFY(QFile::remove(dataPath(QStringLiteral("a.est"))));
     const TaxFileRenameResult result = renameTaxFileOnDisk(a, QStringLiteral("c"), m_modeInfos.get());
     QCOMPARE(result.status, int(TaxFileRenameResult::RenameSourceMissing));
-    QVERIFY(result.oldPath.isEmpty());
+    // The message names the file that is gone.
+    QCOMPARE(result.oldPath, dataPath(QStringLiteral("a.est")));
     QVERIFY(!QFileInfo::exists(dataPath(QStringLiteral("c.est"))));
     QCOMPARE(a->filePath(), QStringLiteral("a.est"));
 }
