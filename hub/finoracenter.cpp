@@ -582,7 +582,13 @@ void FinoraCenter::updateWindowTitle(int progressCurrent, int progressMax)
 void FinoraCenter::onBeginRefreshTaxFileManager()
 {
     m_refreshTimer.start();
+    m_refreshStart = m_refreshClock ? m_refreshClock() : 0;
     m_lastProgressUpdate = 0;
+}
+
+qint64 FinoraCenter::refreshElapsed() const
+{
+    return m_refreshClock ? m_refreshClock() - m_refreshStart : m_refreshTimer.elapsed();
 }
 
 void FinoraCenter::onRefreshTaxFileManagerProgress(int progressCurrent, int progressMax)
@@ -590,7 +596,7 @@ void FinoraCenter::onRefreshTaxFileManagerProgress(int progressCurrent, int prog
     if (progressCurrent < 5)
         return;
     if (!m_refreshProgressShown) {
-        const qint64 rest = (m_refreshTimer.elapsed() / progressCurrent) * (progressMax - progressCurrent);
+        const qint64 rest = (refreshElapsed() / progressCurrent) * (progressMax - progressCurrent);
         if (rest > 1500)
             showRefreshProgress();
     }
@@ -612,7 +618,7 @@ void FinoraCenter::updateRefreshProgress(int progressCurrent, int progressMax)
 {
     if (!m_refreshProgressShown)
         return;
-    const qint64 elapsed = m_refreshTimer.elapsed();
+    const qint64 elapsed = refreshElapsed();
     if (elapsed - m_lastProgressUpdate < 500)
         return;
     updateWindowTitle(progressCurrent, progressMax);

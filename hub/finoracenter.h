@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class FinoraCenterClass;
@@ -83,6 +84,9 @@ public:
     static QString readVifVersion();
     int runningVlmCount() const { return m_runningVlmCount; }
 
+    // The milliseconds clock of the refresh progress; an empty one restores the steady clock.
+    void setRefreshClock(std::function<qint64()> clock) { m_refreshClock = std::move(clock); }
+
 public slots:
     void endRefreshTransaction();
     void activateMainWindow();
@@ -132,6 +136,7 @@ private:
     void showTaxFolderContentPage();
     void updateDataDirLabel();
     void showEmptyStateReason();
+    qint64 refreshElapsed() const;
     void showPage(QWidget* page, int level);
 
     std::unique_ptr<FinoraCenterClass> ui;
@@ -152,6 +157,8 @@ private:
     std::array<QWidget*, 3> m_pageLevels {};
     int m_runningVlmCount = 0;
     QElapsedTimer m_refreshTimer;
+    std::function<qint64()> m_refreshClock;
+    qint64 m_refreshStart = 0;
     bool m_refreshProgressShown = false;
     QTimer* m_searchDelayTimer = nullptr;
 };

@@ -85,6 +85,7 @@ private Q_SLOTS:
     void initTestCase();
     void init();
     void cleanup();
+    void refreshProgressInTheTitle();
     void emptyStates();
     void changeDataDir_data();
     void changeDataDir();
@@ -185,6 +186,41 @@ QStringList TestFinoraCenterTaxFiles::listedNames() const
         names.append(QFileInfo(taxFile->path(false)).fileName());
     names.sort();
     return names;
+}
+
+void TestFinoraCenterTaxFiles::refreshProgressInTheTitle()
+{
+    makeWindow();
+    qint64 now = 0;
+    m_window->setRefreshClock([&now] { return now; });
+    const QString plain = QStringLiteral("Finora-Center");
+    m_window->onBeginRefreshTaxFileManager();
+    m_window->updateWindowTitle(0, 0);
+    // Four files or fewer never show progress, however slow.
+    now = 10000;
+    m_window->onRefreshTaxFileManagerProgress(4, 1000);
+    QCOMPARE(m_window->windowTitle(), plain);
+    // An estimated rest of at most 1500 ms shows nothing: 300 / 5 * 25 = 1500.
+    m_window->onBeginRefreshTaxFileManager();
+    now += 300;
+    m_window->onRefreshTaxFileManagerProgress(5, 30);
+    QCOMPARE(m_window->windowTitle(), plain);
+    // More than that: shown, painted once 500 ms have passed since the last paint.
+    now += 10;
+    m_window->onRefreshTaxFileManagerProgress(5, 31);
+    QCOMPARE(m_window->windowTitle(), plain);
+    now = 10000 + 500;
+    m_window->onRefreshTaxFileManagerProgress(10, 20);
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Finora-Center - (aktualisiere ... 50%)"));
+    now += 499;
+    m_window->onRefreshTaxFileManagerProgress(15, 20);
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Finora-Center - (aktualisiere ... 50%)"));
+    now += 1;
+    m_window->onRefreshTaxFileManagerProgress(15, 20);
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Finora-Center - (aktualisiere ... 75%)"));
+    m_window->onEndRefreshTaxFileManager();
+    QCOMPARE(m_window->windowTitle(), plain);
+    m_window->setRefreshClock({});
 }
 
 void TestFinoraCenterTaxFiles::emptyStates()
