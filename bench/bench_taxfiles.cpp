@@ -8,6 +8,7 @@
 #include "demodatagenerator.h"
 #include "modeinfos.h"
 #include "standintaxcasefile.h"
+#include "taxfile.h"
 #include "taxfilemanager.h"
 #include "taxfilesfiltermodel.h"
 #include "taxfilesmodel.h"
