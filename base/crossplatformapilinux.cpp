@@ -515,3 +515,16 @@ bool CrossPlatformApiLinux::reservedTrue()
 {
     return true;
 }
+
+bool CrossPlatformApiLinux::isPathAccessible(const char* path)
+{
+    const QString target = decoded(path);
+    if (target.isEmpty())
+        return true;
+    const QByteArray native = QFile::encodeName(target);
+    struct stat status = {};
+    if (::stat(native.constData(), &status) != 0)
+        return true;
+    const int rights = S_ISDIR(status.st_mode) ? (R_OK | X_OK) : R_OK;
+    return ::access(native.constData(), rights) == 0;
+}

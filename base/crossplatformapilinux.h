@@ -47,4 +47,6 @@ public:
     int driveType(const char* path) override;
     bool isICloudDrivePath(const char* path) override;
     bool reservedTrue() override;
+    // A folder the user can list and enter; a path that does not exist is not refused here.
+    bool isPathAccessible(const char* path) override;
 };

@@ -1,11 +1,14 @@
-// Refresh of a folder of stand-in tax-case files (cold: every file read; warm: nothing changed) and
-// search plus sort over the rows, each beside a baseline measured in the same run.
+// Refresh of a folder of stand-in tax-case files (cold: every file read; warm: nothing changed; one file
+// changed on disk until the list shows its new values) and search plus sort over the rows, each beside a
+// baseline measured in the same run.
 //
 //     bench_taxfiles [file count, default 10000] [repetitions, default 5]
 #include "benchreport.h"
 
 #include "demodatagenerator.h"
 #include "modeinfos.h"
+#include "standintaxcasefile.h"
+#include "taxfile.h"
 #include "taxfilemanager.h"
 #include "taxfilesfiltermodel.h"
 #include "taxfilesmodel.h"
@@ -105,6 +108,41 @@ int main(int argc, char* argv[])
     TaxFilesModel model(manager.get(), &modeInfos);
     TaxFilesFilterModel proxy;
     proxy.setSourceModel(&model);
+
+    // One file changed on disk until the sorted list shows its new comment.
+    const QString changedPath = manager->taxFiles().at(fileCount / 2)->path(false);
+    const QString changedId = manager->taxFiles().at(fileCount / 2)->id();
+    proxy.setSortType(TaxFilesFilterModel::ModifiedDateDesc);
+    int change = 0;
+    QString expectedComment;
+    QString shownComment;
+    const double changed = measure(
+        repetitions,
+        [&] {
+            StandinTaxCaseFile file;
+            file.readFile(changedPath);
+            expectedComment = QStringLiteral("Geändert %1").arg(++change);
+            file.setQuickViewItem(QStringLiteral("Kommentar"), expectedComment);
+            file.writeFile(changedPath);
+            // Each change a second later than the one before, whatever the file system's time resolution.
+            QFile written(changedPath);
+            if (written.open(QIODevice::ReadWrite))
+                written.setFileTime(QDateTime::currentDateTime().addSecs(change), QFileDevice::FileModificationTime);
+        },
+        [&] {
+            manager->refresh();
+            // The newest file comes first in the list.
+            const QModelIndex first = proxy.index(0, 0);
+            shownComment = first.data(TaxFilesModel::TaxFileIdRole).toString() == changedId
+                ? first.data(TaxFilesModel::CommentRole).toString()
+                : QString();
+        });
+    if (shownComment != expectedComment) {
+        out() << "the changed file is not shown first with its new comment" << Qt::endl;
+        return 1;
+    }
+    report(QStringLiteral("one file changed until listed"), changed, QStringLiteral("walk + stat"), walk);
+    proxy.setSortType(TaxFilesFilterModel::DefaultOrder);
     QStringList names;
     for (int row = 0; row < model.rowCount(); ++row)
         names.append(model.index(row, 0).data(TaxFilesModel::DisplayNameRole).toString());

@@ -13,6 +13,7 @@
 #include "hoverpushbutton.h"
 #include "metricmanager.h"
 #include "modeinfos.h"
+#include "pixmapmanager.h"
 #include "simpleelidedlabel.h"
 #include "stringfunctions.h"
 #include "stylesheetmanager.h"
@@ -26,6 +27,7 @@
 #include "toolboxproxy.h"
 #include "vlmskyhop.h"
 #include "widgetlayoutsaver.h"
+#include "widgetstyling.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -242,10 +244,18 @@ void FinoraCenter::setupTaxFileArea()
     colors->applyColorSet(ui->m_buttonResetFilter, QStringLiteral("TertiaryButton"));
     ui->m_buttonDetails->setToolTip(
         QStringLiteral("Detaillierte \u00dcbersicht der angezeigten Steuerf\u00e4lle erstellen"));
+    ui->m_buttonDetails->setSecondIcon(
+        QIcon(*hubPixmapManager()->pixmap(QStringLiteral("sc_detaillierte_uebersicht"), true)), false);
     ui->m_buttonDetails->setIconSize(smallIcon);
     colors->applyColorSet(ui->m_buttonDetails, QStringLiteral("TertiaryButton"));
+    connect(ui->m_buttonDetails, &QAbstractButton::clicked, this, &FinoraCenter::onOpenTaxFilesOverviewClicked);
+    const QPixmap* folderPicture = hubPixmapManager()->pixmap(QStringLiteral("sc_selectDataFolder"), true);
+    if (!folderPicture->isNull())
+        ui->m_selectDataFolderPushButton->setFixedSize(folderPicture->size());
     ui->m_selectDataFolderPushButton->setContentsMargins(0, 0, 0, 0);
     ui->m_selectDataFolderPushButton->setToolTip(QStringLiteral("Datenverzeichnis ausw\u00e4hlen"));
+    ui->m_selectDataFolderPushButton->setText(QString());
+    styleImageButton(ui->m_selectDataFolderPushButton, QStringLiteral("sc_selectDataFolder"), false, false);
 
     m_iconsItemDelegate = new TaxFileIconsItemDelegate(this, m_modeInfos);
     connect(m_iconsItemDelegate, &TaxFileIconsItemDelegate::openTaxFile, this, &FinoraCenter::openTaxFile);
@@ -300,6 +310,7 @@ void FinoraCenter::setupTaxFileArea()
     ui->m_addNewTaxFileToCurrentTaxFolderWidget->setModes(availableModes());
     connect(ui->m_addNewTaxFileToCurrentTaxFolderWidget, &AddNewTaxFileWidget::buttonClicked, this,
         &FinoraCenter::addTaxFile);
+    connect(ui->m_selectDataFolderPushButton, &QAbstractButton::clicked, this, &FinoraCenter::changeDataDir);
     ApplicationColorScheme::setBackgroundColor(ui->m_footer, colors->color(QStringLiteral("Layout-bkg")));
     setupColumnHeaderClicks();
     updateDataDirLabel();
@@ -403,20 +414,6 @@ void FinoraCenter::activateMainWindow()
     activateWindow();
 }
 
-void FinoraCenter::openFolder(const QString& path)
-{
-    const QString folder = QFileInfo(path).absolutePath();
-    if (QFileInfo(folder).isDir()) {
-        CrossPlatformApi::openPath(StringFunctions::toCp1252(QDir::toNativeSeparators(folder)).c_str());
-        return;
-    }
-    CrossPlatformApi::messageBox(StringFunctions::toCp1252(QStringLiteral("Der Ordner \u00bb%1\u00ab konnte nicht "
-                                                                          "ge\u00f6ffnet werden.")
-                                                               .arg(QDir::toNativeSeparators(folder)))
-                                     .c_str(),
-        StringFunctions::toCp1252(QStringLiteral("Ordner \u00f6ffnen")).c_str(), CrossPlatformApi::styleWarningOk);
-}
-
 void FinoraCenter::setupIconView(QAbstractItemDelegate* delegate)
 {
     if (!delegate)
@@ -507,22 +504,39 @@ void FinoraCenter::updateEmptyState()
     const bool empty = !m_taxFilesFilterModel || m_taxFilesFilterModel->rowCount() == 0;
     ui->m_itemViewLayoutStackedWidget->setCurrentWidget(
         empty ? ui->m_emptyStatePage : ui->m_itemViewLayoutStackedWidgetPage);
-    if (!empty)
-        return;
+    if (empty)
+        showEmptyStateReason();
+    if (!ui->m_dataDirGroupBox->isHidden())
+        updateDetailsButton(2);
+}
+
+void FinoraCenter::showEmptyStateReason()
+{
     // Say why the view is empty: a data folder that cannot be listed is not the same as no files.
     const QString folder = homeDataDir();
     const bool folderShown = m_currentTaxFileManager == m_directoryTaxFileManager;
     const QFileInfo info(folder);
-    if (folderShown && (folder.isEmpty() || !info.isDir()))
-        ui->m_emptyDataFolderLabel->setText(QStringLiteral("Das Datenverzeichnis \u00bb%1\u00ab existiert nicht.")
-                                                .arg(QDir::toNativeSeparators(folder)));
-    else if (folderShown && !info.isReadable())
-        ui->m_emptyDataFolderLabel->setText(
-            QStringLiteral("Das Datenverzeichnis \u00bb%1\u00ab kann nicht gelesen werden.")
-                .arg(QDir::toNativeSeparators(folder)));
-    else
-        ui->m_emptyDataFolderLabel->setText(
-            QStringLiteral("Die aktuelle Ansicht enth\u00e4lt keine Steuerf\u00e4lle."));
+    QLabel* label = ui->m_emptyDataFolderLabel;
+    if (folderShown && (folder.isEmpty() || !info.isDir())) {
+        label->setText(QStringLiteral("Das Datenverzeichnis \u00bb%1\u00ab existiert nicht.")
+                           .arg(QDir::toNativeSeparators(folder)));
+        return;
+    }
+    if (folderShown && !info.isReadable()) {
+        label->setText(QStringLiteral("Das Datenverzeichnis \u00bb%1\u00ab kann nicht gelesen werden.")
+                           .arg(QDir::toNativeSeparators(folder)));
+        return;
+    }
+    // Files that the search hides all, or no files at all.
+    const bool hidden = m_currentTaxFileManager && m_currentTaxFileManager->hasTaxFiles();
+    const QPixmap* picture = hubPixmapManager()->pixmap(
+        hidden ? QStringLiteral("sc_empty_state_suche") : QStringLiteral("sc_empty_state"), true);
+    if (!picture->isNull()) {
+        label->setPixmap(*picture);
+        return;
+    }
+    label->setText(hidden ? QStringLiteral("Kein Steuerfall passt zur Suche.")
+                          : QStringLiteral("Die aktuelle Ansicht enth\u00e4lt keine Steuerf\u00e4lle."));
 }
 
 void FinoraCenter::updateWindowTitle(int progressCurrent, int progressMax)
@@ -536,7 +550,13 @@ void FinoraCenter::updateWindowTitle(int progressCurrent, int progressMax)
 void FinoraCenter::onBeginRefreshTaxFileManager()
 {
     m_refreshTimer.start();
+    m_refreshStart = m_refreshClock ? m_refreshClock() : 0;
     m_lastProgressUpdate = 0;
+}
+
+qint64 FinoraCenter::refreshElapsed() const
+{
+    return m_refreshClock ? m_refreshClock() - m_refreshStart : m_refreshTimer.elapsed();
 }
 
 void FinoraCenter::onRefreshTaxFileManagerProgress(int progressCurrent, int progressMax)
@@ -544,7 +564,7 @@ void FinoraCenter::onRefreshTaxFileManagerProgress(int progressCurrent, int prog
     if (progressCurrent < 5)
         return;
     if (!m_refreshProgressShown) {
-        const qint64 rest = (m_refreshTimer.elapsed() / progressCurrent) * (progressMax - progressCurrent);
+        const qint64 rest = (refreshElapsed() / progressCurrent) * (progressMax - progressCurrent);
         if (rest > 1500)
             showRefreshProgress();
     }
@@ -566,7 +586,7 @@ void FinoraCenter::updateRefreshProgress(int progressCurrent, int progressMax)
 {
     if (!m_refreshProgressShown)
         return;
-    const qint64 elapsed = m_refreshTimer.elapsed();
+    const qint64 elapsed = refreshElapsed();
     if (elapsed - m_lastProgressUpdate < 500)
         return;
     updateWindowTitle(progressCurrent, progressMax);
@@ -580,24 +600,6 @@ void FinoraCenter::onEndRefreshTaxFileManager()
     updateSearchTextFilter();
     hideRefreshProgress();
     QTimer::singleShot(50, this, &FinoraCenter::updateEmptyState);
-}
-
-void FinoraCenter::addTaxFile(const QString& mode)
-{
-    // Starting the tax-return program for a new file is not built yet.
-    Q_UNUSED(mode)
-}
-
-void FinoraCenter::openTaxFile(const QString& taxFileId)
-{
-    // Starting the tax-return program on the file is not built yet.
-    Q_UNUSED(taxFileId)
-}
-
-void FinoraCenter::renameTaxFile(const QString& taxFileId)
-{
-    // The rename dialog is not built yet.
-    Q_UNUSED(taxFileId)
 }
 
 void FinoraCenter::checkUpdateResult()

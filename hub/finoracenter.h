@@ -10,12 +10,14 @@
 #include <QTimer>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class FinoraCenterClass;
 class ModeInfo;
 class ModeInfos;
 class QAbstractButton;
+class TaxFile;
 class QAbstractItemDelegate;
 class QLabel;
 class QObjectBrowser;
@@ -83,6 +85,23 @@ public:
     void setupAddOnButtons();
     void showLoginPage();
 
+    // The tax-return program (finoracentervlm.cpp): "VLM.exe" in the program folder.
+    static QString taxReturnProgramPath();
+    // True when the program has the file open; then the user is asked about that window.
+    bool isTaxFileOpenElsewhere(const QString& path, QWidget* parent);
+    void openTaxFileInProgram(TaxFile* taxFile);
+    QStringList buildOpenTaxFileArguments(const TaxFile* taxFile) const;
+    bool startVLMWithParam(const QStringList& arguments);
+    // The started process (owned by the caller until it finishes), or null after the error message.
+    QProcess* startVLM(const QStringList& arguments, bool detached);
+    // The notice before a forecast; false when the user cancels it.
+    bool confirmPrognosisStart(QWidget* parent);
+    static QString readVifVersion();
+    int runningVlmCount() const { return m_runningVlmCount; }
+
+    // The milliseconds clock of the refresh progress; an empty one restores the steady clock.
+    void setRefreshClock(std::function<qint64()> clock) { m_refreshClock = std::move(clock); }
+
 public slots:
     void endRefreshTransaction();
     void activateMainWindow();
@@ -141,6 +160,17 @@ public slots:
     void onResetSearchFilter();
     void updateSearchTextFilter();
 
+    // The data folder, renaming and the overview (finoracentertaxfiles.cpp).
+    bool changeDataDir();
+    void openDataDir();
+    void onDataDirRecursiveCheckBoxStateChanged(int state);
+    void exportTaxFilesOverview();
+    void onOpenTaxFilesOverviewClicked();
+
+    // The tax-return program (finoracentervlm.cpp).
+    bool createNewTaxFileInFolder(const QString& mode, bool convert);
+    void vlmFinished(int exitCode, QProcess::ExitStatus exitStatus);
+
 protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -158,6 +188,8 @@ private:
     void setupLoginPage();
     void showTaxFolderContentPage();
     void updateDataDirLabel();
+    void showEmptyStateReason();
+    qint64 refreshElapsed() const;
     void showPage(QWidget* page, int level);
     // Header and search (finoracenterheader.cpp, finoracentersearch.cpp).
     void applyScreenWhenMouseReleased();
@@ -183,6 +215,8 @@ private:
     std::array<QWidget*, 3> m_pageLevels {};
     int m_runningVlmCount = 0;
     QElapsedTimer m_refreshTimer;
+    std::function<qint64()> m_refreshClock;
+    qint64 m_refreshStart = 0;
     bool m_refreshProgressShown = false;
     QTimer* m_searchDelayTimer = nullptr;
     QPointer<QObjectBrowser> m_objectBrowser;

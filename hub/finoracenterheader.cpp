@@ -24,7 +24,6 @@
 #include "taxfilemanager.h"
 #include "taxfilestoragesimplefolder.h"
 #include "toolboxproxy.h"
-#include "vifversion.h"
 #include "vlmskyhop.h"
 #include "webaddress.h"
 #include "widgetstyling.h"

@@ -52,13 +52,17 @@ TaxFileRenameResult renameTaxFileOnDisk(TaxFile* taxFile, const QString& newName
     const QDir storageFolder(taxFile->storage()->directoryPath());
     const QString oldAbsolute = QDir::cleanPath(storageFolder.absoluteFilePath(stored));
     result.oldPath = QFileInfo(oldAbsolute).canonicalFilePath();
+    const bool sourceFound = !result.oldPath.isEmpty();
+    // A file that is gone is named by the path it had.
+    if (!sourceFound)
+        result.oldPath = oldAbsolute;
     result.newPath = QDir::cleanPath(storageFolder.absoluteFilePath(newStored));
 
     // The caller hands in a plain file name; anything that would leave the file's folder is refused.
     const bool validName
         = !newName.isEmpty() && !newName.contains(QLatin1Char('/')) && !newName.contains(QLatin1Char('\\'));
     // The listed name is renamed: for a symbolic link the link, not the file it points to elsewhere.
-    if (validName && !result.oldPath.isEmpty() && QFile::rename(oldAbsolute, result.newPath)) {
+    if (validName && sourceFound && QFile::rename(oldAbsolute, result.newPath)) {
         result.newPath = QFileInfo(result.newPath).canonicalFilePath();
         result.status = TaxFileRenameResult::RenameOk;
         taxFile->setFilePath(newStored);

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -513,6 +514,14 @@ void TestCrossPlatformApi::smallAnswers()
     QVERIFY(CrossPlatformApi::isICloudDrivePath("C:\\Users\\x\\iCloudDrive\\a"));
     QVERIFY(!CrossPlatformApi::isICloudDrivePath("/home/x/a"));
     QVERIFY(CrossPlatformApi::isPathAccessible("/"));
+    QVERIFY(CrossPlatformApi::isPathAccessible("/gibt/es/nicht"));
+    {
+        QTemporaryDir locked;
+        QVERIFY(QFile::setPermissions(locked.path(), QFileDevice::WriteOwner));
+        // The owner of every right (root) may still work in it.
+        QCOMPARE(CrossPlatformApi::isPathAccessible(QFile::encodeName(locked.path()).constData()), ::geteuid() == 0);
+        QFile::setPermissions(locked.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
     QVERIFY(!CrossPlatformApi::isAppStoreEdition());
     QVERIFY(CrossPlatformApi::storedText().empty());
     qputenv("FINORA_TEST_VALUE", "wert");

@@ -24,6 +24,7 @@ private Q_SLOTS:
     void cleanup();
 
     void reusesUnchangedFiles();
+    void damagedFilesAreListedWithoutValues();
     void reportsProgress();
     void refusesSecondRefresh();
     void followsFolderChanges();
@@ -60,6 +61,21 @@ void TestTaxFileManager::init()
     m_storage = std::make_unique<TaxFileStorageSimpleFolder>(m_modeInfos.get(), true);
     m_storage->open(m_sandbox->filePath(QStringLiteral("data")), false);
     m_manager = std::make_unique<TaxFileManager>(QStringLiteral("2025"), m_storage.get());
+}
+
+void TestTaxFileManager::damagedFilesAreListedWithoutValues()
+{
+    QVERIFY(writeTaxCase(dataPath(QStringLiteral("gut.est")), { QStringLiteral("Gut") }));
+    const QByteArray valid = "VLMSTANDIN 1\n[QuickView]\nDisplayID=Da\n";
+    QVERIFY(writeText(dataPath(QStringLiteral("abgeschnitten.est")), "VLMSTAND"));
+    QVERIFY(writeText(dataPath(QStringLiteral("leer.est")), QByteArray()));
+    QVERIFY(writeText(dataPath(QStringLiteral("fremd.est")), QByteArray("\x89PNG\r\n\x1a\n\0\0", 10)));
+    QVERIFY(writeText(dataPath(QStringLiteral("riesig.est")), valid + QByteArray(2 * 1024 * 1024, 'x')));
+    m_manager->refresh();
+    // Every file is listed; only the readable one has values.
+    QCOMPARE(m_manager->taxFiles().size(), 5);
+    for (const TaxFile* taxFile : m_manager->taxFiles())
+        QCOMPARE(taxFile->displayId(), taxFile->name() == QLatin1String("gut") ? QStringLiteral("Gut") : QString());
 }
 
 void TestTaxFileManager::cleanup()
@@ -293,7 +309,8 @@ void TestTaxFileManager::renameReportsMissingSource()
     QVERIFY(QFile::remove(dataPath(QStringLiteral("a.est"))));
     const TaxFileRenameResult result = renameTaxFileOnDisk(a, QStringLiteral("c"), m_modeInfos.get());
     QCOMPARE(result.status, int(TaxFileRenameResult::RenameSourceMissing));
-    QVERIFY(result.oldPath.isEmpty());
+    // The message names the file that is gone.
+    QCOMPARE(result.oldPath, dataPath(QStringLiteral("a.est")));
     QVERIFY(!QFileInfo::exists(dataPath(QStringLiteral("c.est"))));
     QCOMPARE(a->filePath(), QStringLiteral("a.est"));
 }

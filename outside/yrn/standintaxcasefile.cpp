@@ -112,6 +112,9 @@ bool StandinTaxCaseFile::read(QIODevice* device)
     m_dataFileInfo.clear();
     if (!device || !device->isReadable())
         return false;
+    // No tax-case summary is that large: such a file is not read at all.
+    if (!device->isSequential() && device->size() > maximumSize)
+        return false;
 
     // The first line decides, so that large files of other kinds are not read any further.
     QByteArray firstLine = device->readLine(formatMarker().size() + 3);

@@ -31,7 +31,8 @@ class QIODevice;
 // - A line "key=value" splits at its first "="; lines without "=" are ignored. Values keep their blanks.
 //   In values a backslash is written "\\", a line break "\n" and a carriage return "\r".
 // - Times are written "dd.MM.yyyy hh:mm:ss".
-// - Only the first maximumSize bytes of a file are read.
+// - A file larger than maximumSize bytes is not read (it counts as unreadable); of a stream only the
+//   first maximumSize bytes are read.
 class StandinTaxCaseFile
 {
 public:

@@ -53,6 +53,8 @@ void TestStandinTaxCaseFile::rejectsOtherContent_data()
     QTest::newRow("marker not first") << QByteArray("\nVLMSTANDIN 1\n[QuickView]\nDisplayID=x\n");
     QTest::newRow("binary") << QByteArray("\x00\x01\x02VLMSTANDIN 1", 15);
     QTest::newRow("ini without marker") << QByteArray("[QuickView]\nDisplayID=x\n");
+    QTest::newRow("over 1 MiB") << QByteArray("VLMSTANDIN 1\n[QuickView]\nDisplayID=x\n")
+            + QByteArray(StandinTaxCaseFile::maximumSize, ' ');
 }
 
 void TestStandinTaxCaseFile::rejectsOtherContent()

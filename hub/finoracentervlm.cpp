@@ -1,0 +1,242 @@
+// The main window's start and supervision of the tax-return program: opening a tax-case file, starting a
+// new one, the question when the file is open already, and the bookkeeping of the started programs.
+#include "finoracenter.h"
+
+#include "cconfiguration.h"
+#include "directorysymbols.h"
+#include "filefunctions.h"
+#include "inifile.h"
+#include "runningprocesses.h"
+#include "stringfunctions.h"
+#include "systemwideinfo.h"
+#include "taxfile.h"
+#include "taxfilemanager.h"
+#include "validatedbuffer.h"
+#include "yrnfilename.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QMessageBox>
+
+namespace {
+
+const QString& startCenterSection()
+{
+    static const QString section = QStringLiteral("StartCenter");
+    return section;
+}
+
+QString onVlmStartSetting()
+{
+    return cConfiguration::instance().getString(startCenterSection(), QStringLiteral("OnVLMStart"), QString());
+}
+
+// The name under which the process records when it was started (milliseconds since the epoch).
+const char* startTimeProperty()
+{
+    return "finoraStartedAt";
+}
+
+// A program that crashes within this time after its start is taken for a broken installation.
+constexpr qint64 crashAtOnceMs = 10000;
+
+// The launcher of the outside GUI-test tool when that tool is installed and its server runs, else empty.
+QString guiTestLauncher()
+{
+    if (!qEnvironmentVariableIsSet("SQUISH_PREFIX"))
+        return QString();
+    const QString launcher = QString::fromUtf8(qgetenv("SQUISH_PREFIX")) + QStringLiteral("/bin/dllpreload.exe");
+    if (!FileFunctions::fileExists(launcher) || findRunningProcess(QStringLiteral("_squishserver.exe")) == 0)
+        return QString();
+    return launcher;
+}
+
+void showInstallationError()
+{
+    QMessageBox::critical(nullptr, QStringLiteral("Fehlerhafte Installation"),
+        QStringLiteral(
+            "Ihre Installation ist fehlerhaft!\n\nDie Velmora kann nicht gestartet werden.\nInstallieren Sie "
+            "das Programm erneut."),
+        QMessageBox::Ok);
+}
+
+} // namespace
+
+QString FinoraCenter::taxReturnProgramPath()
+{
+    return QDir::toNativeSeparators(DirectorySymbols::applicationPath(QStringLiteral("VLM.exe")));
+}
+
+void FinoraCenter::openTaxFile(const QString& taxFileId)
+{
+    if (taxFileId.isEmpty() || !m_currentTaxFileManager)
+        return;
+    TaxFile* taxFile = m_currentTaxFileManager->taxFile(taxFileId);
+    if (!taxFile)
+        return;
+    if (isTaxFileOpenElsewhere(taxFile->path(false), this))
+        return;
+    // The question above may have let a refresh run: look the file up again.
+    taxFile = m_currentTaxFileManager->taxFile(taxFileId);
+    if (taxFile)
+        openTaxFileInProgram(taxFile);
+}
+
+bool FinoraCenter::isTaxFileOpenElsewhere(const QString& path, QWidget* parent)
+{
+    SystemWideInfo info(path);
+    if (!info.exists())
+        return false;
+    ValidatedBuffer buffer(8, 0);
+    if (!info.read(buffer))
+        return true;
+    const QMessageBox::StandardButton answer = QMessageBox::information(parent,
+        QStringLiteral("Steuerfall bereits ge\u00f6ffnet"),
+        QStringLiteral("Der Steuerfall ist bereits in einem anderen Fenster ge\u00f6ffnet.\nSoll das Fenster in den "
+                       "Vordergrund gebracht werden?"),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton);
+    // The window of another program cannot be raised from here on this system; the tax-return program
+    // keeps its window where the user left it. The file is not opened a second time either way.
+    Q_UNUSED(answer)
+    return true;
+}
+
+void FinoraCenter::openTaxFileInProgram(TaxFile* taxFile)
+{
+    if (!taxFile)
+        return;
+    startVLMWithParam(buildOpenTaxFileArguments(taxFile));
+}
+
+QStringList FinoraCenter::buildOpenTaxFileArguments(const TaxFile* taxFile) const
+{
+    QStringList arguments { QStringLiteral("-m%1").arg(taxFile->mode()),
+        QDir::toNativeSeparators(taxFile->path(false)) };
+    if (!taxFile->exists())
+        arguments.append(QStringLiteral("-n"));
+    return arguments;
+}
+
+void FinoraCenter::addTaxFile(const QString& mode)
+{
+    const QString prefix = QStringLiteral("convert:");
+    if (mode.startsWith(prefix, Qt::CaseSensitive))
+        createNewTaxFileInFolder(mode.mid(prefix.size()), true);
+    else
+        createNewTaxFileInFolder(mode, false);
+}
+
+bool FinoraCenter::createNewTaxFileInFolder(const QString& mode, bool convert)
+{
+    if (mode == QLatin1String("vorweg")) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (!confirmPrognosisStart(this))
+            return false;
+    }
+    startVLMWithParam({ QStringLiteral("-m%1").arg(mode), convert ? QStringLiteral("-c") : QStringLiteral("-n") });
+    return true;
+}
+
+bool FinoraCenter::confirmPrognosisStart(QWidget* parent)
+{
+    const QString key = QStringLiteral("PrognoseHintOff");
+    if (cConfiguration::instance().getLong(startCenterSection(), key, 0) != 0)
+        return true;
+    QMessageBox box(parent);
+    box.setWindowTitle(QStringLiteral("Hinweis zur Prognose"));
+    box.setTextFormat(Qt::RichText);
+    box.setText(QStringLiteral(
+        "Sie haben die Prognose gestartet. Diese dient <b><u>nicht</u></b> der Erstellung der "
+        "Steuererkl\u00e4rung.<br><br>Mit der Prognose k\u00f6nnen Sie w\u00e4hrend des Jahres Ihre Daten f\u00fcr "
+        "die zuk\u00fcnftige Steuererkl\u00e4rung vorerfassen. Die Daten der Prognose k\u00f6nnen Sie dann in die "
+        "Steuererkl\u00e4rung der Velmora des Folgejahres \u00fcbernehmen."));
+    box.setIcon(QMessageBox::Information);
+    box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+    auto* checkBox = new QCheckBox(QStringLiteral("Diesen Hinweis nicht mehr anzeigen"), &box);
+    box.setCheckBox(checkBox);
+    const int result = box.exec();
+    if (checkBox->isChecked())
+        cConfiguration::instance().setLong(startCenterSection(), key, 1);
+    return result != QMessageBox::Cancel;
+}
+
+bool FinoraCenter::startVLMWithParam(const QStringList& arguments)
+{
+    QProcess* process = startVLM(arguments, false);
+    if (process) {
+        ++m_runningVlmCount;
+        connect(process, &QProcess::finished, this, &FinoraCenter::vlmFinished);
+    }
+    if (process && onVlmStartSetting() == QLatin1String("Minimize"))
+        setWindowState(windowState() | Qt::WindowMinimized);
+    return true;
+}
+
+QProcess* FinoraCenter::startVLM(const QStringList& arguments, bool detached)
+{
+    const QString program = taxReturnProgramPath();
+    auto* process = new QProcess();
+    // The hub reads nothing the program writes: its output goes where the hub's own goes instead of
+    // piling up unread in the hub's memory.
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->setProperty(startTimeProperty(), QDateTime::currentMSecsSinceEpoch());
+    if (onVlmStartSetting() == QLatin1String("Terminate"))
+        detached = true;
+
+    const QString launcher = guiTestLauncher();
+    if (!launcher.isEmpty()) {
+        process->start(launcher, QStringList { program } + arguments, QIODevice::ReadWrite);
+    } else {
+        bool started = false;
+        if (detached) {
+            started = QProcess::startDetached(program, arguments, QString());
+        } else {
+            process->start(program, arguments, QIODevice::ReadWrite);
+            started = process->waitForStarted(30000);
+        }
+        if (!started) {
+            showInstallationError();
+            delete process;
+            return nullptr;
+        }
+    }
+    if (detached) {
+        // The process object was not used for the start; the window keeps it until it closes.
+        process->setParent(this);
+        QCoreApplication::exit(0);
+    }
+    return process;
+}
+
+void FinoraCenter::vlmFinished(int exitCode, QProcess::ExitStatus exitStatus)
+{
+    Q_UNUSED(exitCode)
+    const int previous = m_runningVlmCount--;
+    if (previous == 1)
+        setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+
+    QObject* source = sender();
+    if (!source)
+        return;
+    source->deleteLater();
+    // A program that crashes right after its start would otherwise vanish without a word.
+    const qint64 startedAt = source->property(startTimeProperty()).toLongLong();
+    if (exitStatus == QProcess::CrashExit && startedAt > 0
+        && QDateTime::currentMSecsSinceEpoch() - startedAt < crashAtOnceMs)
+        QMessageBox::critical(this, QStringLiteral("Fehlerhafte Installation"),
+            QStringLiteral("Die Velmora wurde direkt nach dem Start unerwartet beendet.\nInstallieren Sie das "
+                           "Programm erneut, wenn dies wiederholt auftritt."),
+            QMessageBox::Ok);
+}
+
+QString FinoraCenter::readVifVersion()
+{
+    const QString path = StringFunctions::fromCp1252(
+        YRNFileName(StringFunctions::toCp1252(QStringLiteral("<SYS_BASEDIR>/vlm.vif"))).asString());
+    if (path.isEmpty())
+        return QString();
+    IniFile file(path, false);
+    return file.getString(QStringLiteral("Checksum"), QStringLiteral("Version"), QString());
+}

@@ -1,0 +1,526 @@
+// ctest-labels: widget
+// The tax-case area of the main window: empty states, the data folder, renaming and the overview.
+#include "cconfiguration.h"
+#include "crossplatformapi.h"
+#include "filefunctions.h"
+#include "finoracenter.h"
+#include "finoracenterform.h"
+#include "hoverbutton.h"
+#include "hubinstallationfixture.h"
+#include "inifile.h"
+#include "messageboxanswerer.h"
+#include "modalanswerer.h"
+#include "newtaxfilenamedialog.h"
+#include "pixmapmanager.h"
+#include "recentfilepaths.h"
+#include "simpleelidedlabel.h"
+#include "startrecorder.h"
+#include "systemwideinfo.h"
+#include "taxfile.h"
+#include "taxfilemanager.h"
+#include "taxfilesettings.h"
+#include "taxfilestorage.h"
+#include "widgetstyling.h"
+
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QString anna = QStringLiteral("Anna M\u00fcller.est");
+const QString bernd = QStringLiteral("Bernd Weber.est");
+
+long startCenterValue(const QString& key)
+{
+    return cConfiguration::instance().getLong(QStringLiteral("StartCenter"), key, -1);
+}
+
+// Answers the next folder dialog with the folder.
+ModalAnswerer::Action chooseFolder(const QString& folder)
+{
+    return [folder](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (!dialog) {
+            if (auto* other = qobject_cast<QDialog*>(modal))
+                other->reject();
+            return;
+        }
+        dialog->setDirectory(folder);
+        static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
+    };
+}
+
+// Answers the next rename dialog with the name; runs the extra step first.
+ModalAnswerer::Action enterName(const QString& name, std::function<void()> before = {})
+{
+    return [name, before](QWidget* modal) {
+        auto* dialog = qobject_cast<NewTaxFileNameDialog*>(modal);
+        if (!dialog) {
+            if (auto* other = qobject_cast<QDialog*>(modal))
+                other->reject();
+            return;
+        }
+        if (before)
+            before();
+        dialog->findChild<QLineEdit*>(QStringLiteral("m_newFilenameLineEdit"))->setText(name);
+        dialog->accept();
+    };
+}
+
+} // namespace
+
+class TestFinoraCenterTaxFiles : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void refreshProgressInTheTitle();
+    void emptyStates();
+    void changeDataDir_data();
+    void changeDataDir();
+    void dataFolderLabelShortensLongPaths();
+    void storageSwitchAndSubfolders();
+    void foldersOpenAsLocalAddresses();
+    void renameReplacesInvalidCharactersAndTakesTheCompanions();
+    void renameRefusesAFileOpenInTheProgram();
+    void renameFailures_data();
+    void renameFailures();
+    void refreshRequestedDuringRenameRunsOnceAfterwards();
+    void overviewListsEveryFileOfTheFolder();
+    void overviewRefusals_data();
+    void overviewRefusals();
+
+private:
+    void makeWindow(int storageType = 2);
+    QString path(const QString& name) const { return m_dataFolder + QLatin1Char('/') + name; }
+    QString idOf(const QString& name) const;
+    QStringList listedNames() const;
+    QByteArray readData(const QString& name) const;
+
+    std::unique_ptr<TestSandbox> m_sandbox;
+    QString m_program;
+    QString m_dataFolder;
+    std::unique_ptr<FinoraCenter> m_window;
+};
+
+void TestFinoraCenterTaxFiles::initTestCase()
+{
+    // One installation for all tests; the data folder is made anew for each.
+    m_sandbox = std::make_unique<TestSandbox>();
+    QVERIFY(m_sandbox->isValid());
+    m_program = HubInstallationFixture::install(*m_sandbox);
+    QVERIFY(HubInstallationFixture::open(m_program));
+    QVERIFY(QFile::copy(QStringLiteral(FINORA_VLM_STANDIN), m_program + QStringLiteral("VLM.exe")));
+    m_dataFolder = homeDataDir();
+    QVERIFY(hubPixmapManager()->loadImageMapping(
+        HubInstallationFixture::sourceFolder() + QStringLiteral("/media/images/images.xml")));
+    qputenv("FINORA_VLM_TIMEOUT_MS", "30000");
+    qputenv("FINORA_VLM_QUIT_FILE", m_sandbox->filePath(QStringLiteral("vlm.quit")).toUtf8());
+}
+
+void TestFinoraCenterTaxFiles::init()
+{
+    QFile::remove(m_sandbox->filePath(QStringLiteral("vlm.quit")));
+    QDir(m_dataFolder).removeRecursively();
+    QVERIFY(QDir().mkpath(m_dataFolder));
+    setHomeDataDir(m_dataFolder);
+    cConfiguration::instance().setLong(QStringLiteral("StartCenter"), QStringLiteral("StorageRecursive"), 0);
+    QVERIFY(TaxCaseFixture::writeTaxCase(path(anna), { QStringLiteral("Anna") }));
+    QVERIFY(TaxCaseFixture::writeTaxCase(path(bernd), { QStringLiteral("Bernd") }));
+    QVERIFY(TaxCaseFixture::writeTaxCase(path(QStringLiteral("Archiv/Carla Koch.est")), { QStringLiteral("Carla") }));
+}
+
+void TestFinoraCenterTaxFiles::cleanup()
+{
+    CrossPlatformApi::setKeyStateHandler({});
+    // A tax-return program still running ends; the window lets go of it.
+    QVERIFY(m_sandbox->writeFile(QStringLiteral("vlm.quit"), {}));
+    if (m_window)
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->runningVlmCount(), 0, 20000);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_window.reset();
+}
+
+QByteArray TestFinoraCenterTaxFiles::readData(const QString& name) const
+{
+    QFile file(path(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void TestFinoraCenterTaxFiles::makeWindow(int storageType)
+{
+    cConfiguration::instance().setLong(QStringLiteral("StartCenter"), QStringLiteral("StorageType"), storageType);
+    m_window = std::make_unique<FinoraCenter>();
+    m_window->show();
+    TaxFileManager* expected
+        = storageType == 1 ? m_window->recentTaxFileManager() : m_window->directoryTaxFileManager();
+    // The stored storage is chosen, and listed, shortly after the window is built.
+    QSignalSpy listed(expected, &TaxFileManager::endRefresh);
+    QTRY_VERIFY(listed.count() > 0);
+    QCOMPARE(m_window->currentTaxFileManager(), expected);
+    QVERIFY(!expected->isRefreshing());
+}
+
+QString TestFinoraCenterTaxFiles::idOf(const QString& name) const
+{
+    TaxFile* taxFile = m_window->directoryTaxFileManager()->taxFileForPath(path(name));
+    return taxFile ? taxFile->id() : QString();
+}
+
+QStringList TestFinoraCenterTaxFiles::listedNames() const
+{
+    QStringList names;
+    const QList<TaxFile*> files = m_window->currentTaxFileManager()->taxFiles();
+    for (const TaxFile* taxFile : files)
+        names.append(QFileInfo(taxFile->path(false)).fileName());
+    names.sort();
+    return names;
+}
+
+void TestFinoraCenterTaxFiles::refreshProgressInTheTitle()
+{
+    makeWindow();
+    qint64 now = 0;
+    m_window->setRefreshClock([&now] { return now; });
+    const QString plain = QStringLiteral("Finora-Center");
+    m_window->onBeginRefreshTaxFileManager();
+    m_window->updateWindowTitle(0, 0);
+    // Four files or fewer never show progress, however slow.
+    now = 10000;
+    m_window->onRefreshTaxFileManagerProgress(4, 1000);
+    QCOMPARE(m_window->windowTitle(), plain);
+    // An estimated rest of at most 1500 ms shows nothing: 300 / 5 * 25 = 1500.
+    m_window->onBeginRefreshTaxFileManager();
+    now += 300;
+    m_window->onRefreshTaxFileManagerProgress(5, 30);
+    QCOMPARE(m_window->windowTitle(), plain);
+    // More than that: shown, painted once 500 ms have passed since the last paint.
+    now += 10;
+    m_window->onRefreshTaxFileManagerProgress(5, 31);
+    QCOMPARE(m_window->windowTitle(), plain);
+    now = 10000 + 500;
+    m_window->onRefreshTaxFileManagerProgress(10, 20);
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Finora-Center - (aktualisiere ... 50%)"));
+    now += 499;
+    m_window->onRefreshTaxFileManagerProgress(15, 20);
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Finora-Center - (aktualisiere ... 50%)"));
+    now += 1;
+    m_window->onRefreshTaxFileManagerProgress(15, 20);
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Finora-Center - (aktualisiere ... 75%)"));
+    m_window->onEndRefreshTaxFileManager();
+    QCOMPARE(m_window->windowTitle(), plain);
+    m_window->setRefreshClock({});
+}
+
+void TestFinoraCenterTaxFiles::emptyStates()
+{
+    makeWindow();
+    const FinoraCenterClass* ui = m_window->form();
+    QTRY_COMPARE(m_window->taxFilesFilterModel()->rowCount(), 2);
+    QTRY_COMPARE(ui->m_itemViewLayoutStackedWidget->currentWidget(), ui->m_itemViewLayoutStackedWidgetPage);
+    QVERIFY(ui->m_buttonDetails->isVisible());
+
+    // Files exist, the search hides them all.
+    m_window->taxFilesFilterModel()->setSearchText(QStringLiteral("niemand"));
+    m_window->updateEmptyState();
+    QCOMPARE(ui->m_itemViewLayoutStackedWidget->currentWidget(), ui->m_emptyStatePage);
+    const QImage search = hubPixmapManager()->pixmap(QStringLiteral("sc_empty_state_suche"), true)->toImage();
+    QVERIFY(!search.isNull());
+    QCOMPARE(ui->m_emptyDataFolderLabel->pixmap().toImage(), search);
+
+    // No files at all.
+    m_window->taxFilesFilterModel()->setSearchText(QString());
+    QVERIFY(QFile::remove(path(anna)) && QFile::remove(path(bernd)));
+    m_window->refreshOrDefer();
+    QTRY_COMPARE(ui->m_emptyDataFolderLabel->pixmap().toImage(),
+        hubPixmapManager()->pixmap(QStringLiteral("sc_empty_state"), true)->toImage());
+    QVERIFY(!ui->m_buttonDetails->isVisible());
+}
+
+void TestFinoraCenterTaxFiles::changeDataDir_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("changed");
+    QTest::newRow("cancelled") << QString() << false;
+    QTest::newRow("same folder") << QStringLiteral("%data") << false;
+    QTest::newRow("other folder") << QStringLiteral("Anderswo") << true;
+}
+
+void TestFinoraCenterTaxFiles::changeDataDir()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, changed);
+    QVERIFY(TaxCaseFixture::writeTaxCase(m_sandbox->filePath(QStringLiteral("Anderswo/Dora.est"))));
+    makeWindow();
+    QTRY_COMPARE(m_window->taxFilesFilterModel()->rowCount(), 2);
+    const QString folder = answer == QLatin1String("%data") ? m_dataFolder : m_sandbox->filePath(answer);
+    ModalAnswerer answerer;
+    if (!answer.isEmpty())
+        answerer.handleNext(chooseFolder(folder));
+    QCOMPARE(m_window->changeDataDir(), changed);
+    QCOMPARE(answerer.dialogs(), QStringList { QStringLiteral("QFileDialog") });
+    QCOMPARE(homeDataDir(), changed ? folder : m_dataFolder);
+    QCOMPARE(m_window->directoryTaxFileManager()->storage()->directoryPath(), changed ? folder : m_dataFolder);
+    if (changed) {
+        QTRY_COMPARE(m_window->taxFilesFilterModel()->rowCount(), 1);
+        QCOMPARE(listedNames(), QStringList { QStringLiteral("Dora.est") });
+        QCOMPARE(m_window->form()->m_currentDataPathLabel->text(), folder);
+    }
+}
+
+void TestFinoraCenterTaxFiles::dataFolderLabelShortensLongPaths()
+{
+    const QString folder = m_sandbox->filePath(
+        QStringLiteral("Ein sehr langer Ordnername/der noch weiter geht/bis die Zeile nicht mehr reicht"));
+    QVERIFY(QDir().mkpath(folder));
+    makeWindow();
+    ModalAnswerer answerer;
+    answerer.handleNext(chooseFolder(folder));
+    QVERIFY(m_window->changeDataDir());
+    const SimpleElidedLabel* label = m_window->form()->m_currentDataPathLabel;
+    QCOMPARE(label->toolTip(), folder);
+    QVERIFY(label->text().size() <= 60);
+    QVERIFY(label->text().endsWith(QStringLiteral("nicht mehr reicht")));
+
+    // Control and Shift held down: the overview instead of the dialog.
+    CrossPlatformApi::setKeyStateHandler([](int key) { return key == 16 || key == 17; });
+    QVERIFY(TaxCaseFixture::writeTaxCase(folder + QStringLiteral("/Emil.est")));
+    m_window->refreshOrDefer();
+    QTRY_COMPARE(m_window->taxFilesFilterModel()->rowCount(), 1);
+    StartRecorder recorder;
+    QVERIFY(!m_window->changeDataDir());
+    QCOMPARE(answerer.dialogs().size(), 1);
+    QCOMPARE(recorder.count(), 1);
+    QVERIFY(recorder.last().target.startsWith(folder + QStringLiteral("/Alle Steuerarten (")));
+}
+
+void TestFinoraCenterTaxFiles::storageSwitchAndSubfolders()
+{
+    makeWindow();
+    const FinoraCenterClass* ui = m_window->form();
+    QTRY_COMPARE(m_window->taxFilesFilterModel()->rowCount(), 2);
+    QCOMPARE(ui->m_buttonStorageDirectory->toolTip(),
+        QStringLiteral("Alle Steuerf\u00e4lle im ausgew\u00e4hlten Verzeichnis"));
+
+    QSignalSpy refreshes(m_window->directoryTaxFileManager(), &TaxFileManager::endRefresh);
+    m_window->onDataDirRecursiveCheckBoxStateChanged(Qt::Checked);
+    QCOMPARE(startCenterValue(QStringLiteral("StorageRecursive")), 1L);
+    QCOMPARE(ui->m_buttonStorageDirectory->toolTip(),
+        QStringLiteral("Alle Steuerf\u00e4lle im ausgew\u00e4hlten Verzeichnis inkl. Unterverzeichnisse"));
+    QTRY_COMPARE(m_window->taxFilesFilterModel()->rowCount(), 3);
+    // The same value again changes nothing.
+    const int count = int(refreshes.count());
+    m_window->onDataDirRecursiveCheckBoxStateChanged(Qt::Checked);
+    QTest::qWait(100);
+    QCOMPARE(int(refreshes.count()), count);
+    m_window->onDataDirRecursiveCheckBoxStateChanged(Qt::Unchecked);
+    QCOMPARE(startCenterValue(QStringLiteral("StorageRecursive")), 0L);
+    QTRY_COMPARE(m_window->taxFilesFilterModel()->rowCount(), 2);
+
+    m_window->onStorageTypeRecent();
+    QCOMPARE(m_window->currentTaxFileManager(), m_window->recentTaxFileManager());
+    QVERIFY(ui->m_dataDirGroupBox->isHidden());
+    QVERIFY(!ui->m_buttonDetails->isVisible());
+    QVERIFY(ui->m_buttonStorageRecent->isChecked());
+    QCOMPARE(startCenterValue(QStringLiteral("StorageType")), 1L);
+    ui->m_buttonStorageDirectory->click();
+    QCOMPARE(m_window->currentTaxFileManager(), m_window->directoryTaxFileManager());
+    QVERIFY(!ui->m_dataDirGroupBox->isHidden());
+    QCOMPARE(startCenterValue(QStringLiteral("StorageType")), 2L);
+}
+
+void TestFinoraCenterTaxFiles::foldersOpenAsLocalAddresses()
+{
+    makeWindow();
+    StartRecorder recorder;
+    ModalAnswerer answerer;
+    const QString folder = m_sandbox->filePath(QStringLiteral("Mit Leerzeichen & \u00e4#1"));
+    QVERIFY(QDir().mkpath(folder));
+    m_window->openFolder(folder + QStringLiteral("/x.est"));
+    QCOMPARE(recorder.count(), 1);
+    QCOMPARE(recorder.last().target, folder);
+    m_window->openDataDir();
+    QCOMPARE(recorder.count(), 2);
+    QCOMPARE(recorder.last().target, m_dataFolder);
+    QCOMPARE(answerer.boxCount(), 0);
+
+    m_window->openFolder(m_sandbox->filePath(QStringLiteral("fehlt/x.est")));
+    QCOMPARE(answerer.boxCount(), 1);
+    QCOMPARE(answerer.lastBox().title, QStringLiteral("Ordner \u00f6ffnen"));
+    QCOMPARE(answerer.lastBox().text,
+        QStringLiteral("Der Ordner \u00bb%1\u00ab konnte nicht ge\u00f6ffnet werden.")
+            .arg(m_sandbox->filePath(QStringLiteral("fehlt"))));
+    QVERIFY(QDir(m_dataFolder).removeRecursively());
+    m_window->openDataDir();
+    QCOMPARE(answerer.boxCount(), 2);
+    QCOMPARE(answerer.lastBox().title, QStringLiteral("Steuerfallordner \u00f6ffnen"));
+    QCOMPARE(recorder.count(), 2);
+}
+
+void TestFinoraCenterTaxFiles::renameReplacesInvalidCharactersAndTakesTheCompanions()
+{
+    QVERIFY(TaxCaseFixture::writeText(path(anna + QStringLiteral("_Backup")), "Sicherung"));
+    const QString recentList = RecentFilePaths::listPath(QStringLiteral("SETTINGSDIR"), QStringLiteral("est"));
+    {
+        IniFile ini(recentList);
+        ini.setString(RecentFilePaths::section(), QStringLiteral("Count"), QStringLiteral("1"));
+        ini.setString(RecentFilePaths::section(), QStringLiteral("0"), RecentFilePaths::storedForm(path(anna)));
+    }
+    makeWindow();
+    ModalAnswerer answerer;
+    answerer.handleNext(enterName(QStringLiteral("a:b?c")));
+    m_window->renameTaxFile(idOf(anna));
+    QCOMPARE(answerer.dialogs(), QStringList { QStringLiteral("NewTaxFileNameDialog") });
+    QVERIFY(!QFileInfo::exists(path(anna)));
+    QVERIFY(QFileInfo::exists(path(QStringLiteral("a_b_c.est"))));
+    QCOMPARE(readData(QStringLiteral("a_b_c.est_Backup")), QByteArray("Sicherung"));
+    QCOMPARE(IniFile(recentList).getString(RecentFilePaths::section(), QStringLiteral("0"), QString()),
+        RecentFilePaths::storedForm(path(QStringLiteral("a_b_c.est"))));
+    QTRY_COMPARE(listedNames(), QStringList({ QStringLiteral("Bernd Weber.est"), QStringLiteral("a_b_c.est") }));
+    QFile::remove(recentList);
+
+    // An id that the list does not hold shows nothing.
+    m_window->renameTaxFile(QStringLiteral("unbekannt"));
+    QTest::qWait(100);
+    QCOMPARE(answerer.dialogs().size(), 1);
+}
+
+void TestFinoraCenterTaxFiles::renameRefusesAFileOpenInTheProgram()
+{
+    makeWindow();
+    m_window->openTaxFile(idOf(bernd));
+    QTRY_VERIFY_WITH_TIMEOUT(SystemWideInfo(path(bernd)).exists(), 20000);
+    MessageBoxAnswerer platformBoxes;
+    ModalAnswerer answerer;
+    m_window->renameTaxFile(idOf(bernd));
+    QCOMPARE(platformBoxes.count(), 1);
+    QCOMPARE(platformBoxes.last().text,
+        QStringLiteral("Der Steuerfall kann nicht umbenannt werden, da die Datei aktuell ge\u00f6ffnet ist."));
+    QCOMPARE(platformBoxes.last().caption, QStringLiteral("Umbenennen nicht m\u00f6glich"));
+    QCOMPARE(platformBoxes.last().style, 48u);
+    QTest::qWait(100);
+    QVERIFY(answerer.dialogs().isEmpty());
+    QVERIFY(QFileInfo::exists(path(bernd)));
+}
+
+void TestFinoraCenterTaxFiles::renameFailures_data()
+{
+    QTest::addColumn<QString>("newName");
+    QTest::addColumn<bool>("removeSource");
+    QTest::addColumn<QString>("ending");
+    QTest::newRow("target exists") << QStringLiteral("Bernd Weber") << false
+                                   << QStringLiteral("\"%1\" existiert bereits.").arg(path(bernd));
+    QTest::newRow("source gone") << QStringLiteral("Neu") << true
+                                 << QStringLiteral("\"%1\" existiert nicht.").arg(path(anna));
+}
+
+void TestFinoraCenterTaxFiles::renameFailures()
+{
+    QFETCH(QString, newName);
+    QFETCH(bool, removeSource);
+    QFETCH(QString, ending);
+    makeWindow();
+    const QByteArray berndBefore = readData(bernd);
+    ModalAnswerer answerer;
+    const QString source = path(anna);
+    answerer.handleNext(enterName(newName, [removeSource, source] {
+        if (removeSource)
+            QFile::remove(source);
+    }));
+    m_window->renameTaxFile(idOf(anna));
+    QCOMPARE(answerer.boxCount(), 1);
+    QCOMPARE(answerer.lastBox().title, QStringLiteral("Umbenennen nicht m\u00f6glich"));
+    QCOMPARE(answerer.lastBox().icon, QMessageBox::Critical);
+    QCOMPARE(answerer.lastBox().text,
+        QStringLiteral("Der Steuerfall kann nicht umbenannt werden. Ein Steuerfall mit dem Namen:<br>") + ending);
+    QCOMPARE(readData(bernd), berndBefore);
+    QCOMPARE(QFileInfo::exists(source), !removeSource);
+}
+
+void TestFinoraCenterTaxFiles::refreshRequestedDuringRenameRunsOnceAfterwards()
+{
+    makeWindow();
+    QSignalSpy refreshes(m_window->directoryTaxFileManager(), &TaxFileManager::beginRefresh);
+    ModalAnswerer answerer;
+    FinoraCenter* window = m_window.get();
+    answerer.handleNext(enterName(QStringLiteral("Anna 2025"), [window] {
+        window->refreshOrDefer();
+        window->refreshOrDefer();
+    }));
+    m_window->renameTaxFile(idOf(anna));
+    QCOMPARE(refreshes.count(), 0);
+    QVERIFY(m_window->isRefreshPending());
+    QTRY_COMPARE(refreshes.count(), 1);
+    QTest::qWait(150);
+    QCOMPARE(refreshes.count(), 1);
+    QCOMPARE(listedNames(), QStringList({ QStringLiteral("Anna 2025.est"), QStringLiteral("Bernd Weber.est") }));
+}
+
+void TestFinoraCenterTaxFiles::overviewListsEveryFileOfTheFolder()
+{
+    makeWindow();
+    QTRY_COMPARE(m_window->taxFilesFilterModel()->rowCount(), 2);
+    // The search does not restrict the overview.
+    m_window->taxFilesFilterModel()->setSearchText(QStringLiteral("Bernd"));
+    QCOMPARE(m_window->taxFilesFilterModel()->rowCount(), 1);
+    StartRecorder recorder;
+    ModalAnswerer answerer;
+    m_window->form()->m_buttonDetails->click();
+    QCOMPARE(answerer.boxCount(), 0);
+    const QStringList written
+        = QDir(m_dataFolder).entryList({ QStringLiteral("Alle Steuerarten (*).html") }, QDir::Files);
+    QCOMPARE(written.size(), 1);
+    QCOMPARE(recorder.count(), 1);
+    QCOMPARE(recorder.last().kind, CrossPlatformApi::StartRequest::OpenDocument);
+    QCOMPARE(recorder.last().target, path(written.first()));
+    const QByteArray html = readData(written.first());
+    QVERIFY2(html.contains("<TD>Anna M&uuml;ller.est<BR>"), html.constData());
+    QVERIFY(html.contains("<TD>Bernd Weber.est<BR>"));
+}
+
+void TestFinoraCenterTaxFiles::overviewRefusals_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("recent files") << "recent"
+                                  << QStringLiteral("Wechseln Sie bitte zu \"Verzeichnis\", um eine vollst\u00e4ndige "
+                                                    "\u00dcbersicht exportieren zu k\u00f6nnen.");
+    QTest::newRow("no files") << "empty" << QStringLiteral("Die aktuelle Ansicht enth\u00e4lt keine Steuerf\u00e4lle.");
+    QTest::newRow("folder vanished") << "vanished"
+                                     << QStringLiteral("Die \u00dcbersicht der Steuerf\u00e4lle konnte nicht erstellt "
+                                                       "werden.");
+}
+
+void TestFinoraCenterTaxFiles::overviewRefusals()
+{
+    QFETCH(QString, situation);
+    QFETCH(QString, message);
+    if (situation == QLatin1String("empty"))
+        QVERIFY(QFile::remove(path(anna)) && QFile::remove(path(bernd)));
+    makeWindow(situation == QLatin1String("recent") ? 1 : 2);
+    if (situation == QLatin1String("vanished")) {
+        QTRY_COMPARE(m_window->taxFilesFilterModel()->rowCount(), 2);
+        QVERIFY(QDir(m_dataFolder).removeRecursively());
+    }
+    StartRecorder recorder;
+    ModalAnswerer answerer;
+    m_window->onOpenTaxFilesOverviewClicked();
+    QCOMPARE(answerer.boxCount(), 1);
+    QCOMPARE(answerer.lastBox().title, QStringLiteral("\u00dcbersicht der Steuerf\u00e4lle"));
+    QCOMPARE(answerer.lastBox().text, message);
+    QCOMPARE(recorder.count(), 0);
+}
+
+QTEST_MAIN(TestFinoraCenterTaxFiles)
+#include "tst_finoracentertaxfiles.moc"

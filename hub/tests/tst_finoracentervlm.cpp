@@ -1,0 +1,427 @@
+// ctest-labels: widget
+// Starting the tax-return program from the main window: every start runs the real stand-in program.
+#include "cconfiguration.h"
+#include "finoracenter.h"
+#include "hubinstallationfixture.h"
+#include "modalanswerer.h"
+#include "runningprocesses.h"
+#include "systemwideinfo.h"
+#include "taxfile.h"
+#include "taxfilemanager.h"
+#include "taxfilesettings.h"
+
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QSharedMemory>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+void setStartCenter(const QString& key, const QString& value)
+{
+    cConfiguration::instance().setString(QStringLiteral("StartCenter"), key, value);
+}
+
+bool copyProgram(const QString& from, const QString& to)
+{
+    QDir().mkpath(QFileInfo(to).absolutePath());
+    QFile::remove(to);
+    return QFile::copy(from, to) && QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+} // namespace
+
+class TestFinoraCenterVlm : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void arguments_data();
+    void arguments();
+    void aFileOpenInTheProgramIsNotOpenedAgain_data();
+    void aFileOpenInTheProgramIsNotOpenedAgain();
+    void anUnreadableBlockRefusesWithoutAQuestion();
+    void forecastNoticeCanBeSwitchedOff();
+    void missingProgramShowsTheInstallationError_data();
+    void missingProgramShowsTheInstallationError();
+    void minimisedWhileProgramsRun();
+    void otherLetterCaseDoesNotMinimise();
+    void aProgramThatCrashesAtOnceIsReported();
+    void guiTestLauncher_data();
+    void guiTestLauncher();
+    void versionOfTheProgram();
+    // Last: once the hub's event loop was told to end, no later modal loop would run in this process.
+    void terminateStartsDetachedAndEndsTheHub();
+
+private:
+    QList<QStringList> records() const;
+    QString path(const QString& name) const { return m_dataFolder + QLatin1Char('/') + name; }
+    TaxFile* listed(const QString& name) const;
+    bool programRuns() const;
+
+    TestSandbox m_sandbox;
+    QString m_program;
+    QString m_dataFolder;
+    QString m_record;
+    QString m_quitFile;
+    std::unique_ptr<FinoraCenter> m_window;
+};
+
+void TestFinoraCenterVlm::initTestCase()
+{
+    QVERIFY(m_sandbox.isValid());
+    m_program = HubInstallationFixture::install(m_sandbox);
+    QVERIFY(!m_program.isEmpty());
+    QVERIFY(HubInstallationFixture::open(m_program));
+    QVERIFY(copyProgram(QStringLiteral(FINORA_VLM_STANDIN), m_program + QStringLiteral("VLM.exe")));
+    QCOMPARE(FinoraCenter::taxReturnProgramPath(), m_program + QStringLiteral("VLM.exe"));
+    m_dataFolder = homeDataDir();
+    m_record = m_sandbox.filePath(QStringLiteral("vlm.log"));
+    m_quitFile = m_sandbox.filePath(QStringLiteral("vlm.quit"));
+    // Every stand-in ends by itself at the latest after a minute.
+    qputenv("FINORA_VLM_RECORD", m_record.toUtf8());
+    qputenv("FINORA_VLM_TIMEOUT_MS", "60000");
+}
+
+void TestFinoraCenterVlm::init()
+{
+    QFile::remove(m_record);
+    QFile::remove(m_quitFile);
+    qputenv("FINORA_VLM_QUIT_FILE", m_quitFile.toUtf8());
+    setHomeDataDir(m_dataFolder);
+    QDir(m_dataFolder).removeRecursively();
+    QVERIFY(TaxCaseFixture::writeTaxCase(path(QStringLiteral("Anna M\u00fcller.est")), { QStringLiteral("Anna") }));
+    QVERIFY(TaxCaseFixture::writeTaxCase(path(QStringLiteral("Bernd Weber.gew")), { QStringLiteral("Bernd") }));
+    cConfiguration::instance().setLong(QStringLiteral("StartCenter"), QStringLiteral("StorageType"), 2);
+    cConfiguration::instance().setLong(QStringLiteral("StartCenter"), QStringLiteral("PrognoseHintOff"), 0);
+    setStartCenter(QStringLiteral("OnVLMStart"), QString());
+    m_window = std::make_unique<FinoraCenter>();
+    QTRY_COMPARE(m_window->directoryTaxFileManager()->taxFiles().size(), 2);
+}
+
+void TestFinoraCenterVlm::cleanup()
+{
+    // Every stand-in still running ends on the quit file.
+    QFile quit(m_quitFile);
+    QVERIFY(quit.open(QIODevice::WriteOnly));
+    quit.close();
+    QTRY_VERIFY_WITH_TIMEOUT(!programRuns(), 20000);
+    // The window lets go of every program it counted (a detached start is never counted down).
+    if (m_window
+        && cConfiguration::instance().getString(QStringLiteral("StartCenter"), QStringLiteral("OnVLMStart"), QString())
+            != QLatin1String("Terminate"))
+        QTRY_COMPARE(m_window->runningVlmCount(), 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_window.reset();
+    setStartCenter(QStringLiteral("OnVLMStart"), QString());
+}
+
+QList<QStringList> TestFinoraCenterVlm::records() const
+{
+    QList<QStringList> runs;
+    QFile file(m_record);
+    if (!file.open(QIODevice::ReadOnly))
+        return runs;
+    while (!file.atEnd()) {
+        const QJsonArray arguments = QJsonDocument::fromJson(file.readLine()).array();
+        QStringList run;
+        for (const auto& argument : arguments)
+            run.append(argument.toString());
+        runs.append(run);
+    }
+    return runs;
+}
+
+TaxFile* TestFinoraCenterVlm::listed(const QString& name) const
+{
+    return m_window->directoryTaxFileManager()->taxFileForPath(path(name));
+}
+
+bool TestFinoraCenterVlm::programRuns() const
+{
+    return findRunningProcess(m_program + QStringLiteral("VLM.exe")) != 0;
+}
+
+void TestFinoraCenterVlm::arguments_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QStringList>("expected");
+    const QString anna = QStringLiteral("Anna M\u00fcller.est");
+    QTest::newRow("listed file") << "open" << anna << QStringList { "-mest", "%path" };
+    QTest::newRow("listed file gone from disk") << "open missing" << anna << QStringList { "-mest", "%path", "-n" };
+    QTest::newRow("new file") << "add"
+                              << "est" << QStringList { "-mest", "-n" };
+    QTest::newRow("data takeover") << "add"
+                                   << "convert:gew" << QStringList { "-mgew", "-c" };
+    QTest::newRow("prefix in other letter case") << "add"
+                                                 << "Convert:est" << QStringList { "-mConvert:est", "-n" };
+}
+
+void TestFinoraCenterVlm::arguments()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, value);
+    QFETCH(QStringList, expected);
+    m_window->show();
+    expected.replaceInStrings(QStringLiteral("%path"), path(value));
+    if (action.startsWith(QLatin1String("open"))) {
+        TaxFile* taxFile = listed(value);
+        QVERIFY(taxFile);
+        if (action == QLatin1String("open missing"))
+            QVERIFY(QFile::remove(path(value)));
+        m_window->openTaxFile(taxFile->id());
+    } else {
+        m_window->addTaxFile(value);
+    }
+    QCOMPARE(m_window->runningVlmCount(), 1);
+    QTRY_COMPARE(records().size(), 1);
+    QCOMPARE(records().first(), expected);
+    if (action.startsWith(QLatin1String("open"))) {
+        // The program says that it has the file open; a missing file it writes anew.
+        QTRY_VERIFY(SystemWideInfo(path(value)).exists());
+        QVERIFY(QFileInfo::exists(path(value)));
+    }
+    QFile quit(m_quitFile);
+    QVERIFY(quit.open(QIODevice::WriteOnly));
+    quit.close();
+    QTRY_COMPARE(m_window->runningVlmCount(), 0);
+    if (action.startsWith(QLatin1String("open")))
+        QVERIFY(!SystemWideInfo(path(value)).exists());
+}
+
+void TestFinoraCenterVlm::aFileOpenInTheProgramIsNotOpenedAgain_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::newRow("no") << int(QMessageBox::No);
+    QTest::newRow("yes") << int(QMessageBox::Yes);
+}
+
+void TestFinoraCenterVlm::aFileOpenInTheProgramIsNotOpenedAgain()
+{
+    QFETCH(int, answer);
+    const QString name = QStringLiteral("Bernd Weber.gew");
+    const QString id = listed(name)->id();
+    m_window->openTaxFile(id);
+    QTRY_VERIFY(SystemWideInfo(path(name)).exists());
+    QCOMPARE(m_window->runningVlmCount(), 1);
+
+    ModalAnswerer answerer;
+    answerer.answerNext(QMessageBox::StandardButton(answer));
+    m_window->openTaxFile(id);
+    QCOMPARE(answerer.boxCount(), 1);
+    const ModalAnswerer::Box box = answerer.lastBox();
+    QCOMPARE(box.title, QStringLiteral("Steuerfall bereits ge\u00f6ffnet"));
+    QCOMPARE(box.text,
+        QStringLiteral("Der Steuerfall ist bereits in einem anderen Fenster ge\u00f6ffnet.\nSoll das Fenster in den "
+                       "Vordergrund gebracht werden?"));
+    QCOMPARE(box.buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(m_window->runningVlmCount(), 1);
+    QTest::qWait(200);
+    QCOMPARE(records().size(), 1);
+    // An id the list does not hold does nothing.
+    m_window->openTaxFile(QStringLiteral("0123"));
+    m_window->openTaxFile(QString());
+    QCOMPARE(answerer.boxCount(), 1);
+    QCOMPARE(m_window->runningVlmCount(), 1);
+}
+
+void TestFinoraCenterVlm::anUnreadableBlockRefusesWithoutAQuestion()
+{
+    const QString name = QStringLiteral("Anna M\u00fcller.est");
+    // A block whose stated length does not fit it.
+    QSharedMemory block(SystemWideInfo::makeKey(path(name)));
+    QVERIFY(block.create(4));
+    QVERIFY(block.lock());
+    const quint32 length = 1000;
+    memcpy(block.data(), &length, sizeof(length));
+    QVERIFY(block.unlock());
+
+    ModalAnswerer answerer;
+    m_window->openTaxFile(listed(name)->id());
+    QTest::qWait(200);
+    QCOMPARE(answerer.boxCount(), 0);
+    QCOMPARE(m_window->runningVlmCount(), 0);
+    QVERIFY(records().isEmpty());
+}
+
+void TestFinoraCenterVlm::forecastNoticeCanBeSwitchedOff()
+{
+    ModalAnswerer answerer;
+    answerer.answerNext(QMessageBox::Cancel, true);
+    QVERIFY(!m_window->createNewTaxFileInFolder(QStringLiteral("vorweg"), false));
+    QCOMPARE(answerer.boxCount(), 1);
+    QCOMPARE(answerer.lastBox().title, QStringLiteral("Hinweis zur Prognose"));
+    QVERIFY(answerer.lastBox().text.startsWith(
+        QStringLiteral("Sie haben die Prognose gestartet. Diese dient <b><u>nicht</u></b> der Erstellung")));
+    QCOMPARE(answerer.lastBox().checkBoxText, QStringLiteral("Diesen Hinweis nicht mehr anzeigen"));
+    QCOMPARE(answerer.lastBox().buttons, QMessageBox::Ok | QMessageBox::Cancel);
+    QCOMPARE(m_window->runningVlmCount(), 0);
+    QCOMPARE(
+        cConfiguration::instance().getLong(QStringLiteral("StartCenter"), QStringLiteral("PrognoseHintOff"), 0), 1L);
+
+    // The notice is not shown again; the forecast starts.
+    m_window->addTaxFile(QStringLiteral("vorweg"));
+    QCOMPARE(answerer.boxCount(), 1);
+    QCOMPARE(m_window->runningVlmCount(), 1);
+    QTRY_COMPARE(records().size(), 1);
+    QCOMPARE(records().first(), QStringList({ "-mvorweg", "-n" }));
+}
+
+void TestFinoraCenterVlm::missingProgramShowsTheInstallationError_data()
+{
+    QTest::addColumn<QString>("onStart");
+    QTest::newRow("child process") << QString();
+    QTest::newRow("detached before the hub ends") << QStringLiteral("Terminate");
+}
+
+void TestFinoraCenterVlm::missingProgramShowsTheInstallationError()
+{
+    QFETCH(QString, onStart);
+    setStartCenter(QStringLiteral("OnVLMStart"), onStart);
+    const QString program = m_program + QStringLiteral("VLM.exe");
+    const QString aside = m_program + QStringLiteral("VLM.aside");
+    QVERIFY(QFile::rename(program, aside));
+    m_window->show();
+    ModalAnswerer answerer;
+    QEventLoop loop;
+    QTimer::singleShot(0, m_window.get(), [this] { m_window->addTaxFile(QStringLiteral("est")); });
+    QTimer::singleShot(1000, &loop, [&loop] { loop.exit(7); });
+    const int loopResult = loop.exec();
+    QVERIFY(QFile::rename(aside, program));
+    // The hub stays: its event loop was not ended.
+    QCOMPARE(loopResult, 7);
+    QCOMPARE(answerer.boxCount(), 1);
+    QCOMPARE(answerer.lastBox().title, QStringLiteral("Fehlerhafte Installation"));
+    QCOMPARE(answerer.lastBox().text,
+        QStringLiteral(
+            "Ihre Installation ist fehlerhaft!\n\nDie Velmora kann nicht gestartet werden.\nInstallieren Sie "
+            "das Programm erneut."));
+    QCOMPARE(answerer.lastBox().icon, QMessageBox::Critical);
+    QCOMPARE(m_window->runningVlmCount(), 0);
+    QVERIFY(!m_window->isMinimized());
+}
+
+void TestFinoraCenterVlm::minimisedWhileProgramsRun()
+{
+    setStartCenter(QStringLiteral("OnVLMStart"), QStringLiteral("Minimize"));
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    const QString firstQuit = m_sandbox.filePath(QStringLiteral("first.quit"));
+    const QString secondQuit = m_sandbox.filePath(QStringLiteral("second.quit"));
+    qputenv("FINORA_VLM_QUIT_FILE", firstQuit.toUtf8());
+    m_window->addTaxFile(QStringLiteral("est"));
+    QVERIFY(m_window->windowState().testFlag(Qt::WindowMinimized));
+    qputenv("FINORA_VLM_QUIT_FILE", secondQuit.toUtf8());
+    m_window->addTaxFile(QStringLiteral("gew"));
+    QCOMPARE(m_window->runningVlmCount(), 2);
+    QTRY_COMPARE(records().size(), 2);
+
+    QVERIFY(m_sandbox.writeFile(QStringLiteral("first.quit"), {}));
+    QTRY_COMPARE(m_window->runningVlmCount(), 1);
+    QTest::qWait(100);
+    QVERIFY(m_window->windowState().testFlag(Qt::WindowMinimized));
+    QVERIFY(m_sandbox.writeFile(QStringLiteral("second.quit"), {}));
+    QTRY_COMPARE(m_window->runningVlmCount(), 0);
+    QVERIFY(!m_window->windowState().testFlag(Qt::WindowMinimized));
+}
+
+void TestFinoraCenterVlm::otherLetterCaseDoesNotMinimise()
+{
+    setStartCenter(QStringLiteral("OnVLMStart"), QStringLiteral("minimize"));
+    m_window->show();
+    m_window->addTaxFile(QStringLiteral("est"));
+    QCOMPARE(m_window->runningVlmCount(), 1);
+    QVERIFY(!m_window->windowState().testFlag(Qt::WindowMinimized));
+}
+
+void TestFinoraCenterVlm::terminateStartsDetachedAndEndsTheHub()
+{
+    setStartCenter(QStringLiteral("OnVLMStart"), QStringLiteral("Terminate"));
+    QEventLoop loop;
+    QTimer::singleShot(0, m_window.get(), [this] { m_window->addTaxFile(QStringLiteral("est")); });
+    QTimer::singleShot(20000, &loop, [&loop] { loop.exit(7); });
+    QCOMPARE(loop.exec(), 0);
+    QTRY_COMPARE(records().size(), 1);
+    QCOMPARE(records().first(), QStringList({ "-mest", "-n" }));
+}
+
+void TestFinoraCenterVlm::aProgramThatCrashesAtOnceIsReported()
+{
+    ModalAnswerer answerer;
+    qputenv("FINORA_VLM_CRASH", "1");
+    m_window->addTaxFile(QStringLiteral("est"));
+    qunsetenv("FINORA_VLM_CRASH");
+    QCOMPARE(m_window->runningVlmCount(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->runningVlmCount(), 0, 20000);
+    QTRY_COMPARE(answerer.boxCount(), 1);
+    QCOMPARE(answerer.lastBox().title, QStringLiteral("Fehlerhafte Installation"));
+    QVERIFY(answerer.lastBox().text.startsWith(QStringLiteral("Die Velmora wurde direkt nach dem Start unerwartet")));
+    QCOMPARE(records().size(), 1);
+}
+
+void TestFinoraCenterVlm::guiTestLauncher_data()
+{
+    QTest::addColumn<bool>("serverRuns");
+    QTest::newRow("server runs") << true;
+    QTest::newRow("server does not run") << false;
+}
+
+void TestFinoraCenterVlm::guiTestLauncher()
+{
+    QFETCH(bool, serverRuns);
+    const QString prefix = m_sandbox.filePath(QStringLiteral("testtool"));
+    QVERIFY(copyProgram(QStringLiteral(FINORA_SKYHOP_STANDIN), prefix + QStringLiteral("/bin/dllpreload.exe")));
+    const QString server = prefix + QStringLiteral("/_squishserver.exe");
+    QVERIFY(copyProgram(QStringLiteral(FINORA_SKYHOP_STANDIN), server));
+    const QString launcherRecord = m_sandbox.filePath(QStringLiteral("launcher.log"));
+    QFile::remove(launcherRecord);
+
+    QProcess serverProcess;
+    if (serverRuns) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("FINORA_STANDIN_SLEEP_MS"), QStringLiteral("60000"));
+        serverProcess.setProcessEnvironment(environment);
+        serverProcess.start(server, {});
+        QVERIFY(serverProcess.waitForStarted());
+        QTRY_VERIFY(findRunningProcess(QStringLiteral("_squishserver.exe")) != 0);
+    }
+    qputenv("SQUISH_PREFIX", prefix.toUtf8());
+    qputenv("FINORA_STANDIN_RECORD", launcherRecord.toUtf8());
+    m_window->addTaxFile(QStringLiteral("est"));
+    qunsetenv("SQUISH_PREFIX");
+    qunsetenv("FINORA_STANDIN_RECORD");
+    QCOMPARE(m_window->runningVlmCount(), 1);
+    QTRY_COMPARE(m_window->runningVlmCount(), serverRuns ? 0 : 1);
+    if (serverRuns) {
+        QFile record(launcherRecord);
+        QVERIFY(record.open(QIODevice::ReadOnly));
+        QCOMPARE(record.readAll(), (m_program + QStringLiteral("VLM.exe -mest -n\n")).toUtf8());
+        QVERIFY(records().isEmpty());
+        serverProcess.kill();
+        serverProcess.waitForFinished();
+    } else {
+        QTRY_COMPARE(records().size(), 1);
+        QVERIFY(!QFileInfo::exists(launcherRecord));
+    }
+}
+
+void TestFinoraCenterVlm::versionOfTheProgram()
+{
+    QCOMPARE(FinoraCenter::readVifVersion(), QString());
+    QVERIFY(m_sandbox.writeFile(QStringLiteral("app/vlm.vif"), "[Checksum]\r\nVersion=31.4.1\r\n"));
+    QCOMPARE(FinoraCenter::readVifVersion(), QStringLiteral("31.4.1"));
+    QVERIFY(m_sandbox.writeFile(QStringLiteral("app/vlm.vif"), "[Checksum]\r\nSumme=1\r\n"));
+    QCOMPARE(FinoraCenter::readVifVersion(), QString());
+    QFile::remove(m_sandbox.filePath(QStringLiteral("app/vlm.vif")));
+}
+
+QTEST_MAIN(TestFinoraCenterVlm)
+#include "tst_finoracentervlm.moc"

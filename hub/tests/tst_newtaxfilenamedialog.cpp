@@ -1,0 +1,132 @@
+// ctest-labels: widget
+#include "modalanswerer.h"
+#include "newtaxfilenamedialog.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+class TestNewTaxFileNameDialog : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void validateName_data();
+    void validateName();
+    void replacingInvalidCharactersLetsTheUserCheckFirst_data();
+    void replacingInvalidCharactersLetsTheUserCheckFirst();
+    void enterRenamesAndShowSelectsTheName();
+};
+
+void TestNewTaxFileNameDialog::validateName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("pathRest");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QString>("message");
+    const QString tooLong = QStringLiteral("Der Dateinamen ist zu lang.");
+    QTest::newRow("empty") << QString() << 10 << false << QStringLiteral("Bitte geben Sie einen Dateinamen an.");
+    QTest::newRow("plain") << QStringLiteral("Anna M\u00fcller 2025") << 30 << true << QString();
+    QTest::newRow("path of exactly 260") << QString(60, QLatin1Char('a')) << 200 << true << QString();
+    QTest::newRow("path of 261") << QString(61, QLatin1Char('a')) << 200 << false << tooLong;
+    QTest::newRow("too long and invalid: length only")
+        << QStringLiteral("a:b") + QString(60, QLatin1Char('a')) << 200 << false << tooLong;
+}
+
+void TestNewTaxFileNameDialog::validateName()
+{
+    QFETCH(QString, name);
+    QFETCH(int, pathRest);
+    QFETCH(bool, valid);
+    QFETCH(QString, message);
+    NewTaxFileNameDialog dialog;
+    dialog.setFileName(name, QString(pathRest, QLatin1Char('/')) + name);
+    ModalAnswerer answerer;
+    QCOMPARE(dialog.validateName(), valid);
+    if (message.isEmpty()) {
+        QCOMPARE(answerer.boxCount(), 0);
+        return;
+    }
+    QCOMPARE(answerer.boxCount(), 1);
+    QCOMPARE(answerer.lastBox().title, QStringLiteral("Umbenennen"));
+    QCOMPARE(answerer.lastBox().text, message);
+    QCOMPARE(answerer.lastBox().icon, QMessageBox::Critical);
+    QCOMPARE(answerer.lastBox().buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(dialog.fileName(), name);
+}
+
+void TestNewTaxFileNameDialog::replacingInvalidCharactersLetsTheUserCheckFirst_data()
+{
+    QTest::addColumn<bool>("replace");
+    QTest::newRow("yes") << true;
+    QTest::newRow("no") << false;
+}
+
+void TestNewTaxFileNameDialog::replacingInvalidCharactersLetsTheUserCheckFirst()
+{
+    QFETCH(bool, replace);
+    NewTaxFileNameDialog dialog;
+    dialog.setFileName(QStringLiteral("a:b?c"), QStringLiteral("/daten/a:b?c.est"));
+    ModalAnswerer answerer;
+    answerer.answerNext(replace ? QMessageBox::Yes : QMessageBox::No);
+    auto* renameButton = dialog.findChild<QPushButton*>(QStringLiteral("m_renameButton"));
+    QVERIFY(renameButton);
+    dialog.show();
+    renameButton->click();
+    QCOMPARE(answerer.boxCount(), 1);
+    QCOMPARE(answerer.lastBox().text,
+        QStringLiteral(
+            "Der Dateiname ist ung\u00fcltig.\nSollen die ung\u00fcltigen Zeichen automatisch ersetzt "
+            "werden?\n(Es wird noch nicht umbenannt, Sie k\u00f6nnen den Namen vorher noch pr\u00fcfen)\n\n"));
+    QCOMPARE(answerer.lastBox().buttons, QMessageBox::Yes | QMessageBox::No);
+    // Either way the dialog stays open: the user sees the name before anything is renamed.
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QCOMPARE(dialog.fileName(), replace ? QStringLiteral("a_b_c") : QStringLiteral("a:b?c"));
+    if (!replace)
+        return;
+    renameButton->click();
+    QCOMPARE(answerer.boxCount(), 1);
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+}
+
+void TestNewTaxFileNameDialog::enterRenamesAndShowSelectsTheName()
+{
+    NewTaxFileNameDialog dialog;
+    QCOMPARE(dialog.objectName(), QStringLiteral("NewTaxFileNameDialog"));
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Steuerfall umbenennen"));
+    auto* label = dialog.findChild<QLabel*>(QStringLiteral("m_newFilenameLabel"));
+    auto* lineEdit = dialog.findChild<QLineEdit*>(QStringLiteral("m_newFilenameLineEdit"));
+    auto* cancelButton = dialog.findChild<QPushButton*>(QStringLiteral("m_cancelButton"));
+    auto* renameButton = dialog.findChild<QPushButton*>(QStringLiteral("m_renameButton"));
+    QVERIFY(label && lineEdit && cancelButton && renameButton);
+    QCOMPARE(label->text(), QStringLiteral("Dateiname"));
+    QCOMPARE(cancelButton->text(), QStringLiteral("Abbrechen"));
+    QCOMPARE(renameButton->text(), QStringLiteral("Umbenennen"));
+    QVERIFY(renameButton->isDefault());
+    QVERIFY(!cancelButton->isDefault() && !cancelButton->autoDefault());
+
+    dialog.setFileName(QStringLiteral("Bernd Weber"), QStringLiteral("/daten/Bernd Weber.est"));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(lineEdit->selectedText(), QStringLiteral("Bernd Weber"));
+    QTRY_VERIFY(lineEdit->hasFocus());
+    QTest::keyClicks(lineEdit, QStringLiteral("Bernd Weber 2025"));
+    QTest::keyClick(lineEdit, Qt::Key_Return);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(dialog.fileName(), QStringLiteral("Bernd Weber 2025"));
+
+    // Cancel rejects; the name is not taken.
+    NewTaxFileNameDialog second;
+    second.setFileName(QStringLiteral("x"), QStringLiteral("/x.est"));
+    second.show();
+    cancelButton = second.findChild<QPushButton*>(QStringLiteral("m_cancelButton"));
+    cancelButton->click();
+    QCOMPARE(second.result(), int(QDialog::Rejected));
+    QVERIFY(!second.isVisible());
+}
+
+QTEST_MAIN(TestNewTaxFileNameDialog)
+#include "tst_newtaxfilenamedialog.moc"
