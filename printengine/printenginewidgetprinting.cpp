@@ -61,7 +61,8 @@ bool isRealPrinter(const QPrinter* printer)
 FrbPrintResultInfo PrintEngineWidget::execPrintJob(PrintEngineDependendParam* param, const PrintJobOptions& options,
     FrbUserIFAndAcknowledge& ui, const QList<PrintJobData>& jobs)
 {
-    if (!dynamic_cast<PeQtParam*>(param))
+    auto* qtParam = dynamic_cast<PeQtParam*>(param);
+    if (!qtParam || !qtParam->printer())
         return FrbPrintResultInfo();
     if (ui.userIF)
         ui.userIF->reportProgress("", 0, 0, 0, 0);
@@ -75,7 +76,15 @@ FrbPrintResultInfo PrintEngineWidget::execPrintJob(PrintEngineDependendParam* pa
             jobOfFile.insert(unit.getFrbFileName(), jobNumber);
         }
     }
-    if (displayDocumentWithNewOptions(units, options) == 0)
+    // The jobs are laid out for the printer at once, so that the page loop finds the options in
+    // place and the document numbers set below stay on the pages it prints.
+    QPrinter* printer = qtParam->printer();
+    printer->setFullPage(true);
+    printer->setPageOrientation(printer->pageLayout().pageSize().id() == QPageSize::A3 ? QPageLayout::Landscape
+                                                                                       : QPageLayout::Portrait);
+    PrintJobOptions printOptions(options);
+    printOptions.setPrinter(printer);
+    if (displayDocumentWithNewOptions(units, printOptions) == 0)
         return FrbPrintResultInfo();
     for (int index = 0; index < m_pageRenderer->pageItemCount(); ++index) {
         auto* page = const_cast<PageItem*>(m_pageRenderer->getPage(index + 1));
