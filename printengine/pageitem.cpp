@@ -13,6 +13,10 @@ PageItem::PageItem(bool withDropShadow, QGraphicsItem* parent, Qt::WindowFlags f
     , m_withDropShadow(withDropShadow)
 {
     setFlag(ItemHasNoContents);
+    // A page hidden while another one is printed keeps its place in the column.
+    QSizePolicy policy = sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    setSizePolicy(policy);
     addPageRect();
 }
 

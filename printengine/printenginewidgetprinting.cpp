@@ -80,8 +80,8 @@ FrbPrintResultInfo PrintEngineWidget::execPrintJob(PrintEngineDependendParam* pa
     // place and the document numbers set below stay on the pages it prints.
     QPrinter* printer = qtParam->printer();
     printer->setFullPage(true);
-    printer->setPageOrientation(printer->pageLayout().pageSize().id() == QPageSize::A3 ? QPageLayout::Landscape
-                                                                                       : QPageLayout::Portrait);
+    printer->setPageOrientation(
+        printer->pageLayout().pageSize().id() == QPageSize::A3 ? QPageLayout::Landscape : QPageLayout::Portrait);
     PrintJobOptions printOptions(options);
     printOptions.setPrinter(printer);
     if (displayDocumentWithNewOptions(units, printOptions) == 0)

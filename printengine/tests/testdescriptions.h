@@ -22,8 +22,8 @@ inline QJsonObject text(const QString& content, const QJsonArray& box, const QJs
     return item;
 }
 
-inline QJsonObject page(const QJsonArray& items, const QString& orientation = QStringLiteral("portrait"),
-    int editTable = -1)
+inline QJsonObject page(
+    const QJsonArray& items, const QString& orientation = QStringLiteral("portrait"), int editTable = -1)
 {
     return QJsonObject { { "orientation", orientation }, { "items", items }, { "editTable", editTable } };
 }
@@ -42,8 +42,8 @@ inline bool writePages(const QString& path, const QString& tag, int pageCount, c
 {
     QJsonArray pages;
     for (int index = 0; index < pageCount; ++index)
-        pages.append(page(QJsonArray { text(tag + QStringLiteral(" {page}"), rect(2000, 2000, 12000, 2600)) },
-            orientation));
+        pages.append(
+            page(QJsonArray { text(tag + QStringLiteral(" {page}"), rect(2000, 2000, 12000, 2600)) }, orientation));
     return write(path, pages);
 }
 

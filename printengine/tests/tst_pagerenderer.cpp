@@ -49,7 +49,7 @@ void captureMessages(QtMsgType, const QMessageLogContext&, const QString& messag
     capturedLines.append(message);
 }
 
-template <class T> QList<T*> itemsOf(const QGraphicsItem* root)
+template<class T> QList<T*> itemsOf(const QGraphicsItem* root)
 {
     QList<T*> found;
     const QList<QGraphicsItem*> children = root->childItems();
@@ -172,8 +172,7 @@ void TestPageRenderer::pagesAndLookups()
     QCOMPARE(scene.getPage(first->childItems().last()), first);
 
     // Halfway between the centres of two pages: the upper page wins.
-    const QPointF middle
-        = (first->sceneBoundingRect().center() + second->sceneBoundingRect().center()) / 2.0;
+    const QPointF middle = (first->sceneBoundingRect().center() + second->sceneBoundingRect().center()) / 2.0;
     QCOMPARE(scene.pageAt(middle.toPoint()), first);
     QCOMPARE(scene.pageAt(second->sceneBoundingRect().center().toPoint()), second);
 
@@ -233,10 +232,10 @@ void TestPageRenderer::imageModeAndTestMode()
 {
     writePdf(QStringLiteral("tst_scene_form.pdf"), QRect(100, 100, 300, 300));
     const QString path = write(QStringLiteral("formular"),
-        QJsonArray { TD::page(QJsonArray {
-            QJsonObject { { "type", "picture" }, { "rect", TD::rect(0, 0, 21000, 29700) },
-                { "file", "tst_scene_form.svg" }, { "formPicture", true } },
-            TD::text(QStringLiteral("Name"), TD::rect(2000, 2000, 9000, 2500)) }) },
+        QJsonArray {
+            TD::page(QJsonArray { QJsonObject { { "type", "picture" }, { "rect", TD::rect(0, 0, 21000, 29700) },
+                                      { "file", "tst_scene_form.svg" }, { "formPicture", true } },
+                TD::text(QStringLiteral("Name"), TD::rect(2000, 2000, 9000, 2500)) }) },
         true);
     PageRenderer withImages;
     QVERIFY(build(withImages, path));
@@ -245,8 +244,8 @@ void TestPageRenderer::imageModeAndTestMode()
     QVERIFY(!withImages.currentRenderUnitCanBeExportedToRTF());
 
     PageRenderer noImages;
-    QVERIFY(build(noImages, path,
-        DisplayOptions(true, false, false, false, false, LayoutEngineOptions::NoImages, false)));
+    QVERIFY(
+        build(noImages, path, DisplayOptions(true, false, false, false, false, LayoutEngineOptions::NoImages, false)));
     QVERIFY(itemsOf<PrintSvgItem>(noImages.getPage(1)).isEmpty());
     QVERIFY(!noImages.getPage(1)->isForm());
 
@@ -290,10 +289,10 @@ void TestPageRenderer::printerRendering()
     printable.adjust(margins.left(), margins.top(), -margins.right(), -margins.bottom());
     const int shift = int(printable.left() * 100);
     QCOMPARE(shift, 2000);
-    QCOMPARE(itemsOf<GraphicsNormalTextItem>(first).first()->parentItem()->parentItem()->pos(),
-        QPointF(-shift, -shift));
-    QCOMPARE(itemsOf<GraphicsNormalTextItem>(first).first()->parentItem()->scenePos(),
-        QPointF(3000 - shift, 3000 - shift));
+    QCOMPARE(
+        itemsOf<GraphicsNormalTextItem>(first).first()->parentItem()->parentItem()->pos(), QPointF(-shift, -shift));
+    QCOMPARE(
+        itemsOf<GraphicsNormalTextItem>(first).first()->parentItem()->scenePos(), QPointF(3000 - shift, 3000 - shift));
     QCOMPARE(itemsOf<GraphicsNormalTextItem>(second).first()->parentItem()->parentItem()->pos(), QPointF(0, 0));
 }
 
@@ -326,8 +325,8 @@ void TestPageRenderer::textBackgrounds()
     QFETCH(bool, asBitmap);
     QFETCH(bool, filled);
     const QString path = write(QStringLiteral("hintergrund"),
-        QJsonArray { TD::page(QJsonArray { TD::text(
-            QStringLiteral("Weiß"), TD::rect(2000, 2000, 9000, 2500), QJsonObject { { "background", "#FFFFFF" } }) }) });
+        QJsonArray { TD::page(QJsonArray { TD::text(QStringLiteral("Weiß"), TD::rect(2000, 2000, 9000, 2500),
+            QJsonObject { { "background", "#FFFFFF" } }) }) });
     PageRenderer scene;
     QVERIFY(build(scene, path,
         DisplayOptions(true, false, false, asBitmap, forPrinter, LayoutEngineOptions::PreviewImages, false)));
@@ -346,13 +345,12 @@ void TestPageRenderer::clippingAndRotation()
     QJsonObject single { { "clipped", true }, { "singleLine", true } };
     QJsonObject multi { { "clipped", true } };
     const QString path = write(QStringLiteral("schnitt"),
-        QJsonArray { TD::page(QJsonArray {
-            TD::text(longText, TD::rect(1000, 1000, 3000, 1400), single),
+        QJsonArray { TD::page(QJsonArray { TD::text(longText, TD::rect(1000, 1000, 3000, 1400), single),
             TD::text(QStringLiteral("W"), TD::rect(1000, 2000, 1010, 2400), single),
             TD::text(longText + QStringLiteral(" ") + longText, TD::rect(1000, 3000, 6000, 3999), multi),
             TD::text(QStringLiteral("Gedreht"), TD::rect(1000, 5000, 5999, 5499), QJsonObject { { "rotation", 90 } }),
-            TD::text(QStringLiteral("Gedreht"), TD::rect(1000, 7000, 5999, 7499),
-                QJsonObject { { "rotation", -90 } }) }) });
+            TD::text(
+                QStringLiteral("Gedreht"), TD::rect(1000, 7000, 5999, 7499), QJsonObject { { "rotation", -90 } }) }) });
     PageRenderer scene;
     QVERIFY(build(scene, path));
     const QList<GraphicsNormalTextItem*> texts = itemsOf<GraphicsNormalTextItem>(scene.getPage(1));
@@ -400,7 +398,8 @@ void TestPageRenderer::oneCharacterFormText()
     QCOMPARE(single->brush().color(), QColor(Qt::red));
 
     PageRenderer black;
-    QVERIFY(build(black, path, DisplayOptions(true, true, false, false, false, LayoutEngineOptions::PreviewImages, false)));
+    QVERIFY(
+        build(black, path, DisplayOptions(true, true, false, false, false, LayoutEngineOptions::PreviewImages, false)));
     QCOMPARE(itemsOf<GraphicsVerySimpleTextItem>(black.getPage(1)).first()->brush().color(), QColor(Qt::black));
 }
 
@@ -414,11 +413,11 @@ void TestPageRenderer::gridLinesAndPixmaps()
     m_pictures.append(picturePath);
 
     const QString path = write(QStringLiteral("raster"),
-        QJsonArray { TD::page(QJsonArray {
-            QJsonObject { { "type", "line" }, { "rect", TD::rect(1000, 1000, 9000, 1399) }, { "lines", 3 },
-                { "thickness", 10 }, { "topPadding", 20 }, { "bottomPadding", 20 } },
-            QJsonObject { { "type", "picture" }, { "rect", TD::rect(3000, 5000, 5499, 6249) },
-                { "file", pictureName } } }) });
+        QJsonArray { TD::page(
+            QJsonArray { QJsonObject { { "type", "line" }, { "rect", TD::rect(1000, 1000, 9000, 1399) }, { "lines", 3 },
+                             { "thickness", 10 }, { "topPadding", 20 }, { "bottomPadding", 20 } },
+                QJsonObject { { "type", "picture" }, { "rect", TD::rect(3000, 5000, 5499, 6249) },
+                    { "file", pictureName } } }) });
     PageRenderer scene;
     QVERIFY(build(scene, path));
     QList<qreal> ys;
@@ -445,8 +444,9 @@ void TestPageRenderer::framelessFormPicture()
     // (88, 176) hundredths of a millimetre are the pixels (10, 20) of the picture.
     cropRects.writeCropRect(QStringLiteral("tst_scene_rahmen"), QRect(88, 176, 10000, 10000));
     const QString path = write(QStringLiteral("rahmen"),
-        QJsonArray { TD::page(QJsonArray { QJsonObject { { "type", "picture" }, { "rect", TD::rect(0, 500, 21000, 29700) },
-            { "file", "tst_scene_rahmen_grau.pdf" }, { "formPicture", true } } }) },
+        QJsonArray {
+            TD::page(QJsonArray { QJsonObject { { "type", "picture" }, { "rect", TD::rect(0, 500, 21000, 29700) },
+                { "file", "tst_scene_rahmen_grau.pdf" }, { "formPicture", true } } }) },
         true);
     PageRenderer scene;
     QVERIFY(build(scene, path));
@@ -514,8 +514,8 @@ void TestPageRenderer::contextMenu()
     scene.setDebugMode(true);
     readMenu();
     QVERIFY(rightClick(onText));
-    QCOMPARE(entries,
-        (QStringList { "anlage.frs(12)", "Copy Text To Clipboard", "-", "a.frs(1)", "b.frs(2)", "c.frs(3)" }));
+    QCOMPARE(
+        entries, (QStringList { "anlage.frs(12)", "Copy Text To Clipboard", "-", "a.frs(1)", "b.frs(2)", "c.frs(3)" }));
     QCOMPARE(sources.at(4).toString(), QStringLiteral("b.frs"));
 
     entries.clear();
@@ -540,7 +540,8 @@ void TestPageRenderer::debugOutlinesAndDump()
 
     const QString path = write(QStringLiteral("ausgabe"),
         QJsonArray { TD::page(QJsonArray { TD::text(QStringLiteral("Hallo"), TD::rect(60, 80, 559, 279)),
-            QJsonObject { { "type", "hover" }, { "rect", TD::rect(1000, 1000, 1999, 1499) }, { "target", "Ziel" } } }) });
+            QJsonObject {
+                { "type", "hover" }, { "rect", TD::rect(1000, 1000, 1999, 1499) }, { "target", "Ziel" } } }) });
     PageRenderer scene;
     QVERIFY(build(scene, path));
     scene.setDebugMode(true);
@@ -559,7 +560,8 @@ void TestPageRenderer::debugOutlinesAndDump()
     QVERIFY2(capturedLines.contains(QStringLiteral("(   60 /    80,    499 x    199) (      Text):'Hallo'")),
         qPrintable(capturedLines.join(QLatin1Char('\n'))));
     QCOMPARE(capturedLines.filter(QStringLiteral("(MouseSensi):''")).size(), 1);
-    QVERIFY(capturedLines.filter(QStringLiteral("(MouseSensi):''")).first().startsWith(QStringLiteral("( 1000 /  1000,")));
+    QVERIFY(
+        capturedLines.filter(QStringLiteral("(MouseSensi):''")).first().startsWith(QStringLiteral("( 1000 /  1000,")));
     QVERIFY(capturedLines.first().startsWith(
         QStringLiteral("void __cdecl PeQt::PageRenderer::debugOutputChilds(const class QGraphicsItem *) const")));
 }
