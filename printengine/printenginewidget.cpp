@@ -94,6 +94,11 @@ PrintEngineWidget::PrintEngineWidget(LinkResolver* resolver, QWidget* parent)
 
 PrintEngineWidget::~PrintEngineWidget()
 {
+    // The view lives in the splitter and outlives the scene among the children: it lets go of
+    // the scene first, so that no scroll signal reaches this half-destroyed widget.
+    disconnect(m_graphicsView->verticalScrollBar(), nullptr, this, nullptr);
+    m_graphicsView->setScene(nullptr);
+    delete m_pageRenderer;
     m_renderUnitList.clear();
 }
 
