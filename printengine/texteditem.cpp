@@ -206,6 +206,10 @@ void TextEditItem::submit()
 
 void TextEditItem::toggleCheckBox()
 {
+    // A box clicked without having had the focus is bound to its row first, so that the toggle
+    // starts from the stored value.
+    if (!m_table)
+        cancel();
     setPlainText(toPlainText().isEmpty() ? QStringLiteral("X") : QString());
     submit(false, true);
 }
