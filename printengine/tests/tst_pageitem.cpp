@@ -265,6 +265,20 @@ void TestPageItem::formPictureLoading()
     QVERIFY(upper->boundingRect().isNull());
     QVERIFY(!upper->property("ohneRahmen").isValid());
 
+    // A damaged PDF reads as nothing.
+    const QString damaged = folder + QStringLiteral("tst_item_kaputt.pdf");
+    {
+        QFile file(damaged);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >>\nendobj\ntrailer <<");
+        m_written.append(damaged);
+    }
+    auto* broken = new PrintSvgItem(&page);
+    broken->setScale(35.28);
+    broken->load(damaged, false, false);
+    QVERIFY(broken->pixmap().isNull());
+    QVERIFY(broken->boundingRect().isNull());
+
     // A stored crop of the whole A4 page sets no "ohneRahmen".
     writePdf(QStringLiteral("tst_item_ganz.pdf"), QRect(100, 200, 200, 200));
     FormularCropRects cropRects(DirectorySymbols::applicationPath(QStringLiteral("frw")));

@@ -15,6 +15,7 @@
 #include <QPluginLoader>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -81,6 +82,7 @@ private slots:
     void cancelLeavesNoFile();
     void writeFailures();
     void rtfExport();
+    void largeDocuments();
     void printerHelpers();
     void deviceModeRules();
 
@@ -488,6 +490,40 @@ void TestPrintDriver::rtfExport()
     const QByteArray text = file.readAll();
     QVERIFY(text.startsWith("{\\rtf"));
     QVERIFY(text.contains("Export 2"));
+}
+
+void TestPrintDriver::largeDocuments()
+{
+    // Ten thousand pages, and one page with thousands of items.
+    const QString many = m_directory.filePath(QStringLiteral("viele.frb"));
+    QVERIFY(TD::writePages(many, QStringLiteral("Blatt"), 10000));
+    QCOMPARE(m_widget->displayDocument({ RenderUnit(RenderUnitContext(), many, QStringLiteral("Viele")) }), 10000);
+    QCOMPARE(m_widget->pageListModel()->rowCount(), 10000);
+    const QString output = m_directory.filePath(QStringLiteral("viele.pdf"));
+    QPrinter printer;
+    preparePrinter(printer, output);
+    printer.setFromTo(9999, 10000);
+    PeQtParam param(&printer);
+    FrbUserIFAndAcknowledge ui;
+    FrbPrintResultInfo result = m_widget->printActiveDocument(&param, PrintJobOptions(FrbOptionsInfo()), ui);
+    QCOMPARE(result.getReturnCode(), FrbPrintOk);
+    QCOMPARE(result.getPrintedPagesCount(), 10000);
+    QCOMPARE(pdfTexts(output), (QStringList { "Blatt 9999", "Blatt 10000" }));
+
+    QJsonArray items;
+    for (int index = 0; index < 3000; ++index) {
+        const int x = 1000 + (index % 30) * 600;
+        const int y = 1000 + (index / 30) * 270;
+        items.append(
+            TD::text(QString::number(index), TD::rect(x, y, x + 550, y + 250), QJsonObject { { "size", 60 } }));
+    }
+    const QString dense = m_directory.filePath(QStringLiteral("dicht.frb"));
+    QVERIFY(TD::write(dense, QJsonArray { TD::page(items) }));
+    show(dense);
+    printer.setFromTo(0, 0);
+    result = m_widget->printActiveDocument(&param, PrintJobOptions(FrbOptionsInfo()), ui);
+    QCOMPARE(result.getReturnCode(), FrbPrintOk);
+    QCOMPARE(pdfPageCount(output), 1);
 }
 
 void TestPrintDriver::printerHelpers()

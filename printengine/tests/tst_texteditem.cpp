@@ -35,6 +35,7 @@ private slots:
     void escapeRestoresStoredValue();
     void checkBoxToggles();
     void hoverFill();
+    void withoutTableNothingIsWritten();
 
 private:
     void addRow(const char* key, const char* value);
@@ -253,6 +254,26 @@ void TestTextEditItem::hoverFill()
     name->setFocus();
     name->setFocusBrush(QBrush(Qt::green));
     QCOMPARE(paintField(), QColor(Qt::green));
+}
+
+void TestTextEditItem::withoutTableNothingIsWritten()
+{
+    // The page's edit table index names a node that is no table.
+    Node other("Daten");
+    other.addChild(std::make_unique<Node>("Steuerpflichtiger"));
+    m_widget->setRootNode(&other);
+    QVERIFY(m_widget->reRender() == 1);
+    TextEditItem* name = field("Name");
+    QPointer<TextEditItem> kept(name);
+    name->setFocus();
+    QCOMPARE(name->toPlainText(), QStringLiteral("Name"));
+    name->setPlainText(QStringLiteral("Wert"));
+    name->clearFocus();
+    QTest::qWait(20);
+    QVERIFY(kept);
+    QCOMPARE(m_table->getRowCount(), uint16_t(0));
+    m_widget->setRootNode(m_root.get());
+    QCOMPARE(m_widget->reRender(), 1);
 }
 
 QTEST_MAIN(TestTextEditItem)
