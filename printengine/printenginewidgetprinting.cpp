@@ -202,6 +202,16 @@ FrbPrintResultInfo PrintEngineWidget::printActiveDocumentToOutputDevice(PrintEng
     }
     const int lastDocument = to == count && count > 0 ? documentOfPage[count] : 0;
 
+    // Where each page of the range draws in the scene: its sheet and all its items.
+    QList<QRectF> reach(std::max(count, 0) + 1);
+    auto reachOfPage = [&](int number) {
+        if (reach[number].isNull()) {
+            const PageItem* item = m_pageRenderer->getPage(number);
+            reach[number] = item->mapRectToScene(item->boundingRect() | item->childrenBoundingRect());
+        }
+        return reach[number];
+    };
+
     QPainter painter;
     int answer = 0;
     int pagesPrinted = 0;
@@ -334,10 +344,13 @@ FrbPrintResultInfo PrintEngineWidget::printActiveDocumentToOutputDevice(PrintEng
         }
         const QRectF source = page->mapRectToScene(page->boundingRect());
 
+        // The other pages of the range are hidden while this one is rendered. A page whose sheet and
+        // items stay clear of this page's rectangle would draw nothing into it anyway and is left
+        // alone: hiding a page touches every item on it.
         QList<PageItem*> hidden;
         for (int other = from; other <= to; ++other) {
             auto* item = const_cast<PageItem*>(m_pageRenderer->getPage(other));
-            if (item && item != page && item->isVisible()) {
+            if (item && item != page && item->isVisible() && reachOfPage(other).intersects(source)) {
                 item->hide();
                 hidden.append(item);
             }

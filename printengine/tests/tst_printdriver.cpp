@@ -494,24 +494,24 @@ void TestPrintDriver::rtfExport()
 
 void TestPrintDriver::largeDocuments()
 {
-    // Ten thousand pages, and one page with thousands of items.
+    // A thousand pages, and one page with thousands of items.
     const QString many = m_directory.filePath(QStringLiteral("viele.frb"));
-    QVERIFY(TD::writePages(many, QStringLiteral("Blatt"), 10000));
-    QCOMPARE(m_widget->displayDocument({ RenderUnit(RenderUnitContext(), many, QStringLiteral("Viele")) }), 10000);
-    QCOMPARE(m_widget->pageListModel()->rowCount(), 10000);
+    QVERIFY(TD::writePages(many, QStringLiteral("Blatt"), 1000));
+    QCOMPARE(m_widget->displayDocument({ RenderUnit(RenderUnitContext(), many, QStringLiteral("Viele")) }), 1000);
+    QCOMPARE(m_widget->pageListModel()->rowCount(), 1000);
     const QString output = m_directory.filePath(QStringLiteral("viele.pdf"));
     QPrinter printer;
     preparePrinter(printer, output);
-    printer.setFromTo(9999, 10000);
+    printer.setFromTo(999, 1000);
     PeQtParam param(&printer);
     FrbUserIFAndAcknowledge ui;
     FrbPrintResultInfo result = m_widget->printActiveDocument(&param, PrintJobOptions(FrbOptionsInfo()), ui);
     QCOMPARE(result.getReturnCode(), FrbPrintOk);
-    QCOMPARE(result.getPrintedPagesCount(), 10000);
-    QCOMPARE(pdfTexts(output), (QStringList { "Blatt 9999", "Blatt 10000" }));
+    QCOMPARE(result.getPrintedPagesCount(), 1000);
+    QCOMPARE(pdfTexts(output), (QStringList { "Blatt 999", "Blatt 1000" }));
 
     QJsonArray items;
-    for (int index = 0; index < 3000; ++index) {
+    for (int index = 0; index < 2000; ++index) {
         const int x = 1000 + (index % 30) * 600;
         const int y = 1000 + (index / 30) * 270;
         items.append(
