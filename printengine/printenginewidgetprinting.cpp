@@ -18,8 +18,10 @@
 #include <QImage>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPointer>
 #include <QPrinter>
 #include <QSaveFile>
+#include <QScopeGuard>
 
 #include <memory>
 
@@ -202,15 +204,23 @@ FrbPrintResultInfo PrintEngineWidget::printActiveDocumentToOutputDevice(PrintEng
     }
     const int lastDocument = to == count && count > 0 ? documentOfPage[count] : 0;
 
-    // Where each page of the range draws in the scene: its sheet and all its items.
-    QList<QRectF> reach(std::max(count, 0) + 1);
-    auto reachOfPage = [&](int number) {
-        if (reach[number].isNull()) {
-            const PageItem* item = m_pageRenderer->getPage(number);
-            reach[number] = item->mapRectToScene(item->boundingRect() | item->childrenBoundingRect());
+    // While one page of the range is rendered, the others are hidden: they are hidden once here
+    // and only the page being rendered is shown, so that each rendering walks that page's items
+    // only. All of them are shown again when the run ends, however it ends.
+    QList<QPointer<PageItem>> hiddenPages;
+    for (int p = from; p <= to; ++p) {
+        auto* item = const_cast<PageItem*>(m_pageRenderer->getPage(p));
+        if (item && item->isVisible()) {
+            item->hide();
+            hiddenPages.append(item);
         }
-        return reach[number];
-    };
+    }
+    auto showHiddenPages = qScopeGuard([&hiddenPages] {
+        for (const QPointer<PageItem>& item : std::as_const(hiddenPages)) {
+            if (item)
+                item->show();
+        }
+    });
 
     QPainter painter;
     int answer = 0;
@@ -240,6 +250,11 @@ FrbPrintResultInfo PrintEngineWidget::printActiveDocumentToOutputDevice(PrintEng
     auto cancelRun = [&] {
         abortPrinter(printer);
         discardOutput();
+        showHiddenPages.dismiss();
+        for (const QPointer<PageItem>& item : std::as_const(hiddenPages)) {
+            if (item)
+                item->show();
+        }
         if (restoreDisplayOptions)
             setOptions(keptOptions);
         return finish(FrbPrintNotDone, pagesPrinted);
@@ -344,17 +359,8 @@ FrbPrintResultInfo PrintEngineWidget::printActiveDocumentToOutputDevice(PrintEng
         }
         const QRectF source = page->mapRectToScene(page->boundingRect());
 
-        // The other pages of the range are hidden while this one is rendered. A page whose sheet and
-        // items stay clear of this page's rectangle would draw nothing into it anyway and is left
-        // alone: hiding a page touches every item on it.
-        QList<PageItem*> hidden;
-        for (int other = from; other <= to; ++other) {
-            auto* item = const_cast<PageItem*>(m_pageRenderer->getPage(other));
-            if (item && item != page && item->isVisible() && reachOfPage(other).intersects(source)) {
-                item->hide();
-                hidden.append(item);
-            }
-        }
+        const bool wasHidden = hiddenPages.contains(page);
+        page->show();
         const bool printerLandscape = printer->pageLayout().orientation() == QPageLayout::Landscape;
         if (a3 || printerLandscape == landscapePage) {
             m_pageRenderer->render(&painter, target, source, Qt::KeepAspectRatio);
@@ -366,8 +372,8 @@ FrbPrintResultInfo PrintEngineWidget::printActiveDocumentToOutputDevice(PrintEng
             m_pageRenderer->render(&painter, target, source, Qt::KeepAspectRatio);
             painter.restore();
         }
-        for (PageItem* item : std::as_const(hidden))
-            item->show();
+        if (wasHidden)
+            page->hide();
 
         if (pngMode) {
             const QString name = pngPageFileName(outputName, pageInDocument);
