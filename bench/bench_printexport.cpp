@@ -1,0 +1,186 @@
+// The print engine's output roads: a 200-page printout exported to PDF through the preview widget,
+// beside QPdfWriter drawing the same texts directly; and the preview of a form page over its PDF
+// form picture rendered at 150 dpi, beside `pdftoppm -r 150` rendering the same PDF page. All in
+// the same run; peak memory at the end.
+//
+//     bench_printexport [repetitions, default 5]
+#include "benchreport.h"
+
+#include "capplicationinfo.h"
+#include "frbuserif.h"
+#include "node.h"
+#include "pageitem.h"
+#include "pagerenderer.h"
+#include "printenginewidget.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+
+namespace {
+
+using BenchReport::out;
+
+constexpr int pageCount = 200;
+constexpr int linesPerPage = 40;
+
+QString lineText(int page, int line)
+{
+    return QStringLiteral("Seite %1, Zeile %2: Werbungskosten für Fahrten zur Arbeitsstätte 1.234,56 €")
+        .arg(page)
+        .arg(line);
+}
+
+bool writeJson(const QString& path, const QJsonObject& object)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(object).toJson()) > 0;
+}
+
+long peakMemoryKilobytes()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+#ifdef FINORA_PLUGIN_DIR
+    QCoreApplication::addLibraryPath(QStringLiteral(FINORA_PLUGIN_DIR));
+#endif
+    const int repetitions = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 5;
+    QTemporaryDir directory;
+
+    // 200 pages of 40 text lines each.
+    QJsonArray pages;
+    for (int page = 1; page <= pageCount; ++page) {
+        QJsonArray items;
+        for (int line = 0; line < linesPerPage; ++line) {
+            const int top = 2000 + line * 600;
+            items.append(QJsonObject { { "type", "text" }, { "rect", QJsonArray { 2000, top, 19000, top + 500 } },
+                { "text", lineText(page, line + 1) }, { "size", 100 } });
+        }
+        pages.append(QJsonObject { { "items", items } });
+    }
+    const QString printout = directory.filePath(QStringLiteral("ausdruck200.frb"));
+    if (!writeJson(printout, QJsonObject { { "pages", pages } }))
+        return 1;
+
+    Node root("Daten");
+    PeQt::PrintEngineWidget widget;
+    widget.setRootNode(&root);
+    if (widget.displayDocument({ PeQt::RenderUnit(PeQt::RenderUnitContext(), printout, QStringLiteral("Ausdruck")) })
+        != pageCount) {
+        out() << "layout failed" << Qt::endl;
+        return 1;
+    }
+    const QString enginePdf = directory.filePath(QStringLiteral("engine.pdf"));
+    const double engine = BenchReport::measure(repetitions, nullptr, [&] {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(enginePdf);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        PeQt::PeQtParam param(&printer);
+        FrbUserIFAndAcknowledge ui;
+        widget.printActiveDocument(&param, PeQt::PrintJobOptions(FrbOptionsInfo()), ui);
+    });
+
+    const QString directPdf = directory.filePath(QStringLiteral("direkt.pdf"));
+    const double direct = BenchReport::measure(repetitions, nullptr, [&] {
+        QPdfWriter writer(directPdf);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setPageMargins(QMarginsF());
+        writer.setResolution(1200);
+        QPainter painter(&writer);
+        QFont font(QStringLiteral("Arial"));
+        font.setPointSizeF(10);
+        painter.setFont(font);
+        const double unit = 1200.0 / 2540.0;
+        for (int page = 1; page <= pageCount; ++page) {
+            if (page > 1)
+                writer.newPage();
+            for (int line = 0; line < linesPerPage; ++line) {
+                const QRectF box(2000 * unit, (2000 + line * 600) * unit, 17000 * unit, 500 * unit);
+                painter.drawText(box, Qt::AlignLeft | Qt::AlignTop, lineText(page, line + 1));
+            }
+        }
+    });
+    out() << "PDF export, " << pageCount << " pages of " << linesPerPage << " lines (median of " << repetitions << ")"
+          << Qt::endl;
+    BenchReport::report(
+        QStringLiteral("print engine to PDF"), engine, QStringLiteral("QPdfWriter, same texts"), direct);
+
+    // A form page over its PDF form picture.
+    const QString pictureFolder = cApplicationInfo::instance().applicationDirPath() + QStringLiteral("frw");
+    QDir().mkpath(pictureFolder);
+    const QString formPdf = pictureFolder + QStringLiteral("/bench_formular.pdf");
+    {
+        QPdfWriter writer(formPdf);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setPageMargins(QMarginsF());
+        writer.setResolution(72);
+        QPainter painter(&writer);
+        painter.setPen(QPen(Qt::black, 0.5));
+        for (int row = 0; row < 60; ++row) {
+            painter.drawLine(40, 60 + row * 12, 555, 60 + row * 12);
+            painter.drawText(QPointF(45, 70 + row * 12),
+                QStringLiteral("Zeile %1 Einkünfte aus nichtselbständiger Arbeit").arg(row + 1));
+        }
+        painter.fillRect(QRect(400, 20, 150, 30), QColor(0, 120, 60));
+    }
+    QJsonArray formItems { QJsonObject { { "type", "picture" }, { "rect", QJsonArray { 0, 0, 21000, 29700 } },
+        { "file", "bench_formular.pdf" }, { "formPicture", true } } };
+    for (int row = 0; row < 30; ++row) {
+        const int top = 2200 + row * 846;
+        formItems.append(QJsonObject { { "type", "text" }, { "rect", QJsonArray { 12000, top, 19000, top + 400 } },
+            { "text", QStringLiteral("%1,00").arg(row * 111) }, { "align", "right" } });
+    }
+    const QString form = directory.filePath(QStringLiteral("formular.frb"));
+    if (!writeJson(
+            form, QJsonObject { { "form", true }, { "pages", QJsonArray { QJsonObject { { "items", formItems } } } } }))
+        return 1;
+    QImage image(QSize(1240, 1754), QImage::Format_ARGB32);
+    int shown = 0;
+    const double preview = BenchReport::measure(repetitions, nullptr, [&] {
+        PeQt::PrintEngineWidget formWidget;
+        formWidget.setRootNode(&root);
+        shown = formWidget.displayDocument(
+            { PeQt::RenderUnit(PeQt::RenderUnitContext(), form, QStringLiteral("Formular")) });
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        const auto* page = formWidget.getPageRenderer()->getPage(1);
+        if (page)
+            formWidget.getPageRenderer()->render(&painter, QRectF(image.rect()), page->sceneBoundingRect());
+    });
+    const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+    double baseline = -1;
+    if (!pdftoppm.isEmpty()) {
+        baseline = BenchReport::measure(repetitions, nullptr, [&] {
+            QProcess::execute(pdftoppm,
+                { "-r", "150", "-f", "1", "-l", "1", "-png", formPdf, directory.filePath(QStringLiteral("seite")) });
+        });
+    }
+    out() << "Form page preview at 150 dpi (" << shown << " page, median of " << repetitions << ")" << Qt::endl;
+    BenchReport::report(
+        QStringLiteral("preview with form picture"), preview, QStringLiteral("pdftoppm -r 150"), baseline);
+    QFile::remove(formPdf);
+    out() << "peak memory " << peakMemoryKilobytes() / 1024 << " MiB" << Qt::endl;
+    return 0;
+}

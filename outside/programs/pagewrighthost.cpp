@@ -1,0 +1,202 @@
+// Plays the tax-return program that loads the print engine: it opens print descriptions over a
+// small data tree, shows them in the preview widget beside a page list, lets a field be filled and
+// prints or exports the document through the engine with its own progress and acknowledgement
+// callbacks.
+//
+//   pagewrighthost [--zoom N] [--edit KEY=VALUE] [--ack 0|1|2] [--pdf FILE] [--png FILE]
+//                  [--rtf FILE] [--quit] DESCRIPTION...
+//
+// Every step writes one line to the standard output; with --quit the program ends after the
+// steps (exit code 1 when a step failed), otherwise the window stays open.
+#include "frbuserif.h"
+#include "nodetable.h"
+#include "pageitem.h"
+#include "pagerenderer.h"
+#include "printenginewidget.h"
+#include "texteditem.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QListView>
+#include <QPrinter>
+#include <QStandardItemModel>
+#include <QTextStream>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+QTextStream& out()
+{
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+// The data the samples read, with the table of the form fields first.
+std::unique_ptr<Node> makeData()
+{
+    auto root = std::make_unique<Node>("Daten");
+    root->addChild(std::make_unique<NodeTable>("Eingaben",
+        std::vector<NodeTable::Column> { { "Schluessel", DataType::String }, { "Wert", DataType::String } }));
+    Node* person = root->addChild(std::make_unique<Node>("Steuerpflichtiger"));
+    person->addValue("Name", DataType::String,
+        DataType("M\xFC"
+                 "ller"));
+    person->addValue("Vorname", DataType::String, DataType("J\xFCrgen"));
+    person->addValue("Steuernummer", DataType::String, DataType("21/815/08150"));
+    person->addValue("Stand", DataType::String, DataType("01.03.2026"));
+    Node* employment = root->addChild(std::make_unique<Node>("Anlage N"));
+    employment->addValue("Bruttoarbeitslohn", DataType::String, DataType("42.000,00"));
+    return root;
+}
+
+// The host's side of a print run: reports progress and answers every question with "print".
+class HostCallbacks : public FrbUserIF
+{
+public:
+    int reportProgress(const char* name, int page, int pages, int document, int documents) override
+    {
+        out() << "Fortschritt " << QString::fromLatin1(name) << ' ' << page << '/' << pages << ' ' << document << '/'
+              << documents << Qt::endl;
+        return 0;
+    }
+
+    int acknowledgePage(const char* name, int page, int pages) override
+    {
+        out() << "Bestätigung " << QString::fromLatin1(name) << ' ' << page << '/' << pages << Qt::endl;
+        return 0;
+    }
+};
+
+bool report(const QString& what, const FrbPrintResultInfo& result)
+{
+    out() << what << ": Ergebnis " << int(result.getReturnCode()) << ", Seiten " << result.getPrintedPagesCount()
+          << Qt::endl;
+    return result.getReturnCode() != FrbPrintNotDone;
+}
+
+bool printToFile(PeQt::PrintEngineWidget& widget, const QString& what, const QString& fileName, int acknowledge)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(fileName);
+    printer.setResolution(150);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    PeQt::PeQtParam param(&printer);
+    HostCallbacks callbacks;
+    FrbUserIFAndAcknowledge ui { &callbacks, acknowledge };
+    return report(what, widget.printActiveDocument(&param, PeQt::PrintJobOptions(FrbOptionsInfo()), ui));
+}
+
+bool editField(PeQt::PrintEngineWidget& widget, Node& root, const QString& assignment)
+{
+    const QString key = assignment.section(QLatin1Char('='), 0, 0);
+    const QString value = assignment.section(QLatin1Char('='), 1);
+    PeQt::TextEditItem* field = nullptr;
+    PeQt::PageRenderer* scene = widget.getPageRenderer();
+    for (int page = 1; page <= scene->pageItemCount() && !field; ++page) {
+        for (QGraphicsItem* child : scene->getPage(page)->childItems()) {
+            auto* candidate = dynamic_cast<PeQt::TextEditItem*>(child);
+            if (candidate && QString::fromLatin1(candidate->key().c_str()) == key) {
+                field = candidate;
+                break;
+            }
+        }
+    }
+    if (!field) {
+        out() << "Eingabe " << key << ": kein solches Feld" << Qt::endl;
+        return false;
+    }
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(scene, &activate);
+    field->setFocus();
+    field->setPlainText(value);
+    field->clearFocus();
+    // The field asks the preview to lay the document out again.
+    QCoreApplication::processEvents();
+    auto* table = dynamic_cast<NodeTable*>(root.getNodeAt(0));
+    for (uint16_t row = 1; table && row <= table->getRowCount(); ++row) {
+        if (table->getRow(row)->get("Schluessel").getString() == key.toLatin1().toStdString()) {
+            out() << "Eingabe " << key << " = "
+                  << QString::fromLatin1(table->getRow(row)->get("Wert").getString().c_str()) << ", Seiten "
+                  << widget.pageCount() << Qt::endl;
+            return true;
+        }
+    }
+    out() << "Eingabe " << key << ": nicht gespeichert" << Qt::endl;
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    QCommandLineParser parser;
+    parser.addOptions({ { "zoom", "Zoom in percent, -2 width, -3 height.", "zoom" },
+        { "edit", "Fills the field KEY with VALUE.", "assignment" },
+        { "ack", "Acknowledgement mode of the print run.", "mode", "0" }, { "pdf", "Writes a PDF file.", "file" },
+        { "png", "Writes one PNG file per page.", "file" }, { "rtf", "Writes an RTF file.", "file" },
+        { "quit", "Ends after the steps." } });
+    parser.addPositionalArgument("description", "Print descriptions to show.");
+    parser.addHelpOption();
+    parser.process(application);
+
+    std::unique_ptr<Node> root = makeData();
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Druckvorschau"));
+    auto* layout = new QHBoxLayout(&window);
+    auto* pageList = new QListView(&window);
+    auto* preview = new PeQt::PrintEngineWidget(nullptr, &window);
+    layout->addWidget(pageList);
+    layout->addWidget(preview, 1);
+    pageList->setModel(preview->pageListModel());
+    QObject::connect(pageList->selectionModel(), &QItemSelectionModel::selectionChanged, preview,
+        qOverload<QItemSelection, QItemSelection>(&PeQt::PrintEngineWidget::showPage));
+    window.resize(1000, 800);
+    window.show();
+
+    QList<PeQt::RenderUnit> units;
+    for (const QString& path : parser.positionalArguments()) {
+        units.append(PeQt::RenderUnit(
+            PeQt::RenderUnitContext(), QFileInfo(path).absoluteFilePath(), QFileInfo(path).completeBaseName()));
+    }
+    preview->setRootNode(root.get());
+    bool ok = true;
+    const int pages = preview->displayDocument(units);
+    out() << "Seiten: " << pages << Qt::endl;
+    ok = pages > 0;
+    if (parser.isSet("zoom")) {
+        preview->setZoomFactor(parser.value("zoom").toInt());
+        out() << "Zoom: " << preview->getActualZoomFactor() << Qt::endl;
+    }
+    if (ok && parser.isSet("edit"))
+        ok = editField(*preview, *root, parser.value("edit")) && ok;
+    const int acknowledge = parser.value("ack").toInt();
+    if (ok && parser.isSet("pdf"))
+        ok = printToFile(*preview, QStringLiteral("PDF"), parser.value("pdf"), acknowledge) && ok;
+    if (ok && parser.isSet("png"))
+        ok = printToFile(*preview, QStringLiteral("PNG"), parser.value("png"), acknowledge) && ok;
+    if (ok && parser.isSet("rtf")) {
+        if (!preview->currentRenerUnitCanBeExportefToRTF()) {
+            out() << "RTF: Formulare lassen sich nicht als RTF speichern" << Qt::endl;
+            ok = false;
+        } else {
+            const QByteArray description
+                = units.isEmpty() ? QByteArray() : units.first().getFrbFileName().toLocal8Bit();
+            PeQt::PrintEngineRtfParam param(
+                parser.value("rtf").toLocal8Bit().toStdString(), PrintEngineDocPartQt(description.constData()));
+            FrbUserIFAndAcknowledge ui;
+            ok = report(QStringLiteral("RTF"),
+                     preview->printActiveDocument(
+                         &param, PeQt::PrintJobOptions(PeQt::PrintJobOptions::RtfFile, {}), ui))
+                && ok;
+        }
+    }
+    if (parser.isSet("quit"))
+        return ok ? 0 : 1;
+    return application.exec();
+}

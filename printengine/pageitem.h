@@ -1,0 +1,58 @@
+#pragma once
+
+#include "pagewrightglobal.h"
+
+#include <QGraphicsRectItem>
+#include <QGraphicsWidget>
+#include <QPainter>
+#include <QPrinter>
+
+namespace PeQt {
+
+// A decoration that shows on screen and never on paper.
+template<class T> class NeverPrintedItem : public T
+{
+public:
+    using T::T;
+
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override
+    {
+        if (painter->device() && dynamic_cast<QPrinter*>(painter->device()))
+            return;
+        T::paint(painter, option, widget);
+    }
+};
+
+// The widget of one page in the scene: an A4 sheet (hundredths of a millimetre) with a thin black
+// border and an optional grey drop shadow; the page's items are its children. GUI thread.
+class PAGEWRIGHT_EXPORT PageItem : public QGraphicsWidget
+{
+    Q_OBJECT
+    Q_PROPERTY(Qt::Orientation pageLayout READ pageLayout WRITE setPageLayout)
+
+public:
+    explicit PageItem(bool withDropShadow, QGraphicsItem* parent = nullptr, Qt::WindowFlags flags = {});
+    ~PageItem() override;
+
+    QRectF boundingRect() const override;
+    const QGraphicsRectItem* getPageRect() const { return m_pageRect; }
+    // Null for a page without shadow.
+    const QGraphicsRectItem* getDropShadowRect() const { return m_dropShadow; }
+    bool isForm() const { return m_form; }
+    void setForm(bool form) { m_form = form; }
+    Qt::Orientation pageLayout() const { return m_orientation; }
+    // A new orientation rebuilds sheet and shadow; the same one does nothing.
+    void setPageLayout(Qt::Orientation orientation);
+
+protected:
+    void addPageRect();
+
+private:
+    Qt::Orientation m_orientation = Qt::Vertical;
+    NeverPrintedItem<QGraphicsRectItem>* m_pageRect = nullptr;
+    NeverPrintedItem<QGraphicsRectItem>* m_dropShadow = nullptr;
+    bool m_withDropShadow;
+    bool m_form = false;
+};
+
+} // namespace PeQt

@@ -1,0 +1,745 @@
+#include "pagerenderer.h"
+
+#include "debuggraphicsrectitem.h"
+#include "fontcache.h"
+#include "graphicstextitems.h"
+#include "layoutengine.h"
+#include "linkitem.h"
+#include "pageitem.h"
+#include "printenginewidget.h"
+#include "printsvgitem.h"
+#include "renderingdeviceqt.h"
+#include "stringfunctions.h"
+#include "texteditem.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QFileInfo>
+#include <QGraphicsLinearLayout>
+#include <QGraphicsSceneContextMenuEvent>
+#include <QGraphicsSceneMouseEvent>
+#include <QGraphicsView>
+#include <QMenu>
+#include <QPrinter>
+#include <QProgressDialog>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <cmath>
+#include <memory>
+
+namespace PeQt {
+
+namespace {
+
+const char* const dumpSignature
+    = "void __cdecl PeQt::PageRenderer::debugOutputChilds(const class QGraphicsItem *) const";
+
+bool isDecoration(const PageItem* page, const QGraphicsItem* child)
+{
+    return child == page->getPageRect() || child == page->getDropShadowRect();
+}
+
+void resetSceneRect(QGraphicsScene* scene)
+{
+    scene->setSceneRect(QRectF(0, 0, 1, 1));
+    scene->setSceneRect(QRectF());
+}
+
+QString fileLine(const QString& file, int line)
+{
+    return file + QLatin1Char('(') + QString::number(line) + QLatin1Char(')');
+}
+
+} // namespace
+
+PageRenderer::PageRenderer(LinkResolver* resolver, QObject* parent)
+    : QGraphicsScene(parent)
+    , m_layoutEngine(new LayoutEngine)
+    , m_renderingDevice(new RenderingDeviceQt(0))
+    , m_linkResolver(resolver)
+{
+    setObjectName(QStringLiteral("PageRenderer"));
+    connect(m_layoutEngine, &LayoutEngine::RenderUnitLayouted, this, &PageRenderer::RenderUnitLayouted,
+        Qt::DirectConnection);
+}
+
+PageRenderer::~PageRenderer()
+{
+    clear();
+    delete m_renderingDevice;
+    delete m_layoutEngine;
+}
+
+void PageRenderer::clearPages()
+{
+    clear();
+    m_pages.clear();
+    m_debugRects.clear();
+    resetSceneRect(this);
+}
+
+bool PageRenderer::layout(const QList<RenderUnit>& units, bool clearScene)
+{
+    if (clearScene) {
+        clearPages();
+        auto* container = new QGraphicsWidget;
+        auto* column = new QGraphicsLinearLayout(Qt::Vertical);
+        column->setContentsMargins(m_marginLeft, m_marginTop, m_marginRight, m_marginBottom);
+        column->setSpacing(m_pageSpacing);
+        container->setLayout(column);
+        auto* placeholder = new PageItem(!m_options.renderForPrinter());
+        addItem(placeholder);
+        column->addItem(placeholder);
+        column->setAlignment(placeholder, Qt::AlignCenter);
+        column->activate();
+        addItem(container);
+        setSceneRect(itemsBoundingRect());
+        if (!views().isEmpty()) {
+            views().constFirst()->viewport()->repaint();
+            QCoreApplication::processEvents();
+        }
+    }
+    const LayoutEngineOptions options(
+        m_options.imageMode(), m_options.BoldFontInForm(), m_options.renderForPrinter(), m_options.fillGridBox());
+    return m_layoutEngine->doLayout(units, options, *m_renderingDevice) > 0;
+}
+
+void PageRenderer::RenderUnitLayouted(PeQt::RenderUnit ru, int firstPage, int lastPage)
+{
+    if (firstPage < 0 || lastPage < firstPage)
+        return;
+    if (m_pageUnits.size() < std::size_t(lastPage) + 1)
+        m_pageUnits.resize(std::size_t(lastPage) + 1);
+    for (int index = firstPage; index <= lastPage; ++index)
+        m_pageUnits[std::size_t(index)] = ru;
+}
+
+const RenderUnit* PageRenderer::renderUnitOfPage(int index) const
+{
+    if (index < 0 || std::size_t(index) >= m_pageUnits.size() || !m_pageUnits[std::size_t(index)])
+        return nullptr;
+    return &*m_pageUnits[std::size_t(index)];
+}
+
+bool PageRenderer::showPages(int firstPage, int lastPage)
+{
+    clearPages();
+    auto* container = new QGraphicsWidget;
+    auto* column = new QGraphicsLinearLayout(Qt::Vertical);
+    container->setLayout(column);
+    const bool forPrinter = m_options.renderForPrinter();
+    if (forPrinter) {
+        column->setSpacing(0);
+        column->setContentsMargins(0, 0, 0, 0);
+    } else {
+        column->setContentsMargins(m_marginLeft, m_marginTop, m_marginRight, m_marginBottom);
+        column->setSpacing(m_pageSpacing);
+    }
+
+    const LayoutedPagesQt& pages = m_layoutEngine->getLayoutedPages();
+    const int count = pages.getPageCount();
+    QWidget* dialogParent = QApplication::activeModalWidget();
+    if (!dialogParent)
+        dialogParent = qobject_cast<QWidget*>(parent());
+    QProgressDialog progress(QStringLiteral("Die Seiten für die Druckausgabe werden gerade aufbereitet..."),
+        QStringLiteral("Abbrechen"), 0, count, dialogParent);
+    progress.setWindowTitle(QStringLiteral("Seitenaufbereitung"));
+    progress.setWindowModality(Qt::WindowModal);
+
+    QPrinter* printer = m_options.printer();
+    for (int index = std::max(firstPage - 1, 0); index <= lastPage - 1 && index < count; ++index) {
+        const PageLayoutQt& pageLayout = pages.getPage(index);
+        auto* page = new PageItem(!forPrinter);
+        addItem(page);
+        m_pages.append(page);
+        page->setPageLayout(pageLayout.getOrientation() == PageLayoutQt::Landscape ? Qt::Horizontal : Qt::Vertical);
+
+        for (IPrintableItemQt* item : pageLayout.getItemList()) {
+            if (!item)
+                continue;
+            const IPrintableItemQt::ItemType type = item->getItemType();
+            if (m_debugMode && !forPrinter) {
+                auto* outline = new DebugGraphicsRectItem(QRectF(item->getItemRect()), page);
+                outline->setAcceptHoverEvents(true);
+                outline->setOpacity(0.5);
+                outline->setPen(QPen(QBrush(debugItemColor(type)), 2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+                outline->setVisible(true);
+                outline->setZValue(10);
+                m_debugRects.append(outline);
+            }
+            switch (type) {
+            case IPrintableItemQt::Text: {
+                auto* text = static_cast<const PrintableTextItemQt*>(item);
+                if (m_testMode == 1) {
+                    auto* outline = new QGraphicsRectItem(QRectF(text->getItemRect()), page);
+                    outline->setPen(QPen(Qt::black));
+                } else if (text->isWebLink()) {
+                    createWebLinkItem(text, page);
+                } else {
+                    createTextItem(text, page);
+                }
+                break;
+            }
+            case IPrintableItemQt::Line:
+                createLineItem(static_cast<const PrintableLineItemQt*>(item), page);
+                break;
+            case IPrintableItemQt::Picture:
+                if (m_options.imageMode() != LayoutEngineOptions::NoImages) {
+                    createPictureItem(static_cast<const PrintablePictureItemQt*>(item), page,
+                        forPrinter && printer != nullptr, m_options.renderAsBitmap());
+                    page->setForm(true);
+                }
+                break;
+            case IPrintableItemQt::Hover:
+                createHoverItem(static_cast<const PrintableHoverItemQt*>(item), page);
+                break;
+            case IPrintableItemQt::TextEdit:
+            case IPrintableItemQt::TextEditFlagged:
+                createTextEditItem(static_cast<const PrintableTextEditItemQt*>(item), page, pageLayout);
+                break;
+            }
+        }
+
+        const RenderUnit* unit = renderUnitOfPage(index);
+        page->setProperty("displayName", unit ? unit->displayName() : QString());
+
+        const QPoint adjustment = unit ? unit->adjustment() * 100 : QPoint();
+        QRectF itemsRect;
+        const QList<QGraphicsItem*> children = page->childItems();
+        for (QGraphicsItem* child : children) {
+            if (isDecoration(page, child))
+                continue;
+            child->moveBy(adjustment.x(), adjustment.y());
+            itemsRect |= child->mapRectToParent(child->boundingRect());
+        }
+
+        if ((!pageLayout.isForm() || m_options.imageMode() != LayoutEngineOptions::NoImages) && forPrinter && printer
+            && !itemsRect.isEmpty()) {
+            const QPageLayout printerLayout = printer->pageLayout();
+            QRectF printable = printerLayout.paintRect(QPageLayout::Millimeter);
+            if (page->pageLayout() == Qt::Horizontal)
+                printable.setSize(printable.size().transposed());
+            const QMarginsF margins = printerLayout.margins(QPageLayout::Millimeter);
+            printable.adjust(margins.left(), margins.top(), -margins.right(), -margins.bottom());
+            printable
+                = QRectF(printable.x() * 100, printable.y() * 100, printable.width() * 100, printable.height() * 100);
+            if (printable.contains(itemsRect)) {
+                const int dx = -std::min(int(printable.left()), int(itemsRect.left()));
+                const int dy = -std::min(int(printable.top()), int(itemsRect.top()));
+                for (QGraphicsItem* child : children)
+                    child->moveBy(dx, dy);
+            }
+        }
+
+        column->addItem(page);
+        column->setAlignment(page, Qt::AlignCenter);
+        progress.setValue(index);
+        if (progress.wasCanceled())
+            break;
+    }
+    addItem(container);
+    column->activate();
+    setSceneRect(itemsBoundingRect());
+    debugOutputPages();
+    const bool cancelled = progress.wasCanceled();
+    progress.close();
+    return !cancelled;
+}
+
+int PageRenderer::pageCount() const
+{
+    return m_layoutEngine->getLayoutedPages().getPageCount();
+}
+
+const PageItem* PageRenderer::getPage(int page) const
+{
+    if (page < 1 || page > m_pages.size())
+        return nullptr;
+    return m_pages.at(page - 1);
+}
+
+const PageItem* PageRenderer::getPage(QGraphicsItem* item) const
+{
+    for (; item; item = item->parentItem()) {
+        if (auto* page = dynamic_cast<PageItem*>(item))
+            return page;
+    }
+    return nullptr;
+}
+
+int PageRenderer::indexOf(const PageItem* page) const
+{
+    const qsizetype index = m_pages.indexOf(const_cast<PageItem*>(page));
+    return index < 0 ? -1 : int(index) + 1;
+}
+
+const PageItem* PageRenderer::pageAt(const QPoint& point) const
+{
+    const PageItem* nearest = nullptr;
+    qreal best = 0;
+    for (const PageItem* page : m_pages) {
+        const QPointF centre = page->sceneBoundingRect().center();
+        const qreal distance = std::abs(centre.x() - point.x()) + std::abs(centre.y() - point.y());
+        if (!nearest || distance < best) {
+            nearest = page;
+            best = distance;
+        }
+    }
+    return nearest;
+}
+
+int PageRenderer::getIndexOfFirstPrintableItem(const PageItem*) const
+{
+    return 0;
+}
+
+QRectF PageRenderer::getPrintableItemsRect(const PageItem* page) const
+{
+    QRectF rect;
+    if (!page)
+        return rect;
+    const QList<QGraphicsItem*> children = page->childItems();
+    for (qsizetype index = getIndexOfFirstPrintableItem(page); index < children.size(); ++index) {
+        const QGraphicsItem* child = children.at(index);
+        if (isDecoration(page, child))
+            continue;
+        rect |= child->mapRectToParent(child->boundingRect());
+    }
+    return rect;
+}
+
+bool PageRenderer::isForm() const
+{
+    return m_layoutEngine->getLayoutedPages().isForm();
+}
+
+bool PageRenderer::currentRenderUnitCanBeExportedToRTF() const
+{
+    return !isForm();
+}
+
+const PrintInterface* PageRenderer::getPrintInterface() const
+{
+    return &m_layoutEngine->getPrintInterface();
+}
+
+void PageRenderer::setRootNode(Node* node)
+{
+    if (node == m_rootNode)
+        return;
+    m_rootNode = node;
+    m_layoutEngine->setRootNode(node);
+}
+
+void PageRenderer::setOptions(const DisplayOptions& options)
+{
+    if (!applyNewOptionsNeedRerendering(options))
+        return;
+    QObject* widget = parent();
+    if (widget && widget->metaObject()->indexOfSlot("reRender()") >= 0)
+        QMetaObject::invokeMethod(widget, "reRender", Qt::AutoConnection);
+}
+
+bool PageRenderer::applyNewOptionsNeedRerendering(const DisplayOptions& options)
+{
+    // Options that compare equal may still differ in a flag the comparison leaves out: they are
+    // always taken, and only a real difference asks for a new rendering.
+    const bool changed = !(options == m_options);
+    m_options = options;
+    return changed;
+}
+
+void PageRenderer::setRenderForPrinter(bool on)
+{
+    DisplayOptions options(m_options.highlightHoverItems(), m_options.PrintFormTextAlwaysInBlack(),
+        m_options.BoldFontInForm(), m_options.renderAsBitmap(), on, m_options.imageMode(), m_options.fillGridBox());
+    if (on && m_options.printer())
+        options.setPrinter(m_options.printer());
+    m_options = options;
+    setOptions(m_options);
+}
+
+void PageRenderer::setMargins(double left, double top, double right, double bottom)
+{
+    m_marginLeft = int(left);
+    m_marginTop = int(top);
+    m_marginRight = int(right);
+    m_marginBottom = int(bottom);
+}
+
+void PageRenderer::setPageSpacing(double spacing)
+{
+    if (spacing != m_pageSpacing)
+        m_pageSpacing = spacing;
+}
+
+void PageRenderer::setDebugMode(bool on)
+{
+    if (on == m_debugMode)
+        return;
+    m_debugMode = on;
+    m_layoutEngine->setDebugMode(on);
+    for (DebugGraphicsRectItem* outline : std::as_const(m_debugRects))
+        outline->setVisible(on);
+}
+
+void PageRenderer::mousePressEvent(QGraphicsSceneMouseEvent* event)
+{
+    if (auto* field = dynamic_cast<TextEditItem*>(focusItem())) {
+        if (itemAt(event->scenePos(), QTransform()) != field)
+            setFocusItem(nullptr, Qt::OtherFocusReason);
+    }
+    QGraphicsScene::mousePressEvent(event);
+}
+
+void PageRenderer::createTextItem(const PrintableTextItemQt* item, QGraphicsItem* page)
+{
+    const TextItemProperties& properties = item->getTextItemProperties();
+    QString text = item->getItemText();
+    const int rotation = properties.getRotation() % 360;
+    const float angle = float(rotation) / 180.0f * float(M_PI);
+    const QRect itemRect = item->getItemRect();
+    const QRectF normalized = QRectF(itemRect.normalized());
+    QPointF position = normalized.topLeft();
+    const bool form = isForm();
+    const bool colourText = !(m_options.PrintFormTextAlwaysInBlack() && form);
+
+    auto* background = new QGraphicsRectItem(QRectF(itemRect), page);
+    background->setPen(Qt::NoPen);
+    const QColor backgroundColour = properties.getItemBackgroundColor();
+    if (m_options.renderForPrinter() && !m_options.renderAsBitmap()
+        && backgroundColour.rgb() == QColor(Qt::white).rgb())
+        background->setBrush(Qt::NoBrush);
+    else
+        background->setBrush(QBrush(backgroundColour, Qt::SolidPattern));
+
+    const qreal w = normalized.width();
+    const qreal h = normalized.height();
+    auto* box = new QGraphicsRectItem(QRectF(0, 0, w, h), background);
+    box->setFlag(QGraphicsItem::ItemHasNoContents);
+    box->setPen(Qt::NoPen);
+
+    const QFont itemFont = FontCache::font(item->getFontProperties());
+    if (properties.isClipped() && text.size() > 1) {
+        box->setFlag(QGraphicsItem::ItemClipsChildrenToShape);
+        if (!properties.isSingleLine()) {
+            const QFontMetrics metrics(itemFont);
+            const int lineSpacing = metrics.lineSpacing();
+            const int rest = lineSpacing ? int(box->rect().height()) % lineSpacing : 0;
+            const qreal height = box->rect().height() - rest + metrics.leading();
+            if (height > 0) {
+                QRectF rect = box->rect();
+                rect.setHeight(height);
+                box->setRect(rect);
+            }
+        }
+        if (!text.contains(QLatin1Char('\n')))
+            text = cutTextToWidth(text, QFontMetricsF(itemFont), box->rect().width());
+    }
+
+    const qreal W = itemRect.width();
+    const qreal H = itemRect.height();
+    const float s = std::sin(angle);
+    const float c = std::cos(angle);
+    if (rotation == 90) {
+        position.rx() += w - h;
+    } else if (rotation > 90 && rotation <= 180) {
+        position.rx() += W * c;
+        position.ry() += h - H * (c + 1);
+    } else if (rotation > 180 && rotation < 270) {
+        position.rx() += W * c - h * s;
+        position.ry() += W * s - h * c;
+    } else if (rotation == 270) {
+        position.rx() += h;
+        position.ry() += h;
+    } else if (rotation > 270 && rotation < 360) {
+        position.rx() += -h * s;
+        position.ry() += -W * s;
+    }
+    position.rx() += h * s;
+    box->setRotation(rotation);
+    position.rx() -= properties.getHorizontalPadding();
+    box->setPos(position);
+
+    QFont font = itemFont;
+    if (text.size() == 1 && form) {
+        auto* single = new GraphicsVerySimpleTextItem(text, box);
+        if (m_options.BoldFontInForm())
+            font.setWeight(QFont::Bold);
+        single->setFont(font);
+        if (colourText)
+            single->setBrush(QBrush(item->getItemColor(), Qt::SolidPattern));
+        single->setPen(Qt::NoPen);
+        QRectF rect = single->boundingRect();
+        const QRectF boxRect = box->boundingRect();
+        rect.moveCenter(boxRect.center());
+        if (properties.getVerticalAlignment() == Qt::AlignTop)
+            rect.moveTop(0);
+        else if (properties.getVerticalAlignment() == Qt::AlignBottom)
+            rect.moveBottom(boxRect.bottom());
+        if (properties.getHorizontalAlignment() == Qt::AlignLeft)
+            rect.moveLeft(0);
+        else if (properties.getHorizontalAlignment() == Qt::AlignRight)
+            rect.moveRight(boxRect.right());
+        single->setPos(rect.topLeft());
+        return;
+    }
+
+    const bool underlined = font.underline();
+    font.setUnderline(false);
+    if (m_options.BoldFontInForm() && form)
+        font.setWeight(QFont::Bold);
+    auto* textItem = new GraphicsNormalTextItem(box);
+    if (item->getDebugInterface())
+        textItem->createDebugInterfaceIfNotExists(*item);
+    QTextDocument* document
+        = item->textDocument(font, properties.isSingleLine(), text, colourText, !properties.isSingleLine(), textItem);
+    textItem->setDocument(document);
+    const qreal oldWidth = document->textWidth();
+    document->setTextWidth(w);
+    const QSize minimum = minimumTextSize(item->getItemText(), item);
+    if (minimum.width() > document->textWidth())
+        document->setTextWidth(minimum.width());
+
+    const qreal textHeight = textItem->boundingRect().height();
+    if (properties.getVerticalAlignment() == Qt::AlignBottom)
+        textItem->setY(h - textHeight);
+    else if (properties.getVerticalAlignment() == Qt::AlignVCenter)
+        textItem->setY((h - textHeight) * 0.5);
+
+    if (underlined) {
+        const qreal advance = QFontMetricsF(font).horizontalAdvance(QStringLiteral("I"));
+        auto* underline = new QGraphicsTextItem(box);
+        underline->setPos(0, advance / 3.5);
+        QTextDocument* copy = underline->document();
+        copy->setDocumentMargin(0);
+        copy->setTextWidth(w);
+        if (copy->size().height() > h)
+            copy->setTextWidth(oldWidth);
+        if (properties.isSingleLine()) {
+            QTextOption option = copy->defaultTextOption();
+            option.setWrapMode(QTextOption::NoWrap);
+            copy->setDefaultTextOption(option);
+        }
+        QFont underlineFont = font;
+        underlineFont.setUnderline(true);
+        if (underlineFont.weight() > 500)
+            underlineFont.setWeight(QFont::Light);
+        underlineFont.setStretch(100);
+        const qreal textWidth = QFontMetricsF(font).horizontalAdvance(text);
+        while (QFontMetricsF(underlineFont).horizontalAdvance(text) < textWidth && underlineFont.stretch() < 4000)
+            underlineFont.setStretch(underlineFont.stretch() + 1);
+        underline->setFont(underlineFont);
+        QTextCursor cursor(copy);
+        QTextCharFormat characterFormat;
+        characterFormat.setForeground(QBrush(Qt::transparent, Qt::SolidPattern));
+        characterFormat.setFont(underlineFont, QTextCharFormat::FontPropertiesAll);
+        if (colourText)
+            characterFormat.setUnderlineColor(item->getItemColor());
+        cursor.setBlockCharFormat(characterFormat);
+        QTextBlockFormat blockFormat;
+        blockFormat.setAlignment(
+            Qt::Alignment(properties.getHorizontalAlignment()) | properties.getVerticalAlignment());
+        blockFormat.setTopMargin(0);
+        blockFormat.setBottomMargin(0);
+        blockFormat.setLeftMargin(0);
+        blockFormat.setRightMargin(0);
+        cursor.setBlockFormat(blockFormat);
+        cursor.insertText(text, characterFormat);
+    }
+}
+
+void PageRenderer::createWebLinkItem(const PrintableTextItemQt* item, QGraphicsItem* page)
+{
+    auto* link = new WebLinkItem(item->getItemText(), QRectF(item->getItemRect()), page);
+    link->setBrush(m_hoverBrush);
+    link->setCursor(m_hoverCursor);
+    link->setZValue(1);
+}
+
+void PageRenderer::createLineItem(const PrintableLineItemQt* item, QGraphicsItem* page)
+{
+    const int count = item->getLinesCount();
+    const int thickness = item->getLineHeight();
+    if (count <= 0)
+        return;
+    const QRect rect = item->getItemRect();
+    const QPen pen(QBrush(item->getItemColor()), thickness);
+    const qreal x1 = rect.left() + thickness / 2.0;
+    const qreal x2 = rect.right() - thickness / 2.0;
+    const qreal gap
+        = qreal(rect.height() - item->getTopPadding() - item->getBottomPadding() - count * thickness) / count;
+    qreal y = rect.top() + item->getTopPadding() + thickness / 2.0;
+    for (int line = 0; line < count; ++line) {
+        auto* lineItem = new QGraphicsLineItem(x1, y, x2, y, page);
+        lineItem->setPen(pen);
+        y += thickness + gap;
+    }
+}
+
+void PageRenderer::createPictureItem(
+    const PrintablePictureItemQt* item, QGraphicsItem* page, bool forPrinter, bool asBitmap)
+{
+    QString name = item->getFileName();
+    name.remove(QLatin1String("_grau"));
+    // The name comes from the print description: it may only name a file below the picture folder.
+    const QString path = RenderingDeviceQt::picturePath(name);
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        qDebug() << "cannot add picture" << item->getFileName() << ": file not found.";
+
+    const QRect rect = item->getItemRect();
+    QGraphicsItem* picture = nullptr;
+    PrintSvgItem* formPicture = nullptr;
+    if (item->isFormPicture()) {
+        formPicture = new PrintSvgItem(page);
+        formPicture->setScale(35.28);
+        if (!path.isEmpty())
+            formPicture->load(path, forPrinter, asBitmap);
+        picture = formPicture;
+    } else {
+        const QPixmap pixmap = path.isEmpty() ? QPixmap() : QPixmap(path);
+        auto* pixmapItem = new QGraphicsPixmapItem(pixmap, page);
+        if (!pixmap.isNull()) {
+            pixmapItem->setTransform(
+                QTransform::fromScale(qreal(rect.width()) / pixmap.width(), qreal(rect.height()) / pixmap.height()));
+        }
+        picture = pixmapItem;
+    }
+    picture->setZValue(-2);
+    QPointF position = rect.topLeft();
+    if (formPicture && formPicture->property("ohneRahmen").toBool()) {
+        if (formPicture->isCropped()) {
+            const QRect crop = formPicture->getCropRect();
+            position = QPointF(std::trunc(crop.left() * 8.82), std::trunc(crop.top() * 8.82));
+            if (rect.left() != 0)
+                position.setX(rect.left());
+            if (rect.top() != 0)
+                position.setY(rect.top());
+        } else {
+            qDebug() << "Formular sollte in FormularCropRects.ini sein!";
+        }
+    }
+    picture->setPos(position);
+}
+
+void PageRenderer::createHoverItem(const PrintableHoverItemQt* item, QGraphicsItem* page)
+{
+    auto* link = new LinkItem(item->getNavigationTarget(), m_linkResolver, QRectF(item->getItemRect()), page);
+    link->setBrush(m_hoverBrush);
+    link->setCursor(m_hoverCursor);
+    link->setZValue(1);
+}
+
+void PageRenderer::createTextEditItem(
+    const PrintableTextEditItemQt* item, QGraphicsItem* page, const PageLayoutQt& pageLayout)
+{
+    const QRect rect = item->getItemRect();
+    auto* field = new TextEditItem(
+        item->getItem(), QRectF(0, 0, rect.width(), rect.height()), page, const_cast<PageLayoutQt*>(&pageLayout));
+    field->setPos(rect.topLeft());
+    field->setHoverBrush(m_textEditHoverBrush);
+    field->setFocusBrush(m_textEditBrush);
+    field->setCursor(m_textEditCursor);
+    field->setZValue(1);
+}
+
+void PageRenderer::contextMenuEvent(QGraphicsSceneContextMenuEvent* event)
+{
+    if (!m_debugMode)
+        return;
+    GraphicsNormalTextItem* textItem = nullptr;
+    const QList<QGraphicsItem*> found = items(event->scenePos(), Qt::IntersectsItemShape, Qt::DescendingOrder);
+    for (QGraphicsItem* item : found) {
+        textItem = dynamic_cast<GraphicsNormalTextItem*>(item);
+        if (textItem)
+            break;
+    }
+    if (!textItem) {
+        QGraphicsScene::contextMenuEvent(event);
+        return;
+    }
+    event->accept();
+    QMenu menu;
+    const DebugInfo* info = textItem->getDebugInterface();
+    auto addSourceEntry = [this, &menu](const QString& file, int line) {
+        QAction* action = menu.addAction(fileLine(file, line));
+        action->setProperty("dbgSource", file);
+        action->setProperty("dbgLine", QString::number(line));
+        connect(action, &QAction::triggered, this, &PageRenderer::callTovraEditWithDebugInfo);
+    };
+    if (info)
+        addSourceEntry(StringFunctions::fromCp1252(info->getFileName()), info->getLineNo());
+    QAction* copy = menu.addAction(QStringLiteral("Copy Text To Clipboard"));
+    copy->setProperty("dbgText", textItem->toPlainText());
+    connect(copy, &QAction::triggered, this, &PageRenderer::callCopyTextToClipboard);
+    if (info) {
+        menu.addSeparator();
+        for (const DebugInfo::StackEntry& entry : info->getStackTrace())
+            addSourceEntry(StringFunctions::fromCp1252(entry.sourceFile), entry.line);
+    }
+    menu.exec(event->screenPos());
+}
+
+void PageRenderer::callTovraEditWithDebugInfo()
+{
+    if (!m_debugMode)
+        return;
+    auto* action = qobject_cast<QAction*>(sender());
+    auto* widget = qobject_cast<PrintEngineWidget*>(parent());
+    if (action && widget)
+        widget->callTovraEditWithDebugInfo(action);
+}
+
+void PageRenderer::callCopyTextToClipboard()
+{
+    auto* action = qobject_cast<QAction*>(sender());
+    if (!action)
+        return;
+    const QString text = action->property("dbgText").toString();
+    if (!text.isEmpty())
+        QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
+}
+
+void PageRenderer::debugOutputPages() const { }
+
+void PageRenderer::debugOutputChilds(const QGraphicsItem* item) const
+{
+    if (!item)
+        return;
+    qDebug() << dumpSignature << "parent: " << item << " " << item->boundingRect() << " " << item->type() << " "
+             << item->mapRectToScene(item->boundingRect());
+    int number = 0;
+    const QList<QGraphicsItem*> children = item->childItems();
+    for (const QGraphicsItem* child : children) {
+        ++number;
+        qDebug() << dumpSignature << number << " " << child << " " << child->boundingRect() << " " << child->type()
+                 << " " << child->mapRectToScene(child->boundingRect());
+        if (!child->childItems().isEmpty()) {
+            const QRect bounds = child->boundingRect().toRect().adjusted(0, 0, -1, -1);
+            for (const QGraphicsItem* grandChild : child->childItems()) {
+                for (const QGraphicsItem* textChild : grandChild->childItems()) {
+                    if (textChild->type() != QGraphicsTextItem::Type)
+                        continue;
+                    auto* text = static_cast<const QGraphicsTextItem*>(textChild);
+                    qDebug().noquote() << QString::asprintf("(%5d / %5d, %6d x %6d) (      Text):'%s'", bounds.x(),
+                        bounds.y(), bounds.width(), bounds.height(), text->toPlainText().toLatin1().constData());
+                }
+            }
+        } else if (dynamic_cast<const LinkItem*>(child)) {
+            const QRect bounds = child->boundingRect().toRect().adjusted(0, 0, -2, -2);
+            qDebug().noquote() << QString::asprintf("(%5d / %5d, %6d x %6d) (MouseSensi):'%s'", bounds.x(), bounds.y(),
+                bounds.width(), bounds.height(), "");
+        } else if (dynamic_cast<const PrintSvgItem*>(child)) {
+            const QSizeF size = child->boundingRect().size() * 35.28 * 0.25;
+            qDebug().noquote() << QString::asprintf("(%5d / %5d, %6d x %6d) (   Picture):'%s'",
+                int(std::round(child->pos().x())), int(std::round(child->pos().y())), int(std::round(size.width())),
+                int(std::round(size.height())), "");
+        }
+    }
+}
+
+} // namespace PeQt

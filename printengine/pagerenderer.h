@@ -1,0 +1,152 @@
+#pragma once
+
+#include "displayoptions.h"
+#include "renderunit.h"
+
+#include <QBrush>
+#include <QCursor>
+#include <QGraphicsScene>
+#include <QList>
+#include <QPoint>
+#include <QRectF>
+
+#include <optional>
+#include <vector>
+
+class Node;
+class PrintInterface;
+
+namespace PeQt {
+
+class DebugGraphicsRectItem;
+class LayoutEngine;
+class LinkResolver;
+class PageItem;
+class PageLayoutQt;
+class PrintableHoverItemQt;
+class PrintableLineItemQt;
+class PrintablePictureItemQt;
+class PrintableTextEditItemQt;
+class PrintableTextItemQt;
+class RenderingDeviceQt;
+
+// The scene behind the preview and behind printing: lays out render units through the data
+// manager's print interface and turns the pages into one page item per page, stacked in one
+// column, each holding the graphics items of its printable items. Scene units are 10
+// micrometres. It keeps a copy of the render unit of every laid-out page. GUI thread.
+class PAGEWRIGHT_EXPORT PageRenderer : public QGraphicsScene
+{
+    Q_OBJECT
+    Q_PROPERTY(Node* rootNode READ rootNode WRITE setRootNode)
+    Q_PROPERTY(QCursor hoverCursor READ hoverCursor WRITE setHoverCursor)
+    Q_PROPERTY(QBrush hoverBrush READ hoverBrush WRITE setHoverBrush)
+    Q_PROPERTY(bool debugMode READ debugMode WRITE setDebugMode)
+
+public:
+    explicit PageRenderer(LinkResolver* resolver = nullptr, QObject* parent = nullptr);
+    ~PageRenderer() override;
+
+    // Lays the units out; true when there is at least one page. With clearScene a blank
+    // placeholder page is shown while the layout runs.
+    bool layout(const QList<RenderUnit>& units, bool clearScene);
+    // Builds the pages firstPage..lastPage (from 1, inclusive); false when the user cancelled,
+    // with the pages built so far kept.
+    bool showPages(int firstPage, int lastPage);
+
+    int pageCount() const;
+    int pageItemCount() const { return int(m_pages.size()); }
+    // Null outside 1..pageItemCount.
+    const PageItem* getPage(int page) const;
+    const PageItem* getPage(QGraphicsItem* item) const;
+    // From 1; -1 when absent.
+    int indexOf(const PageItem* page) const;
+    // The page whose centre is nearest to the point (sum of both distances); the earlier one on a tie.
+    const PageItem* pageAt(const QPoint& point) const;
+    int getIndexOfFirstPrintableItem(const PageItem* page) const;
+    QRectF getPrintableItemsRect(const PageItem* page) const;
+    bool currentRenderUnitCanBeExportedToRTF() const;
+    // The render unit the page of this 0-based layout index came from; null when none.
+    const RenderUnit* renderUnitOfPage(int index) const;
+
+    LayoutEngine* getLayoutEngine() const { return m_layoutEngine; }
+    const PrintInterface* getPrintInterface() const;
+    RenderingDeviceQt* getRenderingDevice() const { return m_renderingDevice; }
+
+    Node* rootNode() const { return m_rootNode; }
+    void setRootNode(Node* node);
+    DisplayOptions options() const { return m_options; }
+    // Stores the options; asks the parent widget to show the document again when they differ.
+    void setOptions(const DisplayOptions& options);
+    // Stores the options; true when they differ from the ones held before.
+    bool applyNewOptionsNeedRerendering(const DisplayOptions& options);
+    void setRenderForPrinter(bool on);
+
+    QCursor hoverCursor() const { return m_hoverCursor; }
+    void setHoverCursor(const QCursor& cursor) { m_hoverCursor = cursor; }
+    QBrush hoverBrush() const { return m_hoverBrush; }
+    void setHoverBrush(const QBrush& brush) { m_hoverBrush = brush; }
+    QCursor textEditCursor() const { return m_textEditCursor; }
+    void setTextEditCursor(const QCursor& cursor) { m_textEditCursor = cursor; }
+    QBrush textEditBrush() const { return m_textEditBrush; }
+    void setTextEditBrush(const QBrush& brush) { m_textEditBrush = brush; }
+    QBrush textEditHoverBrush() const { return m_textEditHoverBrush; }
+    void setTextEditHoverBrush(const QBrush& brush) { m_textEditHoverBrush = brush; }
+
+    void setMargins(double left, double top, double right, double bottom);
+    void setPageSpacing(double spacing);
+    bool debugMode() const { return m_debugMode; }
+    void setDebugMode(bool on);
+    int getTestMode() const { return m_testMode; }
+    // 1 draws texts as their outlines only.
+    void setTestMode(int mode) { m_testMode = mode; }
+
+    const QList<DebugGraphicsRectItem*>& debugRects() const { return m_debugRects; }
+    void debugOutputPages() const;
+    // Writes the item and its children to the debug output.
+    void debugOutputChilds(const QGraphicsItem* item) const;
+
+protected slots:
+    void RenderUnitLayouted(PeQt::RenderUnit ru, int firstPage, int lastPage);
+
+private slots:
+    void callTovraEditWithDebugInfo();
+    void callCopyTextToClipboard();
+
+protected:
+    void contextMenuEvent(QGraphicsSceneContextMenuEvent* event) override;
+    void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
+
+    void createTextItem(const PrintableTextItemQt* item, QGraphicsItem* page);
+    void createWebLinkItem(const PrintableTextItemQt* item, QGraphicsItem* page);
+    void createLineItem(const PrintableLineItemQt* item, QGraphicsItem* page);
+    void createPictureItem(const PrintablePictureItemQt* item, QGraphicsItem* page, bool forPrinter, bool asBitmap);
+    void createHoverItem(const PrintableHoverItemQt* item, QGraphicsItem* page);
+    void createTextEditItem(const PrintableTextEditItemQt* item, QGraphicsItem* page, const PageLayoutQt& pageLayout);
+
+private:
+    void clearPages();
+    bool isForm() const;
+
+    LayoutEngine* m_layoutEngine;
+    Node* m_rootNode = nullptr;
+    RenderingDeviceQt* m_renderingDevice;
+    QList<PageItem*> m_pages;
+    std::vector<std::optional<RenderUnit>> m_pageUnits;
+    int m_marginLeft = 0;
+    int m_marginTop = 0;
+    int m_marginBottom = 0;
+    int m_marginRight = 0;
+    double m_pageSpacing = 0;
+    QCursor m_hoverCursor;
+    QBrush m_hoverBrush;
+    QCursor m_textEditCursor;
+    QBrush m_textEditHoverBrush;
+    QBrush m_textEditBrush;
+    LinkResolver* m_linkResolver;
+    bool m_debugMode = false;
+    QList<DebugGraphicsRectItem*> m_debugRects;
+    DisplayOptions m_options;
+    int m_testMode = 0;
+};
+
+} // namespace PeQt

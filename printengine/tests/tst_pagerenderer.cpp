@@ -1,0 +1,570 @@
+// ctest-labels: widget
+#include "capplicationinfo.h"
+#include "debuggraphicsrectitem.h"
+#include "directorysymbols.h"
+#include "fontcache.h"
+#include "formularcroprects.h"
+#include "graphicstextitems.h"
+#include "layoutengine.h"
+#include "pageitem.h"
+#include "pagerenderer.h"
+#include "printsvgitem.h"
+#include "sampledata.h"
+#include "testdescriptions.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QGraphicsSceneContextMenuEvent>
+#include <QGraphicsView>
+#include <QImage>
+#include <QMenu>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace PeQt;
+namespace TD = TestDescriptions;
+
+namespace {
+
+// Records whether a context-menu event reached it.
+class ContextProbe : public QGraphicsRectItem
+{
+public:
+    using QGraphicsRectItem::QGraphicsRectItem;
+    bool reached = false;
+
+protected:
+    void contextMenuEvent(QGraphicsSceneContextMenuEvent*) override { reached = true; }
+};
+
+QStringList capturedLines;
+
+void captureMessages(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    capturedLines.append(message);
+}
+
+template<class T> QList<T*> itemsOf(const QGraphicsItem* root)
+{
+    QList<T*> found;
+    const QList<QGraphicsItem*> children = root->childItems();
+    for (QGraphicsItem* child : children) {
+        if (auto* item = dynamic_cast<T*>(child))
+            found.append(item);
+        found += itemsOf<T>(child);
+    }
+    return found;
+}
+
+} // namespace
+
+// The page scene: layout, page items, the items built from printable items, and the debug aids.
+class TestPageRenderer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void pagesAndLookups();
+    void unitsAreKeptAsCopies();
+    void adjustmentAndMargins();
+    void imageModeAndTestMode();
+    void printerRendering();
+    void optionsAreAlwaysStored();
+    void textBackgrounds_data();
+    void textBackgrounds();
+    void clippingAndRotation();
+    void oneCharacterFormText();
+    void gridLinesAndPixmaps();
+    void framelessFormPicture();
+    void contextMenu();
+    void debugOutlinesAndDump();
+
+private:
+    QString write(const QString& name, const QJsonArray& pages, bool form = false);
+    RenderUnit unit(const QString& path, const QString& displayName = QStringLiteral("Anlage")) const;
+    // Lays the description out with the options and builds all its pages.
+    bool build(PageRenderer& scene, const QString& path, const DisplayOptions& options = DisplayOptions());
+    QString pictureFolder() const;
+    QString writePdf(const QString& name, const QRect& black);
+
+    QTemporaryDir m_directory;
+    std::unique_ptr<Node> m_root;
+    QStringList m_pictures;
+};
+
+void TestPageRenderer::initTestCase()
+{
+    QVERIFY(m_directory.isValid());
+    m_root = makeSampleData();
+#ifdef FINORA_PLUGIN_DIR
+    QCoreApplication::addLibraryPath(QStringLiteral(FINORA_PLUGIN_DIR));
+#endif
+    QVERIFY(QDir().mkpath(pictureFolder()));
+}
+
+void TestPageRenderer::cleanupTestCase()
+{
+    for (const QString& path : std::as_const(m_pictures))
+        QFile::remove(path);
+}
+
+QString TestPageRenderer::pictureFolder() const
+{
+    return cApplicationInfo::instance().applicationDirPath() + QStringLiteral("frw");
+}
+
+QString TestPageRenderer::write(const QString& name, const QJsonArray& pages, bool form)
+{
+    const QString path = m_directory.filePath(name + QStringLiteral(".frb"));
+    return TD::write(path, pages, form) ? path : QString();
+}
+
+RenderUnit TestPageRenderer::unit(const QString& path, const QString& displayName) const
+{
+    return RenderUnit(RenderUnitContext(), path, displayName);
+}
+
+bool TestPageRenderer::build(PageRenderer& scene, const QString& path, const DisplayOptions& options)
+{
+    scene.setRootNode(m_root.get());
+    scene.applyNewOptionsNeedRerendering(options);
+    if (!scene.layout({ unit(path) }, true))
+        return false;
+    return scene.showPages(1, scene.pageCount());
+}
+
+QString TestPageRenderer::writePdf(const QString& name, const QRect& black)
+{
+    const QString path = pictureFolder() + QLatin1Char('/') + name;
+    QPdfWriter writer(path);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    writer.setResolution(72);
+    QPainter painter(&writer);
+    painter.fillRect(QRect(0, 0, 600, 850), Qt::white);
+    painter.fillRect(black, Qt::black);
+    painter.end();
+    m_pictures.append(path);
+    return path;
+}
+
+void TestPageRenderer::pagesAndLookups()
+{
+    const QString path = m_directory.filePath(QStringLiteral("drei.frb"));
+    QVERIFY(TD::writePages(path, QStringLiteral("Seite"), 3));
+    PageRenderer scene;
+    QVERIFY(build(scene, path));
+    QCOMPARE(scene.pageCount(), 3);
+    QCOMPARE(scene.pageItemCount(), 3);
+    QVERIFY(!scene.getPage(0));
+    QVERIFY(!scene.getPage(4));
+    const PageItem* first = scene.getPage(1);
+    const PageItem* second = scene.getPage(2);
+    QVERIFY(first && second);
+    QCOMPARE(scene.indexOf(second), 2);
+    QCOMPARE(scene.getPage(first->childItems().last()), first);
+
+    // Halfway between the centres of two pages: the upper page wins.
+    const QPointF middle = (first->sceneBoundingRect().center() + second->sceneBoundingRect().center()) / 2.0;
+    QCOMPARE(scene.pageAt(middle.toPoint()), first);
+    QCOMPARE(scene.pageAt(second->sceneBoundingRect().center().toPoint()), second);
+
+    QVERIFY(scene.showPages(1, -1));
+    QCOMPARE(scene.pageItemCount(), 0);
+    QVERIFY(!scene.pageAt(QPoint(0, 0)));
+    QVERIFY(scene.showPages(1, 3));
+    QCOMPARE(scene.indexOf(first), -1);
+}
+
+void TestPageRenderer::unitsAreKeptAsCopies()
+{
+    const QString path = m_directory.filePath(QStringLiteral("kopie.frb"));
+    QVERIFY(TD::writePages(path, QStringLiteral("Kopie"), 2));
+    PageRenderer scene;
+    scene.setRootNode(m_root.get());
+    {
+        // The list is gone before the pages are built: the scene must not point into it.
+        QList<RenderUnit> units { unit(path, QStringLiteral("Einkommensteuererklärung")) };
+        QVERIFY(scene.layout(units, true));
+    }
+    QVERIFY(scene.showPages(1, scene.pageCount()));
+    QCOMPARE(scene.getPage(2)->property("displayName").toString(), QStringLiteral("Einkommensteuererklärung"));
+    QVERIFY(scene.renderUnitOfPage(1));
+    QVERIFY(!scene.renderUnitOfPage(2));
+}
+
+void TestPageRenderer::adjustmentAndMargins()
+{
+    const QString path = m_directory.filePath(QStringLiteral("verschoben.frb"));
+    QVERIFY(TD::writePages(path, QStringLiteral("Verschoben"), 1));
+    PageRenderer plain;
+    plain.setMargins(500, 500, 800, 500);
+    plain.setPageSpacing(500);
+    QVERIFY(build(plain, path));
+    const PageItem* page = plain.getPage(1);
+    auto* column = dynamic_cast<QGraphicsWidget*>(page->parentItem());
+    QVERIFY(column);
+    QCOMPARE(page->pos(), QPointF(500, 500));
+    QCOMPARE(column->size().width(), 500.0 + 21000 + 800);
+
+    PageRenderer shifted;
+    shifted.setRootNode(m_root.get());
+    RenderUnit moved = unit(path);
+    moved.setAdjustment(QPoint(2, 3));
+    QVERIFY(shifted.layout({ moved }, true));
+    QVERIFY(shifted.showPages(1, 1));
+    const QPointF before = itemsOf<GraphicsNormalTextItem>(page).first()->parentItem()->parentItem()->pos();
+    const QPointF after
+        = itemsOf<GraphicsNormalTextItem>(shifted.getPage(1)).first()->parentItem()->parentItem()->pos();
+    QCOMPARE(after - before, QPointF(200, 300));
+    // The sheet is no printable item and stays where it is.
+    QCOMPARE(shifted.getPage(1)->getPageRect()->pos(), QPointF(0, 0));
+}
+
+void TestPageRenderer::imageModeAndTestMode()
+{
+    writePdf(QStringLiteral("tst_scene_form.pdf"), QRect(100, 100, 300, 300));
+    const QString path = write(QStringLiteral("formular"),
+        QJsonArray {
+            TD::page(QJsonArray { QJsonObject { { "type", "picture" }, { "rect", TD::rect(0, 0, 21000, 29700) },
+                                      { "file", "tst_scene_form.svg" }, { "formPicture", true } },
+                TD::text(QStringLiteral("Name"), TD::rect(2000, 2000, 9000, 2500)) }) },
+        true);
+    PageRenderer withImages;
+    QVERIFY(build(withImages, path));
+    QCOMPARE(itemsOf<PrintSvgItem>(withImages.getPage(1)).size(), 1);
+    QVERIFY(withImages.getPage(1)->isForm());
+    QVERIFY(!withImages.currentRenderUnitCanBeExportedToRTF());
+
+    PageRenderer noImages;
+    QVERIFY(
+        build(noImages, path, DisplayOptions(true, false, false, false, false, LayoutEngineOptions::NoImages, false)));
+    QVERIFY(itemsOf<PrintSvgItem>(noImages.getPage(1)).isEmpty());
+    QVERIFY(!noImages.getPage(1)->isForm());
+
+    PageRenderer outlines;
+    outlines.setTestMode(1);
+    QVERIFY(build(outlines, path));
+    QVERIFY(itemsOf<GraphicsNormalTextItem>(outlines.getPage(1)).isEmpty());
+    bool foundOutline = false;
+    for (QGraphicsRectItem* rect : itemsOf<QGraphicsRectItem>(outlines.getPage(1))) {
+        if (rect->pen().color() == Qt::black && rect->rect().width() > 6000 && rect->rect().width() < 8000)
+            foundOutline = true;
+    }
+    QVERIFY(foundOutline);
+}
+
+void TestPageRenderer::printerRendering()
+{
+    const QString path = write(QStringLiteral("drucker"),
+        QJsonArray { TD::page(QJsonArray { TD::text(QStringLiteral("Innen"), TD::rect(3000, 3000, 9000, 3500)) }),
+            TD::page(QJsonArray { TD::text(QStringLiteral("Außen"), TD::rect(100, 100, 9000, 600)) }) });
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(m_directory.filePath(QStringLiteral("drucker.pdf")));
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+    DisplayOptions options;
+    options.setPrinter(&printer);
+
+    PageRenderer scene;
+    QVERIFY(build(scene, path, options));
+    const PageItem* first = scene.getPage(1);
+    const PageItem* second = scene.getPage(2);
+    QCOMPARE(first->pos(), QPointF(0, 0));
+    QCOMPARE(second->pos(), QPointF(0, 29700));
+    QVERIFY(!first->getDropShadowRect());
+
+    // Paint rectangle (10, 10) mm shrunk once more by the margins: its corner (20, 20) mm becomes
+    // the page origin. The page whose items do not fit is left as it is.
+    QRectF printable = printer.pageLayout().paintRect(QPageLayout::Millimeter);
+    const QMarginsF margins = printer.pageLayout().margins(QPageLayout::Millimeter);
+    printable.adjust(margins.left(), margins.top(), -margins.right(), -margins.bottom());
+    const int shift = int(printable.left() * 100);
+    QCOMPARE(shift, 2000);
+    QCOMPARE(
+        itemsOf<GraphicsNormalTextItem>(first).first()->parentItem()->parentItem()->pos(), QPointF(-shift, -shift));
+    QCOMPARE(
+        itemsOf<GraphicsNormalTextItem>(first).first()->parentItem()->scenePos(), QPointF(3000 - shift, 3000 - shift));
+    QCOMPARE(itemsOf<GraphicsNormalTextItem>(second).first()->parentItem()->parentItem()->pos(), QPointF(0, 0));
+}
+
+void TestPageRenderer::optionsAreAlwaysStored()
+{
+    PageRenderer scene;
+    const DisplayOptions preview;
+    QVERIFY(!scene.applyNewOptionsNeedRerendering(preview));
+    const DisplayOptions bitmap(true, false, false, true, false, LayoutEngineOptions::PreviewImages, false);
+    QVERIFY(!scene.applyNewOptionsNeedRerendering(bitmap));
+    QVERIFY(scene.options().renderAsBitmap());
+    const DisplayOptions black(true, true, false, true, false, LayoutEngineOptions::PreviewImages, false);
+    QVERIFY(scene.applyNewOptionsNeedRerendering(black));
+    QVERIFY(scene.options().PrintFormTextAlwaysInBlack());
+}
+
+void TestPageRenderer::textBackgrounds_data()
+{
+    QTest::addColumn<bool>("forPrinter");
+    QTest::addColumn<bool>("asBitmap");
+    QTest::addColumn<bool>("filled");
+    QTest::newRow("preview") << false << false << true;
+    QTest::newRow("printer, vector") << true << false << false;
+    QTest::newRow("printer, bitmap") << true << true << true;
+}
+
+void TestPageRenderer::textBackgrounds()
+{
+    QFETCH(bool, forPrinter);
+    QFETCH(bool, asBitmap);
+    QFETCH(bool, filled);
+    const QString path = write(QStringLiteral("hintergrund"),
+        QJsonArray { TD::page(QJsonArray { TD::text(QStringLiteral("Weiß"), TD::rect(2000, 2000, 9000, 2500),
+            QJsonObject { { "background", "#FFFFFF" } }) }) });
+    PageRenderer scene;
+    QVERIFY(build(scene, path,
+        DisplayOptions(true, false, false, asBitmap, forPrinter, LayoutEngineOptions::PreviewImages, false)));
+    auto* background = dynamic_cast<QGraphicsRectItem*>(
+        itemsOf<GraphicsNormalTextItem>(scene.getPage(1)).first()->parentItem()->parentItem());
+    QVERIFY(background);
+    QCOMPARE(background->brush().style() == Qt::SolidPattern, filled);
+    if (filled)
+        QCOMPARE(background->brush().color(), QColor(Qt::white));
+}
+
+void TestPageRenderer::clippingAndRotation()
+{
+    const QString longText = QStringLiteral("Ein viel zu langer Text für dieses Feld");
+    const QJsonObject font { { "size", 100 } };
+    QJsonObject single { { "clipped", true }, { "singleLine", true } };
+    QJsonObject multi { { "clipped", true } };
+    const QString path = write(QStringLiteral("schnitt"),
+        QJsonArray { TD::page(QJsonArray { TD::text(longText, TD::rect(1000, 1000, 3000, 1400), single),
+            TD::text(QStringLiteral("W"), TD::rect(1000, 2000, 1010, 2400), single),
+            TD::text(longText + QStringLiteral(" ") + longText, TD::rect(1000, 3000, 6000, 3999), multi),
+            TD::text(QStringLiteral("Gedreht"), TD::rect(1000, 5000, 5999, 5499), QJsonObject { { "rotation", 90 } }),
+            TD::text(
+                QStringLiteral("Gedreht"), TD::rect(1000, 7000, 5999, 7499), QJsonObject { { "rotation", -90 } }) }) });
+    PageRenderer scene;
+    QVERIFY(build(scene, path));
+    const QList<GraphicsNormalTextItem*> texts = itemsOf<GraphicsNormalTextItem>(scene.getPage(1));
+    QCOMPARE(texts.size(), 5);
+    const QFont itemFont = FontCache::font(FontProperties(QStringLiteral("Arial"), 100, 400, false, false));
+
+    // A clipped single line loses characters until it fits its box.
+    auto* cutBox = dynamic_cast<QGraphicsRectItem*>(texts.at(0)->parentItem());
+    QVERIFY(cutBox->flags() & QGraphicsItem::ItemClipsChildrenToShape);
+    const QString cut = texts.at(0)->toPlainText();
+    QVERIFY(cut.size() < longText.size());
+    QVERIFY(longText.startsWith(cut));
+    QVERIFY(QFontMetricsF(itemFont).horizontalAdvance(cut) <= cutBox->rect().width());
+    // One character is neither clipped nor cut.
+    QVERIFY(!(texts.at(1)->parentItem()->flags() & QGraphicsItem::ItemClipsChildrenToShape));
+    QCOMPARE(texts.at(1)->toPlainText(), QStringLiteral("W"));
+    // A clipped box of several lines is cut to whole lines plus the leading.
+    const QFontMetrics metrics(itemFont);
+    auto* linesBox = dynamic_cast<QGraphicsRectItem*>(texts.at(2)->parentItem());
+    QCOMPARE(linesBox->rect().height(), qreal(1000 - 1000 % metrics.lineSpacing() + metrics.leading()));
+
+    // 90 degrees: the box starts at x + w; -90 degrees: only -h is added to x.
+    const QGraphicsItem* turned = texts.at(3)->parentItem();
+    QCOMPARE(turned->rotation(), 90.0);
+    QCOMPARE(turned->pos().x(), 1000.0 + 5000);
+    const QGraphicsItem* back = texts.at(4)->parentItem();
+    QCOMPARE(back->rotation(), -90.0);
+    QCOMPARE(int(std::round(back->pos().x())), 1000 - 500);
+    QCOMPARE(back->pos().y(), 7000.0);
+}
+
+void TestPageRenderer::oneCharacterFormText()
+{
+    const QString path = write(QStringLiteral("kreuz"),
+        QJsonArray { TD::page(QJsonArray { TD::text(QStringLiteral("X"), TD::rect(4000, 4000, 4999, 4499),
+            QJsonObject { { "align", "right" }, { "color", "#FF0000" } }) }) },
+        true);
+    PageRenderer scene;
+    QVERIFY(build(scene, path));
+    const QList<GraphicsVerySimpleTextItem*> singles = itemsOf<GraphicsVerySimpleTextItem>(scene.getPage(1));
+    QCOMPARE(singles.size(), 1);
+    const GraphicsVerySimpleTextItem* single = singles.first();
+    const QRectF box = single->parentItem()->boundingRect();
+    QCOMPARE(single->pos().x() + single->boundingRect().width(), box.right());
+    QCOMPARE(single->brush().color(), QColor(Qt::red));
+
+    PageRenderer black;
+    QVERIFY(
+        build(black, path, DisplayOptions(true, true, false, false, false, LayoutEngineOptions::PreviewImages, false)));
+    QCOMPARE(itemsOf<GraphicsVerySimpleTextItem>(black.getPage(1)).first()->brush().color(), QColor(Qt::black));
+}
+
+void TestPageRenderer::gridLinesAndPixmaps()
+{
+    const QString pictureName = QStringLiteral("tst_scene_%1.png").arg(QCoreApplication::applicationPid());
+    QImage picture(100, 50, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    const QString picturePath = pictureFolder() + QLatin1Char('/') + pictureName;
+    QVERIFY(picture.save(picturePath));
+    m_pictures.append(picturePath);
+
+    const QString path = write(QStringLiteral("raster"),
+        QJsonArray { TD::page(
+            QJsonArray { QJsonObject { { "type", "line" }, { "rect", TD::rect(1000, 1000, 9000, 1399) }, { "lines", 3 },
+                             { "thickness", 10 }, { "topPadding", 20 }, { "bottomPadding", 20 } },
+                QJsonObject { { "type", "picture" }, { "rect", TD::rect(3000, 5000, 5499, 6249) },
+                    { "file", pictureName } } }) });
+    PageRenderer scene;
+    QVERIFY(build(scene, path));
+    QList<qreal> ys;
+    for (const QGraphicsLineItem* line : itemsOf<QGraphicsLineItem>(scene.getPage(1))) {
+        ys.append(line->line().y1());
+        QCOMPARE(line->pen().widthF(), 10.0);
+        QCOMPARE(line->line().x1(), 1005.0);
+    }
+    QCOMPARE(ys, (QList<qreal> { 1025, 1145, 1265 }));
+
+    const QList<QGraphicsPixmapItem*> pixmaps = itemsOf<QGraphicsPixmapItem>(scene.getPage(1));
+    QCOMPARE(pixmaps.size(), 1);
+    QCOMPARE(pixmaps.first()->transform().m11(), 25.0);
+    QCOMPARE(pixmaps.first()->transform().m22(), 25.0);
+    QCOMPARE(pixmaps.first()->zValue(), -2.0);
+    QCOMPARE(pixmaps.first()->pos(), QPointF(3000, 5000));
+}
+
+void TestPageRenderer::framelessFormPicture()
+{
+    writePdf(QStringLiteral("tst_scene_rahmen.pdf"), QRect(100, 100, 200, 200));
+    FormularCropRects cropRects(DirectorySymbols::applicationPath(QStringLiteral("frw")));
+    m_pictures.append(cropRects.iniFileName());
+    // (88, 176) hundredths of a millimetre are the pixels (10, 20) of the picture.
+    cropRects.writeCropRect(QStringLiteral("tst_scene_rahmen"), QRect(88, 176, 10000, 10000));
+    const QString path = write(QStringLiteral("rahmen"),
+        QJsonArray {
+            TD::page(QJsonArray { QJsonObject { { "type", "picture" }, { "rect", TD::rect(0, 500, 21000, 29700) },
+                { "file", "tst_scene_rahmen_grau.pdf" }, { "formPicture", true } } }) },
+        true);
+    PageRenderer scene;
+    QVERIFY(build(scene, path));
+    const QList<PrintSvgItem*> forms = itemsOf<PrintSvgItem>(scene.getPage(1));
+    QCOMPARE(forms.size(), 1);
+    QVERIFY(forms.first()->isCropped());
+    QCOMPARE(forms.first()->getCropRect().topLeft(), QPoint(10, 20));
+    QVERIFY(forms.first()->property("ohneRahmen").toBool());
+    QCOMPARE(forms.first()->pos(), QPointF(88, 500));
+    QCOMPARE(forms.first()->zValue(), -2.0);
+}
+
+void TestPageRenderer::contextMenu()
+{
+    const QString path = write(QStringLiteral("menue"),
+        QJsonArray { TD::page(QJsonArray {
+            TD::text(QStringLiteral("Mit Quelle"), TD::rect(2000, 2000, 9000, 2500),
+                QJsonObject { { "debug",
+                    QJsonObject { { "source", "anlage.frs" }, { "line", 12 },
+                        { "stack",
+                            QJsonArray { QJsonObject { { "text", "a" }, { "source", "a.frs" }, { "line", 1 } },
+                                QJsonObject { { "text", "b" }, { "source", "b.frs" }, { "line", 2 } },
+                                QJsonObject { { "text", "c" }, { "source", "c.frs" }, { "line", 3 } } } } } } }),
+            TD::text(QStringLiteral("Ohne Quelle"), TD::rect(2000, 4000, 9000, 4500)) }) });
+    PageRenderer scene;
+    QGraphicsView view(&scene);
+    QVERIFY(build(scene, path));
+    const QList<GraphicsNormalTextItem*> texts = itemsOf<GraphicsNormalTextItem>(scene.getPage(1));
+    QCOMPARE(texts.size(), 2);
+
+    auto rightClick = [&scene](const QPointF& at) {
+        QGraphicsSceneContextMenuEvent event(QEvent::GraphicsSceneContextMenu);
+        event.setScenePos(at);
+        event.setScreenPos(QPoint(10, 10));
+        event.setAccepted(false);
+        QCoreApplication::sendEvent(&scene, &event);
+        return event.isAccepted();
+    };
+    QStringList entries;
+    QList<QVariant> sources;
+    bool copy = false;
+    // Reads the open menu, optionally copies, and closes it.
+    auto readMenu = [&] {
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            for (QAction* action : menu->actions()) {
+                entries.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+                sources.append(action->property("dbgSource"));
+                if (copy && action->text() == QLatin1String("Copy Text To Clipboard"))
+                    action->trigger();
+            }
+            menu->close();
+        });
+    };
+
+    // Outside debug mode nothing sees the click.
+    auto* probe = new ContextProbe(QRectF(0, 0, 21000, 29700), scene.getPage(1)->parentItem());
+    probe->setZValue(-1);
+    const QPointF onText = texts.at(0)->sceneBoundingRect().center();
+    rightClick(onText);
+    QVERIFY(!probe->reached);
+
+    scene.setDebugMode(true);
+    readMenu();
+    QVERIFY(rightClick(onText));
+    QCOMPARE(
+        entries, (QStringList { "anlage.frs(12)", "Copy Text To Clipboard", "-", "a.frs(1)", "b.frs(2)", "c.frs(3)" }));
+    QCOMPARE(sources.at(4).toString(), QStringLiteral("b.frs"));
+
+    entries.clear();
+    copy = true;
+    readMenu();
+    rightClick(texts.at(1)->sceneBoundingRect().center());
+    QCOMPARE(entries, QStringList { "Copy Text To Clipboard" });
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Ohne Quelle"));
+
+    // The page background: the base handling passes the event to the items there.
+    entries.clear();
+    rightClick(QPointF(15000, 20000));
+    QVERIFY(entries.isEmpty());
+    QVERIFY(probe->reached);
+}
+
+void TestPageRenderer::debugOutlinesAndDump()
+{
+    QCOMPARE(debugItemColor(0), QColor(Qt::red));
+    QCOMPARE(debugItemColor(3), QColor(Qt::magenta));
+    QCOMPARE(debugItemColor(5), QColor(Qt::black));
+
+    const QString path = write(QStringLiteral("ausgabe"),
+        QJsonArray { TD::page(QJsonArray { TD::text(QStringLiteral("Hallo"), TD::rect(60, 80, 559, 279)),
+            QJsonObject {
+                { "type", "hover" }, { "rect", TD::rect(1000, 1000, 1999, 1499) }, { "target", "Ziel" } } }) });
+    PageRenderer scene;
+    QVERIFY(build(scene, path));
+    scene.setDebugMode(true);
+    QVERIFY(scene.debugRects().isEmpty());
+    QVERIFY(scene.showPages(1, 1));
+    QCOMPARE(scene.debugRects().size(), 2);
+    QCOMPARE(scene.debugRects().first()->pen().color(), QColor(Qt::red));
+    scene.setDebugMode(false);
+    QVERIFY(!scene.debugRects().first()->isVisible());
+
+    capturedLines.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(captureMessages);
+    scene.debugOutputChilds(scene.getPage(1));
+    scene.debugOutputChilds(nullptr);
+    qInstallMessageHandler(previous);
+    QVERIFY2(capturedLines.contains(QStringLiteral("(   60 /    80,    499 x    199) (      Text):'Hallo'")),
+        qPrintable(capturedLines.join(QLatin1Char('\n'))));
+    QCOMPARE(capturedLines.filter(QStringLiteral("(MouseSensi):''")).size(), 1);
+    QVERIFY(
+        capturedLines.filter(QStringLiteral("(MouseSensi):''")).first().startsWith(QStringLiteral("( 1000 /  1000,")));
+    QVERIFY(capturedLines.first().startsWith(
+        QStringLiteral("void __cdecl PeQt::PageRenderer::debugOutputChilds(const class QGraphicsItem *) const")));
+}
+
+QTEST_MAIN(TestPageRenderer)
+#include "tst_pagerenderer.moc"

@@ -1,0 +1,592 @@
+// ctest-labels: widget
+#include "frbuserif.h"
+#include "modalboxes.h"
+#include "pageitem.h"
+#include "pagerenderer.h"
+#include "printenginewidget.h"
+#include "printerhelpers.h"
+#include "sampledata.h"
+#include "testdescriptions.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QPdfDocument>
+#include <QPluginLoader>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace PeQt;
+namespace TD = TestDescriptions;
+
+namespace {
+
+// The host's callbacks: records every call and answers as scripted.
+class RecordingUserIF : public FrbUserIF
+{
+public:
+    QStringList calls;
+    QList<int> acknowledgeAnswers;
+    // The progress call (counted from 1) that answers cancel; 0 for none.
+    int cancelAtProgress = 0;
+
+    int reportProgress(const char* name, int page, int pages, int document, int documents) override
+    {
+        calls.append(QStringLiteral("progress %1 %2/%3 %4/%5")
+                         .arg(QString::fromLatin1(name))
+                         .arg(page)
+                         .arg(pages)
+                         .arg(document)
+                         .arg(documents));
+        ++m_progressCalls;
+        return m_progressCalls == cancelAtProgress ? 1 : 0;
+    }
+
+    int acknowledgePage(const char* name, int page, int pages) override
+    {
+        calls.append(QStringLiteral("ack %1 %2/%3").arg(QString::fromLatin1(name)).arg(page).arg(pages));
+        return acknowledgeAnswers.isEmpty() ? 0 : acknowledgeAnswers.takeFirst();
+    }
+
+private:
+    int m_progressCalls = 0;
+};
+
+} // namespace
+
+// Printing and export: the page loop onto PDF files and PNG images, read back; the RTF export;
+// the printer helpers.
+class TestPrintDriver : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void pageRange_data();
+    void pageRange();
+    void emptySceneAndWrongParameters();
+    void pageSelection_data();
+    void pageSelection();
+    void a3TwoUp();
+    void acknowledgeByDocument();
+    void acknowledgeStopAsking();
+    void pngPages();
+    void pngNames_data();
+    void pngNames();
+    void cancelLeavesNoFile_data();
+    void cancelLeavesNoFile();
+    void writeFailures();
+    void rtfExport();
+    void largeDocuments();
+    void printerHelpers();
+    void deviceModeRules();
+
+private:
+    QString pages(const QString& tag, int count);
+    void show(const QString& path, const QString& displayName = QStringLiteral("Anlage"));
+    void preparePrinter(QPrinter& printer, const QString& output);
+    QStringList pdfTexts(const QString& path);
+    int pdfPageCount(const QString& path);
+    QImage pdfPage(const QString& path, int page);
+    static int inkInside(const QImage& image, const QRect& area);
+
+    QTemporaryDir m_directory;
+    std::unique_ptr<Node> m_root;
+    QObject* m_plugin = nullptr;
+    std::unique_ptr<QWidget> m_host;
+    PrintEngineWidget* m_widget = nullptr;
+};
+
+void TestPrintDriver::initTestCase()
+{
+    QVERIFY(m_directory.isValid());
+    m_root = makeSampleData();
+    QCoreApplication::addLibraryPath(QStringLiteral(FINORA_PLUGIN_DIR));
+    QPluginLoader loader(QStringLiteral(FINORA_PLUGIN_DIR "/imageformats/libpdf"));
+    m_plugin = loader.instance();
+    QVERIFY2(m_plugin, qPrintable(loader.errorString()));
+}
+
+void TestPrintDriver::init()
+{
+    m_host = std::make_unique<QWidget>();
+    m_widget = new PrintEngineWidget(nullptr, m_host.get());
+    m_widget->setRootNode(m_root.get());
+}
+
+void TestPrintDriver::cleanup()
+{
+    m_host.reset();
+    m_widget = nullptr;
+}
+
+QString TestPrintDriver::pages(const QString& tag, int count)
+{
+    const QString path = m_directory.filePath(tag + QStringLiteral(".frb"));
+    return TD::writePages(path, tag, count) ? path : QString();
+}
+
+void TestPrintDriver::show(const QString& path, const QString& displayName)
+{
+    QVERIFY(m_widget->displayDocument({ RenderUnit(RenderUnitContext(), path, displayName) }) > 0);
+}
+
+void TestPrintDriver::preparePrinter(QPrinter& printer, const QString& output)
+{
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(output);
+    printer.setResolution(72);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+}
+
+QStringList TestPrintDriver::pdfTexts(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList found;
+    QMetaObject::invokeMethod(m_plugin, "findText",
+        Q_ARG(QRegularExpression, QRegularExpression(QStringLiteral("[A-Za-zß]+ \\d+"))), Q_ARG(QIODevice*, &file),
+        Q_ARG(QStringList&, found));
+    return found;
+}
+
+int TestPrintDriver::pdfPageCount(const QString& path)
+{
+    QPdfDocument document;
+    if (document.load(path) != QPdfDocument::Error::None)
+        return -1;
+    return document.pageCount();
+}
+
+QImage TestPrintDriver::pdfPage(const QString& path, int page)
+{
+    QImageReader reader(path, "pdf");
+    if (!reader.jumpToImage(page))
+        return QImage();
+    return reader.read();
+}
+
+int TestPrintDriver::inkInside(const QImage& image, const QRect& area)
+{
+    int ink = 0;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            if (qGray(image.pixel(x, y)) < 128)
+                ++ink;
+        }
+    }
+    return ink;
+}
+
+void TestPrintDriver::pageRange_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QStringList>("printed");
+    QTest::newRow("all") << 0 << 0 << QStringList { "Seite 1", "Seite 2", "Seite 3", "Seite 4", "Seite 5" };
+    QTest::newRow("3 to 100") << 3 << 100 << QStringList { "Seite 3", "Seite 4", "Seite 5" };
+    QTest::newRow("2 to 3") << 2 << 3 << QStringList { "Seite 2", "Seite 3" };
+}
+
+void TestPrintDriver::pageRange()
+{
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QStringList, printed);
+    show(pages(QStringLiteral("Seite"), 5));
+    const QString output = m_directory.filePath(QStringLiteral("bereich.pdf"));
+    QPrinter printer;
+    preparePrinter(printer, output);
+    printer.setFromTo(from, to);
+    PeQtParam param(&printer);
+    FrbUserIFAndAcknowledge ui;
+    const FrbPrintResultInfo result = m_widget->printActiveDocument(&param, PrintJobOptions(FrbOptionsInfo()), ui);
+    QCOMPARE(result.getReturnCode(), FrbPrintOk);
+    QCOMPARE(result.getPrintedPagesCount(), 5);
+    QCOMPARE(pdfPageCount(output), printed.size());
+    QCOMPARE(pdfTexts(output), printed);
+    QPdfDocument document;
+    QCOMPARE(document.load(output), QPdfDocument::Error::None);
+    QCOMPARE(document.pagePointSize(0).toSize(), QSize(595, 842));
+    // The preview gets its own options back.
+    QVERIFY(!m_widget->getPageRenderer()->options().renderForPrinter());
+    QCOMPARE(m_widget->getPageRenderer()->getPage(2)->pos().y() > 29700, true);
+}
+
+void TestPrintDriver::emptySceneAndWrongParameters()
+{
+    const QString output = m_directory.filePath(QStringLiteral("leer.pdf"));
+    QPrinter printer;
+    preparePrinter(printer, output);
+    PeQtParam param(&printer);
+    FrbUserIFAndAcknowledge ui;
+    FrbPrintResultInfo result = m_widget->printActiveDocument(&param, PrintJobOptions(FrbOptionsInfo()), ui);
+    QCOMPARE(result.getReturnCode(), FrbPrintNoPages);
+    QCOMPARE(result.getPrintedPagesCount(), 0);
+    QVERIFY(!QFile::exists(output));
+
+    show(pages(QStringLiteral("Falsch"), 2));
+    PrintEngineRtfParam rtf("x.rtf", PrintEngineDocPartQt());
+    result = m_widget->printActiveDocument(&rtf, PrintJobOptions(FrbOptionsInfo()), ui);
+    QCOMPARE(result.getReturnCode(), FrbPrintNotDone);
+    result = m_widget->execPrintJob(&rtf, PrintJobOptions(FrbOptionsInfo()), ui, {});
+    QCOMPARE(result.getReturnCode(), FrbPrintNotDone);
+    result = m_widget->printActiveDocument(&param, PrintJobOptions(PrintJobOptions::RtfFile, QString()), ui);
+    QCOMPARE(result.getReturnCode(), FrbPrintNotDone);
+    QVERIFY(!QFile::exists(output));
+}
+
+void TestPrintDriver::pageSelection_data()
+{
+    QTest::addColumn<int>("selection");
+    QTest::addColumn<QStringList>("printed");
+    QTest::newRow("odd") << int(PrintJobOptions::OddPages) << QStringList { "Auswahl 1", "Auswahl 3" };
+    QTest::newRow("even") << int(PrintJobOptions::EvenPages) << QStringList { "Auswahl 2" };
+    QTest::newRow("all") << int(PrintJobOptions::AllPages) << QStringList { "Auswahl 1", "Auswahl 2", "Auswahl 3" };
+}
+
+void TestPrintDriver::pageSelection()
+{
+    QFETCH(int, selection);
+    QFETCH(QStringList, printed);
+    show(pages(QStringLiteral("Auswahl"), 3));
+    const QString output = m_directory.filePath(QStringLiteral("auswahl.pdf"));
+    QPrinter printer;
+    preparePrinter(printer, output);
+    PeQtParam param(&printer);
+    PrintJobOptions options(FrbOptionsInfo {});
+    options.setPageSelection(PrintJobOptions::PageSelection(selection));
+    FrbUserIFAndAcknowledge ui;
+    QCOMPARE(m_widget->printActiveDocument(&param, options, ui).getReturnCode(), FrbPrintOk);
+    QCOMPARE(pdfTexts(output), printed);
+}
+
+void TestPrintDriver::a3TwoUp()
+{
+    // Each page carries a black bar across its top.
+    QJsonArray bars;
+    for (int index = 0; index < 6; ++index) {
+        bars.append(TD::page(QJsonArray {
+            QJsonObject { { "type", "line" }, { "rect", TD::rect(2000, 3000, 19000, 4000) }, { "thickness", 1000 } },
+            TD::text(QStringLiteral("Blatt {page}"), TD::rect(2000, 6000, 12000, 6600)) }));
+    }
+    const QString path = m_directory.filePath(QStringLiteral("a3.frb"));
+    QVERIFY(TD::write(path, bars));
+    show(path);
+    const QString output = m_directory.filePath(QStringLiteral("a3.pdf"));
+    QPrinter printer;
+    preparePrinter(printer, output);
+    printer.setPageSize(QPageSize(QPageSize::A3));
+    printer.setFromTo(1, 3);
+    PeQtParam param(&printer);
+    FrbUserIFAndAcknowledge ui;
+    QCOMPARE(m_widget->printActiveDocument(&param, PrintJobOptions(FrbOptionsInfo()), ui).getReturnCode(), FrbPrintOk);
+    QCOMPARE(pdfPageCount(output), 2);
+    QPdfDocument document;
+    QCOMPARE(document.load(output), QPdfDocument::Error::None);
+    QCOMPARE(document.pagePointSize(0).toSize(), QSize(1191, 842));
+    const QImage first = pdfPage(output, 0);
+    const QImage second = pdfPage(output, 1);
+    QVERIFY(!first.isNull() && !second.isNull());
+    const int half = first.width() / 2;
+    const QRect left(0, 0, half, first.height() / 3);
+    const QRect right(half, 0, first.width() - half, first.height() / 3);
+    QVERIFY(inkInside(first, left) > 100);
+    QVERIFY(inkInside(first, right) > 100);
+    QVERIFY(inkInside(second, left) > 100);
+    QCOMPARE(inkInside(second, right), 0);
+
+    // Front sheets only: pages 1, 2, 5 and 6.
+    printer.setFromTo(0, 0);
+    PrintJobOptions odd(FrbOptionsInfo {});
+    odd.setPageSelection(PrintJobOptions::OddPages);
+    QCOMPARE(m_widget->printActiveDocument(&param, odd, ui).getReturnCode(), FrbPrintOk);
+    QCOMPARE(pdfTexts(output), (QStringList { "Blatt 1", "Blatt 2", "Blatt 5", "Blatt 6" }));
+}
+
+void TestPrintDriver::acknowledgeByDocument()
+{
+    PrintJobData first;
+    first.append(RenderUnit(RenderUnitContext(), pages(QStringLiteral("Erste"), 2), QStringLiteral("Mantelbogen")));
+    PrintJobData second;
+    second.append(RenderUnit(RenderUnitContext(), pages(QStringLiteral("Zweite"), 2), QStringLiteral("Anlage N")));
+    const QString output = m_directory.filePath(QStringLiteral("jobs.pdf"));
+    QPrinter printer;
+    preparePrinter(printer, output);
+    PeQtParam param(&printer);
+
+    // Every document a job of its own, all printed: one PDF holds both.
+    RecordingUserIF all;
+    FrbUserIFAndAcknowledge ui { &all, 2 };
+    FrbPrintResultInfo result
+        = m_widget->execPrintJob(&param, PrintJobOptions(FrbOptionsInfo()), ui, { first, second });
+    QCOMPARE(result.getReturnCode(), FrbPrintOk);
+    QCOMPARE(result.getPrintedPagesCount(), 4);
+    QCOMPARE(pdfTexts(output), (QStringList { "Erste 1", "Erste 2", "Zweite 3", "Zweite 4" }));
+    QCOMPARE(m_widget->getPageRenderer()->getPage(3)->property("documentIndex").toInt(), 2);
+
+    // Answer 2 on the first document skips it.
+    RecordingUserIF skipping;
+    skipping.acknowledgeAnswers = { 2, 0 };
+    ui = { &skipping, 2 };
+    result = m_widget->execPrintJob(&param, PrintJobOptions(FrbOptionsInfo()), ui, { first, second });
+    QCOMPARE(result.getReturnCode(), FrbPrintOk);
+    QCOMPARE(pdfTexts(output), (QStringList { "Zweite 3", "Zweite 4" }));
+    QCOMPARE(skipping.calls,
+        (QStringList { "progress  0/0 0/0", "progress Mantelbogen 1/2 1/2", "ack Mantelbogen 1/2",
+            "progress Anlage N 1/2 2/2", "ack Anlage N 1/2", "progress Anlage N 2/2 2/2", "progress title 1/1 1/1" }));
+}
+
+void TestPrintDriver::acknowledgeStopAsking()
+{
+    show(pages(QStringLiteral("Frage"), 3), QStringLiteral("Beleg"));
+    const QString output = m_directory.filePath(QStringLiteral("frage.pdf"));
+    QPrinter printer;
+    preparePrinter(printer, output);
+    PeQtParam param(&printer);
+    RecordingUserIF host;
+    host.acknowledgeAnswers = { 4 };
+    FrbUserIFAndAcknowledge ui { &host, 1 };
+    QCOMPARE(m_widget->printActiveDocument(&param, PrintJobOptions(FrbOptionsInfo()), ui).getReturnCode(), FrbPrintOk);
+    QCOMPARE(ui.acknowledgeMode, 0);
+    QCOMPARE(host.calls.filter(QStringLiteral("ack")).size(), 1);
+    QCOMPARE(pdfTexts(output), (QStringList { "Frage 1", "Frage 2", "Frage 3" }));
+}
+
+void TestPrintDriver::pngPages()
+{
+    QJsonArray bars;
+    for (int index = 0; index < 3; ++index) {
+        const int top = 3000 + index * 8000;
+        bars.append(TD::page(QJsonArray { QJsonObject {
+            { "type", "line" }, { "rect", TD::rect(2000, top, 19000, top + 1000) }, { "thickness", 1000 } } }));
+    }
+    const QString path = m_directory.filePath(QStringLiteral("balken.frb"));
+    QVERIFY(TD::write(path, bars));
+    show(path);
+    QDir().mkpath(m_directory.filePath(QStringLiteral("png")));
+    const QString output = m_directory.filePath(QStringLiteral("png/seite.png"));
+    QPrinter printer;
+    preparePrinter(printer, output);
+    PeQtParam param(&printer);
+    FrbUserIFAndAcknowledge ui;
+    QCOMPARE(m_widget->printActiveDocument(&param, PrintJobOptions(FrbOptionsInfo()), ui).getReturnCode(), FrbPrintOk);
+    QVERIFY(!QFile::exists(output));
+    const QSize pageSize = printer.pageLayout().fullRectPixels(printer.resolution()).size();
+    for (int page = 1; page <= 3; ++page) {
+        const QImage image(m_directory.filePath(QStringLiteral("png/seite_%1.png").arg(page)));
+        QCOMPARE(image.size(), pageSize);
+        // Only this page's bar: no ink of an earlier page.
+        for (int bar = 0; bar < 3; ++bar) {
+            const int y = int((3500 + bar * 8000) / 29700.0 * image.height());
+            const QRect probe(image.width() / 2 - 5, y - 2, 10, 4);
+            QCOMPARE(inkInside(image, probe) > 0, bar == page - 1);
+        }
+    }
+}
+
+void TestPrintDriver::pngNames_data()
+{
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QStringList>("written");
+    QTest::addColumn<bool>("pdf");
+    QTest::newRow("without suffix") << "bild" << QStringList { "bild_1.png", "bild_2.png" } << false;
+    QTest::newRow("upper-case png") << "Bild.PNG" << QStringList { "Bild_1.PNG", "Bild_2.PNG" } << false;
+    QTest::newRow("upper-case pdf") << "Bericht.PDF" << QStringList { "Bericht.PDF" } << true;
+}
+
+void TestPrintDriver::pngNames()
+{
+    QFETCH(QString, output);
+    QFETCH(QStringList, written);
+    QFETCH(bool, pdf);
+    show(pages(QStringLiteral("Name"), 2));
+    QTemporaryDir folder;
+    QPrinter printer;
+    preparePrinter(printer, folder.filePath(output));
+    PeQtParam param(&printer);
+    FrbUserIFAndAcknowledge ui;
+    QCOMPARE(m_widget->printActiveDocument(&param, PrintJobOptions(FrbOptionsInfo()), ui).getReturnCode(), FrbPrintOk);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files, QDir::Name), written);
+    for (const QString& name : written) {
+        QFile file(folder.filePath(name));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.read(4), pdf ? QByteArray("%PDF") : QByteArray("\x89PNG"));
+    }
+}
+
+void TestPrintDriver::cancelLeavesNoFile_data()
+{
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<int>("cancelAt");
+    QTest::newRow("pdf, second page") << "abbruch.pdf" << 2;
+    QTest::newRow("pdf, at the end") << "abbruch.pdf" << 4;
+    QTest::newRow("png, second page") << "abbruch.png" << 2;
+}
+
+void TestPrintDriver::cancelLeavesNoFile()
+{
+    QFETCH(QString, output);
+    QFETCH(int, cancelAt);
+    show(pages(QStringLiteral("Abbruch"), 3));
+    QTemporaryDir folder;
+    QPrinter printer;
+    preparePrinter(printer, folder.filePath(output));
+    PeQtParam param(&printer);
+    RecordingUserIF host;
+    host.cancelAtProgress = cancelAt;
+    FrbUserIFAndAcknowledge ui { &host, 0 };
+    const FrbPrintResultInfo result = m_widget->printActiveDocument(&param, PrintJobOptions(FrbOptionsInfo()), ui);
+    QCOMPARE(result.getReturnCode(), FrbPrintNotDone);
+    QCOMPARE(result.getPrintedPagesCount(), cancelAt - 1);
+    QVERIFY(QDir(folder.path()).entryList(QDir::Files).isEmpty());
+    QVERIFY(!m_widget->getPageRenderer()->options().renderForPrinter());
+}
+
+void TestPrintDriver::writeFailures()
+{
+    show(pages(QStringLiteral("Fehler"), 2));
+    FrbUserIFAndAcknowledge ui;
+    for (const QString& name : { QStringLiteral("fehlt/ausgabe.pdf"), QStringLiteral("fehlt/ausgabe.png") }) {
+        QPrinter printer;
+        preparePrinter(printer, m_directory.filePath(name));
+        PeQtParam param(&printer);
+        const FrbPrintResultInfo result = m_widget->printActiveDocument(&param, PrintJobOptions(FrbOptionsInfo()), ui);
+        QCOMPARE(result.getReturnCode(), FrbPrintNotDone);
+    }
+    QVERIFY(!QFile::exists(m_directory.filePath(QStringLiteral("fehlt"))));
+}
+
+void TestPrintDriver::rtfExport()
+{
+    const QString path = pages(QStringLiteral("Export"), 2);
+    show(path);
+    FrbUserIFAndAcknowledge ui;
+    const PrintJobOptions options(PrintJobOptions::RtfFile, QString());
+    {
+        ModalBoxCloser boxes;
+        const std::string missing = m_directory.filePath(QStringLiteral("fehlt/export.rtf")).toStdString();
+        PrintEngineRtfParam param(missing, PrintEngineDocPartQt(path.toLocal8Bit().constData()));
+        QCOMPARE(m_widget->printActiveDocument(&param, options, ui).getReturnCode(), FrbPrintNotDone);
+        QCOMPARE(boxes.titles, QStringList { "Fehler beim Exportieren" });
+        QCOMPARE(boxes.texts,
+            QStringList { QStringLiteral("Die Ausgabedatei: %1 kann nicht geschrieben werden.")
+                              .arg(QString::fromStdString(missing)) });
+    }
+    const QString output = m_directory.filePath(QStringLiteral("export.rtf"));
+    PrintEngineRtfParam param(output.toStdString(), PrintEngineDocPartQt(path.toLocal8Bit().constData()));
+    const FrbPrintResultInfo result = m_widget->printActiveDocument(&param, options, ui);
+    QCOMPARE(result.getReturnCode(), FrbPrintOk);
+    QCOMPARE(result.getPrintedPagesCount(), 2);
+    QFile file(output);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    QVERIFY(text.startsWith("{\\rtf"));
+    QVERIFY(text.contains("Export 2"));
+}
+
+void TestPrintDriver::largeDocuments()
+{
+    // A thousand pages, and one page with thousands of items.
+    const QString many = m_directory.filePath(QStringLiteral("viele.frb"));
+    QVERIFY(TD::writePages(many, QStringLiteral("Blatt"), 1000));
+    QCOMPARE(m_widget->displayDocument({ RenderUnit(RenderUnitContext(), many, QStringLiteral("Viele")) }), 1000);
+    QCOMPARE(m_widget->pageListModel()->rowCount(), 1000);
+    const QString output = m_directory.filePath(QStringLiteral("viele.pdf"));
+    QPrinter printer;
+    preparePrinter(printer, output);
+    printer.setFromTo(999, 1000);
+    PeQtParam param(&printer);
+    FrbUserIFAndAcknowledge ui;
+    FrbPrintResultInfo result = m_widget->printActiveDocument(&param, PrintJobOptions(FrbOptionsInfo()), ui);
+    QCOMPARE(result.getReturnCode(), FrbPrintOk);
+    QCOMPARE(result.getPrintedPagesCount(), 1000);
+    QCOMPARE(pdfTexts(output), (QStringList { "Blatt 999", "Blatt 1000" }));
+
+    QJsonArray items;
+    for (int index = 0; index < 2000; ++index) {
+        const int x = 1000 + (index % 30) * 600;
+        const int y = 1000 + (index / 30) * 270;
+        items.append(
+            TD::text(QString::number(index), TD::rect(x, y, x + 550, y + 250), QJsonObject { { "size", 60 } }));
+    }
+    const QString dense = m_directory.filePath(QStringLiteral("dicht.frb"));
+    QVERIFY(TD::write(dense, QJsonArray { TD::page(items) }));
+    show(dense);
+    printer.setFromTo(0, 0);
+    result = m_widget->printActiveDocument(&param, PrintJobOptions(FrbOptionsInfo()), ui);
+    QCOMPARE(result.getReturnCode(), FrbPrintOk);
+    QCOMPARE(pdfPageCount(output), 1);
+}
+
+void TestPrintDriver::printerHelpers()
+{
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setDuplex(QPrinter::DuplexLongSide);
+    QCOMPARE(qiv_getDuplex(printer), QPrinter::DuplexNone);
+    QCOMPARE(qiv_getNup(printer), 1ul);
+    QVERIFY(!qiv_win_getDevModeW(printer));
+    qiv_setDuplex(printer, QPrinter::DuplexShortSide);
+    qiv_setNup(printer, 4);
+    DEVMODEA source;
+    qiv_win_setDriverExtraData(printer, &source);
+    QCOMPARE(qiv_getDuplex(printer), QPrinter::DuplexNone);
+    QCOMPARE(qiv_getNup(printer), 1ul);
+    QVERIFY(!qiv_win_set_printer_dc(printer, &source));
+}
+
+void TestPrintDriver::deviceModeRules()
+{
+    DEVMODEW mode;
+    uint32_t flags = 0;
+    // Without the duplex field nothing is written.
+    mode.dmDuplex = 1;
+    QVERIFY(!DeviceMode::setDuplex(&mode, QPrinter::DuplexLongSide, flags));
+    QCOMPARE(flags, 0u);
+    QCOMPARE(DeviceMode::duplex(&mode), QPrinter::DuplexNone);
+    mode.dmFields = DeviceMode::duplexField;
+    mode.dmOrientation = 2;
+    QVERIFY(DeviceMode::setDuplex(&mode, QPrinter::DuplexAuto, flags));
+    QCOMPARE(mode.dmDuplex, int16_t(1));
+    QCOMPARE(flags, DeviceMode::flagModeChanged);
+    mode.dmOrientation = 1;
+    QVERIFY(DeviceMode::setDuplex(&mode, QPrinter::DuplexAuto, flags));
+    QCOMPARE(DeviceMode::duplex(&mode), QPrinter::DuplexLongSide);
+    QVERIFY(DeviceMode::setDuplex(&mode, QPrinter::DuplexShortSide, flags));
+    QCOMPARE(DeviceMode::duplex(&mode), QPrinter::DuplexShortSide);
+
+    QCOMPARE(DeviceMode::nup(&mode), 1ul);
+    mode.dmFields |= DeviceMode::nupField;
+    QVERIFY(DeviceMode::setNup(&mode, 2, flags));
+    QCOMPARE(DeviceMode::nup(&mode), 2ul);
+
+    // Driver bytes are copied only between records that carry the same count.
+    struct WithExtra
+    {
+        DEVMODEW mode;
+        unsigned char extra[4] = {};
+    } target;
+    struct SourceWithExtra
+    {
+        DEVMODEA mode;
+        unsigned char extra[4] = { 1, 2, 3, 4 };
+    } source;
+    target.mode.dmDriverExtra = 4;
+    source.mode.dmDriverExtra = 3;
+    QVERIFY(!DeviceMode::copyDriverExtra(&target.mode, &source.mode));
+    QCOMPARE(target.extra[0], 0);
+    source.mode.dmDriverExtra = 4;
+    QVERIFY(DeviceMode::copyDriverExtra(&target.mode, &source.mode));
+    QCOMPARE(target.extra[3], 4);
+}
+
+QTEST_MAIN(TestPrintDriver)
+#include "tst_printdriver.moc"
