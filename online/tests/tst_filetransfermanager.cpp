@@ -167,10 +167,13 @@ void TestFileTransferManager::downloadsStartFirstAndLandComplete()
     FileTransferManager manager(m_network.get(), &m_auth);
     QSignalSpy finished(&manager, &FileTransferManager::finished);
     QSignalSpy counts(&manager, &FileTransferManager::progressCount);
-    manager.addTransfer(
+    QStringList startOrder;
+    FileTransferItem* up = manager.addTransfer(
         m_server->url(QStringLiteral("/up")), upload, FileTransferItem::Upload, QStringLiteral("u"), false);
     FileTransferItem* download = manager.addTransfer(
         m_server->url(QStringLiteral("/down")), target, FileTransferItem::Download, QStringLiteral("d"), false);
+    for (FileTransferItem* item : { up, download })
+        connect(item, &FileTransferItem::transferStarted, this, [&startOrder, item] { startOrder.append(item->id()); });
     QCOMPARE(download->bytesTotal(), 99999);
     QCOMPARE(manager.statistics().downloadBytes, 99999);
     QVERIFY(QFile::exists(target + QStringLiteral(".part")));
@@ -179,7 +182,7 @@ void TestFileTransferManager::downloadsStartFirstAndLandComplete()
     QCOMPARE(counts.first(), (QList<QVariant> { 1, 1 }));
     QVERIFY(finished.wait(10000));
     QCOMPARE(finished.first().first().toBool(), false);
-    QCOMPARE(m_server->requests().first().path, QStringLiteral("/down"));
+    QCOMPARE(startOrder, (QStringList { QStringLiteral("d"), QStringLiteral("u") }));
     const QByteArray content = m_sandbox->readFile(QStringLiteral("down.bin"));
     QCOMPARE(content.size(), 300000);
     QCOMPARE(content.at(299999), ScriptedHttpServer::streamedByte(299999));
