@@ -250,13 +250,6 @@ void FinoraCenter::setupHeader()
     connect(ui->m_showLoginPageButton, &QAbstractButton::clicked, this, &FinoraCenter::onLoginButtonClicked);
 }
 
-void FinoraCenter::setupBanner()
-{
-    // No banner is shown until the banner display selects one.
-    ui->m_bannerContainer->hide();
-    ui->m_horizontalShadowLabel->show();
-}
-
 void FinoraCenter::setupTaxFileArea()
 {
     MetricManager* metrics = MetricManager::instance();
@@ -649,11 +642,6 @@ void FinoraCenter::renameTaxFile(const QString& taxFileId)
 {
     // The rename dialog is not built yet.
     Q_UNUSED(taxFileId)
-}
-
-void FinoraCenter::checkUpdateResult()
-{
-    // The update notice is not built yet.
 }
 
 void FinoraCenter::closeEvent(QCloseEvent* event)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dynamicbanner.h"
 #include "taxfilesfiltermodel.h"
 
 #include <QElapsedTimer>
@@ -88,7 +89,23 @@ public slots:
     void hideRefreshProgress();
     void updateRefreshProgress(int progressCurrent, int progressMax);
     void updateAddNewFileToCurrentFolderWidget();
+
+    // Banner area and update notice (finoracenterbanner.cpp).
     void checkUpdateResult();
+    void onDynamicBannerActive(int bannerCount);
+    void onBannerClicked();
+    void onUserClosesBanner();
+    void onResetBanner();
+
+public:
+    DynamicBanner& dynamicBanner() { return m_dynamicBanner; }
+    // The copy of the banner shown, null when none is.
+    const BannerDescription* currentBanner() const { return m_currentBanner.get(); }
+    void showBestBanner();
+    void showBanner(std::unique_ptr<BannerDescription> banner);
+    void closeBanner();
+    // Asks whether to update now; on acceptance starts the updater and ends the event loop with 0.
+    void askForUpdate(QWidget* parent);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -100,6 +117,8 @@ private:
     void setupWindowAppearance();
     void setupHeader();
     void setupBanner();
+    void updateBannerContent();
+    void updateBannerCloseIcon();
     void setupTaxFileArea();
     void setupMenuPage();
     void setupLoginPage();
@@ -127,6 +146,8 @@ private:
     QElapsedTimer m_refreshTimer;
     bool m_refreshProgressShown = false;
     QTimer* m_searchDelayTimer = nullptr;
+    DynamicBanner m_dynamicBanner;
+    std::unique_ptr<BannerDescription> m_currentBanner;
 };
 
 // Makes the button an image button whose pictures come from its style sheet alone: "<name>",
