@@ -15,6 +15,7 @@
 #include <QJsonObject>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSet>
 
 #include <algorithm>
 #include <chrono>
@@ -59,11 +60,17 @@ int factorOf(const QJsonObject& object, const QString& key, int missing)
     return std::max(integerOf(object.value(key), 0), 0);
 }
 
+// "dd.MM.yyyy" with two-digit day and month; a null date for anything else.
 QDate parseDay(const QString& text)
 {
-    if (text.size() != 10)
+    if (text.size() != 10 || text.at(2) != QLatin1Char('.') || text.at(5) != QLatin1Char('.'))
         return {};
-    return QDate::fromString(text, QStringLiteral("dd.MM.yyyy"));
+    for (int index : { 0, 1, 3, 4, 6, 7, 8, 9 }) {
+        if (text.at(index) < QLatin1Char('0') || text.at(index) > QLatin1Char('9'))
+            return {};
+    }
+    const QDate day(text.mid(6, 4).toInt(), text.mid(3, 2).toInt(), text.left(2).toInt());
+    return day.isValid() ? day : QDate();
 }
 
 } // namespace
@@ -272,16 +279,19 @@ bool DynamicBanner::parseDescription(const QByteArray& bytes)
 
     int errors = 0;
     const QJsonArray entries = root.value(QStringLiteral("banner_descriptions")).toArray();
+    QSet<QString> ids;
+    ids.reserve(entries.size());
     for (const QJsonValue& value : entries) {
         QString error;
         std::unique_ptr<BannerDescription> banner = parseEntry(value.toObject(), error);
-        if (banner && this->banner(banner->id))
+        if (banner && ids.contains(banner->id))
             error = QStringLiteral("banner_descriptions: doppelte id");
         if (!error.isEmpty()) {
             m_lastError += error + QStringLiteral("\r\n");
             ++errors;
             continue;
         }
+        ids.insert(banner->id);
         m_banners.push_back(std::move(banner));
     }
     return errors == 0;

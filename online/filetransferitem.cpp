@@ -133,6 +133,8 @@ bool FileTransferItem::beginTransfer(QNetworkAccessManager* manager)
         if (m_auth)
             m_auth->authorize(request);
         m_reply = manager->get(request);
+        // The network layer holds at most this much until the file has taken it.
+        m_reply->setReadBufferSize(1024 * 1024);
         connect(m_reply, &QNetworkReply::finished, this, &FileTransferItem::notifyDone);
         connect(m_reply, &QNetworkReply::errorOccurred, this, &FileTransferItem::notifyError);
         connect(m_reply, &QNetworkReply::readyRead, this, &FileTransferItem::notifyDataReadProgress);
@@ -219,8 +221,17 @@ void FileTransferItem::notifyDataReadProgress()
 {
     if (!m_reply || !m_file.isOpen())
         return;
-    const QByteArray bytes = m_reply->readAll();
-    if (m_file.write(bytes) != bytes.size()) {
+    // Piece by piece through one buffer: memory stays the same however large the file is.
+    if (m_buffer.empty())
+        m_buffer.resize(256 * 1024);
+    bool written = true;
+    qint64 length = 0;
+    while (written && (length = m_reply->read(m_buffer.data(), qint64(m_buffer.size()))) > 0) {
+        written = m_file.write(m_buffer.data(), length) == length;
+        if (written)
+            m_bytesDone += length;
+    }
+    if (!written) {
         // A full disk or a lost file: the download cannot be completed.
         m_networkError = 0;
         m_file.close();
@@ -231,7 +242,6 @@ void FileTransferItem::notifyDataReadProgress()
         fail(LocalFileError);
         return;
     }
-    m_bytesDone = m_file.size();
     Q_EMIT transferProgress();
 }
 

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <vector>
+
 class FileTransferAuthInterface;
 class QNetworkAccessManager;
 
@@ -116,6 +118,7 @@ private:
     int m_networkError = 0;
     QFile m_file;
     bool m_removeFileOnDestroy = false;
+    std::vector<char> m_buffer;
     // This item created the partial file of its download.
     bool m_partialCreated = false;
 };

@@ -149,6 +149,8 @@ private Q_SLOTS:
     void fileTransfers();
     void failedDownloadKeepsState();
     void zipDownloadKeepsServiceAddress();
+    void waitForEndAndCancel();
+    void unreadablePostAnswerMarksNothing();
 
 private:
     std::unique_ptr<DcSync> makeSync()
@@ -447,6 +449,41 @@ void TestDcSync::zipDownloadKeepsServiceAddress()
     QVERIFY(runToIdle(*sync));
     QCOMPARE(other.requests().size(), 2);
     QCOMPARE(m_server->http.requests().first().header("authorization"), QByteArray("Bearer token-1"));
+}
+
+void TestDcSync::waitForEndAndCancel()
+{
+    Reply slow = Reply::json("{}");
+    slow.delayMs = 300;
+    slow.headers.append({ QByteArray("timestampsync"), QByteArray("2026-01-01T00:00:00Z") });
+    m_server->http.setReply(QStringLiteral("/api/Sync"), slow);
+    auto sync = makeSync();
+    QVERIFY(sync->startSync(loggedIn(), false));
+    QVERIFY(sync->waitForEnd());
+    QCOMPARE(sync->state(), int(DcSync::Completed));
+
+    // A cancelled zip download reports no error and leaves no file.
+    m_server->http.setReply(QStringLiteral("/slow.zip"), Reply::with(ScriptedHttpServer::Behaviour::Silent));
+    QSignalSpy failed(sync.get(), &DcSync::zipDownloadError);
+    const QString target = m_sandbox->filePath(QStringLiteral("slow.zip"));
+    sync->startZipDownload(m_server->http.url(QStringLiteral("/slow.zip")).toString(), target);
+    QTRY_COMPARE(m_server->http.requestCount(QStringLiteral("/slow.zip")), 1);
+    sync->cancelZipDownload();
+    QCOMPARE(sync->state(), int(DcSync::CancelledByUser));
+    QVERIFY(!failed.wait(200));
+    QVERIFY(!QFile::exists(target));
+}
+
+void TestDcSync::unreadablePostAnswerMarksNothing()
+{
+    DcDocument* local = m_registry->add(1, QStringLiteral("Kategorie"));
+    m_server->postReply = Reply::json("<html>ok</html>");
+    auto sync = makeSync();
+    QSignalSpy states(sync.get(), &DcSync::stateChanged);
+    QVERIFY(sync->startSync(loggedIn(), false));
+    QTRY_COMPARE(sync->state(), int(DcSync::Failed));
+    QVERIFY(states.last().at(1).toString().contains(QStringLiteral("konnte nicht gelesen werden")));
+    QVERIFY(local->needUpSync());
 }
 
 QTEST_MAIN(TestDcSync)
