@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDialog>
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
@@ -60,6 +61,8 @@ private Q_SLOTS:
     void brokenDescriptionIsReported();
     void updateQuestionDeclined();
     void updateQuestionOverAnotherDialog();
+    // Last: ending the event loop leaves the application quitting, so no test may follow it.
+    void updateAcceptedEndsTheEventLoopNotTheProcess();
 
 private:
     void configure(const QString& url, const QString& file);
@@ -232,6 +235,25 @@ void TestFinoraCenterBanner::updateQuestionOverAnotherDialog()
     });
     outer.exec();
     QCOMPARE(questionParent, &outer);
+}
+
+void TestFinoraCenterBanner::updateAcceptedEndsTheEventLoopNotTheProcess()
+{
+    m_window = std::make_unique<FinoraCenter>();
+    QEventLoop loop;
+    QTimer::singleShot(0, this, [this] {
+        QTimer::singleShot(0, this, [] {
+            auto* dialog = qobject_cast<ProceedUpdateDlg*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            dialog->findChild<QPushButton*>(QStringLiteral("proceedButton"))->click();
+        });
+        m_window->askForUpdate(m_window.get());
+    });
+    // Without the exit the loop ends with 1 after a while.
+    QTimer::singleShot(20000, &loop, [&loop] { loop.exit(1); });
+    // The process goes on: the answer ends the event loop with 0 through the ordinary path.
+    QCOMPARE(loop.exec(), 0);
+    QVERIFY(m_window);
 }
 
 QTEST_MAIN(TestFinoraCenterBanner)
