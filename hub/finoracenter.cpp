@@ -228,13 +228,6 @@ void FinoraCenter::createTaxFileObjects()
     m_currentTaxFileManager = m_directoryTaxFileManager;
 }
 
-void FinoraCenter::setupBanner()
-{
-    // No banner is shown until the banner display selects one.
-    ui->m_bannerContainer->hide();
-    ui->m_horizontalShadowLabel->show();
-}
-
 void FinoraCenter::setupTaxFileArea()
 {
     MetricManager* metrics = MetricManager::instance();
@@ -600,11 +593,6 @@ void FinoraCenter::onEndRefreshTaxFileManager()
     updateSearchTextFilter();
     hideRefreshProgress();
     QTimer::singleShot(50, this, &FinoraCenter::updateEmptyState);
-}
-
-void FinoraCenter::checkUpdateResult()
-{
-    // The update notice is not built yet.
 }
 
 void FinoraCenter::closeEvent(QCloseEvent* event)

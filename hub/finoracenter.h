@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dynamicbanner.h"
 #include "taxfilesfiltermodel.h"
 
 #include <QElapsedTimer>
@@ -122,7 +123,13 @@ public slots:
     void hideRefreshProgress();
     void updateRefreshProgress(int progressCurrent, int progressMax);
     void updateAddNewFileToCurrentFolderWidget();
+
+    // Banner area and update notice (finoracenterbanner.cpp).
     void checkUpdateResult();
+    void onDynamicBannerActive(int bannerCount);
+    void onBannerClicked();
+    void onUserClosesBanner();
+    void onResetBanner();
 
     // Header, menu, add-ons and window appearance (finoracenterheader.cpp).
     void openProgramFolder();
@@ -171,6 +178,16 @@ public slots:
     bool createNewTaxFileInFolder(const QString& mode, bool convert);
     void vlmFinished(int exitCode, QProcess::ExitStatus exitStatus);
 
+public:
+    DynamicBanner& dynamicBanner() { return m_dynamicBanner; }
+    // The copy of the banner shown, null when none is.
+    const BannerDescription* currentBanner() const { return m_currentBanner.get(); }
+    void showBestBanner();
+    void showBanner(std::unique_ptr<BannerDescription> banner);
+    void closeBanner();
+    // Asks whether to update now; on acceptance starts the updater and ends the event loop with 0.
+    void askForUpdate(QWidget* parent);
+
 protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -183,6 +200,8 @@ private:
     void setupWindowAppearance();
     void setupHeader();
     void setupBanner();
+    void updateBannerContent();
+    void updateBannerCloseIcon();
     void setupTaxFileArea();
     void setupMenuPage();
     void setupLoginPage();
@@ -220,6 +239,8 @@ private:
     bool m_refreshProgressShown = false;
     QTimer* m_searchDelayTimer = nullptr;
     QPointer<QObjectBrowser> m_objectBrowser;
+    DynamicBanner m_dynamicBanner;
+    std::unique_ptr<BannerDescription> m_currentBanner;
 };
 
 // Makes the button an image button whose pictures come from its style sheet alone: "<name>",

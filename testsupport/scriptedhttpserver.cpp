@@ -288,10 +288,16 @@ void ScriptedHttpServer::answer(QTcpSocket* socket, const Request& request, cons
         head += "Content-Type: " + reply.contentType + "\r\n";
     for (const auto& [name, value] : reply.headers)
         head += name + ": " + value + "\r\n";
-    if (reply.withLength)
+    if (reply.streamedSize > 0)
+        head += "Content-Length: " + QByteArray::number(reply.streamedSize) + "\r\n";
+    else if (reply.withLength)
         head += "Content-Length: " + QByteArray::number(reply.body.size() * (partial ? 2 : 1)) + "\r\n";
     head += "Connection: close\r\n\r\n";
     socket->write(head);
+    if (reply.streamedSize > 0 && request.method != "HEAD") {
+        stream(socket, reply.streamedSize, reply.behaviour == Behaviour::Cut);
+        return;
+    }
     if (request.method != "HEAD")
         socket->write(reply.body);
     socket->flush();
@@ -302,4 +308,34 @@ void ScriptedHttpServer::answer(QTcpSocket* socket, const Request& request, cons
         return;
     }
     socket->disconnectFromHost();
+}
+
+void ScriptedHttpServer::stream(QTcpSocket* socket, qint64 size, bool cut)
+{
+    // One piece of the repeating pattern; every piece starts at a multiple of its length.
+    constexpr qint64 pieceSize = 26 * 2521;
+    static const QByteArray piece = [] {
+        QByteArray bytes(pieceSize, Qt::Uninitialized);
+        for (qint64 offset = 0; offset < pieceSize; ++offset)
+            bytes[offset] = streamedByte(offset);
+        return bytes;
+    }();
+    const qint64 end = cut ? size / 2 : size;
+    auto sent = std::make_shared<qint64>(0);
+    auto feed = [socket, sent, end, cut] {
+        while (*sent < end && socket->bytesToWrite() < 4 * piece.size()) {
+            const qint64 length = std::min<qint64>(piece.size(), end - *sent);
+            socket->write(piece.constData(), length);
+            *sent += length;
+        }
+        if (*sent < end || socket->bytesToWrite() > 0)
+            return;
+        QObject::disconnect(socket, &QTcpSocket::bytesWritten, nullptr, nullptr);
+        if (cut)
+            socket->abort();
+        else
+            socket->disconnectFromHost();
+    };
+    connect(socket, &QTcpSocket::bytesWritten, socket, feed);
+    feed();
 }

@@ -1,0 +1,260 @@
+// ctest-labels: widget;net
+#include "cconfiguration.h"
+#include "directorysymbols.h"
+#include "finoracenter.h"
+#include "finoracenterform.h"
+#include "hubinstallationfixture.h"
+#include "inifile.h"
+#include "messageboxanswerer.h"
+#include "metricmanager.h"
+#include "proceedupdatedlg.h"
+#include "scriptedhttpserver.h"
+#include "startrecorder.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDialog>
+#include <QEventLoop>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+QByteArray description(const QByteArray& entries)
+{
+    return "{\"version\": 1, \"banner_descriptions\": [" + entries + "]}";
+}
+
+const QByteArray textBanner = "{\"id\": \"news\", \"text\": \"Neu: Belege scannen\", \"color_bg\": \"#204060\", "
+                              "\"color_fg\": \"#ffffff\"}";
+
+QByteArray pngBytes()
+{
+    QImage image(400, 100, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+} // namespace
+
+class TestFinoraCenterBanner : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void withoutConfigurationNoBanner();
+    void textBannerClosedAndReactivated();
+    void pictureBannerOpensItsAddress();
+    void brokenDescriptionIsReported();
+    void updateQuestionDeclined();
+    void updateQuestionOverAnotherDialog();
+    // Last: ending the event loop leaves the application quitting, so no test may follow it.
+    void updateAcceptedEndsTheEventLoopNotTheProcess();
+
+private:
+    void configure(const QString& url, const QString& file);
+    QString writeDescription(const QByteArray& text);
+
+    TestSandbox m_sandbox;
+    std::unique_ptr<FinoraCenter> m_window;
+};
+
+void TestFinoraCenterBanner::initTestCase()
+{
+    QVERIFY(m_sandbox.isValid());
+    const QString program = HubInstallationFixture::install(m_sandbox);
+    QVERIFY(!program.isEmpty());
+    QVERIFY(HubInstallationFixture::open(program));
+    DirectorySymbols::setSymbol(QStringLiteral("COMMONSETTINGS"), m_sandbox.filePath(QStringLiteral("common")));
+}
+
+void TestFinoraCenterBanner::init()
+{
+    QDir(m_sandbox.filePath(QStringLiteral("common"))).removeRecursively();
+    configure(QString(), QString());
+}
+
+void TestFinoraCenterBanner::cleanup()
+{
+    m_window.reset();
+}
+
+void TestFinoraCenterBanner::configure(const QString& url, const QString& file)
+{
+    QVERIFY(cConfiguration::instance().setString(QStringLiteral("DynamicBanner"), QStringLiteral("URL"), url));
+    QVERIFY(cConfiguration::instance().setString(QStringLiteral("DynamicBanner"), QStringLiteral("File"), file));
+}
+
+QString TestFinoraCenterBanner::writeDescription(const QByteArray& text)
+{
+    m_sandbox.writeFile(QStringLiteral("banner/local.json"), text);
+    return m_sandbox.filePath(QStringLiteral("banner/local.json"));
+}
+
+void TestFinoraCenterBanner::withoutConfigurationNoBanner()
+{
+    MessageBoxAnswerer boxes;
+    m_window = std::make_unique<FinoraCenter>();
+    QCOMPARE(m_window->dynamicBanner().status(), 1);
+    QVERIFY(m_window->form()->m_bannerContainer->isHidden());
+    QVERIFY(!m_window->form()->m_horizontalShadowLabel->isHidden());
+    QVERIFY(!m_window->currentBanner());
+    QCOMPARE(boxes.count(), 0);
+}
+
+void TestFinoraCenterBanner::textBannerClosedAndReactivated()
+{
+    configure(QString(), writeDescription(description(textBanner)));
+    m_window = std::make_unique<FinoraCenter>();
+    FinoraCenterClass* form = m_window->form();
+    QVERIFY(m_window->currentBanner());
+    QCOMPARE(m_window->currentBanner()->id, QStringLiteral("news"));
+    QVERIFY(!form->m_bannerContainer->isHidden());
+    QVERIFY(form->m_horizontalShadowLabel->isHidden());
+    QCOMPARE(form->m_bannerContent->text(), QStringLiteral("Neu: Belege scannen"));
+    QCOMPARE(form->m_bannerContainer->palette().color(QPalette::Window), QColor(0x20, 0x40, 0x60));
+    const int line = QFontMetrics(form->m_bannerContent->font()).height();
+    const int padding = MetricManager::instance()->scale(8);
+    QCOMPARE(form->m_bannerContent->maximumHeight(), 4 * line + 2 * padding);
+    QCOMPARE(form->m_bannerContent->minimumHeight(), 2 * line + 2 * padding);
+    QCOMPARE(form->m_bannerContent->margin(), padding);
+    QCOMPARE(form->m_bannerContent->cursor().shape(), Qt::ArrowCursor);
+    QCOMPARE(m_window->dynamicBanner().useCount(QStringLiteral("news")), 1);
+
+    // A click on a text banner opens nothing.
+    StartRecorder starts;
+    QTest::mouseClick(form->m_bannerContent, Qt::LeftButton);
+    QCOMPARE(starts.count(), 0);
+
+    form->m_bannerCloseButton->click();
+    QVERIFY(!m_window->currentBanner());
+    QVERIFY(form->m_bannerContainer->isHidden());
+    QVERIFY(!form->m_horizontalShadowLabel->isHidden());
+
+    // Closed for good: the next start shows no banner.
+    m_window = std::make_unique<FinoraCenter>();
+    QVERIFY(!m_window->currentBanner());
+    QVERIFY(m_window->form()->m_bannerContainer->isHidden());
+
+    // "Alle Banner wieder aktivieren" brings it back.
+    Q_EMIT m_window->form()->m_resetBanner->linkActivated(QStringLiteral("ops://resetBanner"));
+    QVERIFY(m_window->currentBanner());
+    QVERIFY(!m_window->form()->m_bannerContainer->isHidden());
+}
+
+void TestFinoraCenterBanner::pictureBannerOpensItsAddress()
+{
+    ScriptedHttpServer server;
+    ScriptedHttpServer::Reply png;
+    png.body = pngBytes();
+    png.contentType = "image/png";
+    server.setReply(QStringLiteral("/bild.png"), png);
+    const QByteArray entry = "{\"id\": \"pic\", \"color_bg\": \"#000000\", \"color_fg\": \"#ffffff\", \"image\": "
+                             "{\"image_url\": \""
+        + server.url(QStringLiteral("/bild.png")).toString().toUtf8()
+        + "\", \"action_url\": \"https://example.invalid/angebot\"}}";
+    server.setReply(QStringLiteral("/banner.json"), ScriptedHttpServer::Reply::json(description(entry)));
+    configure(server.url(QStringLiteral("/banner.json")).toString(), QString());
+
+    m_window = std::make_unique<FinoraCenter>();
+    QTRY_VERIFY(m_window->currentBanner());
+    FinoraCenterClass* form = m_window->form();
+    const int height = MetricManager::instance()->scale(120);
+    QCOMPARE(m_window->currentBanner()->type(), 2);
+    QCOMPARE(form->m_bannerContent->maximumHeight(), height);
+    QCOMPARE(form->m_bannerContent->minimumHeight(), height);
+    QCOMPARE(form->m_bannerContent->margin(), 0);
+    QCOMPARE(form->m_bannerContent->cursor().shape(), Qt::PointingHandCursor);
+    QVERIFY(form->m_bannerContent->pixmap().height() <= height);
+    QVERIFY(!form->m_bannerContent->pixmap().isNull());
+    const QSpacerItem* spacer = form->m_bannerLayout->itemAt(0)->spacerItem();
+    QVERIFY(spacer);
+    QCOMPARE(spacer->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+
+    StartRecorder starts;
+    QTest::mouseClick(form->m_bannerContent, Qt::LeftButton);
+    QCOMPARE(starts.count(), 1);
+    QCOMPARE(starts.last().kind, CrossPlatformApi::StartRequest::OpenDocument);
+    QCOMPARE(starts.last().target, QStringLiteral("https://example.invalid/angebot"));
+}
+
+void TestFinoraCenterBanner::brokenDescriptionIsReported()
+{
+    configure(QString(), writeDescription("{\"version\": 7}"));
+    MessageBoxAnswerer boxes;
+    m_window = std::make_unique<FinoraCenter>();
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.last().caption, QStringLiteral("Fehler in der Banner Konfiguration"));
+    QVERIFY(boxes.last().text.contains(QStringLiteral("json: Unbekannte Versionsnummer")));
+    QVERIFY(m_window->form()->m_bannerContainer->isHidden());
+}
+
+void TestFinoraCenterBanner::updateQuestionDeclined()
+{
+    m_window = std::make_unique<FinoraCenter>();
+    QString shownText;
+    QTimer::singleShot(0, this, [&shownText] {
+        auto* dialog = qobject_cast<ProceedUpdateDlg*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        for (const QLabel* label : dialog->findChildren<QLabel*>())
+            shownText += label->text();
+        dialog->findChild<QPushButton*>(QStringLiteral("cancelButton"))->click();
+    });
+    m_window->askForUpdate(m_window.get());
+    QVERIFY(shownText.contains(QStringLiteral("Eine neue Programmversion ist verfügbar!")));
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+void TestFinoraCenterBanner::updateQuestionOverAnotherDialog()
+{
+    m_window = std::make_unique<FinoraCenter>();
+    QDialog outer(m_window.get());
+    QWidget* questionParent = nullptr;
+    QTimer::singleShot(0, this, [&] {
+        QTimer::singleShot(0, this, [&] {
+            auto* dialog = qobject_cast<ProceedUpdateDlg*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            questionParent = dialog->parentWidget();
+            dialog->reject();
+        });
+        m_window->askForUpdate(m_window.get());
+        outer.reject();
+    });
+    outer.exec();
+    QCOMPARE(questionParent, &outer);
+}
+
+void TestFinoraCenterBanner::updateAcceptedEndsTheEventLoopNotTheProcess()
+{
+    m_window = std::make_unique<FinoraCenter>();
+    QEventLoop loop;
+    QTimer::singleShot(0, this, [this] {
+        QTimer::singleShot(0, this, [] {
+            auto* dialog = qobject_cast<ProceedUpdateDlg*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            dialog->findChild<QPushButton*>(QStringLiteral("proceedButton"))->click();
+        });
+        m_window->askForUpdate(m_window.get());
+    });
+    // Without the exit the loop ends with 1 after a while.
+    QTimer::singleShot(20000, &loop, [&loop] { loop.exit(1); });
+    // The process goes on: the answer ends the event loop with 0 through the ordinary path.
+    QCOMPARE(loop.exec(), 0);
+    QVERIFY(m_window);
+}
+
+QTEST_MAIN(TestFinoraCenterBanner)
+#include "tst_finoracenterbanner.moc"

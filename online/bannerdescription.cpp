@@ -1,0 +1,110 @@
+#include "bannerdescription.h"
+
+#include "dynamicbanner.h"
+
+#include <cmath>
+#include <limits>
+
+QPixmap BannerImage::pixmap()
+{
+    if (m_pixmap.isNull() && !localPath.isEmpty())
+        m_pixmap.load(localPath);
+    return m_pixmap;
+}
+
+BannerCondition::BannerCondition(BannerDescription* owner, int kind, int trueRelevance, int falseRelevance)
+    : m_owner(owner)
+    , m_kind(kind)
+    , m_trueRelevance(trueRelevance)
+    , m_falseRelevance(falseRelevance)
+{ }
+
+BannerCondition::~BannerCondition() = default;
+
+BannerConditionDateRange::BannerConditionDateRange(
+    BannerDescription* owner, int trueRelevance, int falseRelevance, const QDate& from, const QDate& until)
+    : BannerCondition(owner, DateRange, trueRelevance, falseRelevance)
+    , m_from(from)
+    , m_until(until)
+{ }
+
+bool BannerConditionDateRange::evaluate() const
+{
+    const QDate today = QDate::currentDate();
+    return (m_from.isNull() || today >= m_from) && (m_until.isNull() || today <= m_until);
+}
+
+BannerConditionMetaInfo::BannerConditionMetaInfo(BannerDescription* owner, int trueRelevance, int falseRelevance,
+    const QString& key, const QString& value, int matchType)
+    : BannerCondition(owner, MetaInfo, trueRelevance, falseRelevance)
+    , m_key(key)
+    , m_value(value)
+    , m_matchType(matchType)
+{ }
+
+bool BannerConditionMetaInfo::evaluate() const
+{
+    if (!m_owner || !m_owner->owner)
+        return false;
+    const QString value = m_owner->owner->metaInfo(m_key);
+    if (value.isEmpty())
+        return false;
+    switch (m_matchType) {
+    case OneOf:
+        return m_value.split(QLatin1Char(','), Qt::KeepEmptyParts).contains(value, Qt::CaseInsensitive);
+    case Equal:
+        return value == m_value;
+    case GreaterThan:
+        return value.toLongLong() > m_value.toLongLong();
+    case LessThan:
+        return value.toLongLong() < m_value.toLongLong();
+    default:
+        return false;
+    }
+}
+
+BannerConditionDisabledByUser::BannerConditionDisabledByUser(BannerDescription* owner)
+    : BannerCondition(owner, DisabledByUser, 0, 100)
+{ }
+
+BannerDescription::BannerDescription(DynamicBanner* owner, const QString& id)
+    : owner(owner)
+    , id(id)
+{ }
+
+BannerDescription::~BannerDescription() = default;
+
+int BannerDescription::type() const
+{
+    if (image)
+        return 2;
+    return text.isEmpty() ? 0 : 1;
+}
+
+unsigned int BannerDescription::relevance() const
+{
+    constexpr quint64 largest = std::numeric_limits<unsigned int>::max();
+    quint64 value = quint64(std::max(startRelevance, 0));
+    for (const auto& condition : conditions) {
+        const quint64 factor = quint64(std::max(condition->relevance(), 0));
+        // Both are below 2^32, so the product fits into 64 bits.
+        const double scaled = std::ceil(double(value * factor) / 100.0);
+        value = scaled >= double(largest) ? largest : quint64(scaled);
+    }
+    return static_cast<unsigned int>(value);
+}
+
+std::unique_ptr<BannerDescription> BannerDescription::clone() const
+{
+    auto copy = std::make_unique<BannerDescription>(nullptr, id);
+    copy->backgroundColor = backgroundColor;
+    copy->foregroundColor = foregroundColor;
+    copy->text = text;
+    if (image) {
+        copy->image = std::make_unique<BannerImage>();
+        copy->image->imageUrl = image->imageUrl;
+        copy->image->actionUrl = image->actionUrl;
+        copy->image->localPath = image->localPath;
+    }
+    return copy;
+}

@@ -1,0 +1,126 @@
+#pragma once
+
+#include <QColor>
+#include <QDate>
+#include <QPixmap>
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+#include <vector>
+
+class BannerDescription;
+class DynamicBanner;
+
+// Relevance factor of one banner, in percent; owned by its banner.
+class BannerCondition
+{
+public:
+    enum Kind
+    {
+        DateRange = 1,
+        MetaInfo = 3,
+        DisabledByUser = 4
+    };
+
+    BannerCondition(BannerDescription* owner, int kind, int trueRelevance, int falseRelevance);
+    virtual ~BannerCondition();
+    int relevance() const { return evaluate() ? m_trueRelevance : m_falseRelevance; }
+    int kind() const { return m_kind; }
+    virtual bool evaluate() const = 0;
+
+protected:
+    BannerDescription* m_owner;
+
+private:
+    int m_kind;
+    int m_trueRelevance;
+    int m_falseRelevance;
+};
+
+// Holds from the first to the last day (both inclusive; a null date leaves that side open).
+class BannerConditionDateRange : public BannerCondition
+{
+public:
+    BannerConditionDateRange(
+        BannerDescription* owner, int trueRelevance, int falseRelevance, const QDate& from, const QDate& until);
+    bool evaluate() const override;
+
+private:
+    QDate m_from;
+    QDate m_until;
+};
+
+// Compares a meta-information value of the banner list with the condition's value.
+class BannerConditionMetaInfo : public BannerCondition
+{
+public:
+    enum MatchType
+    {
+        OneOf = 1,
+        Equal = 2,
+        GreaterThan = 3,
+        LessThan = 4
+    };
+    BannerConditionMetaInfo(BannerDescription* owner, int trueRelevance, int falseRelevance, const QString& key,
+        const QString& value, int matchType);
+    bool evaluate() const override;
+
+private:
+    QString m_key;
+    QString m_value;
+    int m_matchType;
+};
+
+// The user closed the banner: relevance 0.
+class BannerConditionDisabledByUser : public BannerCondition
+{
+public:
+    explicit BannerConditionDisabledByUser(BannerDescription* owner);
+    bool evaluate() const override { return true; }
+};
+
+// The picture of an image banner: where it comes from, the page a click opens and its cache file.
+// The pixmap is loaded from the cache file the first time it is asked for; a failed load is tried
+// again at the next request.
+class BannerImage
+{
+public:
+    QUrl imageUrl;
+    QUrl actionUrl; // empty: no action
+    QString localPath;
+
+    QPixmap pixmap();
+
+private:
+    QPixmap m_pixmap;
+};
+
+// One entry of a banner description. Owned by its DynamicBanner (or, as a clone, by whoever asked
+// for it); pointers into the banner list are valid until the next load.
+class BannerDescription
+{
+public:
+    BannerDescription(DynamicBanner* owner, const QString& id);
+    ~BannerDescription();
+    BannerDescription(const BannerDescription&) = delete;
+    BannerDescription& operator=(const BannerDescription&) = delete;
+
+    // 2 image banner, 1 text banner, 0 neither.
+    int type() const;
+    // The start relevance scaled by every condition: ceil(r * c / 100) each, never below 0 and
+    // held at the largest unsigned value instead of wrapping.
+    unsigned int relevance() const;
+    // A copy with id, colours, text and image record; no owner, no conditions, relevance 100.
+    std::unique_ptr<BannerDescription> clone() const;
+
+    DynamicBanner* owner = nullptr;
+    QString id;
+    int startRelevance = 100;
+    QColor backgroundColor = Qt::transparent;
+    QColor foregroundColor = Qt::black;
+    QString text;
+    std::unique_ptr<BannerImage> image;
+    std::vector<std::unique_ptr<BannerCondition>> conditions;
+    double weight = 0.0;
+};

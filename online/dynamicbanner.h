@@ -1,0 +1,138 @@
+#pragma once
+
+#include "bannerdescription.h"
+#include "inifile.h"
+
+#include <QDir>
+#include <QList>
+#include <QMap>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+#include <vector>
+
+class QJsonObject;
+class QNetworkReply;
+
+// The news banners of the hub: a JSON description, downloaded from [DynamicBanner] `URL` or read
+// from [DynamicBanner] `File`, lists banners with relevances, conditions that scale them and a
+// selection strategy. The list remembers per banner how often it was shown and whether the user
+// closed it ("<COMMONSETTINGS>/BannerStates.ini") and keeps downloaded files in
+// "<COMMONSETTINGS>/BannerCache".
+//
+// GUI thread only. Every `update` starts a new load; replies of an earlier load are aborted and
+// ignored, so `active` is emitted once, for the last load. Addresses in a description are accepted
+// only for http and https, so a click can never open a local file or start a program.
+class DynamicBanner : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Condition = BannerCondition;
+    using ConditionDateRange = BannerConditionDateRange;
+    using ConditionMetaInfo = BannerConditionMetaInfo;
+    using ConditionDisabledByUser = BannerConditionDisabledByUser;
+
+    enum Status
+    {
+        NotConfigured = 0,
+        Inactive = 1,
+        ConfigurationError = 2,
+        CacheError = 3,
+        Ready = 4,
+        DownloadingDescription = 5,
+        DescriptionReceived = 6,
+        DescriptionAvailable = 7,
+        DescriptionNotFound = 8,
+        Parsing = 9,
+        DownloadingImages = 10,
+        Finished = 11
+    };
+
+    DynamicBanner();
+    ~DynamicBanner() override;
+
+    // Reads the configuration and prepares proxy, state file, cache folder and description path;
+    // status 1, 2, 3 or 4. False for 2 and 3.
+    bool startFromConfiguration();
+    int status() const { return m_status; }
+    void setMetaInfo(const QString& key, const QString& value);
+    QString metaInfo(const QString& key) const { return m_metaInfo.value(key); }
+
+    // The best banner whose relevance reaches the minimum (0: the description's minimum), or null.
+    BannerDescription* bestBanner(int minimum);
+    QList<BannerDescription*> candidates(int minimum);
+    QString candidateIds();
+    const std::vector<std::unique_ptr<BannerDescription>>& banners() const { return m_banners; }
+    BannerDescription* banner(const QString& id) const;
+
+    bool increaseUseCount(const QString& id);
+    bool increaseInteractionCount(const QString& id);
+    int useCount(const QString& id);
+    int interactionCount(const QString& id);
+    void setBannerEnabled(const QString& id, bool enabled);
+    // Deletes the state file: every banner is enabled again with zero counts.
+    void resetBannerStates();
+    // Forgets the downloaded description and the banner states, so that the next update loads the
+    // description afresh and shows every banner again.
+    void clearCachedFile();
+
+    QString lastError() const { return m_lastError; }
+    QDir cacheDirectory() const { return m_cacheDirectory; }
+    QString descriptionPath() const { return m_descriptionPath; }
+    int strategy() const { return m_strategy; }
+    int minimumRelevance() const { return m_minimumRelevance; }
+    double randomShare() const { return m_randomShare; }
+    QString debugString();
+
+    // The description parser on its own: fills the banner list from the bytes; false on any
+    // error (the entries that parsed stay).
+    bool parseDescription(const QByteArray& bytes);
+
+    // A cache file name from a downloaded name: no separators, no "..".
+    static QString safeFileName(const QString& name);
+
+public Q_SLOTS:
+    // Starts a new load of the description; false when not configured or when the local description
+    // could not be loaded.
+    bool update();
+
+Q_SIGNALS:
+    void active(int itemCount);
+
+private Q_SLOTS:
+    void requestFinished(QNetworkReply* reply);
+
+private:
+    bool startDescriptionDownload();
+    bool loadDescription();
+    std::unique_ptr<BannerDescription> parseEntry(const QJsonObject& object, QString& error);
+    bool parseConditions(BannerDescription* banner, const QJsonObject& object, QString& error);
+    void startImageDownloads();
+    void imageReplyFinished(QNetworkReply* reply);
+    void endLoading();
+    QNetworkReply* get(const QUrl& url);
+    void abortRunningReplies();
+
+    QString m_lastError;
+    int m_strategy = 1;
+    int m_minimumRelevance = 1;
+    double m_randomShare = 0.0;
+    std::vector<std::unique_ptr<BannerDescription>> m_banners;
+    IniFile m_states;
+    QMap<QString, QString> m_metaInfo;
+    QNetworkAccessManager m_network;
+    int m_status = NotConfigured;
+    int m_pendingImages = 0;
+    QDir m_cacheDirectory;
+    QUrl m_descriptionUrl;
+    QString m_localDescriptionFile;
+    QString m_descriptionPath;
+    // Each update starts a new generation; replies of older ones are ignored.
+    quint64 m_generation = 0;
+    QList<QPointer<QNetworkReply>> m_replies;
+};

@@ -1,0 +1,512 @@
+// ctest-labels: net
+#include "cconfiguration.h"
+#include "csettingsstore.h"
+#include "directorysymbols.h"
+#include "dynamicbanner.h"
+#include "inifile.h"
+#include "scriptedhttpserver.h"
+#include "testsandbox.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+QByteArray pngBytes()
+{
+    QImage image(8, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+ScriptedHttpServer::Reply png()
+{
+    ScriptedHttpServer::Reply reply;
+    reply.body = pngBytes();
+    reply.contentType = "image/png";
+    return reply;
+}
+
+QByteArray description(const QByteArray& entries, const QByteArray& head = "\"version\": 1")
+{
+    return "{" + head + ", \"banner_descriptions\": [" + entries + "]}";
+}
+
+QByteArray textEntry(const QByteArray& id, const QByteArray& extra = QByteArray())
+{
+    return "{\"id\": \"" + id + "\", \"text\": \"Hallo " + id
+        + "\", \"color_bg\": \"#112233\", \"color_fg\": \"#ffffffff\"" + extra + "}";
+}
+
+} // namespace
+
+class TestDynamicBanner : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void withoutConfigurationInactive();
+    void localFileLoads();
+    void parser_data();
+    void parser();
+    void conditions_data();
+    void conditions();
+    void relevanceAndSelection();
+    void weightedStrategyAndRandomShare();
+    void imagesFromServer();
+    void descriptionDownloadFallsBackToLocalFile();
+    void enableDisableAndReset();
+    void staleRepliesIgnored();
+    void thousandsOfEntries();
+
+private:
+    void configure(const QString& url, const QString& file);
+    QString localDescription(const QByteArray& text);
+
+    TestSandbox m_sandbox;
+};
+
+void TestDynamicBanner::initTestCase()
+{
+    DirectorySymbols::setBaseDirectory(m_sandbox.filePath(QStringLiteral("app")));
+    QVERIFY(m_sandbox.writeFile(QStringLiteral("app/VLMKonf.ini"), "[DynamicBanner]\n"));
+    cSettingsStore::instance().setCacheEnabled(false);
+    QVERIFY(cSettingsStore::instance().init(QStringLiteral("VLMKonf.ini")));
+    DirectorySymbols::setSymbol(QStringLiteral("COMMONSETTINGS"), m_sandbox.filePath(QStringLiteral("common")));
+    DirectorySymbols::setSymbol(QStringLiteral("COMPANYSETTINGS"), m_sandbox.filePath(QStringLiteral("company")));
+}
+
+void TestDynamicBanner::init()
+{
+    QDir(m_sandbox.filePath(QStringLiteral("common"))).removeRecursively();
+    configure(QString(), QString());
+}
+
+void TestDynamicBanner::configure(const QString& url, const QString& file)
+{
+    QVERIFY(cConfiguration::instance().setString(QStringLiteral("DynamicBanner"), QStringLiteral("URL"), url));
+    QVERIFY(cConfiguration::instance().setString(QStringLiteral("DynamicBanner"), QStringLiteral("File"), file));
+}
+
+QString TestDynamicBanner::localDescription(const QByteArray& text)
+{
+    const QString relative = QStringLiteral("local/banner.json");
+    m_sandbox.writeFile(relative, text);
+    return m_sandbox.filePath(relative);
+}
+
+void TestDynamicBanner::withoutConfigurationInactive()
+{
+    DynamicBanner banners;
+    QSignalSpy active(&banners, &DynamicBanner::active);
+    QVERIFY(banners.startFromConfiguration());
+    QCOMPARE(banners.status(), 1);
+    QCOMPARE(banners.lastError(), QStringLiteral("Banner inaktiv"));
+    QVERIFY(!banners.update());
+    QCOMPARE(active.count(), 0);
+
+    // A cache folder below a file cannot be created.
+    QVERIFY(m_sandbox.writeFile(QStringLiteral("blocked"), "x"));
+    DirectorySymbols::setSymbol(QStringLiteral("COMMONSETTINGS"), m_sandbox.filePath(QStringLiteral("blocked")));
+    configure(QString(), localDescription(description(textEntry("a"))));
+    DynamicBanner blocked;
+    QVERIFY(!blocked.startFromConfiguration());
+    QCOMPARE(blocked.status(), 3);
+    QCOMPARE(blocked.lastError(), QStringLiteral("Cache konnte nicht angelegt werden"));
+    DirectorySymbols::setSymbol(QStringLiteral("COMMONSETTINGS"), m_sandbox.filePath(QStringLiteral("common")));
+}
+
+void TestDynamicBanner::localFileLoads()
+{
+    configure(QString(), localDescription(description(textEntry("a") + "," + textEntry("b"))));
+    DynamicBanner banners;
+    QSignalSpy active(&banners, &DynamicBanner::active);
+    QVERIFY(banners.startFromConfiguration());
+    QCOMPARE(banners.status(), 4);
+    QVERIFY(banners.update());
+    QCOMPARE(banners.status(), 11);
+    QCOMPARE(active.count(), 1);
+    QCOMPARE(active.first().first().toInt(), 2);
+    BannerDescription* best = banners.bestBanner(1);
+    QVERIFY(best);
+    QCOMPARE(best->id, QStringLiteral("a"));
+    QCOMPARE(best->type(), 1);
+    QCOMPARE(best->backgroundColor, QColor(0x11, 0x22, 0x33));
+    QCOMPARE(banners.candidateIds(), QStringLiteral("a,b"));
+    QVERIFY(banners.debugString().startsWith(
+        QStringLiteral("ID = a\n  Relevance = 100\n  Weight = 100\n  UseCount = 0\n\n")));
+
+    // A missing file: status 8, no signal.
+    QFile::remove(banners.descriptionPath());
+    QVERIFY(!banners.update());
+    QCOMPARE(banners.status(), 8);
+    QCOMPARE(banners.lastError(), QStringLiteral("BannerDescriptionNotFound"));
+    QCOMPARE(active.count(), 1);
+}
+
+void TestDynamicBanner::parser_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QStringList>("ids");
+
+    const QStringList a { QStringLiteral("a") };
+    QTest::newRow("empty") << QByteArray() << false << "json parser: " << QStringList();
+    QTest::newRow("not json") << QByteArray("<html>") << false << "json parser: " << QStringList();
+    QTest::newRow("array") << QByteArray("[1]") << false << "json: Unbekannte Versionsnummer" << QStringList();
+    QTest::newRow("version as text") << description(textEntry("a"), "\"version\": \"1\"") << false
+                                     << "json: Unbekannte Versionsnummer" << QStringList();
+    QTest::newRow("version 2") << description(textEntry("a"), "\"version\": 2") << false
+                               << "json: Unbekannte Versionsnummer" << QStringList();
+    QTest::newRow("unknown strategy") << description(textEntry("a"), "\"version\": 1, \"strategy\": \"best\"") << false
+                                      << "json: Unbekannte strategy" << QStringList();
+    QTest::newRow("randomize 101") << description(textEntry("a"), "\"version\": 1, \"randomize\": 101") << false
+                                   << "json: randomize muss zwischen 0 und 100 liegen" << QStringList();
+    QTest::newRow("randomize -1") << description(textEntry("a"), "\"version\": 1, \"randomize\": -1") << false
+                                  << "json: randomize muss zwischen 0 und 100 liegen" << QStringList();
+    QTest::newRow("randomize text") << description(textEntry("a"), "\"version\": 1, \"randomize\": \"x\"") << true << ""
+                                    << a;
+    QTest::newRow("duplicate id") << description(textEntry("a") + "," + textEntry("a")) << false
+                                  << "banner_descriptions: doppelte id\r\n"
+                                  << a;
+    QTest::newRow("id missing") << description(
+        "{\"text\": \"x\", \"color_bg\": \"#000000\", \"color_fg\": \"#000000\"}")
+                                << false << "json error: id fehlt\r\n"
+                                << QStringList();
+    QTest::newRow("id with blank") << description(textEntry("a b")) << false
+                                   << "json error: id hat unerlaubte Zeichen\r\n"
+                                   << QStringList();
+    QTest::newRow("id with umlaut") << description(textEntry("\xc3\xa4")) << false
+                                    << "json error: id hat unerlaubte Zeichen\r\n"
+                                    << QStringList();
+    QTest::newRow("entry not an object") << description("5, " + textEntry("a")) << false << "json error: id fehlt\r\n"
+                                         << a;
+    QTest::newRow("bad colour") << description(
+        "{\"id\": \"a\", \"text\": \"x\", \"color_bg\": \"#12345\", \"color_fg\": \"#000000\"}")
+                                << false << "Fehler bei Item (a): color_bg fehlt oder falsch\r\n"
+                                << QStringList();
+    QTest::newRow("bad hex") << description(
+        "{\"id\": \"a\", \"text\": \"x\", \"color_bg\": \"#000000\", \"color_fg\": \"#00zz00\"}")
+                             << false << "Fehler bei Item (a): color_fg fehlt oder falsch\r\n"
+                             << QStringList();
+    QTest::newRow("neither text nor image")
+        << description("{\"id\": \"a\", \"color_bg\": \"#000000\", \"color_fg\": \"#000000\"}") << false
+        << "Fehler bei Item (a): weder text noch image angegeben\r\n"
+        << QStringList();
+    QTest::newRow("action url file") << description(textEntry(
+        "a", ", \"image\": {\"image_url\": \"http://127.0.0.1/x.png\", \"action_url\": \"file:///etc/passwd\"}"))
+                                     << false << "Fehler bei Item (a): image: action_url ungültig\r\n"
+                                     << QStringList();
+    QTest::newRow("action url program") << description(textEntry(
+        "a", ", \"image\": {\"image_url\": \"http://127.0.0.1/x.png\", \"action_url\": \"javascript:alert(1)\"}"))
+                                        << false << "Fehler bei Item (a): image: action_url ungültig\r\n"
+                                        << QStringList();
+    QTest::newRow("image url file") << description(
+        textEntry("a", ", \"image\": {\"image_url\": \"file:///etc/passwd\"}"))
+                                    << false << "Fehler bei Item (a): image: image_url fehlt\r\n"
+                                    << QStringList();
+    QTest::newRow("unknown condition") << description(textEntry("a", ", \"conditions\": [{\"type\": \"weather\"}]"))
+                                       << false << "Fehler bei Item (a): condition: unbekannter type\r\n"
+                                       << QStringList();
+    QTest::newRow("bad date") << description(
+        textEntry("a", ", \"conditions\": [{\"type\": \"daterange\", \"date_from\": \"1.1.2025\"}]"))
+                              << false
+                              << "Fehler bei Item (a): condition daterange: date_from ungültig (tt.mm.jjjj)\r\n"
+                              << QStringList();
+    QTest::newRow("no dates")
+        << description(textEntry("a", ", \"conditions\": [{\"type\": \"daterange\"}]")) << false
+        << "Fehler bei Item (a): condition daterange: weder date_from noch date_until angegeben\r\n"
+        << QStringList();
+    QTest::newRow("empty systems") << description(textEntry("a", ", \"conditions\": [{\"type\": \"operatingsystem\"}]"))
+                                   << false
+                                   << "Fehler bei Item (a): condition operatingsystem: operatingsystems ist leer\r\n"
+                                   << QStringList();
+    QTest::newRow("bad match type") << description(textEntry("a",
+        ", \"conditions\": [{\"type\": \"metainfo\", \"key\": \"k\", \"value\": \"v\", \"match_type\": \"like\"}]"))
+                                    << false
+                                    << "Fehler bei Item (a): condition metainfo: match_type nicht angegeben\r\n"
+                                    << QStringList();
+    QTest::newRow("one bad entry among good")
+        << description(textEntry("a") + ", {\"id\": \"\"}, " + textEntry("c")) << false << "json error: id fehlt\r\n"
+        << QStringList { QStringLiteral("a"), QStringLiteral("c") };
+}
+
+void TestDynamicBanner::parser()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(bool, ok);
+    QFETCH(QString, error);
+    QFETCH(QStringList, ids);
+    configure(QString(), localDescription(json));
+    DynamicBanner banners;
+    QSignalSpy active(&banners, &DynamicBanner::active);
+    QVERIFY(banners.startFromConfiguration());
+    QCOMPARE(banners.update(), ok);
+    if (error.startsWith(QStringLiteral("json parser: ")))
+        QVERIFY2(banners.lastError().startsWith(error), qPrintable(banners.lastError()));
+    else
+        QCOMPARE(banners.lastError(), error);
+    QStringList loaded;
+    for (const auto& banner : banners.banners())
+        loaded.append(banner->id);
+    QCOMPARE(loaded, ids);
+    QCOMPARE(active.count(), ok ? 1 : 0);
+    QCOMPARE(banners.status(), ok ? 11 : 9);
+}
+
+void TestDynamicBanner::conditions_data()
+{
+    QTest::addColumn<QByteArray>("condition");
+    QTest::addColumn<QString>("metaValue");
+    QTest::addColumn<unsigned int>("relevance");
+
+    const QDate today = QDate::currentDate();
+    const QByteArray todayText = today.toString(QStringLiteral("dd.MM.yyyy")).toLatin1();
+    const QByteArray tomorrow = today.addDays(1).toString(QStringLiteral("dd.MM.yyyy")).toLatin1();
+    const QByteArray yesterday = today.addDays(-1).toString(QStringLiteral("dd.MM.yyyy")).toLatin1();
+    QTest::newRow("until today") << "{\"type\": \"daterange\", \"date_until\": \"" + todayText + "\"}"
+                                 << "" << 100u;
+    QTest::newRow("until yesterday") << "{\"type\": \"daterange\", \"date_until\": \"" + yesterday + "\"}"
+                                     << "" << 0u;
+    QTest::newRow("from tomorrow") << "{\"type\": \"daterange\", \"date_from\": \"" + tomorrow + "\"}"
+                                   << "" << 0u;
+    QTest::newRow("os Win,Mac") << QByteArray("{\"type\": \"operatingsystem\", \"operatingsystems\": \"Win,Mac\"}")
+                                << "" << 100u;
+    QTest::newRow("os win, mac") << QByteArray("{\"type\": \"operatingsystem\", \"operatingsystems\": \"win, mac\"}")
+                                 << "" << 100u;
+    QTest::newRow("os blank win") << QByteArray("{\"type\": \"operatingsystem\", \"operatingsystems\": \" win\"}") << ""
+                                  << 0u;
+    const QByteArray greater = "{\"type\": \"metainfo\", \"key\": \"mode\", \"value\": \"3\", \"match_type\": "
+                               "\"greater-than\", \"true_relevance\": 50, \"false_relevance\": 10}";
+    QTest::newRow("greater 4") << greater << "4" << 50u;
+    QTest::newRow("greater 3") << greater << "3" << 10u;
+    QTest::newRow("greater text") << greater << "abc" << 10u;
+    QTest::newRow("missing meta value") << greater << "" << 10u;
+    QTest::newRow("equal") << QByteArray(
+        "{\"type\": \"metainfo\", \"key\": \"mode\", \"value\": \"Est\", \"match_type\": \"equal\"}")
+                           << "est" << 0u;
+    QTest::newRow("negative factor") << QByteArray(
+        "{\"type\": \"operatingsystem\", \"operatingsystems\": \"win\", \"true_relevance\": -50}")
+                                     << "" << 0u;
+    QTest::newRow("factor not an integer")
+        << QByteArray("{\"type\": \"operatingsystem\", \"operatingsystems\": \"win\", \"true_relevance\": \"50\"}")
+        << "" << 0u;
+}
+
+void TestDynamicBanner::conditions()
+{
+    QFETCH(QByteArray, condition);
+    QFETCH(QString, metaValue);
+    QFETCH(unsigned int, relevance);
+    DynamicBanner banners;
+    banners.setMetaInfo(QStringLiteral("mode"), metaValue);
+    QVERIFY2(banners.parseDescription(description(textEntry("a", ", \"conditions\": [" + condition + "]"))),
+        qPrintable(banners.lastError()));
+    QCOMPARE(banners.banners().front()->relevance(), relevance);
+    QCOMPARE(banners.bestBanner(1) != nullptr, relevance > 0);
+}
+
+void TestDynamicBanner::relevanceAndSelection()
+{
+    DynamicBanner banners;
+    const QByteArray holds = "{\"type\": \"operatingsystem\", \"operatingsystems\": \"win\", \"true_relevance\": ";
+    QVERIFY(banners.parseDescription(
+        description(textEntry("scaled", ", \"relevance\": 80, \"conditions\": [" + holds + "50}, " + holds + "33}]")
+            + "," + textEntry("negative", ", \"relevance\": -5") + ","
+            + textEntry("huge", ", \"relevance\": 2147483647, \"conditions\": [" + holds + "2147483647}]") + ","
+            + textEntry("plain"))));
+    QCOMPARE(banners.banner(QStringLiteral("scaled"))->relevance(), 14u);
+    // Negative relevances count as 0 and never win; a huge product holds at the largest value.
+    QCOMPARE(banners.banner(QStringLiteral("negative"))->relevance(), 0u);
+    QCOMPARE(banners.banner(QStringLiteral("huge"))->relevance(), 4294967295u);
+    QCOMPARE(banners.candidateIds(), QStringLiteral("huge,plain,scaled"));
+    QCOMPARE(banners.bestBanner(101)->id, QStringLiteral("huge"));
+
+    // Equal weights keep the order of the description.
+    DynamicBanner ties;
+    QVERIFY(ties.parseDescription(description(textEntry("first") + "," + textEntry("second"),
+        "\"version\": 1, \"randomize\": 0, \"min_relevance\": \"50\"")));
+    QCOMPARE(ties.minimumRelevance(), 50);
+    QCOMPARE(ties.bestBanner(1)->id, QStringLiteral("first"));
+    DynamicBanner numberMinimum;
+    QVERIFY(numberMinimum.parseDescription(description(textEntry("a"), "\"version\": 1, \"min_relevance\": 50")));
+    QCOMPARE(numberMinimum.minimumRelevance(), 1);
+}
+
+void TestDynamicBanner::weightedStrategyAndRandomShare()
+{
+    configure(QString(),
+        localDescription(
+            description(textEntry("a") + "," + textEntry("b"), "\"version\": 1, \"strategy\": \"weighted\"")));
+    DynamicBanner banners;
+    QVERIFY(banners.startFromConfiguration());
+    for (int count = 0; count < 3; ++count)
+        QVERIFY(banners.increaseUseCount(QStringLiteral("a")));
+    QVERIFY(banners.update());
+    QCOMPARE(banners.strategy(), 2);
+    QCOMPARE(banners.bestBanner(1)->id, QStringLiteral("b"));
+    QCOMPARE(banners.banner(QStringLiteral("a"))->weight, 25.0);
+    QCOMPARE(banners.banner(QStringLiteral("b"))->weight, 100.0);
+
+    // Fully random weights stay between 0 and the largest weight.
+    QVERIFY(banners.parseDescription(
+        description(textEntry("a") + "," + textEntry("b"), "\"version\": 1, \"randomize\": 100")));
+    QCOMPARE(banners.randomShare(), 1.0);
+    QCOMPARE(banners.candidates(1).size(), 2);
+    for (const auto& banner : banners.banners())
+        QVERIFY(banner->weight >= 0.0 && banner->weight < 100.0);
+}
+
+void TestDynamicBanner::imagesFromServer()
+{
+    ScriptedHttpServer server;
+    server.setReply(QStringLiteral("/img/ok.png"), png());
+    server.setReply(QStringLiteral("/img/notimage.png"), ScriptedHttpServer::Reply::html("<html/>"));
+    const auto image = [&server](const QString& path) {
+        return ", \"image\": {\"image_url\": \"" + server.url(path).toString().toUtf8()
+            + "\", \"action_url\": \"https://example.invalid/x\"}";
+    };
+    const QByteArray imageOnly = "{\"id\": \"%1\", \"color_bg\": \"#000000\", \"color_fg\": \"#000000\"%2}";
+    QByteArray json = description(textEntry("withtext", image(QStringLiteral("/img/missing.png"))) + ","
+        + QString::fromLatin1(imageOnly)
+              .arg(QStringLiteral("gone"), QString::fromUtf8(image(QStringLiteral("/img/missing2.png"))))
+              .toUtf8()
+        + ","
+        + QString::fromLatin1(imageOnly)
+              .arg(QStringLiteral("fake"), QString::fromUtf8(image(QStringLiteral("/img/notimage.png"))))
+              .toUtf8()
+        + ","
+        + QString::fromLatin1(imageOnly)
+              .arg(QStringLiteral("pic"), QString::fromUtf8(image(QStringLiteral("/img/ok.png"))))
+              .toUtf8());
+    server.setReply(QStringLiteral("/banner/desc.json"), ScriptedHttpServer::Reply::json(json));
+    configure(server.url(QStringLiteral("/banner/desc.json")).toString(), QString());
+
+    DynamicBanner banners;
+    QSignalSpy active(&banners, &DynamicBanner::active);
+    QVERIFY(banners.startFromConfiguration());
+    QCOMPARE(QFileInfo(banners.descriptionPath()).fileName(), QStringLiteral("_desc.json"));
+    QVERIFY(banners.update());
+    QVERIFY(active.wait(10000));
+    QCOMPARE(active.count(), 1);
+    QCOMPARE(active.first().first().toInt(), 2);
+    QCOMPARE(banners.banner(QStringLiteral("withtext"))->type(), 1);
+    QVERIFY(!banners.banner(QStringLiteral("gone")));
+    QVERIFY(!banners.banner(QStringLiteral("fake")));
+    BannerDescription* picture = banners.banner(QStringLiteral("pic"));
+    QVERIFY(picture);
+    QCOMPARE(picture->type(), 2);
+    QCOMPARE(picture->image->pixmap().size(), QSize(8, 4));
+    QCOMPARE(QFileInfo(picture->image->localPath).fileName(), QStringLiteral("pic_ok.png"));
+    QVERIFY(banners.lastError().contains(QStringLiteral("Fehler beim Download (gone): ")));
+    QVERIFY(banners.lastError().contains(QStringLiteral("Fehler beim Download (fake): ")));
+    QVERIFY(!QFile::exists(banners.cacheDirectory().absoluteFilePath(QStringLiteral("fake_notimage.png"))));
+
+    // The clone carries the picture record but no conditions.
+    const std::unique_ptr<BannerDescription> copy = picture->clone();
+    QCOMPARE(copy->image->actionUrl, QUrl(QStringLiteral("https://example.invalid/x")));
+    QVERIFY(copy->conditions.empty());
+
+    // A cached picture is not fetched again.
+    server.clearRequests();
+    QVERIFY(banners.update());
+    QVERIFY(active.wait(10000));
+    QCOMPARE(server.requestCount(QStringLiteral("/img/ok.png")), 0);
+    QCOMPARE(server.requestCount(QStringLiteral("/img/missing.png")), 1);
+}
+
+void TestDynamicBanner::descriptionDownloadFallsBackToLocalFile()
+{
+    ScriptedHttpServer server;
+    server.setReply(QStringLiteral("/cut.json"), ScriptedHttpServer::Reply::with(ScriptedHttpServer::Behaviour::Cut));
+    configure(server.url(QStringLiteral("/cut.json")).toString(), localDescription(description(textEntry("local"))));
+    DynamicBanner banners;
+    QSignalSpy active(&banners, &DynamicBanner::active);
+    QVERIFY(banners.startFromConfiguration());
+    QVERIFY(banners.update());
+    QVERIFY(active.wait(10000));
+    QCOMPARE(banners.bestBanner(1)->id, QStringLiteral("local"));
+    QVERIFY(!QFile::exists(banners.cacheDirectory().absoluteFilePath(QStringLiteral("_cut.json"))));
+    // From now on the local file is read directly.
+    server.clearRequests();
+    QVERIFY(banners.update());
+    QCOMPARE(active.count(), 2);
+    QCOMPARE(server.requests().size(), 0);
+}
+
+void TestDynamicBanner::enableDisableAndReset()
+{
+    configure(QString(), localDescription(description(textEntry("a") + "," + textEntry("b"))));
+    DynamicBanner banners;
+    QVERIFY(banners.startFromConfiguration());
+    QVERIFY(banners.update());
+    banners.setBannerEnabled(QStringLiteral("a"), false);
+    QCOMPARE(banners.banner(QStringLiteral("a"))->relevance(), 0u);
+    QCOMPARE(banners.bestBanner(1)->id, QStringLiteral("b"));
+    QVERIFY(banners.update());
+    QCOMPARE(banners.banner(QStringLiteral("a"))->relevance(), 0u);
+    IniFile states(m_sandbox.filePath(QStringLiteral("common/BannerStates.ini")));
+    QCOMPARE(states.getInt(QStringLiteral("a"), QStringLiteral("Enabled"), 1), 0);
+
+    banners.setBannerEnabled(QStringLiteral("a"), true);
+    QCOMPARE(banners.banner(QStringLiteral("a"))->relevance(), 100u);
+    QCOMPARE(banners.bestBanner(1)->id, QStringLiteral("a"));
+
+    banners.setBannerEnabled(QStringLiteral("a"), false);
+    QVERIFY(banners.increaseUseCount(QStringLiteral("b")));
+    QVERIFY(banners.increaseInteractionCount(QStringLiteral("b")));
+    QCOMPARE(banners.interactionCount(QStringLiteral("b")), 1);
+    banners.clearCachedFile();
+    QVERIFY(!QFile::exists(m_sandbox.filePath(QStringLiteral("common/BannerStates.ini"))));
+    QCOMPARE(banners.useCount(QStringLiteral("b")), 0);
+    QVERIFY(QFile::exists(banners.descriptionPath()));
+    QVERIFY(banners.update());
+    QCOMPARE(banners.bestBanner(1)->id, QStringLiteral("a"));
+}
+
+void TestDynamicBanner::staleRepliesIgnored()
+{
+    ScriptedHttpServer server;
+    ScriptedHttpServer::Reply slow = ScriptedHttpServer::Reply::json(description(textEntry("old")));
+    slow.delayMs = 300;
+    server.enqueueReply(QStringLiteral("/d.json"), slow);
+    server.enqueueReply(QStringLiteral("/d.json"), ScriptedHttpServer::Reply::json(description(textEntry("new"))));
+    configure(server.url(QStringLiteral("/d.json")).toString(), QString());
+    DynamicBanner banners;
+    QSignalSpy active(&banners, &DynamicBanner::active);
+    QVERIFY(banners.startFromConfiguration());
+    QVERIFY(banners.update());
+    QTRY_COMPARE(server.requests().size(), 1);
+    QVERIFY(banners.update());
+    QVERIFY(active.wait(10000));
+    QTest::qWait(500);
+    QCOMPARE(active.count(), 1);
+    QCOMPARE(banners.bestBanner(1)->id, QStringLiteral("new"));
+}
+
+void TestDynamicBanner::thousandsOfEntries()
+{
+    QByteArray entries;
+    for (int index = 0; index < 10000; ++index) {
+        if (index)
+            entries += ',';
+        entries += textEntry("id" + QByteArray::number(index), ", \"relevance\": " + QByteArray::number(index % 97));
+    }
+    DynamicBanner banners;
+    QVERIFY(banners.parseDescription(description(entries)));
+    QCOMPARE(int(banners.banners().size()), 10000);
+    QCOMPARE(banners.bestBanner(1)->id, QStringLiteral("id96"));
+}
+
+QTEST_MAIN(TestDynamicBanner)
+#include "tst_dynamicbanner.moc"
