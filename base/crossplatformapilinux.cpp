@@ -1,5 +1,6 @@
 #include "crossplatformapilinux.h"
 
+#include "capplicationinfo.h"
 #include "crossplatformapi.h"
 #include "privateprofilefile.h"
 #include "stringfunctions.h"
@@ -94,11 +95,6 @@ bool processHasEnded(pid_t processId)
         return false;
     const char state = line.at(closing + 2);
     return state == 'Z' || state == 'X';
-}
-
-QString executablePath()
-{
-    return QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
 }
 
 bool startThroughHandler(const CrossPlatformApi::StartRequest& request)
@@ -311,7 +307,7 @@ std::string CrossPlatformApiLinux::applicationDirectory()
 
 std::string CrossPlatformApiLinux::moduleFileName()
 {
-    return StringFunctions::toCp1252(executablePath());
+    return StringFunctions::toCp1252(cApplicationInfo::instance().applicationFilePath());
 }
 
 std::string CrossPlatformApiLinux::systemDirectory(int type)

@@ -22,6 +22,11 @@ target_compile_options(finora_options INTERFACE -Wall -Wextra)
 if(FINORA_WARNINGS_AS_ERRORS)
     target_compile_options(finora_options INTERFACE -Werror)
 endif()
+# The tests' own code is compiled without optimisation: it is a third of the build, dominated by
+# instantiating and generating code that runs once; the code under test keeps the build's level.
+add_library(finora_test_options INTERFACE)
+target_compile_options(finora_test_options INTERFACE -O0)
+
 if(FINORA_SANITIZE)
     target_compile_options(finora_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
                                                     -fno-sanitize-recover=undefined)
@@ -60,13 +65,39 @@ function(finora_add_library target kind)
     endif()
 endfunction()
 
+# Every test source includes its own "tst_x.moc" at the end. moc runs on it directly: the automatic
+# moc step costs a few seconds per program (the compiler's macro list, a scan of every source, an
+# empty file to compile), which over a hundred test programs was a tenth of the build. Only a test
+# whose extra sources declare their own QObject classes keeps the automatic step.
+function(finora_test_moc test_target test_source extra_sources)
+    foreach(extra_source ${extra_sources})
+        file(STRINGS ${extra_source} object_lines REGEX "Q_OBJECT|Q_GADGET")
+        if(object_lines)
+            return()
+        endif()
+    endforeach()
+    set_target_properties(${test_target} PROPERTIES AUTOMOC OFF)
+    get_filename_component(test_name ${test_source} NAME_WE)
+    set(moc_dir ${CMAKE_CURRENT_BINARY_DIR}/${test_target}_moc)
+    set(moc_file ${moc_dir}/${test_name}.moc)
+    set(includes "$<TARGET_PROPERTY:${test_target},INCLUDE_DIRECTORIES>")
+    set(definitions "$<TARGET_PROPERTY:${test_target},COMPILE_DEFINITIONS>")
+    add_custom_command(OUTPUT ${moc_file}
+                       COMMAND Qt6::moc "$<$<BOOL:${includes}>:-I$<JOIN:${includes},;-I>>"
+                               "$<$<BOOL:${definitions}>:-D$<JOIN:${definitions},;-D>>" ${test_source} -o ${moc_file}
+                       DEPENDS ${test_source} Qt6::moc
+                       COMMENT "moc ${test_name}.cpp"
+                       COMMAND_EXPAND_LISTS VERBATIM)
+    target_sources(${test_target} PRIVATE ${moc_file})
+    target_include_directories(${test_target} PRIVATE ${moc_dir})
+endfunction()
+
 # finora_add_tests(LINK <libraries...> [SOURCES ...])
 # Makes one QtTest executable per tests/tst_*.cpp of the calling folder and registers it with ctest.
 # A line "// ctest-labels: widget" (or net, webengine, fault; several separated by ";") in the source
 # sets its labels; without one the test is labelled "unit".
 # Every test reuses the one precompiled header of the test support library (see
-# testsupport/CMakeLists.txt for what keeps it valid), and the file that AUTOMOC generates for a test,
-# empty when the test includes its own "tst_x.moc", is compiled without it.
+# testsupport/CMakeLists.txt for what keeps it valid).
 function(finora_add_tests)
     if(NOT FINORA_BUILD_TESTS)
         return()
@@ -83,10 +114,9 @@ function(finora_add_tests)
         get_filename_component(test_name ${test_source} NAME_WE)
         set(test_target ${folder_name}_${test_name})
         add_executable(${test_target} ${test_source} ${ARG_SOURCES})
-        target_link_libraries(${test_target} PRIVATE ${ARG_LINK} testsupport finora_options)
+        target_link_libraries(${test_target} PRIVATE ${ARG_LINK} testsupport finora_options finora_test_options)
         target_precompile_headers(${test_target} REUSE_FROM testsupport)
-        set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${test_target}_autogen/mocs_compilation.cpp
-                                    PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+        finora_test_moc(${test_target} ${test_source} "${ARG_SOURCES}")
         file(STRINGS ${test_source} label_lines REGEX "^// ctest-labels: ")
         set(labels unit)
         if(label_lines)

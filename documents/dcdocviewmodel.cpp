@@ -5,7 +5,6 @@
 #include "dcdocumentfilter.h"
 
 namespace {
-constexpr int BaseColumnCount = 8;
 
 const QStringList& baseHeaders()
 {

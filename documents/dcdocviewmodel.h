@@ -23,6 +23,9 @@ class DcDocViewModel : public QAbstractTableModel
     Q_OBJECT
 
 public:
+    // The columns every document model shows; derived models append their own after them.
+    static constexpr int BaseColumnCount = 8;
+
     enum Role
     {
         DocumentRole = Qt::UserRole + 1,

@@ -5,7 +5,6 @@
 #include "stringfunctions.h"
 
 namespace {
-constexpr int BaseColumnCount = 8;
 constexpr int ColumnCount = 16;
 constexpr qsizetype CommentLength = 35;
 

@@ -11,11 +11,6 @@ namespace {
 
 const QString gateway = QStringLiteral("https://api.finora.invalid");
 
-QString setting(const QString& key)
-{
-    return cConfiguration::instance().getString(QStringLiteral("WebAPI"), key, QString());
-}
-
 // The text as a JSON string literal, quotes and control characters escaped.
 QByteArray jsonString(const QString& text)
 {
@@ -30,8 +25,10 @@ ElsterVersandServiceWebApi::ElsterVersandServiceWebApi(QObject* parent)
 {
     qRegisterMetaType<VersandserviceOnlineStatus>("ElsterVersandServiceWebApi::VersandserviceOnlineStatus");
     qRegisterMetaType<IdentificationStatus>("ElsterVersandServiceWebApi::IdentificationStatus");
-    setIdentificationApi(setting(QStringLiteral("UrlIdentificationAPI")), setting(QStringLiteral("RouteIdent")));
-    setDeliveryServiceApi(setting(QStringLiteral("UrlVersandserviceAPI")), setting(QStringLiteral("RouteSend")));
+    setIdentificationApi(
+        webApiSetting(QStringLiteral("UrlIdentificationAPI")), webApiSetting(QStringLiteral("RouteIdent")));
+    setDeliveryServiceApi(
+        webApiSetting(QStringLiteral("UrlVersandserviceAPI")), webApiSetting(QStringLiteral("RouteSend")));
 }
 
 void ElsterVersandServiceWebApi::setIdentificationApi(const QString& url, const QString& route)

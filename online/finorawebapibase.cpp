@@ -35,11 +35,6 @@ QString defaultCallbackPage()
                           "<span class='AutoCloseAuthCodeFlowLoginDlg'></span>");
 }
 
-QString setting(const QString& key)
-{
-    return cConfiguration::instance().getString(webApiGroup, key, QString());
-}
-
 QString orDefault(const QString& value, const QString& fallback)
 {
     return value.isEmpty() ? fallback : value;
@@ -73,13 +68,13 @@ FinoraWebApiBase::FinoraWebApiBase(QObject* parent)
     const long timeoutSeconds = cConfiguration::instance().getLong(webApiGroup, QStringLiteral("LoginTimeout"), 300);
     m_loginTimeoutMs = int(qBound(1L, timeoutSeconds, 3600L) * 1000);
 
-    const QString clientId = setting(QStringLiteral("ClientId"));
-    const QString clientSecret = setting(QStringLiteral("ClientSecret"));
+    const QString clientId = webApiSetting(QStringLiteral("ClientId"));
+    const QString clientSecret = webApiSetting(QStringLiteral("ClientSecret"));
     if (configuredGrantType() == 1) {
-        setUpPasswordGrant(setting(QStringLiteral("UrlToken")), clientId, clientSecret);
+        setUpPasswordGrant(webApiSetting(QStringLiteral("UrlToken")), clientId, clientSecret);
     } else {
-        setUpCodeFlow(setting(QStringLiteral("UrlAuthorize")), setting(QStringLiteral("UrlToken")),
-            setting(QStringLiteral("UrlRevoke")), QString(), QString());
+        setUpCodeFlow(webApiSetting(QStringLiteral("UrlAuthorize")), webApiSetting(QStringLiteral("UrlToken")),
+            webApiSetting(QStringLiteral("UrlRevoke")), QString(), QString());
         setUpOAuth2();
     }
 }
@@ -103,7 +98,7 @@ int FinoraWebApiBase::configuredGrantType()
 
 bool FinoraWebApiBase::isStagingTokenUrl()
 {
-    return setting(QStringLiteral("UrlToken")).contains(QLatin1String("-stg"), Qt::CaseInsensitive);
+    return webApiSetting(QStringLiteral("UrlToken")).contains(QLatin1String("-stg"), Qt::CaseInsensitive);
 }
 
 bool FinoraWebApiBase::isSecureEndpoint(const QUrl& url)
@@ -130,12 +125,12 @@ QByteArray FinoraWebApiBase::webApiPassphrase()
 
 QString FinoraWebApiBase::builtInClientId()
 {
-    return decryptText(setting(QStringLiteral("DefaultClientId")), webApiPassphrase());
+    return decryptText(webApiSetting(QStringLiteral("DefaultClientId")), webApiPassphrase());
 }
 
 QString FinoraWebApiBase::builtInClientSecret()
 {
-    return decryptText(setting(QStringLiteral("DefaultClientSecret")), webApiPassphrase());
+    return decryptText(webApiSetting(QStringLiteral("DefaultClientSecret")), webApiPassphrase());
 }
 
 void FinoraWebApiBase::setUpPasswordGrant(const QString& tokenUrl, const QString& clientId, const QString& clientSecret)
@@ -617,4 +612,9 @@ void FinoraWebApiBase::onLogoutFinished()
 void FinoraWebApiBase::onSslError(QNetworkReply*, const QList<QSslError>&)
 {
     // Certificate errors always stand: the reply fails with its error.
+}
+
+QString FinoraWebApiBase::webApiSetting(const QString& key)
+{
+    return cConfiguration::instance().getString(webApiGroup, key, QString());
 }

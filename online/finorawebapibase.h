@@ -109,6 +109,8 @@ Q_SIGNALS:
     void loginEnded();
 
 protected:
+    // A value of the [WebAPI] group of the configuration, empty when missing.
+    static QString webApiSetting(const QString& key);
     void setUpPasswordGrant(const QString& tokenUrl, const QString& clientId, const QString& clientSecret);
     void setUpCodeFlow(const QString& authorizeUrl, const QString& tokenUrl, const QString& revokeUrl,
         const QString& clientId, const QString& clientSecret);

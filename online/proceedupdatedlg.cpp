@@ -12,7 +12,7 @@
 
 namespace {
 
-int m(int value)
+int scaledPx(int value)
 {
     return MetricManager::instance()->scale(value);
 }
@@ -36,30 +36,30 @@ ProceedUpdateDlg::ProceedUpdateDlg(QWidget* parent, const QString& message, bool
 {
     setWindowTitle(QStringLiteral("Online Update"));
     auto* layout = new QVBoxLayout(contentWidget());
-    layout->setContentsMargins(m(8), m(8), m(8), m(8));
+    layout->setContentsMargins(scaledPx(8), scaledPx(8), scaledPx(8), scaledPx(8));
 
     auto* messageRow = new QHBoxLayout;
     auto* messageLabel = new QLabel(message, contentWidget());
     messageRow->addWidget(messageLabel);
-    messageRow->addSpacerItem(new QSpacerItem(m(20), 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    messageRow->addSpacerItem(new QSpacerItem(scaledPx(20), 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
     auto* pictureLabel = new QLabel(contentWidget());
     if (PixmapManager* pixmaps = PixmapManager::instance(0))
         pictureLabel->setPixmap(*pixmaps->pixmap(QStringLiteral("hilfe_skyhop"), true));
     messageRow->addWidget(pictureLabel);
     layout->addLayout(messageRow);
-    layout->addSpacerItem(new QSpacerItem(0, m(24)));
+    layout->addSpacerItem(new QSpacerItem(0, scaledPx(24)));
 
     auto* buttons = new QHBoxLayout;
     auto* cancelButton = new QPushButton(QStringLiteral("&Abbrechen"), contentWidget());
     cancelButton->setObjectName(QStringLiteral("cancelButton"));
-    cancelButton->setFixedWidth(m(90));
+    cancelButton->setFixedWidth(scaledPx(90));
     cancelButton->setAutoDefault(false);
     auto* proceedButton = new QPushButton(QStringLiteral("&Weiter"), contentWidget());
     proceedButton->setObjectName(QStringLiteral("proceedButton"));
-    proceedButton->setFixedWidth(m(90));
+    proceedButton->setFixedWidth(scaledPx(90));
     proceedButton->setDefault(true);
     buttons->addWidget(cancelButton);
-    buttons->addSpacing(m(4));
+    buttons->addSpacing(scaledPx(4));
     buttons->addWidget(proceedButton);
     layout->addLayout(buttons);
     connect(proceedButton, &QPushButton::clicked, this, &ProceedUpdateDlg::accept);

@@ -6,15 +6,6 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 
-namespace {
-
-std::string cp1252(const char* utf8Text)
-{
-    return FolioText::encode(QString::fromUtf8(utf8Text));
-}
-
-} // namespace
-
 CommonExtension::CommonExtension(IYRNDataFileInfo* dataFileInfo)
     : m_scanFileThread(std::make_unique<ScanFileThread>(dataFileInfo, nullptr))
 {
@@ -93,10 +84,10 @@ bool CommonExtension::confirmOverwrite(const std::string& fullPath, const QStrin
     record.mode = DataFileSummary::OverwritePrompt;
     const bool summarised = readSummary(fullPath, record) && record.status == DataFileSummary::ReadByDataManager;
     if (summarised)
-        text += cp1252("\r\nDiese Datei enthält:\r\n") + buildSummaryText(record) + "\r\n\r\n";
-    text += cp1252("Möchten Sie die bestehende Datei löschen und durch diese ersetzen?\r\n");
+        text += FolioText::encodeUtf8("\r\nDiese Datei enthält:\r\n") + buildSummaryText(record) + "\r\n\r\n";
+    text += FolioText::encodeUtf8("Möchten Sie die bestehende Datei löschen und durch diese ersetzen?\r\n");
     if (summarised)
-        text += cp1252("Dies ist nur in seltenen Fällen sinnvoll.");
+        text += FolioText::encodeUtf8("Dies ist nur in seltenen Fällen sinnvoll.");
     QGuiApplication::restoreOverrideCursor();
 
     const QMessageBox::StandardButton answer = QMessageBox::warning(

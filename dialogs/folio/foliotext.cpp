@@ -27,6 +27,11 @@ std::string encode(const QString& text)
     return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
 }
 
+std::string encodeUtf8(const char* utf8Text)
+{
+    return encode(QString::fromUtf8(utf8Text));
+}
+
 bool canEncode(const QString& text)
 {
     return cp1252Codec()->canEncode(text);

@@ -46,11 +46,6 @@ bool startsWithPrefix(const QString& text, const QString& prefix)
     return QStringView(text).left(prefix.size()).compare(prefix, Qt::CaseInsensitive) == 0;
 }
 
-std::string cp1252(const char* utf8Text)
-{
-    return FolioText::encode(QString::fromUtf8(utf8Text));
-}
-
 } // namespace
 
 ScanFileThread::ScanFileThread(IYRNDataFileInfo* dataFileInfo, QObject* notifyWindow)
@@ -184,7 +179,7 @@ bool ScanFileThread::readFileSummary(const std::string& path, DataFileSummary& r
         const QMimeDatabase mimeDatabase;
         record.typeText = FolioText::encode(mimeDatabase.mimeTypeForFile(fileInfo).comment());
         record.modifiedText = timeText;
-        record.datesText = cp1252("Geändert am: ") + timeText;
+        record.datesText = FolioText::encodeUtf8("Geändert am: ") + timeText;
         record.status = DataFileSummary::ShellInformationOnly;
         return true;
     }
@@ -201,15 +196,15 @@ bool ScanFileThread::readFileSummary(const std::string& path, DataFileSummary& r
         record.year = getString(keyYear);
         record.typeText = fileType;
         if (record.kind == DataFileTaxCase)
-            record.typeText += cp1252(" für das Jahr ") + record.year;
+            record.typeText += FolioText::encodeUtf8(" für das Jahr ") + record.year;
         else if (record.kind == DataFileUtilityCostStatement)
             record.typeText += " ";
         if (mode != DataFileSummary::Preview) {
             const std::string transfer = getString(keyLastTransfer);
             if (!transfer.empty())
-                record.datesText = cp1252("Datenübernahme am:\t") + transfer;
+                record.datesText = FolioText::encodeUtf8("Datenübernahme am:\t") + transfer;
         }
-        record.datesText += cp1252("\r\nGeändert am:\t") + timeText;
+        record.datesText += FolioText::encodeUtf8("\r\nGeändert am:\t") + timeText;
         record.modifiedText = timeText;
         record.comment = getString(keyComment);
         std::string person = getString(keyPerson);
