@@ -520,7 +520,7 @@ void TestBMMainWindow::searchAndBars()
     QCOMPARE(m_window->proxy()->rowCount(), 12);
 
     // Without storage the bars are disabled.
-    m_core->docManager()->setStorage(nullptr);
+    delete m_core->docManager()->releaseStorage();
     m_core->clearReference(false);
     QVERIFY(!infobar->isEnabled());
     QVERIFY(!m_window->toolbar()->isEnabled());
