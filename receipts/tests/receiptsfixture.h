@@ -131,8 +131,9 @@ inline QStringList sqlColumn(const QString& databaseFile, const QString& sql)
     return result;
 }
 
-// Runs the action on the next modal widget of the given class as soon as it shows.
-template<typename Dialog> void whenModal(std::function<void(Dialog*)> action)
+// Runs the action on the next modal widget of the given class as soon as it shows. The watcher
+// deletes itself once it ran; one that never runs is the caller's to delete.
+template<typename Dialog> QTimer* whenModal(std::function<void(Dialog*)> action)
 {
     auto* timer = new QTimer;
     timer->setInterval(10);
@@ -145,6 +146,7 @@ template<typename Dialog> void whenModal(std::function<void(Dialog*)> action)
         action(dialog);
     });
     timer->start();
+    return timer;
 }
 
 } // namespace ReceiptsFixture

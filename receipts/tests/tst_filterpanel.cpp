@@ -34,10 +34,7 @@ private Q_SLOTS:
 
 private:
     void makePanel();
-    template<typename T> T* child(const char* name) const
-    {
-        return m_panel->findChild<T*>(QString::fromLatin1(name));
-    }
+    template<typename T> T* child(const char* name) const { return m_panel->findChild<T*>(QString::fromLatin1(name)); }
     QString icon(const char* button) const { return child<HoverButton>(button)->property("iconName").toString(); }
     void click(const char* name) { QTest::mouseClick(child<QCheckBox>(name), Qt::LeftButton, {}, QPoint(5, 5)); }
 
@@ -220,7 +217,8 @@ void TestFilterPanel::resetAll()
     m_panel->setPanelOpen(true);
     click("checkBox_dateRange");
     click("checkBox_nichtVerknuepft");
-    static_cast<TableProxyRowSelectionCheckbox*>(child<QTableView>("tableView_personen")->model())->setRowSelected(0, true);
+    static_cast<TableProxyRowSelectionCheckbox*>(child<QTableView>("tableView_personen")->model())
+        ->setRowSelected(0, true);
     m_filter->setSearchTerm(QStringLiteral("Arzt"));
     QVERIFY(m_filter->isActive());
     QTest::mouseClick(child<HoverButton>("pushButton_filterAufheben"), Qt::LeftButton);
