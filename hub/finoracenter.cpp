@@ -13,6 +13,7 @@
 #include "hoverpushbutton.h"
 #include "metricmanager.h"
 #include "modeinfos.h"
+#include "receiptmanagerlauncher.h"
 #include "simpleelidedlabel.h"
 #include "stringfunctions.h"
 #include "stylesheetmanager.h"
@@ -248,6 +249,9 @@ void FinoraCenter::setupHeader()
 {
     connect(ui->m_menuButton, &QAbstractButton::clicked, this, &FinoraCenter::onMenuButtonClicked);
     connect(ui->m_showLoginPageButton, &QAbstractButton::clicked, this, &FinoraCenter::onLoginButtonClicked);
+    // The receipt manager opens over this window; its result is not needed here.
+    connect(
+        ui->m_openBelegManagerButton, &QAbstractButton::clicked, this, [this]() { ReceiptManagerLauncher::run(this); });
 }
 
 void FinoraCenter::setupBanner()
