@@ -43,7 +43,10 @@ BelegManagerFront::~BelegManagerFront()
 bool BelegManagerFront::init(const QString& overrideDataDir)
 {
     auto core = std::make_unique<BelegManager>();
-    StylesheetManager::instance()->setStylesheetPath(QStringLiteral(":/css"));
+    // The receipt manager's sheets are registered by name (BMStyle); a folder the hub chose for its own
+    // sheets stays.
+    if (StylesheetManager::instance()->stylesheetPath().isEmpty())
+        StylesheetManager::instance()->setStylesheetPath(QStringLiteral(":/css"));
     BmSettings* settings = core->settings();
     if (BmSettings::toBool(settings->value(BmSettings::UserDefDataDir, true))) {
         const int status = settings->dataDirStatus(QString());
