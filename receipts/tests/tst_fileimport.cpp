@@ -331,6 +331,14 @@ void TestFileImport::deleteAndOpen()
             .toInt(),
         1);
 
+    // A name that code page 1252 cannot carry is imported all the same.
+    const QString foreign = path(QStringLiteral("Beleg Ω 日本.png"));
+    QVERIFY(writeImage(foreign));
+    m_page->importFile(foreign);
+    QVERIFY(m_page->asset());
+    QVERIFY(QFile::exists(m_page->asset()->filePath()));
+    QCOMPARE(QFileInfo(m_page->asset()->filePath()).suffix(), QStringLiteral("pdf"));
+
     // Two receipts: no receipt and no file on the page.
     m_page->setDocuments({ receipt, other });
     QVERIFY(!m_page->receipt());
