@@ -58,7 +58,10 @@ BMMainWindowToolbar::BMMainWindowToolbar(QWidget* parent)
     m_more = addButton(QStringLiteral("btn_more"), QStringLiteral("Aktionen"));
     row->addItem(new QSpacerItem(3000, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
 
-    setFixedHeight(MetricManager::instance()->semanticHeight(QStringLiteral("BM_ToolbarButton"), true));
+    // Without the size table (a missing "SizeMappingBM.xml") the bar keeps its natural height.
+    const int height = MetricManager::instance()->semanticHeight(QStringLiteral("BM_ToolbarButton"), true);
+    if (height > 0)
+        setFixedHeight(height);
     BMStyle::styleButton(m_link, BMStyle::ButtonToolbar, QStringLiteral("toolbar_link"));
     BMStyle::styleButton(m_unlink, BMStyle::ButtonToolbar, QStringLiteral("toolbar_unlink"));
     BMStyle::styleButton(m_new, BMStyle::ButtonToolbar, QStringLiteral("toolbar_new"));

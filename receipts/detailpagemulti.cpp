@@ -220,6 +220,9 @@ void DetailPageMulti::saveFields()
 
 bool DetailPageMulti::saveIfModified()
 {
+    // A detached page has nothing to write (and its core may be going).
+    if (m_documents.isEmpty())
+        return true;
     saveFields();
     m_belegManager->docManager()->storage();
     return true;
