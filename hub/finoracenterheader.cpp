@@ -18,6 +18,7 @@
 #include "onlinecheckdlg.h"
 #include "pixmapmanager.h"
 #include "qobjectbrowser.h"
+#include "receiptmanagerlauncher.h"
 #include "simpleelidedlabel.h"
 #include "stringfunctions.h"
 #include "stylesheetmanager.h"
@@ -543,7 +544,8 @@ void FinoraCenter::onOpenSteuerBeraterButtonClicked()
 
 void FinoraCenter::onOpenBelegManagerButtonClicked()
 {
-    // The receipt manager opens here once the program carries it.
+    // The receipt manager opens over this window; its result is not needed here.
+    ReceiptManagerLauncher::run(this);
 }
 
 void FinoraCenter::onOpenBruttoNettoGehaltsrechnerButtonClicked()

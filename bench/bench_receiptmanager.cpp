@@ -1,0 +1,201 @@
+// The receipt manager's window over a generated database: the front object's init and open until the
+// start page shows, and switching through 50 receipts on the detail page with one changed field
+// committed each time, each beside the sqlite3 command-line tool doing the database work of the same
+// step in the same run; then the import of 100 photos of 4000 x 3000 pixels (JPEG) as receipts, beside
+// decoding the same photos, with the peak memory of the import.
+//
+//     bench_receiptmanager [receipt count, default 100000] [repetitions, default 3] [photos, default 100]
+#include "benchreport.h"
+
+#include "belegmanager.h"
+#include "belegmanagerfront.h"
+#include "bmdetailview.h"
+#include "bmmainwindow.h"
+#include "csettingsstore.h"
+#include "dcdocbeleg.h"
+#include "detailpage.h"
+#include "directorysymbols.h"
+#include "receiptdatagenerator.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QLineEdit>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <memory>
+#include <sys/resource.h>
+
+namespace {
+
+using BenchReport::measure;
+using BenchReport::out;
+
+void report(const QString& name, double milliseconds, const QString& baselineName, double baseline)
+{
+    BenchReport::report(name, milliseconds, baselineName, baseline, 40, 34);
+}
+
+// The sqlite3 tool with a script on its standard input; false on failure.
+bool runSqlite(const QString& database, const QByteArray& script)
+{
+    QProcess process;
+    process.start(QStringLiteral("sqlite3"), { database });
+    process.write(script);
+    process.closeWriteChannel();
+    return process.waitForFinished(600000) && process.exitCode() == 0;
+}
+
+long peakMemoryMegabytes()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+void setDataDir(const QString& folder)
+{
+    BelegManager core;
+    core.settings()->setValue(BmSettings::DataDir, folder);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    QStandardPaths::setTestModeEnabled(true);
+    const QStringList arguments = application.arguments();
+    const int count = arguments.size() > 1 ? arguments.at(1).toInt() : 100000;
+    const int repetitions = arguments.size() > 2 ? arguments.at(2).toInt() : 3;
+    const int photos = arguments.size() > 3 ? arguments.at(3).toInt() : 100;
+
+    QTemporaryDir directory;
+    const QString program = directory.filePath(QStringLiteral("app"));
+    QFile configuration(program + QStringLiteral("/VLMKonf.ini"));
+    if (!QDir().mkpath(program) || !configuration.open(QIODevice::WriteOnly))
+        return 1;
+    configuration.write("[Settings]\r\n");
+    configuration.close();
+    DirectorySymbols::setBaseDirectory(program);
+    cSettingsStore::instance().init(QStringLiteral("VLMKonf.ini"));
+    QWidget parent;
+    parent.resize(1400, 900);
+    parent.show();
+
+    // The import first, on an empty database, so that its peak memory is its own.
+    {
+        const QString photoFolder = directory.filePath(QStringLiteral("fotos"));
+        QDir().mkpath(photoFolder);
+        QImage photo(4000, 3000, QImage::Format_RGB32);
+        for (int y = 0; y < photo.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(photo.scanLine(y));
+            for (int x = 0; x < photo.width(); ++x)
+                line[x] = qRgb((x * 7 + y) & 0xff, (x ^ y) & 0xff, (y * 3) & 0xff);
+        }
+        const QString first = photoFolder + QStringLiteral("/Foto 0.jpg");
+        photo.save(first, "JPG", 85);
+        photo = QImage();
+        QStringList files { first };
+        for (int index = 1; index < photos; ++index) {
+            const QString file = photoFolder + QStringLiteral("/Foto %1.jpg").arg(index);
+            QFile::copy(first, file);
+            files.append(file);
+        }
+        const QString folder = directory.filePath(QStringLiteral("import"));
+        QDir().mkpath(folder);
+        setDataDir(folder);
+        const long before = peakMemoryMegabytes();
+        BelegManagerFront front;
+        if (!front.init(QString()))
+            return 1;
+        front.ensureWindow(&parent);
+        BMMainWindow* window = front.window();
+        QElapsedTimer timer;
+        timer.start();
+        for (const QString& file : std::as_const(files))
+            window->importFile(window->createReceipt(), file);
+        const double import = double(timer.nsecsElapsed()) / 1e6;
+        const long peak = peakMemoryMegabytes();
+        timer.restart();
+        for (const QString& file : std::as_const(files)) {
+            QImageReader reader(file);
+            reader.read();
+        }
+        const double decode = double(timer.nsecsElapsed()) / 1e6;
+        report(QStringLiteral("import %1 photos 4000x3000").arg(photos), import, QStringLiteral("decode the photos"),
+            decode);
+        out() << "  peak memory " << peak << " MiB (before the import " << before << " MiB)" << Qt::endl;
+    }
+
+    ReceiptDataOptions options;
+    options.dataFolder = directory.filePath(QStringLiteral("daten"));
+    options.receiptCount = count;
+    options.fileEvery = 1000;
+    QString error;
+    if (!ReceiptDataGenerator::generate(options, &error)) {
+        out() << error << Qt::endl;
+        return 1;
+    }
+    const QString database = options.dataFolder + QStringLiteral("/BelegManager.db4");
+    out() << count << " receipts generated, database " << QFileInfo(database).size() / 1024 << " KiB" << Qt::endl;
+    setDataDir(options.dataFolder);
+
+    // init and open until the start page is shown; the window closes as soon as it shows.
+    const double open = measure(repetitions, nullptr, [&]() {
+        BelegManagerFront front;
+        if (!front.init(QString()))
+            return;
+        QTimer::singleShot(0, &parent, [&front]() {
+            if (front.window() && front.window()->isVisible())
+                front.window()->close();
+        });
+        front.open(&parent, QString());
+    });
+    const QByteArray readAll = "SELECT uuid, name, docType, deleteState, docDate, timestampCreated, number, amount, "
+                               "netto, vat, comment, belegDate FROM BmDoc_Beleg WHERE deleteState = 0;\n"
+                               "SELECT sourceUuid, targetUuid FROM BmDoc_LinkTable;\n";
+    const double openBaseline = measure(repetitions, nullptr, [&]() { runSqlite(database, readAll); });
+    report(QStringLiteral("init + open to the start page"), open, QStringLiteral("sqlite3 receipts + links"),
+        openBaseline);
+
+    // 50 receipts on the detail page, one amount changed on each and committed when leaving it.
+    {
+        BelegManagerFront front;
+        if (!front.init(QString()))
+            return 1;
+        front.ensureWindow(&parent);
+        BMMainWindow* window = front.window();
+        window->setCurrentPage(1);
+        window->show();
+        QApplication::processEvents();
+        window->selectRow(0);
+        window->showDetailView(true);
+        auto* amount = window->detailView()->page(3)->findChild<QLineEdit*>(QStringLiteral("lineEdit_betrag"));
+        int round = 0;
+        const double switching = measure(repetitions, nullptr, [&]() {
+            ++round;
+            for (int row = 1; row <= 50; ++row) {
+                amount->setText(QString::number(round * 100 + row));
+                window->selectRow(row);
+            }
+        });
+        QByteArray updates;
+        for (int row = 0; row < 50; ++row)
+            updates += "UPDATE BmDoc_Beleg SET amount = " + QByteArray::number(row)
+                + " WHERE id = (SELECT id FROM BmDoc_Beleg LIMIT 1 OFFSET " + QByteArray::number(row) + ");\n";
+        const double switchingBaseline = measure(repetitions, nullptr, [&]() { runSqlite(database, updates); });
+        report(QStringLiteral("50 detail pages, one field each"), switching,
+            QStringLiteral("sqlite3 50 single UPDATEs"), switchingBaseline);
+        window->close();
+    }
+    out() << "peak memory " << peakMemoryMegabytes() << " MiB" << Qt::endl;
+    return 0;
+}

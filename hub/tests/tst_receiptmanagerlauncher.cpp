@@ -1,0 +1,102 @@
+// ctest-labels: widget
+#include "../../receipts/tests/receiptsfixture.h"
+#include "bmdetailview.h"
+#include "bmmainwindow.h"
+#include "dcdocconverterjson.h"
+#include "detailpage.h"
+#include "receiptmanagerlauncher.h"
+
+#include <QLineEdit>
+#include <QTest>
+
+using namespace ReceiptsFixture;
+
+// The hub's opening of the receipt manager: one run from the reference JSON to the result JSON, and
+// a process that is asked to end while the receipt manager shows.
+class TestReceiptManagerLauncher : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void roundTrip();
+    void processEndKeepsTypedEdits();
+
+private:
+    QString databaseFile() const
+    {
+        return ReceiptsTest::documentsFolder() + QStringLiteral("/BelegManager-Daten/BelegManager.db4");
+    }
+
+    TestSandbox m_sandbox;
+    QString m_referenceJson;
+};
+
+void TestReceiptManagerLauncher::initTestCase()
+{
+    QVERIFY(ReceiptsTest::setUp(m_sandbox));
+    // A database with a tax case and a receipt, as an earlier opening left it.
+    auto core = openCore(ReceiptsTest::documentsFolder() + QStringLiteral("/BelegManager-Daten"));
+    QVERIFY(core);
+    core->settings()->setValue(
+        BmSettings::DataDir, ReceiptsTest::documentsFolder() + QStringLiteral("/BelegManager-Daten"));
+    DcDocument* reference = addDocument(*core, 7, QStringLiteral("Einkommensteuer 2024"));
+    addReceipt(*core, QStringLiteral("Spendenquittung"), 50.0);
+    QVERIFY(core->docManager()->storage());
+    DcDocConverterJson converter(core->docManager(), 0, 0);
+    converter.setReferenceTarget(
+        DcLinkTargetUuid(reference->uuid(), 7, QStringLiteral("Spende"), QStringLiteral("Spende")));
+    converter.addDocument(reference);
+    converter.setLinkedDocTypes({ 3 });
+    m_referenceJson = converter.toJson(1);
+}
+
+void TestReceiptManagerLauncher::roundTrip()
+{
+    QWidget hub;
+    hub.resize(1000, 700);
+    hub.show();
+    QVERIFY(!ReceiptManagerLauncher::isOpen());
+    bool openMeanwhile = false;
+    whenModal<BMMainWindow>([&openMeanwhile](BMMainWindow* window) {
+        openMeanwhile = ReceiptManagerLauncher::isOpen();
+        window->setCurrentPage(1);
+        window->selectRow(0);
+        window->slot_belegVerknuepfen();
+        window->slot_applyManageLinks();
+    });
+    const QString result = ReceiptManagerLauncher::run(&hub, m_referenceJson);
+    QVERIFY(openMeanwhile);
+    QVERIFY(!ReceiptManagerLauncher::isOpen());
+    QVERIFY(result.contains(QStringLiteral("Spendenquittung")));
+    QVERIFY(result.contains(QStringLiteral("Spende")));
+    QCOMPARE(sqlValue(databaseFile(), QStringLiteral("SELECT COUNT(*) FROM BmDoc_InfoLinkTable")).toInt() > 0, true);
+
+    // Without a reference the hub gets nothing back.
+    whenModal<BMMainWindow>([](BMMainWindow* window) { window->slot_applyManageLinks(); });
+    QCOMPARE(ReceiptManagerLauncher::run(&hub), QString());
+}
+
+void TestReceiptManagerLauncher::processEndKeepsTypedEdits()
+{
+    QWidget hub;
+    hub.resize(1000, 700);
+    hub.show();
+    whenModal<BMMainWindow>([](BMMainWindow* window) {
+        window->setCurrentPage(1);
+        window->selectRow(0);
+        window->showDetailView(true);
+        auto* amount = window->detailView()->page(3)->findChild<QLineEdit*>(QStringLiteral("lineEdit_betrag"));
+        amount->setFocus();
+        amount->setText(QStringLiteral("77,70"));
+        // Typed, not yet confirmed, when the process is asked to end.
+        QCoreApplication::exit(0);
+    });
+    QCOMPARE(ReceiptManagerLauncher::run(&hub), QString());
+    QCOMPARE(sqlValue(databaseFile(), QStringLiteral("SELECT amount FROM BmDoc_Beleg WHERE name = 'Spendenquittung'"))
+                 .toDouble(),
+        77.7);
+}
+
+QTEST_MAIN(TestReceiptManagerLauncher)
+#include "tst_receiptmanagerlauncher.moc"

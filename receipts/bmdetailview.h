@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QList>
+#include <QMap>
+#include <QWidget>
+
+class BelegManager;
+class DcDocument;
+class DetailPage;
+class DetailPageBeleg;
+class HoverButton;
+class QLabel;
+class QLineEdit;
+class QStackedWidget;
+
+// The panel at the right of the receipt table. It shows the page for the selection (none, one
+// receipt, several receipts) under an editable title, with buttons for the previous and the next
+// receipt. Before it shows other documents or closes, the page shown writes its edits back and
+// commits them.
+class BMDetailView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit BMDetailView(QWidget* parent = nullptr);
+    ~BMDetailView() override;
+
+    void setBelegManager(BelegManager* manager);
+    void setDocuments(const QList<DcDocument*>& documents);
+    void setPrevEnabled(bool enabled);
+    void setNextEnabled(bool enabled);
+    void setPreviewWidget(QWidget* preview);
+    void loadStyleSheet();
+
+    DetailPage* currentPage() const { return m_currentPage; }
+    DetailPage* page(int key) const { return m_pages.value(key); }
+    QLineEdit* titleEdit() const { return m_title; }
+
+Q_SIGNALS:
+    void captionEdited(QString name);
+    void nextDocument();
+    void prevDocument();
+    // False when the panel opens, true when it closes.
+    void signal_detailViewIsVisible(bool status);
+
+public Q_SLOTS:
+    void openView();
+    void closeView();
+    void setCaption(const QString& title, bool readonly);
+
+private Q_SLOTS:
+    void captionEditFinished();
+
+private:
+    void setupUi();
+    void addPage(int key, DetailPage* page);
+
+    BelegManager* m_belegManager = nullptr;
+    QMap<int, DetailPage*> m_pages;
+    DetailPage* m_currentPage = nullptr;
+    DetailPageBeleg* m_receiptPage = nullptr;
+    QLineEdit* m_title = nullptr;
+    HoverButton* m_close = nullptr;
+    QStackedWidget* m_stack = nullptr;
+    HoverButton* m_prev = nullptr;
+    HoverButton* m_next = nullptr;
+};

@@ -1,0 +1,409 @@
+#include "bmmainwindow.h"
+
+#include "belegmanager.h"
+#include "bmdetailview.h"
+#include "bmmaintable.h"
+#include "bmmaintableheaderview.h"
+#include "bmmaintablesortfilterproxy.h"
+#include "bmmainwindowfooter.h"
+#include "bmmainwindowinfobar.h"
+#include "bmmainwindowstartscreen.h"
+#include "bmmainwindowtoolbar.h"
+#include "bmstyle.h"
+#include "dcdocasset.h"
+#include "dcdocument.h"
+#include "detailpagepreview.h"
+#include "filterpanel.h"
+#include "rowselection.h"
+#include "stylesheetmanager.h"
+#include "windowblockedshadow.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+BMMainWindow::BMMainWindow(BelegManager* core, QWidget* parent)
+    : BMDialog(parent, true, true)
+    , m_core(core)
+{
+    m_shadow = std::make_unique<WindowBlockedShadow>(this);
+    BMStyle style;
+    setupUi();
+    setFont(BMStyle::font(2));
+    connect(m_core, &BelegManager::referenceLinkTargetChanged, this, &BMMainWindow::referenceLinkTargetChanged);
+    connect(m_core, &BelegManager::storageShuttingDown, this, &BMMainWindow::storageShuttingDown);
+    m_core->publishInstance();
+
+    m_toolbar->setBelegManager(m_core);
+    connect(m_toolbar, &BMMainWindowToolbar::belegLink, this, &BMMainWindow::slot_belegVerknuepfen);
+    connect(m_toolbar, &BMMainWindowToolbar::belegUnlink, this, &BMMainWindow::slot_belegEntknuepfen);
+    connect(m_toolbar, &BMMainWindowToolbar::belegNewOne, this, &BMMainWindow::slot_belegNeuEiner);
+    connect(m_toolbar, &BMMainWindowToolbar::belegNewOneAction, this, &BMMainWindow::slot_belegNeuEinerAction);
+    connect(m_toolbar, &BMMainWindowToolbar::belegNewMoreAction, this, &BMMainWindow::slot_belegNeuMehrereAction);
+    connect(m_toolbar, &BMMainWindowToolbar::belegEdit, this, &BMMainWindow::slot_belegBearbeiten);
+    connect(m_toolbar, &BMMainWindowToolbar::belegDelete, this, &BMMainWindow::slot_belegLoeschen);
+    connect(m_toolbar, &BMMainWindowToolbar::belegPrint, this, &BMMainWindow::slot_belegDrucken);
+    connect(m_toolbar, &BMMainWindowToolbar::belegExport, this, &BMMainWindow::slot_belegExportieren);
+
+    m_infobar->setBelegManager(m_core);
+    connect(m_infobar, &BMMainWindowInfobar::showStartscreen, this, &BMMainWindow::slot_home);
+    connect(m_infobar, &BMMainWindowInfobar::searchFilterTriggered, this, &BMMainWindow::slot_startSearch);
+    connect(m_infobar, &BMMainWindowInfobar::help, this, &BMMainWindow::slot_help);
+    connect(m_infobar, &BMMainWindowInfobar::settings, this, &BMMainWindow::slot_settings);
+    connect(&m_filter, &BMFilter::searchTermChanged, m_infobar, &BMMainWindowInfobar::slot_filterSearchTermChanged);
+
+    m_filterPanel->init(m_core, &m_filter);
+
+    m_mainTable = new BMMainTable(m_core, &m_filter, m_tableView, this);
+    m_proxy = m_mainTable->proxy();
+    m_header = m_mainTable->header();
+    connect(m_tableView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+        &BMMainWindow::slot_tableSelectionChanged);
+    connect(m_tableView, &QTableView::clicked, this, &BMMainWindow::slot_tableItemActivated);
+    m_tableView->installEventFilter(this);
+
+    m_footer->setBelegManager(m_core);
+    connect(m_footer, &BMMainWindowFooter::applyClicked, this, &BMMainWindow::slot_applyManageLinks);
+    connect(m_footer, &BMMainWindowFooter::cancelClicked, this, &BMMainWindow::slot_cancelModalRequest);
+
+    m_startscreen->setBelegManager(m_core);
+    connect(m_startscreen, &BMMainWindowStartscreen::signal_neuenBelegAnlegen, this,
+        &BMMainWindow::slot_startscreenNeuerBeleg);
+    connect(m_startscreen, &BMMainWindowStartscreen::signal_neueBelegeAnlegen, this,
+        &BMMainWindow::slot_startscreenNeueBelege);
+    connect(m_startscreen, &BMMainWindowStartscreen::signal_alleBelegeAnzeigen, this,
+        &BMMainWindow::slot_startscreenAlleBelegeAnzeigen);
+    connect(m_startscreen, &BMMainWindowStartscreen::startSearch, this, &BMMainWindow::slot_startSearch);
+
+    m_detailView->setBelegManager(m_core);
+    connect(m_detailView, &BMDetailView::nextDocument, this, &BMMainWindow::slot_selectNextDocument);
+    connect(m_detailView, &BMDetailView::prevDocument, this, &BMMainWindow::slot_selectPrevDocument);
+    connect(m_detailView, &BMDetailView::signal_detailViewIsVisible, m_toolbar, &BMMainWindowToolbar::setEditEnabled);
+
+    m_previewPage = new DetailPagePreview(m_core);
+    m_detailView->setPreviewWidget(m_previewPage);
+
+    styleSheetChanged();
+    connect(&m_filter, &BMFilter::filterChanged, this, &BMMainWindow::slot_filterChanged);
+    slot_tableSelectionChanged();
+    m_core->clearReference(false);
+
+    // A process asked to end (QCoreApplication::exit ends this window's modal loop too) must not
+    // lose what was typed on the detail page.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this]() { showDetailView(false); });
+
+    QWidget* parentWidget = parent;
+    const int width = int(parentWidget->width() * 0.9);
+    const int height = int(parentWidget->height() * 0.9);
+    resize(width, height);
+    move(parentWidget->mapToGlobal(
+        QPoint(x() + (parentWidget->width() - width) / 2, y() + (parentWidget->height() - height) / 2)));
+    updateWindowTitle();
+    setCurrentPage(0);
+}
+
+BMMainWindow::~BMMainWindow() = default;
+
+void BMMainWindow::setupUi()
+{
+    if (objectName().isEmpty())
+        setObjectName(QStringLiteral("BMMainWindow"));
+    setWindowModality(Qt::WindowModal);
+    resize(989, 610);
+    setWindowTitle(QStringLiteral("BMMainWindow"));
+    QWidget* content = contentWidget();
+    auto* outer = new QVBoxLayout(content);
+    outer->setObjectName(QStringLiteral("verticalLayout"));
+    outer->setSpacing(0);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSizeConstraint(QLayout::SetNoConstraint);
+    auto* frame = new QFrame(content);
+    frame->setObjectName(QStringLiteral("frame"));
+    frame->setFrameShape(QFrame::NoFrame);
+    frame->setFrameShadow(QFrame::Sunken);
+    frame->setLineWidth(0);
+    outer->addWidget(frame);
+    auto* frameLayout = new QVBoxLayout(frame);
+    frameLayout->setObjectName(QStringLiteral("verticalLayout_2"));
+    frameLayout->setSpacing(0);
+    frameLayout->setContentsMargins(0, 0, 0, 0);
+    m_stack = new QStackedWidget(frame);
+    m_stack->setObjectName(QStringLiteral("stackedWidget"));
+    m_stack->setFrameShadow(QFrame::Sunken);
+    m_stack->setLineWidth(0);
+    frameLayout->addWidget(m_stack);
+
+    auto* startPage = new QWidget(m_stack);
+    startPage->setObjectName(QStringLiteral("page_startscreen"));
+    auto* startLayout = new QVBoxLayout(startPage);
+    startLayout->setObjectName(QStringLiteral("vLayout_pageStartscreen"));
+    startLayout->setSpacing(0);
+    startLayout->setContentsMargins(0, 0, 0, 0);
+    m_startscreen = new BMMainWindowStartscreen(startPage);
+    m_startscreen->setObjectName(QStringLiteral("widget_mainWindowStartscreen"));
+    startLayout->addWidget(m_startscreen);
+    m_stack->addWidget(startPage);
+
+    auto* mainPage = new QWidget(m_stack);
+    mainPage->setObjectName(QStringLiteral("page_mainTable"));
+    auto* mainLayout = new QVBoxLayout(mainPage);
+    mainLayout->setObjectName(QStringLiteral("vLayout_pageMainTable"));
+    mainLayout->setSpacing(0);
+    mainLayout->setContentsMargins(0, 0, 0, 0);
+    m_infobar = new BMMainWindowInfobar(mainPage);
+    m_infobar->setObjectName(QStringLiteral("widget_mainWindowInfoBar"));
+    m_infobar->setMaximumSize(16777215, 16777215);
+    m_infobar->setAutoFillBackground(true);
+    mainLayout->addWidget(m_infobar);
+    m_toolbar = new BMMainWindowToolbar(mainPage);
+    m_toolbar->setObjectName(QStringLiteral("widget_mainWindowToolbar"));
+    m_toolbar->setMaximumSize(16777215, 16777215);
+    m_toolbar->setAutoFillBackground(true);
+    mainLayout->addWidget(m_toolbar);
+    auto* area = new QHBoxLayout;
+    area->setObjectName(QStringLiteral("hLayout_mainArea"));
+    m_filterPanel = new FilterPanel(mainPage);
+    m_filterPanel->setObjectName(QStringLiteral("widget_filterPanel"));
+    m_filterPanel->setMinimumSize(0, 0);
+    area->addWidget(m_filterPanel);
+    m_tableView = new QTableView(mainPage);
+    m_tableView->setObjectName(QStringLiteral("tableWidget_mainTabel"));
+    area->addWidget(m_tableView);
+    m_detailView = new BMDetailView(mainPage);
+    m_detailView->setObjectName(QStringLiteral("widget_detailPanel"));
+    m_detailView->setMinimumSize(30, 0);
+    m_detailView->setBaseSize(0, 0);
+    area->addWidget(m_detailView);
+    mainLayout->addLayout(area);
+    m_stack->addWidget(mainPage);
+
+    m_footer = new BMMainWindowFooter(frame);
+    m_footer->setObjectName(QStringLiteral("widget_mainWindowFooter"));
+    frameLayout->addWidget(m_footer);
+    m_toolbar->raise();
+    m_infobar->raise();
+    m_stack->setCurrentIndex(0);
+}
+
+void BMMainWindow::setCurrentPage(int index)
+{
+    m_stack->setCurrentIndex(index);
+}
+
+int BMMainWindow::currentPage() const
+{
+    return m_stack->currentIndex();
+}
+
+void BMMainWindow::updateWindowTitle()
+{
+    setWindowTitle(m_core->windowTitle());
+}
+
+void BMMainWindow::referenceLinkTargetChanged() { }
+
+void BMMainWindow::slot_filterChanged() { }
+
+void BMMainWindow::styleSheetChanged()
+{
+    m_tableView->setStyleSheet(StylesheetManager::instance()->stylesheet(QStringLiteral("BMMainTable.css")));
+    m_infobar->loadStyleSheet();
+    m_toolbar->loadStyleSheet();
+    m_footer->loadStyleSheet();
+    m_filterPanel->loadStyleSheet();
+    m_detailView->loadStyleSheet();
+    m_startscreen->loadStyleSheet();
+}
+
+bool BMMainWindow::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate) {
+        updateWindowTitle();
+        m_startscreen->refresh();
+    }
+    return BMDialog::event(event);
+}
+
+bool BMMainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_tableView && event->type() == QEvent::Resize && m_mainTable)
+        setCompactLayout(m_tableView->width() < m_mainTable->compactLayoutWidth());
+    return BMDialog::eventFilter(watched, event);
+}
+
+void BMMainWindow::closeEvent(QCloseEvent* event)
+{
+    Q_EMIT m_core->storageShuttingDown();
+    m_mainTable->saveOnClose();
+    event->accept();
+}
+
+void BMMainWindow::setCompactLayout(bool compact)
+{
+    m_mainTable->setCompactLayout(compact);
+}
+
+void BMMainWindow::showDetailView(bool show)
+{
+    if (!show) {
+        m_detailView->closeView();
+        return;
+    }
+    if (m_detailView->isVisible())
+        return;
+    m_detailView->setDocuments(selectedDocuments());
+    m_detailView->openView();
+}
+
+bool BMMainWindow::isDetailViewVisible() const
+{
+    return m_detailView->isVisible();
+}
+
+QList<DcDocument*> BMMainWindow::selectedDocuments() const
+{
+    return selectedRowDocuments(m_tableView);
+}
+
+QList<DcDocAsset*> BMMainWindow::selectedAssets() const
+{
+    QList<DcDocAsset*> assets;
+    for (DcDocument* document : selectedDocuments()) {
+        const QList<DcDocument*> files = document->linkedDocuments(DcDocument::DocTypeAsset);
+        if (!files.isEmpty())
+            if (auto* asset = qobject_cast<DcDocAsset*>(files.first()))
+                assets.append(asset);
+    }
+    return assets;
+}
+
+bool BMMainWindow::selectedRowRange(int& first, int& last) const
+{
+    const QModelIndexList rows = m_tableView->selectionModel()->selectedRows();
+    if (rows.isEmpty())
+        return false;
+    first = rows.first().row();
+    last = first;
+    for (const QModelIndex& index : rows) {
+        first = qMin(first, index.row());
+        last = qMax(last, index.row());
+    }
+    return true;
+}
+
+bool BMMainWindow::selectRow(int row)
+{
+    const QModelIndex index = m_proxy->index(row, 0);
+    if (!index.isValid())
+        return false;
+    QItemSelectionModel* selection = m_tableView->selectionModel();
+    selection->clearSelection();
+    selection->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    m_tableView->scrollTo(index);
+    return true;
+}
+
+void BMMainWindow::selectDocument(DcDocument* document)
+{
+    selectDocuments(document ? QList<DcDocument*> { document } : QList<DcDocument*>());
+}
+
+void BMMainWindow::selectDocuments(const QList<DcDocument*>& documents)
+{
+    selectRowsOfDocuments(documents, m_tableView, true);
+}
+
+void BMMainWindow::sortTable(bool newFirst)
+{
+    if (newFirst)
+        m_proxy->sortNewFirst(m_tableView);
+    else
+        m_proxy->sort(m_header->sortIndicatorSection(), m_header->sortIndicatorOrder());
+}
+
+void BMMainWindow::slot_tableSelectionChanged()
+{
+    const int count = int(m_tableView->selectionModel()->selectedRows().size());
+    const int rows = m_proxy->rowCount();
+    m_toolbar->setSelectionCount(count);
+    m_infobar->setDocumentCount(count, rows);
+    const QList<DcDocument*> documents = selectedDocuments();
+    m_previewPage->setDocuments(documents);
+    if (documents.isEmpty())
+        showDetailView(false);
+    else if (m_detailView->isVisible())
+        m_detailView->setDocuments(documents);
+    int first = 0;
+    int last = 0;
+    const bool any = selectedRowRange(first, last);
+    if (rows >= 2) {
+        m_detailView->setPrevEnabled(any && first > 0);
+        m_detailView->setNextEnabled(any && last < rows - 1);
+    } else {
+        m_detailView->setPrevEnabled(false);
+        m_detailView->setNextEnabled(false);
+    }
+}
+
+void BMMainWindow::slot_tableItemActivated(const QModelIndex& index)
+{
+    if (!index.isValid() || index.column() == 0 || (index.column() == 1 && m_core->referenceState() == 2))
+        return;
+    selectDocument(index.data(Qt::UserRole + 1).value<DcDocument*>());
+    showDetailView(true);
+}
+
+void BMMainWindow::slot_selectNextDocument()
+{
+    int first = 0;
+    int last = 0;
+    bool selected = false;
+    if (selectedRowRange(first, last))
+        selected = selectRow(last + 1) || selectRow(last);
+    if (!selected)
+        selected = selectRow(0);
+    showDetailView(selected);
+}
+
+void BMMainWindow::slot_selectPrevDocument()
+{
+    int first = 0;
+    int last = 0;
+    bool selected = false;
+    if (selectedRowRange(first, last) && first > 0)
+        selected = selectRow(first - 1);
+    if (!selected)
+        selected = selectRow(0);
+    showDetailView(selected);
+}
+
+void BMMainWindow::resetMainPage()
+{
+    showDetailView(false);
+    m_filterPanel->setPanelOpen(false);
+    m_filter.reset();
+    selectDocuments({});
+}
+
+void BMMainWindow::storageShuttingDown()
+{
+    resetMainPage();
+}
+
+void BMMainWindow::slot_home()
+{
+    setCurrentPage(0);
+    showDetailView(false);
+}
+
+void BMMainWindow::slot_startSearch(const QString& searchTerm)
+{
+    setCurrentPage(1);
+    m_filter.setSearchTerm(searchTerm);
+}

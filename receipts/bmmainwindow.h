@@ -1,0 +1,125 @@
+#pragma once
+
+#include "bmdialog.h"
+#include "bmfilter.h"
+
+#include <QList>
+#include <QModelIndex>
+
+#include <memory>
+
+class BelegManager;
+class BMDetailView;
+class BMMainTable;
+class BMMainTableHeaderView;
+class BMMainTableSortFilterProxy;
+class BMMainWindowFooter;
+class BMMainWindowInfobar;
+class BMMainWindowStartscreen;
+class BMMainWindowToolbar;
+class DcDocAsset;
+class DcDocBeleg;
+class DcDocument;
+class DetailPagePreview;
+class FilterPanel;
+class QStackedWidget;
+class QTableView;
+class WindowBlockedShadow;
+
+// The receipt manager's window: the start screen and the main page (info bar, tool bar, filter
+// panel, receipt table, detail panel) in a stack, with the footer under both. It keeps the table's
+// selection, the detail panel and the bars in step; its commands create, import, delete, link,
+// print and export receipts and end the modal run with or without the links made.
+class BMMainWindow : public BMDialog
+{
+    Q_OBJECT
+
+public:
+    BMMainWindow(BelegManager* core, QWidget* parent);
+    ~BMMainWindow() override;
+
+    void setCurrentPage(int index);
+    int currentPage() const;
+    void updateWindowTitle();
+    void showDetailView(bool show);
+    void resetMainPage();
+    QList<DcDocument*> selectedDocuments() const;
+    QList<DcDocAsset*> selectedAssets() const;
+    bool selectedRowRange(int& first, int& last) const;
+    bool selectRow(int row);
+    void selectDocument(DcDocument* document);
+    void selectDocuments(const QList<DcDocument*>& documents);
+    void sortTable(bool newFirst);
+    bool isDetailViewVisible() const;
+    void setCompactLayout(bool compact);
+
+    DcDocBeleg* createReceipt();
+    void importFile(DcDocBeleg* receipt, const QString& path);
+    DcDocument* findUntouchedNewReceipt() const;
+    void setSelectedLinked(bool linked);
+
+    BMFilter* filter() { return &m_filter; }
+    QTableView* table() const { return m_tableView; }
+    BMMainTable* mainTable() const { return m_mainTable; }
+    BMMainTableSortFilterProxy* proxy() const { return m_proxy; }
+    BMDetailView* detailView() const { return m_detailView; }
+    DetailPagePreview* previewPage() const { return m_previewPage; }
+    FilterPanel* filterPanel() const { return m_filterPanel; }
+    BMMainWindowInfobar* infobar() const { return m_infobar; }
+    BMMainWindowToolbar* toolbar() const { return m_toolbar; }
+    BMMainWindowFooter* footer() const { return m_footer; }
+    BMMainWindowStartscreen* startscreen() const { return m_startscreen; }
+
+public Q_SLOTS:
+    void referenceLinkTargetChanged();
+    void styleSheetChanged();
+    void slot_startscreenNeuerBeleg();
+    void slot_startscreenNeueBelege();
+    void slot_startscreenAlleBelegeAnzeigen();
+    void slot_belegVerknuepfen();
+    void slot_belegEntknuepfen();
+    void slot_belegNeuEiner();
+    void slot_belegNeuEinerAction();
+    void slot_belegNeuMehrereAction();
+    void slot_belegBearbeiten();
+    void slot_belegLoeschen();
+    void slot_belegDrucken();
+    void slot_belegExportieren();
+    void slot_home();
+    void slot_startSearch(const QString& searchTerm);
+    void slot_help();
+    void slot_settings();
+    void slot_applyManageLinks();
+    void slot_cancelModalRequest();
+    void slot_filterChanged();
+    void slot_tableSelectionChanged();
+    void slot_tableItemActivated(const QModelIndex& index);
+    void slot_selectNextDocument();
+    void slot_selectPrevDocument();
+    void storageShuttingDown();
+    void exportAsJson();
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void setupUi();
+
+    BelegManager* m_core = nullptr;
+    BMFilter m_filter;
+    std::unique_ptr<WindowBlockedShadow> m_shadow;
+    BMMainTable* m_mainTable = nullptr;
+    BMMainTableHeaderView* m_header = nullptr;
+    BMMainTableSortFilterProxy* m_proxy = nullptr;
+    DetailPagePreview* m_previewPage = nullptr;
+    QStackedWidget* m_stack = nullptr;
+    BMMainWindowStartscreen* m_startscreen = nullptr;
+    BMMainWindowInfobar* m_infobar = nullptr;
+    BMMainWindowToolbar* m_toolbar = nullptr;
+    FilterPanel* m_filterPanel = nullptr;
+    QTableView* m_tableView = nullptr;
+    BMDetailView* m_detailView = nullptr;
+    BMMainWindowFooter* m_footer = nullptr;
+};

@@ -1,0 +1,290 @@
+// The commands of the receipt manager's window: the slots its bars and start screen trigger.
+#include "belegmanager.h"
+#include "bmdesktop.h"
+#include "bmdetailview.h"
+#include "bmmaintablesortfilterproxy.h"
+#include "bmmainwindow.h"
+#include "bmmessage.h"
+#include "bmsettingsdialog.h"
+#include "crossplatformapi.h"
+#include "dcdocasset.h"
+#include "dcdocbeleg.h"
+#include "dcdocconverterjson.h"
+#include "dcdocviewmodel.h"
+#include "imageprinter.h"
+#include "imagesprinter.h"
+#include "pdfconverter.h"
+#include "receiptfileimport.h"
+#include "stringfunctions.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QPrinter>
+#include <QProgressDialog>
+#include <QSaveFile>
+#include <QTableView>
+
+DcDocument* BMMainWindow::findUntouchedNewReceipt() const
+{
+    DcDocViewModel* receipts = m_core->docManager()->viewModel(2);
+    if (!receipts)
+        return nullptr;
+    for (DcDocument* document : receipts->documents()) {
+        if (document->isUntouchedNew())
+            return document;
+    }
+    return nullptr;
+}
+
+DcDocBeleg* BMMainWindow::createReceipt()
+{
+    auto* receipt = static_cast<DcDocBeleg*>(m_core->docManager()->createDocument(DcDocument::DocTypeBeleg));
+    if (!receipt)
+        return nullptr;
+    receipt->initNew();
+    receipt->setName(QStringLiteral("Neuer Beleg"));
+    m_core->docManager()->addDocument(receipt);
+    return receipt;
+}
+
+void BMMainWindow::slot_belegNeuEiner()
+{
+    DcDocument* receipt = findUntouchedNewReceipt();
+    if (receipt) {
+        const int answer = BMMessage::show(QStringLiteral("Neuer Beleg"),
+            QStringLiteral("Es wurden bereits neue Belege ohne Daten angelegt<br>(erkennbar an dem *)<br>Möchten Sie "
+                           "dennoch einen weiteren Beleg anlegen?"),
+            BMMessage::QuestionYesNo);
+        if (answer == BMMessage::Yes)
+            receipt = nullptr;
+    }
+    if (!receipt)
+        receipt = createReceipt();
+    m_filter.reset();
+    sortTable(true);
+    selectDocument(receipt);
+    showDetailView(true);
+}
+
+void BMMainWindow::slot_belegNeuEinerAction()
+{
+    slot_belegNeuEiner();
+}
+
+void BMMainWindow::slot_belegNeuMehrereAction()
+{
+    const QStringList files = BMDesktop::openFiles(
+        this, QStringLiteral("Wählen Sie Ihre Belege"), QStringLiteral("/"), BMDesktop::documentFilter(), true);
+    QCoreApplication::processEvents();
+    if (files.isEmpty())
+        return;
+    QProgressDialog progress(
+        QStringLiteral("Belege werden eingelesen"), QStringLiteral("Abbrechen"), 0, int(files.size()), this);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(0);
+    progress.show();
+    QCoreApplication::processEvents();
+    DcDocBeleg* last = nullptr;
+    int done = 0;
+    for (const QString& file : files) {
+        DcDocBeleg* receipt = createReceipt();
+        if (!receipt)
+            break;
+        last = receipt;
+        importFile(receipt, file);
+        progress.setValue(++done);
+        QCoreApplication::processEvents();
+        if (progress.wasCanceled())
+            break;
+    }
+    progress.hide();
+    QCoreApplication::processEvents();
+    m_filter.reset();
+    sortTable(true);
+    selectDocument(last);
+    showDetailView(true);
+}
+
+void BMMainWindow::importFile(DcDocBeleg* receipt, const QString& path)
+{
+    PdfConverter converter;
+    const QString pdf = converter.makePdf({ path }, QString());
+    if (pdf.isEmpty()) {
+        BMMessage::show(QStringLiteral("Fehler beim Erzeugen des Beleg Dokuments"),
+            QStringLiteral("Es ist ein Fehler beim Erzeugen des Beleg Dokuments aufgetreten."), BMMessage::Warning);
+        return;
+    }
+    const QString name = QFileInfo(pdf).completeBaseName();
+    receipt->setName(name);
+    QString errorText;
+    if (!attachImportedPdf(m_core->docManager(), receipt, pdf, name, errorText))
+        BMMessage::show(QStringLiteral("Fehler beim Erzeugen des Beleg Dokuments"), errorText, BMMessage::Warning);
+}
+
+void BMMainWindow::setSelectedLinked(bool linked)
+{
+    const QModelIndexList rows = m_tableView->selectionModel()->selectedRows();
+    QList<QPersistentModelIndex> persistent;
+    for (const QModelIndex& index : rows)
+        persistent.append(QPersistentModelIndex(index.sibling(index.row(), 1)));
+    for (const QPersistentModelIndex& index : std::as_const(persistent)) {
+        if (index.isValid())
+            m_proxy->setData(index, linked, Qt::EditRole);
+    }
+}
+
+void BMMainWindow::slot_belegVerknuepfen()
+{
+    setSelectedLinked(true);
+}
+
+void BMMainWindow::slot_belegEntknuepfen()
+{
+    setSelectedLinked(false);
+}
+
+void BMMainWindow::slot_belegBearbeiten()
+{
+    showDetailView(!isDetailViewVisible());
+}
+
+void BMMainWindow::slot_belegLoeschen()
+{
+    const QList<DcDocument*> documents = selectedDocuments();
+    if (documents.isEmpty())
+        return;
+    const QString text = documents.size() == 1
+        ? QStringLiteral("Es wurde ein Beleg ausgewählt, möchten Sie diesen wirklich löschen?")
+        : QStringLiteral("Es wurden %1 Belege selektiert, möchten Sie diese wirklich löschen?").arg(documents.size());
+    if (BMMessage::show(QStringLiteral("Löschen bestätigen"), text, BMMessage::QuestionYesNo) != BMMessage::Yes)
+        return;
+    int first = 0;
+    int last = 0;
+    selectedRowRange(first, last);
+    selectDocuments({});
+    DcDocManager* manager = m_core->docManager();
+    for (DcDocument* document : documents)
+        manager->deleteDocument(document);
+    manager->storage();
+    // Deleted receipts leave the table once the filter runs again.
+    m_proxy->filterChanged();
+    if (!selectRow(first) && first > 0)
+        selectRow(first - 1);
+    if (m_tableView->selectionModel()->selectedRows().isEmpty()) {
+        slot_tableSelectionChanged();
+        showDetailView(false);
+    }
+}
+
+void BMMainWindow::slot_belegDrucken()
+{
+    const QList<DcDocAsset*> assets = selectedAssets();
+    if (assets.isEmpty()) {
+        BMMessage::show(QStringLiteral("Belege drucken"),
+            QStringLiteral("Die ausgewählten Belege enthalten keine Dokumente.\nDer Druckvorgang wird abgebrochen."),
+            BMMessage::Information);
+        return;
+    }
+    int pages = 0;
+    for (DcDocAsset* asset : assets)
+        pages += ImagesPrinter::pageCount(asset->filePath());
+    QPrinter printer(QPrinter::ScreenResolution);
+    const bool single = assets.size() == 1;
+    if (!BMDesktop::print(&printer, 1, pages, single))
+        return;
+    ImagePrinter imagePrinter(&printer);
+    bool first = true;
+    for (DcDocAsset* asset : assets) {
+        imagePrinter.printFile(asset->filePath(), first, single);
+        first = false;
+    }
+}
+
+void BMMainWindow::slot_belegExportieren()
+{
+    const QList<DcDocAsset*> assets = selectedAssets();
+    if (assets.isEmpty()) {
+        BMMessage::show(QStringLiteral("Belege exportieren"),
+            QStringLiteral("Die ausgewählten Belege enthalten keine Dokumente.\nDer Export wird abgebrochen."),
+            BMMessage::Information);
+        return;
+    }
+    const QString folder = BMDesktop::folder(this, QStringLiteral("Belege Export Verzeichnis"), QStringLiteral("/"));
+    if (folder.isEmpty())
+        return;
+    for (DcDocAsset* asset : assets)
+        asset->exportCopy(folder);
+    selectDocuments({});
+}
+
+void BMMainWindow::slot_help()
+{
+    const QString file
+        = m_core->settings()->value(BmSettings::Helpfile, QStringLiteral("BelegManagerHilfe.pdf")).toString();
+    const std::string directory = CrossPlatformApi::applicationDirectory();
+    const std::string path = CrossPlatformApi::toNativePath(directory + StringFunctions::toCp1252(file));
+    if (!CrossPlatformApi::openFile(path.c_str()))
+        BMMessage::show(
+            QStringLiteral("Fehler"), QStringLiteral("Die Hilfe konnte nicht geöffnet werden"), BMMessage::Warning);
+}
+
+void BMMainWindow::slot_settings()
+{
+    BMSettingsDialog dialog(m_core, this, {});
+    dialog.exec();
+}
+
+void BMMainWindow::slot_startscreenNeuerBeleg()
+{
+    setCurrentPage(1);
+    slot_belegNeuEiner();
+}
+
+void BMMainWindow::slot_startscreenNeueBelege()
+{
+    setCurrentPage(1);
+    slot_belegNeuMehrereAction();
+}
+
+void BMMainWindow::slot_startscreenAlleBelegeAnzeigen()
+{
+    m_filter.reset();
+    setCurrentPage(1);
+}
+
+void BMMainWindow::slot_applyManageLinks()
+{
+    // The detail page's edits belong to what is applied.
+    showDetailView(false);
+    m_core->docManager()->storage();
+    accept();
+}
+
+void BMMainWindow::slot_cancelModalRequest()
+{
+    showDetailView(false);
+    m_core->docManager()->storage();
+    m_core->clearReference(true);
+    reject();
+}
+
+void BMMainWindow::exportAsJson()
+{
+    const QString path = BMDesktop::saveFile(this);
+    if (path.isEmpty())
+        return;
+    DcDocManager* manager = m_core->docManager();
+    DcDocConverterJson converter(manager, 0, 0);
+    converter.addDocuments(manager->documents());
+    converter.setLinkedDocTypes({ 1, 2, 3, 4 });
+    converter.setIndented();
+    const QByteArray text = converter.toJson(1).toUtf8();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.write(text);
+    file.commit();
+}

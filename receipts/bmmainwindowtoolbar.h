@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+
+class BelegManager;
+class HoverButton;
+class QMenu;
+
+// The buttons above the receipt table: link, unlink, new receipt with its menu, edit, delete, print,
+// export, and "Aktionen", which folds the last four away while receipts are linked to a reference.
+class BMMainWindowToolbar : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit BMMainWindowToolbar(QWidget* parent = nullptr);
+    ~BMMainWindowToolbar() override;
+
+    void setBelegManager(BelegManager* manager);
+    void loadStyleSheet();
+    void updateButtons();
+    void setSelectionCount(int count);
+    void setEditEnabled(bool enabled);
+    QMenu* newMenu() const { return m_menu.get(); }
+
+Q_SIGNALS:
+    void belegLink();
+    void belegUnlink();
+    void belegNewOne();
+    void belegNewOneAction();
+    void belegNewMoreAction();
+    void belegEdit();
+    void belegDelete();
+    void belegPrint();
+    void belegExport();
+    // Declared for the menu's second entry's button form; nothing emits it.
+    void belegNewMore();
+
+public Q_SLOTS:
+    void referenceLinkTargetChanged();
+    void toggleMore();
+
+private:
+    HoverButton* addButton(const QString& name, const QString& text);
+
+    BelegManager* m_belegManager = nullptr;
+    bool m_moreExpanded = false;
+    std::unique_ptr<QMenu> m_menu;
+    HoverButton* m_link = nullptr;
+    HoverButton* m_unlink = nullptr;
+    HoverButton* m_new = nullptr;
+    HoverButton* m_newPopup = nullptr;
+    HoverButton* m_edit = nullptr;
+    HoverButton* m_delete = nullptr;
+    HoverButton* m_print = nullptr;
+    HoverButton* m_export = nullptr;
+    HoverButton* m_more = nullptr;
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+// Turns one PDF file or one or more image files into a single PDF file: a PDF (suffix "pdf") is
+// copied, images are rendered one page per image (every frame of a multi-image file), each page the
+// size of its image. Progress is reported per page; the GUI stays responsive meanwhile.
+class PdfConverter : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit PdfConverter(QObject* parent = nullptr);
+    ~PdfConverter() override;
+
+    // The path of the PDF written (the target, or the default name when the target is empty);
+    // empty on failure, in which case nothing is left at the output path that this call wrote.
+    QString makePdf(const QStringList& files, const QString& target);
+    // "<complete base name of the first file>.pdf", or "… (<n> Seiten).pdf" for n files, made unique
+    // in the receipt manager's private temporary folder; empty without files or without that folder.
+    static QString pdfFileName(const QStringList& files);
+    bool renderImages(const QStringList& files, const QString& target);
+    // Whether the file is a PDF that can be read without a password.
+    static bool isReadablePdf(const QString& path);
+
+Q_SIGNALS:
+    void progressMakePdf(int sumPages, int currentPage);
+
+public Q_SLOTS:
+    void reportProgress(int sumPages, int currentPage);
+};

@@ -1,0 +1,46 @@
+#include "receiptfileimport.h"
+
+#include "dcdocasset.h"
+#include "dcdocmanager.h"
+#include "dcdocument.h"
+
+#include <QFile>
+
+QString importStoreErrorText()
+{
+    return QStringLiteral("Die Datei konnte nicht im Datenverzeichnis gespeichert werden. Bitte prüfen Sie, ob "
+                          "das Datenverzeichnis beschreibbar ist und genügend Speicherplatz bietet.");
+}
+
+bool attachImportedPdf(
+    DcDocManager* manager, DcDocument* receipt, const QString& pdfPath, const QString& assetName, QString& errorText)
+{
+    DcDocAsset* asset = manager->createAsset(DcDocument::DocTypeBeleg, true);
+    if (!asset) {
+        QFile::remove(pdfPath);
+        errorText = importStoreErrorText();
+        return false;
+    }
+    if (!asset->setSourceFile(pdfPath, true)) {
+        delete asset;
+        QFile::remove(pdfPath);
+        errorText = importStoreErrorText();
+        return false;
+    }
+    if (!assetName.isEmpty())
+        asset->setName(assetName);
+    asset->link(receipt, true, false);
+    manager->addDocument(asset);
+    if (manager->storage())
+        return true;
+
+    // Nothing of this commit reached the database; the file document must not come back with the
+    // next one.
+    asset->unlink(receipt, true, false);
+    manager->deleteDocument(asset);
+    asset->removeFile();
+    QFile::remove(pdfPath);
+    manager->storage();
+    errorText = importStoreErrorText();
+    return false;
+}

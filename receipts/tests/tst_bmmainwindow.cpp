@@ -1,0 +1,553 @@
+// ctest-labels: widget
+#include "bmdesktop.h"
+#include "bmdetailview.h"
+#include "bmmaintable.h"
+#include "bmmaintablesortfilterproxy.h"
+#include "bmmainwindow.h"
+#include "bmmainwindowfooter.h"
+#include "bmmainwindowinfobar.h"
+#include "bmmainwindowstartscreen.h"
+#include "bmmainwindowtoolbar.h"
+#include "dcdocasset.h"
+#include "dcdocconverterjson.h"
+#include "dcdocviewmodel.h"
+#include "detailpagebeleg.h"
+#include "messageboxanswerer.h"
+#include "receiptsfixture.h"
+#include "startrecorder.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPdfDocument>
+#include <QPrinter>
+#include <QProgressDialog>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+
+using namespace ReceiptsFixture;
+
+// The receipt manager's main window over a real database, its bars and its commands.
+class TestBMMainWindow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void sizeTitleAndLayouts();
+    void navigationAndClicks();
+    void closeStoresWidthAndCommitsEdits();
+    void twoReceiptManagers();
+    void newReceipt();
+    void importFiles();
+    void deleteReceipts();
+    void printAndExport();
+    void footerApplyAndCancel();
+    void searchAndBars();
+    void jsonExportAndHelp();
+
+private:
+    void makeWindow();
+    QString referenceJson(DcDocument* reference, const QString& info) const;
+    DcDocument* rowDocument(int row) const
+    {
+        return m_window->proxy()->index(row, 0).data(Qt::UserRole + 1).value<DcDocument*>();
+    }
+    QString databaseFile() const { return m_folder + QStringLiteral("/BelegManager.db4"); }
+    template<typename T> T* child(QObject* parent, const char* name) const
+    {
+        return parent->findChild<T*>(QString::fromLatin1(name));
+    }
+
+    TestSandbox m_sandbox;
+    QString m_folder;
+    std::unique_ptr<QWidget> m_parent;
+    std::unique_ptr<BelegManager> m_core;
+    BMMainWindow* m_window = nullptr;
+    QStringList m_chosenFiles;
+    QString m_chosenFolder;
+    QString m_saveFile;
+    bool m_offeredPageRange = true;
+    int m_presetTo = -1;
+};
+
+void TestBMMainWindow::initTestCase()
+{
+    QVERIFY(ReceiptsTest::setUp(m_sandbox));
+    BMDesktop::Handlers handlers;
+    handlers.openFiles
+        = [this](QWidget*, const QString&, const QString&, const QString&, bool) { return m_chosenFiles; };
+    handlers.folder = [this](QWidget*, const QString&, const QString&) { return m_chosenFolder; };
+    handlers.saveFile = [this](QWidget*) { return m_saveFile; };
+    handlers.print = [this](QPrinter* printer, int, int to, bool offerPageRange) {
+        m_offeredPageRange = offerPageRange;
+        m_presetTo = to;
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(m_sandbox.filePath(QStringLiteral("druck.pdf")));
+        return true;
+    };
+    BMDesktop::setHandlers(handlers);
+}
+
+void TestBMMainWindow::init()
+{
+    m_folder = m_sandbox.filePath(QStringLiteral("data/") + QString::fromLatin1(QTest::currentTestFunction()));
+    m_core = openCore(m_folder);
+    QVERIFY(m_core);
+    m_parent = std::make_unique<QWidget>();
+    m_parent->resize(1000, 700);
+    m_parent->move(50, 40);
+    m_parent->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_parent.get()));
+}
+
+void TestBMMainWindow::cleanup()
+{
+    // The core goes first, as the front object does it.
+    m_core.reset();
+    delete m_window;
+    m_window = nullptr;
+    m_parent.reset();
+    m_chosenFiles.clear();
+}
+
+void TestBMMainWindow::makeWindow()
+{
+    m_window = new BMMainWindow(m_core.get(), m_parent.get());
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+}
+
+QString TestBMMainWindow::referenceJson(DcDocument* reference, const QString& info) const
+{
+    DcDocConverterJson converter(m_core->docManager(), 0, 0);
+    converter.setReferenceTarget(DcLinkTargetUuid(reference->uuid(), reference->docType(), info, info));
+    converter.addDocument(reference);
+    converter.setLinkedDocTypes({ 3 });
+    return converter.toJson(1);
+}
+
+void TestBMMainWindow::sizeTitleAndLayouts()
+{
+    makeWindow();
+    QCOMPARE(m_window->size(), QSize(900, 630));
+    const QPoint parentCentre = m_parent->mapToGlobal(m_parent->rect().center());
+    QVERIFY(qAbs(m_window->frameGeometry().center().x() - parentCentre.x()) <= 2);
+    QVERIFY(qAbs(m_window->frameGeometry().center().y() - parentCentre.y()) <= 2);
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("BelegManager"));
+    QCOMPARE(m_window->currentPage(), 0);
+    QCOMPARE(m_core->referenceState(), 1);
+
+    // The table narrower than the threshold: compact, one summary column.
+    m_window->setCurrentPage(1);
+    m_window->table()->resize(500, 300);
+    QTRY_VERIFY(m_window->mainTable()->isCompact());
+    QVERIFY(m_window->table()->isColumnHidden(4));
+    QCOMPARE(m_window->table()->verticalHeader()->defaultSectionSize(), 70);
+    m_window->table()->resize(1200, 300);
+    QTRY_VERIFY(!m_window->mainTable()->isCompact());
+    QVERIFY(!m_window->table()->isColumnHidden(4));
+}
+
+void TestBMMainWindow::navigationAndClicks()
+{
+    for (const char* name : { "A", "B", "C" })
+        addReceipt(*m_core, QString::fromLatin1(name));
+    m_core->docManager()->storage();
+    makeWindow();
+    m_window->setCurrentPage(1);
+    BMDetailView* detail = m_window->detailView();
+    auto* prev = child<QWidget>(detail, "pushButton_prevDocument");
+    auto* next = child<QWidget>(detail, "pushButton_nextDocument");
+
+    // Nothing selected: next selects row 0 and opens the panel.
+    m_window->slot_selectNextDocument();
+    int first = -1;
+    int last = -1;
+    QVERIFY(m_window->selectedRowRange(first, last));
+    QCOMPARE(first, 0);
+    QVERIFY(m_window->isDetailViewVisible());
+    QVERIFY(!prev->isEnabled());
+    QVERIFY(next->isEnabled());
+    QVERIFY(!child<QWidget>(m_window->toolbar(), "btn_edit")->isEnabled());
+    m_window->slot_selectNextDocument();
+    m_window->slot_selectNextDocument();
+    m_window->slot_selectNextDocument();
+    QVERIFY(m_window->selectedRowRange(first, last));
+    QCOMPARE(last, 2);
+    QVERIFY(prev->isEnabled());
+    QVERIFY(!next->isEnabled());
+    m_window->slot_selectPrevDocument();
+    QVERIFY(m_window->selectedRowRange(first, last));
+    QCOMPARE(first, 1);
+
+    // Clicks: column 0 does nothing; column 2 selects the row alone and opens the panel.
+    m_window->showDetailView(false);
+    QVERIFY(child<QWidget>(m_window->toolbar(), "btn_edit")->isEnabled());
+    m_window->slot_tableItemActivated(m_window->proxy()->index(0, 0));
+    QVERIFY(!m_window->isDetailViewVisible());
+    m_window->slot_tableItemActivated(m_window->proxy()->index(2, 2));
+    QVERIFY(m_window->isDetailViewVisible());
+    QCOMPARE(m_window->selectedDocuments(), QList<DcDocument*> { rowDocument(2) });
+
+    // While linking, a click in the link column belongs to the link cell.
+    DcDocument* reference = addDocument(*m_core, 7, QStringLiteral("Spende 2024"));
+    m_core->docManager()->storage();
+    QVERIFY(m_core->setReferenceFromJson(referenceJson(reference, QStringLiteral("Spende"))));
+    QCOMPARE(m_core->referenceState(), 2);
+    m_window->showDetailView(false);
+    m_window->slot_tableItemActivated(m_window->proxy()->index(1, 1));
+    QVERIFY(!m_window->isDetailViewVisible());
+    m_core->clearReference(false);
+    m_window->slot_tableItemActivated(m_window->proxy()->index(1, 1));
+    QVERIFY(m_window->isDetailViewVisible());
+
+    // One row: both buttons are disabled.
+    m_window->slot_startSearch(QStringLiteral("B"));
+    QCOMPARE(m_window->proxy()->rowCount(), 1);
+    m_window->selectRow(0);
+    QVERIFY(!prev->isEnabled());
+    QVERIFY(!next->isEnabled());
+}
+
+void TestBMMainWindow::closeStoresWidthAndCommitsEdits()
+{
+    DcDocBeleg* receipt = addReceipt(*m_core, QStringLiteral("Beleg"));
+    m_core->docManager()->storage();
+    makeWindow();
+    m_window->setCurrentPage(1);
+    m_window->table()->resize(1200, 300);
+    QTRY_VERIFY(!m_window->mainTable()->isCompact());
+    m_window->table()->setColumnWidth(2, 345);
+    m_window->selectDocument(receipt);
+    m_window->showDetailView(true);
+    m_window->filter()->setSearchTerm(QStringLiteral("Beleg"));
+    auto* amount = m_window->detailView()->page(3)->findChild<QLineEdit*>(QStringLiteral("lineEdit_betrag"));
+    amount->setText(QStringLiteral("42,10"));
+
+    // Compact when closed: the width from before counts.
+    m_window->table()->resize(400, 300);
+    QTRY_VERIFY(m_window->mainTable()->isCompact());
+    m_window->close();
+    QCOMPARE(m_core->settings()->value(BmSettings::ColumnNameWidth).toInt(), 345);
+    QVERIFY(!m_window->isDetailViewVisible());
+    QVERIFY(m_window->filter()->searchTerm().isEmpty());
+    QVERIFY(m_window->selectedDocuments().isEmpty());
+    QCOMPARE(sqlValue(databaseFile(), QStringLiteral("SELECT amount FROM BmDoc_Beleg")).toDouble(), 42.1);
+}
+
+void TestBMMainWindow::twoReceiptManagers()
+{
+    makeWindow();
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("BelegManager"));
+    auto* hint = child<QLabel>(m_window->startscreen(), "m_labelHint");
+    QVERIFY(hint->isHidden());
+    {
+        auto otherCore = openCore(m_folder + QStringLiteral("/zweiter"));
+        QVERIFY(otherCore);
+        auto* other = new BMMainWindow(otherCore.get(), m_parent.get());
+        QCOMPARE(other->windowTitle(), QStringLiteral("BelegManager - anderer Belegmanager bereits geöffnet"));
+        QEvent activate(QEvent::WindowActivate);
+        QApplication::sendEvent(m_window, &activate);
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("BelegManager - anderer Belegmanager bereits geöffnet"));
+        QVERIFY(!hint->isHidden());
+        otherCore.reset();
+        delete other;
+    }
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(m_window, &activate);
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("BelegManager"));
+    QVERIFY(hint->isHidden());
+}
+
+void TestBMMainWindow::newReceipt()
+{
+    addReceipt(*m_core, QStringLiteral("Aaa alt"));
+    m_core->docManager()->storage();
+    makeWindow();
+    MessageBoxAnswerer answers;
+    m_window->slot_startscreenNeuerBeleg();
+    QCOMPARE(answers.count(), 0);
+    QCOMPARE(m_window->currentPage(), 1);
+    DcDocument* created = m_window->selectedDocuments().value(0);
+    QVERIFY(created && created->isUntouchedNew());
+    QCOMPARE(created->name(), QStringLiteral("Neuer Beleg"));
+    QCOMPARE(rowDocument(0), created);
+    QVERIFY(m_window->isDetailViewVisible());
+
+    // Again without editing: the question; No selects the untouched receipt again.
+    answers.answerNext(CrossPlatformApi::answerNo);
+    m_window->slot_belegNeuEiner();
+    QCOMPARE(answers.count(), 1);
+    QCOMPARE(answers.last().caption, QStringLiteral("Neuer Beleg"));
+    QCOMPARE(m_window->proxy()->rowCount(), 2);
+    QCOMPARE(m_window->selectedDocuments().value(0), created);
+    answers.answerNext(CrossPlatformApi::answerYes);
+    m_window->slot_belegNeuEiner();
+    QCOMPARE(m_window->proxy()->rowCount(), 3);
+    QVERIFY(m_window->selectedDocuments().value(0) != created);
+}
+
+void TestBMMainWindow::importFiles()
+{
+    makeWindow();
+    const QString png = m_sandbox.filePath(QStringLiteral("in/Foto vom Arzt.png"));
+    const QString jpg = m_sandbox.filePath(QStringLiteral("in/Tankstelle.2024.jpg"));
+    const QString pdf = m_sandbox.filePath(QStringLiteral("in/Rechnung.pdf"));
+    const QString broken = m_sandbox.filePath(QStringLiteral("in/x.png"));
+    QVERIFY(writeImage(png));
+    QVERIFY(writeImage(jpg, QSize(30, 50), "JPG"));
+    QVERIFY(writePdf(pdf, 2));
+    QVERIFY(writeBytes(broken, "garbage"));
+    MessageBoxAnswerer answers;
+    m_chosenFiles = { png, broken, jpg, pdf };
+    m_window->slot_startscreenNeueBelege();
+    QCOMPARE(answers.count(), 1);
+    QCOMPARE(answers.last().text, QStringLiteral("Es ist ein Fehler beim Erzeugen des Beleg Dokuments aufgetreten."));
+    QCOMPARE(m_window->proxy()->rowCount(), 4);
+    QStringList names;
+    for (int row = 0; row < 4; ++row) {
+        DcDocument* receipt = rowDocument(row);
+        names.append(receipt->name());
+        const QList<DcDocument*> files = receipt->linkedDocuments(4);
+        if (receipt->name() == QLatin1String("Neuer Beleg")) {
+            QVERIFY(files.isEmpty());
+            continue;
+        }
+        QCOMPARE(files.size(), 1);
+        auto* asset = static_cast<DcDocAsset*>(files.first());
+        QCOMPARE(asset->name(), receipt->name());
+        QVERIFY(asset->filePath().startsWith(m_folder));
+        QCOMPARE(QFileInfo(asset->filePath()).suffix(), QStringLiteral("pdf"));
+    }
+    names.sort();
+    QCOMPARE(names, (QStringList { "Foto vom Arzt", "Neuer Beleg", "Rechnung", "Tankstelle.2024" }));
+    QCOMPARE(m_window->selectedDocuments().value(0)->name(), QStringLiteral("Rechnung"));
+    QVERIFY(m_window->isDetailViewVisible());
+    QCOMPARE(sqlValue(databaseFile(), QStringLiteral("SELECT COUNT(*) FROM BmDoc_Asset")).toInt(), 3);
+
+    // Cancelling the progress keeps the receipt being imported and no more.
+    ReceiptsFixture::whenModal<QProgressDialog>([](QProgressDialog* progress) { progress->cancel(); });
+    m_chosenFiles = { png, jpg, pdf };
+    m_window->slot_belegNeuMehrereAction();
+    QCOMPARE(m_window->proxy()->rowCount(), 5);
+}
+
+void TestBMMainWindow::deleteReceipts()
+{
+    for (const char* name : { "A", "B", "C", "D", "E" })
+        addReceipt(*m_core, QString::fromLatin1(name));
+    m_core->docManager()->storage();
+    makeWindow();
+    m_window->setCurrentPage(1);
+    MessageBoxAnswerer answers;
+    for (int row : { 1, 2, 3 })
+        m_window->proxy()->setRowSelected(row, true);
+    answers.answerNext(CrossPlatformApi::answerNo);
+    m_window->slot_belegLoeschen();
+    QCOMPARE(answers.last().text, QStringLiteral("Es wurden 3 Belege selektiert, möchten Sie diese wirklich löschen?"));
+    QCOMPARE(m_window->proxy()->rowCount(), 5);
+    answers.answerNext(CrossPlatformApi::answerYes);
+    m_window->slot_belegLoeschen();
+    QCOMPARE(m_window->proxy()->rowCount(), 2);
+    QCOMPARE(
+        sqlColumn(databaseFile(), QStringLiteral("SELECT name FROM BmDoc_Beleg WHERE deleteState = 1 ORDER BY name")),
+        (QStringList { "B", "C", "D" }));
+    // The row at the noted position (now "E") is selected.
+    QCOMPARE(m_window->selectedDocuments().value(0)->name(), QStringLiteral("E"));
+
+    // The last row: the row above is selected afterwards.
+    answers.answerNext(CrossPlatformApi::answerYes);
+    m_window->slot_belegLoeschen();
+    QCOMPARE(
+        answers.last().text, QStringLiteral("Es wurde ein Beleg ausgewählt, möchten Sie diesen wirklich löschen?"));
+    QCOMPARE(m_window->selectedDocuments().value(0)->name(), QStringLiteral("A"));
+
+    // The only row: no selection, panel closed.
+    m_window->showDetailView(true);
+    answers.answerNext(CrossPlatformApi::answerYes);
+    m_window->slot_belegLoeschen();
+    QVERIFY(m_window->selectedDocuments().isEmpty());
+    QVERIFY(!m_window->isDetailViewVisible());
+    QCOMPARE(child<QLabel>(m_window->infobar(), "label_infoText1")->text(), QStringLiteral(" | MEINE BELEGE  (0)"));
+}
+
+void TestBMMainWindow::printAndExport()
+{
+    DcDocBeleg* three = addReceipt(*m_core, QStringLiteral("Drei"));
+    DcDocBeleg* one = addReceipt(*m_core, QStringLiteral("Eins"));
+    DcDocBeleg* none = addReceipt(*m_core, QStringLiteral("Ohne"));
+    m_core->docManager()->storage();
+    makeWindow();
+    m_window->setCurrentPage(1);
+    const QString pdf3 = m_sandbox.filePath(QStringLiteral("in/drei.pdf"));
+    const QString pdf1 = m_sandbox.filePath(QStringLiteral("in/eins.pdf"));
+    QVERIFY(writePdf(pdf3, 3));
+    QVERIFY(writePdf(pdf1, 1));
+    m_window->importFile(three, pdf3);
+    m_window->importFile(one, pdf1);
+    three->linkedDocuments(4).first()->setName(QStringLiteral("a/b"));
+    m_core->docManager()->storage();
+
+    MessageBoxAnswerer answers;
+    m_window->selectDocument(none);
+    m_window->slot_belegDrucken();
+    QCOMPARE(answers.last().caption, QStringLiteral("Belege drucken"));
+    m_window->slot_belegExportieren();
+    QCOMPARE(answers.last().caption, QStringLiteral("Belege exportieren"));
+
+    m_window->selectDocuments({ three, one });
+    m_window->slot_belegDrucken();
+    QVERIFY(!m_offeredPageRange);
+    QCOMPARE(m_presetTo, 4);
+    QPdfDocument printed;
+    QCOMPARE(printed.load(m_sandbox.filePath(QStringLiteral("druck.pdf"))), QPdfDocument::Error::None);
+    QCOMPARE(printed.pageCount(), 4);
+
+    m_chosenFolder = m_sandbox.filePath(QStringLiteral("export"));
+    QVERIFY(QDir().mkpath(m_chosenFolder));
+    m_window->slot_belegExportieren();
+    QVERIFY(QFile::exists(m_chosenFolder + QStringLiteral("/a_b.pdf")));
+    QVERIFY(QFile::exists(m_chosenFolder + QStringLiteral("/eins.pdf")));
+    QVERIFY(m_window->selectedDocuments().isEmpty());
+}
+
+void TestBMMainWindow::footerApplyAndCancel()
+{
+    DcDocument* reference = addDocument(*m_core, 7, QStringLiteral("Spende 2024"));
+    DcDocBeleg* linked = addReceipt(*m_core, QStringLiteral("Verknüpft"));
+    DcDocBeleg* other = addReceipt(*m_core, QStringLiteral("Anderer"));
+    linked->linkTo(DcLinkTarget(reference, QStringLiteral("Spende"), QStringLiteral("Spende")), false);
+    m_core->docManager()->storage();
+    const QString json = referenceJson(reference, QStringLiteral("Spende"));
+    makeWindow();
+    QVERIFY(m_core->setReferenceFromJson(json));
+    BMMainWindowFooter* footer = m_window->footer();
+    BMMainWindowToolbar* toolbar = m_window->toolbar();
+    QCOMPARE(child<QLabel>(footer, "label_belegeCount")->text(), QStringLiteral("1"));
+    QCOMPARE(child<QLabel>(footer, "label_belegeText")->text(), QStringLiteral("Beleg mit \"Spende\" verknüpft"));
+    auto* apply = child<QWidget>(footer, "btn_apply");
+    QVERIFY(!apply->isEnabled());
+    QVERIFY(!child<QWidget>(toolbar, "btn_link")->isHidden());
+    QVERIFY(child<QWidget>(toolbar, "btn_edit")->isHidden());
+    QVERIFY(!child<QWidget>(toolbar, "btn_more")->isHidden());
+    toolbar->toggleMore();
+    QVERIFY(!child<QWidget>(toolbar, "btn_edit")->isHidden());
+    QVERIFY(child<QWidget>(toolbar, "btn_more")->isHidden());
+
+    // Linking another receipt enables apply; unlinking it again disables it.
+    m_window->setCurrentPage(1);
+    m_window->selectDocument(other);
+    m_window->slot_belegVerknuepfen();
+    QCOMPARE(child<QLabel>(footer, "label_belegeCount")->text(), QStringLiteral("2"));
+    QCOMPARE(child<QLabel>(footer, "label_belegeText")->text(), QStringLiteral("Belege mit \"Spende\" verknüpft"));
+    QVERIFY(apply->isEnabled());
+    m_window->slot_belegEntknuepfen();
+    QVERIFY(!apply->isEnabled());
+    m_window->slot_belegVerknuepfen();
+
+    // Cancel: the reference's links as they came.
+    QSignalSpy finished(m_window, &QDialog::finished);
+    m_window->slot_cancelModalRequest();
+    QCOMPARE(finished.last().first().toInt(), 0);
+    QCOMPARE(reference->linkedDocuments(3), QList<DcDocument*> { linked });
+    QCOMPARE(m_core->referenceState(), 1);
+    QVERIFY(child<QWidget>(footer, "manageLinksContainer")->isHidden());
+
+    // Apply: accepted, and the result lists the linked receipts.
+    QVERIFY(m_core->setReferenceFromJson(json));
+    m_window->selectDocument(other);
+    m_window->slot_belegVerknuepfen();
+    m_window->slot_applyManageLinks();
+    QCOMPARE(finished.last().first().toInt(), 1);
+    const QJsonObject result = QJsonDocument::fromJson(m_core->linkedDocumentsToJson().toUtf8()).object();
+    QVERIFY(QJsonDocument(result).toJson().contains("Anderer"));
+    QCOMPARE(sqlValue(databaseFile(), QStringLiteral("SELECT COUNT(*) FROM BmDoc_InfoLinkTable")).toInt() >= 2, true);
+}
+
+void TestBMMainWindow::searchAndBars()
+{
+    for (int index = 0; index < 12; ++index)
+        addReceipt(*m_core, QStringLiteral("Beleg %1").arg(index));
+    m_core->docManager()->storage();
+    makeWindow();
+    BMMainWindowInfobar* infobar = m_window->infobar();
+    QCOMPARE(infobar->isEnabled(), true);
+    QCOMPARE(child<QLabel>(infobar, "label_infoText1")->text(), QStringLiteral(" | MEINE BELEGE  (12)"));
+    m_window->selectRow(3);
+    QCOMPARE(child<QLabel>(infobar, "label_infoText1")->text() + child<QLabel>(infobar, "label_infoText2")->text()
+            + child<QLabel>(infobar, "label_infoText3")->text(),
+        QStringLiteral(" | MEINE BELEGE  (1 von 12)"));
+
+    // Three quick edits: one search, after the delay.
+    m_window->setCurrentPage(1);
+    QSignalSpy searches(infobar, &BMMainWindowInfobar::searchFilterTriggered);
+    auto* field = child<QLineEdit>(infobar, "lineEdit_suche");
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("11"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QCOMPARE(searches.count(), 0);
+    QTRY_COMPARE(searches.count(), 1);
+    QCOMPARE(searches.first().first().toString(), QStringLiteral("11"));
+    QCOMPARE(m_window->proxy()->rowCount(), 1);
+    QVERIFY(infobar->isSearchActive());
+    QCOMPARE(infobar->searchAction()->objectName(), QStringLiteral("infobar_cancel_search"));
+    infobar->searchAction()->trigger();
+    QCOMPARE(searches.last().first().toString(), QString());
+    QVERIFY(field->text().isEmpty());
+    QCOMPARE(infobar->searchAction()->objectName(), QStringLiteral("infobar_search"));
+    QCOMPARE(m_window->proxy()->rowCount(), 12);
+
+    // The start screen searches on Return and its badge counts all receipts.
+    m_window->slot_home();
+    auto* startField = child<QLineEdit>(m_window->startscreen(), "lineEdit_suche");
+    startField->setText(QStringLiteral("Beleg 1"));
+    QTest::keyClick(startField, Qt::Key_Return);
+    QCOMPARE(m_window->currentPage(), 1);
+    QCOMPARE(m_window->proxy()->rowCount(), 3);
+    QCOMPARE(field->text(), QStringLiteral("Beleg 1"));
+    auto* badgeButton = child<QWidget>(m_window->startscreen(), "btn_alleBelegeAnzeigen");
+    m_window->startscreen()->updateDocumentCount(1000);
+    QVERIFY(badgeButton->property("badgeWidth").toInt() > 30);
+    m_window->slot_startscreenAlleBelegeAnzeigen();
+    QCOMPARE(m_window->proxy()->rowCount(), 12);
+
+    // Without storage the bars are disabled.
+    delete m_core->docManager()->releaseStorage();
+    m_core->clearReference(false);
+    QVERIFY(!infobar->isEnabled());
+    QVERIFY(!m_window->toolbar()->isEnabled());
+}
+
+void TestBMMainWindow::jsonExportAndHelp()
+{
+    DcDocBeleg* receipt = addReceipt(*m_core, QStringLiteral("Beleg"));
+    DcDocument* category = addDocument(*m_core, 1, QStringLiteral("Arzt"));
+    receipt->link(category, true, false);
+    m_core->docManager()->storage();
+    makeWindow();
+    m_saveFile = m_sandbox.filePath(QStringLiteral("alles.json"));
+    QVERIFY(QMetaObject::invokeMethod(m_window, "exportAsJson"));
+    const QByteArray text = m_sandbox.readFile(QStringLiteral("alles.json"));
+    QVERIFY(text.contains("\n    "));
+    QVERIFY(text.contains("Arzt"));
+    QVERIFY(!QJsonDocument::fromJson(text).isNull());
+
+    StartRecorder starts;
+    MessageBoxAnswerer answers;
+    m_window->slot_help();
+    QCOMPARE(answers.count(), 1);
+    QCOMPARE(answers.last().caption, QStringLiteral("Fehler"));
+    QCOMPARE(answers.last().text, QStringLiteral("Die Hilfe konnte nicht geöffnet werden"));
+    QCOMPARE(starts.count(), 0);
+}
+
+QTEST_MAIN(TestBMMainWindow)
+#include "tst_bmmainwindow.moc"

@@ -1,0 +1,409 @@
+// ctest-labels: widget
+#include "bmdesktop.h"
+#include "bmsettings.h"
+#include "dcdocasset.h"
+#include "detailpagepreview.h"
+#include "messageboxanswerer.h"
+#include "pdfconverter.h"
+#include "receiptfileimport.h"
+#include "receiptsfixture.h"
+#include "startrecorder.h"
+
+#include <QLabel>
+#include <QPdfDocument>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
+
+using namespace ReceiptsFixture;
+
+// PdfConverter on real image and PDF files, and the preview page's import, deletion and opening.
+class TestFileImport : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void pdfIsCopiedUnchanged();
+    void imagesBecomeOnePdf();
+    void multiFrameFiles_data();
+    void multiFrameFiles();
+    void defaultNamesAreUnique();
+    void badInputLeavesNothing_data();
+    void badInputLeavesNothing();
+    void sizeLimit();
+    void duplicateQuestion();
+    void deleteAndOpen();
+    void readOnlyDataFolder();
+    void failedCommitTakesTheFileBack();
+
+private:
+    QString path(const QString& name) const { return m_sandbox.filePath(QStringLiteral("input/") + name); }
+    static int pdfPages(const QString& file)
+    {
+        QPdfDocument document;
+        if (document.load(file) != QPdfDocument::Error::None)
+            return -1;
+        return document.pageCount();
+    }
+    QStringList tempFiles() const { return QDir(BmSettings::privateTempDir()).entryList(QDir::Files); }
+    QStringList dataFiles() const
+    {
+        QStringList files = QDir(m_folder).entryList(QDir::Files);
+        files.removeAll(QStringLiteral("BelegManager.db4"));
+        files.removeAll(QStringLiteral("BelegManager.db4-journal"));
+        return files;
+    }
+
+    TestSandbox m_sandbox;
+    QString m_folder;
+    std::unique_ptr<BelegManager> m_core;
+    std::unique_ptr<DetailPagePreview> m_page;
+    QStringList m_chosenFiles;
+};
+
+void TestFileImport::initTestCase()
+{
+    QVERIFY(ReceiptsTest::setUp(m_sandbox));
+    BMDesktop::Handlers handlers;
+    handlers.openFiles
+        = [this](QWidget*, const QString&, const QString&, const QString&, bool) { return m_chosenFiles; };
+    BMDesktop::setHandlers(handlers);
+}
+
+void TestFileImport::init()
+{
+    m_folder = m_sandbox.filePath(QStringLiteral("data/") + QString::fromLatin1(QTest::currentTestFunction()));
+    m_core = openCore(m_folder);
+    QVERIFY(m_core);
+    m_page = std::make_unique<DetailPagePreview>(m_core.get());
+    m_page->resize(285, 375);
+    for (const QString& file : tempFiles())
+        QFile::remove(BmSettings::privateTempDir() + QLatin1Char('/') + file);
+}
+
+void TestFileImport::cleanup()
+{
+    m_page.reset();
+    m_core.reset();
+    m_chosenFiles.clear();
+}
+
+void TestFileImport::pdfIsCopiedUnchanged()
+{
+    QVERIFY(writePdf(path(QStringLiteral("scan.pdf")), 2));
+    PdfConverter converter;
+    const QString result = converter.makePdf({ path(QStringLiteral("scan.pdf")) }, QString());
+    QCOMPARE(QFileInfo(result).fileName(), QStringLiteral("scan.pdf"));
+    QCOMPARE(QFileInfo(result).absolutePath(), QFileInfo(BmSettings::privateTempDir()).absoluteFilePath());
+    QCOMPARE(QFileInfo(result).dir().exists() ? (QFile(QFileInfo(result).absolutePath()).permissions() & 0x0077) : -1,
+        QFileDevice::Permissions());
+    QFile original(path(QStringLiteral("scan.pdf")));
+    QFile copy(result);
+    QVERIFY(original.open(QIODevice::ReadOnly) && copy.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.readAll(), original.readAll());
+
+    // An upper-case suffix takes the image road (through the PDF image plug-in) and yields a new file.
+    QVERIFY(QFile::copy(path(QStringLiteral("scan.pdf")), path(QStringLiteral("scan2.PDF"))));
+    const QString rendered = converter.makePdf({ path(QStringLiteral("scan2.PDF")) }, QString());
+    QVERIFY(!rendered.isEmpty());
+    QCOMPARE(pdfPages(rendered), 2);
+    QFile renderedFile(rendered);
+    QVERIFY(renderedFile.open(QIODevice::ReadOnly));
+    original.seek(0);
+    QVERIFY(renderedFile.readAll() != original.readAll());
+}
+
+void TestFileImport::imagesBecomeOnePdf()
+{
+    QVERIFY(writeImage(path(QStringLiteral("a.png")), QSize(80, 60)));
+    QVERIFY(writeImage(path(QStringLiteral("b.jpg")), QSize(60, 80), "JPG"));
+    PdfConverter converter;
+    QSignalSpy progress(&converter, &PdfConverter::progressMakePdf);
+    const QString target = m_sandbox.filePath(QStringLiteral("out/two.pdf"));
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    QCOMPARE(converter.makePdf({ path(QStringLiteral("a.png")), path(QStringLiteral("b.jpg")) }, target), target);
+    QCOMPARE(pdfPages(target), 2);
+    // Each page has the orientation of its image.
+    QPdfDocument document;
+    QCOMPARE(document.load(target), QPdfDocument::Error::None);
+    QVERIFY(document.pagePointSize(0).width() > document.pagePointSize(0).height());
+    QVERIFY(document.pagePointSize(1).width() < document.pagePointSize(1).height());
+    QCOMPARE(progress.last().at(0).toInt(), 2);
+    QCOMPARE(progress.last().at(1).toInt(), 2);
+}
+
+void TestFileImport::multiFrameFiles_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("pages");
+    QTest::newRow("three-page TIFF") << QStringLiteral("three-pages.tiff") << 3;
+    QTest::newRow("animated GIF") << QStringLiteral("two-frames.gif") << 2;
+}
+
+void TestFileImport::multiFrameFiles()
+{
+    QFETCH(QString, file);
+    QFETCH(int, pages);
+    PdfConverter converter;
+    QList<int> maxima;
+    connect(&converter, &PdfConverter::progressMakePdf, this, [&maxima](int sum, int) {
+        if (maxima.isEmpty() || maxima.last() != sum)
+            maxima.append(sum);
+    });
+    const QString source = ReceiptsTest::sourceDir() + QStringLiteral("/receipts/tests/data/") + file;
+    const QString result = converter.makePdf({ source }, QString());
+    QVERIFY(!result.isEmpty());
+    QCOMPARE(pdfPages(result), pages);
+    QCOMPARE(maxima, (QList<int> { 1, pages }));
+}
+
+void TestFileImport::defaultNamesAreUnique()
+{
+    QVERIFY(writeImage(path(QStringLiteral("Quittung.2024.JPG")), QSize(40, 40), "JPG"));
+    QVERIFY(writeImage(path(QStringLiteral("x.png"))));
+    const QStringList two { path(QStringLiteral("Quittung.2024.JPG")), path(QStringLiteral("x.png")) };
+    PdfConverter converter;
+    const QString first = converter.makePdf(two, QString());
+    QCOMPARE(QFileInfo(first).fileName(), QStringLiteral("Quittung.2024 (2 Seiten).pdf"));
+    const QString second = converter.makePdf(two, QString());
+    QCOMPARE(QFileInfo(second).fileName(), QStringLiteral("Quittung.2024 (2 Seiten)_1.pdf"));
+    QCOMPARE(QFileInfo(converter.makePdf({ two.first() }, QString())).fileName(), QStringLiteral("Quittung.2024.pdf"));
+    QVERIFY(PdfConverter::pdfFileName({}).isEmpty());
+}
+
+void TestFileImport::badInputLeavesNothing_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("garbage png") << QStringLiteral("x.png") << QByteArray("not an image at all");
+    QTest::newRow("empty jpg") << QStringLiteral("leer.jpg") << QByteArray();
+    QTest::newRow("unknown type") << QStringLiteral("daten.xyz") << QByteArray("\x01\x02\x03\x04 binary", 12);
+    QTest::newRow("truncated png") << QStringLiteral("kaputt.png") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+    QTest::newRow("damaged pdf") << QStringLiteral("kaputt.pdf") << QByteArray("%PDF-1.4\n1 0 obj garbage\n%%EOF\n");
+    QTest::newRow("encrypted pdf") << QStringLiteral("geheim.pdf")
+                                   << QByteArray("%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
+                                                 "2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
+                                                 "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 100]>>endobj\n"
+                                                 "4 0 obj<</Filter/Standard/V 1/R 2/O<0102030405060708090a0b0c0d0e0f"
+                                                 "101112131415161718191a1b1c1d1e1f20>/U<0102030405060708090a0b0c0d0e0f"
+                                                 "101112131415161718191a1b1c1d1e1f20>/P -4>>endobj\n"
+                                                 "trailer<</Root 1 0 R/Encrypt 4 0 R/ID[<01><01>]/Size 5>>\n%%EOF\n");
+}
+
+void TestFileImport::badInputLeavesNothing()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QVERIFY(writeBytes(path(name), bytes));
+    DcDocBeleg* receipt = addReceipt(*m_core, QStringLiteral("Beleg"));
+    m_core->docManager()->storage();
+    m_page->setDocuments({ receipt });
+    MessageBoxAnswerer answers;
+    m_page->importFile(path(name));
+    QCOMPARE(answers.count(), 1);
+    QCOMPARE(answers.last().caption, QStringLiteral("Fehler beim Erzeugen des Beleg Dokuments"));
+    QCOMPARE(answers.last().text, QStringLiteral("Es ist ein Fehler beim Erzeugen des Beleg Dokuments aufgetreten."));
+    QVERIFY(receipt->linkedDocuments(4).isEmpty());
+    QVERIFY(tempFiles().isEmpty());
+    QVERIFY(dataFiles().isEmpty());
+    QCOMPARE(
+        sqlValue(m_folder + QStringLiteral("/BelegManager.db4"), QStringLiteral("SELECT COUNT(*) FROM BmDoc_Asset"))
+            .toInt(),
+        0);
+    QCOMPARE(m_page->findChild<QStackedWidget*>(QStringLiteral("stackedWidget_assetPreview"))->currentIndex(), 0);
+    QVERIFY(QFile::exists(path(name)));
+}
+
+void TestFileImport::sizeLimit()
+{
+    DcDocBeleg* receipt = addReceipt(*m_core, QStringLiteral("Beleg"));
+    m_page->setDocuments({ receipt });
+    MessageBoxAnswerer answers;
+
+    // Sparse files: nothing is read before the size is checked.
+    const QString big = path(QStringLiteral("gross.pdf"));
+    QVERIFY(writeBytes(big, QByteArray()));
+    QVERIFY(::truncate(QFile::encodeName(big).constData(), 150LL * 1024 * 1024) == 0);
+    m_chosenFiles = { big };
+    m_page->selectFile();
+    QCOMPARE(answers.count(), 1);
+    QCOMPARE(answers.last().caption, QStringLiteral("Datei auswählen"));
+    QCOMPARE(answers.last().text,
+        QStringLiteral("Die ausgewählte Datei ist mit 150 MB zu groß. Die Datei darf nicht größer als 100 MB sein."));
+    QVERIFY(receipt->linkedDocuments(4).isEmpty());
+
+    QVERIFY(::truncate(QFile::encodeName(big).constData(), DetailPagePreview::MaxFileSize + 1) == 0);
+    QVERIFY(!m_page->checkFileSize(big));
+    QCOMPARE(answers.last().text,
+        QStringLiteral("Die ausgewählte Datei ist mit 100 MB zu groß. Die Datei darf nicht größer als 100 MB sein."));
+    QVERIFY(::truncate(QFile::encodeName(big).constData(), DetailPagePreview::MaxFileSize) == 0);
+    answers.clear();
+    QVERIFY(m_page->checkFileSize(big));
+    QCOMPARE(answers.count(), 0);
+
+    // Nothing chosen: nothing happens.
+    m_chosenFiles.clear();
+    m_page->selectFile();
+    QCOMPARE(answers.count(), 0);
+}
+
+void TestFileImport::duplicateQuestion()
+{
+    DcDocBeleg* first = addReceipt(*m_core, QStringLiteral("Erster"));
+    DcDocBeleg* second = addReceipt(*m_core, QStringLiteral("Zweiter"));
+    m_core->docManager()->storage();
+    QVERIFY(writeImage(path(QStringLiteral("Quittung.png"))));
+    QVERIFY(writeImage(path(QStringLiteral("Quittung.2024.JPG")), QSize(40, 40), "JPG"));
+
+    MessageBoxAnswerer answers;
+    m_chosenFiles = { path(QStringLiteral("Quittung.png")) };
+    m_page->setDocuments({ first });
+    m_page->selectFile();
+    QCOMPARE(answers.count(), 0);
+    QVERIFY(m_page->asset());
+    QCOMPARE(QFileInfo(m_page->asset()->internalPath()).fileName(), QStringLiteral("Quittung.pdf"));
+    QVERIFY(QFile::exists(m_folder + QStringLiteral("/Quittung.pdf")));
+    QCOMPARE(m_page->findChild<QStackedWidget*>(QStringLiteral("stackedWidget_assetPreview"))->currentIndex(), 1);
+    QVERIFY(tempFiles().isEmpty());
+    QVERIFY(QFile::exists(path(QStringLiteral("Quittung.png"))));
+
+    // "Quittung.2024.JPG" has the base name "Quittung": the question comes; No imports nothing.
+    m_page->setDocuments({ second });
+    answers.answerNext(CrossPlatformApi::answerNo);
+    m_page->importFile(path(QStringLiteral("Quittung.2024.JPG")));
+    QCOMPARE(answers.count(), 1);
+    QCOMPARE(answers.last().caption, QStringLiteral("Doppelter Import?"));
+    QVERIFY(second->linkedDocuments(4).isEmpty());
+    answers.answerNext(CrossPlatformApi::answerYes);
+    m_page->importFile(path(QStringLiteral("Quittung.2024.JPG")));
+    QCOMPARE(answers.count(), 2);
+    QCOMPARE(second->linkedDocuments(4).size(), 1);
+    QCOMPARE(QFileInfo(m_page->asset()->internalPath()).fileName(), QStringLiteral("Quittung.2024.pdf"));
+    QCOMPARE(sqlValue(m_folder + QStringLiteral("/BelegManager.db4"),
+                 QStringLiteral("SELECT COUNT(*) FROM BmDoc_Asset WHERE deleteState = 0"))
+                 .toInt(),
+        2);
+}
+
+void TestFileImport::deleteAndOpen()
+{
+    DcDocBeleg* receipt = addReceipt(*m_core, QStringLiteral("Beleg"));
+    DcDocBeleg* other = addReceipt(*m_core, QStringLiteral("Anderer"));
+    QVERIFY(writeImage(path(QStringLiteral("foto.png"))));
+    m_page->setDocuments({ receipt });
+    m_page->importFile(path(QStringLiteral("foto.png")));
+    DcDocAsset* asset = m_page->asset();
+    QVERIFY(asset);
+    const QString stored = asset->filePath();
+    QVERIFY(QFile::exists(stored));
+
+    // Opening goes through the platform opener; a failure shows the error box.
+    StartRecorder starts;
+    m_page->openExternal();
+    QCOMPARE(starts.count(), 1);
+    QCOMPARE(starts.last().target, stored);
+    auto* container = m_page->findChild<QLabel*>(QStringLiteral("previewContainer"));
+    QTest::mouseDClick(container, Qt::LeftButton);
+    QTRY_COMPARE(starts.count(), 2);
+    MessageBoxAnswerer answers;
+    starts.setResult(false);
+    m_page->openExternal();
+    QCOMPARE(answers.last().caption, QStringLiteral("Beleg öffnen"));
+
+    answers.answerNext(CrossPlatformApi::answerNo);
+    m_page->deleteAsset();
+    QCOMPARE(answers.last().text, QStringLiteral("Soll die hinterlegte Belegdatei unwiderruflich gelöscht werden?"));
+    QCOMPARE(asset->deleteState(), 0);
+    answers.answerNext(CrossPlatformApi::answerYes);
+    m_page->deleteAsset();
+    QCOMPARE(asset->deleteState(), 1);
+    QVERIFY(!m_page->asset());
+    QCOMPARE(m_page->findChild<QStackedWidget*>(QStringLiteral("stackedWidget_assetPreview"))->currentIndex(), 0);
+    QCOMPARE(
+        sqlValue(m_folder + QStringLiteral("/BelegManager.db4"), QStringLiteral("SELECT deleteState FROM BmDoc_Asset"))
+            .toInt(),
+        1);
+
+    // A name that code page 1252 cannot carry is imported all the same.
+    const QString foreign = path(QStringLiteral("Beleg Ω 日本.png"));
+    QVERIFY(writeImage(foreign));
+    m_page->importFile(foreign);
+    QVERIFY(m_page->asset());
+    QVERIFY(QFile::exists(m_page->asset()->filePath()));
+    QCOMPARE(QFileInfo(m_page->asset()->filePath()).suffix(), QStringLiteral("pdf"));
+
+    // Two receipts: no receipt and no file on the page.
+    m_page->setDocuments({ receipt, other });
+    QVERIFY(!m_page->receipt());
+    QVERIFY(!m_page->asset());
+}
+
+void TestFileImport::readOnlyDataFolder()
+{
+    DcDocBeleg* receipt = addReceipt(*m_core, QStringLiteral("Beleg"));
+    m_core->docManager()->storage();
+    QVERIFY(writeImage(path(QStringLiteral("foto€–Ω.png"))));
+    m_page->setDocuments({ receipt });
+    // The database stays writable; only new files cannot be stored.
+    QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    if (QFileInfo(m_folder).isWritable())
+        QSKIP("The file system lets this user write into read-only folders.");
+    MessageBoxAnswerer answers;
+    m_page->importFile(path(QStringLiteral("foto€–Ω.png")));
+    QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QCOMPARE(answers.count(), 1);
+    QVERIFY(answers.last().text.contains(QStringLiteral("Datenverzeichnis")));
+    QVERIFY(receipt->linkedDocuments(4).isEmpty());
+    QVERIFY(tempFiles().isEmpty());
+    // The next commit works and writes no file document.
+    receipt->setAmount(5.0);
+    QVERIFY(m_core->docManager()->storage());
+    QCOMPARE(sqlValue(m_folder + QStringLiteral("/BelegManager.db4"),
+                 QStringLiteral("SELECT COUNT(*) FROM BmDoc_Asset WHERE deleteState = 0"))
+                 .toInt(),
+        0);
+    QVERIFY(dataFiles().isEmpty());
+}
+
+void TestFileImport::failedCommitTakesTheFileBack()
+{
+    DcDocBeleg* receipt = addReceipt(*m_core, QStringLiteral("Beleg"));
+    QVERIFY(m_core->docManager()->storage());
+    QVERIFY(writeImage(path(QStringLiteral("foto.png"))));
+    PdfConverter converter;
+    const QString pdf = converter.makePdf({ path(QStringLiteral("foto.png")) }, QString());
+    QVERIFY(!pdf.isEmpty());
+
+    // A full disk: no file of this process may grow, neither the copy nor the database.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit previous {};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    rlimit tiny = previous;
+    tiny.rlim_cur = 16;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+    QString errorText;
+    const bool attached = attachImportedPdf(m_core->docManager(), receipt, pdf, QStringLiteral("foto"), errorText);
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &previous), 0);
+    QVERIFY(!attached);
+    QCOMPARE(errorText, importStoreErrorText());
+    QVERIFY(receipt->linkedDocuments(4).isEmpty());
+    QVERIFY(!QFile::exists(pdf));
+
+    // The next commit goes through and stores no file document and no file.
+    receipt->setAmount(7.0);
+    QVERIFY(m_core->docManager()->storage());
+    QVERIFY(dataFiles().isEmpty());
+    const QString database = m_folder + QStringLiteral("/BelegManager.db4");
+    QCOMPARE(sqlValue(database, QStringLiteral("SELECT COUNT(*) FROM BmDoc_Asset WHERE deleteState = 0")).toInt(), 0);
+    QCOMPARE(sqlValue(database, QStringLiteral("SELECT amount FROM BmDoc_Beleg WHERE name = 'Beleg'")).toDouble(), 7.0);
+}
+
+QTEST_MAIN(TestFileImport)
+#include "tst_fileimport.moc"
