@@ -35,6 +35,26 @@
 
 namespace {
 
+// Keeps activations from the window: each one asks for a refresh of its own, which would blur the
+// count of the refreshes a rename runs.
+class ActivationSwallower : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::WindowActivate)
+            return true;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+namespace {
+
 const QString anna = QStringLiteral("Anna M\u00fcller.est");
 const QString bernd = QStringLiteral("Bernd Weber.est");
 
@@ -451,6 +471,10 @@ void TestFinoraCenterTaxFiles::renameFailures()
 void TestFinoraCenterTaxFiles::refreshRequestedDuringRenameRunsOnceAfterwards()
 {
     makeWindow();
+    ActivationSwallower swallower;
+    m_window->installEventFilter(&swallower);
+    QTRY_VERIFY(!m_window->directoryTaxFileManager()->isRefreshing());
+    QTest::qWait(100);
     QSignalSpy refreshes(m_window->directoryTaxFileManager(), &TaxFileManager::beginRefresh);
     ModalAnswerer answerer;
     FinoraCenter* window = m_window.get();
