@@ -473,8 +473,15 @@ void TestFinoraCenterTaxFiles::refreshRequestedDuringRenameRunsOnceAfterwards()
     makeWindow();
     ActivationSwallower swallower;
     m_window->installEventFilter(&swallower);
-    QTRY_VERIFY(!m_window->directoryTaxFileManager()->isRefreshing());
-    QTest::qWait(100);
+    // The window refreshes on its own for a while after its start (a deferred storage step); the
+    // count starts once a whole second has passed without one.
+    QSignalSpy startRefreshes(m_window->directoryTaxFileManager(), &TaxFileManager::beginRefresh);
+    for (int round = 0; round < 20; ++round) {
+        startRefreshes.clear();
+        QTest::qWait(1000);
+        if (startRefreshes.isEmpty() && !m_window->directoryTaxFileManager()->isRefreshing())
+            break;
+    }
     QSignalSpy refreshes(m_window->directoryTaxFileManager(), &TaxFileManager::beginRefresh);
     ModalAnswerer answerer;
     FinoraCenter* window = m_window.get();
