@@ -145,11 +145,12 @@ void watchForFirstListing(FinoraCenter* window)
         return;
     auto* timer = new QTimer(window);
     QObject::connect(timer, &QTimer::timeout, window, [window, timer, screenshot] {
-        if (!window->isVisible() || window->taxFilesFilterModel()->rowCount() == 0)
+        // The list page replaces the empty state a moment after the rows arrive.
+        QListView* view = window->form()->m_taxFilesView;
+        if (!window->isVisible() || window->taxFilesFilterModel()->rowCount() == 0 || !view->isVisible())
             return;
         timer->stop();
         // The view lays its items out once the events of the new rows have run.
-        QListView* view = window->form()->m_taxFilesView;
         view->doItemsLayout();
         window->repaint();
         if (!screenshot.isEmpty())
