@@ -8,6 +8,9 @@ class DcDocument;
 
 // A page of the detail panel. The panel hands it the selected documents, lets it fill its widgets,
 // and before it switches away makes it write its edits back and commit them.
+class QLayout;
+class QScrollArea;
+
 class DetailPage : public QWidget
 {
     Q_OBJECT
@@ -26,6 +29,16 @@ Q_SIGNALS:
     void captionChanged(QString caption, bool readonly);
 
 protected:
+    struct ScrollContent
+    {
+        QScrollArea* scroll = nullptr;
+        // Without a layout; the page gives it its own and then hands it to the scroll area.
+        QWidget* content = nullptr;
+    };
+    // The frame and scroll area every page shows its fields in, added to the page's outer layout:
+    // no frames, no horizontal scroll bar, the content resized with the area.
+    ScrollContent addScrollContent(QLayout* outer);
+
     // Blocks or unblocks the signals of every descendant widget.
     void blockChildSignals(bool block);
 
