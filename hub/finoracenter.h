@@ -212,7 +212,6 @@ private:
     void showPage(QWidget* page, int level);
     // Header and search (finoracenterheader.cpp, finoracentersearch.cpp).
     void applyScreenWhenMouseReleased();
-    bool connectToSlotIfPresent(QObject* sender, const char* signal, const char* slot);
     void setupSearchAndSort();
     void setupColumnHeaderClicks();
 

@@ -185,15 +185,6 @@ QFont standardFont(int pixelSize, int weight)
     return font;
 }
 
-bool FinoraCenter::connectToSlotIfPresent(QObject* sender, const char* signal, const char* slot)
-{
-    // Slots that other areas of the window provide; a link whose slot the window lacks stays inert.
-    const QByteArray signature = QMetaObject::normalizedSignature(slot + 1);
-    if (metaObject()->indexOfSlot(signature.constData()) < 0)
-        return false;
-    return bool(connect(sender, signal, this, slot, Qt::UniqueConnection));
-}
-
 void FinoraCenter::setupWindowAppearance()
 {
     applyFonts();
@@ -371,8 +362,8 @@ void FinoraCenter::setupMenuPage()
 
     // Each link of the settings page calls its slot, whatever the link text says.
     ui->technicalDetailsLayoutWidget->setStyleSheet(processed(checkBoxStyleSheet()));
-    connectToSlotIfPresent(ui->m_openDataDirLabel, SIGNAL(linkActivated(QString)), SLOT(openDataDir()));
-    connectToSlotIfPresent(ui->m_moveDataFolderExtrasMenuLabel, SIGNAL(linkActivated(QString)), SLOT(changeDataDir()));
+    connect(ui->m_openDataDirLabel, &QLabel::linkActivated, this, &FinoraCenter::openDataDir);
+    connect(ui->m_moveDataFolderExtrasMenuLabel, &QLabel::linkActivated, this, &FinoraCenter::changeDataDir);
     connect(ui->m_openProgrammFolderLabel, &QLabel::linkActivated, this, &FinoraCenter::openProgramFolder);
     connect(ui->m_proxySettingsLabel, &QLabel::linkActivated, this, &FinoraCenter::changeProxySettings);
     connect(ui->m_openObjectBrowserLabel, &QLabel::linkActivated, this, &FinoraCenter::onShowObjectBrowser);
@@ -386,8 +377,8 @@ void FinoraCenter::setupMenuPage()
         ui->m_finoraVersionInfoLabel, schemeColor(QStringLiteral("SC_VersionFooter")));
 
     ui->m_checkBoxDataDirRecursive->setChecked(m_directoryStorage && m_directoryStorage->isRecursive());
-    connectToSlotIfPresent(
-        ui->m_checkBoxDataDirRecursive, SIGNAL(stateChanged(int)), SLOT(onDataDirRecursiveCheckBoxStateChanged(int)));
+    connect(ui->m_checkBoxDataDirRecursive, &QCheckBox::stateChanged, this,
+        &FinoraCenter::onDataDirRecursiveCheckBoxStateChanged);
 
     cConfiguration& configuration = cConfiguration::instance();
     ui->m_versionCheckCheckBox->setChecked(
