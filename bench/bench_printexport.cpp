@@ -27,8 +27,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include <sys/resource.h>
-
 namespace {
 
 using BenchReport::out;
@@ -47,13 +45,6 @@ bool writeJson(const QString& path, const QJsonObject& object)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(object).toJson()) > 0;
-}
-
-long peakMemoryKilobytes()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
 }
 
 } // namespace
@@ -181,6 +172,6 @@ int main(int argc, char** argv)
     BenchReport::report(
         QStringLiteral("preview with form picture"), preview, QStringLiteral("pdftoppm -r 150"), baseline);
     QFile::remove(formPdf);
-    out() << "peak memory " << peakMemoryKilobytes() / 1024 << " MiB" << Qt::endl;
+    out() << "peak memory " << BenchReport::peakMemoryMegabytes() << " MiB" << Qt::endl;
     return 0;
 }

@@ -5,6 +5,7 @@
 // decoding the same photos, with the peak memory of the import.
 //
 //     bench_receiptmanager [receipt count, default 100000] [repetitions, default 3] [photos, default 100]
+#include "benchinstallation.h"
 #include "benchreport.h"
 
 #include "belegmanager.h"
@@ -30,7 +31,6 @@
 #include <QTimer>
 
 #include <memory>
-#include <sys/resource.h>
 
 namespace {
 
@@ -50,13 +50,6 @@ bool runSqlite(const QString& database, const QByteArray& script)
     process.write(script);
     process.closeWriteChannel();
     return process.waitForFinished(600000) && process.exitCode() == 0;
-}
-
-long peakMemoryMegabytes()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024;
 }
 
 void setDataDir(const QString& folder)
@@ -79,13 +72,8 @@ int main(int argc, char* argv[])
 
     QTemporaryDir directory;
     const QString program = directory.filePath(QStringLiteral("app"));
-    QFile configuration(program + QStringLiteral("/VLMKonf.ini"));
-    if (!QDir().mkpath(program) || !configuration.open(QIODevice::WriteOnly))
+    if (!BenchInstallation::setUp(program))
         return 1;
-    configuration.write("[Settings]\r\n");
-    configuration.close();
-    DirectorySymbols::setBaseDirectory(program);
-    cSettingsStore::instance().init(QStringLiteral("VLMKonf.ini"));
     QWidget parent;
     parent.resize(1400, 900);
     parent.show();
@@ -112,7 +100,7 @@ int main(int argc, char* argv[])
         const QString folder = directory.filePath(QStringLiteral("import"));
         QDir().mkpath(folder);
         setDataDir(folder);
-        const long before = peakMemoryMegabytes();
+        const long before = BenchReport::peakMemoryMegabytes();
         BelegManagerFront front;
         if (!front.init(QString()))
             return 1;
@@ -123,7 +111,7 @@ int main(int argc, char* argv[])
         for (const QString& file : std::as_const(files))
             window->importFile(window->createReceipt(), file);
         const double import = double(timer.nsecsElapsed()) / 1e6;
-        const long peak = peakMemoryMegabytes();
+        const long peak = BenchReport::peakMemoryMegabytes();
         timer.restart();
         for (const QString& file : std::as_const(files)) {
             QImageReader reader(file);
@@ -196,6 +184,6 @@ int main(int argc, char* argv[])
             QStringLiteral("sqlite3 50 single UPDATEs"), switchingBaseline);
         window->close();
     }
-    out() << "peak memory " << peakMemoryMegabytes() << " MiB" << Qt::endl;
+    out() << "peak memory " << BenchReport::peakMemoryMegabytes() << " MiB" << Qt::endl;
     return 0;
 }

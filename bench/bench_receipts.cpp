@@ -3,6 +3,7 @@
 // selecting the same rows from the same file in the same run. Peak memory is printed at the end.
 //
 //     bench_receipts [receipt count, default 100000] [repetitions, default 3]
+#include "benchinstallation.h"
 #include "benchreport.h"
 
 #include "belegmanager.h"
@@ -25,7 +26,6 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
-#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -48,13 +48,6 @@ int runSqlite(const QString& database, const QString& query)
     return int(process.readAllStandardOutput().count('\n'));
 }
 
-long peakMemoryKilobytes()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
@@ -68,13 +61,8 @@ int main(int argc, char* argv[])
 
     QTemporaryDir directory;
     const QString program = directory.filePath(QStringLiteral("app"));
-    QFile configuration(program + QStringLiteral("/VLMKonf.ini"));
-    if (!QDir().mkpath(program) || !configuration.open(QIODevice::WriteOnly))
+    if (!BenchInstallation::setUp(program))
         return 1;
-    configuration.write("[Settings]\r\n");
-    configuration.close();
-    DirectorySymbols::setBaseDirectory(program);
-    cSettingsStore::instance().init(QStringLiteral("VLMKonf.ini"));
 
     ReceiptDataOptions options;
     options.dataFolder = directory.filePath(QStringLiteral("daten"));
@@ -144,6 +132,6 @@ int main(int argc, char* argv[])
     });
     report(QStringLiteral("sort by name"), sort, QStringLiteral("sqlite3 ORDER BY NOCASE"), sortBaseline);
     close();
-    out() << "peak memory " << peakMemoryKilobytes() / 1024 << " MiB" << Qt::endl;
+    out() << "peak memory " << BenchReport::peakMemoryMegabytes() << " MiB" << Qt::endl;
     return 0;
 }

@@ -10,7 +10,17 @@
 #include <functional>
 #include <vector>
 
+#include <sys/resource.h>
+
 namespace BenchReport {
+
+// The most memory the process has held so far, in MiB.
+inline long peakMemoryMegabytes()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
 
 inline QTextStream& out()
 {
