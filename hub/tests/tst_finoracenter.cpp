@@ -7,6 +7,7 @@
 #include "hoverpushbutton.h"
 #include "hubinstallationfixture.h"
 #include "metricmanager.h"
+#include "screenfixture.h"
 #include "simpleelidedlabel.h"
 #include "taxfilemanager.h"
 #include "taxfilesettings.h"
@@ -515,18 +516,6 @@ void TestFinoraCenter::toolBoxTabsKeepTheirDistance()
 // A screen large enough for the window's default size, and the rounding policy of the program.
 int main(int argc, char** argv)
 {
-    QTemporaryDir configDirectory;
-    const QString configPath = configDirectory.filePath(QStringLiteral("screens.json"));
-    QFile config(configPath);
-    if (!config.open(QIODevice::WriteOnly))
-        return 1;
-    config.write(R"({"screens": [{"name": "first", "x": 0, "y": 0, "width": 1920, "height": 1080,
-        "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
-    config.close();
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + configPath.toLocal8Bit());
-    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Floor);
-    QApplication application(argc, argv);
-    TestFinoraCenter test;
-    return QTest::qExec(&test, argc, argv);
+    return ScreenFixture::run<TestFinoraCenter>(argc, argv, ScreenFixture::fullHdScreen);
 }
 #include "tst_finoracenter.moc"

@@ -14,6 +14,7 @@
 #include "metricmanager.h"
 #include "pixmapmanager.h"
 #include "qobjectbrowser.h"
+#include "screenfixture.h"
 #include "startrecorder.h"
 #include "taxfilemanager.h"
 #include "taxfilesettings.h"
@@ -807,20 +808,10 @@ void TestFinoraCenterHeader::screenChangeWaitsForTheMouseRelease()
 // Two screens: the window's default size fits the first, not the second.
 int main(int argc, char** argv)
 {
-    QTemporaryDir configDirectory;
-    const QString configPath = configDirectory.filePath(QStringLiteral("screens.json"));
-    QFile config(configPath);
-    if (!config.open(QIODevice::WriteOnly))
-        return 1;
-    config.write(R"({"screens": [{"name": "first", "x": 0, "y": 0, "width": 1920, "height": 1080,
+    return ScreenFixture::run<TestFinoraCenterHeader>(argc, argv,
+        R"({"screens": [{"name": "first", "x": 0, "y": 0, "width": 1920, "height": 1080,
         "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1},
         {"name": "second", "x": 1920, "y": 0, "width": 1024, "height": 700,
         "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
-    config.close();
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + configPath.toLocal8Bit());
-    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Floor);
-    QApplication application(argc, argv);
-    TestFinoraCenterHeader test;
-    return QTest::qExec(&test, argc, argv);
 }
 #include "tst_finoracenterheader.moc"

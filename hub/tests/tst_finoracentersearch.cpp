@@ -5,6 +5,7 @@
 #include "hoverbutton.h"
 #include "hubinstallationfixture.h"
 #include "pixmapmanager.h"
+#include "screenfixture.h"
 #include "taxfilemanager.h"
 #include "taxfilesettings.h"
 #include "taxfilesmodel.h"
@@ -335,18 +336,6 @@ void TestFinoraCenterSearch::searchFieldLooks()
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir configDirectory;
-    const QString configPath = configDirectory.filePath(QStringLiteral("screens.json"));
-    QFile config(configPath);
-    if (!config.open(QIODevice::WriteOnly))
-        return 1;
-    config.write(R"({"screens": [{"name": "first", "x": 0, "y": 0, "width": 1920, "height": 1080,
-        "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
-    config.close();
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + configPath.toLocal8Bit());
-    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Floor);
-    QApplication application(argc, argv);
-    TestFinoraCenterSearch test;
-    return QTest::qExec(&test, argc, argv);
+    return ScreenFixture::run<TestFinoraCenterSearch>(argc, argv, ScreenFixture::fullHdScreen);
 }
 #include "tst_finoracentersearch.moc"
