@@ -73,6 +73,10 @@ function(finora_test_moc test_target test_source extra_sources)
     foreach(extra_source ${extra_sources})
         file(STRINGS ${extra_source} object_lines REGEX "Q_OBJECT|Q_GADGET")
         if(object_lines)
+            # The file the automatic step makes holds only the extra sources' moc code: it is
+            # compiled without the large precompiled header.
+            set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${test_target}_autogen/mocs_compilation.cpp
+                                        PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
             return()
         endif()
     endforeach()
