@@ -176,6 +176,12 @@ void BMDetailView::closeView()
     Q_EMIT signal_detailViewIsVisible(true);
 }
 
+void BMDetailView::saveCurrentPage()
+{
+    if (m_currentPage && isVisible())
+        m_currentPage->saveIfModified();
+}
+
 void BMDetailView::setCaption(const QString& title, bool readonly)
 {
     m_title->setText(title);

@@ -46,6 +46,8 @@ Q_SIGNALS:
 public Q_SLOTS:
     void openView();
     void closeView();
+    // Stores what was typed on the shown page and keeps the page as it is.
+    void saveCurrentPage();
     void setCaption(const QString& title, bool readonly);
 
 private Q_SLOTS:

@@ -21,6 +21,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -97,6 +98,11 @@ BMMainWindow::BMMainWindow(BelegManager* core, QWidget* parent)
     // A process asked to end (QCoreApplication::exit ends this window's modal loop too) must not
     // lose what was typed on the detail page.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this]() { showDetailView(false); });
+#ifndef QT_NO_SESSIONMANAGER
+    // The desktop session ending may end the process without a quit: what was typed is stored now,
+    // and the window stays as it is in case the user cancels the logout.
+    connect(qGuiApp, &QGuiApplication::commitDataRequest, this, [this]() { m_detailView->saveCurrentPage(); });
+#endif
 
     QWidget* parentWidget = parent;
     const int width = int(parentWidget->width() * 0.9);

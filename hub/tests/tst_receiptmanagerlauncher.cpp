@@ -6,6 +6,7 @@
 #include "detailpage.h"
 #include "receiptmanagerlauncher.h"
 
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QTest>
 
@@ -20,6 +21,8 @@ class TestReceiptManagerLauncher : public QObject
 private Q_SLOTS:
     void initTestCase();
     void roundTrip();
+    void sessionEndStoresTypedEdits();
+    // Last: after QCoreApplication::exit no further event loop of this process runs.
     void processEndKeepsTypedEdits();
 
 private:
@@ -96,6 +99,42 @@ void TestReceiptManagerLauncher::processEndKeepsTypedEdits()
     QCOMPARE(sqlValue(databaseFile(), QStringLiteral("SELECT amount FROM BmDoc_Beleg WHERE name = 'Spendenquittung'"))
                  .toDouble(),
         77.7);
+}
+
+void TestReceiptManagerLauncher::sessionEndStoresTypedEdits()
+{
+#ifdef QT_NO_SESSIONMANAGER
+    QSKIP("This Qt has no session management");
+#else
+    QWidget hub;
+    hub.resize(1000, 700);
+    hub.show();
+    const QMetaObject& meta = QGuiApplication::staticMetaObject;
+    const int signalIndex = meta.indexOfSignal("commitDataRequest(QSessionManager&)") - meta.methodOffset();
+    QVERIFY(signalIndex >= 0);
+    double storedMeanwhile = 0.0;
+    bool stillShown = false;
+    whenModal<BMMainWindow>([&](BMMainWindow* window) {
+        window->setCurrentPage(1);
+        window->selectRow(0);
+        window->showDetailView(true);
+        auto* amount = window->detailView()->page(3)->findChild<QLineEdit*>(QStringLiteral("lineEdit_betrag"));
+        amount->setFocus();
+        amount->setText(QStringLiteral("88,80"));
+        // The desktop session asks the program to store its data; it may end the process afterwards
+        // without a quit. The session manager object itself is of no use to the receipt manager.
+        void* arguments[] = { nullptr, nullptr };
+        QMetaObject::activate(qGuiApp, &QGuiApplication::staticMetaObject, signalIndex, arguments);
+        storedMeanwhile
+            = sqlValue(databaseFile(), QStringLiteral("SELECT amount FROM BmDoc_Beleg WHERE name = 'Spendenquittung'"))
+                  .toDouble();
+        stillShown = window->isVisible() && window->isDetailViewVisible();
+        window->close();
+    });
+    ReceiptManagerLauncher::run(&hub);
+    QCOMPARE(storedMeanwhile, 88.8);
+    QVERIFY(stillShown);
+#endif
 }
 
 QTEST_MAIN(TestReceiptManagerLauncher)
