@@ -1,0 +1,31 @@
+# What `cmake --install` puts into a program folder. Programs and libraries find the data manager's
+# stand-in libyrn.so beside themselves ($ORIGIN): one copy in the process, shared by the host program
+# and every library it loads, wherever the folder is moved.
+#
+#   component "hub":       the hub FinoraCenter, the stand-ins of the programs it starts (VLM.exe,
+#                          Leafscope.exe, TeamViewerQS.exe), the PDF image plug-in and the demo
+#                          installation's files (configuration, modes, colours, pictures)
+#   component "libraries": the six libraries that the tax-return program loads
+#
+# scripts/start-demo installs the "hub" component into the demo's program folder.
+
+set(finora_hub_programs FinoraCenter vlm_standin leafscope_standin teamviewer_standin)
+set(finora_libraries Relay Pagewright Gleaner Promotion Inkwell Folio)
+set_target_properties(${finora_hub_programs} yrn ${finora_libraries} PROPERTIES INSTALL_RPATH "$ORIGIN")
+
+install(TARGETS ${finora_hub_programs} yrn
+        RUNTIME DESTINATION . COMPONENT hub
+        LIBRARY DESTINATION . COMPONENT hub)
+install(TARGETS pdfplugin LIBRARY DESTINATION plugins/imageformats COMPONENT hub)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/installation/ DESTINATION . COMPONENT hub)
+# The receipt manager's colours, sizes and pictures.
+install(FILES ${CMAKE_SOURCE_DIR}/resources/BMColorDefs.ini ${CMAKE_SOURCE_DIR}/resources/SizeMappingBM.xml
+        DESTINATION . COMPONENT hub)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/media/ImagesBM DESTINATION media COMPONENT hub)
+
+install(TARGETS ${finora_libraries} yrn LIBRARY DESTINATION . COMPONENT libraries)
+
+if(FINORA_BUILD_TESTS)
+    add_test(NAME installation COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-installation ${CMAKE_BINARY_DIR})
+    set_tests_properties(installation PROPERTIES LABELS unit TIMEOUT 300)
+endif()
