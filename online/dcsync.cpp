@@ -9,6 +9,7 @@
 #include "filepathparts.h"
 #include "filetransfermanager.h"
 #include "jsonwebtoken.h"
+#include "replycompleteness.h"
 
 #include <QAuthenticator>
 #include <QDeadlineTimer>
@@ -609,7 +610,10 @@ void DcSync::zipDownloadFinished(QNetworkReply* reply)
         if (m_zipFile) {
             m_zipFile->write(reply->readAll());
             // Only a complete answer replaces the file.
-            written = m_zipFile->commit();
+            if (ReplyCompleteness::receivedWhole(reply, m_zipFile->pos()))
+                written = m_zipFile->commit();
+            else
+                m_zipFile->cancelWriting();
         }
         if (written) {
             setState(Completed);

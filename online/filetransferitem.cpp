@@ -1,6 +1,7 @@
 #include "filetransferitem.h"
 
 #include "filetransferauthinterface.h"
+#include "replycompleteness.h"
 
 #include <QFileInfo>
 #include <QHttpMultiPart>
@@ -283,18 +284,6 @@ void FileTransferItem::releaseReply()
     m_reply = nullptr;
 }
 
-bool FileTransferItem::receivedWhole(QNetworkReply* reply) const
-{
-    if (reply->error() != QNetworkReply::NoError)
-        return false;
-    // A compressed body arrives unpacked: its announced length says nothing about what was read.
-    const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
-    if (!encoding.isEmpty() && encoding != "identity")
-        return true;
-    const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
-    return !announced.isValid() || m_bytesDone >= announced.toLongLong();
-}
-
 bool FileTransferItem::finishDownload()
 {
     // What is still buffered belongs to the file as well.
@@ -302,7 +291,7 @@ bool FileTransferItem::finishDownload()
         notifyDataReadProgress();
     if (m_state != Transferring)
         return false;
-    if (m_reply && !receivedWhole(m_reply)) {
+    if (m_reply && !ReplyCompleteness::receivedWhole(m_reply, m_bytesDone)) {
         // The network layer may end a reply whose connection broke off mid-body without an error:
         // the existing file stays as it was.
         m_file.close();

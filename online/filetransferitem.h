@@ -103,7 +103,6 @@ private:
     void setReady();
     void releaseReply();
     void fail(ErrorState state);
-    bool receivedWhole(QNetworkReply* reply) const;
     bool finishDownload();
 
     FileTransferAuthInterface* m_auth;

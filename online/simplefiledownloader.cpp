@@ -1,6 +1,7 @@
 #include "simplefiledownloader.h"
 
 #include "internetsettings.h"
+#include "replycompleteness.h"
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -62,8 +63,9 @@ void SimpleFileDownloader::requestFinished(QNetworkReply* reply)
     if (reply->error() == QNetworkReply::NoError && status == 200 && path.canConvert<QString>()
         && !path.toString().isEmpty()) {
         QSaveFile file(path.toString());
-        if (file.open(QIODevice::WriteOnly)) {
-            file.write(reply->readAll());
+        const QByteArray body = reply->readAll();
+        if (ReplyCompleteness::receivedWhole(reply, body.size()) && file.open(QIODevice::WriteOnly)) {
+            file.write(body);
             if (file.commit())
                 m_state = Succeeded;
         }
