@@ -2,6 +2,7 @@
 
 #include "internetsettings.h"
 #include "loadfilesbackgroundthread.h"
+#include "replycompleteness.h"
 #include "webaddress.h"
 
 #include <QEventLoop>
@@ -22,6 +23,11 @@ QString tooLargeText()
 QString notWritableText()
 {
     return QStringLiteral("Die Zieldatei kann nicht geschrieben werden.");
+}
+
+QString incompleteText()
+{
+    return QStringLiteral("Die Verbindung wurde vor dem Ende der Datei unterbrochen.");
 }
 
 } // namespace
@@ -242,6 +248,10 @@ void HttpSession::notifyRequestFinished(QNetworkReply* reply, bool error)
         }
         if (!rest.isEmpty() && !info->appendData(rest)) {
             failDownload(info, notWritableText(), 0);
+            return;
+        }
+        if (!ReplyCompleteness::receivedWhole(reply, info->bytesRead())) {
+            failDownload(info, incompleteText(), int(QNetworkReply::RemoteHostClosedError));
             return;
         }
     }

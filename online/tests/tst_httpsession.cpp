@@ -207,6 +207,21 @@ private slots:
         QVERIFY(!QFile::exists(target(QStringLiteral("ten.bin"))));
     }
 
+    void connectionCutMidFileKeepsTheOldFile()
+    {
+        m_server->setReply(QStringLiteral("/cut.bin"),
+            ScriptedHttpServer::Reply::streamed(400000, ScriptedHttpServer::Behaviour::Cut));
+        QVERIFY(m_sandbox->writeFile(QStringLiteral("downloads/cut.bin"), "old content"));
+        HttpSession session;
+        session.addDownload(m_server->url(QStringLiteral("/cut.bin")), target(QStringLiteral("cut.bin")));
+        QSignalSpy failed(&session, &HttpSession::sessionError);
+        QSignalSpy ended(&session, &HttpSession::sessionEnd);
+        session.start();
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 20000);
+        QCOMPARE(ended.count(), 0);
+        QCOMPARE(fileContent(target(QStringLiteral("cut.bin"))), QByteArray("old content"));
+    }
+
     void unwritableTargetFailsTheSession()
     {
         // The parent of the target is a file.
