@@ -11,11 +11,11 @@
 
 #include <utility>
 
-// The current row of an executed statement, its columns read by name. A name is looked up among the
-// statement's columns once; every further row reads that column by its position, so reading a large
-// table costs no search per value.
 class SQLiteReader;
 
+// The current row of an executed statement or of a reader, its columns read by name. A name is looked
+// up among the statement's columns once; every further row reads that column by its position, so
+// reading a large table costs no search per value.
 class SQLiteRow
 {
 public:
@@ -26,8 +26,8 @@ public:
 
     // The named column of the current row, as QSqlQuery::value(name) gives it.
     QVariant value(const QString& name) const;
-    // The named column read as uuid(), utcTime() and text read it from value(name); a row of a reader
-    // gives them from the stored text without a detour.
+    // The named column as uuid(), utcTime() and QVariant::toString() read value(name); a row of a
+    // reader reads them from the stored text without a detour.
     QUuid uuidValue(const QString& name) const;
     QDateTime utcTimeValue(const QString& name) const;
     QString text(const QString& name) const;

@@ -183,11 +183,13 @@ bool StorageManagerSQLite::ensureLowerCaseUuids()
         "UPDATE BmDoc_InfoLinkTable SET sourceUuid=lower(sourceUuid) WHERE sourceUuid<>lower(sourceUuid)",
         "UPDATE BmDoc_InfoLinkTable SET targetUuid=lower(targetUuid) WHERE targetUuid<>lower(targetUuid)",
     };
-    m_uuidsLowerCase = runInTransaction(statements, std::size(statements));
-    // Without it the rows of such uuids are not found; a commit reports them as failures.
-    if (!m_uuidsLowerCase)
-        qDebug() << "cant tidy database " << m_connection.lastError().text();
-    return m_uuidsLowerCase;
+    // Tried once per opened file. Without it the rows of such uuids are not found; a commit reports
+    // them as failures.
+    m_uuidsLowerCase = true;
+    if (runInTransaction(statements, std::size(statements)))
+        return true;
+    qDebug() << "cant tidy database " << m_connection.lastError().text();
+    return false;
 }
 
 void StorageManagerSQLite::createHandlers()

@@ -77,8 +77,9 @@ public:
     bool runScript(const QString& resourcePath, bool ownTransaction = false);
 
     SQLiteDcDocument* handlerFor(int docType) const;
-    // Writes the uuids that an older program stored in upper case in lower case, once per opened file
-    // (one transaction, nothing changed on failure); true when the file holds none (any more).
+    // Writes the uuids that an older program stored in upper case in lower case, unless the file is
+    // known to hold none; tried once per opened file, in one transaction that changes nothing when it
+    // fails. False only when that try failed.
     bool ensureLowerCaseUuids();
     // While a commit runs, a file document's file is removed only once the commit has reached the
     // file: true, and the removal is noted. Outside a commit false, and the caller removes the file.
@@ -107,7 +108,7 @@ private:
     // Documents told as added that have no row yet: an update or delete of them writes no row.
     QSet<DcDocument*> m_unstored;
     bool m_committing = false;
-    // Known to hold no upper-case uuids, or tidied.
+    // Known to hold no upper-case uuids, or the tidy-up was tried.
     bool m_uuidsLowerCase = false;
     QList<DcDocAsset*> m_filesToRemove;
     QMap<int, SQLiteDcDocument*> m_handlers;
