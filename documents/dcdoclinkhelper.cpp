@@ -14,6 +14,11 @@ void DcDocLinkHelper::addInfoLink(const DcInfoLinkUuid& link)
 
 void DcDocLinkHelper::addInfoLinks(const DcInfoLinkListUuid& links)
 {
+    // Such a list holds no two equal records already: the first one is taken as it is.
+    if (m_pending.isEmpty()) {
+        m_pending = links;
+        return;
+    }
     m_pending.addAll(links);
 }
 

@@ -70,6 +70,8 @@ void DcDocument::initNew()
 
 void DcDocument::setModified(bool silent)
 {
+    if (m_readingStoredValues)
+        return;
     if (!silent) {
         m_needUpSync = true;
         m_timestampModified = QDateTime::currentDateTimeUtc();

@@ -69,8 +69,13 @@ public:
     virtual QDate documentDate() const;
     // A fresh identity: a new uuid, creation and modification time now (UTC). No signal.
     virtual void initNew();
-    // Not silent: sets needUpSync and stamps the modification time. Always emits notifyModified.
+    // Not silent: sets needUpSync and stamps the modification time. Always emits notifyModified, except
+    // while stored values are read.
     virtual void setModified(bool silent);
+    // While the stored values of a new document that nobody watches yet are read, its setters only set
+    // fields: setModified changes nothing and emits nothing. The reader sets the stored modification
+    // time and needUpSync itself.
+    void setReadingStoredValues(bool reading) { m_readingStoredValues = reading; }
     // Reads the object "doc". False, and the document unchanged, when it is missing, lacks one of
     // "uuid", "name", "doctype", "deletestate", or names this document's uuid with another docType.
     virtual bool fromJson(const QJsonObject& json);
@@ -170,4 +175,5 @@ private:
     QDateTime m_timestampModified;
     QDateTime m_timestampLastSync;
     bool m_needUpSync = false;
+    bool m_readingStoredValues = false;
 };

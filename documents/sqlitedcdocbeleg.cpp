@@ -60,11 +60,11 @@ void SQLiteDcDocBeleg::readOwnColumns(const SQLiteRow& row, DcDocument* document
     auto* beleg = qobject_cast<DcDocBeleg*>(document);
     if (!beleg)
         return;
-    beleg->setNumber(row.value(QStringLiteral("number")).toString());
+    beleg->setNumber(row.text(QStringLiteral("number")));
     beleg->setAmount(row.value(QStringLiteral("amount")).toDouble());
     beleg->setNetto(row.value(QStringLiteral("netto")).toBool());
     beleg->setVat(row.value(QStringLiteral("vat")).toDouble());
-    beleg->setComment(row.value(QStringLiteral("comment")).toString());
+    beleg->setComment(row.text(QStringLiteral("comment")));
     const QVariant date = row.value(QStringLiteral("belegDate"));
     beleg->setBelegDate(date.isNull() ? QDate() : SQLiteRow::isoDate(date.toString()));
 }

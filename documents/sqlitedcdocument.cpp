@@ -1,6 +1,7 @@
 #include "sqlitedcdocument.h"
 
 #include "dcdocument.h"
+#include "sqlitereader.h"
 #include "sqliterow.h"
 #include "storagemanagersqlite.h"
 #include "stringfunctions.h"
@@ -62,13 +63,13 @@ void SQLiteDcDocument::bindDocumentColumns(QSqlQuery& query, const DcDocument* d
 
 void SQLiteDcDocument::readDocumentColumns(const SQLiteRow& row, DcDocument* document)
 {
-    document->setUuid(SQLiteRow::uuid(row.value(QStringLiteral("uuid")).toString()));
-    document->setName(row.value(QStringLiteral("name")).toString());
+    document->setUuid(row.uuidValue(QStringLiteral("uuid")));
+    document->setName(row.text(QStringLiteral("name")));
     document->setDeleteState(row.value(QStringLiteral("deleteState")).toInt());
-    document->setTimestampModified(SQLiteRow::utcTime(row.value(QStringLiteral("docDate"))));
-    document->setTimestampCreated(SQLiteRow::utcTime(row.value(QStringLiteral("timestampCreated"))));
+    document->setTimestampModified(row.utcTimeValue(QStringLiteral("docDate")));
+    document->setTimestampCreated(row.utcTimeValue(QStringLiteral("timestampCreated")));
     document->setNeedUpSync(row.value(QStringLiteral("needUpSync")).toBool());
-    document->setTimestampLastSync(SQLiteRow::utcTime(row.value(QStringLiteral("timestampLastSync"))));
+    document->setTimestampLastSync(row.utcTimeValue(QStringLiteral("timestampLastSync")));
 }
 
 QSqlQuery* SQLiteDcDocument::prepared(const QString& statement)
@@ -131,6 +132,7 @@ bool SQLiteDcDocument::selectByUuid(DcDocument* document, const QString& uuid)
     if (!document)
         return false;
     const QString key = uuid.isEmpty() ? document->uuid().toString() : uuid;
+    m_storage->ensureLowerCaseUuids();
     QSqlQuery query(m_storage->database());
     if (!query.prepare(selectByUuidText()))
         return false;
@@ -146,19 +148,32 @@ bool SQLiteDcDocument::selectByUuid(DcDocument* document, const QString& uuid)
 
 QList<DcDocument*> SQLiteDcDocument::selectAll()
 {
+    return selectAll(nullptr);
+}
+
+QList<DcDocument*> SQLiteDcDocument::selectAll(bool* upperCaseUuids)
+{
     QList<DcDocument*> documents;
-    QSqlQuery query(m_storage->database());
-    query.setForwardOnly(true);
-    if (!query.prepare(selectAllText()) || !query.exec())
+    SQLiteReader reader(m_storage->database(), selectAllText());
+    if (upperCaseUuids)
+        *upperCaseUuids = true;
+    if (!reader.isValid())
         return documents;
-    const SQLiteRow row(query);
-    while (query.next()) {
+    const SQLiteRow row(reader);
+    while (reader.next()) {
         DcDocument* document = createDocument(row);
-        if (!document)
+        if (!document) {
+            // A refused row is tidied all the same.
+            row.uuidValue(QStringLiteral("uuid"));
             continue;
+        }
+        document->setReadingStoredValues(true);
         readOwnColumns(row, document);
         readDocumentColumns(row, document);
+        document->setReadingStoredValues(false);
         documents.append(document);
     }
+    if (upperCaseUuids)
+        *upperCaseUuids = row.upperCaseUuidSeen() || !reader.isDone();
     return documents;
 }

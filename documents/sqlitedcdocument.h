@@ -21,6 +21,9 @@ public:
     bool insert(DcDocument* document) override;
     bool selectByUuid(DcDocument* document, const QString& uuid) override;
     QList<DcDocument*> selectAll() override;
+    // As selectAll; upperCaseUuids tells whether a row's uuid may be stored in upper case (also when
+    // the table could not be read to its end).
+    QList<DcDocument*> selectAll(bool* upperCaseUuids);
     bool update(DcDocument* document) override;
     bool remove(DcDocument* document) override;
 

@@ -1,6 +1,7 @@
 #include "sqliteinfolink.h"
 
 #include "dcdocument.h"
+#include "sqlitereader.h"
 #include "sqliterow.h"
 
 #include <QSqlQuery>
@@ -90,17 +91,37 @@ bool SQLiteInfoLink::deleteInfoLinks(const DcInfoLinkListUuid& links)
     return succeeded;
 }
 
-DcInfoLinkListUuid SQLiteInfoLink::select(const QString& uuid)
+DcInfoLinkListUuid SQLiteInfoLink::selectAllInfoLinks(bool* upperCaseUuids)
 {
     DcInfoLinkListUuid links;
-    QString statement = QStringLiteral("SELECT * FROM `BmDoc_InfoLinkTable`");
-    if (!uuid.isEmpty())
-        statement += QStringLiteral(" WHERE sourceUuid=:findUuid OR targetUuid=:findUuid");
-    QSqlQuery* query = prepared(statement);
+    if (upperCaseUuids)
+        *upperCaseUuids = true;
+    SQLiteReader reader(*database(), QStringLiteral("SELECT * FROM `BmDoc_InfoLinkTable`"));
+    if (!reader.isValid())
+        return links;
+    const SQLiteRow row(reader);
+    DcInfoLinkListUuid rows;
+    while (reader.next()) {
+        rows.append(
+            DcInfoLinkUuid(row.uuidValue(QStringLiteral("sourceUuid")), row.uuidValue(QStringLiteral("targetUuid")),
+                row.text(QStringLiteral("info")), row.text(QStringLiteral("displayInfo"))));
+    }
+    if (upperCaseUuids)
+        *upperCaseUuids = row.upperCaseUuidSeen() || !reader.isDone();
+    links.addAll(rows);
+    return links;
+}
+
+DcInfoLinkListUuid SQLiteInfoLink::select(const QString& uuid)
+{
+    if (uuid.isEmpty())
+        return selectAllInfoLinks();
+    DcInfoLinkListUuid links;
+    QSqlQuery* query = prepared(
+        QStringLiteral("SELECT * FROM `BmDoc_InfoLinkTable` WHERE sourceUuid=:findUuid OR targetUuid=:findUuid"));
     if (!query)
         return links;
-    if (!uuid.isEmpty())
-        query->bindValue(QStringLiteral(":findUuid"), uuid);
+    query->bindValue(QStringLiteral(":findUuid"), uuid);
     if (!query->exec())
         return links;
     const QSqlRecord columns = query->record();

@@ -22,4 +22,6 @@ public:
     bool deleteInfoLinks(const DcInfoLinkListUuid& links);
     // The rows naming uuid as source or target, every row for an empty text; equal rows count once.
     DcInfoLinkListUuid select(const QString& uuid);
+    // Every row, as select with an empty text; upperCaseUuids as SQLiteLink::selectAll sets it.
+    DcInfoLinkListUuid selectAllInfoLinks(bool* upperCaseUuids = nullptr);
 };

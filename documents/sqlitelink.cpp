@@ -1,6 +1,7 @@
 #include "sqlitelink.h"
 
 #include "dcdocument.h"
+#include "sqlitereader.h"
 #include "sqliterow.h"
 
 #include <QSet>
@@ -130,20 +131,22 @@ bool SQLiteLink::deleteLinks(const QUuid& source, const QList<QUuid>& targets)
     return succeeded;
 }
 
-DcInfoLinkListUuid SQLiteLink::selectAll()
+DcInfoLinkListUuid SQLiteLink::selectAll(bool* upperCaseUuids)
 {
     DcInfoLinkListUuid links;
-    QSqlQuery query(*m_database);
-    query.setForwardOnly(true);
-    if (!query.prepare(QStringLiteral("SELECT * FROM `BmDoc_LinkTable`")) || !query.exec())
+    if (upperCaseUuids)
+        *upperCaseUuids = true;
+    SQLiteReader reader(*m_database, QStringLiteral("SELECT * FROM `BmDoc_LinkTable`"));
+    if (!reader.isValid())
         return links;
-    const QSqlRecord columns = query.record();
-    const int source = columns.indexOf(QStringLiteral("sourceUuid"));
-    const int target = columns.indexOf(QStringLiteral("targetUuid"));
+    const SQLiteRow row(reader);
     DcInfoLinkListUuid rows;
-    while (query.next())
-        rows.append(DcInfoLinkUuid(SQLiteRow::uuid(query.value(source).toString()),
-            SQLiteRow::uuid(query.value(target).toString()), QString(), QString()));
+    while (reader.next()) {
+        rows.append(DcInfoLinkUuid(row.uuidValue(QStringLiteral("sourceUuid")),
+            row.uuidValue(QStringLiteral("targetUuid")), QString(), QString()));
+    }
+    if (upperCaseUuids)
+        *upperCaseUuids = row.upperCaseUuidSeen() || !reader.isDone();
     links.addAll(rows);
     return links;
 }

@@ -40,8 +40,10 @@ public:
     bool insertLinks(const QUuid& source, const QList<QUuid>& targets);
     // Deletes the rows between source and each uuid, in either direction.
     bool deleteLinks(const QUuid& source, const QList<QUuid>& targets);
-    // Every row as a link without info; a pair stored in both directions counts once.
-    DcInfoLinkListUuid selectAll();
+    // Every row as a link without info; a pair stored in both directions counts once. upperCaseUuids
+    // tells whether a row may hold a uuid in upper case (also when the table could not be read to its
+    // end).
+    DcInfoLinkListUuid selectAll(bool* upperCaseUuids = nullptr);
     // The partners stored for uuid: targets of its rows as source, then sources of its rows as target.
     QList<QUuid> linkedUuids(const QUuid& uuid);
 

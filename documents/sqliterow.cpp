@@ -1,15 +1,29 @@
 #include "sqliterow.h"
 
+#include "sqlitereader.h"
+
+#include <QDebug>
 #include <QSqlRecord>
 
 namespace {
 
+// One character of a UTF-16 or of a UTF-8 text; in the latter only ASCII matters here.
+char16_t unitAt(QStringView text, qsizetype index)
+{
+    return text[index].unicode();
+}
+
+char16_t unitAt(QByteArrayView text, qsizetype index)
+{
+    return static_cast<unsigned char>(text[index]);
+}
+
 // The value of count decimal digits at position; -1 when one of them is no digit.
-int digits(QStringView text, qsizetype position, qsizetype count)
+template<typename View> int digits(View text, qsizetype position, qsizetype count)
 {
     int result = 0;
     for (qsizetype index = position; index < position + count; ++index) {
-        const char16_t character = text[index].unicode();
+        const char16_t character = unitAt(text, index);
         if (character < u'0' || character > u'9')
             return -1;
         result = result * 10 + (character - u'0');
@@ -17,30 +31,10 @@ int digits(QStringView text, qsizetype position, qsizetype count)
     return result;
 }
 
-// The value of count hexadecimal digits at position; false when one of them is none.
-bool hexDigits(QStringView text, qsizetype position, qsizetype count, quint32& result)
-{
-    result = 0;
-    for (qsizetype index = position; index < position + count; ++index) {
-        const char16_t character = text[index].unicode();
-        quint32 value = 0;
-        if (character >= u'0' && character <= u'9')
-            value = character - u'0';
-        else if (character >= u'a' && character <= u'f')
-            value = character - u'a' + 10;
-        else if (character >= u'A' && character <= u'F')
-            value = character - u'A' + 10;
-        else
-            return false;
-        result = result * 16 + value;
-    }
-    return true;
-}
-
 // "yyyy-MM-dd" at the start of the text, or an invalid date.
-QDate plainDate(QStringView text)
+template<typename View> QDate plainDate(View text)
 {
-    if (text.size() < 10 || text[4] != u'-' || text[7] != u'-')
+    if (text.size() < 10 || unitAt(text, 4) != u'-' || unitAt(text, 7) != u'-')
         return {};
     const int year = digits(text, 0, 4);
     const int month = digits(text, 5, 2);
@@ -50,19 +44,152 @@ QDate plainDate(QStringView text)
     return QDate(year, month, day);
 }
 
+// A time in the written form "yyyy-MM-ddTHH:mm:ss.zzzZ"; invalid for any other text.
+template<typename View> QDateTime writtenTime(View text)
+{
+    if (text.size() != 24 || unitAt(text, 10) != u'T' || unitAt(text, 13) != u':' || unitAt(text, 16) != u':'
+        || unitAt(text, 19) != u'.' || unitAt(text, 23) != u'Z')
+        return {};
+    const QDate date = plainDate(text);
+    const int hour = digits(text, 11, 2);
+    const int minute = digits(text, 14, 2);
+    const int second = digits(text, 17, 2);
+    const int millisecond = digits(text, 20, 3);
+    if (!date.isValid() || hour < 0 || minute < 0 || second < 0 || millisecond < 0)
+        return {};
+    const QTime time(hour, minute, second, millisecond);
+    if (!time.isValid())
+        return {};
+    return QDateTime(date, time, Qt::UTC);
+}
+
+// The value of a hexadecimal digit, with 16 added for an upper-case letter; -1 for anything else.
+struct HexDigits
+{
+    signed char values[128] = {};
+    constexpr HexDigits()
+    {
+        for (signed char& value : values)
+            value = -1;
+        for (int digit = 0; digit < 10; ++digit)
+            values['0' + digit] = static_cast<signed char>(digit);
+        for (int letter = 0; letter < 6; ++letter) {
+            values['a' + letter] = static_cast<signed char>(10 + letter);
+            values['A' + letter] = static_cast<signed char>(16 + 10 + letter);
+        }
+    }
+};
+
+int hexDigit(char16_t character)
+{
+    static constexpr HexDigits digits;
+    return character < 128 ? digits.values[character] : -1;
+}
+
+// A uuid in the written form "{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}", digits in either case; the null
+// uuid with read false for any other text. upperCase tells whether a digit was an upper-case letter.
+template<typename View> QUuid bracedUuid(View text, bool& read, bool& upperCase)
+{
+    read = false;
+    upperCase = false;
+    if (text.size() != 38 || unitAt(text, 0) != u'{' || unitAt(text, 9) != u'-' || unitAt(text, 14) != u'-'
+        || unitAt(text, 19) != u'-' || unitAt(text, 24) != u'-' || unitAt(text, 37) != u'}')
+        return {};
+    // The positions of the 32 digits, two to a byte of the uuid in its written order.
+    static constexpr qsizetype positions[32] = { 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 15, 16, 17, 18, 20, 21, 22, 23,
+        25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36 };
+    char bytes[16];
+    int marks = 0;
+    for (int index = 0; index < 16; ++index) {
+        const int high = hexDigit(unitAt(text, positions[2 * index]));
+        const int low = hexDigit(unitAt(text, positions[2 * index + 1]));
+        if (high < 0 || low < 0)
+            return {};
+        marks |= high | low;
+        bytes[index] = static_cast<char>(((high & 15) << 4) | (low & 15));
+    }
+    read = true;
+    upperCase = (marks & 16) != 0;
+    return QUuid::fromRfc4122(QByteArrayView(bytes, 16));
+}
+
 } // namespace
 
 SQLiteRow::SQLiteRow(const QSqlQuery& query)
-    : m_query(query)
+    : m_query(&query)
 { }
+
+SQLiteRow::SQLiteRow(const SQLiteReader& reader)
+    : m_reader(&reader)
+{ }
+
+int SQLiteRow::position(const QString& name) const
+{
+    const qsizetype count = m_positions.size();
+    for (qsizetype tried = 0; tried < count; ++tried) {
+        const qsizetype index = (m_nextPosition + tried) % count;
+        if (m_positions.at(index).first == name) {
+            m_nextPosition = index + 1;
+            return m_positions.at(index).second;
+        }
+    }
+    const int column = m_query ? m_query->record().indexOf(name) : m_reader->indexOf(name);
+    m_positions.append({ name, column });
+    m_nextPosition = m_positions.size();
+    return column;
+}
 
 QVariant SQLiteRow::value(const QString& name) const
 {
-    auto found = m_positions.constFind(name);
-    if (found == m_positions.cend())
-        found = m_positions.insert(name, m_query.record().indexOf(name));
-    // A name the statement lacks gets the query's own answer and warning.
-    return found.value() >= 0 ? m_query.value(found.value()) : m_query.value(name);
+    const int column = position(name);
+    if (m_query) {
+        // A name the statement lacks gets the query's own answer and warning.
+        return column >= 0 ? m_query->value(column) : m_query->value(name);
+    }
+    if (column < 0) {
+        qWarning() << "SQLiteRow::value: unknown field name" << name;
+        return {};
+    }
+    return m_reader->value(column);
+}
+
+QUuid SQLiteRow::uuidValue(const QString& name) const
+{
+    const int column = m_reader ? position(name) : -1;
+    QByteArrayView text;
+    if (column >= 0 && m_reader->text(column, text)) {
+        // The written form holds no letter but hexadecimal digits.
+        bool read = false;
+        bool upperCase = false;
+        const QUuid uuid = bracedUuid(text, read, upperCase);
+        m_upperCaseUuid = m_upperCaseUuid || upperCase || !read;
+        if (read)
+            return uuid;
+    } else if (m_reader) {
+        m_upperCaseUuid = m_upperCaseUuid || column < 0 || !m_reader->isNull(column);
+    }
+    return uuid(value(name).toString());
+}
+
+QDateTime SQLiteRow::utcTimeValue(const QString& name) const
+{
+    const int column = m_reader ? position(name) : -1;
+    QByteArrayView text;
+    if (column >= 0 && m_reader->text(column, text)) {
+        const QDateTime time = writtenTime(text);
+        if (time.isValid())
+            return time;
+    }
+    return utcTime(value(name));
+}
+
+QString SQLiteRow::text(const QString& name) const
+{
+    const int column = m_reader ? position(name) : -1;
+    QByteArrayView text;
+    if (column >= 0 && m_reader->text(column, text))
+        return QString::fromUtf8(text);
+    return value(name).toString();
 }
 
 QDateTime SQLiteRow::utcTime(const QVariant& value)
@@ -72,19 +199,9 @@ QDateTime SQLiteRow::utcTime(const QVariant& value)
     const QString text = value.toString();
     // The written form is read directly; everything else, and whatever that reading refuses, goes
     // through the general parser.
-    if (text.size() == 24 && text[10] == u'T' && text[13] == u':' && text[16] == u':' && text[19] == u'.'
-        && text[23] == u'Z') {
-        const QDate date = plainDate(text);
-        const int hour = digits(text, 11, 2);
-        const int minute = digits(text, 14, 2);
-        const int second = digits(text, 17, 2);
-        const int millisecond = digits(text, 20, 3);
-        if (date.isValid() && hour >= 0 && minute >= 0 && second >= 0 && millisecond >= 0) {
-            const QTime time(hour, minute, second, millisecond);
-            if (time.isValid())
-                return QDateTime(date, time, Qt::UTC);
-        }
-    }
+    const QDateTime written = writtenTime(QStringView(text));
+    if (written.isValid())
+        return written;
     const QDateTime time = QDateTime::fromString(text, Qt::ISODateWithMs);
     if (!time.isValid())
         return {};
@@ -93,21 +210,10 @@ QDateTime SQLiteRow::utcTime(const QVariant& value)
 
 QUuid SQLiteRow::uuid(QStringView text)
 {
-    if (text.size() == 38 && text[0] == u'{' && text[9] == u'-' && text[14] == u'-' && text[19] == u'-'
-        && text[24] == u'-' && text[37] == u'}') {
-        quint32 parts[11] = {};
-        // The positions and lengths of the groups: 8-4-4-4-12 digits, the last two groups byte by byte.
-        static constexpr qsizetype positions[11] = { 1, 10, 15, 20, 22, 25, 27, 29, 31, 33, 35 };
-        static constexpr qsizetype lengths[11] = { 8, 4, 4, 2, 2, 2, 2, 2, 2, 2, 2 };
-        bool read = true;
-        for (int part = 0; part < 11 && read; ++part)
-            read = hexDigits(text, positions[part], lengths[part], parts[part]);
-        if (read) {
-            return QUuid(parts[0], ushort(parts[1]), ushort(parts[2]), uchar(parts[3]), uchar(parts[4]),
-                uchar(parts[5]), uchar(parts[6]), uchar(parts[7]), uchar(parts[8]), uchar(parts[9]), uchar(parts[10]));
-        }
-    }
-    return QUuid::fromString(text);
+    bool read = false;
+    bool upperCase = false;
+    const QUuid uuid = bracedUuid(text, read, upperCase);
+    return read ? uuid : QUuid::fromString(text);
 }
 
 QDate SQLiteRow::isoDate(QStringView text)

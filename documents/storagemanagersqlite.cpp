@@ -25,6 +25,7 @@
 #include <QTextStream>
 #include <QUuid>
 
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -123,24 +124,54 @@ int StorageManagerSQLite::open(
         return CreateFailed;
     }
 
-    // Without them the file is still read and written correctly, only slower and without finding rows
-    // whose uuid an older program stored in upper case; a commit reports such rows as failures.
-    if (!tidyOpenedFile())
+    // Without them the file is still read and written correctly, only slower.
+    if (!addLinkIndexes())
         qDebug() << "cant tidy database (init) " << m_connection.lastError().text();
+    // Only a file an older program wrote can hold upper-case uuids. Reading every row finds them at no
+    // extra cost, so they are looked for while all documents load, or else before the first statement
+    // that looks a row up by its uuid.
+    m_uuidsLowerCase = !existed || inMemory;
     createHandlers();
     return Success;
 }
 
-bool StorageManagerSQLite::tidyOpenedFile()
+bool StorageManagerSQLite::runInTransaction(const char* const* statements, std::size_t count)
 {
+    if (!m_connection.transaction())
+        return false;
+    for (std::size_t index = 0; index < count; ++index) {
+        QSqlQuery query(m_connection);
+        if (!query.exec(QLatin1String(statements[index]))) {
+            m_connection.rollback();
+            return false;
+        }
+    }
+    if (!m_connection.commit()) {
+        m_connection.rollback();
+        return false;
+    }
+    return true;
+}
+
+bool StorageManagerSQLite::addLinkIndexes()
+{
+    // Every link writer looks rows up by one uuid column; older programs ignore the indexes.
     static const char* const statements[] = {
-        // Every link writer looks rows up by one uuid column; older programs ignore the indexes.
         "CREATE INDEX IF NOT EXISTS BmDoc_LinkTable_sourceUuid ON BmDoc_LinkTable (sourceUuid)",
         "CREATE INDEX IF NOT EXISTS BmDoc_LinkTable_targetUuid ON BmDoc_LinkTable (targetUuid)",
         "CREATE INDEX IF NOT EXISTS BmDoc_InfoLinkTable_sourceUuid ON BmDoc_InfoLinkTable (sourceUuid)",
         "CREATE INDEX IF NOT EXISTS BmDoc_InfoLinkTable_targetUuid ON BmDoc_InfoLinkTable (targetUuid)",
-        // The statements bind uuids in lower case and compare exactly. A row whose lower-case uuid is
-        // taken already keeps its own.
+    };
+    return runInTransaction(statements, std::size(statements));
+}
+
+bool StorageManagerSQLite::ensureLowerCaseUuids()
+{
+    if (m_uuidsLowerCase || !m_connection.isOpen())
+        return true;
+    // The statements bind uuids in lower case and compare exactly. A row whose lower-case uuid is
+    // taken already keeps its own.
+    static const char* const statements[] = {
         "UPDATE OR IGNORE BmDoc_Beleg SET uuid=lower(uuid) WHERE uuid<>lower(uuid)",
         "UPDATE OR IGNORE BmDoc_Steuerfall SET uuid=lower(uuid) WHERE uuid<>lower(uuid)",
         "UPDATE OR IGNORE BmDoc_Kategorie SET uuid=lower(uuid) WHERE uuid<>lower(uuid)",
@@ -152,20 +183,13 @@ bool StorageManagerSQLite::tidyOpenedFile()
         "UPDATE BmDoc_InfoLinkTable SET sourceUuid=lower(sourceUuid) WHERE sourceUuid<>lower(sourceUuid)",
         "UPDATE BmDoc_InfoLinkTable SET targetUuid=lower(targetUuid) WHERE targetUuid<>lower(targetUuid)",
     };
-    if (!m_connection.transaction())
-        return false;
-    for (const char* statement : statements) {
-        QSqlQuery query(m_connection);
-        if (!query.exec(QLatin1String(statement))) {
-            m_connection.rollback();
-            return false;
-        }
-    }
-    if (!m_connection.commit()) {
-        m_connection.rollback();
-        return false;
-    }
-    return true;
+    // Tried once per opened file. Without it the rows of such uuids are not found; a commit reports
+    // them as failures.
+    m_uuidsLowerCase = true;
+    if (runInTransaction(statements, std::size(statements)))
+        return true;
+    qDebug() << "cant tidy database " << m_connection.lastError().text();
+    return false;
 }
 
 void StorageManagerSQLite::createHandlers()
@@ -279,6 +303,8 @@ bool StorageManagerSQLite::runScript(const QString& resourcePath, bool ownTransa
 
 bool StorageManagerSQLite::close()
 {
+    // A file that was opened but never read is tidied all the same.
+    ensureLowerCaseUuids();
     for (SQLiteDcDocument* handler : std::as_const(m_handlers))
         handler->releaseStatements();
     if (m_labelHandler)
@@ -294,8 +320,11 @@ bool StorageManagerSQLite::loadAll(QList<DcDocument*>& documents)
     // same two documents count as one record in a single list, and the second of them would be lost.
     DcDocLinkHelper plainLinks(nullptr);
     DcDocLinkHelper infoLinks(nullptr);
+    bool upperCaseUuids = false;
     auto take = [&](SQLiteDcDocument* handler) {
-        const QList<DcDocument*> loaded = handler->selectAll();
+        bool upperCase = false;
+        const QList<DcDocument*> loaded = handler->selectAll(&upperCase);
+        upperCaseUuids = upperCaseUuids || upperCase;
         for (DcDocument* document : loaded) {
             plainLinks.registerDocument(document->uuid(), document);
             infoLinks.registerDocument(document->uuid(), document);
@@ -307,12 +336,21 @@ bool StorageManagerSQLite::loadAll(QList<DcDocument*>& documents)
     if (m_labelHandler)
         take(m_labelHandler.get());
 
+    bool upperCase = false;
     SQLiteLink linkReader(&m_connection);
-    plainLinks.addInfoLinks(linkReader.selectAll());
+    plainLinks.addInfoLinks(linkReader.selectAll(&upperCase));
+    upperCaseUuids = upperCaseUuids || upperCase;
     SQLiteInfoLink infoLinkReader(&m_connection);
-    infoLinks.addInfoLinks(infoLinkReader.select(QString()));
+    infoLinks.addInfoLinks(infoLinkReader.selectAllInfoLinks(&upperCase));
+    upperCaseUuids = upperCaseUuids || upperCase;
     plainLinks.resolve(true);
     infoLinks.resolve(true);
+
+    // Every row has been read: its uuids in memory are the same in either case, and the file needs
+    // tidying only when a row holds one in upper case.
+    if (!upperCaseUuids)
+        m_uuidsLowerCase = true;
+    ensureLowerCaseUuids();
     return true;
 }
 
@@ -349,6 +387,7 @@ bool StorageManagerSQLite::commit()
 {
     if (m_pendingNew.isEmpty() && m_pendingModified.isEmpty() && m_pendingDeleted.isEmpty())
         return true;
+    ensureLowerCaseUuids();
     if (!m_connection.isOpen() || !m_connection.transaction())
         return false;
 

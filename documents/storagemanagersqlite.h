@@ -7,6 +7,7 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <cstddef>
 #include <memory>
 
 class SQLiteDcDocument;
@@ -76,6 +77,10 @@ public:
     bool runScript(const QString& resourcePath, bool ownTransaction = false);
 
     SQLiteDcDocument* handlerFor(int docType) const;
+    // Writes the uuids that an older program stored in upper case in lower case, unless the file is
+    // known to hold none; tried once per opened file, in one transaction that changes nothing when it
+    // fails. False only when that try failed.
+    bool ensureLowerCaseUuids();
     // While a commit runs, a file document's file is removed only once the commit has reached the
     // file: true, and the removal is noted. Outside a commit false, and the caller removes the file.
     bool deferFileRemoval(DcDocAsset* asset);
@@ -91,8 +96,10 @@ private:
     // Runs the scripts in one transaction and checks the version reached; rolls back on failure.
     bool runStep(const QStringList& scripts, int targetVersion);
     void createHandlers();
-    // Indexes of the link tables and lower-case uuids; one transaction, nothing changed on failure.
-    bool tidyOpenedFile();
+    // The statements in one transaction; nothing changed on failure.
+    bool runInTransaction(const char* const* statements, std::size_t count);
+    // Indexes of the link tables; one transaction, nothing changed on failure.
+    bool addLinkIndexes();
     void forget(DcDocument* document);
 
     QSet<DcDocument*> m_pendingNew;
@@ -101,6 +108,8 @@ private:
     // Documents told as added that have no row yet: an update or delete of them writes no row.
     QSet<DcDocument*> m_unstored;
     bool m_committing = false;
+    // Known to hold no upper-case uuids, or the tidy-up was tried.
+    bool m_uuidsLowerCase = false;
     QList<DcDocAsset*> m_filesToRemove;
     QMap<int, SQLiteDcDocument*> m_handlers;
     std::unique_ptr<SQLiteDcDocument> m_labelHandler;

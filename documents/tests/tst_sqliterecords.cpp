@@ -8,6 +8,7 @@
 #include "sqlitedcdocbeleg.h"
 #include "sqliteinfolink.h"
 #include "sqlitelink.h"
+#include "sqlitereader.h"
 #include "sqliterow.h"
 #include "storagemanagersqlite.h"
 #include "testsandbox.h"
@@ -94,6 +95,8 @@ private Q_SLOTS:
     void storedTextsReadAsTheGeneralParsersReadThem_data();
     void storedTextsReadAsTheGeneralParsersReadThem();
     void columnsAreReadByNameOnEveryRow();
+    void readerGivesWhatTheDriverGives_data();
+    void readerGivesWhatTheDriverGives();
 
 private:
     QString directory() const { return m_sandbox->filePath(QStringLiteral("data")); }
@@ -663,26 +666,92 @@ void TestSQLiteRecords::storedTextsReadAsTheGeneralParsersReadThem()
     QCOMPARE(SQLiteRow::isoDate(text), QDate::fromString(text.left(10), Qt::ISODate));
     QCOMPARE(SQLiteRow::uuid(text), QUuid::fromString(text));
     QVERIFY(!SQLiteRow::utcTime(QVariant(QMetaType::fromType<QString>())).isValid());
+
+    // Read straight from a stored row, the text gives the same.
+    SQLiteReader reader(m_storage->database(), QStringLiteral("SELECT '%1' AS stored").arg(text));
+    QVERIFY(reader.next());
+    const SQLiteRow row(reader);
+    QCOMPARE(row.text(QStringLiteral("stored")), text);
+    QCOMPARE(row.uuidValue(QStringLiteral("stored")), QUuid::fromString(text));
+    const QDateTime stored = row.utcTimeValue(QStringLiteral("stored"));
+    QCOMPARE(stored, expected);
+    QCOMPARE(stored.timeSpec(), expected.timeSpec());
 }
 
 void TestSQLiteRecords::columnsAreReadByNameOnEveryRow()
 {
+    const QString statement = QStringLiteral("SELECT 1 AS first, 'a' AS second UNION ALL SELECT 2, 'b' UNION ALL "
+                                             "SELECT 3, NULL ORDER BY 1");
     QSqlQuery query(m_storage->database());
-    QVERIFY(query.exec(QStringLiteral("SELECT 1 AS first, 'a' AS second UNION ALL SELECT 2, 'b' UNION ALL "
-                                      "SELECT 3, NULL ORDER BY 1")));
-    const SQLiteRow row(query);
-    QStringList read;
-    while (query.next()) {
-        // The names in another order than the columns, and once a name the statement lacks.
-        const QVariant second = row.value(QStringLiteral("second"));
-        read.append(row.value(QStringLiteral("first")).toString() + QLatin1Char('|')
-            + (second.isNull() ? QStringLiteral("NULL") : second.toString()));
-        if (read.size() == 2) {
-            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("third")));
-            QVERIFY(!row.value(QStringLiteral("third")).isValid());
+    QVERIFY(query.exec(statement));
+    SQLiteReader reader(m_storage->database(), statement);
+    // The rows of the driver and the rows read directly alike.
+    for (const bool direct : { false, true }) {
+        const SQLiteRow row = direct ? SQLiteRow(reader) : SQLiteRow(query);
+        QStringList read;
+        while (direct ? reader.next() : query.next()) {
+            // The names in another order than the columns, and once a name the statement lacks.
+            const QVariant second = row.value(QStringLiteral("second"));
+            read.append(row.value(QStringLiteral("first")).toString() + QLatin1Char('|')
+                + (second.isNull() ? QStringLiteral("NULL") : second.toString()));
+            if (read.size() == 2) {
+                QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("third")));
+                QVERIFY(!row.value(QStringLiteral("third")).isValid());
+            }
         }
+        QCOMPARE(read, QStringList({ "1|a", "2|b", "3|NULL" }));
     }
-    QCOMPARE(read, QStringList({ "1|a", "2|b", "3|NULL" }));
+}
+
+void TestSQLiteRecords::readerGivesWhatTheDriverGives_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("whole number") << QStringLiteral("42");
+    QTest::newRow("large whole number") << QStringLiteral("9007199254740993");
+    QTest::newRow("negative") << QStringLiteral("-7");
+    QTest::newRow("real") << QStringLiteral("19.5");
+    QTest::newRow("text") << QStringLiteral("'Handwerkerrechnung Küche'");
+    QTest::newRow("text beyond the first plane") << QStringLiteral("'Beleg \U0001F9FE'");
+    QTest::newRow("empty text") << QStringLiteral("''");
+    QTest::newRow("number as text") << QStringLiteral("'19,5'");
+    QTest::newRow("null") << QStringLiteral("NULL");
+    QTest::newRow("blob") << QStringLiteral("x'00ff41'");
+    QTest::newRow("empty blob") << QStringLiteral("x''");
+    QTest::newRow("upper-case uuid") << QStringLiteral("'{6F1C9B2E-4D3A-4B5C-8E7F-0A1B2C3D4E5F}'");
+    QTest::newRow("uuid as blob") << QStringLiteral("CAST('{6f1c9b2e-4d3a-4b5c-8e7f-0a1b2c3d4e5f}' AS BLOB)");
+    QTest::newRow("time") << QStringLiteral("'2025-03-04T05:06:07.089Z'");
+    QTest::newRow("time with offset") << QStringLiteral("'2025-01-01T10:00:00.000+01:00'");
+}
+
+void TestSQLiteRecords::readerGivesWhatTheDriverGives()
+{
+    QFETCH(QString, stored);
+    const QString statement = QStringLiteral("SELECT %1 AS stored, 1 AS other").arg(stored);
+    QSqlQuery query(m_storage->database());
+    query.setForwardOnly(true);
+    QVERIFY(query.exec(statement));
+    QVERIFY(query.next());
+    SQLiteReader reader(m_storage->database(), statement);
+    QVERIFY(reader.isValid());
+    QVERIFY(reader.next());
+    const SQLiteRow driverRow(query);
+    const SQLiteRow readerRow(reader);
+    const QString name = QStringLiteral("stored");
+
+    const QVariant expected = driverRow.value(name);
+    const QVariant value = readerRow.value(name);
+    QCOMPARE(value.metaType(), expected.metaType());
+    QCOMPARE(value.isNull(), expected.isNull());
+    QCOMPARE(value, expected);
+    QCOMPARE(readerRow.value(QStringLiteral("OTHER")), driverRow.value(QStringLiteral("OTHER")));
+    QCOMPARE(readerRow.text(name), expected.toString());
+    QCOMPARE(readerRow.text(name).isNull(), expected.toString().isNull());
+    QCOMPARE(readerRow.uuidValue(name), SQLiteRow::uuid(expected.toString()));
+    QCOMPARE(readerRow.utcTimeValue(name), SQLiteRow::utcTime(expected));
+    QCOMPARE(driverRow.uuidValue(name), SQLiteRow::uuid(expected.toString()));
+    QCOMPARE(driverRow.utcTimeValue(name), SQLiteRow::utcTime(expected));
+    QVERIFY(!reader.next());
+    QVERIFY(reader.isDone());
 }
 
 QTEST_GUILESS_MAIN(TestSQLiteRecords)

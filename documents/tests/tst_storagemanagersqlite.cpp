@@ -1,3 +1,4 @@
+#include "dcdocument.h"
 #include "storagemanagersqlite.h"
 #include "testsandbox.h"
 
@@ -143,6 +144,8 @@ private Q_SLOTS:
     void failedStepResumesAtNextOpening();
     void propertiesAreText();
     void openingAddsLinkIndexesAndLowerCaseUuids();
+    void loadingLowerCasesUuidsOfEveryTable_data();
+    void loadingLowerCasesUuidsOfEveryTable();
     void inMemoryDatabase();
 
 private:
@@ -528,6 +531,75 @@ void TestStorageManagerSQLite::openingAddsLinkIndexesAndLowerCaseUuids()
     // No change of version: older programs read the file as before.
     QCOMPARE(inspector.value("SELECT propertyValue FROM Property WHERE propertyKey='databaseVersion'"),
         QStringLiteral("22003"));
+}
+
+void TestStorageManagerSQLite::loadingLowerCasesUuidsOfEveryTable_data()
+{
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<QString>("check");
+    QTest::addColumn<QString>("expected");
+    const QString upper = QStringLiteral("{5A1B2C3D-0000-4000-8000-00000000ABCD}");
+    const QString lower = QStringLiteral("{5a1b2c3d-0000-4000-8000-00000000abcd}");
+    const QString other = QStringLiteral("{0b0b0b0b-0000-4000-8000-000000000001}");
+    const struct
+    {
+        const char* name;
+        const char* table;
+        const char* columns;
+        const char* values;
+    } documentTables[] = {
+        { "receipt", "BmDoc_Beleg", "docType", "3" },
+        { "tax case", "BmDoc_Steuerfall", "docType", "7" },
+        { "category", "BmDoc_Kategorie", "docType", "1" },
+        { "person", "BmDoc_Person", "docType", "2" },
+        { "label", "BmDoc_Label", "docType", "5" },
+        { "file", "BmDoc_Asset", "docType, targetDocType", "4, 3" },
+    };
+    for (const auto& table : documentTables) {
+        QTest::newRow(table.name) << QStringLiteral("INSERT INTO %1 (uuid, %2) VALUES ('%3', %4)")
+                                         .arg(QLatin1String(table.table), QLatin1String(table.columns), upper,
+                                             QLatin1String(table.values))
+                                  << QStringLiteral("SELECT uuid FROM %1 WHERE name IS NULL").arg(table.table) << lower;
+    }
+    // Another form than the one written: it is tidied as well.
+    QTest::newRow("receipt without braces")
+        << QStringLiteral("INSERT INTO BmDoc_Beleg (uuid, docType) VALUES ('5A1B2C3D-0000-4000-8000-00000000ABCD', 3)")
+        << QStringLiteral("SELECT uuid FROM BmDoc_Beleg WHERE name IS NULL")
+        << QStringLiteral("5a1b2c3d-0000-4000-8000-00000000abcd");
+    const QString link = QStringLiteral("INSERT INTO BmDoc_LinkTable (sourceUuid, targetUuid) VALUES ('%1', '%2')");
+    const QString linkCheck = QStringLiteral("SELECT sourceUuid || targetUuid FROM BmDoc_LinkTable");
+    QTest::newRow("link source") << link.arg(upper, other) << linkCheck << lower + other;
+    QTest::newRow("link target") << link.arg(other, upper) << linkCheck << other + lower;
+    const QString infoLink = QStringLiteral(
+        "INSERT INTO BmDoc_InfoLinkTable (sourceUuid, targetUuid, info) VALUES ('%1', '%2', 'Zeile 5')");
+    const QString infoLinkCheck = QStringLiteral("SELECT sourceUuid || targetUuid FROM BmDoc_InfoLinkTable");
+    QTest::newRow("info link source") << infoLink.arg(upper, other) << infoLinkCheck << lower + other;
+    QTest::newRow("info link target") << infoLink.arg(other, upper) << infoLinkCheck << other + lower;
+}
+
+void TestStorageManagerSQLite::loadingLowerCasesUuidsOfEveryTable()
+{
+    QFETCH(QString, row);
+    QFETCH(QString, check);
+    QFETCH(QString, expected);
+    {
+        StorageManagerSQLite storage;
+        QCOMPARE(storage.init(directory(), databaseName, createScript), 0);
+        storage.close();
+    }
+    {
+        Inspector inspector(databasePath());
+        QVERIFY(inspector.exec(row));
+    }
+    // Loading finds the row while it reads every table, and the file has it in lower case before it closes.
+    StorageManagerSQLite storage;
+    QCOMPARE(storage.init(directory(), databaseName, createScript), 0);
+    QList<DcDocument*> documents;
+    QVERIFY(storage.loadAll(documents));
+    qDeleteAll(documents);
+    Inspector inspector(databasePath());
+    QCOMPARE(inspector.value(check), expected);
+    storage.close();
 }
 
 void TestStorageManagerSQLite::inMemoryDatabase()
