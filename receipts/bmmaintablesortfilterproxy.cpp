@@ -3,7 +3,10 @@
 #include "bmfilter.h"
 #include "dcdocument.h"
 
+#include <algorithm>
+
 #include <QHeaderView>
+#include <QMetaType>
 #include <QTableView>
 
 namespace {
@@ -38,6 +41,21 @@ bool BMMainTableSortFilterProxy::filterAcceptsRow(int sourceRow, const QModelInd
 
 bool BMMainTableSortFilterProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const
 {
+    const SortKey* leftKey = sortKey(left);
+    const SortKey* rightKey = sortKey(right);
+    if (leftKey && rightKey) {
+        if (m_newFirst && leftKey->isNew != rightKey->isNew)
+            return leftKey->isNew;
+        if (left.column() == 1 && leftKey->linked != rightKey->linked)
+            return leftKey->linked;
+        // Two texts compare as QSortFilterProxyModel::lessThan compares them.
+        if (leftKey->isText && rightKey->isText) {
+            if (isSortLocaleAware())
+                return leftKey->text.localeAwareCompare(rightKey->text) < 0;
+            return leftKey->text.compare(rightKey->text, sortCaseSensitivity()) < 0;
+        }
+        return QSortFilterProxyModel::lessThan(left, right);
+    }
     if (m_newFirst) {
         const DcDocument* leftDocument = left.data(DocumentRole).value<DcDocument*>();
         const DcDocument* rightDocument = right.data(DocumentRole).value<DcDocument*>();
@@ -63,4 +81,49 @@ void BMMainTableSortFilterProxy::sortNewFirst(QTableView* view)
     const QHeaderView* header = view->horizontalHeader();
     view->sortByColumn(header->sortIndicatorSection(), header->sortIndicatorOrder());
     m_newFirst = false;
+}
+
+void BMMainTableSortFilterProxy::sort(int column, Qt::SortOrder order)
+{
+    QAbstractItemModel* source = sourceModel();
+    if (!source || column < 0 || column >= source->columnCount()) {
+        TableProxyRowSelectionCheckbox::sort(column, order);
+        return;
+    }
+    // The proxy maps its columns one to one, so the proxy column is the source column. A sort makes
+    // about n log n comparisons of the rows that pass the filter; the values they read are taken
+    // from those rows once.
+    std::vector<SortKey> keys(size_t(std::max(source->rowCount(), 0)));
+    for (int proxyRow = 0, rows = rowCount(); proxyRow < rows; ++proxyRow) {
+        const QModelIndex index = mapToSource(this->index(proxyRow, column));
+        if (!index.isValid() || size_t(index.row()) >= keys.size())
+            continue;
+        SortKey& key = keys[size_t(index.row())];
+        key.keyed = true;
+        const QVariant value = index.data(sortRole());
+        if (value.typeId() == QMetaType::QString) {
+            key.text = value.toString();
+            key.isText = true;
+        }
+        if (m_newFirst) {
+            const DcDocument* document = index.data(DocumentRole).value<DcDocument*>();
+            key.isNew = document && document->isUntouchedNew();
+        }
+        if (column == 1)
+            key.linked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+    }
+    m_sortKeys = std::move(keys);
+    m_sortKeyColumn = column;
+    TableProxyRowSelectionCheckbox::sort(column, order);
+    m_sortKeyColumn = -1;
+    m_sortKeys.clear();
+}
+
+const BMMainTableSortFilterProxy::SortKey* BMMainTableSortFilterProxy::sortKey(const QModelIndex& sourceIndex) const
+{
+    if (m_sortKeyColumn < 0 || sourceIndex.model() != sourceModel() || sourceIndex.column() != m_sortKeyColumn
+        || sourceIndex.row() < 0 || size_t(sourceIndex.row()) >= m_sortKeys.size())
+        return nullptr;
+    const SortKey& key = m_sortKeys[size_t(sourceIndex.row())];
+    return key.keyed ? &key : nullptr;
 }
