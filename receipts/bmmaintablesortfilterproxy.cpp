@@ -11,6 +11,24 @@
 
 namespace {
 constexpr int DocumentRole = Qt::UserRole + 1;
+
+// Folds every UTF-16 unit on its own, as QString::compare without regard to case does before it
+// compares unit by unit; two folded texts then compare with regard to case in the same order. False
+// for a text with surrogates, whose pairs that comparison folds together.
+bool foldUnits(const QString& text, QString* folded)
+{
+    folded->resize(text.size());
+    QChar* out = folded->data();
+    for (qsizetype index = 0; index < text.size(); ++index) {
+        const QChar unit = text.at(index);
+        if (unit.isSurrogate()) {
+            folded->clear();
+            return false;
+        }
+        out[index] = unit.toCaseFolded();
+    }
+    return true;
+}
 } // namespace
 
 BMMainTableSortFilterProxy::BMMainTableSortFilterProxy(BMFilter* filter, QTableView* view)
@@ -52,6 +70,8 @@ bool BMMainTableSortFilterProxy::lessThan(const QModelIndex& left, const QModelI
         if (leftKey->isText && rightKey->isText) {
             if (isSortLocaleAware())
                 return leftKey->text.localeAwareCompare(rightKey->text) < 0;
+            if (leftKey->isFolded && rightKey->isFolded)
+                return leftKey->folded.compare(rightKey->folded, Qt::CaseSensitive) < 0;
             return leftKey->text.compare(rightKey->text, sortCaseSensitivity()) < 0;
         }
         return QSortFilterProxyModel::lessThan(left, right);
@@ -94,6 +114,7 @@ void BMMainTableSortFilterProxy::sort(int column, Qt::SortOrder order)
     // about n log n comparisons of the rows that pass the filter; the values they read are taken
     // from those rows once.
     std::vector<SortKey> keys(size_t(std::max(source->rowCount(), 0)));
+    const bool foldTexts = !isSortLocaleAware() && sortCaseSensitivity() == Qt::CaseInsensitive;
     for (int proxyRow = 0, rows = rowCount(); proxyRow < rows; ++proxyRow) {
         const QModelIndex index = mapToSource(this->index(proxyRow, column));
         if (!index.isValid() || size_t(index.row()) >= keys.size())
@@ -104,6 +125,8 @@ void BMMainTableSortFilterProxy::sort(int column, Qt::SortOrder order)
         if (value.typeId() == QMetaType::QString) {
             key.text = value.toString();
             key.isText = true;
+            if (foldTexts)
+                key.isFolded = foldUnits(key.text, &key.folded);
         }
         if (m_newFirst) {
             const DcDocument* document = index.data(DocumentRole).value<DcDocument*>();

@@ -35,8 +35,11 @@ private:
     struct SortKey
     {
         QString text;
+        // The text folded for a comparison without regard to case, while isFolded.
+        QString folded;
         bool keyed = false;
         bool isText = false;
+        bool isFolded = false;
         bool isNew = false;
         bool linked = false;
     };

@@ -239,7 +239,8 @@ void TestBMMainTable::sortMatchesQtsSort()
     category->setName(QStringLiteral("Arzt"));
     m_core->docManager()->addDocument(category);
     const QList<std::pair<const char*, double>> receipts { { "bahn", 10.0 }, { "Bahn", 3.5 }, { "BAHN", 10.0 },
-        { "apotheke", 0.0 }, { "Ärztin", 3.5 }, { "café", 99.0 }, { "", 10.0 }, { "Zahnarzt", 0.0 } };
+        { "apotheke", 0.0 }, { "Ärztin", 3.5 }, { "café", 99.0 }, { "", 10.0 }, { "Zahnarzt", 0.0 }, { "Straße", 3.5 },
+        { "STRAẞE", 0.0 } };
     for (int index = 0; index < receipts.size(); ++index) {
         DcDocBeleg* receipt = addReceipt(QString::fromUtf8(receipts.at(index).first), receipts.at(index).second);
         if (index % 3 == 0)
