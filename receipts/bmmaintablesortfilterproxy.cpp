@@ -139,7 +139,7 @@ void BMMainTableSortFilterProxy::sort(int column, Qt::SortOrder order)
     m_sortKeyColumn = column;
     TableProxyRowSelectionCheckbox::sort(column, order);
     m_sortKeyColumn = -1;
-    m_sortKeys.clear();
+    m_sortKeys = {};
 }
 
 const BMMainTableSortFilterProxy::SortKey* BMMainTableSortFilterProxy::sortKey(const QModelIndex& sourceIndex) const
