@@ -30,7 +30,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -136,22 +138,43 @@ int main(int argc, char* argv[])
     out() << count << " receipts generated, database " << QFileInfo(database).size() / 1024 << " KiB" << Qt::endl;
     setDataDir(options.dataFolder);
 
-    // init and open until the start page is shown; the window closes as soon as it shows.
-    const double open = measure(repetitions, nullptr, [&]() {
-        BelegManagerFront front;
-        if (!front.init(QString()))
-            return;
-        QTimer::singleShot(0, &parent, [&front]() {
-            if (front.window() && front.window()->isVisible())
-                front.window()->close();
-        });
-        front.open(&parent, QString());
+    // init and open until the start page is shown; the window closes as soon as it shows, and the
+    // closing with the release of the storage is timed on its own.
+    std::vector<double> openTimes;
+    std::vector<double> closeTimes;
+    measure(repetitions, nullptr, [&]() {
+        QElapsedTimer timer;
+        timer.start();
+        double shown = 0;
+        {
+            BelegManagerFront front;
+            if (!front.init(QString()))
+                return;
+            QTimer::singleShot(0, &parent, [&front, &timer, &shown]() {
+                shown = double(timer.nsecsElapsed()) / 1e6;
+                if (front.window() && front.window()->isVisible())
+                    front.window()->close();
+            });
+            front.open(&parent, QString());
+        }
+        openTimes.push_back(shown);
+        closeTimes.push_back(double(timer.nsecsElapsed()) / 1e6 - shown);
     });
+    const auto median = [](std::vector<double> times) {
+        if (times.empty())
+            return 0.0;
+        std::sort(times.begin(), times.end());
+        return times.at(times.size() / 2);
+    };
+    const double open = median(openTimes);
+    const double close = median(closeTimes);
     const QByteArray readAll = "SELECT uuid, name, docType, deleteState, docDate, timestampCreated, number, amount, "
                                "netto, vat, comment, belegDate FROM BmDoc_Beleg WHERE deleteState = 0;\n"
                                "SELECT sourceUuid, targetUuid FROM BmDoc_LinkTable;\n";
     const double openBaseline = measure(repetitions, nullptr, [&]() { runSqlite(database, readAll); });
     report(QStringLiteral("init + open to the start page"), open, QStringLiteral("sqlite3 receipts + links"),
+        openBaseline);
+    report(QStringLiteral("close and release the storage"), close, QStringLiteral("sqlite3 receipts + links"),
         openBaseline);
 
     // 50 receipts on the detail page, one amount changed on each and committed when leaving it.

@@ -94,6 +94,10 @@ void DcDocManager::unloadDocuments(bool committed)
 {
     const QList<DcDocument*> documents = std::exchange(m_documents, {});
     m_registered.clear();
+    // The models drop all their rows at once: one reset instead of a removal per row, each of which
+    // the proxies and views would answer with work over all remaining rows.
+    for (DcDocViewModel* model : std::as_const(m_viewModels))
+        model->clearRows();
     // All are detached before the first is destroyed, so the link changes that destroying makes on
     // the partners reach neither the closed storage nor the models.
     for (DcDocument* document : documents)

@@ -58,16 +58,18 @@ int DcViewModelBeleg::columnCount(const QModelIndex& parent) const
 
 QVariant DcViewModelBeleg::data(const QModelIndex& index, int role) const
 {
+    const int column = index.column();
+    // The base columns answer alike for every kind except the receipt's tool tip; they skip the cast,
+    // which a sort asks for many times per row.
+    if (column < BaseColumnCount && role != Qt::ToolTipRole)
+        return DcDocViewModel::data(index, role);
     auto* beleg = qobject_cast<DcDocBeleg*>(rowDocument(index));
     if (!beleg)
         return DcDocViewModel::data(index, role);
-    const int column = index.column();
     if (role == Qt::ToolTipRole)
         return toolTip(*beleg);
     if (role == Qt::CheckStateRole && column == 12)
         return int(beleg->netto() ? Qt::Checked : Qt::Unchecked);
-    if (column < BaseColumnCount)
-        return DcDocViewModel::data(index, role);
     if (role != Qt::DisplayRole)
         return {};
     switch (column) {

@@ -59,10 +59,12 @@ BMMainTable::BMMainTable(BelegManager* core, BMFilter* filter, QTableView* view,
 
     view->setWordWrap(false);
     view->setMinimumWidth(m_compactLayoutWidth / 2);
+    // The indicator is placed before the sort is switched on, which then sorts once by the name;
+    // sorting by the default indicator first and again by the name would only repeat the work.
+    m_header->setSortIndicator(2, Qt::AscendingOrder);
     view->setSortingEnabled(true);
     // Enabling the sort shows the indicator again; the table never shows it.
     m_header->setSortIndicatorShown(false);
-    view->sortByColumn(2, Qt::AscendingOrder);
 }
 
 BMMainTable::~BMMainTable() = default;

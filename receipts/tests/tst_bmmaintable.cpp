@@ -12,6 +12,8 @@
 #include "storagemanagersqlite.h"
 
 #include <QHeaderView>
+#include <QRegularExpression>
+#include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QTest>
 
@@ -30,6 +32,8 @@ private Q_SLOTS:
     void headerSectionZeroNeverSorts();
     void columnZeroIsTheSelection();
     void linkedFirstAndNewFirst();
+    void sortMatchesQtsSort_data();
+    void sortMatchesQtsSort();
     void layoutsAndRefiltering();
 
 private:
@@ -53,7 +57,10 @@ void TestBMMainTable::initTestCase()
 
 void TestBMMainTable::init()
 {
-    const QString folder = m_sandbox.filePath(QString::fromLatin1(QTest::currentTestFunction()));
+    QString name = QString::fromLatin1(QTest::currentTestFunction());
+    if (QTest::currentDataTag())
+        name += QLatin1Char('-') + QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("\\W"), "_");
+    const QString folder = m_sandbox.filePath(name);
     QVERIFY(QDir().mkpath(folder));
     m_core = std::make_unique<BelegManager>();
     int code = -1;
@@ -202,6 +209,69 @@ void TestBMMainTable::linkedFirstAndNewFirst()
     // A later sort drops the rule: the unnamed receipt sorts by its name again.
     m_view->sortByColumn(2, Qt::DescendingOrder);
     QCOMPARE(document(0)->name(), QStringLiteral("Zahnarzt"));
+}
+
+void TestBMMainTable::sortMatchesQtsSort_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<Qt::SortOrder>("order");
+    QTest::addColumn<QString>("searchTerm");
+    for (int column : { 2, 4, 10, 14 }) {
+        for (Qt::SortOrder order : { Qt::AscendingOrder, Qt::DescendingOrder }) {
+            for (const char* term : { "", "ahn" }) {
+                QTest::addRow(
+                    "column %d %s%s", column, order == Qt::AscendingOrder ? "up" : "down", *term ? ", filtered" : "")
+                    << column << order << QString::fromLatin1(term);
+            }
+        }
+    }
+}
+
+// The table's sort reads each row's values ahead; the order is Qt's own sort of the same rows, ties
+// (equal texts apart from case, equal amounts, missing dates and categories) included.
+void TestBMMainTable::sortMatchesQtsSort()
+{
+    QFETCH(int, column);
+    QFETCH(Qt::SortOrder, order);
+    QFETCH(QString, searchTerm);
+    DcDocument* category = m_core->docManager()->createDocument(1);
+    category->initNew();
+    category->setName(QStringLiteral("Arzt"));
+    m_core->docManager()->addDocument(category);
+    const QList<std::pair<const char*, double>> receipts { { "bahn", 10.0 }, { "Bahn", 3.5 }, { "BAHN", 10.0 },
+        { "apotheke", 0.0 }, { "Ärztin", 3.5 }, { "café", 99.0 }, { "", 10.0 }, { "Zahnarzt", 0.0 }, { "Straße", 3.5 },
+        { "STRAẞE", 0.0 } };
+    for (int index = 0; index < receipts.size(); ++index) {
+        DcDocBeleg* receipt = addReceipt(QString::fromUtf8(receipts.at(index).first), receipts.at(index).second);
+        if (index % 3 == 0)
+            receipt->setBelegDate(QDate(2024, 5, 1 + index % 2));
+        if (index % 2 == 0)
+            receipt->link(category, true, false);
+    }
+    m_filter->setSearchTerm(searchTerm);
+    // A table made now starts, like the plain proxy, from the receipts in the model's order.
+    QWidget window;
+    auto* view = new QTableView(&window);
+    BMMainTable table(m_core.get(), m_filter.get(), view, &window);
+
+    QSortFilterProxyModel plain;
+    plain.setSortCaseSensitivity(Qt::CaseInsensitive);
+    plain.setSourceModel(m_core->docManager()->viewModel(2));
+    plain.sort(2, Qt::AscendingOrder);
+    plain.sort(column, order);
+    view->sortByColumn(column, order);
+
+    QList<DcDocument*> expected;
+    for (int row = 0; row < plain.rowCount(); ++row) {
+        auto* document = plain.index(row, 0).data(Qt::UserRole + 1).value<DcDocument*>();
+        if (m_filter->accepts(document))
+            expected.append(document);
+    }
+    QList<DcDocument*> actual;
+    for (int row = 0; row < table.proxy()->rowCount(); ++row)
+        actual.append(table.proxy()->index(row, 0).data(Qt::UserRole + 1).value<DcDocument*>());
+    QCOMPARE(actual.size() < plain.rowCount(), !searchTerm.isEmpty());
+    QCOMPARE(actual, expected);
 }
 
 void TestBMMainTable::layoutsAndRefiltering()
