@@ -211,6 +211,10 @@ QStringList TestFinoraCenterTaxFiles::listedNames() const
 void TestFinoraCenterTaxFiles::refreshProgressInTheTitle()
 {
     makeWindow();
+    // The test plays the refresh itself. Refreshes of the window's own (an activation, the deferred
+    // start step) run in the events that a progress paint processes and would end the progress early.
+    m_window->directoryTaxFileManager()->disconnect(m_window.get());
+    m_window->recentTaxFileManager()->disconnect(m_window.get());
     qint64 now = 0;
     m_window->setRefreshClock([&now] { return now; });
     const QString plain = QStringLiteral("Finora-Center");
