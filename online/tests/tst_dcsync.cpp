@@ -445,9 +445,14 @@ void TestDcSync::zipDownloadKeepsServiceAddress()
     QCOMPARE(sync->state(), int(DcSync::Failed));
     QCOMPARE(QFileInfo(target).size(), 5000);
 
-    // The synchronisation still talks to the service only.
+    // The synchronisation still talks to the service only. (The network layer may ask for a cut
+    // file twice when the connection broke off before any byte arrived.)
     QVERIFY(runToIdle(*sync));
-    QCOMPARE(other.requests().size(), 2);
+    QStringList otherPaths;
+    for (const ScriptedHttpServer::Request& request : other.requests())
+        otherPaths.append(request.path);
+    otherPaths.removeDuplicates();
+    QCOMPARE(otherPaths, (QStringList { QStringLiteral("/export.zip"), QStringLiteral("/cut.zip") }));
     QCOMPARE(m_server->http.requests().first().header("authorization"), QByteArray("Bearer token-1"));
 }
 
