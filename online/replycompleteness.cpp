@@ -1,5 +1,7 @@
 #include "replycompleteness.h"
 
+#include "httpbody.h"
+
 #include <QNetworkReply>
 
 namespace ReplyCompleteness {
@@ -8,11 +10,8 @@ bool receivedWhole(const QNetworkReply* reply, qint64 bytesRead)
 {
     if (reply->error() != QNetworkReply::NoError)
         return false;
-    const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
-    if (!encoding.isEmpty() && encoding != "identity")
-        return true;
-    const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
-    return !announced.isValid() || bytesRead >= announced.toLongLong();
+    return HttpBody::isWhole(
+        reply->header(QNetworkRequest::ContentLengthHeader), reply->rawHeader("Content-Encoding"), bytesRead);
 }
 
 } // namespace ReplyCompleteness

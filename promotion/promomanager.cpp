@@ -5,6 +5,7 @@
 #include "csettingsstore.h"
 #include "directorysymbols.h"
 #include "filepathparts.h"
+#include "httpbody.h"
 #include "inifile.h"
 #include "promocontainer.h"
 #include "webaddress.h"
@@ -233,11 +234,16 @@ void PromoManager::requestFinished(QNetworkReply* finishedReply)
         target = m_localConfigTempPath;
     else if (m_downloadType == FeedDownload)
         target = m_localFeedTempPath;
-    if (finishedReply->error() != QNetworkReply::NoError) {
+    const QByteArray body = finishedReply->readAll();
+    // A body cut off before its announced length counts as a failed download: it never becomes the
+    // kept configuration or feed.
+    if (finishedReply->error() != QNetworkReply::NoError
+        || !HttpBody::isWhole(finishedReply->header(QNetworkRequest::ContentLengthHeader),
+            finishedReply->rawHeader("Content-Encoding"), body.size())) {
         m_offline = true;
     } else if (!target.isEmpty()) {
         QSaveFile file(target);
-        if (file.open(QIODevice::WriteOnly) && file.write(finishedReply->readAll()) >= 0)
+        if (file.open(QIODevice::WriteOnly) && file.write(body) >= 0)
             file.commit();
     }
     notifySessionEnd();
