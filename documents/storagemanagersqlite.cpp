@@ -14,6 +14,7 @@
 #include "sqlitedcdocsteuerfall.h"
 #include "sqliteinfolink.h"
 #include "sqlitelink.h"
+#include "sqlitereader.h"
 
 #include <QDebug>
 #include <QDir>
@@ -112,6 +113,12 @@ int StorageManagerSQLite::open(
     }
 
     if (existed && !inMemory) {
+        // Loading stops silently at a damaged page; such a file would open with part of its documents,
+        // and the next commit would write into it.
+        if (!tablesReadable()) {
+            m_connection.close();
+            return FileDamaged;
+        }
         const int result = upgradeDatabase();
         if (result != Success) {
             m_connection.close();
@@ -163,6 +170,30 @@ bool StorageManagerSQLite::addLinkIndexes()
         "CREATE INDEX IF NOT EXISTS BmDoc_InfoLinkTable_targetUuid ON BmDoc_InfoLinkTable (targetUuid)",
     };
     return runInTransaction(statements, std::size(statements));
+}
+
+bool StorageManagerSQLite::tablesReadable()
+{
+    QStringList tables;
+    {
+        SQLiteReader names(m_connection, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table'"));
+        if (!names.isValid())
+            return false;
+        while (names.next())
+            tables.append(names.value(0).toString());
+        if (!names.isDone())
+            return false;
+    }
+    for (QString table : std::as_const(tables)) {
+        table.replace(QLatin1Char('"'), QLatin1String("\"\""));
+        SQLiteReader rows(m_connection, QStringLiteral("SELECT * FROM \"%1\"").arg(table));
+        if (!rows.isValid())
+            return false;
+        while (rows.next()) { }
+        if (!rows.isDone())
+            return false;
+    }
+    return true;
 }
 
 bool StorageManagerSQLite::ensureLowerCaseUuids()

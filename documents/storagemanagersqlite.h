@@ -33,6 +33,8 @@ public:
         DirectoryNotWritable = 102,
         OpenFailed = 200,
         FileNotWritable = 201,
+        // The file is no SQLite database, or a table of it cannot be read to its end (a damaged page).
+        FileDamaged = 203,
         CreateFailed = 300,
         CreateInMemoryFailed = 301,
         PurgeFailed = 302,
@@ -47,7 +49,8 @@ public:
     ~StorageManagerSQLite() override;
 
     // Opens or creates directory/fileName; 0 on success, else a result code or the version at which an
-    // upgrade step stopped (320, 321, 22000, 22001, 22002).
+    // upgrade step stopped (320, 321, 22000, 22001, 22002). An existing file is read whole before
+    // anything is written to it: a damaged one is left as it is.
     int init(const QString& directory, const QString& fileName, const QString& createScript);
     // As init; with inMemory the database lives in memory and is always made by the create script.
     int initInMemory(const QString& directory, const QString& fileName, const QString& createScript, bool inMemory);
@@ -100,6 +103,8 @@ private:
     bool runInTransaction(const char* const* statements, std::size_t count);
     // Indexes of the link tables; one transaction, nothing changed on failure.
     bool addLinkIndexes();
+    // Whether every table of the open file can be read to its last row.
+    bool tablesReadable();
     void forget(DcDocument* document);
 
     QSet<DcDocument*> m_pendingNew;

@@ -11,6 +11,7 @@
 #include <QSqlRecord>
 #include <QTest>
 #include <QUuid>
+#include <QtEndian>
 
 namespace {
 
@@ -138,6 +139,8 @@ private Q_SLOTS:
     void unknownVersionsAreNotTouched_data();
     void unknownVersionsAreNotTouched();
     void zeroLengthFileStopsAtFirstStep();
+    void damagedTableIsRefused_data();
+    void damagedTableIsRefused();
     void upgradeFromBefore321();
     void upgradeFrom22000();
     void failedStepLeavesTheLastGoodVersion();
@@ -322,6 +325,68 @@ void TestStorageManagerSQLite::zeroLengthFileStopsAtFirstStep()
         QVERIFY(storage.init(directory(), databaseName, createScript) != 0);
     }
     QCOMPARE(m_sandbox->readFile(QStringLiteral("data/") + databaseName), garbage);
+}
+
+void TestStorageManagerSQLite::damagedTableIsRefused_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("fill");
+    // Many receipts over several pages: the damaged last page stops the reading half way.
+    QTest::newRow("receipts") << QStringLiteral("BmDoc_Beleg")
+                              << QStringLiteral("INSERT INTO BmDoc_Beleg (uuid, name, docType, deleteState, comment) "
+                                                "SELECT printf('{%08x-0000-4000-8000-000000000000}', i), 'Beleg ' || "
+                                                "i, 3, 0, hex(randomblob(120)) FROM n");
+    QTest::newRow("links") << QStringLiteral("BmDoc_LinkTable")
+                           << QStringLiteral("INSERT INTO BmDoc_LinkTable (sourceUuid, targetUuid) SELECT "
+                                             "printf('{%08x-0000-4000-8000-000000000000}', i), "
+                                             "'{aaaaaaaa-0000-4000-8000-000000000001}' FROM n");
+}
+
+void TestStorageManagerSQLite::damagedTableIsRefused()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, fill);
+    {
+        StorageManagerSQLite storage;
+        QCOMPARE(storage.init(directory(), databaseName, createScript), 0);
+        storage.close();
+    }
+    int pageSize = 0;
+    int rootPage = 0;
+    {
+        Inspector inspector(databasePath());
+        QVERIFY(inspector.exec(
+            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) ") + fill));
+        pageSize = inspector.value(QStringLiteral("PRAGMA page_size")).toInt();
+        rootPage
+            = inspector.value(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name='%1'").arg(table)).toInt();
+    }
+    QVERIFY(pageSize > 0 && rootPage > 1);
+    QFile file(databasePath());
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    const qsizetype root = qsizetype(rootPage - 1) * pageSize;
+    // An interior page (kind 5) names its right-most child at offset 8: the table's last leaf.
+    QCOMPARE(quint8(bytes.at(root)), quint8(5));
+    const int lastLeaf = int(qFromBigEndian<quint32>(bytes.constData() + root + 8));
+    QVERIFY(lastLeaf > 1 && qsizetype(lastLeaf) * pageSize <= bytes.size());
+    bytes.replace(qsizetype(lastLeaf - 1) * pageSize, pageSize, QByteArray(pageSize, char(0xA5)));
+    QVERIFY(file.seek(0));
+    QCOMPARE(file.write(bytes), bytes.size());
+    file.close();
+    {
+        // The table cannot be read to its end any more.
+        Inspector inspector(databasePath());
+        const QString counted = inspector.value(QStringLiteral("SELECT count(*) FROM %1").arg(table));
+        QVERIFY2(counted != QLatin1String("600"), qPrintable(counted));
+    }
+
+    {
+        StorageManagerSQLite storage;
+        QCOMPARE(storage.init(directory(), databaseName, createScript), int(StorageManagerSQLite::FileDamaged));
+        QVERIFY(!storage.database().isOpen());
+    }
+    QCOMPARE(m_sandbox->readFile(QStringLiteral("data/") + databaseName), bytes);
 }
 
 void TestStorageManagerSQLite::upgradeFromBefore321()
