@@ -159,6 +159,8 @@ QString BelegManager::databaseErrorText(int code)
 {
     QString text = QStringLiteral("Datenbankfehler (%1):<br>").arg(code);
     switch (code) {
+    case StorageManagerSQLite::NoDirectory:
+        return text + QStringLiteral("Es ist kein Datenverzeichnis angegeben.");
     case 101:
         return text + QStringLiteral("Das Datenverzeichnis existiert nicht.");
     case 102:
@@ -171,12 +173,37 @@ QString BelegManager::databaseErrorText(int code)
         return text + QStringLiteral("Fehler bei einer Datenbankabfrage.");
     case 300:
         return text + QStringLiteral("Die Datenbank konnte nicht angelegt werden.");
+    case StorageManagerSQLite::CreateInMemoryFailed:
+        return text + QStringLiteral("Die Datenbank konnte nicht im Arbeitsspeicher angelegt werden.");
     case 302:
         return text + QStringLiteral("Die Datenbank konnte nicht bereinigt werden.");
     case 303:
         return text + QStringLiteral("Unbekannte Datenbankversion.");
     case 304:
         return text + QStringLiteral("Die Datenbank konnte nicht aktualisiert werden.");
+    case StorageManagerSQLite::FileDamaged:
+        return text
+            + QStringLiteral("Die Datei \"%1\" ist keine Belegdatenbank oder sie ist beschädigt: nicht alle Belege "
+                             "können gelesen werden. Die Datei wurde nicht verändert; stellen Sie sie aus einer "
+                             "Sicherung wieder her.")
+                  .arg(BmSettings::databaseFileName());
+    case 320:
+        return text
+            + QStringLiteral("Die Datei \"%1\" ist keine Belegdatenbank oder sie ist beschädigt, daher kann sie nicht "
+                             "geöffnet werden. Die Datei wurde nicht verändert; stellen Sie sie aus einer Sicherung "
+                             "wieder her.")
+                  .arg(BmSettings::databaseFileName());
+    case 321:
+    case 22000:
+    case 22001:
+    case 22002:
+        return text
+            + QStringLiteral("Die Datenbank einer älteren Programmversion konnte nicht auf den aktuellen Stand "
+                             "gebracht werden; sie ist vermutlich beschädigt. Die Datei bleibt auf dem Stand vor "
+                             "der Aktualisierung; stellen Sie sie aus einer Sicherung wieder her.");
+    case StorageManagerSQLite::cDatabaseVersion:
+        return text
+            + QStringLiteral("Die Vorlage für eine neue Datenbank fehlt. Bitte installieren Sie das Programm neu.");
     default:
         return text;
     }

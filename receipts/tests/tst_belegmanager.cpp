@@ -28,6 +28,8 @@ private Q_SLOTS:
     void createStorage();
     void databaseErrorText_data();
     void databaseErrorText();
+    void everyCodeHasText_data();
+    void everyCodeHasText();
     void setsUpRegistryAndPreviews();
     void referenceFromJson_data();
     void referenceFromJson();
@@ -154,14 +156,12 @@ void TestBelegManager::databaseErrorText_data()
 {
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("text");
-    QTest::newRow("100") << 100 << QStringLiteral("Datenbankfehler (100):<br>");
     QTest::newRow("101") << 101 << QStringLiteral("Datenbankfehler (101):<br>Das Datenverzeichnis existiert nicht.");
     QTest::newRow("201") << 201
                          << QStringLiteral("Datenbankfehler (201):<br>Die Datenbank kann nicht geschrieben werden.");
     QTest::newRow("303") << 303 << QStringLiteral("Datenbankfehler (303):<br>Unbekannte Datenbankversion.");
     QTest::newRow("304") << 304
                          << QStringLiteral("Datenbankfehler (304):<br>Die Datenbank konnte nicht aktualisiert werden.");
-    QTest::newRow("upgrade step") << 22001 << QStringLiteral("Datenbankfehler (22001):<br>");
 }
 
 void TestBelegManager::databaseErrorText()
@@ -169,6 +169,31 @@ void TestBelegManager::databaseErrorText()
     QFETCH(int, code);
     QFETCH(QString, text);
     QCOMPARE(BelegManager::databaseErrorText(code), text);
+}
+
+void TestBelegManager::everyCodeHasText_data()
+{
+    QTest::addColumn<int>("code");
+    // Whether the code stands for a file that is no receipt database or is damaged.
+    QTest::addColumn<bool>("damagedFile");
+    for (int code : { 100, 101, 102, 200, 201, 202, 300, 301, 302, 303, 304, 321, 22000, 22001, 22002, 22003 })
+        QTest::newRow(qPrintable(QString::number(code))) << code << false;
+    QTest::newRow("unreadable table") << int(StorageManagerSQLite::FileDamaged) << true;
+    QTest::newRow("no receipt database") << 320 << true;
+}
+
+void TestBelegManager::everyCodeHasText()
+{
+    QFETCH(int, code);
+    QFETCH(bool, damagedFile);
+    const QString prefix = QStringLiteral("Datenbankfehler (%1):<br>").arg(code);
+    const QString text = BelegManager::databaseErrorText(code);
+    QVERIFY(text.startsWith(prefix));
+    QVERIFY2(text.size() > prefix.size() + 20, qPrintable(text));
+    if (damagedFile) {
+        QVERIFY(text.contains(QStringLiteral("keine Belegdatenbank oder sie ist beschädigt")));
+        QVERIFY(text.contains(QStringLiteral("Die Datei wurde nicht verändert")));
+    }
 }
 
 void TestBelegManager::setsUpRegistryAndPreviews()
