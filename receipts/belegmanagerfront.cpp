@@ -5,27 +5,20 @@
 #include "bmmessage.h"
 #include "bmsettingsdialog.h"
 #include "bmstyle.h"
+#include "crossplatformapi.h"
+#include "stringfunctions.h"
 #include "stylesheetmanager.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 #include <memory>
 
 namespace {
 
-// Whether the path, or the nearest folder above it that exists, can be read. Only the local file
-// system is asked; nothing waits for a network.
-bool isPathAccessible(const QString& path)
+QString inaccessibleDataDirText(const QString& path)
 {
-    QFileInfo info(path);
-    QDir directory(QFileInfo(path).absoluteFilePath());
-    while (!info.exists()) {
-        if (!directory.cdUp())
-            return false;
-        info = QFileInfo(directory.absolutePath());
-    }
-    return info.isReadable();
+    return QStringLiteral("Für das Datenverzeichnis \"%1\" fehlen Berechtigungen: es kann nicht gelesen werden.")
+        .arg(QDir::toNativeSeparators(path).toHtmlEscaped());
 }
 
 } // namespace
@@ -71,17 +64,23 @@ bool BelegManagerFront::init(const QString& overrideDataDir)
     QString path = settings->dataDir();
     if (path.isEmpty())
         path = BmSettings::defaultDataDir();
-    if (!isPathAccessible(path))
-        return false;
-
-    int code = core->openDatabase(nullptr);
-    for (int retries = 2; code != 0; --retries) {
+    // A folder the user may not read is reported like a database that cannot be opened, so that
+    // another one can be chosen; a missing folder is reported by the opening itself.
+    QString errorText;
+    int code = 0;
+    if (!CrossPlatformApi::isPathAccessible(StringFunctions::toCp1252(QDir::toNativeSeparators(path)).c_str()))
+        errorText = inaccessibleDataDirText(path);
+    else
+        code = core->openDatabase(nullptr);
+    for (int retries = 2; code != 0 || !errorText.isEmpty(); --retries) {
         if (retries == 0)
             return false;
+        if (errorText.isEmpty())
+            errorText = BelegManager::databaseErrorText(code);
         BMMessage::show(QStringLiteral("Datenbankfehler"),
-            BelegManager::databaseErrorText(code)
-                + QStringLiteral("<br><br>Bitte wählen Sie ein anderes Datenverzeichnis aus."),
+            errorText + QStringLiteral("<br><br>Bitte wählen Sie ein anderes Datenverzeichnis aus."),
             BMMessage::Critical);
+        errorText.clear();
         BMStyle style;
         BMSettingsDialog dialog(core.get(), nullptr, { 0 });
         if (dialog.exec() != QDialog::Accepted)

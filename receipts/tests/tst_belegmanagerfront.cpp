@@ -4,6 +4,7 @@
 #include "bmmainwindow.h"
 #include "bmmainwindowfooter.h"
 #include "bmsettingsdialog.h"
+#include "crossplatformapilinux.h"
 #include "dcdocconverterjson.h"
 #include "messageboxanswerer.h"
 #include "receiptsfixture.h"
@@ -11,9 +12,36 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
+#include <QUuid>
+
+#include <string_view>
 
 using namespace ReceiptsFixture;
+
+namespace {
+
+// The platform of this test: a folder named "gesperrt" may not be read, as for a user without rights
+// on it (the tests may run as root, who may read every folder).
+class LockingPlatform : public CrossPlatformApiLinux
+{
+public:
+    bool isPathAccessible(const char* path) override
+    {
+        if (std::string_view(path).ends_with("gesperrt"))
+            return false;
+        return CrossPlatformApiLinux::isPathAccessible(path);
+    }
+};
+
+CrossPlatformApiInterface* lockingPlatform()
+{
+    return new LockingPlatform;
+}
+
+} // namespace
 
 // The front object: data directory, database opening with its retries, and the modal run.
 class TestBelegManagerFront : public QObject
@@ -26,6 +54,9 @@ private Q_SLOTS:
     void defaultDataDirectory();
     void failingDatabase_data();
     void failingDatabase();
+    void unreachableDataDirectory_data();
+    void unreachableDataDirectory();
+    void damagedDatabase();
     void overrideDirectory();
     void openAndClose();
     void openApplyReturnsJson();
@@ -35,6 +66,21 @@ private:
     {
         BelegManager core;
         core.settings()->setValue(key, value);
+    }
+
+    // Runs init with every settings dialog rejected; counts the dialogs.
+    bool initRejectingDialogs(int& dialogs)
+    {
+        dialogs = 0;
+        QTimer* pending = whenModal<BMSettingsDialog>([&](BMSettingsDialog* dialog) {
+            ++dialogs;
+            dialog->reject();
+        });
+        BelegManagerFront front;
+        const bool opened = front.init(QString());
+        if (dialogs == 0)
+            delete pending;
+        return opened;
     }
 
     TestSandbox m_sandbox;
@@ -104,6 +150,89 @@ void TestBelegManagerFront::failingDatabase()
     QVERIFY(answers.last().text.endsWith(QStringLiteral("<br><br>Bitte wählen Sie ein anderes Datenverzeichnis aus.")));
     // No third dialog comes.
     delete pending;
+}
+
+void TestBelegManagerFront::unreachableDataDirectory_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("unreadable") << QStringLiteral("gesperrt")
+                                << QStringLiteral("Für das Datenverzeichnis \"%1\" fehlen Berechtigungen");
+    // An unplugged drive: the folder lies below one that does not exist (and cannot be made).
+    QTest::newRow("below a missing folder")
+        << QStringLiteral("stecker/USB/Belege")
+        << QStringLiteral("Datenbankfehler (101):<br>Das Datenverzeichnis existiert nicht.<br><br>");
+}
+
+void TestBelegManagerFront::unreachableDataDirectory()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, text);
+    QVERIFY(m_sandbox.makeDirectory(QStringLiteral("gesperrt")));
+    QVERIFY(m_sandbox.writeFile(QStringLiteral("stecker"), "keine Festplatte"));
+    const QString path = m_sandbox.filePath(folder);
+    storeSetting(BmSettings::DataDir, path);
+    MessageBoxAnswerer answers;
+    int dialogs = 0;
+    QVERIFY(!initRejectingDialogs(dialogs));
+    QCOMPARE(answers.count(), 1);
+    QCOMPARE(answers.last().caption, QStringLiteral("Datenbankfehler"));
+    QVERIFY2(answers.last().text.contains(text.arg(QDir::toNativeSeparators(path))), qPrintable(answers.last().text));
+    QVERIFY(answers.last().text.endsWith(QStringLiteral("<br><br>Bitte wählen Sie ein anderes Datenverzeichnis aus.")));
+    // The settings dialog lets the user choose another folder.
+    QCOMPARE(dialogs, 1);
+    QVERIFY(!QFile::exists(path + QStringLiteral("/BelegManager.db4")));
+}
+
+void TestBelegManagerFront::damagedDatabase()
+{
+    const QString folder = m_sandbox.filePath(QStringLiteral("beschaedigt"));
+    QVERIFY(m_sandbox.makeDirectory(QStringLiteral("beschaedigt")));
+    {
+        int code = -1;
+        std::unique_ptr<StorageManagerSQLite> storage(BelegManager::createStorage(folder, code));
+        QCOMPARE(code, 0);
+        storage->close();
+    }
+    const QString path = folder + QStringLiteral("/BelegManager.db4");
+    int pageSize = 0;
+    int rootPage = 0;
+    {
+        const QString name = QUuid::createUuid().toString();
+        {
+            QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            database.setDatabaseName(path);
+            QVERIFY(database.open());
+            QSqlQuery query(database);
+            QVERIFY(query.exec(QStringLiteral("PRAGMA page_size")) && query.next());
+            pageSize = query.value(0).toInt();
+            QVERIFY(query.exec(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name='BmDoc_Kategorie'"))
+                && query.next());
+            rootPage = query.value(0).toInt();
+            query.finish();
+            database.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+    QVERIFY(pageSize > 0 && rootPage > 1);
+    // The page of the categories is overwritten: the standard categories cannot be read any more.
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.seek(qint64(rootPage - 1) * pageSize));
+    QCOMPARE(file.write(QByteArray(pageSize, char(0xA5))), qint64(pageSize));
+    file.close();
+    const QByteArray damaged = m_sandbox.readFile(QStringLiteral("beschaedigt/BelegManager.db4"));
+
+    storeSetting(BmSettings::DataDir, folder);
+    MessageBoxAnswerer answers;
+    int dialogs = 0;
+    QVERIFY(!initRejectingDialogs(dialogs));
+    QCOMPARE(answers.count(), 1);
+    QVERIFY2(answers.last().text.startsWith(QStringLiteral("Datenbankfehler (203):<br>Die Datei \"BelegManager.db4\" "
+                                                           "ist keine Belegdatenbank oder sie ist beschädigt")),
+        qPrintable(answers.last().text));
+    QCOMPARE(dialogs, 1);
+    QCOMPARE(m_sandbox.readFile(QStringLiteral("beschaedigt/BelegManager.db4")), damaged);
 }
 
 void TestBelegManagerFront::overrideDirectory()
@@ -179,5 +308,14 @@ void TestBelegManagerFront::openApplyReturnsJson()
     QVERIFY(!QJsonDocument::fromJson(result.toUtf8()).isNull());
 }
 
-QTEST_MAIN(TestBelegManagerFront)
+int main(int argc, char* argv[])
+{
+    // Before the first use of the platform object.
+    CrossPlatformApi::setPlatformFactory(&lockingPlatform);
+    QApplication application(argc, argv);
+    application.setAttribute(Qt::AA_Use96Dpi, true);
+    TestBelegManagerFront test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_belegmanagerfront.moc"
