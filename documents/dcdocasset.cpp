@@ -43,7 +43,12 @@ QString DcDocAsset::filePath() const
 
 QString DcDocAsset::exportCopy(const QString& targetDir)
 {
-    const QString fileName = FileFunctions::sanitizeFileName(name() + QLatin1Char('.') + fileSuffix());
+    // A name taken from the imported file ("rechnung.pdf") already ends with the suffix.
+    const QString suffix = QLatin1Char('.') + fileSuffix();
+    const QString base = name();
+    const bool hasSuffix
+        = suffix.size() > 1 && base.size() > suffix.size() && base.endsWith(suffix, Qt::CaseInsensitive);
+    const QString fileName = FileFunctions::sanitizeFileName(hasSuffix ? base : base + suffix);
     return m_proxy->copyInto(targetDir, fileName);
 }
 

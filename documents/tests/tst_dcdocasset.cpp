@@ -355,6 +355,12 @@ void TestDcDocAsset::exportCopy()
     QCOMPARE(QFileInfo(second).absolutePath(), m_sandbox->filePath("Export"));
     QVERIFY(QFile::exists(asset->filePath()));
 
+    // A name that already ends with the suffix gets it once.
+    for (const char* name : { "rechnung.pdf", "SCAN.PDF" }) {
+        asset->setName(QString::fromLatin1(name));
+        QCOMPARE(asset->exportCopy(m_sandbox->filePath("Export")), m_sandbox->filePath("Export/") + name);
+    }
+
     auto empty = makeAsset();
     QVERIFY(empty->exportCopy(m_sandbox->filePath("Export")).isEmpty());
     QVERIFY(asset->exportCopy(m_sandbox->filePath("fehlt/tief")).isEmpty());
