@@ -54,7 +54,8 @@ public:
     void setCompactLayout(bool compact);
 
     DcDocBeleg* createReceipt();
-    void importFile(DcDocBeleg* receipt, const QString& path);
+    // False, after a warning, when the file could not be taken; the receipt then has no file.
+    bool importFile(DcDocBeleg* receipt, const QString& path);
     DcDocument* findUntouchedNewReceipt() const;
     void setSelectedLinked(bool linked);
 

@@ -93,8 +93,11 @@ void BMMainWindow::slot_belegNeuMehrereAction()
         DcDocBeleg* receipt = createReceipt();
         if (!receipt)
             break;
-        last = receipt;
-        importFile(receipt, file);
+        // A receipt whose file could not be taken would stay behind empty; it was never stored.
+        if (importFile(receipt, file))
+            last = receipt;
+        else
+            m_core->docManager()->deleteDocument(receipt);
         progress.setValue(++done);
         QCoreApplication::processEvents();
         if (progress.wasCanceled())
@@ -105,23 +108,27 @@ void BMMainWindow::slot_belegNeuMehrereAction()
     m_filter.reset();
     sortTable(true);
     selectDocument(last);
-    showDetailView(true);
+    if (last)
+        showDetailView(true);
 }
 
-void BMMainWindow::importFile(DcDocBeleg* receipt, const QString& path)
+bool BMMainWindow::importFile(DcDocBeleg* receipt, const QString& path)
 {
     PdfConverter converter;
     const QString pdf = converter.makePdf({ path }, QString());
     if (pdf.isEmpty()) {
-        BMMessage::show(QStringLiteral("Fehler beim Erzeugen des Beleg Dokuments"),
-            QStringLiteral("Es ist ein Fehler beim Erzeugen des Beleg Dokuments aufgetreten."), BMMessage::Warning);
-        return;
+        BMMessage::show(
+            QStringLiteral("Fehler beim Erzeugen des Beleg Dokuments"), converter.failureText(), BMMessage::Warning);
+        return false;
     }
     const QString name = QFileInfo(pdf).completeBaseName();
     receipt->setName(name);
     QString errorText;
-    if (!attachImportedPdf(m_core->docManager(), receipt, pdf, name, errorText))
+    if (!attachImportedPdf(m_core->docManager(), receipt, pdf, name, errorText)) {
         BMMessage::show(QStringLiteral("Fehler beim Erzeugen des Beleg Dokuments"), errorText, BMMessage::Warning);
+        return false;
+    }
+    return true;
 }
 
 void BMMainWindow::setSelectedLinked(bool linked)
@@ -215,9 +222,20 @@ void BMMainWindow::slot_belegExportieren()
     const QString folder = BMDesktop::folder(this, QStringLiteral("Belege Export Verzeichnis"), QStringLiteral("/"));
     if (folder.isEmpty())
         return;
-    for (DcDocAsset* asset : assets)
-        asset->exportCopy(folder);
+    int failed = 0;
+    for (DcDocAsset* asset : assets) {
+        if (asset->exportCopy(folder).isEmpty())
+            ++failed;
+    }
     selectDocuments({});
+    // Files that did not arrive are not passed over in silence.
+    if (failed > 0)
+        BMMessage::show(QStringLiteral("Belege exportieren"),
+            QStringLiteral("%1 von %2 Dokumenten konnten nicht in das Verzeichnis \"%3\" kopiert werden.")
+                .arg(failed)
+                .arg(assets.size())
+                .arg(QDir::toNativeSeparators(folder)),
+            BMMessage::Warning);
 }
 
 void BMMainWindow::slot_help()

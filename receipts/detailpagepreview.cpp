@@ -231,8 +231,8 @@ void DetailPagePreview::importFile(const QString& path)
     const QString pdf = converter.makePdf({ path }, QString());
     QApplication::restoreOverrideCursor();
     if (pdf.isEmpty()) {
-        BMMessage::show(QStringLiteral("Fehler beim Erzeugen des Beleg Dokuments"),
-            QStringLiteral("Es ist ein Fehler beim Erzeugen des Beleg Dokuments aufgetreten."), BMMessage::Warning);
+        BMMessage::show(
+            QStringLiteral("Fehler beim Erzeugen des Beleg Dokuments"), converter.failureText(), BMMessage::Warning);
         return;
     }
     // The receipt may have gone while events ran.

@@ -13,6 +13,15 @@
 #include <QPixmap>
 #include <QPrinter>
 
+namespace {
+
+QString unreadableText(const QString& fileName)
+{
+    return QStringLiteral("Die Datei \"%1\" ist weder ein lesbares Bild noch eine PDF-Datei.").arg(fileName);
+}
+
+} // namespace
+
 PdfConverter::PdfConverter(QObject* parent)
     : QObject(parent)
 { }
@@ -38,26 +47,47 @@ bool PdfConverter::isReadablePdf(const QString& path)
     return document.load(path) == QPdfDocument::Error::None && document.pageCount() > 0;
 }
 
+QString PdfConverter::fail(const QString& reason)
+{
+    m_failureText = QStringLiteral("Es ist ein Fehler beim Erzeugen des Beleg Dokuments aufgetreten.\n") + reason;
+    return QString();
+}
+
 QString PdfConverter::makePdf(const QStringList& files, const QString& target)
 {
+    m_failureText.clear();
     if (files.isEmpty())
-        return QString();
+        return fail(QStringLiteral("Es wurde keine Datei gewählt."));
     const QString output = target.isEmpty() ? pdfFileName(files) : target;
+    const QString noOutput = QStringLiteral("Im temporären Ordner kann keine Datei angelegt werden.");
     if (output.isEmpty())
-        return QString();
+        return fail(noOutput);
+    const QString first = QFileInfo(files.first()).fileName();
     if (files.size() == 1 && QFileInfo(files.first()).suffix() == QLatin1String("pdf")) {
         // A damaged or password-protected PDF could be neither shown nor printed later.
-        if (!isReadablePdf(files.first()))
-            return QString();
-        return QFile::copy(files.first(), output) ? output : QString();
+        if (!isReadablePdf(files.first())) {
+            QImageReader picture(files.first());
+            if (picture.canRead() && picture.format() != "pdf")
+                return fail(QStringLiteral("Die Datei \"%1\" ist keine PDF-Datei, obwohl ihr Name auf \".pdf\" "
+                                           "endet: sie enthält ein Bild. Geben Sie ihr die Endung des Bildformats "
+                                           "(zum Beispiel \".jpg\" oder \".png\") und importieren Sie sie erneut.")
+                                .arg(first));
+            return fail(QStringLiteral("Die Datei \"%1\" ist keine lesbare PDF-Datei: sie ist beschädigt, mit einem "
+                                       "Kennwort geschützt oder gar keine PDF-Datei.")
+                            .arg(first));
+        }
+        if (!QFile::copy(files.first(), output))
+            return fail(
+                QStringLiteral("Die Datei \"%1\" konnte nicht in den temporären Ordner kopiert werden.").arg(first));
+        return output;
     }
     // The output must not be somebody else's file that the clean-up below would remove.
     if (QFileInfo::exists(output))
-        return QString();
+        return fail(noOutput);
     if (renderImages(files, output) && QFileInfo(output).isReadable())
         return output;
     QFile::remove(output);
-    return QString();
+    return fail(m_failureText.isEmpty() ? noOutput : m_failureText);
 }
 
 bool PdfConverter::renderImages(const QStringList& files, const QString& target)
@@ -70,11 +100,13 @@ bool PdfConverter::renderImages(const QStringList& files, const QString& target)
     int counter = 0;
     QPainter painter;
     bool painting = false;
+    QString unreadable;
     for (const QString& file : files) {
         QImageReader reader(file);
         if (!reader.canRead()) {
             if (painting)
                 painter.end();
+            m_failureText = unreadableText(QFileInfo(file).fileName());
             return false;
         }
         const int images = qMax(1, reader.imageCount());
@@ -87,8 +119,10 @@ bool PdfConverter::renderImages(const QStringList& files, const QString& target)
                 reader.jumpToImage(index);
             reportProgress(total, ++counter);
             const QImage image = reader.read();
-            if (image.isNull())
+            if (image.isNull()) {
+                unreadable = QFileInfo(file).fileName();
                 continue;
+            }
             const QPixmap pixmap = QPixmap::fromImage(image);
             if (pixmap.isNull())
                 continue;
@@ -111,8 +145,10 @@ bool PdfConverter::renderImages(const QStringList& files, const QString& target)
             painter.drawPixmap(placed.topLeft(), pixmap);
         }
     }
-    if (!painting)
+    if (!painting) {
+        m_failureText = unreadableText(unreadable);
         return false;
+    }
     return painter.end();
 }
 

@@ -24,10 +24,17 @@ public:
     bool renderImages(const QStringList& files, const QString& target);
     // Whether the file is a PDF that can be read without a password.
     static bool isReadablePdf(const QString& path);
+    // After a failed makePdf: the warning for the user, saying which file could not be taken and why.
+    QString failureText() const { return m_failureText; }
 
 Q_SIGNALS:
     void progressMakePdf(int sumPages, int currentPage);
 
 public Q_SLOTS:
     void reportProgress(int sumPages, int currentPage);
+
+private:
+    QString fail(const QString& reason);
+
+    QString m_failureText;
 };

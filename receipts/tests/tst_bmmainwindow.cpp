@@ -8,6 +8,8 @@
 #include "bmmainwindowinfobar.h"
 #include "bmmainwindowstartscreen.h"
 #include "bmmainwindowtoolbar.h"
+#include "bmmessage.h"
+#include "bmsettings.h"
 #include "dcdocasset.h"
 #include "dcdocconverterjson.h"
 #include "dcdocviewmodel.h"
@@ -51,6 +53,7 @@ private Q_SLOTS:
     void printAndExport();
     void footerApplyAndCancel();
     void searchAndBars();
+    void countFollowsFilter();
     void jsonExportAndHelp();
 
 private:
@@ -306,21 +309,29 @@ void TestBMMainWindow::importFiles()
     QVERIFY(writeImage(jpg, QSize(30, 50), "JPG"));
     QVERIFY(writePdf(pdf, 2));
     QVERIFY(writeBytes(broken, "garbage"));
+    // A picture whose name says PDF.
+    const QString photoAsPdf = m_sandbox.filePath(QStringLiteral("in/Foto.pdf"));
+    QVERIFY(writeImage(photoAsPdf, QSize(30, 50), "PNG"));
     MessageBoxAnswerer answers;
-    m_chosenFiles = { png, broken, jpg, pdf };
+    m_chosenFiles = { png, broken, jpg, pdf, photoAsPdf };
     m_window->slot_startscreenNeueBelege();
-    QCOMPARE(answers.count(), 1);
-    QCOMPARE(answers.last().text, QStringLiteral("Es ist ein Fehler beim Erzeugen des Beleg Dokuments aufgetreten."));
-    QCOMPARE(m_window->proxy()->rowCount(), 4);
+    // Each file that could not be taken says why, and leaves no receipt behind.
+    QCOMPARE(answers.count(), 2);
+    const QString failed = QStringLiteral("Es ist ein Fehler beim Erzeugen des Beleg Dokuments aufgetreten.\n");
+    QCOMPARE(answers.boxes().at(0).text,
+        failed + QStringLiteral("Die Datei \"x.png\" ist weder ein lesbares Bild noch eine PDF-Datei."));
+    QVERIFY2(answers.boxes().at(1).text.startsWith(failed
+                 + QStringLiteral("Die Datei \"Foto.pdf\" ist keine PDF-Datei, obwohl ihr Name auf \".pdf\" "
+                                  "endet: sie enthält ein Bild.")),
+        qPrintable(answers.boxes().at(1).text));
+    QCOMPARE(m_window->proxy()->rowCount(), 3);
+    m_core->docManager()->storage();
+    QCOMPARE(sqlValue(databaseFile(), QStringLiteral("SELECT COUNT(*) FROM BmDoc_Beleg")).toInt(), 3);
     QStringList names;
-    for (int row = 0; row < 4; ++row) {
+    for (int row = 0; row < 3; ++row) {
         DcDocument* receipt = rowDocument(row);
         names.append(receipt->name());
         const QList<DcDocument*> files = receipt->linkedDocuments(4);
-        if (receipt->name() == QLatin1String("Neuer Beleg")) {
-            QVERIFY(files.isEmpty());
-            continue;
-        }
         QCOMPARE(files.size(), 1);
         auto* asset = static_cast<DcDocAsset*>(files.first());
         QCOMPARE(asset->name(), receipt->name());
@@ -328,7 +339,7 @@ void TestBMMainWindow::importFiles()
         QCOMPARE(QFileInfo(asset->filePath()).suffix(), QStringLiteral("pdf"));
     }
     names.sort();
-    QCOMPARE(names, (QStringList { "Foto vom Arzt", "Neuer Beleg", "Rechnung", "Tankstelle.2024" }));
+    QCOMPARE(names, (QStringList { "Foto vom Arzt", "Rechnung", "Tankstelle.2024" }));
     QCOMPARE(m_window->selectedDocuments().value(0)->name(), QStringLiteral("Rechnung"));
     QVERIFY(m_window->isDetailViewVisible());
     QCOMPARE(sqlValue(databaseFile(), QStringLiteral("SELECT COUNT(*) FROM BmDoc_Asset")).toInt(), 3);
@@ -337,7 +348,7 @@ void TestBMMainWindow::importFiles()
     ReceiptsFixture::whenModal<QProgressDialog>([](QProgressDialog* progress) { progress->cancel(); });
     m_chosenFiles = { png, jpg, pdf };
     m_window->slot_belegNeuMehrereAction();
-    QCOMPARE(m_window->proxy()->rowCount(), 5);
+    QCOMPARE(m_window->proxy()->rowCount(), 4);
 }
 
 void TestBMMainWindow::deleteReceipts()
@@ -413,10 +424,27 @@ void TestBMMainWindow::printAndExport()
 
     m_chosenFolder = m_sandbox.filePath(QStringLiteral("export"));
     QVERIFY(QDir().mkpath(m_chosenFolder));
+    // A file named after the imported file keeps its one suffix.
+    one->linkedDocuments(4).first()->setName(QStringLiteral("eins.pdf"));
+    answers.clear();
     m_window->slot_belegExportieren();
     QVERIFY(QFile::exists(m_chosenFolder + QStringLiteral("/a_b.pdf")));
     QVERIFY(QFile::exists(m_chosenFolder + QStringLiteral("/eins.pdf")));
+    QCOMPARE(QDir(m_chosenFolder).entryList(QDir::Files).size(), 2);
     QVERIFY(m_window->selectedDocuments().isEmpty());
+    // As the files arrived, nothing is said.
+    QCOMPARE(answers.count(), 0);
+
+    // A folder that went away meanwhile (an unplugged drive): the user learns that nothing arrived.
+    m_window->selectDocuments({ three, one });
+    m_chosenFolder = m_sandbox.filePath(QStringLiteral("ausgesteckt/Export"));
+    m_window->slot_belegExportieren();
+    QCOMPARE(answers.count(), 1);
+    QCOMPARE(answers.last().caption, QStringLiteral("Belege exportieren"));
+    QCOMPARE(answers.last().text,
+        QStringLiteral("2 von 2 Dokumenten konnten nicht in das Verzeichnis \"%1\" kopiert werden.")
+            .arg(QDir::toNativeSeparators(m_chosenFolder)));
+    QCOMPARE(answers.last().style, BMMessage::Warning);
 }
 
 void TestBMMainWindow::footerApplyAndCancel()
@@ -526,6 +554,47 @@ void TestBMMainWindow::searchAndBars()
     QVERIFY(!m_window->toolbar()->isEnabled());
 }
 
+void TestBMMainWindow::countFollowsFilter()
+{
+    addReceipt(*m_core, QStringLiteral("Arzt"), 10.0, QDate(2024, 2, 25));
+    addReceipt(*m_core, QStringLiteral("Apotheke"), 20.0, QDate(2024, 3, 1));
+    addReceipt(*m_core, QStringLiteral("Bahn"), 30.0, QDate(2023, 5, 5));
+    m_core->docManager()->storage();
+    makeWindow();
+    m_window->setCurrentPage(1);
+    auto count = [this]() {
+        BMMainWindowInfobar* infobar = m_window->infobar();
+        return child<QLabel>(infobar, "label_infoText1")->text() + child<QLabel>(infobar, "label_infoText2")->text()
+            + child<QLabel>(infobar, "label_infoText3")->text();
+    };
+    QCOMPARE(count(), QStringLiteral(" | MEINE BELEGE  (3)"));
+    m_window->selectRow(0);
+    QCOMPARE(count(), QStringLiteral(" | MEINE BELEGE  (1 von 3)"));
+
+    BMFilter* filter = m_window->filter();
+    filter->setSearchTerm(QStringLiteral("gibt es nicht"));
+    QCOMPARE(m_window->proxy()->rowCount(), 0);
+    QCOMPARE(count(), QStringLiteral(" | MEINE BELEGE  (0)"));
+    filter->setSearchTerm(QStringLiteral("Arzt"));
+    QCOMPARE(m_window->proxy()->rowCount(), 1);
+    QCOMPARE(count(), QStringLiteral(" | MEINE BELEGE  (1)"));
+    filter->setSearchTerm(QString());
+    QCOMPARE(count(), QStringLiteral(" | MEINE BELEGE  (3)"));
+
+    // A date range that holds no receipt, then one that holds one.
+    filter->setDateFrom(QDate(2025, 1, 1));
+    filter->setDateTo(QDate(2025, 12, 31));
+    filter->setDateType(BMFilter::DateTypeRange);
+    QCOMPARE(m_window->proxy()->rowCount(), 0);
+    QCOMPARE(count(), QStringLiteral(" | MEINE BELEGE  (0)"));
+    filter->setDateFrom(QDate(2023, 1, 1));
+    filter->setDateTo(QDate(2023, 12, 31));
+    QCOMPARE(m_window->proxy()->rowCount(), 1);
+    QCOMPARE(count(), QStringLiteral(" | MEINE BELEGE  (1)"));
+    filter->reset();
+    QCOMPARE(count(), QStringLiteral(" | MEINE BELEGE  (3)"));
+}
+
 void TestBMMainWindow::jsonExportAndHelp()
 {
     DcDocBeleg* receipt = addReceipt(*m_core, QStringLiteral("Beleg"));
@@ -547,6 +616,19 @@ void TestBMMainWindow::jsonExportAndHelp()
     QCOMPARE(answers.last().caption, QStringLiteral("Fehler"));
     QCOMPARE(answers.last().text, QStringLiteral("Die Hilfe konnte nicht geöffnet werden"));
     QCOMPARE(starts.count(), 0);
+
+    // With the help file in place (named relative to the program's folder) it is opened, and nothing
+    // is said.
+    const QString help = m_sandbox.filePath(QStringLiteral("hilfe/Hilfe.pdf"));
+    QVERIFY(writePdf(help, 1));
+    const QString programFolder = QString::fromStdString(CrossPlatformApi::applicationDirectory());
+    m_core->settings()->setValue(BmSettings::Helpfile, QDir(programFolder).relativeFilePath(help));
+    m_window->slot_help();
+    m_core->settings()->setValue(BmSettings::Helpfile, QStringLiteral("BelegManagerHilfe.pdf"));
+    QCOMPARE(answers.count(), 1);
+    QCOMPARE(starts.count(), 1);
+    QCOMPARE(starts.last().kind, CrossPlatformApi::StartRequest::OpenFile);
+    QCOMPARE(QFileInfo(starts.last().target).canonicalFilePath(), QFileInfo(help).canonicalFilePath());
 }
 
 QTEST_MAIN(TestBMMainWindow)

@@ -9,6 +9,7 @@
 #include "receiptsfixture.h"
 #include "startrecorder.h"
 
+#include <QBuffer>
 #include <QLabel>
 #include <QPdfDocument>
 #include <QSignalSpy>
@@ -182,11 +183,26 @@ void TestFileImport::badInputLeavesNothing_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("garbage png") << QStringLiteral("x.png") << QByteArray("not an image at all");
-    QTest::newRow("empty jpg") << QStringLiteral("leer.jpg") << QByteArray();
-    QTest::newRow("unknown type") << QStringLiteral("daten.xyz") << QByteArray("\x01\x02\x03\x04 binary", 12);
-    QTest::newRow("truncated png") << QStringLiteral("kaputt.png") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
-    QTest::newRow("damaged pdf") << QStringLiteral("kaputt.pdf") << QByteArray("%PDF-1.4\n1 0 obj garbage\n%%EOF\n");
+    // What the warning says after the file's name.
+    QTest::addColumn<QString>("reason");
+    const QString noPicture = QStringLiteral("ist weder ein lesbares Bild noch eine PDF-Datei.");
+    const QString noPdf = QStringLiteral("ist keine lesbare PDF-Datei");
+    QTest::newRow("garbage png") << QStringLiteral("x.png") << QByteArray("not an image at all") << noPicture;
+    QTest::newRow("empty jpg") << QStringLiteral("leer.jpg") << QByteArray() << noPicture;
+    QTest::newRow("unknown type") << QStringLiteral("daten.xyz") << QByteArray("\x01\x02\x03\x04 binary", 12)
+                                  << noPicture;
+    QTest::newRow("truncated png") << QStringLiteral("kaputt.png") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)
+                                   << noPicture;
+    QTest::newRow("damaged pdf") << QStringLiteral("kaputt.pdf") << QByteArray("%PDF-1.4\n1 0 obj garbage\n%%EOF\n")
+                                 << noPdf;
+    QImage picture(20, 30, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    QTest::newRow("picture named pdf") << QStringLiteral("Foto.pdf") << png
+                                       << QStringLiteral("ist keine PDF-Datei, obwohl ihr Name auf \".pdf\" endet");
     QTest::newRow("encrypted pdf") << QStringLiteral("geheim.pdf")
                                    << QByteArray("%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
                                                  "2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
@@ -194,7 +210,8 @@ void TestFileImport::badInputLeavesNothing_data()
                                                  "4 0 obj<</Filter/Standard/V 1/R 2/O<0102030405060708090a0b0c0d0e0f"
                                                  "101112131415161718191a1b1c1d1e1f20>/U<0102030405060708090a0b0c0d0e0f"
                                                  "101112131415161718191a1b1c1d1e1f20>/P -4>>endobj\n"
-                                                 "trailer<</Root 1 0 R/Encrypt 4 0 R/ID[<01><01>]/Size 5>>\n%%EOF\n");
+                                                 "trailer<</Root 1 0 R/Encrypt 4 0 R/ID[<01><01>]/Size 5>>\n%%EOF\n")
+                                   << noPdf;
 }
 
 void TestFileImport::badInputLeavesNothing()
@@ -209,7 +226,11 @@ void TestFileImport::badInputLeavesNothing()
     m_page->importFile(path(name));
     QCOMPARE(answers.count(), 1);
     QCOMPARE(answers.last().caption, QStringLiteral("Fehler beim Erzeugen des Beleg Dokuments"));
-    QCOMPARE(answers.last().text, QStringLiteral("Es ist ein Fehler beim Erzeugen des Beleg Dokuments aufgetreten."));
+    QFETCH(QString, reason);
+    QVERIFY2(answers.last().text.startsWith(
+                 QStringLiteral("Es ist ein Fehler beim Erzeugen des Beleg Dokuments aufgetreten.\nDie Datei \"%1\" %2")
+                     .arg(name, reason)),
+        qPrintable(answers.last().text));
     QVERIFY(receipt->linkedDocuments(4).isEmpty());
     QVERIFY(tempFiles().isEmpty());
     QVERIFY(dataFiles().isEmpty());
