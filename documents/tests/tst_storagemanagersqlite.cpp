@@ -377,7 +377,7 @@ void TestStorageManagerSQLite::damagedTableIsRefused()
     {
         // The table cannot be read to its end any more.
         Inspector inspector(databasePath());
-        const QString counted = inspector.value(QStringLiteral("SELECT count(*) FROM %1").arg(table));
+        const QString counted = inspector.value(QStringLiteral("SELECT count(*) FROM %1 NOT INDEXED").arg(table));
         QVERIFY2(counted != QLatin1String("600"), qPrintable(counted));
     }
 
