@@ -92,6 +92,15 @@ BMMainWindow::BMMainWindow(BelegManager* core, QWidget* parent)
 
     styleSheetChanged();
     connect(&m_filter, &BMFilter::filterChanged, this, &BMMainWindow::slot_filterChanged);
+    // The count in the info bar is that of the rows the filter lets through: it follows every change
+    // of them, not only the selection.
+    const auto recount = [this]() {
+        m_infobar->setDocumentCount(int(m_tableView->selectionModel()->selectedRows().size()), m_proxy->rowCount());
+    };
+    connect(m_proxy, &QAbstractItemModel::rowsInserted, this, recount);
+    connect(m_proxy, &QAbstractItemModel::rowsRemoved, this, recount);
+    connect(m_proxy, &QAbstractItemModel::modelReset, this, recount);
+    connect(m_proxy, &QAbstractItemModel::layoutChanged, this, recount);
     slot_tableSelectionChanged();
     m_core->clearReference(false);
 
