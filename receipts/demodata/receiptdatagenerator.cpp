@@ -10,6 +10,7 @@
 
 #include <QDate>
 #include <QDir>
+#include <QHash>
 #include <QImage>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -78,15 +79,28 @@ bool ReceiptDataGenerator::generate(const ReceiptDataOptions& options, QString* 
         registry.addDocument(document);
         return document;
     };
+    // A new database brings the standard categories, and a database that is extended holds those of
+    // the run before: a name that is there already is used, not made a second time.
+    QHash<QPair<int, QString>, DcDocument*> existing;
+    for (DcDocument* document : registry.documents()) {
+        if (document && document->deleteState() == DcDocument::Live)
+            existing.insert({ document->docType(), document->name() }, document);
+    }
+    auto take = [&](int docType, const QString& name) {
+        DcDocument*& document = existing[{ docType, name }];
+        if (!document)
+            document = add(docType, name);
+        return document;
+    };
     QList<DcDocument*> categories;
     QList<DcDocument*> persons;
     QList<DcDocument*> taxCases;
     for (int index = 0; index < options.categoryCount; ++index)
-        categories.append(add(DcDocument::DocTypeKategorie, numbered(categoryNames, 20, index)));
+        categories.append(take(DcDocument::DocTypeKategorie, numbered(categoryNames, 20, index)));
     for (int index = 0; index < options.personCount; ++index)
-        persons.append(add(DcDocument::DocTypePerson, numbered(personNames, 6, index)));
+        persons.append(take(DcDocument::DocTypePerson, numbered(personNames, 6, index)));
     for (int index = 0; index < options.taxCaseCount; ++index)
-        taxCases.append(add(DcDocument::DocTypeSteuerfall, QStringLiteral("Steuererklärung %1").arg(2022 + index)));
+        taxCases.append(take(DcDocument::DocTypeSteuerfall, QStringLiteral("Steuererklärung %1").arg(2022 + index)));
     bool committed = registry.storage();
 
     // The picture files are written into a private temporary folder and moved into the data folder by

@@ -21,6 +21,7 @@ class TestReceiptDataGenerator : public QObject
 private Q_SLOTS:
     void writesReadableDatabase();
     void sameSeedSameData();
+    void eachNameOnce();
     void unwritableFolderIsReported();
 
 private:
@@ -96,6 +97,31 @@ void TestReceiptDataGenerator::sameSeedSameData()
     QVERIFY(ReceiptDataGenerator::generate(options));
     QCOMPARE(
         readBack(directory.filePath(QStringLiteral("eins"))), readBack(directory.filePath(QStringLiteral("zwei"))));
+}
+
+void TestReceiptDataGenerator::eachNameOnce()
+{
+    QTemporaryDir directory;
+    ReceiptDataOptions options;
+    options.dataFolder = directory.filePath(QStringLiteral("daten"));
+    options.receiptCount = 10;
+    options.fileEvery = 0;
+    // Made, then extended by a second run.
+    for (int run = 0; run < 2; ++run) {
+        QVERIFY(ReceiptDataGenerator::generate(options));
+        const QMap<int, QStringList> documents = readBack(options.dataFolder);
+        QCOMPARE(documents.value(3).size(), 10 * (run + 1));
+        for (int docType : { 1, 2, 7 }) {
+            const QStringList names = documents.value(docType);
+            QVERIFY(!names.isEmpty());
+            QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), names.size());
+        }
+        // The standard categories of a new database are among them, once.
+        for (const char* name : { "Fachliteratur", "Bewerbung", "Versicherung", "Internet" })
+            QCOMPARE(documents.value(1).count(QString::fromUtf8(name)), 1);
+        QCOMPARE(documents.value(2).size(), 4);
+        QCOMPARE(documents.value(7).size(), 3);
+    }
 }
 
 void TestReceiptDataGenerator::unwritableFolderIsReported()
