@@ -31,6 +31,7 @@ private Q_SLOTS:
     void categoryBoxes();
     void linkBoxes();
     void resetAll();
+    void userDefinedFilter();
 
 private:
     void makePanel();
@@ -229,6 +230,29 @@ void TestFilterPanel::resetAll()
     QVERIFY(m_filter->searchTerm().isEmpty());
     QVERIFY(!m_filter->isActive());
     QCOMPARE(icon("pushButton_filterBar"), QStringLiteral("filterBar_inactive"));
+}
+
+void TestFilterPanel::userDefinedFilter()
+{
+    m_core->settings()->setValue(BmSettings::UserDefFilter, true);
+    makePanel();
+    m_core->settings()->setValue(BmSettings::UserDefFilter, false);
+    m_panel->slot_toggleFilterPanelOpen();
+    m_panel->resize(600, 700);
+    auto* combination = child<QComboBox>("comboBox_filterKombination");
+    auto* save = child<QWidget>("pushButton_filterSpeichern");
+    auto* reset = child<QWidget>("pushButton_filterAufheben");
+    QTRY_VERIFY(combination->isVisible() && save->isVisible());
+    // The combo box stays empty: there are no stored combinations yet.
+    QCOMPARE(combination->count(), 0);
+    // Both buttons side by side in the footer, the spacer between them kept, neither cut.
+    const QRect resetArea(reset->mapTo(m_panel.get(), QPoint(0, 0)), reset->size());
+    const QRect saveArea(save->mapTo(m_panel.get(), QPoint(0, 0)), save->size());
+    QCOMPARE(saveArea.top(), resetArea.top());
+    QVERIFY(saveArea.left() - resetArea.right() - 1 >= 10);
+    QVERIFY(save->width() >= save->sizeHint().width());
+    QVERIFY(combination->width() > 0 && combination->height() > 0);
+    QVERIFY(m_panel->rect().contains(saveArea));
 }
 
 QTEST_MAIN(TestFilterPanel)

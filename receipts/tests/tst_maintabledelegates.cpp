@@ -12,6 +12,8 @@
 
 #include <QListView>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -31,6 +33,65 @@ public:
     }
     QList<QPair<int, int>> writes;
 };
+
+// Records every text the style draws: where, how aligned, in which font.
+class TextRecordingStyle : public QProxyStyle
+{
+public:
+    struct Text
+    {
+        QRect rect;
+        int flags = 0;
+        QString text;
+        QFont font;
+    };
+
+    void drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& palette, bool enabled,
+        const QString& text, QPalette::ColorRole textRole) const override
+    {
+        texts.append({ rect, flags, text, painter->font() });
+        QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, text, textRole);
+    }
+
+    mutable QList<Text> texts;
+};
+
+// The painted summary cell of the first row of the model: the texts the delegate drew, and the picture.
+QList<TextRecordingStyle::Text> paintSummary(const QAbstractItemModel& model, const QRect& cell, QImage& picture)
+{
+    // The widget does not own its style.
+    TextRecordingStyle style;
+    QWidget view;
+    view.setStyle(&style);
+    QFont font = view.font();
+    font.setPointSize(10);
+    SummaryColumnDelegate delegate(nullptr);
+    QStyleOptionViewItem option;
+    option.initFrom(&view);
+    option.widget = &view;
+    option.rect = cell;
+    option.font = font;
+    option.palette.setColor(QPalette::Text, Qt::black);
+    picture = QImage(cell.right() + 11, cell.bottom() + 11, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    painter.setFont(font);
+    delegate.paint(&painter, option, model.index(0, 2));
+    painter.end();
+    return style.texts;
+}
+
+// Whether any pixel inside the rectangle differs from white.
+bool inked(const QImage& picture, const QRect& area)
+{
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (picture.pixel(x, y) != qRgb(255, 255, 255))
+                return true;
+        }
+    }
+    return false;
+}
 } // namespace
 
 // The link, summary and chip delegates, driven through real views.
@@ -115,16 +176,67 @@ void TestMainTableDelegates::summaryTexts()
     QCOMPARE(SummaryColumnDelegate::amountText(1234.5), QStringLiteral("1.234,50 €"));
     QCOMPARE(SummaryColumnDelegate::amountText(QVariant()), QStringLiteral("0,00 €"));
 
-    // A receipt without date and amount paints without a crash; the picture is checked by the texts.
+    // Two lines in a cell of 400 x 60 at (10, 20): the content lies 5 pixels inside, the upper line takes
+    // 60 % of its height; the right column holds amount and date, the rest is split between
+    // categories and persons.
     QStandardItemModel model(1, 16);
-    model.setData(model.index(0, 2), QStringLiteral("Ohne alles*"));
-    QTableView view;
-    view.setModel(&model);
-    view.setItemDelegateForColumn(2, new SummaryColumnDelegate(&view));
-    view.resize(500, 200);
-    view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
-    QVERIFY(!view.grab().isNull());
+    model.setData(model.index(0, 2), QStringLiteral("Apotheke am Markt"));
+    model.setData(model.index(0, 9), QDate(2024, 2, 25));
+    model.setData(model.index(0, 10), 1234.5);
+    model.setData(model.index(0, 14), QStringLiteral("Arzt, Apotheke"));
+    model.setData(model.index(0, 15), QStringLiteral("Anna"));
+    const QRect cell(10, 20, 400, 60);
+    QImage picture;
+    QList<TextRecordingStyle::Text> texts = paintSummary(model, cell, picture);
+    QCOMPARE(texts.size(), 5);
+    const int left = 400 - MetricManager::instance()->scale(90);
+    const QRect content = cell.adjusted(5, 5, -5, -5);
+    const int upper = content.height() * 60 / 100;
+    const int lowerTop = content.top() + upper;
+    const int lowerHeight = content.height() - upper;
+    const int rightWidth = content.right() - (content.left() + left) + 1;
+    struct Expected
+    {
+        QString text;
+        QRect rect;
+        Qt::Alignment alignment;
+        int pointSize;
+    };
+    const Expected expected[] = {
+        { QStringLiteral("Apotheke am Markt"), QRect(content.left(), content.top(), left, upper), Qt::AlignLeft, 10 },
+        { QStringLiteral("1.234,50 €"), QRect(content.left() + left, content.top(), rightWidth, upper), Qt::AlignRight,
+            10 },
+        { QStringLiteral("Arzt, Apotheke"), QRect(content.left(), lowerTop, left / 2, lowerHeight), Qt::AlignLeft, 9 },
+        { QStringLiteral("Anna"), QRect(content.left() + left / 2, lowerTop, left - left / 2, lowerHeight),
+            Qt::AlignLeft, 9 },
+        { QStringLiteral("25.02.2024"), QRect(content.left() + left, lowerTop, rightWidth, lowerHeight), Qt::AlignRight,
+            9 },
+    };
+    for (int index = 0; index < 5; ++index) {
+        const TextRecordingStyle::Text& drawn = texts.at(index);
+        QCOMPARE(drawn.text, expected[index].text);
+        QCOMPARE(drawn.rect, expected[index].rect);
+        QCOMPARE(Qt::Alignment(drawn.flags), expected[index].alignment | Qt::AlignVCenter);
+        QCOMPARE(drawn.font.pointSize(), expected[index].pointSize);
+        // Each text is really painted inside its own rectangle.
+        QVERIFY2(inked(picture, drawn.rect), qPrintable(drawn.text));
+    }
+    // Nothing is painted outside the content rectangle.
+    QVERIFY(!inked(picture, QRect(cell.left(), cell.top(), cell.width(), 5)));
+    QVERIFY(!inked(picture, QRect(cell.right() - 4, cell.top(), 5, cell.height())));
+    // The amount and the date end at the right edge of the content, the name starts at its left.
+    QVERIFY(inked(picture, QRect(content.right() - 8, content.top(), 9, upper)));
+    QVERIFY(inked(picture, QRect(content.right() - 8, lowerTop, 9, lowerHeight)));
+    QVERIFY(inked(picture, QRect(content.left(), content.top(), 8, upper)));
+
+    // A receipt without date and amount: no date, an amount of 0,00 €.
+    QStandardItemModel bare(1, 16);
+    bare.setData(bare.index(0, 2), QStringLiteral("Ohne alles*"));
+    texts = paintSummary(bare, cell, picture);
+    QCOMPARE(texts.size(), 5);
+    QCOMPARE(texts.at(1).text, QStringLiteral("0,00 €"));
+    QVERIFY(texts.at(4).text.isEmpty());
+    QVERIFY(!inked(picture, expected[4].rect));
 }
 
 void TestMainTableDelegates::elidedText()
