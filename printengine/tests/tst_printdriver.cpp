@@ -1,5 +1,6 @@
 // ctest-labels: widget
 #include "frbuserif.h"
+#include "graphicstextitems.h"
 #include "modalboxes.h"
 #include "pageitem.h"
 #include "pagerenderer.h"
@@ -18,6 +19,9 @@
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 
 using namespace PeQt;
 namespace TD = TestDescriptions;
@@ -76,6 +80,7 @@ private slots:
     void acknowledgeByDocument();
     void acknowledgeStopAsking();
     void pngPages();
+    void flowingTextIsComplete();
     void pngNames_data();
     void pngNames();
     void cancelLeavesNoFile_data();
@@ -389,6 +394,73 @@ void TestPrintDriver::pngPages()
             const QRect probe(image.width() / 2 - 5, y - 2, 10, 4);
             QCOMPARE(inkInside(image, probe) > 0, bar == page - 1);
         }
+    }
+}
+
+void TestPrintDriver::flowingTextIsComplete()
+{
+    // A text that flows over several pages, each line of its source wrapping to two printed lines:
+    // every source line must be on paper exactly once, in order, as the preview shows it.
+    QStringList source;
+    for (int line = 1; line <= 48; ++line) {
+        source.append(QStringLiteral("Anfang%1 einer Zeile, die lang genug ist, um im Kasten auf zwei gedruckte "
+                                     "Zeilen umzubrechen, und die mit dem Wort Ende%1 schließt.")
+                          .arg(line));
+    }
+    const QString path = m_directory.filePath(QStringLiteral("fluss.frb"));
+    QVERIFY(TD::write(path,
+        QJsonArray { TD::page(QJsonArray { TD::text(source.join(QLatin1Char('\n')), TD::rect(2000, 3000, 19000, 15000),
+            QJsonObject { { "size", 100 }, { "flow", true }, { "breakAt", "line" } }) }) }));
+    show(path);
+    const int pageCount = m_widget->pageCount();
+    QVERIFY(pageCount >= 3);
+
+    const QString output = m_directory.filePath(QStringLiteral("fluss.pdf"));
+    QPrinter printer;
+    preparePrinter(printer, output);
+    PeQtParam param(&printer);
+    FrbUserIFAndAcknowledge ui;
+    QCOMPARE(m_widget->printActiveDocument(&param, PrintJobOptions(FrbOptionsInfo()), ui).getReturnCode(), FrbPrintOk);
+    QPdfDocument document;
+    QCOMPARE(document.load(output), QPdfDocument::Error::None);
+    QCOMPARE(document.pageCount(), pageCount);
+    QString printed;
+    for (int page = 0; page < document.pageCount(); ++page)
+        printed += document.getAllText(page).text() + QLatin1Char(' ');
+    printed = printed.simplified();
+    qsizetype previous = -1;
+    for (const QString& line : std::as_const(source)) {
+        QVERIFY2(printed.count(line) == 1, qPrintable(line));
+        const qsizetype at = printed.indexOf(line);
+        QVERIFY2(at > previous, qPrintable(line));
+        previous = at;
+    }
+
+    // In the PNG images the last line that the preview shows of each page carries ink.
+    QDir().mkpath(m_directory.filePath(QStringLiteral("fluss")));
+    preparePrinter(printer, m_directory.filePath(QStringLiteral("fluss/seite.png")));
+    QCOMPARE(m_widget->printActiveDocument(&param, PrintJobOptions(FrbOptionsInfo()), ui).getReturnCode(), FrbPrintOk);
+    for (int page = 1; page <= pageCount; ++page) {
+        const PageItem* pageItem = m_widget->getPageRenderer()->getPage(page);
+        const GraphicsNormalTextItem* flowing = nullptr;
+        const QList<QGraphicsItem*> items = m_widget->getPageRenderer()->items();
+        for (QGraphicsItem* item : items) {
+            auto* text = dynamic_cast<GraphicsNormalTextItem*>(item);
+            if (text && m_widget->getPageRenderer()->getPage(item) == pageItem)
+                flowing = text;
+        }
+        QVERIFY(flowing);
+        const QTextLayout* lastBlock = flowing->document()->lastBlock().layout();
+        const QTextLine lastLine = lastBlock->lineAt(lastBlock->lineCount() - 1);
+        const QRectF band = flowing->mapRectToItem(pageItem,
+            QRectF(lastBlock->position().x(), lastBlock->position().y() + lastLine.y(), lastLine.naturalTextWidth(),
+                lastLine.height()));
+        const QImage image(m_directory.filePath(QStringLiteral("fluss/seite_%1.png").arg(page)));
+        QVERIFY(!image.isNull());
+        const double scale = image.width() / 21000.0;
+        const QRect pixels(
+            int(band.left() * scale), int(band.top() * scale), int(band.width() * scale), int(band.height() * scale));
+        QVERIFY2(inkInside(image, pixels) > 20, qPrintable(QStringLiteral("Seite %1").arg(page)));
     }
 }
 
