@@ -51,6 +51,19 @@ QString pngPageFileName(const QString& outputName, int pageInDocument)
     return outputName.left(outputName.size() - suffix.size() - 1) + number + QLatin1Char('.') + suffix;
 }
 
+// The printer takes the whole page; an A3 sheet carries two pages side by side in landscape. A PDF
+// file or an image is the paper itself: it gets no margins, so that the pages keep the positions of
+// the layout (the margins that fitting a page to a real printer subtracts are those of its device).
+bool preparePrinter(QPrinter* printer)
+{
+    printer->setFullPage(true);
+    if (printer->outputFormat() == QPrinter::PdfFormat)
+        printer->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    const bool a3 = printer->pageLayout().pageSize().id() == QPageSize::A3;
+    printer->setPageOrientation(a3 ? QPageLayout::Landscape : QPageLayout::Portrait);
+    return a3;
+}
+
 // Real printers close their spooled job and open the next one; a PDF file cannot be restarted
 // without losing what it holds, so it goes on on a new page instead.
 bool isRealPrinter(const QPrinter* printer)
@@ -81,9 +94,7 @@ FrbPrintResultInfo PrintEngineWidget::execPrintJob(PrintEngineDependendParam* pa
     // The jobs are laid out for the printer at once, so that the page loop finds the options in
     // place and the document numbers set below stay on the pages it prints.
     QPrinter* printer = qtParam->printer();
-    printer->setFullPage(true);
-    printer->setPageOrientation(
-        printer->pageLayout().pageSize().id() == QPageSize::A3 ? QPageLayout::Landscape : QPageLayout::Portrait);
+    preparePrinter(printer);
     PrintJobOptions printOptions(options);
     printOptions.setPrinter(printer);
     if (displayDocumentWithNewOptions(units, printOptions) == 0)
@@ -168,9 +179,7 @@ FrbPrintResultInfo PrintEngineWidget::printActiveDocumentToOutputDevice(PrintEng
     const DisplayOptions keptOptions = m_pageRenderer->options();
     PrintJobOptions jobOptions(options);
 
-    printer->setFullPage(true);
-    const bool a3 = printer->pageLayout().pageSize().id() == QPageSize::A3;
-    printer->setPageOrientation(a3 ? QPageLayout::Landscape : QPageLayout::Portrait);
+    const bool a3 = preparePrinter(printer);
     jobOptions.setPrinter(printer);
     setOptions(jobOptions);
 

@@ -81,6 +81,8 @@ private slots:
     void acknowledgeStopAsking();
     void pngPages();
     void flowingTextIsComplete();
+    void positionsOnPaper_data();
+    void positionsOnPaper();
     void pngNames_data();
     void pngNames();
     void cancelLeavesNoFile_data();
@@ -99,6 +101,7 @@ private:
     int pdfPageCount(const QString& path);
     QImage pdfPage(const QString& path, int page);
     static int inkInside(const QImage& image, const QRect& area);
+    static QRect inkBounds(const QImage& image);
 
     QTemporaryDir m_directory;
     std::unique_ptr<Node> m_root;
@@ -188,6 +191,18 @@ int TestPrintDriver::inkInside(const QImage& image, const QRect& area)
         }
     }
     return ink;
+}
+
+QRect TestPrintDriver::inkBounds(const QImage& image)
+{
+    QRect bounds;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qGray(image.pixel(x, y)) < 128)
+                bounds |= QRect(x, y, 1, 1);
+        }
+    }
+    return bounds;
 }
 
 void TestPrintDriver::pageRange_data()
@@ -450,11 +465,20 @@ void TestPrintDriver::flowingTextIsComplete()
                 flowing = text;
         }
         QVERIFY(flowing);
-        const QTextLayout* lastBlock = flowing->document()->lastBlock().layout();
-        const QTextLine lastLine = lastBlock->lineAt(lastBlock->lineCount() - 1);
-        const QRectF band = flowing->mapRectToItem(pageItem,
-            QRectF(lastBlock->position().x(), lastBlock->position().y() + lastLine.y(), lastLine.naturalTextWidth(),
-                lastLine.height()));
+        // The last line that holds text (a page may end with the line feed of a paragraph).
+        QRectF band;
+        for (QTextBlock block = flowing->document()->lastBlock(); block.isValid() && band.isNull();
+             block = block.previous()) {
+            const QTextLayout* layout = block.layout();
+            for (int index = layout->lineCount() - 1; index >= 0 && band.isNull(); --index) {
+                const QTextLine line = layout->lineAt(index);
+                if (line.naturalTextWidth() > 0)
+                    band = QRectF(layout->position().x(), layout->position().y() + line.y(), line.naturalTextWidth(),
+                        line.height());
+            }
+        }
+        QVERIFY(!band.isNull());
+        band = flowing->mapRectToItem(pageItem, band);
         const QImage image(m_directory.filePath(QStringLiteral("fluss/seite_%1.png").arg(page)));
         QVERIFY(!image.isNull());
         const double scale = image.width() / 21000.0;
@@ -462,6 +486,43 @@ void TestPrintDriver::flowingTextIsComplete()
             int(band.left() * scale), int(band.top() * scale), int(band.width() * scale), int(band.height() * scale));
         QVERIFY2(inkInside(image, pixels) > 20, qPrintable(QStringLiteral("Seite %1").arg(page)));
     }
+}
+
+void TestPrintDriver::positionsOnPaper_data()
+{
+    QTest::addColumn<QString>("output");
+    QTest::newRow("pdf") << "lage.pdf";
+    QTest::newRow("png") << "lage.png";
+}
+
+void TestPrintDriver::positionsOnPaper()
+{
+    // A PDF file and an image are the paper: a bar stands where the layout puts it, not shifted by
+    // the margins of a printer.
+    QFETCH(QString, output);
+    const QString path = m_directory.filePath(QStringLiteral("lage.frb"));
+    QVERIFY(TD::write(path,
+        QJsonArray { TD::page(QJsonArray { QJsonObject {
+            { "type", "line" }, { "rect", TD::rect(5000, 8000, 16000, 9000) }, { "thickness", 1000 } } }) }));
+    show(path);
+    QTemporaryDir folder;
+    QPrinter printer;
+    preparePrinter(printer, folder.filePath(output));
+    PeQtParam param(&printer);
+    FrbUserIFAndAcknowledge ui;
+    QCOMPARE(m_widget->printActiveDocument(&param, PrintJobOptions(FrbOptionsInfo()), ui).getReturnCode(), FrbPrintOk);
+    const QImage page = output.endsWith(QLatin1String(".pdf"))
+        ? pdfPage(folder.filePath(output), 0)
+        : QImage(folder.filePath(output).replace(QLatin1String(".png"), QLatin1String("_1.png")));
+    QVERIFY(!page.isNull());
+    const QRect bar = inkBounds(page);
+    const QRectF expected(5000.0 / 21000 * page.width(), 8000.0 / 29700 * page.height(), 11000.0 / 21000 * page.width(),
+        1000.0 / 29700 * page.height());
+    const qreal tolerance = 1.5 + page.width() / 1000.0;
+    QVERIFY2(std::abs(bar.left() - expected.left()) <= tolerance, qPrintable(QString::number(bar.left())));
+    QVERIFY2(std::abs(bar.top() - expected.top()) <= tolerance, qPrintable(QString::number(bar.top())));
+    QVERIFY2(std::abs(bar.right() + 1 - expected.right()) <= tolerance, qPrintable(QString::number(bar.right())));
+    QVERIFY2(std::abs(bar.bottom() + 1 - expected.bottom()) <= tolerance, qPrintable(QString::number(bar.bottom())));
 }
 
 void TestPrintDriver::pngNames_data()
