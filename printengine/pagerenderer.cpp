@@ -116,7 +116,13 @@ bool PageRenderer::layout(const QList<RenderUnit>& units, bool clearScene)
     }
     const LayoutEngineOptions options(
         m_options.imageMode(), m_options.BoldFontInForm(), m_options.renderForPrinter(), m_options.fillGridBox());
-    return m_layoutEngine->doLayout(units, options, *m_renderingDevice) > 0;
+    if (m_layoutEngine->doLayout(units, options, *m_renderingDevice) > 0)
+        return true;
+    // The layout has released the pages (and the data manager its items) that the shown page items
+    // point into: fields, links and texts of the old pages must not stay in the scene.
+    if (!clearScene)
+        clearPages();
+    return false;
 }
 
 void PageRenderer::RenderUnitLayouted(PeQt::RenderUnit ru, int firstPage, int lastPage)
