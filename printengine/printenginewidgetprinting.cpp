@@ -186,11 +186,8 @@ FrbPrintResultInfo PrintEngineWidget::printActiveDocumentToOutputDevice(PrintEng
     const QString outputName = printer->outputFileName();
     const bool pdfOutput = printer->outputFormat() == QPrinter::PdfFormat;
     const bool pngMode = pdfOutput && !isPdfName(outputName);
+    // The image of a page has that page's size and orientation; it is made anew when the size changes.
     QImage image;
-    if (pngMode) {
-        image = QImage(printer->pageLayout().fullRectPixels(printer->resolution()).size(), QImage::Format_ARGB32);
-        image.fill(Qt::white);
-    }
     QPaintDevice* device = pngMode ? static_cast<QPaintDevice*>(&image) : static_cast<QPaintDevice*>(printer);
     QStringList writtenImages;
 
@@ -236,6 +233,8 @@ FrbPrintResultInfo PrintEngineWidget::printActiveDocumentToOutputDevice(PrintEng
     int pagesPrinted = 0;
     int pagesSinceRestart = 0;
     bool pendingNewPage = false;
+    // Whether this run has begun writing the PDF file: only then is a file at the output path its own.
+    bool outputStarted = false;
     bool failed = false;
     bool cancelled = false;
 
@@ -252,7 +251,7 @@ FrbPrintResultInfo PrintEngineWidget::printActiveDocumentToOutputDevice(PrintEng
         if (pngMode) {
             for (const QString& name : std::as_const(writtenImages))
                 QFile::remove(name);
-        } else if (pdfOutput && !outputName.isEmpty()) {
+        } else if (pdfOutput && outputStarted && !outputName.isEmpty()) {
             QFile::remove(outputName);
         }
     };
@@ -276,10 +275,6 @@ FrbPrintResultInfo PrintEngineWidget::printActiveDocumentToOutputDevice(PrintEng
         const bool landscapePage = page->pageLayout() == Qt::Horizontal;
         if (!a3)
             printer->setPageOrientation(landscapePage ? QPageLayout::Landscape : QPageLayout::Portrait);
-        if (!painter.isActive() && !painter.begin(device)) {
-            failed = true;
-            break;
-        }
 
         const int document = documentOfPage[p];
         int pageInDocument = 0;
@@ -330,6 +325,24 @@ FrbPrintResultInfo PrintEngineWidget::printActiveDocumentToOutputDevice(PrintEng
             }
             if (answer == 4)
                 ui.acknowledgeMode = 0;
+        }
+
+        // The output begins with the first page that is printed: a run that prints nothing leaves a
+        // file at the output path as it was.
+        if (pngMode) {
+            const QSize pageSize = printer->pageLayout().fullRectPixels(printer->resolution()).size();
+            if (image.size() != pageSize) {
+                if (painter.isActive())
+                    painter.end();
+                image = QImage(pageSize, QImage::Format_ARGB32);
+            }
+        }
+        if (!painter.isActive()) {
+            if (!painter.begin(device)) {
+                failed = true;
+                break;
+            }
+            outputStarted = outputStarted || !pngMode;
         }
 
         bool newSheet = false;
@@ -401,7 +414,7 @@ FrbPrintResultInfo PrintEngineWidget::printActiveDocumentToOutputDevice(PrintEng
             restart = pageInDocument == pagesOfDocument && document != lastDocument;
         else if (ui.acknowledgeMode == 1)
             restart = p != to && !(a3 && odd);
-        else if (!pngMode && qiv_getDuplex(*printer) != QPrinter::DuplexNone && pageInDocument == pagesOfDocument && odd
+        else if (!pngMode && printerDuplex(*printer) != QPrinter::DuplexNone && pageInDocument == pagesOfDocument && odd
             && document != lastDocument && !a3)
             printer->newPage();
         if (restart && !pngMode) {
@@ -427,7 +440,7 @@ FrbPrintResultInfo PrintEngineWidget::printActiveDocumentToOutputDevice(PrintEng
         setOptions(keptOptions);
     if (ui.userIF && ui.userIF->reportProgress("title", 1, 1, 1, 1) == 1)
         return cancelRun();
-    if (pagesSinceRestart == 0) {
+    if (pagesSinceRestart == 0 && painter.isActive()) {
         // Nothing was painted since the last job began: that job is dropped.
         abortPrinter(printer);
         if (pagesPrinted == 0)
