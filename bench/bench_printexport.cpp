@@ -6,7 +6,7 @@
 //     bench_printexport [repetitions, default 5]
 #include "benchreport.h"
 
-#include "capplicationinfo.h"
+#include "directorysymbols.h"
 #include "frbuserif.h"
 #include "node.h"
 #include "pageitem.h"
@@ -119,7 +119,7 @@ int main(int argc, char** argv)
         QStringLiteral("print engine to PDF"), engine, QStringLiteral("QPdfWriter, same texts"), direct);
 
     // A form page over its PDF form picture.
-    const QString pictureFolder = cApplicationInfo::instance().applicationDirPath() + QStringLiteral("frw");
+    const QString pictureFolder = DirectorySymbols::applicationPath(QStringLiteral("frw"));
     QDir().mkpath(pictureFolder);
     const QString formPdf = pictureFolder + QStringLiteral("/bench_formular.pdf");
     {

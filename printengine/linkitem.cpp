@@ -1,6 +1,7 @@
 #include "linkitem.h"
 
 #include "linkresolver.h"
+#include "pageitem.h"
 #include "webaddress.h"
 
 #include <QDebug>
@@ -11,15 +12,6 @@
 #include <QUrl>
 
 namespace PeQt {
-
-namespace {
-
-bool paintsOnPrinter(QPainter* painter)
-{
-    return painter->device() && dynamic_cast<QPrinter*>(painter->device());
-}
-
-} // namespace
 
 LinkResolver::~LinkResolver() = default;
 
@@ -35,7 +27,7 @@ LinkItem::LinkItem(PrintItemMouseSensi* target, LinkResolver* resolver, const QR
 
 void LinkItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
-    if (paintsOnPrinter(painter) || !m_hovered)
+    if (paintsOnPaper(painter) || !m_hovered)
         return;
     painter->setBrush(brush());
     painter->setPen(Qt::NoPen);
@@ -84,7 +76,7 @@ bool WebLinkItem::mayOpen(const QUrl& url)
 
 void WebLinkItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
-    if (paintsOnPrinter(painter) || !m_hovered)
+    if (paintsOnPaper(painter) || !m_hovered)
         return;
     painter->setBrush(brush());
     painter->setPen(Qt::NoPen);

@@ -4,10 +4,19 @@
 
 #include <QGraphicsRectItem>
 #include <QGraphicsWidget>
+#include <QImage>
 #include <QPainter>
 #include <QPrinter>
 
 namespace PeQt {
+
+// Whether the painter puts the pages on paper: a printer (also PDF output) or the page image of
+// the PNG export, which must show what the PDF file shows.
+inline bool paintsOnPaper(const QPainter* painter)
+{
+    QPaintDevice* device = painter->device();
+    return device && (dynamic_cast<QPrinter*>(device) || dynamic_cast<QImage*>(device));
+}
 
 // A decoration that shows on screen and never on paper.
 template<class T> class NeverPrintedItem : public T
@@ -17,7 +26,7 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override
     {
-        if (painter->device() && dynamic_cast<QPrinter*>(painter->device()))
+        if (paintsOnPaper(painter))
             return;
         T::paint(painter, option, widget);
     }

@@ -12,6 +12,7 @@
 #include "stringfunctions.h"
 #include "texteditem.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -47,6 +48,16 @@ void resetSceneRect(QGraphicsScene* scene)
 {
     scene->setSceneRect(QRectF(0, 0, 1, 1));
     scene->setSceneRect(QRectF());
+}
+
+// A document lays a long text out in steps, the later ones while the event loop runs, and its
+// text item learns the document's size only from the step it has seen: printed or exported at
+// once, the page lost every line below the first step (the item paints no further than its
+// size). The item takes its document when that is laid out whole, at its final width.
+void takeLaidOutDocument(QGraphicsTextItem* item, QTextDocument* document)
+{
+    document->documentLayout()->documentSize();
+    item->setDocument(document);
 }
 
 QString fileLine(const QString& file, int line)
@@ -105,7 +116,13 @@ bool PageRenderer::layout(const QList<RenderUnit>& units, bool clearScene)
     }
     const LayoutEngineOptions options(
         m_options.imageMode(), m_options.BoldFontInForm(), m_options.renderForPrinter(), m_options.fillGridBox());
-    return m_layoutEngine->doLayout(units, options, *m_renderingDevice) > 0;
+    if (m_layoutEngine->doLayout(units, options, *m_renderingDevice) > 0)
+        return true;
+    // The layout has released the pages (and the data manager its items) that the shown page items
+    // point into: fields, links and texts of the old pages must not stay in the scene.
+    if (!clearScene)
+        clearPages();
+    return false;
 }
 
 void PageRenderer::RenderUnitLayouted(PeQt::RenderUnit ru, int firstPage, int lastPage)
@@ -498,12 +515,12 @@ void PageRenderer::createTextItem(const PrintableTextItemQt* item, QGraphicsItem
         textItem->createDebugInterfaceIfNotExists(*item);
     QTextDocument* document
         = item->textDocument(font, properties.isSingleLine(), text, colourText, !properties.isSingleLine(), textItem);
-    textItem->setDocument(document);
     const qreal oldWidth = document->textWidth();
     document->setTextWidth(w);
     const QSize minimum = minimumTextSize(item->getItemText(), item);
     if (minimum.width() > document->textWidth())
         document->setTextWidth(minimum.width());
+    takeLaidOutDocument(textItem, document);
 
     const qreal textHeight = textItem->boundingRect().height();
     if (properties.getVerticalAlignment() == Qt::AlignBottom)
@@ -550,6 +567,7 @@ void PageRenderer::createTextItem(const PrintableTextItemQt* item, QGraphicsItem
         blockFormat.setRightMargin(0);
         cursor.setBlockFormat(blockFormat);
         cursor.insertText(text, characterFormat);
+        takeLaidOutDocument(underline, copy);
     }
 }
 

@@ -188,6 +188,8 @@ int PrintEngineWidget::displayDocument(const QList<RenderUnit>& units)
         }
     }
     if (!m_pageRenderer->layout(units, changed)) {
+        // The scene no longer holds the old pages.
+        m_pageListModel->clear();
         const std::string error = m_pageRenderer->getLayoutEngine()->getPrintInterface().getLastError();
         if (!error.empty()) {
             showQueuedMessageBox(QStringLiteral("Fehler beim Rendern"),

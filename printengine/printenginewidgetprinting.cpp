@@ -51,6 +51,19 @@ QString pngPageFileName(const QString& outputName, int pageInDocument)
     return outputName.left(outputName.size() - suffix.size() - 1) + number + QLatin1Char('.') + suffix;
 }
 
+// The printer takes the whole page; an A3 sheet carries two pages side by side in landscape. A PDF
+// file or an image is the paper itself: it gets no margins, so that the pages keep the positions of
+// the layout (the margins that fitting a page to a real printer subtracts are those of its device).
+bool preparePrinter(QPrinter* printer)
+{
+    printer->setFullPage(true);
+    if (printer->outputFormat() == QPrinter::PdfFormat)
+        printer->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    const bool a3 = printer->pageLayout().pageSize().id() == QPageSize::A3;
+    printer->setPageOrientation(a3 ? QPageLayout::Landscape : QPageLayout::Portrait);
+    return a3;
+}
+
 // Real printers close their spooled job and open the next one; a PDF file cannot be restarted
 // without losing what it holds, so it goes on on a new page instead.
 bool isRealPrinter(const QPrinter* printer)
@@ -81,9 +94,7 @@ FrbPrintResultInfo PrintEngineWidget::execPrintJob(PrintEngineDependendParam* pa
     // The jobs are laid out for the printer at once, so that the page loop finds the options in
     // place and the document numbers set below stay on the pages it prints.
     QPrinter* printer = qtParam->printer();
-    printer->setFullPage(true);
-    printer->setPageOrientation(
-        printer->pageLayout().pageSize().id() == QPageSize::A3 ? QPageLayout::Landscape : QPageLayout::Portrait);
+    preparePrinter(printer);
     PrintJobOptions printOptions(options);
     printOptions.setPrinter(printer);
     if (displayDocumentWithNewOptions(units, printOptions) == 0)
@@ -168,20 +179,15 @@ FrbPrintResultInfo PrintEngineWidget::printActiveDocumentToOutputDevice(PrintEng
     const DisplayOptions keptOptions = m_pageRenderer->options();
     PrintJobOptions jobOptions(options);
 
-    printer->setFullPage(true);
-    const bool a3 = printer->pageLayout().pageSize().id() == QPageSize::A3;
-    printer->setPageOrientation(a3 ? QPageLayout::Landscape : QPageLayout::Portrait);
+    const bool a3 = preparePrinter(printer);
     jobOptions.setPrinter(printer);
     setOptions(jobOptions);
 
     const QString outputName = printer->outputFileName();
     const bool pdfOutput = printer->outputFormat() == QPrinter::PdfFormat;
     const bool pngMode = pdfOutput && !isPdfName(outputName);
+    // The image of a page has that page's size and orientation; it is made anew when the size changes.
     QImage image;
-    if (pngMode) {
-        image = QImage(printer->pageLayout().fullRectPixels(printer->resolution()).size(), QImage::Format_ARGB32);
-        image.fill(Qt::white);
-    }
     QPaintDevice* device = pngMode ? static_cast<QPaintDevice*>(&image) : static_cast<QPaintDevice*>(printer);
     QStringList writtenImages;
 
@@ -227,6 +233,8 @@ FrbPrintResultInfo PrintEngineWidget::printActiveDocumentToOutputDevice(PrintEng
     int pagesPrinted = 0;
     int pagesSinceRestart = 0;
     bool pendingNewPage = false;
+    // Whether this run has begun writing the PDF file: only then is a file at the output path its own.
+    bool outputStarted = false;
     bool failed = false;
     bool cancelled = false;
 
@@ -243,7 +251,7 @@ FrbPrintResultInfo PrintEngineWidget::printActiveDocumentToOutputDevice(PrintEng
         if (pngMode) {
             for (const QString& name : std::as_const(writtenImages))
                 QFile::remove(name);
-        } else if (pdfOutput && !outputName.isEmpty()) {
+        } else if (pdfOutput && outputStarted && !outputName.isEmpty()) {
             QFile::remove(outputName);
         }
     };
@@ -267,10 +275,6 @@ FrbPrintResultInfo PrintEngineWidget::printActiveDocumentToOutputDevice(PrintEng
         const bool landscapePage = page->pageLayout() == Qt::Horizontal;
         if (!a3)
             printer->setPageOrientation(landscapePage ? QPageLayout::Landscape : QPageLayout::Portrait);
-        if (!painter.isActive() && !painter.begin(device)) {
-            failed = true;
-            break;
-        }
 
         const int document = documentOfPage[p];
         int pageInDocument = 0;
@@ -321,6 +325,24 @@ FrbPrintResultInfo PrintEngineWidget::printActiveDocumentToOutputDevice(PrintEng
             }
             if (answer == 4)
                 ui.acknowledgeMode = 0;
+        }
+
+        // The output begins with the first page that is printed: a run that prints nothing leaves a
+        // file at the output path as it was.
+        if (pngMode) {
+            const QSize pageSize = printer->pageLayout().fullRectPixels(printer->resolution()).size();
+            if (image.size() != pageSize) {
+                if (painter.isActive())
+                    painter.end();
+                image = QImage(pageSize, QImage::Format_ARGB32);
+            }
+        }
+        if (!painter.isActive()) {
+            if (!painter.begin(device)) {
+                failed = true;
+                break;
+            }
+            outputStarted = outputStarted || !pngMode;
         }
 
         bool newSheet = false;
@@ -392,7 +414,7 @@ FrbPrintResultInfo PrintEngineWidget::printActiveDocumentToOutputDevice(PrintEng
             restart = pageInDocument == pagesOfDocument && document != lastDocument;
         else if (ui.acknowledgeMode == 1)
             restart = p != to && !(a3 && odd);
-        else if (!pngMode && qiv_getDuplex(*printer) != QPrinter::DuplexNone && pageInDocument == pagesOfDocument && odd
+        else if (!pngMode && printerDuplex(*printer) != QPrinter::DuplexNone && pageInDocument == pagesOfDocument && odd
             && document != lastDocument && !a3)
             printer->newPage();
         if (restart && !pngMode) {
@@ -418,7 +440,7 @@ FrbPrintResultInfo PrintEngineWidget::printActiveDocumentToOutputDevice(PrintEng
         setOptions(keptOptions);
     if (ui.userIF && ui.userIF->reportProgress("title", 1, 1, 1, 1) == 1)
         return cancelRun();
-    if (pagesSinceRestart == 0) {
+    if (pagesSinceRestart == 0 && painter.isActive()) {
         // Nothing was painted since the last job began: that job is dropped.
         abortPrinter(printer);
         if (pagesPrinted == 0)

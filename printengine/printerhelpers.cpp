@@ -59,6 +59,13 @@ HDC qiv_win_set_printer_dc(QPrinter&, HDC)
 
 namespace PeQt {
 
+QPrinter::DuplexMode printerDuplex(QPrinter& printer)
+{
+    if (qiv_win_getDevModeW(printer))
+        return qiv_getDuplex(printer);
+    return printer.duplex();
+}
+
 void abortPrinter(QPrinter* printer)
 {
     if (printer)

@@ -48,6 +48,10 @@ namespace PeQt {
 // Aborts the printer's job.
 void abortPrinter(QPrinter* printer);
 
+// Whether the printer prints on both sides: the Windows print engine keeps the setting in its
+// device mode, every other engine (CUPS, PDF output) in the printer's own duplex mode.
+QPrinter::DuplexMode printerDuplex(QPrinter& printer);
+
 // The device-mode rules on a device mode and the engine's flag word that a print engine hands out.
 namespace DeviceMode {
 constexpr uint32_t duplexField = 0x1000;

@@ -18,12 +18,6 @@ namespace {
 
 constexpr double pointInLayoutUnits = 35.28;
 
-bool paintsOnPaperOrImage(QPainter* painter)
-{
-    QPaintDevice* device = painter->device();
-    return device && (dynamic_cast<QPrinter*>(device) || dynamic_cast<QImage*>(device));
-}
-
 } // namespace
 
 PrintSvgItem::PrintSvgItem(QGraphicsItem* parentItem, QObject* parent)
@@ -101,7 +95,7 @@ void PrintSvgItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* opti
 {
     if (m_fileName.isEmpty())
         return;
-    if (paintsOnPaperOrImage(painter)) {
+    if (paintsOnPaper(painter)) {
         if (painter->hasClipping() && !painter->clipRegion().intersects(boundingRect().toRect()))
             return;
         QPixmap pixmap;

@@ -1,11 +1,12 @@
 #include "renderingdeviceqt.h"
 
-#include "capplicationinfo.h"
+#include "directorysymbols.h"
 #include "printableitemqt.h"
 #include "stringfunctions.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDebug>
+#include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
@@ -243,10 +244,7 @@ QString RenderingDeviceQt::picturePath(const QString& fileName)
     const QStringList components = fileName.split(QRegularExpression(QStringLiteral("[/\\\\]")));
     if (components.contains(QStringLiteral("..")))
         return QString();
-    QString directory = cApplicationInfo::instance().applicationDirPath();
-    if (!directory.isEmpty() && !directory.endsWith(QLatin1Char('/')))
-        directory += QLatin1Char('/');
-    return directory + QStringLiteral("frw/") + fileName;
+    return DirectorySymbols::applicationPath(QStringLiteral("frw")) + QDir::separator() + fileName;
 }
 
 PI_Point RenderingDeviceQt::getPictureSize(PrintableItem* item) const

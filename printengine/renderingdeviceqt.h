@@ -79,7 +79,8 @@ public:
     int get_isRtf() const { return m_isRtf; }
     int get_version() const { return m_version; }
 
-    // The path of a picture of the layout in the "frw" folder under the program's directory;
+    // The path of a picture of the layout in the picture folder "frw" under the application
+    // directory of the directory symbols, where the crop rectangles of form pictures lie too;
     // empty for names that would leave that folder (absolute names, "..").
     static QString picturePath(const QString& fileName);
 

@@ -1,6 +1,7 @@
 #include "texteditem.h"
 
 #include "nodetable.h"
+#include "pageitem.h"
 #include "pagelayoutqt.h"
 #include "pagerenderer.h"
 #include "printableitem.h"
@@ -308,7 +309,7 @@ void TextEditItem::hoverLeaveEvent(QGraphicsSceneHoverEvent* event)
 
 void TextEditItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget)
 {
-    const bool onPrinter = painter->device() && dynamic_cast<QPrinter*>(painter->device());
+    const bool onPrinter = paintsOnPaper(painter);
     const bool focused = hasFocus();
     if (!onPrinter && m_hovered && !focused)
         painter->fillRect(boundingRect(), m_hoverBrush);

@@ -4,7 +4,10 @@
 // callbacks.
 //
 //   pagewrighthost [--zoom N] [--edit KEY=VALUE] [--ack 0|1|2] [--pdf FILE] [--png FILE]
-//                  [--rtf FILE] [--quit] DESCRIPTION...
+//                  [--rtf FILE] [--vorschau FILE] [--quit] DESCRIPTION...
+//
+// The folder of the first description plays the program's installation folder: its "frw" folder
+// holds the form pictures and their crop rectangles. --vorschau saves the preview as a picture.
 //
 // Every step writes one line to the standard output; with --quit the program ends after the
 // steps (exit code 1 when a step failed), otherwise the window stays open.
@@ -14,6 +17,9 @@
 #include "pagerenderer.h"
 #include "printenginewidget.h"
 #include "texteditem.h"
+#include "yrnfileenvironment.h"
+#include "yrnfilename.h"
+#include "yrnplatform.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -140,7 +146,7 @@ int main(int argc, char** argv)
         { "edit", "Fills the field KEY with VALUE.", "assignment" },
         { "ack", "Acknowledgement mode of the print run.", "mode", "0" }, { "pdf", "Writes a PDF file.", "file" },
         { "png", "Writes one PNG file per page.", "file" }, { "rtf", "Writes an RTF file.", "file" },
-        { "quit", "Ends after the steps." } });
+        { "vorschau", "Saves the preview as a picture.", "file" }, { "quit", "Ends after the steps." } });
     parser.addPositionalArgument("description", "Print descriptions to show.");
     parser.addHelpOption();
     parser.process(application);
@@ -164,6 +170,10 @@ int main(int argc, char** argv)
         units.append(PeQt::RenderUnit(
             PeQt::RenderUnitContext(), QFileInfo(path).absoluteFilePath(), QFileInfo(path).completeBaseName()));
     }
+    if (!units.isEmpty()) {
+        const QString folder = QFileInfo(units.first().getFrbFileName()).absolutePath();
+        YRNFileName::getGlobalFileEnvironment().setBaseDir(YRNPlatform::encode(folder));
+    }
     preview->setRootNode(root.get());
     bool ok = true;
     const int pages = preview->displayDocument(units);
@@ -175,6 +185,12 @@ int main(int argc, char** argv)
     }
     if (ok && parser.isSet("edit"))
         ok = editField(*preview, *root, parser.value("edit")) && ok;
+    if (ok && parser.isSet("vorschau")) {
+        QCoreApplication::processEvents();
+        const bool saved = preview->grab().save(parser.value("vorschau"));
+        out() << "Vorschau: " << (saved ? "gespeichert" : "nicht gespeichert") << Qt::endl;
+        ok = saved;
+    }
     const int acknowledge = parser.value("ack").toInt();
     if (ok && parser.isSet("pdf"))
         ok = printToFile(*preview, QStringLiteral("PDF"), parser.value("pdf"), acknowledge) && ok;

@@ -1,5 +1,4 @@
 // ctest-labels: widget
-#include "capplicationinfo.h"
 #include "directorysymbols.h"
 #include "formularcroprects.h"
 #include "linkitem.h"
@@ -105,8 +104,10 @@ private:
 void TestPageItem::initTestCase()
 {
     QVERIFY(m_directory.isValid());
+    // Pictures and crop rectangles of this test lie in a picture folder of its own.
+    DirectorySymbols::setBaseDirectory(m_directory.path());
     QCoreApplication::addLibraryPath(QStringLiteral(FINORA_PLUGIN_DIR));
-    QVERIFY(QDir().mkpath(cApplicationInfo::instance().applicationDirPath() + QStringLiteral("frw")));
+    QVERIFY(QDir().mkpath(DirectorySymbols::applicationPath(QStringLiteral("frw"))));
 }
 
 void TestPageItem::cleanupTestCase()
@@ -117,7 +118,7 @@ void TestPageItem::cleanupTestCase()
 
 QString TestPageItem::writePdf(const QString& name, const QRect& black, bool landscape)
 {
-    const QString path = cApplicationInfo::instance().applicationDirPath() + QStringLiteral("frw/") + name;
+    const QString path = DirectorySymbols::applicationPath(QStringLiteral("frw/")) + name;
     QPdfWriter writer(path);
     writer.setPageSize(QPageSize(QPageSize::A4));
     writer.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
@@ -182,17 +183,24 @@ void TestPageItem::printerSeesNoDecoration()
     hover(scene, link);
     QVERIFY(link->isHovered());
     // On screen sheet, border, shadow and the lit link show.
-    QImage screen(210, 297, QImage::Format_ARGB32);
+    QPixmap screen(210, 297);
     screen.fill(Qt::white);
     {
         QPainter painter(&screen);
         scene.render(&painter, QRectF(screen.rect()), QRectF(0, 0, 21000, 29700));
     }
-    QVERIFY(ink(screen) > 100);
-    // On paper nothing of it.
+    QVERIFY(ink(screen.toImage()) > 100);
+    // On paper nothing of it, nor in the page image of the PNG export.
     const QImage paper = renderToPdf(scene, QRectF(0, 0, 21000, 29700));
     QVERIFY(!paper.isNull());
     QCOMPARE(ink(paper), 0);
+    QImage image(210, 297, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        scene.render(&painter, QRectF(image.rect()), QRectF(0, 0, 21000, 29700));
+    }
+    QCOMPARE(ink(image), 0);
 }
 
 void TestPageItem::linkItems()
@@ -238,7 +246,7 @@ void TestPageItem::webLinksOpenOnlyWebAddresses()
 
 void TestPageItem::formPictureLoading()
 {
-    const QString folder = cApplicationInfo::instance().applicationDirPath() + QStringLiteral("frw/");
+    const QString folder = DirectorySymbols::applicationPath(QStringLiteral("frw/"));
     writePdf(QStringLiteral("tst_item_form.pdf"), QRect(100, 200, 200, 200));
     PageItem page(false);
 
@@ -306,7 +314,7 @@ void TestPageItem::formPictureLoading()
 
 void TestPageItem::formPictureForPrinter()
 {
-    const QString folder = cApplicationInfo::instance().applicationDirPath() + QStringLiteral("frw/");
+    const QString folder = DirectorySymbols::applicationPath(QStringLiteral("frw/"));
     writePdf(QStringLiteral("tst_item_druck.pdf"), QRect(100, 100, 300, 300));
     QGraphicsScene scene;
     auto* page = new PageItem(false);

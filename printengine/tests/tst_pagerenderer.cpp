@@ -1,5 +1,4 @@
 // ctest-labels: widget
-#include "capplicationinfo.h"
 #include "debuggraphicsrectitem.h"
 #include "directorysymbols.h"
 #include "fontcache.h"
@@ -102,6 +101,8 @@ private:
 void TestPageRenderer::initTestCase()
 {
     QVERIFY(m_directory.isValid());
+    // Pictures and crop rectangles of this test lie in a picture folder of its own.
+    DirectorySymbols::setBaseDirectory(m_directory.path());
     m_root = makeSampleData();
 #ifdef FINORA_PLUGIN_DIR
     QCoreApplication::addLibraryPath(QStringLiteral(FINORA_PLUGIN_DIR));
@@ -117,7 +118,7 @@ void TestPageRenderer::cleanupTestCase()
 
 QString TestPageRenderer::pictureFolder() const
 {
-    return cApplicationInfo::instance().applicationDirPath() + QStringLiteral("frw");
+    return DirectorySymbols::applicationPath(QStringLiteral("frw"));
 }
 
 QString TestPageRenderer::write(const QString& name, const QJsonArray& pages, bool form)

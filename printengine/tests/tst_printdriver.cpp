@@ -1,5 +1,6 @@
 // ctest-labels: widget
 #include "frbuserif.h"
+#include "graphicstextitems.h"
 #include "modalboxes.h"
 #include "pageitem.h"
 #include "pagerenderer.h"
@@ -13,11 +14,15 @@
 #include <QImageReader>
 #include <QPdfDocument>
 #include <QPluginLoader>
+#include <QPrintEngine>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 
 using namespace PeQt;
 namespace TD = TestDescriptions;
@@ -55,6 +60,48 @@ private:
     int m_progressCalls = 0;
 };
 
+// Qt's PDF printer keeps no duplex mode (it has no device that offers one), while a printer chosen
+// in the print dialog reports the user's choice. This printer writes through a PDF printer and
+// reports the given duplex mode, as such a printer would.
+class DuplexPrinter : public QPrinter
+{
+public:
+    DuplexPrinter(QPrinter& pdf, DuplexMode mode)
+        : m_engine(pdf.printEngine(), mode)
+    {
+        setEngines(&m_engine, pdf.paintEngine());
+    }
+
+private:
+    class Engine : public QPrintEngine
+    {
+    public:
+        Engine(QPrintEngine* pdf, DuplexMode mode)
+            : m_pdf(pdf)
+            , m_mode(mode)
+        { }
+        void setProperty(PrintEnginePropertyKey key, const QVariant& value) override
+        {
+            if (key != PPK_Duplex)
+                m_pdf->setProperty(key, value);
+        }
+        QVariant property(PrintEnginePropertyKey key) const override
+        {
+            return key == PPK_Duplex ? QVariant(int(m_mode)) : m_pdf->property(key);
+        }
+        bool newPage() override { return m_pdf->newPage(); }
+        bool abort() override { return m_pdf->abort(); }
+        int metric(QPaintDevice::PaintDeviceMetric metric) const override { return m_pdf->metric(metric); }
+        QPrinter::PrinterState printerState() const override { return m_pdf->printerState(); }
+
+    private:
+        QPrintEngine* m_pdf;
+        DuplexMode m_mode;
+    };
+
+    Engine m_engine;
+};
+
 } // namespace
 
 // Printing and export: the page loop onto PDF files and PNG images, read back; the RTF export;
@@ -76,6 +123,14 @@ private slots:
     void acknowledgeByDocument();
     void acknowledgeStopAsking();
     void pngPages();
+    void flowingTextIsComplete();
+    void positionsOnPaper_data();
+    void positionsOnPaper();
+    void pngLandscapePage();
+    void existingFileKept_data();
+    void existingFileKept();
+    void duplexSeparatesDocuments_data();
+    void duplexSeparatesDocuments();
     void pngNames_data();
     void pngNames();
     void cancelLeavesNoFile_data();
@@ -94,6 +149,7 @@ private:
     int pdfPageCount(const QString& path);
     QImage pdfPage(const QString& path, int page);
     static int inkInside(const QImage& image, const QRect& area);
+    static QRect inkBounds(const QImage& image);
 
     QTemporaryDir m_directory;
     std::unique_ptr<Node> m_root;
@@ -183,6 +239,18 @@ int TestPrintDriver::inkInside(const QImage& image, const QRect& area)
         }
     }
     return ink;
+}
+
+QRect TestPrintDriver::inkBounds(const QImage& image)
+{
+    QRect bounds;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qGray(image.pixel(x, y)) < 128)
+                bounds |= QRect(x, y, 1, 1);
+        }
+    }
+    return bounds;
 }
 
 void TestPrintDriver::pageRange_data()
@@ -389,6 +457,225 @@ void TestPrintDriver::pngPages()
             const QRect probe(image.width() / 2 - 5, y - 2, 10, 4);
             QCOMPARE(inkInside(image, probe) > 0, bar == page - 1);
         }
+    }
+}
+
+void TestPrintDriver::flowingTextIsComplete()
+{
+    // A text that flows over several pages, each line of its source wrapping to two printed lines:
+    // every source line must be on paper exactly once, in order, as the preview shows it.
+    QStringList source;
+    for (int line = 1; line <= 48; ++line) {
+        source.append(QStringLiteral("Anfang%1 einer Zeile, die lang genug ist, um im Kasten auf zwei gedruckte "
+                                     "Zeilen umzubrechen, und die mit dem Wort Ende%1 schließt.")
+                          .arg(line));
+    }
+    const QString path = m_directory.filePath(QStringLiteral("fluss.frb"));
+    QVERIFY(TD::write(path,
+        QJsonArray { TD::page(QJsonArray { TD::text(source.join(QLatin1Char('\n')), TD::rect(2000, 3000, 19000, 15000),
+            QJsonObject { { "size", 100 }, { "flow", true }, { "breakAt", "line" } }) }) }));
+    show(path);
+    const int pageCount = m_widget->pageCount();
+    QVERIFY(pageCount >= 3);
+
+    const QString output = m_directory.filePath(QStringLiteral("fluss.pdf"));
+    QPrinter printer;
+    preparePrinter(printer, output);
+    PeQtParam param(&printer);
+    FrbUserIFAndAcknowledge ui;
+    QCOMPARE(m_widget->printActiveDocument(&param, PrintJobOptions(FrbOptionsInfo()), ui).getReturnCode(), FrbPrintOk);
+    QPdfDocument document;
+    QCOMPARE(document.load(output), QPdfDocument::Error::None);
+    QCOMPARE(document.pageCount(), pageCount);
+    QString printed;
+    for (int page = 0; page < document.pageCount(); ++page)
+        printed += document.getAllText(page).text() + QLatin1Char(' ');
+    printed = printed.simplified();
+    qsizetype previous = -1;
+    for (const QString& line : std::as_const(source)) {
+        QVERIFY2(printed.count(line) == 1, qPrintable(line));
+        const qsizetype at = printed.indexOf(line);
+        QVERIFY2(at > previous, qPrintable(line));
+        previous = at;
+    }
+
+    // In the PNG images the last line that the preview shows of each page carries ink.
+    QDir().mkpath(m_directory.filePath(QStringLiteral("fluss")));
+    preparePrinter(printer, m_directory.filePath(QStringLiteral("fluss/seite.png")));
+    QCOMPARE(m_widget->printActiveDocument(&param, PrintJobOptions(FrbOptionsInfo()), ui).getReturnCode(), FrbPrintOk);
+    for (int page = 1; page <= pageCount; ++page) {
+        const PageItem* pageItem = m_widget->getPageRenderer()->getPage(page);
+        const GraphicsNormalTextItem* flowing = nullptr;
+        const QList<QGraphicsItem*> items = m_widget->getPageRenderer()->items();
+        for (QGraphicsItem* item : items) {
+            auto* text = dynamic_cast<GraphicsNormalTextItem*>(item);
+            if (text && m_widget->getPageRenderer()->getPage(item) == pageItem)
+                flowing = text;
+        }
+        QVERIFY(flowing);
+        // The last line that holds text (a page may end with the line feed of a paragraph).
+        QRectF band;
+        for (QTextBlock block = flowing->document()->lastBlock(); block.isValid() && band.isNull();
+             block = block.previous()) {
+            const QTextLayout* layout = block.layout();
+            for (int index = layout->lineCount() - 1; index >= 0 && band.isNull(); --index) {
+                const QTextLine line = layout->lineAt(index);
+                if (line.naturalTextWidth() > 0)
+                    band = QRectF(layout->position().x(), layout->position().y() + line.y(), line.naturalTextWidth(),
+                        line.height());
+            }
+        }
+        QVERIFY(!band.isNull());
+        band = flowing->mapRectToItem(pageItem, band);
+        const QImage image(m_directory.filePath(QStringLiteral("fluss/seite_%1.png").arg(page)));
+        QVERIFY(!image.isNull());
+        const double scale = image.width() / 21000.0;
+        const QRect pixels(
+            int(band.left() * scale), int(band.top() * scale), int(band.width() * scale), int(band.height() * scale));
+        QVERIFY2(inkInside(image, pixels) > 20, qPrintable(QStringLiteral("Seite %1").arg(page)));
+    }
+}
+
+void TestPrintDriver::positionsOnPaper_data()
+{
+    QTest::addColumn<QString>("output");
+    QTest::newRow("pdf") << "lage.pdf";
+    QTest::newRow("png") << "lage.png";
+}
+
+void TestPrintDriver::positionsOnPaper()
+{
+    // A PDF file and an image are the paper: a bar stands where the layout puts it, not shifted by
+    // the margins of a printer.
+    QFETCH(QString, output);
+    const QString path = m_directory.filePath(QStringLiteral("lage.frb"));
+    QVERIFY(TD::write(path,
+        QJsonArray { TD::page(QJsonArray { QJsonObject {
+            { "type", "line" }, { "rect", TD::rect(5000, 8000, 16000, 9000) }, { "thickness", 1000 } } }) }));
+    show(path);
+    QTemporaryDir folder;
+    QPrinter printer;
+    preparePrinter(printer, folder.filePath(output));
+    PeQtParam param(&printer);
+    FrbUserIFAndAcknowledge ui;
+    QCOMPARE(m_widget->printActiveDocument(&param, PrintJobOptions(FrbOptionsInfo()), ui).getReturnCode(), FrbPrintOk);
+    const QImage page = output.endsWith(QLatin1String(".pdf"))
+        ? pdfPage(folder.filePath(output), 0)
+        : QImage(folder.filePath(output).replace(QLatin1String(".png"), QLatin1String("_1.png")));
+    QVERIFY(!page.isNull());
+    const QRect bar = inkBounds(page);
+    const QRectF expected(5000.0 / 21000 * page.width(), 8000.0 / 29700 * page.height(), 11000.0 / 21000 * page.width(),
+        1000.0 / 29700 * page.height());
+    const qreal tolerance = 1.5 + page.width() / 1000.0;
+    QVERIFY2(std::abs(bar.left() - expected.left()) <= tolerance, qPrintable(QString::number(bar.left())));
+    QVERIFY2(std::abs(bar.top() - expected.top()) <= tolerance, qPrintable(QString::number(bar.top())));
+    QVERIFY2(std::abs(bar.right() + 1 - expected.right()) <= tolerance, qPrintable(QString::number(bar.right())));
+    QVERIFY2(std::abs(bar.bottom() + 1 - expected.bottom()) <= tolerance, qPrintable(QString::number(bar.bottom())));
+}
+
+void TestPrintDriver::pngLandscapePage()
+{
+    // A portrait page and a landscape page whose bar lies right of 210 mm: each image has its
+    // page's size and shows the bar.
+    const QJsonObject bar { { "type", "line" }, { "rect", TD::rect(22000, 10000, 29000, 11000) },
+        { "thickness", 1000 } };
+    const QString path = m_directory.filePath(QStringLiteral("quer.frb"));
+    QVERIFY(TD::write(path,
+        QJsonArray { TD::page(QJsonArray { TD::text(QStringLiteral("Hoch"), TD::rect(2000, 2000, 9000, 2600)) }),
+            TD::page(QJsonArray { bar }, QStringLiteral("landscape")) }));
+    show(path);
+    QTemporaryDir folder;
+    QPrinter printer;
+    preparePrinter(printer, folder.filePath(QStringLiteral("quer.png")));
+    PeQtParam param(&printer);
+    FrbUserIFAndAcknowledge ui;
+    QCOMPARE(m_widget->printActiveDocument(&param, PrintJobOptions(FrbOptionsInfo()), ui).getReturnCode(), FrbPrintOk);
+    const QImage portrait(folder.filePath(QStringLiteral("quer_1.png")));
+    const QImage landscape(folder.filePath(QStringLiteral("quer_2.png")));
+    QCOMPARE(portrait.size(), QSize(595, 842));
+    QCOMPARE(landscape.size(), QSize(842, 595));
+    const QRect ink = inkBounds(landscape);
+    QVERIFY2(std::abs(ink.left() - 22000.0 / 29700 * 842) <= 2, qPrintable(QString::number(ink.left())));
+    QVERIFY2(std::abs(ink.right() + 1 - 29000.0 / 29700 * 842) <= 2, qPrintable(QString::number(ink.right())));
+    QVERIFY2(std::abs(ink.top() - 10000.0 / 21000 * 595) <= 2, qPrintable(QString::number(ink.top())));
+}
+
+void TestPrintDriver::existingFileKept_data()
+{
+    QTest::addColumn<bool>("document");
+    QTest::addColumn<int>("selection");
+    QTest::addColumn<int>("cancelAt");
+    QTest::newRow("empty document") << false << int(PrintJobOptions::AllPages) << 0;
+    QTest::newRow("no page selected") << true << int(PrintJobOptions::EvenPages) << 0;
+    QTest::newRow("cancelled before the first page") << true << int(PrintJobOptions::AllPages) << 1;
+}
+
+void TestPrintDriver::existingFileKept()
+{
+    // A run that prints no page does not touch a file that is already at the output path.
+    QFETCH(bool, document);
+    QFETCH(int, selection);
+    QFETCH(int, cancelAt);
+    if (document)
+        show(pages(QStringLiteral("Vorhanden"), 1));
+    const QString output = m_directory.filePath(QStringLiteral("vorhanden.pdf"));
+    QFile existing(output);
+    QVERIFY(existing.open(QIODevice::WriteOnly));
+    existing.write("%PDF-1.4 bisheriger Inhalt");
+    existing.close();
+    QPrinter printer;
+    preparePrinter(printer, output);
+    PeQtParam param(&printer);
+    PrintJobOptions options(FrbOptionsInfo {});
+    options.setPageSelection(PrintJobOptions::PageSelection(selection));
+    RecordingUserIF host;
+    host.cancelAtProgress = cancelAt;
+    FrbUserIFAndAcknowledge ui { &host, 0 };
+    m_widget->printActiveDocument(&param, options, ui);
+    QVERIFY(existing.open(QIODevice::ReadOnly));
+    QCOMPARE(existing.readAll(), QByteArray("%PDF-1.4 bisheriger Inhalt"));
+}
+
+void TestPrintDriver::duplexSeparatesDocuments_data()
+{
+    QTest::addColumn<int>("duplex");
+    QTest::addColumn<QStringList>("sheets");
+    QTest::newRow("simplex") << int(QPrinter::DuplexNone)
+                             << QStringList { "Erste 1", "Erste 2", "Erste 3", "Zweite 4", "Zweite 5" };
+    QTest::newRow("long side") << int(QPrinter::DuplexLongSide)
+                               << QStringList { "Erste 1", "Erste 2", "Erste 3", "", "Zweite 4", "Zweite 5" };
+    QTest::newRow("automatic") << int(QPrinter::DuplexAuto)
+                               << QStringList { "Erste 1", "Erste 2", "Erste 3", "", "Zweite 4", "Zweite 5" };
+}
+
+void TestPrintDriver::duplexSeparatesDocuments()
+{
+    // Printed on both sides, the second document begins on a sheet of its own: a blank page
+    // follows the odd last page of the first; none follows the last document.
+    QFETCH(int, duplex);
+    QFETCH(QStringList, sheets);
+    PrintJobData first;
+    first.append(RenderUnit(RenderUnitContext(), pages(QStringLiteral("Erste"), 3), QStringLiteral("Mantelbogen")));
+    PrintJobData second;
+    second.append(RenderUnit(RenderUnitContext(), pages(QStringLiteral("Zweite"), 2), QStringLiteral("Anlage N")));
+    const QString output = m_directory.filePath(QStringLiteral("duplex.pdf"));
+    QPrinter printer;
+    preparePrinter(printer, output);
+    DuplexPrinter duplexPrinter(printer, QPrinter::DuplexMode(duplex));
+    QCOMPARE(duplexPrinter.duplex(), QPrinter::DuplexMode(duplex));
+    PeQtParam param(&duplexPrinter);
+    FrbUserIFAndAcknowledge ui;
+    QCOMPARE(m_widget->execPrintJob(&param, PrintJobOptions(FrbOptionsInfo()), ui, { first, second }).getReturnCode(),
+        FrbPrintOk);
+    QPdfDocument document;
+    QCOMPARE(document.load(output), QPdfDocument::Error::None);
+    QCOMPARE(document.pageCount(), sheets.size());
+    for (int page = 0; page < document.pageCount(); ++page) {
+        // A blank page is looked at, not read: the PDF library leaks the text of an empty page.
+        if (sheets.at(page).isEmpty())
+            QVERIFY(inkBounds(pdfPage(output, page)).isNull());
+        else
+            QCOMPARE(document.getAllText(page).text().simplified(), sheets.at(page));
     }
 }
 

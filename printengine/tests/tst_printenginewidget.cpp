@@ -1,11 +1,13 @@
 // ctest-labels: widget
 #include "fakesignalpost.h"
+#include "linkitem.h"
 #include "modalboxes.h"
 #include "pageitem.h"
 #include "pagerenderer.h"
 #include "printenginewidget.h"
 #include "sampledata.h"
 #include "testdescriptions.h"
+#include "texteditem.h"
 
 #include <QAction>
 #include <QFile>
@@ -39,6 +41,7 @@ private slots:
     void displayAndPageList();
     void sameListKeepsScene();
     void failedLayoutKeepsUnits();
+    void failedLayoutDropsOldItems();
     void resizeAndReRender();
     void scrolledReportsPage();
     void editorMessage();
@@ -236,6 +239,42 @@ void TestPrintEngineWidget::failedLayoutKeepsUnits()
     QTRY_COMPARE(boxes.titles, QStringList { "Fehler beim Rendern" });
     QVERIFY(boxes.texts.first().startsWith(QStringLiteral("Es ist ein Fehler aufgetreten:\n")));
     QVERIFY(boxes.texts.first().size() > QStringLiteral("Es ist ein Fehler aufgetreten:\n").size());
+}
+
+void TestPrintEngineWidget::failedLayoutDropsOldItems()
+{
+    // The same units with one more that has no file name count as unchanged: the scene is not
+    // cleared before the layout, which fails and releases the pages the shown items point into.
+    const RenderUnit form(RenderUnitContext(), samplePath(QStringLiteral("formular.frb")), QStringLiteral("Formular"));
+    QVERIFY(m_widget->displayDocument({ form }) > 0);
+    PageRenderer* scene = m_widget->getPageRenderer();
+    QList<TextEditItem*> fields;
+    for (QGraphicsItem* item : scene->items()) {
+        if (auto* field = dynamic_cast<TextEditItem*>(item))
+            fields.append(field);
+    }
+    QCOMPARE(fields.size(), 1);
+    QCOMPARE(
+        m_widget->displayDocument({ form, RenderUnit(RenderUnitContext(), QString(), QStringLiteral("Ohne")) }), 0);
+    // Focusing a field of the released pages read freed memory; none may be left to focus or click.
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(scene, &activate);
+    int leftOver = 0;
+    for (QGraphicsItem* item : scene->items()) {
+        if (auto* field = dynamic_cast<TextEditItem*>(item)) {
+            field->setFocus();
+            ++leftOver;
+        }
+        if (dynamic_cast<LinkItem*>(item))
+            ++leftOver;
+    }
+    QCOMPARE(leftOver, 0);
+    QCOMPARE(scene->pageItemCount(), 0);
+    QCOMPARE(m_widget->pageListModel()->rowCount(), 0);
+    QCOMPARE(m_widget->rul().size(), 1);
+    // Showing the kept units again brings the form back.
+    QVERIFY(m_widget->reRender() > 0);
+    QCOMPARE(scene->pageItemCount(), 1);
 }
 
 void TestPrintEngineWidget::resizeAndReRender()

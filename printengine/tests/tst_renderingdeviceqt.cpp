@@ -1,4 +1,4 @@
-#include "capplicationinfo.h"
+#include "directorysymbols.h"
 #include "fontcache.h"
 #include "printableitemqt.h"
 #include "renderingdeviceqt.h"
@@ -9,6 +9,7 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
@@ -225,17 +226,20 @@ void TestRenderingDeviceQt::fontHeight()
 
 void TestRenderingDeviceQt::pictureSizes()
 {
-    const QString directory = cApplicationInfo::instance().applicationDirPath() + QStringLiteral("frw");
+    // Pictures come from "frw" under the application directory of the directory symbols (where the
+    // crop rectangles of form pictures lie too), not from the running program's folder.
+    QTemporaryDir base;
+    QVERIFY(base.isValid());
+    const QString keptBase = DirectorySymbols::applicationDirectory();
+    DirectorySymbols::setBaseDirectory(base.path());
+    auto restoreBase = qScopeGuard([&keptBase] { DirectorySymbols::setBaseDirectory(keptBase); });
+    const QString directory = base.filePath(QStringLiteral("frw"));
     QVERIFY(QDir().mkpath(directory));
     const QString name = QStringLiteral("tst_renderingdevice_%1.png").arg(QCoreApplication::applicationPid());
     QImage image(300, 600, QImage::Format_RGB32);
     image.fill(Qt::white);
     QVERIFY(image.save(directory + QLatin1Char('/') + name));
-    QVERIFY(image.save(cApplicationInfo::instance().applicationDirPath() + name));
-    auto cleanup = qScopeGuard([&] {
-        QFile::remove(directory + QLatin1Char('/') + name);
-        QFile::remove(cApplicationInfo::instance().applicationDirPath() + name);
-    });
+    QVERIFY(image.save(base.filePath(name)));
 
     PrintItemPicture picture;
     picture.setItemRect(PI_Rect { 0, 0, 2540, 5080 });
@@ -252,8 +256,8 @@ void TestRenderingDeviceQt::pictureSizes()
     QCOMPARE(size.x, 0);
     QCOMPARE(size.y, 0);
     // Names that leave the picture folder are refused, even when the file exists there.
-    for (const QString& escaping : { QStringLiteral("../") + name, QStringLiteral("..\\") + name,
-             cApplicationInfo::instance().applicationDirPath() + name }) {
+    for (const QString& escaping :
+        { QStringLiteral("../") + name, QStringLiteral("..\\") + name, base.filePath(name) }) {
         picture.setItemText(escaping.toStdString());
         size = m_device.getPictureSize(&picture);
         QCOMPARE(size.x, 0);

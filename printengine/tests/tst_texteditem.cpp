@@ -241,12 +241,16 @@ void TestTextEditItem::hoverFill()
     QGraphicsSceneHoverEvent enter(QEvent::GraphicsSceneHoverEnter);
     m_widget->getPageRenderer()->sendEvent(name, &enter);
     QVERIFY(name->isHovered());
+    // Painted as on screen (a pixmap; an image is the page of the PNG export, which shows no highlight).
     auto paintField = [name] {
-        QImage image(name->boundingRect().size().toSize(), QImage::Format_ARGB32);
-        image.fill(Qt::white);
-        QPainter painter(&image);
-        QStyleOptionGraphicsItem option;
-        name->paint(&painter, &option, nullptr);
+        QPixmap screen(name->boundingRect().size().toSize());
+        screen.fill(Qt::white);
+        {
+            QPainter painter(&screen);
+            QStyleOptionGraphicsItem option;
+            name->paint(&painter, &option, nullptr);
+        }
+        const QImage image = screen.toImage();
         return image.pixelColor(image.width() / 2, image.height() / 2);
     };
     QVERIFY(paintField() != QColor(Qt::white));

@@ -23,6 +23,9 @@ private slots:
 private:
     // Runs the host with the arguments and "--quit"; its output lines.
     QStringList run(const QStringList& arguments, int expectedExitCode = 0);
+    // Checks that the form picture of the sample lies under the texts of an output page; with the
+    // page's own size it also checks the picture's place.
+    static void checkFormUnderTexts(const QImage& page, bool wholePage);
     QString sample(const QString& name) const;
 
     QTemporaryDir m_directory;
@@ -60,8 +63,9 @@ void TestPagewrightHost::formRoundTrip()
 {
     const QString pdf = m_directory.filePath(QStringLiteral("formular.pdf"));
     const QString png = m_directory.filePath(QStringLiteral("formular.png"));
+    const QString shown = m_directory.filePath(QStringLiteral("vorschau.png"));
     const QStringList lines = run({ "--zoom", "120", "--edit", "Bemerkung=Erledigt", "--ack", "2", "--pdf", pdf,
-        "--png", png, sample(QStringLiteral("formular.frb")) });
+        "--png", png, "--vorschau", shown, sample(QStringLiteral("formular.frb")) });
     QVERIFY2(lines.contains(QStringLiteral("Seiten: 1")), qPrintable(lines.join('\n')));
     QVERIFY(lines.contains(QStringLiteral("Zoom: 120")));
     QVERIFY(lines.contains(QStringLiteral("Eingabe Bemerkung = Erledigt, Seiten 1")));
@@ -77,6 +81,45 @@ void TestPagewrightHost::formRoundTrip()
     QVERIFY(document.getAllText(0).text().contains(QStringLiteral("Müller, Jürgen")));
     const QImage page(m_directory.filePath(QStringLiteral("formular_1.png")));
     QCOMPARE(page.size(), QSize(1240, 1754));
+
+    // The form picture shipped with the samples is drawn, under the texts, in all three.
+    QVERIFY(lines.contains(QStringLiteral("Vorschau: gespeichert")));
+    checkFormUnderTexts(QImage(shown), false);
+    checkFormUnderTexts(document.render(0, QSize(1240, 1754)), true);
+    checkFormUnderTexts(page, true);
+}
+
+void TestPagewrightHost::checkFormUnderTexts(const QImage& page, bool wholePage)
+{
+    QVERIFY(!page.isNull());
+    // The form's ground and lines are green; the texts are black. A form drawn over the texts
+    // would leave no black.
+    int green = 0;
+    int black = 0;
+    for (int y = 0; y < page.height(); ++y) {
+        for (int x = 0; x < page.width(); ++x) {
+            const QColor colour = page.pixelColor(x, y);
+            if (colour.green() > colour.red() + 15 && colour.green() > colour.blue() + 15)
+                ++green;
+            else if (colour.red() < 90 && colour.green() < 90 && colour.blue() < 90)
+                ++black;
+        }
+    }
+    QVERIFY2(green > page.width() * page.height() / 4, qPrintable(QString::number(green)));
+    QVERIFY2(black > 100, qPrintable(QString::number(black)));
+    if (!wholePage)
+        return;
+    // The title bar of the form (10 to 19 mm from the top) and the white name field (24 to 30 mm
+    // from the top, 19 to 121 mm from the left) with the name on it.
+    const auto at = [&page](double xMillimetres, double yMillimetres) {
+        return page.pixelColor(int(xMillimetres / 210 * page.width()), int(yMillimetres / 297 * page.height()));
+    };
+    const QColor title = at(100, 14);
+    QVERIFY(title.green() > title.red() + 40);
+    const QColor above = at(100, 5);
+    QVERIFY(!(above.alpha() > 0 && above.green() > above.red() + 15));
+    const QColor field = at(110, 28);
+    QVERIFY(field.alpha() == 255 && field.red() > 240 && field.green() > 240 && field.blue() > 240);
 }
 
 void TestPagewrightHost::printoutAsPngPages()
