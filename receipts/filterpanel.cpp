@@ -8,6 +8,7 @@
 #include "dcdocviewmodel.h"
 #include "hoverbutton.h"
 #include "metricmanager.h"
+#include "qivdateedit.h"
 #include "rowselection.h"
 #include "stylesheetmanager.h"
 #include "tableproxyrowselectioncheckbox.h"
@@ -163,14 +164,19 @@ void FilterPanel::setupUi()
     auto* dateLayout = new QVBoxLayout(dateControls);
     dateLayout->setContentsMargins(0, 0, 0, 0);
     dateLayout->addWidget(new QLabel(QStringLiteral("von:"), dateControls));
-    m_dateFrom = new QDateEdit(dateControls);
-    m_dateFrom->setObjectName(QStringLiteral("dateEdit_datumVon"));
-    m_dateFrom->setCalendarPopup(true);
+    // Dates are typed and shown as the receipt manager writes them everywhere ("01.01.2025"), with
+    // the four-digit year that the locale's short format would cut to two.
+    auto dateEdit = [dateControls](const QString& name) {
+        auto* edit = new QDateEdit(dateControls);
+        edit->setObjectName(name);
+        edit->setDisplayFormat(QIVDateEdit::displayFormat());
+        edit->setCalendarPopup(true);
+        return edit;
+    };
+    m_dateFrom = dateEdit(QStringLiteral("dateEdit_datumVon"));
     dateLayout->addWidget(m_dateFrom);
     dateLayout->addWidget(new QLabel(QStringLiteral("bis:"), dateControls));
-    m_dateTo = new QDateEdit(dateControls);
-    m_dateTo->setObjectName(QStringLiteral("dateEdit_datumBis"));
-    m_dateTo->setCalendarPopup(true);
+    m_dateTo = dateEdit(QStringLiteral("dateEdit_datumBis"));
     dateLayout->addWidget(m_dateTo);
     layout->addWidget(dateControls);
     layout->addStretch();

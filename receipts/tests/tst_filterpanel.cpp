@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFrame>
+#include <QLocale>
 #include <QTableView>
 #include <QTest>
 
@@ -28,6 +29,8 @@ private Q_SLOTS:
     void defaults();
     void layoutToggleAndNarrowScreen();
     void dateBoxes();
+    void typedGermanDate_data();
+    void typedGermanDate();
     void categoryBoxes();
     void linkBoxes();
     void resetAll();
@@ -148,6 +151,37 @@ void TestFilterPanel::dateBoxes()
     // States set from code do not call the slots.
     child<QCheckBox>("checkBox_dateRange")->setChecked(true);
     QCOMPARE(m_filter->dateType(), int(BMFilter::DateTypeWithoutDate));
+}
+
+void TestFilterPanel::typedGermanDate_data()
+{
+    QTest::addColumn<QLocale>("defaultLocale");
+    // The hub makes German the default; the fields must not depend on it (a C or English system
+    // locale would show "14 Dec 2026", German's short format cuts the year to two digits).
+    QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany);
+    QTest::newRow("C") << QLocale::c();
+    QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedStates);
+}
+
+void TestFilterPanel::typedGermanDate()
+{
+    QFETCH(QLocale, defaultLocale);
+    const QLocale previous;
+    QLocale::setDefault(defaultLocale);
+    makePanel();
+    m_panel->setPanelOpen(true);
+    click("checkBox_dateRange");
+    auto* from = child<QDateEdit>("dateEdit_datumVon");
+    QVERIFY(from->isEnabled());
+    from->setFocus();
+    from->selectAll();
+    QTest::keyClicks(from, QStringLiteral("01.01.2025"));
+    QTest::keyClick(from, Qt::Key_Return);
+    const QDate typed = m_filter->dateFrom();
+    const QString shown = from->text();
+    QLocale::setDefault(previous);
+    QCOMPARE(typed, QDate(2025, 1, 1));
+    QCOMPARE(shown, QStringLiteral("01.01.2025"));
 }
 
 void TestFilterPanel::categoryBoxes()
