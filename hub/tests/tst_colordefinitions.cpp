@@ -39,8 +39,9 @@ QString readText(const QString& path)
 QString withoutComments(const QString& text)
 {
     static const QRegularExpression blockComment(
-        QStringLiteral(R"(/\*.*?\*/)"), QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression lineComment(QStringLiteral(R"(^\s*//[^\n]*)"), QRegularExpression::MultilineOption);
+        QStringLiteral("/\\*.*?\\*/"), QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression lineComment(
+        QStringLiteral("^\\s*/{2}[^\\n]*"), QRegularExpression::MultilineOption);
     QString result = text;
     result.remove(blockComment);
     result.remove(lineComment);
@@ -66,7 +67,7 @@ struct UsedColors
 // its source; the receipt manager's button style writes the first nine of them.
 QStringList toolkitSetSuffixes(const QString& root)
 {
-    static const QRegularExpression member(QStringLiteral(R"re(\{ "(-[a-z-]+)", (?:true|false),)re"));
+    static const QRegularExpression member(QStringLiteral(R"re(\x7B "(-[a-z-]+)", (?:true|false),)re"));
     QStringList suffixes;
     const QString text = readText(root + QStringLiteral("/ui/applicationcolorscheme.cpp"));
     for (const QRegularExpressionMatch& match : member.globalMatch(text))
@@ -108,10 +109,10 @@ UsedColors usedColors(const QString& root)
 {
     static const QRegularExpression macro(QStringLiteral(R"re(@qivColor\('([^']+)'\))re"));
     static const QRegularExpression lookup(
-        QStringLiteral(R"re(\b(?:color|namedColor|schemeColor|setPaletteColor)\s*\(([^;{]*))re"));
-    static const QRegularExpression setCall(QStringLiteral(R"re(\bapplyColorSet\s*\(([^;{]*))re"));
+        QStringLiteral(R"re(\b(?:color|namedColor|schemeColor|setPaletteColor)\s*\(([^;\x7B]*))re"));
+    static const QRegularExpression setCall(QStringLiteral(R"re(\bapplyColorSet\s*\(([^;\x7B]*))re"));
     static const QRegularExpression setVariable(
-        QStringLiteral(R"re([cC]olorSet\w*\s*=\s*QStringLiteral\("([^"]+)"\))re"));
+        QStringLiteral("[cC]olorSet\\w*\\s*=\\s*QStringLiteral\\(\"([^\"]+)\"\\)"));
     static const QRegularExpression literal(QStringLiteral(R"re("([A-Za-z][A-Za-z0-9_]*(?:-[A-Za-z0-9]+)*)")re"));
 
     const QStringList toolkitSuffixes = toolkitSetSuffixes(root);

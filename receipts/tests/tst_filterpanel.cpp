@@ -173,15 +173,21 @@ void TestFilterPanel::typedGermanDate()
     click("checkBox_dateRange");
     auto* from = child<QDateEdit>("dateEdit_datumVon");
     QVERIFY(from->isEnabled());
-    from->setFocus();
-    from->selectAll();
+    // A click into the day, then the date as it is written (Qt's field skipped the month after the
+    // day's two digits and the dot); over the whole text selected it is the same.
+    QTest::mouseClick(from, Qt::LeftButton, {}, QPoint(8, from->height() / 2));
     QTest::keyClicks(from, QStringLiteral("01.01.2025"));
+    QTest::keyClick(from, Qt::Key_Return);
+    const QDate clicked = m_filter->dateFrom();
+    from->selectAll();
+    QTest::keyClicks(from, QStringLiteral("02.03.2024"));
     QTest::keyClick(from, Qt::Key_Return);
     const QDate typed = m_filter->dateFrom();
     const QString shown = from->text();
     QLocale::setDefault(previous);
-    QCOMPARE(typed, QDate(2025, 1, 1));
-    QCOMPARE(shown, QStringLiteral("01.01.2025"));
+    QCOMPARE(clicked, QDate(2025, 1, 1));
+    QCOMPARE(typed, QDate(2024, 3, 2));
+    QCOMPARE(shown, QStringLiteral("02.03.2024"));
 }
 
 void TestFilterPanel::categoryBoxes()

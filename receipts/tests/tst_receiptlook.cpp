@@ -245,7 +245,7 @@ void TestReceiptLook::everyPictureTheReceiptManagerNamesExists()
     // Names given to the button style, the icon and picture look-ups, and the style-sheet macros; a
     // filter tab's picture also with "_fa" (that part of the filter active) and "-d" (current tab).
     static const QRegularExpression call(
-        QStringLiteral(R"re(\b(?:styleButton|icon|pixmap|receiptPixmap|mark)\s*\(([^;{]*))re"));
+        QStringLiteral(R"re(\b(?:styleButton|icon|pixmap|receiptPixmap|mark)\s*\(([^;\x7B]*))re"));
     static const QRegularExpression literal(QStringLiteral(R"re("([A-Za-z][A-Za-z0-9_]*(?:-[a-z]+)?)")re"));
     static const QRegularExpression macro(QStringLiteral(R"re(@qivPixmap(?:AndSize)?\('([^']+)'\))re"));
     QSet<QString> names;
@@ -266,12 +266,11 @@ void TestReceiptLook::everyPictureTheReceiptManagerNamesExists()
                 names.insert(name + QLatin1String(suffix));
         }
     }
-    // Texts that the calls also carry are not pictures: only names that look like picture names.
+    // The calls also carry texts ("Kategorien"); picture names begin with a small letter.
     QStringList missing;
     int checked = 0;
     for (const QString& name : std::as_const(names)) {
-        if (!name.contains(QLatin1Char('_')) && name != QStringLiteral("euro") && name != QStringLiteral("prozent")
-            && !name.startsWith(QStringLiteral("preview")) && !name.startsWith(QStringLiteral("dialog-close")))
+        if (!name.at(0).isLower())
             continue;
         ++checked;
         if (PixmapManager::instance(1)->pixmap(name, false)->isNull())
@@ -289,7 +288,8 @@ void TestReceiptLook::everyStyleSheetSelectorNamesARealWidget()
 {
     // "#name" in a sheet must be the object name of a widget (the settings list once was addressed as
     // "#listWidget_settingsBar", which no widget is called, so its colours never showed).
-    static const QRegularExpression objectName(QStringLiteral(R"re(setObjectName\(QStringLiteral\("([^"]+)"\))re"));
+    // Object names are given as literals, directly or through the form helpers that take them.
+    static const QRegularExpression objectName(QStringLiteral(R"re("([A-Za-z_][A-Za-z0-9_]*)")re"));
     static const QRegularExpression selector(QStringLiteral(R"re(#([A-Za-z_][A-Za-z0-9_]*))re"));
     static const QRegularExpression hexColour(QStringLiteral("^[0-9a-fA-F]{3,8}$"));
     QSet<QString> known;

@@ -43,8 +43,14 @@ public:
         , m_size(qEnvironmentVariable("FINORA_SCREENS_SIZE", QStringLiteral("default")))
     {
         connect(&m_timer, &QTimer::timeout, this, &Script::next);
-        m_timer.start(100);
-        m_total.start();
+        // The application object is still being built: the timer starts with the event loop.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_timer.start(100);
+                m_total.start();
+            },
+            Qt::QueuedConnection);
     }
 
     void add(const Step& step) { m_steps.append(step); }
@@ -245,6 +251,16 @@ void addReceiptManagerScreens(Script& script)
     });
     script.shoot(QStringLiteral("rm-09-detail"));
     script.add([] {
+        clickLater(child<QAbstractButton>(window, "OpenCalendarButton"));
+        return true;
+    });
+    script.shoot(QStringLiteral("rm-09-detail-calendar"));
+    script.add([] {
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+        return true;
+    });
+    script.add([] {
         // Two more rows ticked in the check-box column make the multi page.
         const int row = richRow(table);
         for (int other : { row + 1, row + 2 }) {
@@ -326,6 +342,8 @@ void startScript()
             hub->setGeometry(0, 0, size.at(0).toInt(), size.at(1).toInt());
         return true;
     });
+    // The tax cases are listed a moment after the window shows.
+    script->settle(2000);
     addHubScreens(*script);
     addReceiptManagerScreens(*script);
     script->add([] {
