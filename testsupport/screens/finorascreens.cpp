@@ -118,9 +118,17 @@ template<typename T> T* topLevel()
     return nullptr;
 }
 
+// The visible one of the widgets of that name (pages that are not shown have the same names).
 template<typename T> T* child(QWidget* parent, const char* name)
 {
-    return parent ? parent->findChild<T*>(QString::fromLatin1(name)) : nullptr;
+    if (!parent)
+        return nullptr;
+    const QList<T*> found = parent->findChildren<T*>(QString::fromLatin1(name));
+    for (T* widget : found) {
+        if (widget->isVisible())
+            return widget;
+    }
+    return found.isEmpty() ? nullptr : found.first();
 }
 
 // Clicks later, so that a modal window the click opens does not hold up the script.
