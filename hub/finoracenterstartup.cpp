@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QLibraryInfo>
 #include <QListView>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -204,6 +205,11 @@ int applyZoom(long scalePercent)
     return zoom;
 }
 
+void applyGermanLocale()
+{
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+}
+
 bool installQtTranslator(QCoreApplication* application, const QString& translationsFolder)
 {
     auto* translator = new QTranslator(application);
@@ -260,6 +266,8 @@ int run(int& argc, char** argv)
         QString::fromLatin1(StringFunctions::toCp1252Bytes(applicationName(applicationNameTemplate()))));
     applyZoom(configuration.getLong(QStringLiteral("Anzeige"), QStringLiteral("Scale"), 100));
     MetricManager* metrics = MetricManager::instance();
+    // Dates, numbers and calendars in German whatever the system's locale, before the first widget.
+    applyGermanLocale();
 
     // 9.-12. The application object with style, fonts and the Qt translation.
     FinoraCenterApplication application(argc, argv);

@@ -25,6 +25,10 @@ bool applySafeMode(long secureStart);
 // "SizeMapping.xml" in the program folder. Answers the zoom set.
 int applyZoom(long scalePercent);
 
+// German (Germany) becomes the default locale of the process: every date, number, calendar and date
+// edit of the hub and of the receipt manager inside it speaks German whatever the system's locale.
+void applyGermanLocale();
+
 // Loads "qt_de.qm" from the folder into a translator owned by the application and installs it; when
 // that fails the message "Translator konnte nicht geladen werden" is shown and false answered.
 bool installQtTranslator(QCoreApplication* application, const QString& translationsFolder);

@@ -43,7 +43,10 @@ BMMainTable::BMMainTable(BelegManager* core, BMFilter* filter, QTableView* view,
     view->setItemDelegateForColumn(1, new LinkColumnDelegate(delegateParent));
     view->setItemDelegateForColumn(10, new CurrencyDelegate(delegateParent));
 
+    // The header replaces the form's one and keeps its stretched last section.
+    const bool stretchLastSection = view->horizontalHeader()->stretchLastSection();
     m_header = new BMMainTableHeaderView(Qt::Horizontal, nullptr);
+    m_header->setStretchLastSection(stretchLastSection);
     view->setHorizontalHeader(m_header);
     m_header->attachProxy(m_proxy);
 

@@ -189,7 +189,17 @@ void BMMainWindow::setupUi()
     area->addWidget(m_filterPanel);
     m_tableView = new QTableView(mainPage);
     m_tableView->setObjectName(QStringLiteral("tableWidget_mainTabel"));
-    area->addWidget(m_tableView);
+    m_tableView->setFrameShape(QFrame::NoFrame);
+    m_tableView->setLineWidth(0);
+    m_tableView->setAlternatingRowColors(true);
+    m_tableView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_tableView->setShowGrid(false);
+    m_tableView->setGridStyle(Qt::NoPen);
+    m_tableView->setSortingEnabled(true);
+    m_tableView->horizontalHeader()->setStretchLastSection(true);
+    m_tableView->verticalHeader()->setVisible(false);
+    // The table takes the width that the filter and detail panels leave.
+    area->addWidget(m_tableView, 1);
     m_detailView = new BMDetailView(mainPage);
     m_detailView->setObjectName(QStringLiteral("widget_detailPanel"));
     m_detailView->setMinimumSize(30, 0);
@@ -227,7 +237,7 @@ void BMMainWindow::slot_filterChanged() { }
 
 void BMMainWindow::styleSheetChanged()
 {
-    m_tableView->setStyleSheet(StylesheetManager::instance()->stylesheet(QStringLiteral("BMMainTable.css")));
+    m_tableView->setStyleSheet(StylesheetManager::instance()->stylesheet(QStringLiteral("BelegMainTable.css")));
     m_infobar->loadStyleSheet();
     m_toolbar->loadStyleSheet();
     m_footer->loadStyleSheet();

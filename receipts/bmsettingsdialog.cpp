@@ -15,6 +15,7 @@
 #include "stringfunctions.h"
 
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -88,6 +89,7 @@ void BMSettingsDialog::buildForm()
     content->setObjectName(QStringLiteral("BmSettingsDialog"));
     resize(700, 516);
     setMinimumSize(700, 468);
+    setWindowIcon(QIcon(QStringLiteral(":/images/buttonSettings.png")));
 
     m_settingsBar = new QListWidget(content);
     m_settingsBar->setObjectName(QStringLiteral("settingsBar"));

@@ -8,6 +8,7 @@
 #include "dcdocviewmodel.h"
 #include "hoverbutton.h"
 #include "metricmanager.h"
+#include "qivdateedit.h"
 #include "rowselection.h"
 #include "stylesheetmanager.h"
 #include "tableproxyrowselectioncheckbox.h"
@@ -21,7 +22,9 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScreen>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -59,6 +62,33 @@ QWidget* makeGroup(const QString& name, const QString& titleName, const QString&
     layout->addWidget(makeLine(lineName, group));
     return group;
 }
+
+// A date field that takes a date typed as it is written, "01.01.2025". Qt's field moves on to the next
+// part by itself once the day or month has two digits, and then took the typed dot as one more step
+// (the month was skipped); a dot right after a part's separator is therefore passed over. Typing over
+// the whole selected text begins with the day.
+class TypedDateEdit : public QDateEdit
+{
+public:
+    using QDateEdit::QDateEdit;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const QString typed = event->text();
+        QLineEdit* edit = lineEdit();
+        if (!typed.isEmpty() && typed.at(0).isPrint()) {
+            if (edit->hasSelectedText() && edit->selectedText() == edit->text())
+                setSelectedSection(sectionAt(0));
+            const int start = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
+            if (typed == QLatin1String(".") && start > 0 && edit->text().at(start - 1) == QLatin1Char('.')) {
+                event->accept();
+                return;
+            }
+        }
+        QDateEdit::keyPressEvent(event);
+    }
+};
 
 } // namespace
 
@@ -163,14 +193,19 @@ void FilterPanel::setupUi()
     auto* dateLayout = new QVBoxLayout(dateControls);
     dateLayout->setContentsMargins(0, 0, 0, 0);
     dateLayout->addWidget(new QLabel(QStringLiteral("von:"), dateControls));
-    m_dateFrom = new QDateEdit(dateControls);
-    m_dateFrom->setObjectName(QStringLiteral("dateEdit_datumVon"));
-    m_dateFrom->setCalendarPopup(true);
+    // Dates are typed and shown as the receipt manager writes them everywhere ("01.01.2025"), with
+    // the four-digit year that the locale's short format would cut to two.
+    auto dateEdit = [dateControls](const QString& name) {
+        auto* edit = new TypedDateEdit(dateControls);
+        edit->setObjectName(name);
+        edit->setDisplayFormat(QIVDateEdit::displayFormat());
+        edit->setCalendarPopup(true);
+        return edit;
+    };
+    m_dateFrom = dateEdit(QStringLiteral("dateEdit_datumVon"));
     dateLayout->addWidget(m_dateFrom);
     dateLayout->addWidget(new QLabel(QStringLiteral("bis:"), dateControls));
-    m_dateTo = new QDateEdit(dateControls);
-    m_dateTo->setObjectName(QStringLiteral("dateEdit_datumBis"));
-    m_dateTo->setCalendarPopup(true);
+    m_dateTo = dateEdit(QStringLiteral("dateEdit_datumBis"));
     dateLayout->addWidget(m_dateTo);
     layout->addWidget(dateControls);
     layout->addStretch();

@@ -80,6 +80,8 @@ void LabelDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
         }
     }
     const QRect textRect = chip.adjusted(m_textIndent, 0, removable ? -m_removeButtonWidth : 0, 0);
+    // The frame's pen is a pale contour; the name is written in the chips' text colour.
+    painter->setPen(colors->color(QStringLiteral("Label-txt")));
     painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, index.data(Qt::DisplayRole).toString());
     painter->restore();
 }

@@ -270,7 +270,11 @@ QSize QIVCalendarView::sizeHint() const
 
 void QIVCalendarView::setButtonIcon(QPushButton* button, QPixmap& pixmap, const QString& path)
 {
-    if (!pixmap.load(path))
+    // Style sheets name pictures as "url(file)" (the style-sheet manager's picture macro).
+    QString file = path.trimmed();
+    if (file.startsWith(QLatin1String("url(")) && file.endsWith(QLatin1Char(')')))
+        file = file.mid(4, file.size() - 5).trimmed();
+    if (!pixmap.load(file))
         pixmap = QPixmap();
     if (!button)
         return;

@@ -252,12 +252,16 @@ HoverButton* StyleVLM::createChipButton(const QString& text, QWidget* parent)
 void StyleVLM::polish(QWidget* widget)
 {
     if (auto* dialog = qobject_cast<CustomFrameDialog*>(widget)) {
+        // A dialog that gave its title bar colours and font of its own (the receipt manager's) keeps them.
         TitleWidget* title = dialog->titleWidget();
-        QPalette palette = title->palette();
-        palette.setBrush(QPalette::Window, namedColor(QStringLiteral("DialogTitle-bkg")));
-        palette.setBrush(QPalette::Text, namedColor(QStringLiteral("DialogTitle-txt")));
-        title->setPalette(palette);
-        title->setFont(font(7));
+        if (!title->testAttribute(Qt::WA_SetPalette)) {
+            QPalette palette = title->palette();
+            palette.setBrush(QPalette::Window, namedColor(QStringLiteral("DialogTitle-bkg")));
+            palette.setBrush(QPalette::Text, namedColor(QStringLiteral("DialogTitle-txt")));
+            title->setPalette(palette);
+        }
+        if (!title->testAttribute(Qt::WA_SetFont))
+            title->setFont(font(7));
     } else if (auto* hoverButton = qobject_cast<HoverButton*>(widget)) {
         if (hoverButton->type() == 1)
             ApplicationColorScheme::instance()->applyColorSet(hoverButton, QStringLiteral("SecondaryButton"));

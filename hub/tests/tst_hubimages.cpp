@@ -93,8 +93,11 @@ UsedPictures usedPictures(const QString& root, const QStringList& modes)
     QStringList files = filesBelow(root + QStringLiteral("/hub"),
         { QStringLiteral("*.cpp"), QStringLiteral("*.h"), QStringLiteral("*.ui") }, true);
     files += filesBelow(root + QStringLiteral("/ui"), { QStringLiteral("*.cpp") }, true);
-    const QStringList styleSheets
+    QStringList styleSheets
         = filesBelow(root + QStringLiteral("/resources"), { QStringLiteral("*.css"), QStringLiteral("*.qss") }, false);
+    // The receipt manager's sheets name its own pictures (pixmap manager 1); its tests check them.
+    styleSheets.removeIf(
+        [&root](const QString& path) { return path.startsWith(root + QStringLiteral("/resources/css/")); });
     files += styleSheets;
 
     UsedPictures used;

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFrame>
+#include <QLocale>
 #include <QTableView>
 #include <QTest>
 
@@ -28,6 +29,8 @@ private Q_SLOTS:
     void defaults();
     void layoutToggleAndNarrowScreen();
     void dateBoxes();
+    void typedGermanDate_data();
+    void typedGermanDate();
     void categoryBoxes();
     void linkBoxes();
     void resetAll();
@@ -149,6 +152,43 @@ void TestFilterPanel::dateBoxes()
     // States set from code do not call the slots.
     child<QCheckBox>("checkBox_dateRange")->setChecked(true);
     QCOMPARE(m_filter->dateType(), int(BMFilter::DateTypeWithoutDate));
+}
+
+void TestFilterPanel::typedGermanDate_data()
+{
+    QTest::addColumn<QLocale>("defaultLocale");
+    // The hub makes German the default; the fields must not depend on it (a C or English system
+    // locale would show "14 Dec 2026", German's short format cuts the year to two digits).
+    QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany);
+    QTest::newRow("C") << QLocale::c();
+    QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedStates);
+}
+
+void TestFilterPanel::typedGermanDate()
+{
+    QFETCH(QLocale, defaultLocale);
+    const QLocale previous;
+    QLocale::setDefault(defaultLocale);
+    makePanel();
+    m_panel->setPanelOpen(true);
+    click("checkBox_dateRange");
+    auto* from = child<QDateEdit>("dateEdit_datumVon");
+    QVERIFY(from->isEnabled());
+    // A click into the day, then the date as it is written (Qt's field skipped the month after the
+    // day's two digits and the dot); over the whole text selected it is the same.
+    QTest::mouseClick(from, Qt::LeftButton, {}, QPoint(8, from->height() / 2));
+    QTest::keyClicks(from, QStringLiteral("01.01.2025"));
+    QTest::keyClick(from, Qt::Key_Return);
+    const QDate clicked = m_filter->dateFrom();
+    from->selectAll();
+    QTest::keyClicks(from, QStringLiteral("02.03.2024"));
+    QTest::keyClick(from, Qt::Key_Return);
+    const QDate typed = m_filter->dateFrom();
+    const QString shown = from->text();
+    QLocale::setDefault(previous);
+    QCOMPARE(clicked, QDate(2025, 1, 1));
+    QCOMPARE(typed, QDate(2024, 3, 2));
+    QCOMPARE(shown, QStringLiteral("02.03.2024"));
 }
 
 void TestFilterPanel::categoryBoxes()

@@ -1,0 +1,318 @@
+// ctest-labels: widget
+#include "applicationcolorscheme.h"
+#include "bmdetailview.h"
+#include "bmdialog.h"
+#include "bmfilter.h"
+#include "bmmaintable.h"
+#include "bmmainwindow.h"
+#include "bmsettingsdialog.h"
+#include "filterpanel.h"
+#include "hoverbutton.h"
+#include "labeldelegate.h"
+#include "pixmapmanager.h"
+#include "receiptsfixture.h"
+#include "stylevlm.h"
+#include "titlewidget.h"
+
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QListView>
+#include <QListWidget>
+#include <QRegularExpression>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTest>
+
+using namespace ReceiptsFixture;
+
+namespace {
+
+QString readText(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
+QStringList filesBelow(const QString& folder, const QStringList& patterns)
+{
+    QStringList files;
+    QDirIterator it(folder, patterns, QDir::Files);
+    while (it.hasNext())
+        files.append(it.next());
+    return files;
+}
+
+QStringList receiptSources()
+{
+    return filesBelow(ReceiptsTest::sourceDir() + QStringLiteral("/receipts"), { QStringLiteral("*.cpp") });
+}
+
+QStringList styleSheets()
+{
+    return filesBelow(ReceiptsTest::sourceDir() + QStringLiteral("/resources/css"), { QStringLiteral("*.css") });
+}
+
+bool isDark(const QColor& color)
+{
+    return color.lightness() < 110;
+}
+
+} // namespace
+
+// How the receipt manager looks: readable chips, the main table's form and sheet, the filter tabs,
+// its own dialog title bars, and the pictures and object names that its code and style sheets name.
+class TestReceiptLook : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void chipNamesAreWrittenInTheTextColour();
+    void mainTableFormSheetAndWidth();
+    void filterTabsShowTheirPictures();
+    void dialogTitleKeepsTheReceiptManagersColours();
+    void settingsBarColoursAndWindowIcon();
+    void everyPictureTheReceiptManagerNamesExists();
+    void everyStyleSheetSelectorNamesARealWidget();
+
+private:
+    TestSandbox m_sandbox;
+};
+
+void TestReceiptLook::initTestCase()
+{
+    QVERIFY(ReceiptsTest::setUp(m_sandbox));
+    // The core object loads the receipt manager's colours and pictures once per process.
+    BelegManager core;
+    QVERIFY(PixmapManager::instance(1));
+}
+
+void TestReceiptLook::chipNamesAreWrittenInTheTextColour()
+{
+    QStandardItemModel model;
+    auto* item = new QStandardItem(QStringLiteral("MMMMMMMMMM"));
+    item->setData(true, Qt::UserRole + 4);
+    model.appendRow(item);
+    QListView view;
+    view.setModel(&model);
+    auto* delegate = new LabelDelegate(Qt::UserRole + 4, &view);
+    view.setItemDelegate(delegate);
+    view.resize(300, 120);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+    const QColor text = ApplicationColorScheme::instance()->color(QStringLiteral("Label-txt"));
+    const QColor background = ApplicationColorScheme::instance()->color(QStringLiteral("Label-bkg"));
+    QVERIFY(isDark(text));
+    QVERIFY(!isDark(background));
+    // The name's strokes are dark on the pale chip (before, they took the pale contour's pen).
+    const QImage image = view.viewport()->grab().toImage();
+    const QRect chip = delegate->chipRect(view.visualRect(model.index(0, 0)));
+    const QRect name = chip.adjusted(chip.width() / 10, 2, -chip.width() / 2, -2);
+    int dark = 0;
+    for (int y = name.top(); y <= name.bottom(); ++y) {
+        for (int x = name.left(); x <= name.right(); ++x)
+            dark += isDark(image.pixelColor(x, y)) ? 1 : 0;
+    }
+    QVERIFY2(dark > 20, qPrintable(QString::number(dark)));
+}
+
+void TestReceiptLook::mainTableFormSheetAndWidth()
+{
+    std::unique_ptr<BelegManager> core = openCore(m_sandbox.filePath(QStringLiteral("data/table")));
+    QVERIFY(core);
+    addReceipt(*core, QStringLiteral("Rechnung"), 12.5, QDate(2024, 2, 25));
+    core->docManager()->storage();
+    FilterPanel::setScreenWidthForTests(1600);
+    QWidget parent;
+    parent.resize(1600, 1000);
+    parent.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+    auto* window = new BMMainWindow(core.get(), &parent);
+    window->setCurrentPage(1);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+
+    QTableView* table = window->table();
+    QCOMPARE(table->frameShape(), QFrame::NoFrame);
+    QCOMPARE(table->lineWidth(), 0);
+    QVERIFY(table->alternatingRowColors());
+    QVERIFY(!table->showGrid());
+    QCOMPARE(table->gridStyle(), Qt::NoPen);
+    QVERIFY(table->isSortingEnabled());
+    // No column of source row numbers at the left, also after the header was replaced.
+    QVERIFY(table->verticalHeader()->isHidden());
+    QVERIFY(table->horizontalHeader()->stretchLastSection());
+    const QString sheet = table->styleSheet();
+    QVERIFY(sheet.contains(QStringLiteral("QHeaderView::section")));
+    QVERIFY(sheet.contains(QStringLiteral("bold")));
+    QVERIFY(sheet.contains(ApplicationColorScheme::colorToString(
+        ApplicationColorScheme::instance()->color(QStringLiteral("MainTable-alt-bkg")))));
+
+    // The closed filter panel keeps only its bar; the table takes the rest of the window.
+    QTRY_VERIFY(table->width() > window->width() - 100);
+    QVERIFY(window->filterPanel()->width() <= 40);
+    window->filterPanel()->setPanelOpen(true);
+    QTRY_COMPARE(window->findChild<QFrame*>(QStringLiteral("frame_tabViewFilter"))->width(), 240);
+    QTRY_VERIFY(window->filterPanel()->width() <= 240 + 40);
+    QVERIFY(table->width() > window->width() - 240 - 100);
+    // The headers of the stretched columns have room for their texts.
+    QHeaderView* header = table->horizontalHeader();
+    for (int section : { 14, 15 }) {
+        const QString title = table->model()->headerData(section, Qt::Horizontal).toString();
+        QVERIFY2(header->sectionSize(section) > header->fontMetrics().horizontalAdvance(title) + 12, qPrintable(title));
+    }
+    delete window;
+    core.reset();
+    FilterPanel::setScreenWidthForTests(0);
+}
+
+void TestReceiptLook::filterTabsShowTheirPictures()
+{
+    std::unique_ptr<BelegManager> core = openCore(m_sandbox.filePath(QStringLiteral("data/tabs")));
+    QVERIFY(core);
+    BMFilter filter;
+    FilterPanel panel;
+    panel.init(core.get(), &filter);
+    panel.loadStyleSheet();
+    panel.resize(600, 700);
+    panel.setPanelOpen(true);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    const struct
+    {
+        const char* button;
+        const char* group;
+    } tabs[] = { { "pushButton_datum", "widget_datumTab" }, { "pushButton_kategorien", "widget_kategorienTab" },
+        { "pushButton_personen", "widget_personenTab" }, { "pushButton_weitere", "widget_weitereTab" } };
+    for (const auto& tab : tabs) {
+        auto* button = panel.findChild<HoverButton*>(QLatin1String(tab.button));
+        QVERIFY(button);
+        QVERIFY2(button->isVisible(), tab.button);
+        // A picture for the normal state and one for the current tab (the disabled button).
+        QVERIFY2(!button->icon().pixmap(button->iconSize(), QIcon::Normal).isNull(), tab.button);
+        QVERIFY2(!PixmapManager::instance(1)
+                      ->pixmap(button->property("iconName").toString() + QStringLiteral("-d"), false)
+                      ->isNull(),
+            tab.button);
+        QVERIFY2(button->width() >= button->iconSize().width() && button->iconSize().width() >= 16, tab.button);
+    }
+    for (const auto& tab : tabs) {
+        QTest::mouseClick(panel.findChild<HoverButton*>(QLatin1String(tab.button)), Qt::LeftButton);
+        QTRY_VERIFY2(panel.findChild<QWidget*>(QLatin1String(tab.group))->isVisible(), tab.group);
+    }
+}
+
+void TestReceiptLook::dialogTitleKeepsTheReceiptManagersColours()
+{
+    // The hub's style dresses the title bars of its frameless dialogs; the receipt manager's keep theirs.
+    QStyle* previous = QApplication::style();
+    Q_UNUSED(previous)
+    QApplication::setStyle(new StyleVLM());
+    QWidget parent;
+    BMDialog dialog(&parent, false, true);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    ApplicationColorScheme* colors = ApplicationColorScheme::instance();
+    const QPalette title = dialog.titleWidget()->palette();
+    QCOMPARE(title.color(QPalette::Window), colors->color(QStringLiteral("BM_DialogTitle-bkg")));
+    QCOMPARE(title.color(QPalette::Text), colors->color(QStringLiteral("BM_DialogTitle-txt")));
+    dialog.hide();
+    QApplication::setStyle(QStringLiteral("Fusion"));
+}
+
+void TestReceiptLook::settingsBarColoursAndWindowIcon()
+{
+    std::unique_ptr<BelegManager> core = openCore(m_sandbox.filePath(QStringLiteral("data/settings")));
+    QVERIFY(core);
+    BMSettingsDialog dialog(core.get(), nullptr, {});
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(!dialog.windowIcon().isNull());
+    auto* bar = dialog.findChild<QListWidget*>(QStringLiteral("settingsBar"));
+    QVERIFY(bar);
+    bar->setCurrentRow(1);
+    const QRect item = bar->visualItemRect(bar->item(1));
+    QTRY_COMPARE(bar->viewport()->grab().toImage().pixelColor(item.left() + 2, item.top() + 2),
+        ApplicationColorScheme::instance()->color(QStringLiteral("SettingsBar-bkg-a")));
+}
+
+void TestReceiptLook::everyPictureTheReceiptManagerNamesExists()
+{
+    // Names given to the button style, the icon and picture look-ups, and the style-sheet macros; a
+    // filter tab's picture also with "_fa" (that part of the filter active) and "-d" (current tab).
+    static const QRegularExpression call(
+        QStringLiteral(R"re(\b(?:styleButton|icon|pixmap|receiptPixmap|mark)\s*\(([^;\x7B]*))re"));
+    static const QRegularExpression literal(QStringLiteral(R"re("([A-Za-z][A-Za-z0-9_]*(?:-[a-z]+)?)")re"));
+    static const QRegularExpression macro(QStringLiteral(R"re(@qivPixmap(?:AndSize)?\('([^']+)'\))re"));
+    QSet<QString> names;
+    for (const QString& path : receiptSources()) {
+        const QString text = readText(path);
+        for (const QRegularExpressionMatch& match : call.globalMatch(text)) {
+            for (const QRegularExpressionMatch& name : literal.globalMatch(match.captured(1)))
+                names.insert(name.captured(1));
+        }
+    }
+    for (const QString& path : styleSheets()) {
+        for (const QRegularExpressionMatch& match : macro.globalMatch(readText(path)))
+            names.insert(match.captured(1));
+    }
+    for (const QString& name : QSet<QString>(names)) {
+        if (name.startsWith(QStringLiteral("filterTab_"))) {
+            for (const char* suffix : { "-d", "_fa", "_fa-d" })
+                names.insert(name + QLatin1String(suffix));
+        }
+    }
+    // The calls also carry texts ("Kategorien"); picture names begin with a small letter.
+    QStringList missing;
+    int checked = 0;
+    for (const QString& name : std::as_const(names)) {
+        if (!name.at(0).isLower())
+            continue;
+        ++checked;
+        if (PixmapManager::instance(1)->pixmap(name, false)->isNull())
+            missing.append(name);
+    }
+    QVERIFY(checked > 40);
+    QVERIFY(names.contains(QStringLiteral("toolbar_new")));
+    QVERIFY(names.contains(QStringLiteral("filterTab_personen_fa-d")));
+    QVERIFY(names.contains(QStringLiteral("filterPanel_dateedit_dropdown-d")));
+    missing.sort();
+    QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("missing pictures: ") + missing.join(QStringLiteral(", "))));
+}
+
+void TestReceiptLook::everyStyleSheetSelectorNamesARealWidget()
+{
+    // "#name" in a sheet must be the object name of a widget (the settings list once was addressed as
+    // "#listWidget_settingsBar", which no widget is called, so its colours never showed).
+    // Object names are given as literals, directly or through the form helpers that take them.
+    static const QRegularExpression objectName(QStringLiteral(R"re("([A-Za-z_][A-Za-z0-9_]*)")re"));
+    static const QRegularExpression selector(QStringLiteral(R"re(#([A-Za-z_][A-Za-z0-9_]*))re"));
+    static const QRegularExpression hexColour(QStringLiteral("^[0-9a-fA-F]{3,8}$"));
+    QSet<QString> known;
+    QStringList sources = receiptSources();
+    sources += filesBelow(ReceiptsTest::sourceDir() + QStringLiteral("/ui"), { QStringLiteral("*.cpp") });
+    for (const QString& path : std::as_const(sources)) {
+        for (const QRegularExpressionMatch& match : objectName.globalMatch(readText(path)))
+            known.insert(match.captured(1));
+    }
+    QVERIFY(known.contains(QStringLiteral("settingsBar")));
+    QStringList unknown;
+    for (const QString& path : styleSheets()) {
+        for (const QRegularExpressionMatch& match : selector.globalMatch(readText(path))) {
+            const QString name = match.captured(1);
+            // Qt's own parts ("qt_calendar_navigationbar") and colours are no object names of ours.
+            if (name.startsWith(QStringLiteral("qt_")) || hexColour.match(name).hasMatch())
+                continue;
+            if (!known.contains(name))
+                unknown.append(QFileInfo(path).fileName() + QLatin1Char(':') + name);
+        }
+    }
+    QVERIFY2(unknown.isEmpty(), qPrintable(unknown.join(QStringLiteral(", "))));
+}
+
+QTEST_MAIN(TestReceiptLook)
+#include "tst_receiptlook.moc"

@@ -1,0 +1,370 @@
+// finora-screens: the program FinoraCenter with a script that walks through its windows and saves a
+// picture of the screen at each stop. scripts/screenshots installs it into a demo program folder and
+// runs it under a real X server (xcb).
+//
+//   FINORA_SCREENS_DIR    folder for the pictures (required)
+//   FINORA_SCREENS_SIZE   "default" (the hub's own size) or "WxH" for the hub's window
+//
+// The start-up is the program's own (FinoraCenterStartup::run); the script starts once the main
+// window shows its tax cases and drives the windows through their buttons, as a user would.
+#include "bmmainwindow.h"
+#include "bmsettingsdialog.h"
+#include "finoracenter.h"
+#include "finoracenterstartup.h"
+#include "infobelegverknuepfen.h"
+#include "selectdocumentsdialog.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QTableView>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+// One stop of the script: answers true when done; it is asked again every 100 ms until then.
+using Step = std::function<bool()>;
+
+class Script : public QObject
+{
+public:
+    Script()
+        : m_folder(qEnvironmentVariable("FINORA_SCREENS_DIR"))
+        , m_size(qEnvironmentVariable("FINORA_SCREENS_SIZE", QStringLiteral("default")))
+    {
+        connect(&m_timer, &QTimer::timeout, this, &Script::next);
+        // The application object is still being built: the timer starts with the event loop.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_timer.start(100);
+                m_total.start();
+            },
+            Qt::QueuedConnection);
+    }
+
+    void add(const Step& step) { m_steps.append(step); }
+    // Waits until the events of the last action have been painted.
+    void settle(int milliseconds = 700)
+    {
+        add([this, milliseconds] {
+            if (!m_waiting.isValid())
+                m_waiting.start();
+            if (m_waiting.elapsed() < milliseconds)
+                return false;
+            m_waiting.invalidate();
+            return true;
+        });
+    }
+    void shoot(const QString& name)
+    {
+        settle();
+        add([this, name] {
+            const QString file = QStringLiteral("%1/%2-%3.png").arg(m_folder, m_size, name);
+            const bool saved = QGuiApplication::primaryScreen()->grabWindow(0).save(file);
+            std::fprintf(stderr, "finora-screens: %s %s\n", saved ? "saved" : "NOT SAVED", qPrintable(file));
+            return true;
+        });
+    }
+    const QString& size() const { return m_size; }
+
+private:
+    void next()
+    {
+        // A stop that does not come about in time ends the run with what was taken so far.
+        if (m_total.elapsed() > 240000) {
+            std::fprintf(stderr, "finora-screens: step %lld did not finish, giving up\n", qlonglong(m_index));
+            QCoreApplication::exit(1);
+            return;
+        }
+        if (m_busy)
+            return;
+        m_busy = true;
+        while (m_index < m_steps.size() && m_steps.at(m_index)())
+            ++m_index;
+        m_busy = false;
+        if (m_index == m_steps.size()) {
+            m_timer.stop();
+            QCoreApplication::exit(0);
+        }
+    }
+
+    QString m_folder;
+    QString m_size;
+    QList<Step> m_steps;
+    qsizetype m_index = 0;
+    bool m_busy = false;
+    QTimer m_timer;
+    QElapsedTimer m_waiting;
+    QElapsedTimer m_total;
+};
+
+template<typename T> T* topLevel()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* found = qobject_cast<T*>(widget); found && found->isVisible())
+            return found;
+    }
+    return nullptr;
+}
+
+// The visible one of the widgets of that name (pages that are not shown have the same names).
+template<typename T> T* child(QWidget* parent, const char* name)
+{
+    if (!parent)
+        return nullptr;
+    const QList<T*> found = parent->findChildren<T*>(QString::fromLatin1(name));
+    for (T* widget : found) {
+        if (widget->isVisible())
+            return widget;
+    }
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+// Clicks later, so that a modal window the click opens does not hold up the script.
+void clickLater(QAbstractButton* button)
+{
+    if (button)
+        QTimer::singleShot(0, button, &QAbstractButton::click);
+}
+
+void mouseClick(QWidget* widget, const QPoint& position)
+{
+    for (QEvent::Type type : { QEvent::MouseButtonPress, QEvent::MouseButtonRelease }) {
+        const QPointF local(position);
+        QMouseEvent event(type, local, widget->mapToGlobal(local), Qt::LeftButton,
+            type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(widget, &event);
+    }
+}
+
+// The row of the first receipt that has a category and a person, so that the detail page shows chips.
+int richRow(QTableView* view)
+{
+    const QAbstractItemModel* model = view->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (!model->index(row, 14).data().toString().isEmpty() && !model->index(row, 15).data().toString().isEmpty())
+            return row;
+    }
+    return 0;
+}
+
+void clickRow(QTableView* view, int row)
+{
+    const QModelIndex index = view->model()->index(row, 2);
+    view->scrollTo(index);
+    mouseClick(view->viewport(), view->visualRect(index).center());
+}
+
+// The hub's screens. Each adds its stops to the script; the receipt manager's come after them.
+void addHubScreens(Script& script)
+{
+    script.shoot(QStringLiteral("hub-01-tiles"));
+}
+
+void addReceiptManagerScreens(Script& script)
+{
+    static BMMainWindow* window = nullptr;
+    static QTableView* table = nullptr;
+    script.add([] {
+        auto* hub = topLevel<FinoraCenter>();
+        for (QAbstractButton* button : hub->findChildren<QAbstractButton*>()) {
+            if (button->text() == QStringLiteral("Beleg-Manager"))
+                clickLater(button);
+        }
+        return true;
+    });
+    script.add([] {
+        window = topLevel<BMMainWindow>();
+        return window != nullptr;
+    });
+    script.shoot(QStringLiteral("rm-01-start"));
+
+    script.add([] {
+        clickLater(child<QAbstractButton>(window, "btn_alleBelegeAnzeigen"));
+        return true;
+    });
+    script.shoot(QStringLiteral("rm-02-all-receipts"));
+
+    script.add([] {
+        clickLater(child<QAbstractButton>(window, "pushButton_filterBarTop"));
+        return true;
+    });
+    script.settle();
+    script.add([] {
+        clickLater(child<QCheckBox>(window, "checkBox_dateRange"));
+        return true;
+    });
+    script.shoot(QStringLiteral("rm-03-filter-datum"));
+    script.add([] {
+        // The calendar opens from the arrow at the right end of the field.
+        auto* from = child<QDateEdit>(window, "dateEdit_datumVon");
+        mouseClick(from, QPoint(from->width() - 10, from->height() / 2));
+        return true;
+    });
+    script.shoot(QStringLiteral("rm-04-filter-calendar"));
+    script.add([] {
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+        return true;
+    });
+    const struct
+    {
+        const char* button;
+        const char* name;
+    } tabs[]
+        = { { "pushButton_kategorien", "rm-05-filter-kategorien" }, { "pushButton_personen", "rm-06-filter-personen" },
+              { "pushButton_weitere", "rm-07-filter-weitere" }, { "pushButton_datum", "" } };
+    for (const auto& tab : tabs) {
+        const QByteArray button = tab.button;
+        script.add([button] {
+            clickLater(child<QAbstractButton>(window, button.constData()));
+            return true;
+        });
+        if (*tab.name)
+            script.shoot(QString::fromLatin1(tab.name));
+    }
+    script.add([] {
+        auto* expand = child<QAbstractButton>(window, "pushButton_expandFilter");
+        if (expand && expand->isVisible())
+            clickLater(expand);
+        return true;
+    });
+    script.shoot(QStringLiteral("rm-08-filter-expanded"));
+    script.add([] {
+        // Back to the layout the user had, and the panel closed.
+        auto* expand = child<QAbstractButton>(window, "pushButton_expandFilter");
+        if (expand && expand->isVisible())
+            clickLater(expand);
+        clickLater(child<QCheckBox>(window, "checkBox_dateRange"));
+        clickLater(child<QAbstractButton>(window, "pushButton_filterBarTop"));
+        return true;
+    });
+    script.settle();
+
+    script.add([] {
+        table = child<QTableView>(window, "tableWidget_mainTabel");
+        clickRow(table, richRow(table));
+        return true;
+    });
+    script.shoot(QStringLiteral("rm-09-detail"));
+    script.add([] {
+        clickLater(child<QAbstractButton>(window, "OpenCalendarButton"));
+        return true;
+    });
+    script.shoot(QStringLiteral("rm-09-detail-calendar"));
+    script.add([] {
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+        return true;
+    });
+    script.add([] {
+        // Two more rows ticked in the check-box column make the multi page.
+        const int row = richRow(table);
+        for (int other : { row + 1, row + 2 }) {
+            const QModelIndex index = table->model()->index(other, 0);
+            table->model()->setData(index, Qt::Checked, Qt::CheckStateRole);
+        }
+        return true;
+    });
+    script.shoot(QStringLiteral("rm-10-multi"));
+    script.add([] {
+        clickRow(table, richRow(table));
+        return true;
+    });
+    script.settle();
+    script.add([] {
+        clickLater(child<QAbstractButton>(window, "pushButton_chooseKategorien"));
+        return true;
+    });
+    script.add([] { return topLevel<SelectDocumentsDialog>() != nullptr; });
+    script.shoot(QStringLiteral("rm-11-select-categories"));
+    script.add([] {
+        topLevel<SelectDocumentsDialog>()->reject();
+        return true;
+    });
+    script.settle();
+
+    script.add([] {
+        clickLater(child<QAbstractButton>(window, "pushButton_settings"));
+        return true;
+    });
+    script.add([] { return topLevel<BMSettingsDialog>() != nullptr; });
+    script.shoot(QStringLiteral("rm-12-settings"));
+    script.add([] {
+        if (auto* bar = child<QListWidget>(topLevel<BMSettingsDialog>(), "settingsBar"))
+            bar->setCurrentRow(1);
+        return true;
+    });
+    script.shoot(QStringLiteral("rm-13-settings-kategorien"));
+    script.add([] {
+        topLevel<BMSettingsDialog>()->reject();
+        return true;
+    });
+    script.settle();
+
+    script.add([] {
+        clickLater(child<QAbstractButton>(window, "pushButton_home"));
+        return true;
+    });
+    script.settle();
+    script.add([] {
+        clickLater(child<QAbstractButton>(window, "btn_help"));
+        return true;
+    });
+    script.add([] { return topLevel<InfoBelegVerknuepfen>() != nullptr; });
+    script.shoot(QStringLiteral("rm-14-link-help"));
+    script.add([] {
+        topLevel<InfoBelegVerknuepfen>()->reject();
+        return true;
+    });
+    script.settle();
+    script.add([] {
+        window->close();
+        return true;
+    });
+    script.settle();
+}
+
+void startScript()
+{
+    if (qEnvironmentVariableIsEmpty("FINORA_SCREENS_DIR"))
+        return;
+    auto* script = new Script;
+    script->add([script] {
+        auto* hub = topLevel<FinoraCenter>();
+        if (!hub)
+            return false;
+        const QStringList size = script->size().split(QLatin1Char('x'));
+        if (size.size() == 2)
+            hub->setGeometry(0, 0, size.at(0).toInt(), size.at(1).toInt());
+        return true;
+    });
+    // The tax cases are listed a moment after the window shows.
+    script->settle(2000);
+    addHubScreens(*script);
+    addReceiptManagerScreens(*script);
+    script->add([] {
+        topLevel<FinoraCenter>()->close();
+        return true;
+    });
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(startScript)
+
+int main(int argc, char* argv[])
+{
+    return FinoraCenterStartup::run(argc, argv);
+}
