@@ -36,6 +36,15 @@ ScriptedHttpServer::Reply png()
     return reply;
 }
 
+// The body is sent under a length twice its size, and the server closes the connection in order
+// before the rest: a body cut off mid-way that reads as whole on its own.
+ScriptedHttpServer::Reply endedEarly(ScriptedHttpServer::Reply reply)
+{
+    reply.withLength = false;
+    reply.headers.append({ "Content-Length", QByteArray::number(reply.body.size() * 2) });
+    return reply;
+}
+
 QByteArray description(const QByteArray& entries, const QByteArray& head = "\"version\": 1")
 {
     return "{" + head + ", \"banner_descriptions\": [" + entries + "]}";
@@ -375,9 +384,8 @@ void TestDynamicBanner::imagesFromServer()
     ScriptedHttpServer server;
     server.setReply(QStringLiteral("/img/ok.png"), png());
     server.setReply(QStringLiteral("/img/notimage.png"), ScriptedHttpServer::Reply::html("<html/>"));
-    // The whole picture, but the connection breaks before the announced length arrived.
-    ScriptedHttpServer::Reply cutPicture = png();
-    cutPicture.behaviour = ScriptedHttpServer::Behaviour::Cut;
+    // The whole picture, but the connection ends before the announced length arrived.
+    const ScriptedHttpServer::Reply cutPicture = endedEarly(png());
     server.setReply(QStringLiteral("/img/cut.png"), cutPicture);
     const auto image = [&server](const QString& path) {
         return ", \"image\": {\"image_url\": \"" + server.url(path).toString().toUtf8()
@@ -441,9 +449,8 @@ void TestDynamicBanner::imagesFromServer()
 void TestDynamicBanner::descriptionDownloadFallsBackToLocalFile()
 {
     ScriptedHttpServer server;
-    // A description that parses on its own, but the connection breaks before the announced length arrived.
-    ScriptedHttpServer::Reply cut = ScriptedHttpServer::Reply::json(description(textEntry("remote")));
-    cut.behaviour = ScriptedHttpServer::Behaviour::Cut;
+    // A description that parses on its own, but the connection ends before the announced length arrived.
+    const ScriptedHttpServer::Reply cut = endedEarly(ScriptedHttpServer::Reply::json(description(textEntry("remote"))));
     server.setReply(QStringLiteral("/cut.json"), cut);
     configure(server.url(QStringLiteral("/cut.json")).toString(), localDescription(description(textEntry("local"))));
     DynamicBanner banners;

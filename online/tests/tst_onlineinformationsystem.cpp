@@ -132,10 +132,12 @@ private slots:
         QFETCH(int, state);
         QFETCH(bool, cut);
         QVERIFY(m_sandbox->writeFile(QStringLiteral("common/info.ini"), stampedInformation(hoursAgo, validHours)));
-        // A body that reads as a whole file, but the connection breaks before the announced length arrived.
+        // A body that reads as a whole file, but the server closes the connection in order before the
+        // announced length arrived.
         ScriptedHttpServer::Reply cutReply;
         cutReply.body = "[General]\r\nValidTimeH=48\r\n";
-        cutReply.behaviour = ScriptedHttpServer::Behaviour::Cut;
+        cutReply.withLength = false;
+        cutReply.headers.append({ "Content-Length", QByteArray::number(cutReply.body.size() * 2) });
         m_server->setReply(QStringLiteral("/cut/info.ini"), cutReply);
         writeRemoteConfiguration(
             m_server->url(cut ? QStringLiteral("/cut/info.ini") : QStringLiteral("/missing/info.ini")).toEncoded());
