@@ -28,9 +28,10 @@ QString withoutTrailing(QString text, const QString& characters)
     return text;
 }
 
+// Every character, a NUL in a value included: a value is written back as it was read.
 QByteArray encode(const QString& text)
 {
-    return QByteArray::fromStdString(StringFunctions::toCp1252(text));
+    return StringFunctions::toCp1252Bytes(text.normalized(QString::NormalizationForm_C));
 }
 
 // Code page 1252 unless the bytes begin with a Unicode byte-order mark.

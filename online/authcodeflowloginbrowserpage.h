@@ -12,8 +12,6 @@ class AuthCodeFlowLoginBrowserPage : public QWebEnginePage
 public:
     explicit AuthCodeFlowLoginBrowserPage(QObject* parent = nullptr);
 
-    static bool opensInSystemBrowser(const QUrl& url);
-
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
 };

@@ -9,7 +9,9 @@
 #include "filepathparts.h"
 #include "filetransfermanager.h"
 #include "jsonwebtoken.h"
+#include "networkerrortext.h"
 #include "replycompleteness.h"
+#include "webaddress.h"
 
 #include <QAuthenticator>
 #include <QDeadlineTimer>
@@ -214,6 +216,9 @@ QNetworkRequest DcSync::serviceRequest(const QString& pathAndQuery)
 
 void DcSync::authorize(QNetworkRequest& request)
 {
+    // The token goes over https (or to this machine) only, and an empty one is no authorisation.
+    if (m_accessToken.isEmpty() || !WebAddress::isSecureEndpoint(request.url()))
+        return;
     request.setRawHeader("Authorization", "Bearer " + m_accessToken.toUtf8());
 }
 
@@ -234,20 +239,8 @@ void DcSync::requestChangedDocumentsFromServer()
 
 QString DcSync::networkErrorText(int error)
 {
-    QString text;
+    QString text = NetworkErrorText::connectionErrorText(error);
     switch (error) {
-    case 1:
-        text = QStringLiteral("Server ist der derzeit nicht erreichbar");
-        break;
-    case 2:
-        text = QStringLiteral("Verbindung zum Server wurde geschlossen");
-        break;
-    case 3:
-        text = QStringLiteral("Server nicht gefunden");
-        break;
-    case 4:
-        text = QStringLiteral("Zeitüberschreitung bei Verbindung zum Server");
-        break;
     case 201:
         text = QStringLiteral("Verbindung zum Server wurde abgelehnt");
         break;

@@ -5,6 +5,7 @@
 #include "directorysymbols.h"
 #include "filefunctions.h"
 #include "internetsettings.h"
+#include "replycompleteness.h"
 #include "webaddress.h"
 
 #include <QDateTime>
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <random>
 
 namespace {
@@ -202,7 +204,8 @@ void DynamicBanner::requestFinished(QNetworkReply* reply)
     if (reply->error() == QNetworkReply::NoError) {
         const QByteArray body = reply->readAll();
         // Written whole or not at all, so a cut transfer never stands as the description.
-        written = !body.isEmpty() && FileFunctions::writeFile(reply->property(localPathProperty).toString(), body);
+        written = !body.isEmpty() && ReplyCompleteness::receivedWhole(reply, body.size())
+            && FileFunctions::writeFile(reply->property(localPathProperty).toString(), body);
     }
     if (!written) {
         // The local description stands in, now and for every later update.
@@ -451,8 +454,9 @@ void DynamicBanner::imageReplyFinished(QNetworkReply* reply)
     bool stored = false;
     if (reply->error() == QNetworkReply::NoError) {
         const QByteArray body = reply->readAll();
-        // Only a picture goes into the cache; anything else counts as a failed download.
-        stored = QImage::fromData(body).isNull() ? false : FileFunctions::writeFile(localPath, body);
+        // Only a whole picture goes into the cache; anything else counts as a failed download.
+        stored = ReplyCompleteness::receivedWhole(reply, body.size()) && !QImage::fromData(body).isNull()
+            && FileFunctions::writeFile(localPath, body);
     }
     if (!stored) {
         m_lastError += QStringLiteral("Fehler beim Download (%1): %2\n").arg(id, localPath);
@@ -530,15 +534,21 @@ QString DynamicBanner::candidateIds()
     return ids.join(QLatin1Char(','));
 }
 
+bool DynamicBanner::increaseCount(const QString& id, const QString& key)
+{
+    // The file may hold any number: the count stops at the largest one instead of turning negative.
+    const int count = m_states.getInt(id, key, 0);
+    return m_states.setInt(id, key, count < std::numeric_limits<int>::max() ? count + 1 : count);
+}
+
 bool DynamicBanner::increaseUseCount(const QString& id)
 {
-    return m_states.setInt(id, QStringLiteral("UseCount"), m_states.getInt(id, QStringLiteral("UseCount"), 0) + 1);
+    return increaseCount(id, QStringLiteral("UseCount"));
 }
 
 bool DynamicBanner::increaseInteractionCount(const QString& id)
 {
-    return m_states.setInt(
-        id, QStringLiteral("InteractionCount"), m_states.getInt(id, QStringLiteral("InteractionCount"), 0) + 1);
+    return increaseCount(id, QStringLiteral("InteractionCount"));
 }
 
 int DynamicBanner::useCount(const QString& id)

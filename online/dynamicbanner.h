@@ -108,6 +108,7 @@ private Q_SLOTS:
     void requestFinished(QNetworkReply* reply);
 
 private:
+    bool increaseCount(const QString& id, const QString& key);
     bool startDescriptionDownload();
     bool loadDescription();
     std::unique_ptr<BannerDescription> parseEntry(const QJsonObject& object, QString& error);

@@ -9,7 +9,10 @@
 
 namespace {
 
-const QString gateway = QStringLiteral("https://api.finora.invalid");
+QString gateway()
+{
+    return QStringLiteral("https://api.finora.invalid");
+}
 
 // The text as a JSON string literal, quotes and control characters escaped.
 QByteArray jsonString(const QString& text)
@@ -33,14 +36,15 @@ ElsterVersandServiceWebApi::ElsterVersandServiceWebApi(QObject* parent)
 
 void ElsterVersandServiceWebApi::setIdentificationApi(const QString& url, const QString& route)
 {
-    m_urlIdentification = withoutTrailingSlash(url.isEmpty() ? gateway + QStringLiteral("/identificationapi/v1") : url)
+    m_urlIdentification
+        = withoutTrailingSlash(url.isEmpty() ? gateway() + QStringLiteral("/identificationapi/v1") : url)
         + withLeadingSlash(route.isEmpty() ? QStringLiteral("ident") : route);
 }
 
 void ElsterVersandServiceWebApi::setDeliveryServiceApi(const QString& url, const QString& route)
 {
     m_urlDeliveryBase
-        = withoutTrailingSlash(url.isEmpty() ? gateway + QStringLiteral("/elsterdeliveryapi/v1-%1") : url);
+        = withoutTrailingSlash(url.isEmpty() ? gateway() + QStringLiteral("/elsterdeliveryapi/v1-%1") : url);
     m_routeSend = withLeadingSlash(route.isEmpty() ? QStringLiteral("/tax-return/send") : route);
 }
 

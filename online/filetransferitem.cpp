@@ -10,6 +10,8 @@
 #include <QNetworkRequest>
 #include <QUrlQuery>
 
+#include <cstdio>
+
 namespace {
 
 QString mimeTypeName(const QString& path)
@@ -307,8 +309,8 @@ bool FileTransferItem::finishDownload()
         QFile::remove(partialPath());
         return false;
     }
-    QFile::remove(m_localPath);
-    if (!QFile::rename(partialPath(), m_localPath)) {
+    // One rename over the target: when it fails, the earlier file is still there.
+    if (std::rename(QFile::encodeName(partialPath()).constData(), QFile::encodeName(m_localPath).constData()) != 0) {
         QFile::remove(partialPath());
         return false;
     }

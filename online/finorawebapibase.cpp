@@ -4,14 +4,15 @@
 #include "cconfiguration.h"
 #include "finoracredentials.h"
 #include "loginreplyhandler.h"
+#include "networkerrortext.h"
 #include "stringcipher.h"
 #include "stringfunctions.h"
+#include "webaddress.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QEventLoop>
-#include <QHostAddress>
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QNetworkAccessManager>
@@ -25,9 +26,18 @@
 
 namespace {
 
-const QString webApiGroup = QStringLiteral("WebAPI");
-const QString authServer = QStringLiteral("https://login.finora.invalid");
-const QString loginFailedText = QStringLiteral("Fehler bei der Anmeldung am Kundenkonto");
+QString webApiGroup()
+{
+    return QStringLiteral("WebAPI");
+}
+
+QString authServer()
+{
+    return QStringLiteral("https://login.finora.invalid");
+}
+
+// How long the token exchange may take once the browser came back to the listener.
+constexpr int tokenExchangeTimeoutMs = 10000;
 
 QString defaultCallbackPage()
 {
@@ -65,7 +75,7 @@ FinoraWebApiBase::FinoraWebApiBase(QObject* parent)
     qRegisterMetaType<Credentials>("Credentials");
     FinoraCredentials().load(m_credentials);
     connect(m_networkManager, &QNetworkAccessManager::sslErrors, this, &FinoraWebApiBase::onSslError);
-    const long timeoutSeconds = cConfiguration::instance().getLong(webApiGroup, QStringLiteral("LoginTimeout"), 300);
+    const long timeoutSeconds = cConfiguration::instance().getLong(webApiGroup(), QStringLiteral("LoginTimeout"), 300);
     m_loginTimeoutMs = int(qBound(1L, timeoutSeconds, 3600L) * 1000);
 
     const QString clientId = webApiSetting(QStringLiteral("ClientId"));
@@ -93,28 +103,12 @@ FinoraWebApiBase::~FinoraWebApiBase()
 
 int FinoraWebApiBase::configuredGrantType()
 {
-    return cConfiguration::instance().getLong(webApiGroup, QStringLiteral("ROPC"), 1) != 0 ? 1 : 2;
+    return cConfiguration::instance().getLong(webApiGroup(), QStringLiteral("ROPC"), 1) != 0 ? 1 : 2;
 }
 
 bool FinoraWebApiBase::isStagingTokenUrl()
 {
     return webApiSetting(QStringLiteral("UrlToken")).contains(QLatin1String("-stg"), Qt::CaseInsensitive);
-}
-
-bool FinoraWebApiBase::isSecureEndpoint(const QUrl& url)
-{
-    if (!url.isValid() || url.host().isEmpty())
-        return false;
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("https"))
-        return true;
-    if (scheme != QLatin1String("http"))
-        return false;
-    const QString host = url.host().toLower();
-    if (host == QLatin1String("localhost"))
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
 }
 
 QByteArray FinoraWebApiBase::webApiPassphrase()
@@ -137,7 +131,7 @@ void FinoraWebApiBase::setUpPasswordGrant(const QString& tokenUrl, const QString
 {
     m_urlAuthorize.clear();
     m_urlRevoke.clear();
-    m_urlToken = orDefault(tokenUrl, authServer + QStringLiteral("/as/token.oauth2"));
+    m_urlToken = orDefault(tokenUrl, authServer() + QStringLiteral("/as/token.oauth2"));
     m_clientId = orDefault(clientId, builtInClientId());
     m_clientSecret = orDefault(clientSecret, builtInClientSecret());
     m_grantType = 1;
@@ -146,9 +140,9 @@ void FinoraWebApiBase::setUpPasswordGrant(const QString& tokenUrl, const QString
 void FinoraWebApiBase::setUpCodeFlow(const QString& authorizeUrl, const QString& tokenUrl, const QString& revokeUrl,
     const QString& clientId, const QString& clientSecret)
 {
-    m_urlAuthorize = orDefault(authorizeUrl, authServer + QStringLiteral("/as/authorization.oauth2"));
-    m_urlToken = orDefault(tokenUrl, authServer + QStringLiteral("/as/token.oauth2"));
-    m_urlRevoke = orDefault(revokeUrl, authServer + QStringLiteral("/as/revoke_token.oauth2"));
+    m_urlAuthorize = orDefault(authorizeUrl, authServer() + QStringLiteral("/as/authorization.oauth2"));
+    m_urlToken = orDefault(tokenUrl, authServer() + QStringLiteral("/as/token.oauth2"));
+    m_urlRevoke = orDefault(revokeUrl, authServer() + QStringLiteral("/as/revoke_token.oauth2"));
     m_clientId = orDefault(clientId, builtInClientId());
     m_clientSecret = orDefault(clientSecret, builtInClientSecret());
     m_grantType = 2;
@@ -178,6 +172,7 @@ void FinoraWebApiBase::setUpOAuth2()
                     break;
                 }
                 case QAbstractOAuth::Stage::RequestingAccessToken:
+                    m_codeExchangeStarted = true;
                     replaceParameter(parameters, QStringLiteral("code_verifier"), m_codeVerifier);
                     // The code is being exchanged: any further callback of this login is refused.
                     renewState();
@@ -226,17 +221,21 @@ void FinoraWebApiBase::startLogin(bool force)
 {
     m_loginInProgress = true;
     m_callbackSeen = false;
+    m_awaitingCode = false;
+    m_codeExchangeStarted = false;
+    ++m_loginAttempt;
     if (!ensureReplyHandler() || !m_replyHandler->isListening()) {
         failLoginLater();
         return;
     }
     // Codes and tokens travel only over https (or to this machine).
-    if (!isSecureEndpoint(QUrl(m_urlAuthorize)) || !isSecureEndpoint(QUrl(m_urlToken))) {
+    if (!WebAddress::isSecureEndpoint(QUrl(m_urlAuthorize)) || !WebAddress::isSecureEndpoint(QUrl(m_urlToken))) {
         failLoginLater();
         return;
     }
     if (m_oauthFlow->refreshToken().isEmpty() || force) {
         renewState();
+        m_awaitingCode = true;
         m_oauthFlow->grant();
     } else {
         m_oauthFlow->refreshAccessToken();
@@ -254,6 +253,23 @@ void FinoraWebApiBase::failLoginLater()
 void FinoraWebApiBase::onCallbackReceived()
 {
     m_callbackSeen = true;
+    if (!m_loginInProgress || !m_awaitingCode)
+        return;
+    // The flow drops a callback with a wrong state or without a code in silence, and the browser
+    // has nothing more to send: such a login ends now, not at the login deadline. The flow handles
+    // the callback after this slot, so its answer is looked at once it has.
+    const int attempt = m_loginAttempt;
+    QTimer::singleShot(0, this, [this, attempt] {
+        if (attempt == m_loginAttempt && m_loginInProgress && !m_codeExchangeStarted)
+            finishLogin(false);
+    });
+    QTimer::singleShot(tokenExchangeTimeoutMs, this, [this, attempt] {
+        if (attempt == m_loginAttempt && m_loginInProgress) {
+            // Whatever the flow still sends belongs to an abandoned login.
+            renewState();
+            finishLogin(false);
+        }
+    });
 }
 
 void FinoraWebApiBase::onTokensReceived(const QVariantMap& tokens)
@@ -381,7 +397,7 @@ bool FinoraWebApiBase::ensureLoggedIn(bool loginIfNeeded)
         return true;
     if (login(10000))
         return true;
-    Q_EMIT requestError(0, loginFailedText);
+    Q_EMIT requestError(0, QStringLiteral("Fehler bei der Anmeldung am Kundenkonto"));
     return false;
 }
 
@@ -434,7 +450,7 @@ void FinoraWebApiBase::abortAll()
 
 QNetworkRequest FinoraWebApiBase::createRequest(const QUrl& url, bool bearer, const QString& token) const
 {
-    if (!isSecureEndpoint(url))
+    if (!WebAddress::isSecureEndpoint(url))
         return QNetworkRequest();
     QNetworkRequest request(url);
     if (bearer) {
@@ -447,7 +463,7 @@ QNetworkRequest FinoraWebApiBase::createRequest(const QUrl& url, bool bearer, co
 
 QNetworkRequest FinoraWebApiBase::createFormRequest(const QUrl& url)
 {
-    if (!isSecureEndpoint(url))
+    if (!WebAddress::isSecureEndpoint(url))
         return QNetworkRequest();
     QNetworkRequest request(url);
     request.setRawHeader("Content-Type", "application/x-www-form-urlencoded; charset=UTF-8");
@@ -503,24 +519,9 @@ int FinoraWebApiBase::readJsonReply(QNetworkReply* reply, QJsonDocument& documen
 
 QString FinoraWebApiBase::networkErrorText(int code)
 {
-    QString text;
-    switch (code) {
-    case 1:
-        text = QStringLiteral("Server ist der derzeit nicht erreichbar");
-        break;
-    case 2:
-        text = QStringLiteral("Verbindung zum Server wurde geschlossen");
-        break;
-    case 3:
-        text = QStringLiteral("Server nicht gefunden");
-        break;
-    case 4:
-        text = QStringLiteral("Zeitüberschreitung bei Verbindung zum Server");
-        break;
-    default:
+    QString text = NetworkErrorText::connectionErrorText(code);
+    if (text.isEmpty())
         text = QStringLiteral("QNetworkReply Error");
-        break;
-    }
     return text + QStringLiteral(" (%1)").arg(code);
 }
 
@@ -616,5 +617,5 @@ void FinoraWebApiBase::onSslError(QNetworkReply*, const QList<QSslError>&)
 
 QString FinoraWebApiBase::webApiSetting(const QString& key)
 {
-    return cConfiguration::instance().getString(webApiGroup, key, QString());
+    return cConfiguration::instance().getString(webApiGroup(), key, QString());
 }

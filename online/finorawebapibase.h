@@ -50,9 +50,6 @@ public:
     static int configuredGrantType();
     // Whether the configured token address is a staging address (contains "-stg" in any case).
     static bool isStagingTokenUrl();
-    // Whether a request with a password or a bearer token may go to this address: https, or plain
-    // http to this machine.
-    static bool isSecureEndpoint(const QUrl& url);
 
     // Password grant: one grant request (0 ms: answer later through the signals). Code flow: the
     // browser login or a silent refresh, waited for up to the login deadline.
@@ -161,6 +158,12 @@ private:
     QString m_callbackPage;
     QByteArray m_codeVerifier;
     bool m_callbackSeen = false;
+    // The browser was sent to the authorisation page in this attempt, and the flow took the code
+    // of a callback and asked for the tokens.
+    bool m_awaitingCode = false;
+    bool m_codeExchangeStarted = false;
+    // Counts the login attempts, so that a late timer knows whether its attempt still runs.
+    int m_loginAttempt = 0;
     int m_loginTimeoutMs = 300000;
     QPointer<AuthCodeFlowLoginDlg> m_loginDialog;
 };

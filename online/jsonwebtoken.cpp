@@ -5,6 +5,8 @@
 #include <QJsonParseError>
 #include <QStringList>
 
+#include <cmath>
+
 namespace {
 
 bool parseObject(const QByteArray& bytes, QJsonDocument& document)
@@ -58,9 +60,15 @@ bool JsonWebToken::isExpired(int marginSeconds) const
 {
     if (!m_valid)
         return true;
-    const qint64 expiry = m_payload.object().value(QStringLiteral("exp")).toVariant().toLongLong();
-    const qint64 remaining = expiry - QDateTime::currentSecsSinceEpoch();
-    return remaining < marginSeconds;
+    // A time outside 1970 to 9999 is no expiry time: such a token counts as expired. The bounds
+    // also keep the difference below from overflowing.
+    constexpr double latestExpiry = 253402300799.0; // 9999-12-31 23:59:59 UTC
+    bool isNumber = false;
+    const double exp = m_payload.object().value(QStringLiteral("exp")).toVariant().toDouble(&isNumber);
+    if (!isNumber || !std::isfinite(exp) || exp < 0.0 || exp > latestExpiry)
+        return true;
+    const qint64 remaining = qint64(exp) - QDateTime::currentSecsSinceEpoch();
+    return remaining < qint64(marginSeconds);
 }
 
 int JsonWebToken::status() const

@@ -4,6 +4,7 @@
 #include "crossplatformapi.h"
 #include "directorysymbols.h"
 #include "internetsettings.h"
+#include "replycompleteness.h"
 #include "stringfunctions.h"
 #include "updatesettings.h"
 #include "webaddress.h"
@@ -177,8 +178,8 @@ void OnlineInformationSystem::requestFinished(QNetworkReply* reply)
     }
     const QByteArray body = reply->readAll();
     QSaveFile file(targetPath);
-    if (body.size() > maximumFileSize || !file.open(QIODevice::WriteOnly) || file.write(body) != body.size()
-        || !file.commit()) {
+    if (body.size() > maximumFileSize || !ReplyCompleteness::receivedWhole(reply, body.size())
+        || !file.open(QIODevice::WriteOnly) || file.write(body) != body.size() || !file.commit()) {
         notifySessionError();
         return;
     }

@@ -18,11 +18,18 @@ std::atomic_bool SimpleSoapRequest::s_cancelled { false };
 
 namespace {
 
-const QString envelopeStart = QStringLiteral(
-    "<soap12:Envelope xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
-    "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" xmlns:soap12=\"http://www.w3.org/2003/05/soap-envelope\">\n"
-    "  <soap12:Body>\n");
-const QString envelopeEnd = QStringLiteral("  </soap12:Body>\n</soap12:Envelope>\n");
+QString envelopeStart()
+{
+    return QStringLiteral(
+        "<soap12:Envelope xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+        "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" xmlns:soap12=\"http://www.w3.org/2003/05/soap-envelope\">\n"
+        "  <soap12:Body>\n");
+}
+
+QString envelopeEnd()
+{
+    return QStringLiteral("  </soap12:Body>\n</soap12:Envelope>\n");
+}
 
 // An XML name without a namespace prefix.
 bool isXmlName(const QString& name)
@@ -98,8 +105,8 @@ bool SimpleSoapRequest::envelope(const QString& method, const QString& namespace
 {
     if (!isXmlName(method))
         return false;
-    body = (envelopeStart + QStringLiteral("    <") + method + QStringLiteral(" xmlns=\"")
-        + escapedAttribute(namespaceUri) + QStringLiteral("\" />\n") + envelopeEnd)
+    body = (envelopeStart() + QStringLiteral("    <") + method + QStringLiteral(" xmlns=\"")
+        + escapedAttribute(namespaceUri) + QStringLiteral("\" />\n") + envelopeEnd())
                .toUtf8();
     return true;
 }
@@ -109,10 +116,10 @@ bool SimpleSoapRequest::envelope(const QString& method, const QString& namespace
 {
     if (!isXmlName(method) || !isXmlName(paramName))
         return false;
-    body = (envelopeStart + QStringLiteral("    <") + method + QStringLiteral(" xmlns=\"")
+    body = (envelopeStart() + QStringLiteral("    <") + method + QStringLiteral(" xmlns=\"")
         + escapedAttribute(namespaceUri) + QStringLiteral("\">\n      <") + paramName + QLatin1Char('>')
         + cdata(paramValue) + QStringLiteral("</") + paramName + QStringLiteral(">\n    </") + method
-        + QStringLiteral(">\n") + envelopeEnd)
+        + QStringLiteral(">\n") + envelopeEnd())
                .toUtf8();
     return true;
 }

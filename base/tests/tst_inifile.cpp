@@ -48,6 +48,7 @@ private Q_SLOTS:
     void refusesTextThatWouldAddLines();
     void removesKeysAndSections();
     void keepsNamesWithNulAside();
+    void keepsValuesWithNul();
     void readsWhileAnotherThreadWrites();
 };
 
@@ -465,6 +466,25 @@ void TestIniFile::keepsNamesWithNulAside()
     // Removing the section takes its unreadable lines along.
     QVERIFY(reread.removeSection(QStringLiteral("S")));
     QVERIFY(!sandbox.readFile(QStringLiteral("nul.ini")).contains(QByteArray("a\0b", 3)));
+}
+
+void TestIniFile::keepsValuesWithNul()
+{
+    TestSandbox sandbox;
+    QVERIFY(sandbox.writeFile(QStringLiteral("nul.ini"), QByteArray("[S]\r\nk=ab\0cd\r\n", 14)));
+    const QString path = sandbox.filePath(QStringLiteral("nul.ini"));
+    const QString withNul = QString::fromUtf16(u"ab\0cd", 5);
+    IniFile ini(path);
+    QCOMPARE(ini.getString(QStringLiteral("S"), QStringLiteral("k")), withNul);
+    // An unrelated change writes the value back byte for byte.
+    QVERIFY(ini.setString(QStringLiteral("T"), QStringLiteral("other"), QStringLiteral("1")));
+    QVERIFY(sandbox.readFile(QStringLiteral("nul.ini")).contains(QByteArray("k=ab\0cd\r\n", 9)));
+    IniFile reread(path);
+    QCOMPARE(reread.getString(QStringLiteral("S"), QStringLiteral("k")), withNul);
+    // So does a value that was set with a NUL.
+    const QString setWithNul = QString::fromUtf16(u"x\0\u00e4\u20ac", 4);
+    QVERIFY(reread.setString(QStringLiteral("S"), QStringLiteral("n"), setWithNul));
+    QCOMPARE(IniFile(path).getString(QStringLiteral("S"), QStringLiteral("n")), setWithNul);
 }
 
 QTEST_GUILESS_MAIN(TestIniFile)

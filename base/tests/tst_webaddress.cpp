@@ -10,6 +10,8 @@ class TestWebAddress : public QObject
 private slots:
     void isWebAddress_data();
     void isWebAddress();
+    void isSecureEndpoint_data();
+    void isSecureEndpoint();
 };
 
 void TestWebAddress::isWebAddress_data()
@@ -34,6 +36,43 @@ void TestWebAddress::isWebAddress()
     QFETCH(QString, address);
     QFETCH(bool, expected);
     QCOMPARE(WebAddress::isWebAddress(QUrl(address)), expected);
+}
+
+void TestWebAddress::isSecureEndpoint_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("https") << "https://api.example/v1" << true;
+    QTest::newRow("https in capitals") << "HTTPS://api.example/v1" << true;
+    QTest::newRow("https to this machine") << "https://127.0.0.1:8443/v1" << true;
+    QTest::newRow("http elsewhere") << "http://api.example/v1" << false;
+    QTest::newRow("http to a private network") << "http://192.168.1.5/v1" << false;
+    QTest::newRow("http 127.0.0.1 with port") << "http://127.0.0.1:8080/v1" << true;
+    QTest::newRow("http 127.x") << "http://127.1.2.3/v1" << true;
+    QTest::newRow("http 128.0.0.1") << "http://128.0.0.1/v1" << false;
+    QTest::newRow("http localhost") << "http://localhost/v1" << true;
+    QTest::newRow("http localhost in capitals") << "HTTP://LOCALHOST:80/v1" << true;
+    QTest::newRow("http ::1") << "http://[::1]:80/v1" << true;
+    QTest::newRow("http ::1 written out") << "http://[0:0:0:0:0:0:0:1]/v1" << true;
+    QTest::newRow("http ::1 mapped") << "http://[::ffff:127.0.0.1]/v1" << true;
+    QTest::newRow("http other IPv6") << "http://[2001:db8::1]/v1" << false;
+    QTest::newRow("http other mapped") << "http://[::ffff:10.0.0.1]/v1" << false;
+    QTest::newRow("look-alike host") << "http://127.0.0.1.example/v1" << false;
+    QTest::newRow("localhost look-alike") << "http://localhost.example/v1" << false;
+    QTest::newRow("loopback as user name") << "http://127.0.0.1@api.example/v1" << false;
+    QTest::newRow("other scheme to this machine") << "ftp://127.0.0.1/v1" << false;
+    QTest::newRow("scheme starting with http") << "httpx://127.0.0.1/v1" << false;
+    QTest::newRow("https without host") << "https:///v1" << false;
+    QTest::newRow("http without host") << "http:/v1" << false;
+    QTest::newRow("file") << "file:///etc/passwd" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void TestWebAddress::isSecureEndpoint()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, expected);
+    QCOMPARE(WebAddress::isSecureEndpoint(QUrl(address)), expected);
 }
 
 QTEST_APPLESS_MAIN(TestWebAddress)

@@ -10,11 +10,13 @@
 #include "proceedupdatedlg.h"
 #include "scriptedhttpserver.h"
 #include "startrecorder.h"
+#include "vlmskyhop.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QDialog>
 #include <QEventLoop>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
@@ -33,6 +35,12 @@ QByteArray description(const QByteArray& entries)
 
 const QByteArray textBanner = "{\"id\": \"news\", \"text\": \"Neu: Belege scannen\", \"color_bg\": \"#204060\", "
                               "\"color_fg\": \"#ffffff\"}";
+
+bool copyProgram(const QString& from, const QString& to)
+{
+    QFile::remove(to);
+    return QFile::copy(from, to) && QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
 
 QByteArray pngBytes()
 {
@@ -63,6 +71,7 @@ private Q_SLOTS:
     void updateQuestionOverAnotherDialog();
     // Last: ending the event loop leaves the application quitting, so no test may follow it.
     void updateAcceptedEndsTheEventLoopNotTheProcess();
+    void newVersionFoundAsksAndStartsTheUpdater();
 
 private:
     void configure(const QString& url, const QString& file);
@@ -254,6 +263,53 @@ void TestFinoraCenterBanner::updateAcceptedEndsTheEventLoopNotTheProcess()
     // The process goes on: the answer ends the event loop with 0 through the ordinary path.
     QCOMPARE(loop.exec(), 0);
     QVERIFY(m_window);
+}
+
+void TestFinoraCenterBanner::newVersionFoundAsksAndStartsTheUpdater()
+{
+    // The updater's stand-in answers the background check with 2 (a newer version exists) and
+    // records each of its runs; the check is due at start.
+    const QString updater = m_sandbox.filePath(QStringLiteral("app/Skyhop.exe"));
+    QVERIFY(copyProgram(QStringLiteral(FINORA_SKYHOP_STANDIN), updater));
+    QVERIFY(m_sandbox.writeFile(QStringLiteral("app/UpdateSettings.ini"), "[Skyhop]\r\n"));
+    QVERIFY(cConfiguration::instance().setLong(QStringLiteral("Start"), QStringLiteral("VersionCheckEvery"), 1));
+    const QString record = m_sandbox.filePath(QStringLiteral("skyhop.log"));
+    QFile::remove(record);
+    qputenv("FINORA_STANDIN_RECORD", record.toUtf8());
+    qputenv("FINORA_STANDIN_EXIT_CODE", "2");
+    m_window = std::make_unique<FinoraCenter>();
+
+    bool asked = false;
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, this, [&answer, &asked] {
+        auto* dialog = qobject_cast<ProceedUpdateDlg*>(QApplication::activeModalWidget());
+        if (dialog == nullptr)
+            return;
+        answer.stop();
+        asked = true;
+        dialog->findChild<QPushButton*>(QStringLiteral("proceedButton"))->click();
+    });
+    answer.start(20);
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    connect(&deadline, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+    deadline.start(20000);
+    // The application's event loop, as in the program: the accepted question ends it with 0.
+    const int exitCode = QCoreApplication::exec();
+    qunsetenv("FINORA_STANDIN_EXIT_CODE");
+    QCOMPARE(exitCode, 0);
+    QVERIFY(asked);
+    QCOMPARE(VLMSkyhop::instance()->waitForVersionCheck(0), VLMSkyhop::statusNewVersion);
+    // The check, then the installation, started detached.
+    const auto runs = [&record] {
+        QFile file(record);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(runs(), QByteArray("-check -auto -h\n-update -auto\n"), 10000);
+    qunsetenv("FINORA_STANDIN_RECORD");
+    QVERIFY(cConfiguration::instance().setLong(QStringLiteral("Start"), QStringLiteral("VersionCheckEvery"), 0));
+    QVERIFY(QFile::remove(m_sandbox.filePath(QStringLiteral("app/UpdateSettings.ini"))));
+    QVERIFY(QFile::remove(updater));
 }
 
 QTEST_MAIN(TestFinoraCenterBanner)

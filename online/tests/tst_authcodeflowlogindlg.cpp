@@ -12,6 +12,7 @@
 #include "testsandbox.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
@@ -197,15 +198,19 @@ void TestAuthCodeFlowLoginDlg::userClosingTheDialogEndsTheLogin()
     FinoraWebApiBase api;
     QSignalSpy fail(&api, &FinoraWebApiBase::loginFail);
     QSignalSpy errors(&api, &FinoraWebApiBase::requestError);
-    QTimer::singleShot(0, this, [] {
-        // Once the page is there, the user closes the window.
+    QList<bool> closedByUser;
+    QTimer::singleShot(0, this, [&closedByUser] {
+        // Once the page is there, the user closes the window: the close request comes from the
+        // window system, as the window's close button sends it.
         QTimer* poll = new QTimer;
-        QObject::connect(poll, &QTimer::timeout, poll, [poll] {
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, &closedByUser] {
             for (QWidget* widget : QApplication::topLevelWidgets()) {
                 auto* dialog = qobject_cast<AuthCodeFlowLoginDlg*>(widget);
-                if (dialog != nullptr && dialog->isVisible()) {
-                    Q_EMIT dialog->loginDlgClosed(true);
-                    dialog->close();
+                if (dialog != nullptr && dialog->isVisible() && dialog->windowHandle() != nullptr) {
+                    QObject::connect(dialog, &AuthCodeFlowLoginDlg::loginDlgClosed,
+                        [&closedByUser](bool byUser) { closedByUser.append(byUser); });
+                    QCloseEvent request;
+                    QCoreApplication::sendEvent(dialog->windowHandle(), &request);
                     poll->deleteLater();
                     return;
                 }
@@ -217,6 +222,7 @@ void TestAuthCodeFlowLoginDlg::userClosingTheDialogEndsTheLogin()
     timer.start();
     QVERIFY(!api.ensureLoggedIn(true));
     QVERIFY(timer.elapsed() < loadTimeout);
+    QCOMPARE(closedByUser, QList<bool> { true });
     QCOMPARE(fail.size(), 0);
     QCOMPARE(errors.size(), 1);
     QCOMPARE(errors.first().at(1).toString(), QStringLiteral("Fehler bei der Anmeldung am Kundenkonto"));

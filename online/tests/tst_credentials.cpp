@@ -201,6 +201,12 @@ void TestCredentials::tokenUsability_data()
     QTest::newRow("expired") << tokenExpiringAt(now - 10) << 2;
     QTest::newRow("no exp claim") << base64Url("{}") + "." + base64Url("{}") + "." << 2;
     QTest::newRow("plain json form") << QString("{\"typ\":\"JWT\"}.{\"exp\":%1}.sig").arg(now + 3600) << 0;
+    // Out of range: expired, without an overflow on the way.
+    QTest::newRow("exp lowest 64-bit") << QStringLiteral("{}.{\"exp\":-9223372036854775808}.sig") << 2;
+    QTest::newRow("exp highest 64-bit") << QStringLiteral("{}.{\"exp\":9223372036854775807}.sig") << 2;
+    QTest::newRow("exp 1e300") << QStringLiteral("{}.{\"exp\":1e300}.sig") << 2;
+    QTest::newRow("exp -1e300") << QStringLiteral("{}.{\"exp\":-1e300}.sig") << 2;
+    QTest::newRow("exp text") << QStringLiteral("{}.{\"exp\":\"morgen\"}.sig") << 2;
     QTest::newRow("two parts") << base64Url("{}") + "." + base64Url("{}") << 1;
     QTest::newRow("four parts") << tokenExpiringAt(now + 3600) + ".x" << 1;
     QTest::newRow("header not an object") << base64Url("[1]") + "." + base64Url("{}") + ".s" << 1;

@@ -149,6 +149,8 @@ private Q_SLOTS:
     void fileTransfers();
     void failedDownloadKeepsState();
     void zipDownloadKeepsServiceAddress();
+    void bearerTokenOnlyToSecureAddresses_data();
+    void bearerTokenOnlyToSecureAddresses();
     void waitForEndAndCancel();
     void unreadablePostAnswerMarksNothing();
 
@@ -454,6 +456,47 @@ void TestDcSync::zipDownloadKeepsServiceAddress()
     otherPaths.removeDuplicates();
     QCOMPARE(otherPaths, (QStringList { QStringLiteral("/export.zip"), QStringLiteral("/cut.zip") }));
     QCOMPARE(m_server->http.requests().first().header("authorization"), QByteArray("Bearer token-1"));
+}
+
+void TestDcSync::bearerTokenOnlyToSecureAddresses_data()
+{
+    QTest::addColumn<bool>("throughProxy");
+    QTest::addColumn<QString>("token");
+    QTest::addColumn<QByteArray>("authorization");
+    QTest::newRow("this machine") << false << "token-1" << QByteArray("Bearer token-1");
+    QTest::newRow("plain http to another host") << true << "token-1" << QByteArray();
+    QTest::newRow("no token") << false << "" << QByteArray();
+}
+
+void TestDcSync::bearerTokenOnlyToSecureAddresses()
+{
+    QFETCH(bool, throughProxy);
+    QFETCH(QString, token);
+    QFETCH(QByteArray, authorization);
+    QVERIFY(m_sandbox->writeFile(QStringLiteral("scan.pdf"), "%PDF-1.4 hochladen"));
+    DcDocAsset* upload = m_registry->addAsset(QStringLiteral("scan.pdf"));
+    QVERIFY(upload->setSourceFile(m_sandbox->filePath(QStringLiteral("scan.pdf")), false));
+    QVERIFY(m_registry->manager->storage());
+
+    auto sync = std::make_unique<DcSync>(m_registry->manager.get(), nullptr);
+    if (throughProxy) {
+        // The local server stands in for a host elsewhere, reached through it as a proxy.
+        sync->configure(QStringLiteral("http://sync.example/api"), QString(), 1, true);
+        sync->setProxy(
+            QStringLiteral("127.0.0.1"), m_server->http.url(QStringLiteral("/")).port(), QString(), QString());
+    } else {
+        sync->configure(m_server->base(), QString(), 1, true);
+    }
+    Credentials credentials = loggedIn();
+    credentials.setAccessToken(token, QDateTime::currentDateTimeUtc().addSecs(3600));
+    QVERIFY(sync->startSync(credentials, true));
+    QVERIFY(QTest::qWaitFor([&sync] { return sync->isIdle() && !sync->isTransferringFiles(); }, 10000));
+
+    const QList<Request> requests = m_server->http.requests();
+    QVERIFY(!m_server->http.requestsFor(QStringLiteral("/api/Sync/upload")).isEmpty());
+    // The changes, the local changes and the file upload alike.
+    for (const Request& request : requests)
+        QCOMPARE(request.header("authorization"), authorization);
 }
 
 void TestDcSync::waitForEndAndCancel()

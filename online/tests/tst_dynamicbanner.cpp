@@ -13,6 +13,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <limits>
+
 namespace {
 
 QByteArray pngBytes()
@@ -31,6 +33,15 @@ ScriptedHttpServer::Reply png()
     ScriptedHttpServer::Reply reply;
     reply.body = pngBytes();
     reply.contentType = "image/png";
+    return reply;
+}
+
+// The body is sent under a length twice its size, and the server closes the connection in order
+// before the rest: a body cut off mid-way that reads as whole on its own.
+ScriptedHttpServer::Reply endedEarly(ScriptedHttpServer::Reply reply)
+{
+    reply.withLength = false;
+    reply.headers.append({ "Content-Length", QByteArray::number(reply.body.size() * 2) });
     return reply;
 }
 
@@ -65,6 +76,7 @@ private Q_SLOTS:
     void imagesFromServer();
     void descriptionDownloadFallsBackToLocalFile();
     void enableDisableAndReset();
+    void countsStopAtTheLargestNumber();
     void staleRepliesIgnored();
     void thousandsOfEntries();
 
@@ -372,6 +384,9 @@ void TestDynamicBanner::imagesFromServer()
     ScriptedHttpServer server;
     server.setReply(QStringLiteral("/img/ok.png"), png());
     server.setReply(QStringLiteral("/img/notimage.png"), ScriptedHttpServer::Reply::html("<html/>"));
+    // The whole picture, but the connection ends before the announced length arrived.
+    const ScriptedHttpServer::Reply cutPicture = endedEarly(png());
+    server.setReply(QStringLiteral("/img/cut.png"), cutPicture);
     const auto image = [&server](const QString& path) {
         return ", \"image\": {\"image_url\": \"" + server.url(path).toString().toUtf8()
             + "\", \"action_url\": \"https://example.invalid/x\"}";
@@ -384,6 +399,10 @@ void TestDynamicBanner::imagesFromServer()
         + ","
         + QString::fromLatin1(imageOnly)
               .arg(QStringLiteral("fake"), QString::fromUtf8(image(QStringLiteral("/img/notimage.png"))))
+              .toUtf8()
+        + ","
+        + QString::fromLatin1(imageOnly)
+              .arg(QStringLiteral("cut"), QString::fromUtf8(image(QStringLiteral("/img/cut.png"))))
               .toUtf8()
         + ","
         + QString::fromLatin1(imageOnly)
@@ -403,6 +422,8 @@ void TestDynamicBanner::imagesFromServer()
     QCOMPARE(banners.banner(QStringLiteral("withtext"))->type(), 1);
     QVERIFY(!banners.banner(QStringLiteral("gone")));
     QVERIFY(!banners.banner(QStringLiteral("fake")));
+    QVERIFY(!banners.banner(QStringLiteral("cut")));
+    QVERIFY(!QFile::exists(banners.cacheDirectory().absoluteFilePath(QStringLiteral("cut_cut.png"))));
     BannerDescription* picture = banners.banner(QStringLiteral("pic"));
     QVERIFY(picture);
     QCOMPARE(picture->type(), 2);
@@ -428,7 +449,9 @@ void TestDynamicBanner::imagesFromServer()
 void TestDynamicBanner::descriptionDownloadFallsBackToLocalFile()
 {
     ScriptedHttpServer server;
-    server.setReply(QStringLiteral("/cut.json"), ScriptedHttpServer::Reply::with(ScriptedHttpServer::Behaviour::Cut));
+    // A description that parses on its own, but the connection ends before the announced length arrived.
+    const ScriptedHttpServer::Reply cut = endedEarly(ScriptedHttpServer::Reply::json(description(textEntry("remote"))));
+    server.setReply(QStringLiteral("/cut.json"), cut);
     configure(server.url(QStringLiteral("/cut.json")).toString(), localDescription(description(textEntry("local"))));
     DynamicBanner banners;
     QSignalSpy active(&banners, &DynamicBanner::active);
@@ -472,6 +495,22 @@ void TestDynamicBanner::enableDisableAndReset()
     QVERIFY(QFile::exists(banners.descriptionPath()));
     QVERIFY(banners.update());
     QCOMPARE(banners.bestBanner(1)->id, QStringLiteral("a"));
+}
+
+void TestDynamicBanner::countsStopAtTheLargestNumber()
+{
+    configure(QString(), localDescription(description(textEntry("a"))));
+    QVERIFY(m_sandbox.writeFile(
+        QStringLiteral("common/BannerStates.ini"), "[a]\r\nUseCount=2147483647\r\nInteractionCount=2147483646\r\n"));
+    DynamicBanner banners;
+    QVERIFY(banners.startFromConfiguration());
+    QVERIFY(banners.increaseUseCount(QStringLiteral("a")));
+    QCOMPARE(banners.useCount(QStringLiteral("a")), std::numeric_limits<int>::max());
+    for (int i = 0; i < 2; ++i)
+        QVERIFY(banners.increaseInteractionCount(QStringLiteral("a")));
+    QCOMPARE(banners.interactionCount(QStringLiteral("a")), std::numeric_limits<int>::max());
+    IniFile states(m_sandbox.filePath(QStringLiteral("common/BannerStates.ini")));
+    QCOMPARE(states.getInt(QStringLiteral("a"), QStringLiteral("UseCount"), 0), std::numeric_limits<int>::max());
 }
 
 void TestDynamicBanner::staleRepliesIgnored()

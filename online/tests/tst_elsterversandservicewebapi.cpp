@@ -15,15 +15,25 @@
 
 namespace {
 
-const QString webApi = QStringLiteral("WebAPI");
+QString webApi()
+{
+    return QStringLiteral("WebAPI");
+}
 
 void setSetting(const QString& key, const QString& value)
 {
-    QVERIFY(cConfiguration::instance().setString(webApi, key, value));
+    QVERIFY(cConfiguration::instance().setString(webApi(), key, value));
 }
 
-const QString identPath = QStringLiteral("/identificationapi/v1/ident");
-const QString sendPath = QStringLiteral("/elsterdeliveryapi/v1-2025/tax-return/send");
+QString identPath()
+{
+    return QStringLiteral("/identificationapi/v1/ident");
+}
+
+QString sendPath()
+{
+    return QStringLiteral("/elsterdeliveryapi/v1-2025/tax-return/send");
+}
 
 } // namespace
 
@@ -68,7 +78,7 @@ void TestElsterVersandServiceWebApi::init()
     for (const QString& key : { QStringLiteral("UrlIdentificationAPI"), QStringLiteral("RouteIdent"),
              QStringLiteral("UrlVersandserviceAPI"), QStringLiteral("RouteSend"), QStringLiteral("UrlToken") })
         setSetting(key, QString());
-    QVERIFY(cConfiguration::instance().setLong(webApi, QStringLiteral("ROPC"), 1));
+    QVERIFY(cConfiguration::instance().setLong(webApi(), QStringLiteral("ROPC"), 1));
 }
 
 void TestElsterVersandServiceWebApi::cleanup()
@@ -159,7 +169,7 @@ void TestElsterVersandServiceWebApi::identificationAnswers()
     QFETCH(bool, possible);
     QFETCH(QDate, validUntil);
     configureGateway();
-    m_server->http().setReply(identPath, ScriptedHttpServer::Reply::json(answer));
+    m_server->http().setReply(identPath(), ScriptedHttpServer::Reply::json(answer));
     ElsterVersandServiceWebApi api;
     api.setBusy(true);
     QSignalSpy started(&api, &ElsterVersandServiceWebApi::identificationStarted);
@@ -176,7 +186,7 @@ void TestElsterVersandServiceWebApi::identificationAnswers()
     QCOMPARE(api.identificationPossible(), possible);
     QCOMPARE(api.identificationValidUntil(), validUntil);
     QVERIFY(!api.isBusy());
-    const ScriptedHttpServer::Request request = m_server->http().requestsFor(identPath).first();
+    const ScriptedHttpServer::Request request = m_server->http().requestsFor(identPath()).first();
     QCOMPARE(request.method, start ? QByteArray("POST") : QByteArray("GET"));
     QCOMPARE(request.header("authorization"), "Bearer " + m_server->lastAccessToken().toLatin1());
 }
@@ -187,17 +197,17 @@ void TestElsterVersandServiceWebApi::sendsTaxReturns()
     ElsterVersandServiceWebApi api;
     api.setApiSuffix(QStringLiteral("2025"));
     // An HTTP error with a JSON answer is the answer.
-    m_server->http().setReply(sendPath, ScriptedHttpServer::Reply::json(R"({"status":3,"status_message":"x"})", 500));
+    m_server->http().setReply(sendPath(), ScriptedHttpServer::Reply::json(R"({"status":3,"status_message":"x"})", 500));
     const QByteArray refused = api.sendTaxReturn(R"({"return":1})");
     QCOMPARE(QJsonDocument::fromJson(refused).object().value(QStringLiteral("status")).toInt(), 3);
     QVERIFY(refused.contains('\n'));
-    const ScriptedHttpServer::Request request = m_server->http().requestsFor(sendPath).first();
+    const ScriptedHttpServer::Request request = m_server->http().requestsFor(sendPath()).first();
     QCOMPARE(request.body, QByteArray(R"({"return":1})"));
     QCOMPARE(request.header("content-type"), QByteArray("application/json"));
     QCOMPARE(request.header("authorization"), "Bearer " + m_server->lastAccessToken().toLatin1());
 
     // A silent service: the JSON error after the ten seconds of the wait.
-    m_server->http().setReply(sendPath, ScriptedHttpServer::Reply::with(ScriptedHttpServer::Behaviour::Silent));
+    m_server->http().setReply(sendPath(), ScriptedHttpServer::Reply::with(ScriptedHttpServer::Behaviour::Silent));
     QElapsedTimer timer;
     timer.start();
     const QByteArray timedOut = api.sendTaxReturn("{}");
@@ -205,7 +215,7 @@ void TestElsterVersandServiceWebApi::sendsTaxReturns()
     QCOMPARE(timedOut,
         QByteArray("{ \"status\": 1, \"status_message\": \"Zeitüberschreitung bei Verbindung zum Server (4)\" }"));
     // A dropped connection, as valid JSON.
-    m_server->http().setReply(sendPath, ScriptedHttpServer::Reply::with(ScriptedHttpServer::Behaviour::Drop));
+    m_server->http().setReply(sendPath(), ScriptedHttpServer::Reply::with(ScriptedHttpServer::Behaviour::Drop));
     const QJsonObject dropped = QJsonDocument::fromJson(api.sendTaxReturn("{}")).object();
     QCOMPARE(dropped.value(QStringLiteral("status")).toInt(), 1);
     QCOMPARE(dropped.value(QStringLiteral("status_message")).toString(),
@@ -222,8 +232,8 @@ void TestElsterVersandServiceWebApi::sendWithoutLoginSendsNothing()
     api.getIdentStatus();
     QCOMPARE(errors.size(), 2);
     QCOMPARE(errors.first().at(1).toString(), QStringLiteral("Fehler bei der Anmeldung am Kundenkonto"));
-    QCOMPARE(m_server->http().requestCount(sendPath), 0);
-    QCOMPARE(m_server->http().requestCount(identPath), 0);
+    QCOMPARE(m_server->http().requestCount(sendPath()), 0);
+    QCOMPARE(m_server->http().requestCount(identPath()), 0);
 }
 
 void TestElsterVersandServiceWebApi::overallState_data()
@@ -256,7 +266,7 @@ void TestElsterVersandServiceWebApi::overallState()
     QFETCH(QByteArray, answer);
     QFETCH(int, state);
     configureGateway();
-    m_server->http().setReply(identPath, ScriptedHttpServer::Reply::json(answer));
+    m_server->http().setReply(identPath(), ScriptedHttpServer::Reply::json(answer));
     m_server->http().setReply(QStringLiteral("/elsterdeliveryapi/v1-"), ScriptedHttpServer::Reply::json("{}"));
     ElsterVersandServiceWebApi api;
     QSignalSpy identified(&api, &ElsterVersandServiceWebApi::getIdentStatusFinished);

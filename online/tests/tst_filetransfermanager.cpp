@@ -42,6 +42,7 @@ private Q_SLOTS:
     void downloadsStartFirstAndLandComplete();
     void failedDownloadLeavesNothing_data();
     void failedDownloadLeavesNothing();
+    void failedRenameKeepsTheTarget();
     void failedUploadReported();
     void sameFileOnceAndMissingFile();
     void limitZeroAndStartNow();
@@ -224,6 +225,25 @@ void TestFileTransferManager::failedDownloadLeavesNothing()
     QVERIFY(!QFile::exists(fresh));
     QVERIFY(!QFile::exists(fresh + QStringLiteral(".part")));
     QVERIFY(!QFile::exists(target + QStringLiteral(".part")));
+}
+
+void TestFileTransferManager::failedRenameKeepsTheTarget()
+{
+    m_server->setReply(QStringLiteral("/file"), Reply::streamed(1000));
+    const QString target = writeFile(QStringLiteral("existing.pdf"), "old content");
+    FileTransferManager manager(m_network.get(), &m_auth);
+    QSignalSpy finished(&manager, &FileTransferManager::finished);
+    QSignalSpy errors(&manager, &FileTransferManager::transferItemError);
+    manager.addTransfer(
+        m_server->url(QStringLiteral("/file")), target, FileTransferItem::Download, QStringLiteral("e1"), false);
+    // The download goes on into the open file, but its name is gone, so the final rename fails.
+    QVERIFY(QFile::remove(target + QStringLiteral(".part")));
+    QVERIFY(manager.startTransfers());
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(finished.first().first().toBool(), true);
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(errors.first().at(1).value<FileTransferItem::ErrorState>(), FileTransferItem::LocalFileError);
+    QCOMPARE(m_sandbox->readFile(QStringLiteral("existing.pdf")), QByteArray("old content"));
 }
 
 void TestFileTransferManager::failedUploadReported()

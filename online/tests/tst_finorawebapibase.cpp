@@ -8,6 +8,7 @@
 #include "loginreplyhandler.h"
 #include "stringcipher.h"
 #include "testsandbox.h"
+#include "webaddress.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -20,11 +21,14 @@
 
 namespace {
 
-const QString webApi = QStringLiteral("WebAPI");
+QString webApi()
+{
+    return QStringLiteral("WebAPI");
+}
 
 void setSetting(const QString& key, const QString& value)
 {
-    QVERIFY(cConfiguration::instance().setString(webApi, key, value));
+    QVERIFY(cConfiguration::instance().setString(webApi(), key, value));
 }
 
 bool ownerOnly(const QString& path)
@@ -66,6 +70,13 @@ private:
     QtMessageHandler m_previous = nullptr;
 };
 
+// Starts a login without waiting for it, so that a test can wait for its end itself.
+class LoginStarter : public FinoraWebApiBase
+{
+public:
+    using FinoraWebApiBase::startLogin;
+};
+
 } // namespace
 
 class TestFinoraWebApiBase : public QObject
@@ -89,6 +100,8 @@ private Q_SLOTS:
     void codeFlowLogsInThroughTheBrowser();
     void codeFlowRefusals_data();
     void codeFlowRefusals();
+    void badCallbackEndsLoginAtOnce_data();
+    void badCallbackEndsLoginAtOnce();
     void storedRefreshTokenRefreshesSilently();
     void logoutRevokes();
 
@@ -129,7 +142,7 @@ void TestFinoraWebApiBase::init()
     const QByteArray passphrase("test pass phrase");
     setSetting(QStringLiteral("DefaultClientId"), encryptText(QStringLiteral("test-client"), passphrase));
     setSetting(QStringLiteral("DefaultClientSecret"), encryptText(QStringLiteral("test-secret"), passphrase));
-    QVERIFY(cConfiguration::instance().setLong(webApi, QStringLiteral("LoginTimeout"), 300));
+    QVERIFY(cConfiguration::instance().setLong(webApi(), QStringLiteral("LoginTimeout"), 300));
 }
 
 void TestFinoraWebApiBase::cleanup()
@@ -141,13 +154,13 @@ void TestFinoraWebApiBase::cleanup()
 
 void TestFinoraWebApiBase::configurePasswordGrant()
 {
-    QVERIFY(cConfiguration::instance().setLong(webApi, QStringLiteral("ROPC"), 1));
+    QVERIFY(cConfiguration::instance().setLong(webApi(), QStringLiteral("ROPC"), 1));
     setSetting(QStringLiteral("UrlToken"), m_server->tokenUrl().toString());
 }
 
 void TestFinoraWebApiBase::configureCodeFlow()
 {
-    QVERIFY(cConfiguration::instance().setLong(webApi, QStringLiteral("ROPC"), 0));
+    QVERIFY(cConfiguration::instance().setLong(webApi(), QStringLiteral("ROPC"), 0));
     setSetting(QStringLiteral("UrlAuthorize"), m_server->authorizeUrl().toString());
     setSetting(QStringLiteral("UrlToken"), m_server->tokenUrl().toString());
     setSetting(QStringLiteral("UrlRevoke"), m_server->revokeUrl().toString());
@@ -181,7 +194,7 @@ void TestFinoraWebApiBase::grantTypeAndClientIdentity()
     QFETCH(int, grantType);
     QFETCH(bool, staging);
     QFETCH(QString, clientId);
-    QVERIFY(cConfiguration::instance().setLong(webApi, QStringLiteral("ROPC"), ropc));
+    QVERIFY(cConfiguration::instance().setLong(webApi(), QStringLiteral("ROPC"), ropc));
     setSetting(QStringLiteral("UrlToken"), tokenUrl);
     setSetting(QStringLiteral("ClientId"), QStringLiteral("own-client"));
     QCOMPARE(FinoraWebApiBase::configuredGrantType(), grantType);
@@ -216,7 +229,7 @@ void TestFinoraWebApiBase::endpointsAndBearerHeader()
 {
     QFETCH(QString, url);
     QFETCH(bool, secure);
-    QCOMPARE(FinoraWebApiBase::isSecureEndpoint(QUrl(url)), secure);
+    QCOMPARE(WebAddress::isSecureEndpoint(QUrl(url)), secure);
     configurePasswordGrant();
     FinoraWebApiBase api;
     // Nothing with a token or a password leaves for an insecure address.
@@ -351,7 +364,7 @@ void TestFinoraWebApiBase::selfSignedCertificateFails()
     QVERIFY(tls.isListening());
     tls.setReply(
         QStringLiteral("/as/token.oauth2"), ScriptedHttpServer::Reply::json(R"({"access_token":"x","expires_in":60})"));
-    QVERIFY(cConfiguration::instance().setLong(webApi, QStringLiteral("ROPC"), 1));
+    QVERIFY(cConfiguration::instance().setLong(webApi(), QStringLiteral("ROPC"), 1));
     setSetting(QStringLiteral("UrlToken"), tls.url(QStringLiteral("/as/token.oauth2")).toString());
     QVERIFY(tls.url().scheme() == QLatin1String("https"));
     FinoraWebApiBase api;
@@ -449,6 +462,41 @@ void TestFinoraWebApiBase::codeFlowRefusals()
     QCOMPARE(errors.size(), 1);
     QVERIFY(!api.isLoginInProgress());
     QVERIFY(api.credentials().refreshToken().isEmpty());
+    QVERIFY(!QFile::exists(FinoraCredentials().iniPath()));
+}
+
+void TestFinoraWebApiBase::badCallbackEndsLoginAtOnce_data()
+{
+    QTest::addColumn<int>("authorizeMode");
+    QTest::addColumn<int>("tokenMode");
+    QTest::addColumn<int>("endsWithinMs");
+    const int normalAuthorize = int(LocalAuthServer::AuthorizeMode::Redirect);
+    const int normalToken = int(LocalAuthServer::TokenMode::Normal);
+    QTest::newRow("wrong state") << int(LocalAuthServer::AuthorizeMode::WrongState) << normalToken << 5000;
+    QTest::newRow("no code") << int(LocalAuthServer::AuthorizeMode::NoCode) << normalToken << 5000;
+    // The code was taken, but the token endpoint never answers.
+    QTest::newRow("silent token endpoint") << normalAuthorize << int(LocalAuthServer::TokenMode::Silent) << 20000;
+}
+
+void TestFinoraWebApiBase::badCallbackEndsLoginAtOnce()
+{
+    QFETCH(int, authorizeMode);
+    QFETCH(int, tokenMode);
+    QFETCH(int, endsWithinMs);
+    configureCodeFlow();
+    m_server->setAuthorizeMode(LocalAuthServer::AuthorizeMode(authorizeMode));
+    m_server->setTokenMode(LocalAuthServer::TokenMode(tokenMode));
+    LoginStarter api;
+    QCOMPARE(api.loginTimeout(), 300000);
+    useLoopbackBrowser(api);
+    QSignalSpy failed(&api, &FinoraWebApiBase::loginFail);
+    QSignalSpy ended(&api, &FinoraWebApiBase::loginEnded);
+    api.startLogin(false);
+    QVERIFY(api.isLoginInProgress());
+    QVERIFY(failed.wait(endsWithinMs));
+    QCOMPARE(ended.size(), 1);
+    QVERIFY(!api.isLoginInProgress());
+    QVERIFY(api.needsLogin());
     QVERIFY(!QFile::exists(FinoraCredentials().iniPath()));
 }
 

@@ -2,6 +2,7 @@
 #include "loginreplyhandler.h"
 #include "scriptedhttpserver.h"
 
+#include <QFile>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkInterface>
@@ -9,6 +10,34 @@
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTest>
+
+namespace {
+
+// The local addresses of the sockets that listen on the port, as the kernel lists them in
+// /proc/net/tcp and /proc/net/tcp6 (hexadecimal, e.g. "0100007F" for 127.0.0.1).
+QStringList listeningAddresses(quint16 port)
+{
+    QStringList addresses;
+    for (const QString& table : { QStringLiteral("/proc/net/tcp"), QStringLiteral("/proc/net/tcp6") }) {
+        QFile file(table);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        for (const QByteArray& line : lines) {
+            const QList<QByteArray> columns = line.simplified().split(' ');
+            // sl local_address rem_address st ...; state 0A is LISTEN.
+            if (columns.size() < 4 || columns.at(3) != "0A")
+                continue;
+            const QList<QByteArray> local = columns.at(1).split(':');
+            bool ok = false;
+            if (local.size() == 2 && local.at(1).toUInt(&ok, 16) == port && ok)
+                addresses.append(QString::fromLatin1(local.at(0)));
+        }
+    }
+    return addresses;
+}
+
+} // namespace
 
 class TestLoginReplyHandler : public QObject
 {
@@ -25,6 +54,8 @@ void TestLoginReplyHandler::listensOnLoopbackOnly()
     LoginReplyHandler handler;
     QVERIFY(handler.isListening());
     QVERIFY(handler.port() != 0);
+    // Bound to 127.0.0.1 alone, whatever other addresses this machine has.
+    QCOMPARE(listeningAddresses(handler.port()), QStringList { QStringLiteral("0100007F") });
     QTcpSocket loopback;
     loopback.connectToHost(QHostAddress::LocalHost, handler.port());
     QVERIFY(loopback.waitForConnected(5000));

@@ -119,8 +119,10 @@ private slots:
         QTest::addColumn<int>("hoursAgo");
         QTest::addColumn<int>("validHours");
         QTest::addColumn<int>("state");
-        QTest::newRow("still valid") << 25 << 48 << int(OnlineInformationSystem::Ready);
-        QTest::newRow("outdated") << 25 << 24 << int(OnlineInformationSystem::Outdated);
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("still valid") << 25 << 48 << int(OnlineInformationSystem::Ready) << false;
+        QTest::newRow("outdated") << 25 << 24 << int(OnlineInformationSystem::Outdated) << false;
+        QTest::newRow("cut mid-body") << 25 << 48 << int(OnlineInformationSystem::Ready) << true;
     }
 
     void failedDownloadFallsBackToTheCache()
@@ -128,8 +130,17 @@ private slots:
         QFETCH(int, hoursAgo);
         QFETCH(int, validHours);
         QFETCH(int, state);
+        QFETCH(bool, cut);
         QVERIFY(m_sandbox->writeFile(QStringLiteral("common/info.ini"), stampedInformation(hoursAgo, validHours)));
-        writeRemoteConfiguration(m_server->url(QStringLiteral("/missing/info.ini")).toEncoded());
+        // A body that reads as a whole file, but the server closes the connection in order before the
+        // announced length arrived.
+        ScriptedHttpServer::Reply cutReply;
+        cutReply.body = "[General]\r\nValidTimeH=48\r\n";
+        cutReply.withLength = false;
+        cutReply.headers.append({ "Content-Length", QByteArray::number(cutReply.body.size() * 2) });
+        m_server->setReply(QStringLiteral("/cut/info.ini"), cutReply);
+        writeRemoteConfiguration(
+            m_server->url(cut ? QStringLiteral("/cut/info.ini") : QStringLiteral("/missing/info.ini")).toEncoded());
         RecordingClient client;
         client.init();
         client.setOnline(true);

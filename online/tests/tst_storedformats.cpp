@@ -43,7 +43,10 @@ private:
 namespace {
 
 const QByteArray passphrase = "Geheimnis \x80 1252";
-const QString plainText = QStringLiteral("Jörg Müller: gehe!m € 2024");
+QString plainText()
+{
+    return QStringLiteral("Jörg Müller: gehe!m € 2024");
+}
 const QByteArray plainBytes = QByteArray("\x00\x01\xff Belege\n", 11);
 
 Credentials passwordRecord()
@@ -99,7 +102,7 @@ void TestStoredFormats::cipherForms()
         if (form == QLatin1String("legacy"))
             cipher = encryptLegacyText(QStringLiteral("Jörg Müller: gehe!m € 2024"), passphrase).toLatin1();
         else if (form == QLatin1String("text"))
-            cipher = encryptText(plainText, passphrase).toLatin1();
+            cipher = encryptText(plainText(), passphrase).toLatin1();
         else if (form == QLatin1String("hex"))
             cipher = encryptBytesToHex(plainBytes, passphrase).toLatin1();
         else
@@ -112,9 +115,9 @@ void TestStoredFormats::cipherForms()
     const QByteArray stored = file.readAll();
     QVERIFY(!stored.isEmpty());
     if (form == QLatin1String("legacy")) {
-        QCOMPARE(decryptLegacyText(QString::fromLatin1(stored), passphrase), plainText);
+        QCOMPARE(decryptLegacyText(QString::fromLatin1(stored), passphrase), plainText());
     } else if (form == QLatin1String("text")) {
-        QCOMPARE(decryptText(QString::fromLatin1(stored), passphrase), plainText);
+        QCOMPARE(decryptText(QString::fromLatin1(stored), passphrase), plainText());
         QCOMPARE(decryptText(QString::fromLatin1(stored), "anderes"), QString());
     } else if (form == QLatin1String("hex")) {
         QCOMPARE(decryptHexToBytes(QString::fromLatin1(stored), passphrase), plainBytes);

@@ -2,6 +2,7 @@
 
 #include "qapplicationaccess.h"
 #include "qivwebbrowserpage.h"
+#include "webaddress.h"
 
 #include <QNetworkProxyFactory>
 #include <QWebEngineHttpRequest>
@@ -91,15 +92,7 @@ QByteArray QivWebBrowser::loginFormBody(const QUrl& target, const QString& userN
 
 bool QivWebBrowser::mayPostCredentialsTo(const QUrl& loginFormUrl)
 {
-    if (!loginFormUrl.isValid())
-        return false;
-    const QString scheme = loginFormUrl.scheme().toLower();
-    if (scheme == QLatin1String("https"))
-        return true;
-    if (scheme != QLatin1String("http"))
-        return false;
-    const QString host = loginFormUrl.host().toLower();
-    return host == QLatin1String("localhost") || host == QLatin1String("127.0.0.1") || host == QLatin1String("::1");
+    return WebAddress::isSecureEndpoint(loginFormUrl);
 }
 
 void QivWebBrowser::showUrl(const QUrl& url)
