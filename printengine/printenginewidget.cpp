@@ -206,9 +206,11 @@ int PrintEngineWidget::displayDocument(const QList<RenderUnit>& units)
         m_pageListModel->insertRow(index);
         m_pageListModel->setItem(index, 0, item);
     }
-    m_graphicsView->verticalScrollBar()->setValue(0);
     if (m_desiredZoomFactor != 0)
         setZoomFactor(m_desiredZoomFactor);
+    // The view goes to the top after the zoom: a new scale keeps the view's centre, which would
+    // otherwise move the first page's top out of sight.
+    m_graphicsView->verticalScrollBar()->setValue(0);
     return m_pageRenderer->pageCount();
 }
 
@@ -298,8 +300,12 @@ void PrintEngineWidget::showPage(int page)
     const PageItem* item = m_pageRenderer->getPage(page);
     if (!item)
         return;
-    QRectF rect = item->boundingRect();
-    rect.moveTo(item->pos());
+    // A page larger than the view is shown from its top left corner: only as much of it as the
+    // view holds is asked to be visible, so the view does not run on to the page's bottom.
+    QRectF rect = item->sceneBoundingRect();
+    const QRectF visible = m_graphicsView->mapToScene(m_graphicsView->viewport()->rect()).boundingRect();
+    rect.setWidth(std::min(rect.width(), visible.width()));
+    rect.setHeight(std::min(rect.height(), visible.height()));
     m_graphicsView->ensureVisible(rect, 0, 0);
 }
 
