@@ -263,7 +263,12 @@ void PrintEngineWidget::setZoomFactor(int zoom)
     QTransform transform = QTransform::fromScale(actual / 100.0, actual / 100.0);
     transform
         *= QTransform::fromScale(screenRect.width() / sceneRect.width(), screenRect.height() / sceneRect.height());
+    // The new scale keeps what is at the top of the view at its top (the view's own anchor would keep
+    // the centre and push a page's top out of sight when the zoom grows, as a fit does on a resize).
+    const qreal top = m_graphicsView->mapToScene(QPoint(0, 0)).y();
     m_graphicsView->setTransform(transform, false);
+    QScrollBar* vertical = m_graphicsView->verticalScrollBar();
+    vertical->setValue(vertical->value() + m_graphicsView->mapFromScene(QPointF(0, top)).y());
     m_actualZoomFactor = actual;
     emit zoomFactorChanged(m_actualZoomFactor, m_desiredZoomFactor);
     emit zoomFactorChanged(m_actualZoomFactor);

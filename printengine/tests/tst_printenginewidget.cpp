@@ -299,6 +299,9 @@ void TestPrintEngineWidget::startShowsFirstPageWhole()
     QCOMPARE(m_widget->displayDocument(units(pages(QStringLiteral("Start"), 3))), 3);
     QCOMPARE(view->verticalScrollBar()->value(), 0);
     QVERIFY(view->viewport()->rect().contains(pageInView(1)));
+    // A larger zoom (as a fit in a larger window gives) keeps the page's top in view.
+    m_widget->setZoomFactor(200);
+    QCOMPARE(view->verticalScrollBar()->value(), 0);
 
     // Fitted to the width, a landscape document scrolled to its end and then a portrait one: the
     // narrower page zooms in, and the view still starts at the first page's top.
