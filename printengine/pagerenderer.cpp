@@ -23,11 +23,14 @@
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsView>
 #include <QMenu>
+#include <QPainter>
 #include <QPrinter>
 #include <QProgressDialog>
+#include <QStyleOptionGraphicsItem>
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -248,6 +251,35 @@ bool PageRenderer::showPages(int firstPage, int lastPage)
     const bool cancelled = progress.wasCanceled();
     progress.close();
     return !cancelled;
+}
+
+void PageRenderer::renderPage(QPainter* painter, const QRectF& target, const QRectF& source, PageItem* page)
+{
+    if (!page || source.isEmpty())
+        return;
+    const qreal ratio = std::min(target.width() / source.width(), target.height() / source.height());
+    painter->save();
+    // A page whose items all lie on it needs no clip; the clip would be written out again with every
+    // item's state in a PDF, and texts on a printer test themselves against it one by one.
+    QRectF drawn;
+    const QList<QGraphicsItem*> children = page->childItems();
+    for (const QGraphicsItem* child : children) {
+        if (!isDecoration(page, child))
+            drawn |= child->mapRectToParent(child->boundingRect() | child->childrenBoundingRect());
+    }
+    if (!source.contains(page->mapRectToScene(drawn)))
+        painter->setClipRect(target, Qt::IntersectClip);
+    painter->setWorldTransform(QTransform()
+                                   .translate(target.left(), target.top())
+                                   .scale(ratio, ratio)
+                                   .translate(-source.left(), -source.top()),
+        true);
+    drawBackground(painter, source);
+    QGraphicsItem* items[] = { page };
+    const QStyleOptionGraphicsItem options[1];
+    drawItems(painter, 1, items, options);
+    drawForeground(painter, source);
+    painter->restore();
 }
 
 int PageRenderer::pageCount() const
