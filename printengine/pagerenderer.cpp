@@ -259,15 +259,21 @@ void PageRenderer::renderPage(QPainter* painter, const QRectF& target, const QRe
         return;
     const qreal ratio = std::min(target.width() / source.width(), target.height() / source.height());
     painter->save();
-    // A page whose items all lie on it needs no clip; the clip would be written out again with every
-    // item's state in a PDF, and texts on a printer test themselves against it one by one.
-    QRectF drawn;
-    const QList<QGraphicsItem*> children = page->childItems();
-    for (const QGraphicsItem* child : children) {
-        if (!isDecoration(page, child))
-            drawn |= child->mapRectToParent(child->boundingRect() | child->childrenBoundingRect());
+    // A page alone in view whose items all lie on it needs no clip; the clip would be written out
+    // again with every item's state in a PDF, and texts on a printer test themselves against it one
+    // by one. Other pages still shown (outside a printed range) are kept off the paper by the clip.
+    bool clip = std::any_of(m_pages.cbegin(), m_pages.cend(),
+        [page](const PageItem* other) { return other != page && other->isVisible(); });
+    if (!clip) {
+        QRectF drawn;
+        const QList<QGraphicsItem*> children = page->childItems();
+        for (const QGraphicsItem* child : children) {
+            if (!isDecoration(page, child))
+                drawn |= child->mapRectToParent(child->boundingRect() | child->childrenBoundingRect());
+        }
+        clip = !source.contains(page->mapRectToScene(drawn));
     }
-    if (!source.contains(page->mapRectToScene(drawn)))
+    if (clip)
         painter->setClipRect(target, Qt::IntersectClip);
     painter->setWorldTransform(QTransform()
                                    .translate(target.left(), target.top())

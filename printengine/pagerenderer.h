@@ -67,7 +67,7 @@ public:
     bool currentRenderUnitCanBeExportedToRTF() const;
     // Draws one page from its scene rectangle source into target with the aspect ratio kept, as
     // render() does, but without searching the scene for the items under the source: the page's
-    // column is drawn, so the other pages must be hidden.
+    // column is drawn, clipped to target while another page is shown or an item reaches beyond the page.
     void renderPage(QPainter* painter, const QRectF& target, const QRectF& source, PageItem* page);
     // The render unit the page of this 0-based layout index came from; null when none.
     const RenderUnit* renderUnitOfPage(int index) const;
