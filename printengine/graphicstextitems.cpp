@@ -4,6 +4,7 @@
 #include "printableitemqt.h"
 
 #include <QDebug>
+#include <QHash>
 #include <QPainter>
 #include <QPrinter>
 #include <QRegularExpression>
@@ -104,10 +105,10 @@ QSize clippedTextSize(const PrintableTextItemQt* item)
 
 } // namespace
 
-QSize minimumTextSize(const QString& text, const PrintableTextItemQt* item)
+namespace {
+
+QSize measureMinimumTextSize(const QString& text, const PrintableTextItemQt* item)
 {
-    if (!item)
-        return QSize();
     if (item->getTextItemProperties().isClipped())
         return clippedTextSize(item);
     const QRect rect = item->getItemRect().normalized();
@@ -141,6 +142,32 @@ QSize minimumTextSize(const QString& text, const PrintableTextItemQt* item)
     if (height > rect.height())
         document->setTextWidth(width);
     return document->size().toSize();
+}
+
+} // namespace
+
+QSize minimumTextSize(const QString& text, const PrintableTextItemQt* item)
+{
+    if (!item)
+        return QSize();
+    // Every layout of a document (for the display, for a printer and back) measures the same texts
+    // again, each time through text documents of its own: the sizes are kept by all that they
+    // depend on. The scene lays out on the GUI thread only.
+    const TextItemProperties& properties = item->getTextItemProperties();
+    const QRect rect = item->getItemRect().normalized();
+    const QString key = text + QChar(0x1F) + item->getItemText() + QChar(0x1F)
+        + FontCache::font(item->getFontProperties()).key() + QChar(0x1F)
+        + QString::number(int(properties.getHorizontalAlignment()) | int(properties.getVerticalAlignment()))
+        + QLatin1Char(properties.isClipped() ? 'c' : '-') + QLatin1Char(properties.isSingleLine() ? 's' : '-')
+        + QString::number(rect.width()) + QLatin1Char('x') + QString::number(rect.height());
+    static QHash<QString, QSize> sizes;
+    if (const auto found = sizes.constFind(key); found != sizes.cend())
+        return *found;
+    const QSize size = measureMinimumTextSize(text, item);
+    if (sizes.size() >= 20000)
+        sizes.clear();
+    sizes.insert(key, size);
+    return size;
 }
 
 } // namespace PeQt

@@ -24,11 +24,14 @@
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsView>
 #include <QMenu>
+#include <QPainter>
 #include <QPrinter>
 #include <QProgressDialog>
+#include <QStyleOptionGraphicsItem>
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -265,6 +268,41 @@ bool PageRenderer::showPages(int firstPage, int lastPage)
     const bool cancelled = progress.wasCanceled();
     progress.close();
     return !cancelled;
+}
+
+void PageRenderer::renderPage(QPainter* painter, const QRectF& target, const QRectF& source, PageItem* page)
+{
+    if (!page || source.isEmpty())
+        return;
+    const qreal ratio = std::min(target.width() / source.width(), target.height() / source.height());
+    painter->save();
+    // A page alone in view whose items all lie on it needs no clip; the clip would be written out
+    // again with every item's state in a PDF, and texts on a printer test themselves against it one
+    // by one. Other pages still shown (outside a printed range) are kept off the paper by the clip.
+    bool clip = std::any_of(m_pages.cbegin(), m_pages.cend(),
+        [page](const PageItem* other) { return other != page && other->isVisible(); });
+    if (!clip) {
+        QRectF drawn;
+        const QList<QGraphicsItem*> children = page->childItems();
+        for (const QGraphicsItem* child : children) {
+            if (!isDecoration(page, child))
+                drawn |= child->mapRectToParent(child->boundingRect() | child->childrenBoundingRect());
+        }
+        clip = !source.contains(page->mapRectToScene(drawn));
+    }
+    if (clip)
+        painter->setClipRect(target, Qt::IntersectClip);
+    painter->setWorldTransform(QTransform()
+                                   .translate(target.left(), target.top())
+                                   .scale(ratio, ratio)
+                                   .translate(-source.left(), -source.top()),
+        true);
+    drawBackground(painter, source);
+    QGraphicsItem* items[] = { page };
+    const QStyleOptionGraphicsItem options[1];
+    drawItems(painter, 1, items, options);
+    drawForeground(painter, source);
+    painter->restore();
 }
 
 int PageRenderer::pageCount() const

@@ -65,6 +65,10 @@ public:
     int getIndexOfFirstPrintableItem(const PageItem* page) const;
     QRectF getPrintableItemsRect(const PageItem* page) const;
     bool currentRenderUnitCanBeExportedToRTF() const;
+    // Draws one page from its scene rectangle source into target with the aspect ratio kept, as
+    // render() does, but without searching the scene for the items under the source: the page's
+    // column is drawn, clipped to target while another page is shown or an item reaches beyond the page.
+    void renderPage(QPainter* painter, const QRectF& target, const QRectF& source, PageItem* page);
     // The render unit the page of this 0-based layout index came from; null when none.
     const RenderUnit* renderUnitOfPage(int index) const;
 

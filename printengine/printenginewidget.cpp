@@ -208,9 +208,11 @@ int PrintEngineWidget::displayDocument(const QList<RenderUnit>& units)
         m_pageListModel->insertRow(index);
         m_pageListModel->setItem(index, 0, item);
     }
-    m_graphicsView->verticalScrollBar()->setValue(0);
     if (m_desiredZoomFactor != 0)
         setZoomFactor(m_desiredZoomFactor);
+    // The view goes to the top after the zoom: a new scale keeps the view's centre, which would
+    // otherwise move the first page's top out of sight.
+    m_graphicsView->verticalScrollBar()->setValue(0);
     return m_pageRenderer->pageCount();
 }
 
@@ -263,7 +265,12 @@ void PrintEngineWidget::setZoomFactor(int zoom)
     QTransform transform = QTransform::fromScale(actual / 100.0, actual / 100.0);
     transform
         *= QTransform::fromScale(screenRect.width() / sceneRect.width(), screenRect.height() / sceneRect.height());
+    // The new scale keeps what is at the top of the view at its top (the view's own anchor would keep
+    // the centre and push a page's top out of sight when the zoom grows, as a fit does on a resize).
+    const qreal top = m_graphicsView->mapToScene(QPoint(0, 0)).y();
     m_graphicsView->setTransform(transform, false);
+    QScrollBar* vertical = m_graphicsView->verticalScrollBar();
+    vertical->setValue(vertical->value() + m_graphicsView->mapFromScene(QPointF(0, top)).y());
     m_actualZoomFactor = actual;
     emit zoomFactorChanged(m_actualZoomFactor, m_desiredZoomFactor);
     emit zoomFactorChanged(m_actualZoomFactor);
@@ -300,8 +307,12 @@ void PrintEngineWidget::showPage(int page)
     const PageItem* item = m_pageRenderer->getPage(page);
     if (!item)
         return;
-    QRectF rect = item->boundingRect();
-    rect.moveTo(item->pos());
+    // A page larger than the view is shown from its top left corner: only as much of it as the
+    // view holds is asked to be visible, so the view does not run on to the page's bottom.
+    QRectF rect = item->sceneBoundingRect();
+    const QRectF visible = m_graphicsView->mapToScene(m_graphicsView->viewport()->rect()).boundingRect();
+    rect.setWidth(std::min(rect.width(), visible.width()));
+    rect.setHeight(std::min(rect.height(), visible.height()));
     m_graphicsView->ensureVisible(rect, 0, 0);
 }
 

@@ -385,13 +385,13 @@ FrbPrintResultInfo PrintEngineWidget::printActiveDocumentToOutputDevice(PrintEng
         page->show();
         const bool printerLandscape = printer->pageLayout().orientation() == QPageLayout::Landscape;
         if (a3 || printerLandscape == landscapePage) {
-            m_pageRenderer->render(&painter, target, source, Qt::KeepAspectRatio);
+            m_pageRenderer->renderPage(&painter, target, source, page);
         } else {
             painter.save();
             painter.translate(target.bottomLeft());
             painter.scale(1.4142857142857144, 1.4142857142857144);
             painter.rotate(-90);
-            m_pageRenderer->render(&painter, target, source, Qt::KeepAspectRatio);
+            m_pageRenderer->renderPage(&painter, target, source, page);
             painter.restore();
         }
         if (wasHidden)

@@ -16,6 +16,7 @@
 #include "pageitem.h"
 #include "pagerenderer.h"
 #include "printenginewidget.h"
+#include "stringfunctions.h"
 #include "texteditem.h"
 #include "yrnfileenvironment.h"
 #include "yrnfilename.h"
@@ -65,14 +66,14 @@ class HostCallbacks : public FrbUserIF
 public:
     int reportProgress(const char* name, int page, int pages, int document, int documents) override
     {
-        out() << "Fortschritt " << QString::fromLatin1(name) << ' ' << page << '/' << pages << ' ' << document << '/'
-              << documents << Qt::endl;
+        out() << "Fortschritt " << StringFunctions::fromCp1252(name) << ' ' << page << '/' << pages << ' ' << document
+              << '/' << documents << Qt::endl;
         return 0;
     }
 
     int acknowledgePage(const char* name, int page, int pages) override
     {
-        out() << "Bestätigung " << QString::fromLatin1(name) << ' ' << page << '/' << pages << Qt::endl;
+        out() << "Bestätigung " << StringFunctions::fromCp1252(name) << ' ' << page << '/' << pages << Qt::endl;
         return 0;
     }
 };
@@ -106,7 +107,7 @@ bool editField(PeQt::PrintEngineWidget& widget, Node& root, const QString& assig
     for (int page = 1; page <= scene->pageItemCount() && !field; ++page) {
         for (QGraphicsItem* child : scene->getPage(page)->childItems()) {
             auto* candidate = dynamic_cast<PeQt::TextEditItem*>(child);
-            if (candidate && QString::fromLatin1(candidate->key().c_str()) == key) {
+            if (candidate && StringFunctions::fromCp1252(candidate->key()) == key) {
                 field = candidate;
                 break;
             }
@@ -125,9 +126,9 @@ bool editField(PeQt::PrintEngineWidget& widget, Node& root, const QString& assig
     QCoreApplication::processEvents();
     auto* table = dynamic_cast<NodeTable*>(root.getNodeAt(0));
     for (uint16_t row = 1; table && row <= table->getRowCount(); ++row) {
-        if (table->getRow(row)->get("Schluessel").getString() == key.toLatin1().toStdString()) {
+        if (table->getRow(row)->get("Schluessel").getString() == StringFunctions::toCp1252(key)) {
             out() << "Eingabe " << key << " = "
-                  << QString::fromLatin1(table->getRow(row)->get("Wert").getString().c_str()) << ", Seiten "
+                  << StringFunctions::fromCp1252(table->getRow(row)->get("Wert").getString()) << ", Seiten "
                   << widget.pageCount() << Qt::endl;
             return true;
         }
@@ -175,6 +176,9 @@ int main(int argc, char** argv)
         YRNFileName::getGlobalFileEnvironment().setBaseDir(YRNPlatform::encode(folder));
     }
     preview->setRootNode(root.get());
+    // Like the tax-return program, the preview opens with the first page whole in view.
+    if (!parser.isSet("zoom"))
+        preview->setZoomFactor(PeQt::IPrintEngineWidget::_ZOOM_FIT_HEIGHT);
     bool ok = true;
     const int pages = preview->displayDocument(units);
     out() << "Seiten: " << pages << Qt::endl;
@@ -201,10 +205,11 @@ int main(int argc, char** argv)
             out() << "RTF: Formulare lassen sich nicht als RTF speichern" << Qt::endl;
             ok = false;
         } else {
-            const QByteArray description
-                = units.isEmpty() ? QByteArray() : units.first().getFrbFileName().toLocal8Bit();
+            // The library takes file names in code page 1252, as the tax-return program hands them over.
+            const std::string description
+                = units.isEmpty() ? std::string() : StringFunctions::toCp1252(units.first().getFrbFileName());
             PeQt::PrintEngineRtfParam param(
-                parser.value("rtf").toLocal8Bit().toStdString(), PrintEngineDocPartQt(description.constData()));
+                StringFunctions::toCp1252(parser.value("rtf")), PrintEngineDocPartQt(description.c_str()));
             FrbUserIFAndAcknowledge ui;
             ok = report(QStringLiteral("RTF"),
                      preview->printActiveDocument(

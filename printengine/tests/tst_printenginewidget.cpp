@@ -44,6 +44,9 @@ private slots:
     void failedLayoutDropsOldItems();
     void resizeAndReRender();
     void scrolledReportsPage();
+    void startShowsFirstPageWhole();
+    void selectedPageShowsItsTop();
+    void scrollingMovesThumbWithContent();
     void editorMessage();
     void editorProgram();
 
@@ -52,6 +55,8 @@ private:
     QList<RenderUnit> units(const QString& path) const;
     double screenWidth(double millimetres) const;
     QString configPath() const;
+    // Where the page lies in the view's viewport, in pixels.
+    QRect pageInView(int page) const;
 
     QTemporaryDir m_directory;
     std::unique_ptr<Node> m_root;
@@ -315,6 +320,93 @@ void TestPrintEngineWidget::scrolledReportsPage()
     QVERIFY(!pages.isEmpty());
     QCOMPARE(pages.last().at(1).toInt(), 3);
     QCOMPARE(pages.last().at(0).toInt(), 3);
+}
+
+QRect TestPrintEngineWidget::pageInView(int page) const
+{
+    const PageItem* item = m_widget->getPageRenderer()->getPage(page);
+    return item ? m_widget->graphicsView()->mapFromScene(item->sceneBoundingRect()).boundingRect() : QRect();
+}
+
+void TestPrintEngineWidget::startShowsFirstPageWhole()
+{
+    m_host->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_host.get()));
+    QGraphicsView* view = m_widget->graphicsView();
+    // Fitted to the height, the first page is shown whole.
+    m_widget->setZoomFactor(IPrintEngineWidget::_ZOOM_FIT_HEIGHT);
+    QCOMPARE(m_widget->displayDocument(units(pages(QStringLiteral("Start"), 3))), 3);
+    QCOMPARE(view->verticalScrollBar()->value(), 0);
+    QVERIFY(view->viewport()->rect().contains(pageInView(1)));
+    // A larger zoom (as a fit in a larger window gives) keeps the page's top in view.
+    m_widget->setZoomFactor(200);
+    QCOMPARE(view->verticalScrollBar()->value(), 0);
+
+    // Fitted to the width, a landscape document scrolled to its end and then a portrait one: the
+    // narrower page zooms in, and the view still starts at the first page's top.
+    m_widget->setZoomFactor(IPrintEngineWidget::_ZOOM_FIT_WIDTH);
+    QVERIFY(m_widget->displayDocument(units(pages(QStringLiteral("Quer"), 2, QStringLiteral("landscape")))) > 0);
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+    QCOMPARE(m_widget->displayDocument(units(pages(QStringLiteral("Hoch"), 3))), 3);
+    QCOMPARE(view->verticalScrollBar()->value(), 0);
+    QVERIFY2(pageInView(1).top() >= 0 && pageInView(1).top() < view->viewport()->height() / 4,
+        qPrintable(QString::number(pageInView(1).top())));
+}
+
+void TestPrintEngineWidget::selectedPageShowsItsTop()
+{
+    m_host->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_host.get()));
+    QCOMPARE(m_widget->displayDocument(units(pages(QStringLiteral("Auswahl"), 3))), 3);
+    // Pages taller than the view: the selected page's top comes to the top of the view, whether
+    // the page lies below or above.
+    m_widget->setZoomFactor(150);
+    QVERIFY(pageInView(1).height() > m_widget->graphicsView()->viewport()->height());
+    QStandardItemModel* model = m_widget->pageListModel();
+    m_widget->showPage(QItemSelection(model->index(1, 0), model->index(1, 0)), QItemSelection());
+    QVERIFY2(std::abs(pageInView(2).top()) <= 1, qPrintable(QString::number(pageInView(2).top())));
+    m_widget->showPage(3);
+    QVERIFY2(std::abs(pageInView(3).top()) <= 1, qPrintable(QString::number(pageInView(3).top())));
+    m_widget->showPage(1);
+    QVERIFY2(std::abs(pageInView(1).top()) <= 1, qPrintable(QString::number(pageInView(1).top())));
+    // Shown again, the page stays where it is.
+    m_widget->showPage(1);
+    QVERIFY(std::abs(pageInView(1).top()) <= 1);
+}
+
+void TestPrintEngineWidget::scrollingMovesThumbWithContent()
+{
+    m_host->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_host.get()));
+    QCOMPARE(m_widget->displayDocument(units(pages(QStringLiteral("Rollen"), 3))), 3);
+    m_widget->setZoomFactor(100);
+    QGraphicsView* view = m_widget->graphicsView();
+    QScrollBar* bar = view->verticalScrollBar();
+    QVERIFY(!bar->invertedAppearance());
+    m_widget->showPage(2);
+    QSignalSpy pages(m_widget, &PrintEngineWidget::currentPageChanged);
+
+    // The up arrow: the thumb moves up and the content down.
+    int value = bar->value();
+    int top = pageInView(2).top();
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Up);
+    QVERIFY(bar->value() < value);
+    QVERIFY(pageInView(2).top() > top);
+    // The scroll bar's own arrow button does the same.
+    value = bar->value();
+    top = pageInView(2).top();
+    bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    QVERIFY(bar->value() < value);
+    QVERIFY(pageInView(2).top() > top);
+    // Down moves both the other way.
+    value = bar->value();
+    top = pageInView(2).top();
+    QTest::keyClick(view, Qt::Key_Down);
+    QVERIFY(bar->value() > value);
+    QVERIFY(pageInView(2).top() < top);
+    QVERIFY(!pages.isEmpty());
+    QCOMPARE(pages.last(), (QList<QVariant> { 2, 3 }));
 }
 
 void TestPrintEngineWidget::editorMessage()

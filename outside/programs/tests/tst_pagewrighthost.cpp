@@ -18,6 +18,7 @@ private slots:
     void formRoundTrip();
     void printoutAsPngPages();
     void listAsRtfAndPdf();
+    void umlautFileNames();
     void badInput();
 
 private:
@@ -146,6 +147,18 @@ void TestPagewrightHost::listAsRtfAndPdf()
     QCOMPARE(document.pageCount(), 2);
     // The second page is landscape.
     QCOMPARE(document.pagePointSize(1).toSize(), QSize(842, 595));
+}
+
+void TestPagewrightHost::umlautFileNames()
+{
+    // The command line comes as UTF-8; the description and the output file keep their umlauts.
+    const QString description = m_directory.filePath(QStringLiteral("Aufstellung für 2025.frb"));
+    QVERIFY(QFile::copy(sample(QStringLiteral("liste.frb")), description));
+    const QString rtf = m_directory.filePath(QStringLiteral("Übersicht.rtf"));
+    const QStringList lines = run({ "--rtf", rtf, description });
+    QVERIFY2(lines.contains(QStringLiteral("RTF: Ergebnis 0, Seiten 2")), qPrintable(lines.join('\n')));
+    QVERIFY(QFile::exists(rtf));
+    QVERIFY(!QFile::exists(m_directory.filePath(QStringLiteral("Ãœbersicht.rtf"))));
 }
 
 void TestPagewrightHost::badInput()
