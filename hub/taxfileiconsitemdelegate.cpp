@@ -16,11 +16,6 @@
 
 namespace {
 
-int s(int value)
-{
-    return MetricManager::instance()->scale(value);
-}
-
 int f(int value)
 {
     return MetricManager::instance()->scaleFloor(value);
@@ -82,7 +77,7 @@ void TaxFileIconsItemDelegate::paint(
     const TaxFileTileLayout layout = taxFileTileLayout(item, modeIcon.size());
     const QColor background = color("SC_TaxFileTile-bkg");
     const QColor textColor = color("SC_TaxFileTile-txt");
-    drawRoundedBox(painter, item, s(16), background, color("SC_TaxFileTile-frm"), 1.0);
+    drawRoundedBox(painter, item, scaledLength(16), background, color("SC_TaxFileTile-frm"), 1.0);
     painter->setPen(background);
     painter->setBrush(background);
     painter->setRenderHint(QPainter::Antialiasing);
@@ -190,15 +185,15 @@ void TaxFileIconsItemDelegate::drawTileButton(
     const QPixmap chevron
         = pixmap(hovered ? QStringLiteral("secondary-chevron-right-h") : QStringLiteral("secondary-chevron-right"));
 
-    drawRoundedBox(painter, button, s(8), background, Qt::transparent, 1.0);
+    drawRoundedBox(painter, button, scaledLength(8), background, Qt::transparent, 1.0);
     painter->save();
     QFont font = painter->font();
     font.setUnderline(true);
     painter->setFont(font);
     painter->setPen(textColor);
-    painter->drawText(button.adjusted(s(16), 0, 0, 0), Qt::AlignVCenter, text);
+    painter->drawText(button.adjusted(scaledLength(16), 0, 0, 0), Qt::AlignVCenter, text);
     if (!chevron.isNull()) {
-        painter->drawPixmap(button.x() + button.width() - s(8) - chevron.width(),
+        painter->drawPixmap(button.x() + button.width() - scaledLength(8) - chevron.width(),
             button.y() + (button.height() - chevron.height()) / 2, chevron);
     }
     painter->restore();
@@ -212,9 +207,10 @@ void TaxFileIconsItemDelegate::drawMenuEntry(
     painter->save();
     painter->fillRect(rect, color(hovered ? "SecondaryButton-bkg-h" : "SecondaryButton-bkg"));
     if (!icon.isNull())
-        painter->drawPixmap(rect.x() + s(16), rect.y() + (rect.height() - icon.height()) / 2, icon);
+        painter->drawPixmap(rect.x() + scaledLength(16), rect.y() + (rect.height() - icon.height()) / 2, icon);
     painter->setPen(color(hovered ? "SecondaryButton-txt-h" : "SecondaryButton-txt"));
-    painter->drawText(rect.adjusted(s(16) + icon.width() + s(8), 0, 0, 0), Qt::AlignVCenter, text);
+    painter->drawText(
+        rect.adjusted(scaledLength(16) + icon.width() + scaledLength(8), 0, 0, 0), Qt::AlignVCenter, text);
     painter->restore();
 }
 
@@ -236,8 +232,8 @@ void TaxFileIconsItemDelegate::updateEditorGeometry(
 {
     if (!editor)
         return;
-    editor->move(option.rect.x() + s(15), option.rect.y() + s(12));
-    editor->setFixedWidth(option.rect.width() - s(150));
+    editor->move(option.rect.x() + scaledLength(15), option.rect.y() + scaledLength(12));
+    editor->setFixedWidth(option.rect.width() - scaledLength(150));
 }
 
 bool TaxFileIconsItemDelegate::editorEvent(

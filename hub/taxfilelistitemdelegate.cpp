@@ -18,11 +18,6 @@
 
 namespace {
 
-int s(int value)
-{
-    return MetricManager::instance()->scale(value);
-}
-
 QColor color(const char* name)
 {
     return ApplicationColorScheme::instance()->color(QString::fromLatin1(name));
@@ -120,7 +115,7 @@ void TaxFileListItemDelegate::paint(
 
 QSize TaxFileListItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
 {
-    return QSize(option.rect.width(), s(50));
+    return QSize(option.rect.width(), scaledLength(50));
 }
 
 bool TaxFileListItemDelegate::editorEvent(
