@@ -1,5 +1,6 @@
 #include "taxfiledelegatefunctions.h"
 
+#include "applicationcolorscheme.h"
 #include "metricmanager.h"
 #include "taxfilefunctions.h"
 
@@ -18,6 +19,11 @@ std::function<QPoint()>& cursorSource()
 }
 
 } // namespace
+
+QColor schemeColor(const char* name)
+{
+    return ApplicationColorScheme::instance()->color(QString::fromLatin1(name));
+}
 
 QString dateText(const QVariant& value, const QString& emptyText)
 {

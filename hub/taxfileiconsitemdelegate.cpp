@@ -21,11 +21,6 @@ int f(int value)
     return MetricManager::instance()->scaleFloor(value);
 }
 
-QColor color(const char* name)
-{
-    return ApplicationColorScheme::instance()->color(QString::fromLatin1(name));
-}
-
 QPixmap pixmap(const QString& name)
 {
     return *hubPixmapManager()->pixmap(name, true);
@@ -75,9 +70,9 @@ void TaxFileIconsItemDelegate::paint(
         m_menuIndex = QModelIndex();
 
     const TaxFileTileLayout layout = taxFileTileLayout(item, modeIcon.size());
-    const QColor background = color("SC_TaxFileTile-bkg");
-    const QColor textColor = color("SC_TaxFileTile-txt");
-    drawRoundedBox(painter, item, scaledLength(16), background, color("SC_TaxFileTile-frm"), 1.0);
+    const QColor background = schemeColor("SC_TaxFileTile-bkg");
+    const QColor textColor = schemeColor("SC_TaxFileTile-txt");
+    drawRoundedBox(painter, item, scaledLength(16), background, schemeColor("SC_TaxFileTile-frm"), 1.0);
     painter->setPen(background);
     painter->setBrush(background);
     painter->setRenderHint(QPainter::Antialiasing);
@@ -119,7 +114,7 @@ void TaxFileIconsItemDelegate::paint(
     painter->setFont(typeFont);
     painter->drawText(
         layout.type, Qt::TextSingleLine, QFontMetrics(typeFont).elidedText(typeText, Qt::ElideRight, nameRect.width()));
-    painter->fillRect(layout.divider, color("SC_TaxFileTileHeaderDiv"));
+    painter->fillRect(layout.divider, schemeColor("SC_TaxFileTileHeaderDiv"));
 
     const bool overPencil = !m_renameIconRect.isNull() && m_renameIconRect.contains(mouse);
     if (nameRect.contains(mouse) && !overPencil) {
@@ -165,7 +160,7 @@ void TaxFileIconsItemDelegate::paint(
     if (menuOpen) {
         painter->setFont(sizedFont(painter->font(), 400, f(14)));
         painter->fillRect(layout.menu.adjusted(-1, -1, 5, 5), QColor(0, 0, 0, 50));
-        painter->fillRect(layout.menu, color("SC_PopupMenu-bkg"));
+        painter->fillRect(layout.menu, schemeColor("SC_PopupMenu-bkg"));
         drawMenuEntry(
             painter, QStringLiteral("Umbenennen"), QStringLiteral("sc_umbenennen"), layout.menuEntryRename, mouse);
         drawMenuEntry(painter, QStringLiteral("Speicherort öffnen"), QStringLiteral("sc_speicherort_oeffnen"),
@@ -180,8 +175,8 @@ void TaxFileIconsItemDelegate::drawTileButton(
     QPainter* painter, const QString& text, const QRect& button, const QPoint& mouse, bool forcedHover) const
 {
     const bool hovered = forcedHover || button.contains(mouse);
-    const QColor background = color(hovered ? "SecondaryButton-bkg-h" : "SecondaryButton-bkg");
-    const QColor textColor = color(hovered ? "SecondaryButton-txt-h" : "SecondaryButton-txt");
+    const QColor background = schemeColor(hovered ? "SecondaryButton-bkg-h" : "SecondaryButton-bkg");
+    const QColor textColor = schemeColor(hovered ? "SecondaryButton-txt-h" : "SecondaryButton-txt");
     const QPixmap chevron
         = pixmap(hovered ? QStringLiteral("secondary-chevron-right-h") : QStringLiteral("secondary-chevron-right"));
 
@@ -205,10 +200,10 @@ void TaxFileIconsItemDelegate::drawMenuEntry(
     const bool hovered = rect.contains(mouse);
     const QPixmap icon = pixmap(hovered ? pixmapName + QStringLiteral("-h") : pixmapName);
     painter->save();
-    painter->fillRect(rect, color(hovered ? "SecondaryButton-bkg-h" : "SecondaryButton-bkg"));
+    painter->fillRect(rect, schemeColor(hovered ? "SecondaryButton-bkg-h" : "SecondaryButton-bkg"));
     if (!icon.isNull())
         painter->drawPixmap(rect.x() + scaledLength(16), rect.y() + (rect.height() - icon.height()) / 2, icon);
-    painter->setPen(color(hovered ? "SecondaryButton-txt-h" : "SecondaryButton-txt"));
+    painter->setPen(schemeColor(hovered ? "SecondaryButton-txt-h" : "SecondaryButton-txt"));
     painter->drawText(
         rect.adjusted(scaledLength(16) + icon.width() + scaledLength(8), 0, 0, 0), Qt::AlignVCenter, text);
     painter->restore();
@@ -217,7 +212,7 @@ void TaxFileIconsItemDelegate::drawMenuEntry(
 void TaxFileIconsItemDelegate::drawMenuSeparator(QPainter* painter, const QRect& rect) const
 {
     painter->save();
-    painter->setPen(color("SecondaryButton-frm"));
+    painter->setPen(schemeColor("SecondaryButton-frm"));
     painter->drawLine(rect.topLeft(), QPoint(rect.x() + rect.width(), rect.y()));
     painter->restore();
 }

@@ -18,11 +18,6 @@
 
 namespace {
 
-QColor color(const char* name)
-{
-    return ApplicationColorScheme::instance()->color(QString::fromLatin1(name));
-}
-
 const QString& contextMenuStyleSheet()
 {
     static const QString sheet = QStringLiteral(
@@ -65,14 +60,14 @@ void TaxFileListItemDelegate::paint(
     painter->save();
     const QRect row = option.rect;
     if (option.state & QStyle::State_MouseOver) {
-        painter->fillRect(row, color("NavTree-bkg-h"));
+        painter->fillRect(row, schemeColor("NavTree-bkg-h"));
     } else {
-        painter->fillRect(row, color("NavTree-bkg"));
-        painter->setPen(color("Layout-frm"));
+        painter->fillRect(row, schemeColor("NavTree-bkg"));
+        painter->setPen(schemeColor("Layout-frm"));
         painter->drawLine(0, row.top(), row.width(), row.top());
     }
 
-    painter->setPen(color("NavTree-txt"));
+    painter->setPen(schemeColor("NavTree-txt"));
     QFont font = painter->font();
     font.setWeight(QFont::Normal);
     font.setPixelSize(std::max(1, MetricManager::instance()->scaleFloor(14)));
