@@ -4,6 +4,7 @@
 #include "dcdocbeleg.h"
 #include "dcdocmanager.h"
 #include "dcdocument.h"
+#include "modaldialog.h"
 #include "receiptstestenvironment.h"
 #include "storagemanagersqlite.h"
 
@@ -20,8 +21,8 @@
 #include <memory>
 
 // Helpers of the receipt-manager widget tests: a core on a real database in a sandbox folder,
-// documents made through it, fixture files, the database read back with plain SQL, and answers to
-// modal dialogs.
+// documents made through it, fixture files and the database read back with plain SQL; modal
+// dialogs are answered through whenModal (modaldialog.h).
 namespace ReceiptsFixture {
 
 inline std::unique_ptr<BelegManager> openCore(const QString& folder)
@@ -131,22 +132,6 @@ inline QStringList sqlColumn(const QString& databaseFile, const QString& sql)
     return result;
 }
 
-// Runs the action on the next modal widget of the given class as soon as it shows. The watcher
-// deletes itself once it ran; one that never runs is the caller's to delete.
-template<typename Dialog> QTimer* whenModal(std::function<void(Dialog*)> action)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, action]() {
-        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        action(dialog);
-    });
-    timer->start();
-    return timer;
-}
+using ::whenModal;
 
 } // namespace ReceiptsFixture
