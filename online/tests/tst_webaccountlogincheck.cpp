@@ -7,6 +7,7 @@
 #include "localauthserver.h"
 #include "testsandbox.h"
 #include "webaccountlogincheck.h"
+#include "webapisettings.h"
 
 #include <QFile>
 #include <QTest>
@@ -29,12 +30,7 @@ private:
 
 void TestWebAccountLoginCheck::initTestCase()
 {
-    DirectorySymbols::setBaseDirectory(m_sandbox.filePath(QStringLiteral("app")));
-    QVERIFY(m_sandbox.writeFile(QStringLiteral("app/VLMKonf.ini"), "[WebAPI]\n"));
-    cSettingsStore::instance().setCacheEnabled(false);
-    QVERIFY(cSettingsStore::instance().init(QStringLiteral("VLMKonf.ini")));
-    DirectorySymbols::setSymbol(QStringLiteral("LOCAL_APPDATA"), m_sandbox.filePath(QStringLiteral("local")));
-    DirectorySymbols::setSymbol(QStringLiteral("COMPANY"), QStringLiteral("Finora"));
+    QVERIFY(setUpWebApiSettings(m_sandbox));
 }
 
 void TestWebAccountLoginCheck::init()
