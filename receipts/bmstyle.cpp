@@ -13,12 +13,12 @@
 
 namespace {
 
-const QString suffixBackground = QStringLiteral("-bkg");
-const QString suffixText = QStringLiteral("-txt");
-const QString suffixFrame = QStringLiteral("-frm");
-const QString suffixHover = QStringLiteral("-h");
-const QString suffixDisabled = QStringLiteral("-d");
-const QString suffixPressed = QStringLiteral("-a");
+constexpr QLatin1String suffixBackground("-bkg");
+constexpr QLatin1String suffixText("-txt");
+constexpr QLatin1String suffixFrame("-frm");
+constexpr QLatin1String suffixHover("-h");
+constexpr QLatin1String suffixDisabled("-d");
+constexpr QLatin1String suffixPressed("-a");
 
 } // namespace
 
