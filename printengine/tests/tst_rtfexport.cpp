@@ -308,8 +308,7 @@ void TestRtfExport::sampleReadBack()
         QVERIFY(rtf.find("Gewerkschaft M\\'fcller") != std::string::npos);
     }
     const QString reader = QStandardPaths::findExecutable(QStringLiteral("unrtf"));
-    if (reader.isEmpty())
-        QSKIP("unrtf is not installed; the structure was checked above");
+    QVERIFY2(!reader.isEmpty(), "unrtf is not installed (scripts/setup installs it)");
     const QString path = m_directory.filePath(QStringLiteral("liste.rtf"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
