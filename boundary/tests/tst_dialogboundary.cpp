@@ -63,7 +63,7 @@ class TestDialogBoundary : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void inkwellPrintEntry();
     void inkwellSelectPrinter();
     void folioPreviewReadsThroughTheHostsObject();

@@ -13,7 +13,7 @@ class TestFormularCropRects : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase();
     void keysAndFallbacks_data();
     void keysAndFallbacks();

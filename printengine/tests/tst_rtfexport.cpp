@@ -66,7 +66,7 @@ class TestRtfExport : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase();
     void numbers();
     void noPages();
