@@ -119,7 +119,11 @@ function(finora_add_tests)
         set(test_target ${folder_name}_${test_name})
         add_executable(${test_target} ${test_source} ${ARG_SOURCES})
         target_link_libraries(${test_target} PRIVATE ${ARG_LINK} testsupport finora_options finora_test_options)
-        target_precompile_headers(${test_target} REUSE_FROM testsupport)
+        # Deferred to the end of the top folder: REUSE_FROM wants testsupport made already, but
+        # testsupport comes after the base library it links, and the folders below have tests too.
+        # (EVAL puts the target's name into the call; a deferred call reads its variables late.)
+        cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]] CALL
+                                  target_precompile_headers ${test_target} REUSE_FROM testsupport)")
         finora_test_moc(${test_target} ${test_source} "${ARG_SOURCES}")
         file(STRINGS ${test_source} label_lines REGEX "^// ctest-labels: ")
         set(labels unit)

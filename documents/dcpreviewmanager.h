@@ -76,7 +76,7 @@ public:
 signals:
     void previewGenerated(QString uuid, DcPreviewManager::PreviewType previewType);
 
-public slots:
+public Q_SLOTS:
     void notifyPreviewGenerated(QString uuid, DcPreviewManager::PreviewType previewType);
     // One pass: starts jobs, newest requests first, while the pool has an idle thread; otherwise
     // tries again 800 ms later.

@@ -22,7 +22,7 @@ public:
 signals:
     void progress(QString filename, int maxPages, int currentPage);
 
-public slots:
+public Q_SLOTS:
     void slot_progress(int maxPages, int currentPage);
 
 private:

@@ -39,7 +39,7 @@ public:
 signals:
     void buttonClicked(const QString& mode);
 
-public slots:
+public Q_SLOTS:
     void onButtonClicked(const QString& mode);
 
 protected:

@@ -103,7 +103,7 @@ public:
     // The milliseconds clock of the refresh progress; an empty one restores the steady clock.
     void setRefreshClock(std::function<qint64()> clock) { m_refreshClock = std::move(clock); }
 
-public slots:
+public Q_SLOTS:
     void endRefreshTransaction();
     void activateMainWindow();
     void openFolder(const QString& path);

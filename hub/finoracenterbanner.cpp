@@ -29,11 +29,6 @@ QString updateNotice()
                           "wird das Programm jetzt beendet.</p>");
 }
 
-int scaled(int length)
-{
-    return MetricManager::instance()->scale(length);
-}
-
 } // namespace
 
 void FinoraCenter::setupBanner()
@@ -114,8 +109,8 @@ void FinoraCenter::updateBannerContent()
     const bool picture = m_currentBanner->type() == 2;
     const int lineHeight = QFontMetrics(content->font()).height();
     if (picture) {
-        content->setMaximumHeight(scaled(120));
-        content->setMinimumHeight(scaled(120));
+        content->setMaximumHeight(scaledLength(120));
+        content->setMinimumHeight(scaledLength(120));
         content->setMargin(0);
         content->setText(QString());
         const QPixmap pixmap = m_currentBanner->image->pixmap();
@@ -124,9 +119,9 @@ void FinoraCenter::updateBannerContent()
                 : pixmap.scaled(content->maximumSize(), Qt::KeepAspectRatio, Qt::FastTransformation));
         content->setCursor(Qt::PointingHandCursor);
     } else {
-        content->setMaximumHeight(4 * lineHeight + 2 * scaled(8));
-        content->setMinimumHeight(2 * lineHeight + 2 * scaled(8));
-        content->setMargin(scaled(8));
+        content->setMaximumHeight(4 * lineHeight + 2 * scaledLength(8));
+        content->setMinimumHeight(2 * lineHeight + 2 * scaledLength(8));
+        content->setMargin(scaledLength(8));
         content->setPixmap(QPixmap());
         content->setText(m_currentBanner->text);
         content->setCursor(Qt::ArrowCursor);
@@ -135,7 +130,7 @@ void FinoraCenter::updateBannerContent()
     for (int index : { 0, 2 }) {
         if (QSpacerItem* spacer
             = ui->m_bannerLayout->itemAt(index) ? ui->m_bannerLayout->itemAt(index)->spacerItem() : nullptr)
-            spacer->changeSize(scaled(48), 0, policy, policy);
+            spacer->changeSize(scaledLength(48), 0, policy, policy);
     }
     ui->m_bannerLayout->invalidate();
 }

@@ -133,11 +133,6 @@ QPixmap hubPixmap(const QString& name)
     return *hubPixmapManager()->pixmap(name, true);
 }
 
-int scaled(int pixels)
-{
-    return MetricManager::instance()->scale(pixels);
-}
-
 void showMessage(const QString& caption, const QString& text, unsigned int style)
 {
     CrossPlatformApi::messageBox(
@@ -272,7 +267,7 @@ void FinoraCenter::setupHeader()
 {
     updateVersionLabel();
     ApplicationColorScheme::setForegroundColor(ui->m_versionNumberLabel, schemeColor(QStringLiteral("Default-txt-d")));
-    ui->m_titleLabel->setContentsMargins(scaled(10), 0, 0, 0);
+    ui->m_titleLabel->setContentsMargins(scaledLength(10), 0, 0, 0);
 
     // The login page is reached only through the meta-object: the button stays hidden.
     HoverPushButton* loginButton = ui->m_showLoginPageButton;
@@ -306,7 +301,7 @@ void FinoraCenter::setupHeader()
     if (QLayout* layout = closeButton->parentWidget() ? closeButton->parentWidget()->layout() : nullptr)
         layout->removeWidget(closeButton);
     closeButton->move(0, 0);
-    closeButton->setFixedSize(scaled(32), scaled(32));
+    closeButton->setFixedSize(scaledLength(32), scaledLength(32));
     ui->m_bannerContainer->installEventFilter(this);
 
     ui->m_bannerContent->setWordWrap(true);

@@ -242,14 +242,15 @@ int run(int& argc, char** argv)
 {
     installPlatformHandlers();
 
-    // 1. Never from a network path; the program folder becomes the current folder, so that the
+    // Never from a network path; the program folder becomes the current folder, so that the
     // relative pictures of the window are found.
     const QString programDirectory = cApplicationInfo::instance().applicationDirPath();
     if (!checkProgramLocation(programDirectory))
         return 0;
     FileFunctions::changeCurrentDirectory(FilePathParts(programDirectory));
 
-    // 2.-4. Settings, directory symbols, configuration.
+    // The settings store without cache, the directory symbols, then the configuration "VLMKonf.ini":
+    // without it the program cannot start.
     cSettingsStore::instance().setCacheEnabled(false);
     loadDirectorySymbols();
     if (!cSettingsStore::instance().init(QStringLiteral("VLMKonf.ini"))) {
@@ -259,7 +260,8 @@ int run(int& argc, char** argv)
     }
     cConfiguration& configuration = cConfiguration::instance();
 
-    // 5.-8. Before the application object: safe mode, rounding, name, zoom.
+    // What must be set before the application object: safe mode, DPI rounding, the application name
+    // and the zoom.
     applySafeMode(configuration.getLong(QStringLiteral("Compatibility"), QStringLiteral("SecureStart"), 1));
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Floor);
     QCoreApplication::setApplicationName(
@@ -269,19 +271,19 @@ int run(int& argc, char** argv)
     // Dates, numbers and calendars in German whatever the system's locale, before the first widget.
     applyGermanLocale();
 
-    // 9.-12. The application object with style, fonts and the Qt translation.
+    // The application object with its plug-in folders, style, style sheet and the Qt translation.
     FinoraCenterApplication application(argc, argv);
     addPluginFolders(programDirectory);
     QApplication::setStyle(new StyleVLM());
     StyleVLM::setApplicationStyleSheet();
     installQtTranslator(&application, QLibraryInfo::path(QLibraryInfo::TranslationsPath));
 
-    // 13. One hub per user and year.
+    // One hub per user and year: a second start ends here.
     auto guard = std::make_unique<SingleInstanceGuard>(QCoreApplication::applicationName());
     if (guard->isOperational() && !guard->isPrimaryInstance())
         return 0;
 
-    // 14.-16. Shared folders, pictures, application font.
+    // The shared settings and log folders, the pictures and the application font.
     DirectorySymbols::ensureDirectory(QStringLiteral("<COMMONSETTINGS>"), false);
     DirectorySymbols::ensureDirectory(QStringLiteral("<COMMONLOGFILES>"), false);
     PixmapManager::createInstance(0)->loadImageMapping(
@@ -292,10 +294,10 @@ int run(int& argc, char** argv)
     font.setWeight(QFont::Medium);
     QApplication::setFont(font);
 
-    // 17. The one-time consent question.
+    // The one-time consent question.
     checkEventTrackingConsent();
 
-    // 18.-21. The window and the event loop.
+    // The window, brought forward by a second start, and the event loop until its last window closes.
     auto window = std::make_unique<FinoraCenter>(nullptr);
     window->raise();
     window->show();

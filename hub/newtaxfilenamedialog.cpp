@@ -14,11 +14,6 @@
 
 namespace {
 
-int scaled(int pixels)
-{
-    return MetricManager::instance()->scale(pixels);
-}
-
 QString boxTitle()
 {
     return QStringLiteral("Umbenennen");
@@ -39,8 +34,8 @@ NewTaxFileNameDialog::NewTaxFileNameDialog(QWidget* parent)
 void NewTaxFileNameDialog::setupUi()
 {
     auto* layout = new QVBoxLayout(contentWidget());
-    layout->setContentsMargins(scaled(20), scaled(20), scaled(20), scaled(20));
-    layout->addItem(new QSpacerItem(0, scaled(20), QSizePolicy::Minimum, QSizePolicy::Fixed));
+    layout->setContentsMargins(scaledLength(20), scaledLength(20), scaledLength(20), scaledLength(20));
+    layout->addItem(new QSpacerItem(0, scaledLength(20), QSizePolicy::Minimum, QSizePolicy::Fixed));
 
     m_newFilenameLabel = new QLabel(QStringLiteral("Dateiname"), contentWidget());
     m_newFilenameLabel->setObjectName(QStringLiteral("m_newFilenameLabel"));
@@ -48,15 +43,15 @@ void NewTaxFileNameDialog::setupUi()
 
     m_newFilenameLineEdit = new QLineEdit(contentWidget());
     m_newFilenameLineEdit->setObjectName(QStringLiteral("m_newFilenameLineEdit"));
-    m_newFilenameLineEdit->setMinimumWidth(scaled(400));
+    m_newFilenameLineEdit->setMinimumWidth(scaledLength(400));
     layout->addWidget(m_newFilenameLineEdit);
 
-    layout->addItem(new QSpacerItem(scaled(20), scaled(20), QSizePolicy::Minimum, QSizePolicy::Expanding));
-    layout->addItem(new QSpacerItem(scaled(20), 2 * scaled(20), QSizePolicy::Minimum, QSizePolicy::Fixed));
+    layout->addItem(new QSpacerItem(scaledLength(20), scaledLength(20), QSizePolicy::Minimum, QSizePolicy::Expanding));
+    layout->addItem(new QSpacerItem(scaledLength(20), 2 * scaledLength(20), QSizePolicy::Minimum, QSizePolicy::Fixed));
 
     auto* buttons = new QHBoxLayout();
     buttons->setContentsMargins(0, 0, 0, 0);
-    buttons->setSpacing(scaled(20));
+    buttons->setSpacing(scaledLength(20));
     buttons->addItem(new QSpacerItem(1, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
     m_cancelButton = new QPushButton(QStringLiteral("Abbrechen"), contentWidget());
     m_cancelButton->setObjectName(QStringLiteral("m_cancelButton"));

@@ -28,7 +28,7 @@ public:
     // invalid characters in the line edit when the user agrees (still false: the user checks first).
     bool validateName();
 
-public slots:
+public Q_SLOTS:
     void checkNameAndAccept();
 
 protected:

@@ -1,5 +1,6 @@
 #include "taxfiledelegatefunctions.h"
 
+#include "applicationcolorscheme.h"
 #include "metricmanager.h"
 #include "taxfilefunctions.h"
 
@@ -17,12 +18,12 @@ std::function<QPoint()>& cursorSource()
     return source;
 }
 
-int s(int value)
-{
-    return MetricManager::instance()->scale(value);
-}
-
 } // namespace
+
+QColor schemeColor(const char* name)
+{
+    return ApplicationColorScheme::instance()->color(QString::fromLatin1(name));
+}
 
 QString dateText(const QVariant& value, const QString& emptyText)
 {
@@ -94,7 +95,7 @@ QRect scaledDesignRect(const QRect& designRect, const QPoint& topLeft)
 
 QSize menuEntrySize()
 {
-    return QSize(s(180), s(40));
+    return QSize(scaledLength(180), scaledLength(40));
 }
 
 QRect menuRect(const QRect& moreButtonRect)
@@ -113,29 +114,32 @@ TaxFileTileLayout taxFileTileLayout(const QRect& item, const QSize& modeIconSize
     const int ph = std::max(0, modeIconSize.height());
 
     TaxFileTileLayout layout;
-    layout.modeIcon = QRect(x + s(15), y + s(15), pw, ph);
-    layout.name = QRect(x + pw + s(2) + s(15) + s(8), y, w - s(70) - s(2) - s(8), s(52));
-    layout.type = QRect(layout.name.x(), y + s(40), w - s(70), s(20));
-    layout.divider = QRect(layout.type.x(), layout.type.y() + layout.type.height(), layout.type.width() - s(15), s(3));
+    layout.modeIcon = QRect(x + scaledLength(15), y + scaledLength(15), pw, ph);
+    layout.name = QRect(x + pw + scaledLength(2) + scaledLength(15) + scaledLength(8), y,
+        w - scaledLength(70) - scaledLength(2) - scaledLength(8), scaledLength(52));
+    layout.type = QRect(layout.name.x(), y + scaledLength(40), w - scaledLength(70), scaledLength(20));
+    layout.divider = QRect(layout.type.x(), layout.type.y() + layout.type.height(),
+        layout.type.width() - scaledLength(15), scaledLength(3));
 
-    const int valueX = x + s(120);
-    const int valueWidth = w - s(120) - s(4);
-    const int row1 = y + s(76);
-    const int row2 = row1 + s(20);
-    const int row3 = row1 + 2 * s(20);
-    layout.modifiedLabel = QRect(x + s(10), row1, w - s(4) + s(10), 2 * s(20));
-    layout.modifiedValue = QRect(valueX, row1, valueWidth, s(20));
-    layout.sendStateLabel = QRect(x + s(10), row2, s(120), s(20));
-    layout.sendStateValue = QRect(valueX, row2, valueWidth, s(20));
-    layout.commentLabel = QRect(x + s(10), row3, s(120), s(20));
-    layout.commentValue = QRect(valueX, row3, valueWidth, 3 * s(20));
+    const int valueX = x + scaledLength(120);
+    const int valueWidth = w - scaledLength(120) - scaledLength(4);
+    const int row1 = y + scaledLength(76);
+    const int row2 = row1 + scaledLength(20);
+    const int row3 = row1 + 2 * scaledLength(20);
+    layout.modifiedLabel
+        = QRect(x + scaledLength(10), row1, w - scaledLength(4) + scaledLength(10), 2 * scaledLength(20));
+    layout.modifiedValue = QRect(valueX, row1, valueWidth, scaledLength(20));
+    layout.sendStateLabel = QRect(x + scaledLength(10), row2, scaledLength(120), scaledLength(20));
+    layout.sendStateValue = QRect(valueX, row2, valueWidth, scaledLength(20));
+    layout.commentLabel = QRect(x + scaledLength(10), row3, scaledLength(120), scaledLength(20));
+    layout.commentValue = QRect(valueX, row3, valueWidth, 3 * scaledLength(20));
 
     layout.openButton = scaledDesignRect(OpenButtonRect, item.topLeft());
     layout.moreButton = scaledDesignRect(MoreButtonRect, item.topLeft());
     layout.menu = menuRect(layout.moreButton);
     layout.menuEntryRename = QRect(layout.menu.topLeft(), menuEntrySize());
     layout.menuEntryOpenFolder = layout.menuEntryRename.translated(0, menuEntrySize().height());
-    layout.doubleClickArea = item.adjusted(0, 0, 0, -s(68));
+    layout.doubleClickArea = item.adjusted(0, 0, 0, -scaledLength(68));
     return layout;
 }
 
@@ -149,7 +153,7 @@ QRect renamePencilRect(const QRect& nameRect, int textWidth, bool elided, const 
     if (elided)
         return QRect(rightEnd - pencilWidth, top, pencilWidth, height);
     if (pencilWidth + textWidth < nameRect.width())
-        return QRect(nameRect.x() + textWidth + s(10), top, pencilWidth, height);
+        return QRect(nameRect.x() + textWidth + scaledLength(10), top, pencilWidth, height);
     const int left = nameRect.x() + textWidth;
     return QRect(left, top, rightEnd - left, height);
 }
@@ -165,7 +169,7 @@ QRect cutToWholeLines(const QRect& rect, int lineSpacing)
 
 QRect listTextRect(const QRect& cell)
 {
-    return cell.adjusted(s(10), s(5), -s(10), -s(5));
+    return cell.adjusted(scaledLength(10), scaledLength(5), -scaledLength(10), -scaledLength(5));
 }
 
 QRect listOverflowTextRect(const QRect& textRect, int cellHeight, int lineSpacing)

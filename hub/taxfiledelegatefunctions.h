@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -12,6 +13,9 @@ class QWidget;
 
 // What the tile and the list delegate share: texts of model values, tool-tip helpers and the
 // geometry of a tile, as pure functions of the item rectangle and the metric manager's scale.
+
+// The colour scheme's colour of the name.
+QColor schemeColor(const char* name);
 
 // The text of a missing modification date.
 inline const char* const EmptyDateText = "__.__.____";

@@ -16,19 +16,9 @@
 
 namespace {
 
-int s(int value)
-{
-    return MetricManager::instance()->scale(value);
-}
-
 int f(int value)
 {
     return MetricManager::instance()->scaleFloor(value);
-}
-
-QColor color(const char* name)
-{
-    return ApplicationColorScheme::instance()->color(QString::fromLatin1(name));
 }
 
 QPixmap pixmap(const QString& name)
@@ -80,9 +70,9 @@ void TaxFileIconsItemDelegate::paint(
         m_menuIndex = QModelIndex();
 
     const TaxFileTileLayout layout = taxFileTileLayout(item, modeIcon.size());
-    const QColor background = color("SC_TaxFileTile-bkg");
-    const QColor textColor = color("SC_TaxFileTile-txt");
-    drawRoundedBox(painter, item, s(16), background, color("SC_TaxFileTile-frm"), 1.0);
+    const QColor background = schemeColor("SC_TaxFileTile-bkg");
+    const QColor textColor = schemeColor("SC_TaxFileTile-txt");
+    drawRoundedBox(painter, item, scaledLength(16), background, schemeColor("SC_TaxFileTile-frm"), 1.0);
     painter->setPen(background);
     painter->setBrush(background);
     painter->setRenderHint(QPainter::Antialiasing);
@@ -124,7 +114,7 @@ void TaxFileIconsItemDelegate::paint(
     painter->setFont(typeFont);
     painter->drawText(
         layout.type, Qt::TextSingleLine, QFontMetrics(typeFont).elidedText(typeText, Qt::ElideRight, nameRect.width()));
-    painter->fillRect(layout.divider, color("SC_TaxFileTileHeaderDiv"));
+    painter->fillRect(layout.divider, schemeColor("SC_TaxFileTileHeaderDiv"));
 
     const bool overPencil = !m_renameIconRect.isNull() && m_renameIconRect.contains(mouse);
     if (nameRect.contains(mouse) && !overPencil) {
@@ -170,7 +160,7 @@ void TaxFileIconsItemDelegate::paint(
     if (menuOpen) {
         painter->setFont(sizedFont(painter->font(), 400, f(14)));
         painter->fillRect(layout.menu.adjusted(-1, -1, 5, 5), QColor(0, 0, 0, 50));
-        painter->fillRect(layout.menu, color("SC_PopupMenu-bkg"));
+        painter->fillRect(layout.menu, schemeColor("SC_PopupMenu-bkg"));
         drawMenuEntry(
             painter, QStringLiteral("Umbenennen"), QStringLiteral("sc_umbenennen"), layout.menuEntryRename, mouse);
         drawMenuEntry(painter, QStringLiteral("Speicherort öffnen"), QStringLiteral("sc_speicherort_oeffnen"),
@@ -185,20 +175,20 @@ void TaxFileIconsItemDelegate::drawTileButton(
     QPainter* painter, const QString& text, const QRect& button, const QPoint& mouse, bool forcedHover) const
 {
     const bool hovered = forcedHover || button.contains(mouse);
-    const QColor background = color(hovered ? "SecondaryButton-bkg-h" : "SecondaryButton-bkg");
-    const QColor textColor = color(hovered ? "SecondaryButton-txt-h" : "SecondaryButton-txt");
+    const QColor background = schemeColor(hovered ? "SecondaryButton-bkg-h" : "SecondaryButton-bkg");
+    const QColor textColor = schemeColor(hovered ? "SecondaryButton-txt-h" : "SecondaryButton-txt");
     const QPixmap chevron
         = pixmap(hovered ? QStringLiteral("secondary-chevron-right-h") : QStringLiteral("secondary-chevron-right"));
 
-    drawRoundedBox(painter, button, s(8), background, Qt::transparent, 1.0);
+    drawRoundedBox(painter, button, scaledLength(8), background, Qt::transparent, 1.0);
     painter->save();
     QFont font = painter->font();
     font.setUnderline(true);
     painter->setFont(font);
     painter->setPen(textColor);
-    painter->drawText(button.adjusted(s(16), 0, 0, 0), Qt::AlignVCenter, text);
+    painter->drawText(button.adjusted(scaledLength(16), 0, 0, 0), Qt::AlignVCenter, text);
     if (!chevron.isNull()) {
-        painter->drawPixmap(button.x() + button.width() - s(8) - chevron.width(),
+        painter->drawPixmap(button.x() + button.width() - scaledLength(8) - chevron.width(),
             button.y() + (button.height() - chevron.height()) / 2, chevron);
     }
     painter->restore();
@@ -210,18 +200,19 @@ void TaxFileIconsItemDelegate::drawMenuEntry(
     const bool hovered = rect.contains(mouse);
     const QPixmap icon = pixmap(hovered ? pixmapName + QStringLiteral("-h") : pixmapName);
     painter->save();
-    painter->fillRect(rect, color(hovered ? "SecondaryButton-bkg-h" : "SecondaryButton-bkg"));
+    painter->fillRect(rect, schemeColor(hovered ? "SecondaryButton-bkg-h" : "SecondaryButton-bkg"));
     if (!icon.isNull())
-        painter->drawPixmap(rect.x() + s(16), rect.y() + (rect.height() - icon.height()) / 2, icon);
-    painter->setPen(color(hovered ? "SecondaryButton-txt-h" : "SecondaryButton-txt"));
-    painter->drawText(rect.adjusted(s(16) + icon.width() + s(8), 0, 0, 0), Qt::AlignVCenter, text);
+        painter->drawPixmap(rect.x() + scaledLength(16), rect.y() + (rect.height() - icon.height()) / 2, icon);
+    painter->setPen(schemeColor(hovered ? "SecondaryButton-txt-h" : "SecondaryButton-txt"));
+    painter->drawText(
+        rect.adjusted(scaledLength(16) + icon.width() + scaledLength(8), 0, 0, 0), Qt::AlignVCenter, text);
     painter->restore();
 }
 
 void TaxFileIconsItemDelegate::drawMenuSeparator(QPainter* painter, const QRect& rect) const
 {
     painter->save();
-    painter->setPen(color("SecondaryButton-frm"));
+    painter->setPen(schemeColor("SecondaryButton-frm"));
     painter->drawLine(rect.topLeft(), QPoint(rect.x() + rect.width(), rect.y()));
     painter->restore();
 }
@@ -236,8 +227,8 @@ void TaxFileIconsItemDelegate::updateEditorGeometry(
 {
     if (!editor)
         return;
-    editor->move(option.rect.x() + s(15), option.rect.y() + s(12));
-    editor->setFixedWidth(option.rect.width() - s(150));
+    editor->move(option.rect.x() + scaledLength(15), option.rect.y() + scaledLength(12));
+    editor->setFixedWidth(option.rect.width() - scaledLength(150));
 }
 
 bool TaxFileIconsItemDelegate::editorEvent(

@@ -18,16 +18,6 @@
 
 namespace {
 
-int s(int value)
-{
-    return MetricManager::instance()->scale(value);
-}
-
-QColor color(const char* name)
-{
-    return ApplicationColorScheme::instance()->color(QString::fromLatin1(name));
-}
-
 const QString& contextMenuStyleSheet()
 {
     static const QString sheet = QStringLiteral(
@@ -70,14 +60,14 @@ void TaxFileListItemDelegate::paint(
     painter->save();
     const QRect row = option.rect;
     if (option.state & QStyle::State_MouseOver) {
-        painter->fillRect(row, color("NavTree-bkg-h"));
+        painter->fillRect(row, schemeColor("NavTree-bkg-h"));
     } else {
-        painter->fillRect(row, color("NavTree-bkg"));
-        painter->setPen(color("Layout-frm"));
+        painter->fillRect(row, schemeColor("NavTree-bkg"));
+        painter->setPen(schemeColor("Layout-frm"));
         painter->drawLine(0, row.top(), row.width(), row.top());
     }
 
-    painter->setPen(color("NavTree-txt"));
+    painter->setPen(schemeColor("NavTree-txt"));
     QFont font = painter->font();
     font.setWeight(QFont::Normal);
     font.setPixelSize(std::max(1, MetricManager::instance()->scaleFloor(14)));
@@ -120,7 +110,7 @@ void TaxFileListItemDelegate::paint(
 
 QSize TaxFileListItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
 {
-    return QSize(option.rect.width(), s(50));
+    return QSize(option.rect.width(), scaledLength(50));
 }
 
 bool TaxFileListItemDelegate::editorEvent(

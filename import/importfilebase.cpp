@@ -301,9 +301,9 @@ bool ImportFileBase::storeSimulatedValue(int recordRow, int column, const char* 
     return m_RecordSet.setCell(recordRow, column, text, isHeader);
 }
 
-Node* ImportFileBase::createDataSetsRow()
+Node* ImportFileBase::appendRow(Node* parent, const char* tableName)
 {
-    NodeTable* table = tableOf(m_Session.target, "DataSets");
+    NodeTable* table = tableOf(parent, tableName);
     if (!table)
         return nullptr;
     const int count = table->getRowCount();
@@ -316,6 +316,11 @@ Node* ImportFileBase::createDataSetsRow()
     if (row)
         row->prepare();
     return row;
+}
+
+Node* ImportFileBase::createDataSetsRow()
+{
+    return appendRow(m_Session.target, "DataSets");
 }
 
 bool ImportFileBase::attachRowIds(Node* row)
@@ -344,19 +349,9 @@ DataType ImportFileBase::takeNextUniqueID()
 
 Node* ImportFileBase::writeSessionRow()
 {
-    NodeTable* table = tableOf(m_Session.target, "Importsessions");
-    if (!table)
-        return nullptr;
-    const int count = table->getRowCount();
-    if (count >= UINT16_MAX)
-        return nullptr;
-    const uint16_t index = uint16_t(count + 1);
-    if (table->create(index) == 0)
-        return nullptr;
-    Node* row = table->getRow(index);
+    Node* row = appendRow(m_Session.target, "Importsessions");
     if (!row)
         return nullptr;
-    row->prepare();
     const std::pair<const char*, DataType> values[] = {
         { "ImportDatum", m_Session.date },
         { "ImportInfo", m_Session.info },

@@ -69,6 +69,9 @@ protected:
     // The child of the parent by name, made ready for use; null when either is missing.
     static Node* childOf(Node* parent, const char* name);
     static NodeTable* tableOf(Node* parent, const char* name);
+    // A new last row of the parent's table by name, made ready for use; null when the table is
+    // missing or full (65535 rows) or the row cannot be made.
+    static Node* appendRow(Node* parent, const char* tableName);
 
     int m_LineNumber = 0;
     int m_DataRowCount = 0;

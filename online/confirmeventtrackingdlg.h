@@ -26,7 +26,7 @@ public:
     // [Usability] `InfoURL` of "Distributor.ini" in the program folder, else the default page.
     static QString infoUrl();
 
-public slots:
+public Q_SLOTS:
     void accept() override;
     void reject() override;
     void selectionChanged(bool b);

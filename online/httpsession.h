@@ -86,7 +86,7 @@ signals:
     void sessionEnd();
     void sessionError();
 
-protected slots:
+protected Q_SLOTS:
     void notifyRequestStarted(QNetworkReply* reply);
     void notifyRequestFinished(QNetworkReply* reply, bool error);
     void notifyDataReadProgress();

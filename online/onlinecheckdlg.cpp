@@ -12,15 +12,6 @@
 #include <QSpacerItem>
 #include <QTimer>
 
-namespace {
-
-int m(int value)
-{
-    return MetricManager::instance()->scale(value);
-}
-
-} // namespace
-
 OnlineCheckDlg::OnlineCheckDlg(QWidget* parent)
     : Dialog(parent, false, true)
 {
@@ -28,10 +19,11 @@ OnlineCheckDlg::OnlineCheckDlg(QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose);
 
     auto* layout = new QGridLayout(contentWidget());
-    layout->setContentsMargins(m(8), m(8), m(8), m(8));
+    layout->setContentsMargins(scaledLength(8), scaledLength(8), scaledLength(8), scaledLength(8));
     m_messageLabel = new QLabel(QStringLiteral("Version wird geprüft ..."), contentWidget());
     layout->addWidget(m_messageLabel, 0, 0);
-    layout->addItem(new QSpacerItem(m(10), m(40), QSizePolicy::Expanding, QSizePolicy::Minimum), 0, 1);
+    layout->addItem(
+        new QSpacerItem(scaledLength(10), scaledLength(40), QSizePolicy::Expanding, QSizePolicy::Minimum), 0, 1);
     auto* pictureLabel = new QLabel(contentWidget());
     if (PixmapManager* pixmaps = PixmapManager::instance(0))
         pictureLabel->setPixmap(*pixmaps->pixmap(QStringLiteral("hilfe_skyhop"), true));
@@ -43,19 +35,19 @@ OnlineCheckDlg::OnlineCheckDlg(QWidget* parent)
     if (barSize.isValid() && !barSize.isEmpty())
         m_progressBar->setFixedSize(barSize);
     layout->addWidget(m_progressBar, 1, 0);
-    layout->addItem(new QSpacerItem(0, m(10)), 2, 0);
+    layout->addItem(new QSpacerItem(0, scaledLength(10)), 2, 0);
 
     auto* buttons = new QHBoxLayout;
     m_startButton = new QPushButton(QStringLiteral("&Starten"), contentWidget());
-    m_startButton->setFixedWidth(m(90));
+    m_startButton->setFixedWidth(scaledLength(90));
     m_startButton->setDefault(true);
     m_startButton->setEnabled(false);
     m_startButton->hide();
     m_cancelButton = new QPushButton(QStringLiteral("&Abbrechen"), contentWidget());
-    m_cancelButton->setFixedWidth(m(90));
+    m_cancelButton->setFixedWidth(scaledLength(90));
     m_cancelButton->setAutoDefault(false);
     buttons->addWidget(m_startButton);
-    buttons->addSpacing(m(4));
+    buttons->addSpacing(scaledLength(4));
     buttons->addWidget(m_cancelButton);
     layout->addLayout(buttons, 3, 0, 1, 3);
 

@@ -24,7 +24,7 @@ public:
     QPushButton* startButton() const { return m_startButton; }
     QPushButton* cancelButton() const { return m_cancelButton; }
 
-protected slots:
+protected Q_SLOTS:
     void accept() override;
     void notifyCheckFinished();
     void changeUI();

@@ -69,7 +69,7 @@ public:
     static constexpr qint64 maximumFileSize = 4 * 1024 * 1024;
     static constexpr int transferTimeout = 30000;
 
-public slots:
+public Q_SLOTS:
     void notifyFileEnd();
     void notifySessionError();
 
@@ -87,7 +87,7 @@ protected:
     bool sectionMatches(const IniFile::KeyMap& section, const Condition& condition) const;
     bool sectionMatchesAll(const IniFile::KeyMap& section, const ConditionList& conditions) const;
 
-private slots:
+private Q_SLOTS:
     void requestFinished(QNetworkReply* reply);
 
 private:

@@ -12,11 +12,6 @@
 
 namespace {
 
-int scaledPx(int value)
-{
-    return MetricManager::instance()->scale(value);
-}
-
 const QString& startSection()
 {
     static const QString section = QStringLiteral("Start");
@@ -36,30 +31,30 @@ ProceedUpdateDlg::ProceedUpdateDlg(QWidget* parent, const QString& message, bool
 {
     setWindowTitle(QStringLiteral("Online Update"));
     auto* layout = new QVBoxLayout(contentWidget());
-    layout->setContentsMargins(scaledPx(8), scaledPx(8), scaledPx(8), scaledPx(8));
+    layout->setContentsMargins(scaledLength(8), scaledLength(8), scaledLength(8), scaledLength(8));
 
     auto* messageRow = new QHBoxLayout;
     auto* messageLabel = new QLabel(message, contentWidget());
     messageRow->addWidget(messageLabel);
-    messageRow->addSpacerItem(new QSpacerItem(scaledPx(20), 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    messageRow->addSpacerItem(new QSpacerItem(scaledLength(20), 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
     auto* pictureLabel = new QLabel(contentWidget());
     if (PixmapManager* pixmaps = PixmapManager::instance(0))
         pictureLabel->setPixmap(*pixmaps->pixmap(QStringLiteral("hilfe_skyhop"), true));
     messageRow->addWidget(pictureLabel);
     layout->addLayout(messageRow);
-    layout->addSpacerItem(new QSpacerItem(0, scaledPx(24)));
+    layout->addSpacerItem(new QSpacerItem(0, scaledLength(24)));
 
     auto* buttons = new QHBoxLayout;
     auto* cancelButton = new QPushButton(QStringLiteral("&Abbrechen"), contentWidget());
     cancelButton->setObjectName(QStringLiteral("cancelButton"));
-    cancelButton->setFixedWidth(scaledPx(90));
+    cancelButton->setFixedWidth(scaledLength(90));
     cancelButton->setAutoDefault(false);
     auto* proceedButton = new QPushButton(QStringLiteral("&Weiter"), contentWidget());
     proceedButton->setObjectName(QStringLiteral("proceedButton"));
-    proceedButton->setFixedWidth(scaledPx(90));
+    proceedButton->setFixedWidth(scaledLength(90));
     proceedButton->setDefault(true);
     buttons->addWidget(cancelButton);
-    buttons->addSpacing(scaledPx(4));
+    buttons->addSpacing(scaledLength(4));
     buttons->addWidget(proceedButton);
     layout->addLayout(buttons);
     connect(proceedButton, &QPushButton::clicked, this, &ProceedUpdateDlg::accept);

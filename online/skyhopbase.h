@@ -31,7 +31,7 @@ signals:
     void triggerNextCheck();
     void markNextCheck();
 
-public slots:
+public Q_SLOTS:
     void markForUpdate();
 
 protected:

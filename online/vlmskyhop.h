@@ -59,7 +59,7 @@ protected:
     // How long the updater may take to start and to end (worker thread, GUI thread).
     void setWaitLimits(int startMs, int finishMs, int interactiveFinishMs);
 
-private slots:
+private Q_SLOTS:
     void versionCheckThreadFinished();
 
 private:

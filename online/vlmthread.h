@@ -39,7 +39,7 @@ protected:
     // Called by stop, possibly under the registry's lock: must not call back into the registry.
     virtual void onStopRequested() { }
 
-protected slots:
+protected Q_SLOTS:
     void slStart();
     void slEnd();
 

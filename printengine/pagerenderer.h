@@ -109,10 +109,10 @@ public:
     // Writes the item and its children to the debug output.
     void debugOutputChilds(const QGraphicsItem* item) const;
 
-protected slots:
+protected Q_SLOTS:
     void RenderUnitLayouted(PeQt::RenderUnit ru, int firstPage, int lastPage);
 
-private slots:
+private Q_SLOTS:
     void callTovraEditWithDebugInfo();
     void callCopyTextToClipboard();
 

@@ -78,13 +78,13 @@ signals:
     void zoomFactorChanged(int factor);
     void currentPageChanged(int page, int pageCount);
 
-public slots:
+public Q_SLOTS:
     int reRender() override;
     void showPage(int page);
     void showPage(QItemSelection index, QItemSelection lastIndex);
     void onClickHoverItem(const PrintEngineHoverEvent& event) override;
 
-protected slots:
+protected Q_SLOTS:
     void scrolled();
     void zoomChangeRequested(QTransform transform);
 

@@ -45,7 +45,7 @@ public:
     QPainterPath shape() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
-public slots:
+public Q_SLOTS:
     void submit(bool doSetFocus, bool next);
     void submit(bool doSetFocus);
     void submit();
@@ -89,7 +89,7 @@ public:
     // Gives the focus to the next (or previous) focusable sibling of an item, wrapping around.
     static void focusSibling(QGraphicsItem* item, bool next);
 
-public slots:
+public Q_SLOTS:
     void slotSetFocusItem(QGraphicsScene* scene, QRectF rect, bool next);
 };
 

@@ -34,12 +34,6 @@ template<typename Document> DcDocument* makeDocument(DcDocManager* /*registry*/,
     return document;
 }
 
-QPixmap receiptPixmap(const QString& name)
-{
-    PixmapManager* manager = PixmapManager::instance(1);
-    return manager ? *manager->pixmap(name, true) : QPixmap();
-}
-
 } // namespace
 
 BelegManager::BelegManager()
@@ -62,7 +56,7 @@ BelegManager::BelegManager()
     auto previewManager = std::make_unique<DcPreviewManagerFile>();
     previewManager->setPreviewSize(DcPreviewManager::PreviewSmall, QSize(200, 300));
     previewManager->setPreviewSize(DcPreviewManager::PreviewLarge, QSize(600, 900));
-    const QPixmap dummy = receiptPixmap(QStringLiteral("preview_dummy"));
+    const QPixmap dummy = BMStyle::pixmap(QStringLiteral("preview_dummy"));
     previewManager->setDefaultPixmap(dummy);
     previewManager->setPendingPixmap(dummy);
     const QString cacheDir = BmSettings::cacheDir();

@@ -16,7 +16,10 @@
 
 namespace {
 
-const QString configurationSection = QStringLiteral("BelegManager");
+QString configurationSection()
+{
+    return QStringLiteral("BelegManager");
+}
 
 struct KeyEntry
 {
@@ -101,7 +104,7 @@ QVariant BmSettings::value(int keyId, const QVariant& defaultValue) const
             return QVariant();
         return m_docManager->property(name, defaultValue);
     }
-    return QVariant(cConfiguration::instance().getString(configurationSection, name, variantText(defaultValue)));
+    return QVariant(cConfiguration::instance().getString(configurationSection(), name, variantText(defaultValue)));
 }
 
 void BmSettings::setValue(int keyId, const QVariant& value)
@@ -115,7 +118,7 @@ void BmSettings::setValue(int keyId, const QVariant& value)
             m_docManager->setProperty(name, variantText(value));
         return;
     }
-    cConfiguration::instance().setString(configurationSection, name, variantText(value));
+    cConfiguration::instance().setString(configurationSection(), name, variantText(value));
 }
 
 QString BmSettings::dataDir() const

@@ -13,20 +13,12 @@
 
 namespace {
 
-const QString suffixBackground = QStringLiteral("-bkg");
-const QString suffixText = QStringLiteral("-txt");
-const QString suffixFrame = QStringLiteral("-frm");
-const QString suffixHover = QStringLiteral("-h");
-const QString suffixDisabled = QStringLiteral("-d");
-const QString suffixPressed = QStringLiteral("-a");
-
-QPixmap receiptPixmap(const QString& name)
-{
-    PixmapManager* manager = PixmapManager::instance(1);
-    if (!manager)
-        return QPixmap();
-    return *manager->pixmap(name, true);
-}
+constexpr QLatin1String suffixBackground("-bkg");
+constexpr QLatin1String suffixText("-txt");
+constexpr QLatin1String suffixFrame("-frm");
+constexpr QLatin1String suffixHover("-h");
+constexpr QLatin1String suffixDisabled("-d");
+constexpr QLatin1String suffixPressed("-a");
 
 } // namespace
 
@@ -67,20 +59,26 @@ QFont BMStyle::font(int role)
     }
 }
 
+QPixmap BMStyle::pixmap(const QString& name)
+{
+    PixmapManager* manager = PixmapManager::instance(1);
+    return manager ? *manager->pixmap(name, true) : QPixmap();
+}
+
 QIcon BMStyle::icon(const QString& pixmapName, QSize* size)
 {
     QIcon result;
-    const QPixmap normal = receiptPixmap(pixmapName);
+    const QPixmap normal = pixmap(pixmapName);
     result.addPixmap(normal, QIcon::Normal, QIcon::Off);
     if (size)
         *size = normal.isNull() ? QSize() : normal.deviceIndependentSize().toSize();
-    const QPixmap selected = receiptPixmap(pixmapName + suffixPressed);
+    const QPixmap selected = pixmap(pixmapName + suffixPressed);
     if (!selected.isNull())
         result.addPixmap(selected, QIcon::Selected, QIcon::Off);
-    const QPixmap active = receiptPixmap(pixmapName + suffixHover);
+    const QPixmap active = pixmap(pixmapName + suffixHover);
     if (!active.isNull())
         result.addPixmap(active, QIcon::Active, QIcon::Off);
-    const QPixmap disabled = receiptPixmap(pixmapName + suffixDisabled);
+    const QPixmap disabled = pixmap(pixmapName + suffixDisabled);
     if (!disabled.isNull())
         result.addPixmap(disabled, QIcon::Disabled, QIcon::Off);
     return result;

@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QIcon>
+#include <QPixmap>
 #include <QProxyStyle>
 #include <QSize>
 #include <QString>
@@ -37,6 +38,8 @@ public:
 
     // Role 0 titles and captions, 3 small buttons, every other role body text.
     static QFont font(int role);
+    // The pixmap of the name from pixmap manager 1, scaled; a null pixmap without that manager.
+    static QPixmap pixmap(const QString& name);
     // The pixmap of the name (pixmap manager 1, scaled) with its "-a", "-h" and "-d" variants as the
     // selected, active and disabled modes; size receives the pixmap's size.
     static QIcon icon(const QString& pixmapName, QSize* size = nullptr);

@@ -35,12 +35,6 @@ namespace {
 
 constexpr int RemoveRole = Qt::UserRole + 4;
 
-QPixmap receiptPixmap(const QString& name)
-{
-    PixmapManager* pixmaps = PixmapManager::instance(1);
-    return pixmaps ? *pixmaps->pixmap(name, true) : QPixmap();
-}
-
 QListView* makeList(const QString& name, QWidget* parent)
 {
     auto* list = new QListView(parent);
@@ -65,10 +59,10 @@ DetailPageBeleg::DetailPageBeleg(QWidget* parent, BelegManager* manager)
 {
     setupUi();
 
-    const QPixmap euro = receiptPixmap(QStringLiteral("euro"));
+    const QPixmap euro = BMStyle::pixmap(QStringLiteral("euro"));
     m_amount->addAction(QIcon(euro), QLineEdit::TrailingPosition);
     m_calculated->addAction(QIcon(euro), QLineEdit::TrailingPosition);
-    m_vat->lineEdit()->addAction(QIcon(receiptPixmap(QStringLiteral("prozent"))), QLineEdit::TrailingPosition);
+    m_vat->lineEdit()->addAction(QIcon(BMStyle::pixmap(QStringLiteral("prozent"))), QLineEdit::TrailingPosition);
     m_amount->setAlignment(Qt::AlignRight);
     m_calculated->setAlignment(Qt::AlignRight);
     m_vat->lineEdit()->setAlignment(Qt::AlignRight);

@@ -1,18 +1,11 @@
 #include "linkcolumndelegate.h"
 
+#include "bmstyle.h"
 #include "pixmapmanager.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointingDevice>
-
-namespace {
-QPixmap receiptPixmap(const QString& name)
-{
-    PixmapManager* manager = PixmapManager::instance(1);
-    return manager ? *manager->pixmap(name, true) : QPixmap();
-}
-} // namespace
 
 LinkColumnDelegate::LinkColumnDelegate(QObject* parent)
     : QStyledItemDelegate(parent)
@@ -34,7 +27,7 @@ void LinkColumnDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     painter->save();
     if (initialised.state.testFlag(QStyle::State_Selected))
         painter->fillRect(initialised.rect, initialised.palette.highlight());
-    const QPixmap pixmap = receiptPixmap(pixmapName(initialised));
+    const QPixmap pixmap = BMStyle::pixmap(pixmapName(initialised));
     if (!pixmap.isNull()) {
         QRect target(QPoint(), pixmap.deviceIndependentSize().toSize());
         target.moveCenter(initialised.rect.center());

@@ -15,7 +15,7 @@ public:
 signals:
     void buttonClicked(const QString& mode);
 
-private slots:
+private Q_SLOTS:
     void onButtonClicked();
 
 private:

@@ -48,7 +48,7 @@ signals:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private slots:
+private Q_SLOTS:
     void buttonToggled();
     void buttonClicked();
 

@@ -33,7 +33,7 @@ public:
     int headersHeight() const;
     int maximumItemWidth(bool useMinimum) const;
 
-public slots:
+public Q_SLOTS:
     void swapCompleted();
 
 private:

@@ -12,7 +12,7 @@ class Dialog : public CustomFrameDialog
 public:
     explicit Dialog(QWidget* parent = nullptr, bool resizable = false, bool closeButton = true);
 
-public slots:
+public Q_SLOTS:
     // Calls the virtual reject, so subclasses decide what quitting means for them.
     virtual void onAboutToQuit();
 

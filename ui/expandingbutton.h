@@ -29,7 +29,7 @@ public:
 protected:
     void changeEvent(QEvent* event) override;
 
-private slots:
+private Q_SLOTS:
     void toggled(bool on);
     void toggleCompleted();
 

@@ -28,7 +28,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-private slots:
+private Q_SLOTS:
     void goInvisible();
     void goVisible();
     void stateChangeComplete();

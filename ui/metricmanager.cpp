@@ -279,3 +279,8 @@ int MetricManager::semanticHeight(const QString& name, bool scaled) const
     const int height = m_semanticSizes.value(sizeKey(name), QSize()).height();
     return scaled ? scale(height) : height;
 }
+
+int scaledLength(int length)
+{
+    return MetricManager::instance()->scale(length);
+}

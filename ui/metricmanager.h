@@ -92,3 +92,6 @@ private:
     // Keys are case-folded: names are compared without regard to case.
     QMap<QString, QSize> m_semanticSizes;
 };
+
+// One design length in screen pixels through the one manager: MetricManager::instance()->scale(length).
+int scaledLength(int length);

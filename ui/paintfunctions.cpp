@@ -191,13 +191,33 @@ QPair<QString, QString> splitAmount(qint64 cents, const QString& positiveTemplat
     return { euroText, centText };
 }
 
-void drawAmountLeftAligned(QPainter* painter, const QRect& rect, qint64 cents, const QString& positiveTemplate,
-    const QString& negativeTemplate)
+namespace {
+
+// What both amount drawings start from: the paint scale, the euro and cent font sizes and the texts.
+struct AmountLayout
+{
+    double scale;
+    int bigSize;
+    int smallSize;
+    QString euroText;
+    QString centText;
+};
+
+AmountLayout amountLayout(qint64 cents, const QString& positiveTemplate, const QString& negativeTemplate)
 {
     const double scale = paintScale();
     const int bigSize = truncated(30.0 * scale);
-    const int smallSize = truncated(bigSize / 1.5);
     const auto [euroText, centText] = splitAmount(cents, positiveTemplate, negativeTemplate);
+    return { scale, bigSize, truncated(bigSize / 1.5), euroText, centText };
+}
+
+} // namespace
+
+void drawAmountLeftAligned(QPainter* painter, const QRect& rect, qint64 cents, const QString& positiveTemplate,
+    const QString& negativeTemplate)
+{
+    const auto [scale, bigSize, smallSize, euroText, centText]
+        = amountLayout(cents, positiveTemplate, negativeTemplate);
 
     painter->save();
     const QFont baseFont = painter->font();
@@ -227,10 +247,8 @@ void drawAmountLeftAligned(QPainter* painter, const QRect& rect, qint64 cents, c
 void drawAmountRightAligned(QPainter* painter, const QRect& rect, qint64 cents, const QString& positiveTemplate,
     const QString& negativeTemplate)
 {
-    const double scale = paintScale();
-    const int bigSize = truncated(30.0 * scale);
-    const int smallSize = truncated(bigSize / 1.5);
-    const auto [euroText, centText] = splitAmount(cents, positiveTemplate, negativeTemplate);
+    const auto [scale, bigSize, smallSize, euroText, centText]
+        = amountLayout(cents, positiveTemplate, negativeTemplate);
 
     painter->save();
     const QFont baseFont = painter->font();

@@ -2,9 +2,8 @@
 
 #include "hoverbutton.h"
 #include "metricmanager.h"
-#include "pixmapmanager.h"
+#include "progresscontent.h"
 
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -26,31 +25,22 @@ ProgressDlg::ProgressDlg(
     const int margin = metrics->scale(9);
     mainLayout->setContentsMargins(margin, margin, margin, margin);
 
+    const ProgressContent content = ProgressContent::make(message, logoName, cancelButton);
     auto* messageRow = new QHBoxLayout;
-    auto* logo = new QLabel;
-    logo->setObjectName(QStringLiteral("logo"));
-    if (PixmapManager* pixmaps = PixmapManager::instance(0))
-        logo->setPixmap(*pixmaps->pixmap(logoName, true));
-    messageRow->addWidget(logo, 0);
-    m_message = new QLabel(message);
-    m_message->setObjectName(QStringLiteral("m_message"));
+    messageRow->addWidget(content.logo, 0);
+    m_message = content.message;
     messageRow->addWidget(m_message, 0);
     mainLayout->addLayout(messageRow);
 
-    m_progressBar = new QProgressBar;
-    m_progressBar->setObjectName(QStringLiteral("m_progressBar"));
-    m_progressBar->setTextVisible(false);
+    m_progressBar = content.progressBar;
     mainLayout->addWidget(m_progressBar);
 
-    if (!cancelButton)
+    if (!content.cancel)
         return;
     auto* buttonRow = new QHBoxLayout;
     buttonRow->addItem(new QSpacerItem(1, 1, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    auto* cancel = new HoverButton(QStringLiteral("&Abbrechen"));
-    cancel->setAutoDefault(false);
-    cancel->setFocusPolicy(Qt::ClickFocus);
-    connect(cancel, &QAbstractButton::clicked, this, &ProgressDlg::reject);
-    buttonRow->addWidget(cancel);
+    connect(content.cancel, &QAbstractButton::clicked, this, &ProgressDlg::reject);
+    buttonRow->addWidget(content.cancel);
     mainLayout->addLayout(buttonRow);
 }
 
@@ -71,8 +61,7 @@ void ProgressDlg::step()
 
 void ProgressDlg::setProgress(int val)
 {
-    m_progressBar->setValue(val);
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    ProgressContent::setProgress(m_progressBar, val);
 }
 
 void ProgressDlg::setMessage(const QString& msg)

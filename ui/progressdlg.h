@@ -23,7 +23,7 @@ public:
 signals:
     void cancelRequested();
 
-public slots:
+public Q_SLOTS:
     // One step forward; at the end of the range the bar jumps back to the middle.
     void step();
     // Sets the value and delivers pending events, so a long loop stays responsive.

@@ -3,9 +3,8 @@
 #include "applicationcolorscheme.h"
 #include "hoverbutton.h"
 #include "metricmanager.h"
-#include "pixmapmanager.h"
+#include "progresscontent.h"
 
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -40,41 +39,32 @@ ProgressOverlay::ProgressOverlay(
     mainLayout->setContentsMargins(margin, margin, margin, margin);
     mainLayout->addSpacing(metrics->scale(20));
 
-    auto* logo = new QLabel;
-    logo->setObjectName(QStringLiteral("logo"));
-    if (PixmapManager* pixmaps = PixmapManager::instance(0))
-        logo->setPixmap(*pixmaps->pixmap(logoName, true));
-    mainLayout->addWidget(logo, 0, Qt::AlignCenter);
+    const ProgressContent content = ProgressContent::make(message, logoName, cancelButton);
+    mainLayout->addWidget(content.logo, 0, Qt::AlignCenter);
     mainLayout->addStretch(2);
 
-    m_message = new QLabel(message);
-    m_message->setObjectName(QStringLiteral("m_message"));
+    m_message = content.message;
     m_message->setWordWrap(true);
     m_message->setAlignment(Qt::AlignCenter);
     mainLayout->addWidget(m_message, 1);
 
     auto* progressRow = new QHBoxLayout;
     progressRow->addItem(expandingSpacer());
-    m_progressBar = new QProgressBar;
-    m_progressBar->setObjectName(QStringLiteral("m_progressBar"));
-    m_progressBar->setTextVisible(false);
+    m_progressBar = content.progressBar;
     m_progressBar->setFixedHeight(metrics->scale(8));
     progressRow->addWidget(m_progressBar);
     progressRow->addItem(expandingSpacer());
     mainLayout->addLayout(progressRow, 1);
     mainLayout->addStretch(2);
 
-    if (!cancelButton)
+    if (!content.cancel)
         return;
     auto* buttonRow = new QHBoxLayout;
     buttonRow->addItem(expandingSpacer());
-    auto* cancel = new HoverButton(QStringLiteral("&Abbrechen"));
-    cancel->setType(1);
-    cancel->setFocusPolicy(Qt::ClickFocus);
-    colors->applyColorSet(cancel, QStringLiteral("SecondaryButton"));
-    cancel->setAutoDefault(false);
-    connect(cancel, &QAbstractButton::clicked, this, &ProgressOverlay::reject);
-    buttonRow->addWidget(cancel);
+    content.cancel->setType(1);
+    colors->applyColorSet(content.cancel, QStringLiteral("SecondaryButton"));
+    connect(content.cancel, &QAbstractButton::clicked, this, &ProgressOverlay::reject);
+    buttonRow->addWidget(content.cancel);
     mainLayout->addLayout(buttonRow, 0);
 }
 
@@ -85,8 +75,7 @@ void ProgressOverlay::setRange(int minimum, int maximum)
 
 void ProgressOverlay::setProgress(int val)
 {
-    m_progressBar->setValue(val);
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    ProgressContent::setProgress(m_progressBar, val);
 }
 
 void ProgressOverlay::setMessage(const QString& msg)

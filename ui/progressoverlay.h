@@ -23,7 +23,7 @@ public:
 signals:
     void cancelRequested();
 
-public slots:
+public Q_SLOTS:
     // Sets the value and delivers pending events, so a long loop stays responsive.
     void setProgress(int val);
     void setMessage(const QString& msg);

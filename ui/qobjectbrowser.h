@@ -36,7 +36,7 @@ public:
     QCompleter* nameCompleter() const { return m_nameCompleter; }
     bool isAutoUpdating() const;
 
-public slots:
+public Q_SLOTS:
     void onCurrentItemChanged();
     void onObjectChanged(QObject* obj);
     void onUpdate();

@@ -47,7 +47,7 @@ public:
 signals:
     void objectChanged(QObject* obj);
 
-public slots:
+public Q_SLOTS:
     void onSignalTriggered(int signalNumber);
     void onUpdateChildren();
     void onUpdateProperties();

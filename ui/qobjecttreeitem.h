@@ -32,7 +32,7 @@ public:
     // The text for column 0, nothing for other columns.
     QVariant data(int column) const;
 
-public slots:
+public Q_SLOTS:
     void onObjectDestroyed();
 
 private:

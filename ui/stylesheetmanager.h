@@ -42,7 +42,7 @@ public:
 signals:
     void stylesheetChanged();
 
-public slots:
+public Q_SLOTS:
     void clearRenderCache();
 
 private:

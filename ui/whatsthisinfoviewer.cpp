@@ -19,19 +19,14 @@ QColor bubbleColor()
     return QColor(72, 139, 73);
 }
 
-int scaled(int value)
-{
-    return MetricManager::instance()->scale(value);
-}
-
 } // namespace
 
 WhatsThisInfoViewer::WhatsThisInfoViewer(
     const QString& text, QWidget* anchor, QWidget* parent, const QPixmap& closePixmap)
     : QWidget(parent)
     , m_anchor(anchor)
-    , m_horizontalOffset(scaled(10))
-    , m_verticalOffset(scaled(5))
+    , m_horizontalOffset(scaledLength(10))
+    , m_verticalOffset(scaledLength(5))
 {
     setAttribute(Qt::WA_DeleteOnClose);
 
@@ -46,17 +41,17 @@ WhatsThisInfoViewer::WhatsThisInfoViewer(
     mainLayout->setContentsMargins(0, 0, 0, 0);
     mainLayout->setSpacing(0);
     auto* topGap = new QWidget;
-    topGap->setFixedHeight(scaled(8));
+    topGap->setFixedHeight(scaledLength(8));
     mainLayout->addWidget(topGap);
 
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     auto* label = new QLabel;
-    label->setIndent(scaled(10));
+    label->setIndent(scaledLength(10));
     label->setText(text);
     label->setAutoFillBackground(true);
-    label->setContentsMargins(scaled(10), scaled(10), scaled(10), scaled(10));
+    label->setContentsMargins(scaledLength(10), scaledLength(10), scaledLength(10), scaledLength(10));
     QFont font = label->font();
     font.setFamily(QStringLiteral("Fira Sans"));
     font.setPointSize(12);
@@ -65,7 +60,7 @@ WhatsThisInfoViewer::WhatsThisInfoViewer(
     row->addWidget(label);
 
     m_closeArea = new QWidget;
-    m_closeArea->setFixedWidth(scaled(20));
+    m_closeArea->setFixedWidth(scaledLength(20));
     m_closeArea->setContentsMargins(0, 0, 0, 0);
     m_closeArea->setAutoFillBackground(true);
     m_closeArea->setPalette(bubblePalette);
@@ -88,12 +83,12 @@ WhatsThisInfoViewer::WhatsThisInfoViewer(
     mainLayout->addLayout(row);
 
     auto* bottomGap = new QWidget;
-    bottomGap->setFixedHeight(scaled(8));
+    bottomGap->setFixedHeight(scaledLength(8));
     mainLayout->addWidget(bottomGap);
 
     const QSize labelSize = label->sizeHint();
-    resize(2 * scaled(10) + m_closeArea->width() + labelSize.width(),
-        2 * scaled(10) + bottomGap->height() + topGap->height() + labelSize.height());
+    resize(2 * scaledLength(10) + m_closeArea->width() + labelSize.width(),
+        2 * scaledLength(10) + bottomGap->height() + topGap->height() + labelSize.height());
 
     auto* shadow = new QGraphicsDropShadowEffect(this);
     shadow->setBlurRadius(40);
@@ -131,7 +126,7 @@ void WhatsThisInfoViewer::paintEvent(QPaintEvent* event)
     if (!where.fitsRight)
         arrow.moveLeft(width() - arrow.width());
     if (!where.fitsBelow)
-        arrow.translate(0, height() - 2 * scaled(8));
+        arrow.translate(0, height() - 2 * scaledLength(8));
 
     QPainterPath triangle;
     if (where.fitsBelow) {

@@ -12,7 +12,7 @@ class WindowBlockedShadow : public QLabel
 public:
     explicit WindowBlockedShadow(QWidget* window);
 
-public slots:
+public Q_SLOTS:
     void showBlockWidget();
     void hideBlockWidget();
 

@@ -7,7 +7,7 @@ class TestWebAddress : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void isWebAddress_data();
     void isWebAddress();
     void isSecureEndpoint_data();

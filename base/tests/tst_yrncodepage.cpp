@@ -13,7 +13,7 @@ class TestYrnCodePage : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void standInDecodesEveryByteLikeTheTable();
     void standInEncodesEveryCharacterOfTheTable();
     void standInReplacesOtherCharacters();

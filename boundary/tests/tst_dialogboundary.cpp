@@ -1,6 +1,7 @@
 // ctest-labels: widget
 #include "folio.h"
 #include "inkwell.h"
+#include "modaldialog.h"
 #include "printerdlginterface.h"
 #include "printersettingsinterface.h"
 #include "standindatafileinfo.h"
@@ -52,22 +53,6 @@ public:
     }
 };
 
-// Runs the action on the next modal dialog of type T, polling from the event loop of that dialog.
-template<typename T> void whenDialogOpens(std::function<void(T*)> action)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, action] {
-        auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        action(dialog);
-    });
-    timer->start();
-}
-
 const std::string taxCaseFilter = "Steuerf\xe4lle (*.vlm)|*.vlm||";
 
 } // namespace
@@ -78,7 +63,7 @@ class TestDialogBoundary : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void inkwellPrintEntry();
     void inkwellSelectPrinter();
     void folioPreviewReadsThroughTheHostsObject();
@@ -100,7 +85,7 @@ void TestDialogBoundary::inkwellSelectPrinter()
     SilentDialogInterface dialogInterface;
     QWidget owner;
     bool shown = false;
-    whenDialogOpens<QPrintDialog>([&](QPrintDialog* dialog) {
+    whenModal<QPrintDialog>([&](QPrintDialog* dialog) {
         shown = true;
         dialog->reject();
     });
@@ -120,7 +105,7 @@ void TestDialogBoundary::folioPreviewReadsThroughTheHostsObject()
 
     RecordingDataFileInfo info;
     bool previewRead = false;
-    whenDialogOpens<QFileDialog>([&](QFileDialog* dialog) {
+    whenModal<QFileDialog>([&](QFileDialog* dialog) {
         dialog->selectFile(path);
         emit dialog->currentChanged(path);
         // The worker reads the file for the preview; the dialog closes once it did, or gives up.

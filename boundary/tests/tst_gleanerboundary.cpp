@@ -16,7 +16,7 @@ class TestGleanerBoundary : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void importWritesIntoTheHostsTree();
     void dryRunLeavesTheHostsTreeAlone();
 

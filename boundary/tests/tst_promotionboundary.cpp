@@ -14,7 +14,7 @@ class TestPromotionBoundary : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void libraryReadsTheHostsProgramFolder();
 };
 

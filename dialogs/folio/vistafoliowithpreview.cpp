@@ -110,7 +110,10 @@ void VistaFolioWithPreview::onFileInfoReady(std::unique_ptr<DataFileSummary> rec
     try {
         if (record->path == m_currentPath)
             updatePreviewControls(record.get());
-    } catch (...) { }
+    } catch (...) {
+        // Only building the texts can throw (out of memory). The preview then stays as it was: an
+        // exception must not leave this slot into Qt's event loop, and the dialog works without it.
+    }
 }
 
 void VistaFolioWithPreview::updatePreviewControls(const DataFileSummary* record)

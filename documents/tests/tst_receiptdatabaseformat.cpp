@@ -1,3 +1,4 @@
+#include "queryrows.h"
 #include "storagemanagersqlite.h"
 #include "testsandbox.h"
 
@@ -56,17 +57,8 @@ QStringList TestReceiptDatabaseFormat::rows(const QString& statement) const
     {
         QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
         database.setDatabaseName(m_sandbox->filePath(QStringLiteral("data/") + databaseName));
-        if (database.open()) {
-            QSqlQuery query(database);
-            if (!query.exec(statement))
-                result << QStringLiteral("error: ") + query.lastError().text();
-            while (query.next()) {
-                QStringList columns;
-                for (int column = 0; column < query.record().count(); ++column)
-                    columns << (query.value(column).isNull() ? QStringLiteral("NULL") : query.value(column).toString());
-                result << columns.join(QLatin1Char('|'));
-            }
-        }
+        if (database.open())
+            result = queryRows(database, statement);
         database.close();
     }
     QSqlDatabase::removeDatabase(connection);

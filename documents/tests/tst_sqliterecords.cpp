@@ -5,6 +5,7 @@
 #include "dcdocperson.h"
 #include "dcdocsteuerfall.h"
 #include "dclinktarget.h"
+#include "queryrows.h"
 #include "sqlitedcdocbeleg.h"
 #include "sqliteinfolink.h"
 #include "sqlitelink.h"
@@ -25,22 +26,10 @@ namespace {
 
 const QString databaseName = QStringLiteral("BelegManager.db4");
 
-// The rows of a query on the storage's own connection, each row's columns joined by "|".
+// The rows of a query on the storage's own connection.
 QStringList rows(StorageManagerSQLite& storage, const QString& statement)
 {
-    QStringList result;
-    QSqlQuery query(storage.database());
-    if (!query.exec(statement))
-        return { QStringLiteral("error") };
-    while (query.next()) {
-        QStringList columns;
-        for (int column = 0; column < query.record().count(); ++column) {
-            const QVariant value = query.value(column);
-            columns.append(value.isNull() ? QStringLiteral("NULL") : value.toString());
-        }
-        result.append(columns.join(QLatin1Char('|')));
-    }
-    return result;
+    return queryRows(storage.database(), statement);
 }
 
 QString value(StorageManagerSQLite& storage, const QString& statement)

@@ -1,4 +1,5 @@
 #include "dcdocument.h"
+#include "queryrows.h"
 #include "storagemanagersqlite.h"
 #include "testsandbox.h"
 
@@ -50,23 +51,7 @@ public:
         }
         return true;
     }
-    // The rows of a query, each row's columns joined by "|" (NULL as "NULL").
-    QStringList rows(const QString& statement)
-    {
-        QStringList result;
-        QSqlQuery query(QSqlDatabase::database(m_name, false));
-        if (!query.exec(statement))
-            return { QStringLiteral("error: ") + query.lastError().text() };
-        while (query.next()) {
-            QStringList columns;
-            for (int column = 0; column < query.record().count(); ++column) {
-                const QVariant value = query.value(column);
-                columns.append(value.isNull() ? QStringLiteral("NULL") : value.toString());
-            }
-            result.append(columns.join(QLatin1Char('|')));
-        }
-        return result;
-    }
+    QStringList rows(const QString& statement) { return queryRows(QSqlDatabase::database(m_name, false), statement); }
     QString value(const QString& statement)
     {
         const QStringList all = rows(statement);

@@ -154,8 +154,8 @@ void TestFinoraCenterStartup::missingTranslationIsReportedAndStartGoesOn()
 void TestFinoraCenterStartup::loadsGermanQtTranslation()
 {
     const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-    if (!QFile::exists(folder + QStringLiteral("/qt_de.qm")))
-        QSKIP("qt_de.qm is not installed (package qt6-translations-l10n)");
+    QVERIFY2(QFile::exists(folder + QStringLiteral("/qt_de.qm")),
+        "qt_de.qm is not installed (package qt6-translations-l10n, scripts/setup installs it)");
     MessageBoxAnswerer answerer;
     QVERIFY(FinoraCenterStartup::installQtTranslator(QCoreApplication::instance(), folder));
     QCOMPARE(answerer.count(), 0);

@@ -477,15 +477,12 @@ void TestFinoraCenterTaxFiles::refreshRequestedDuringRenameRunsOnceAfterwards()
     makeWindow();
     ActivationSwallower swallower;
     m_window->installEventFilter(&swallower);
-    // The window refreshes on its own for a while after its start (a deferred storage step); the
-    // count starts once a whole second has passed without one.
+    // The window refreshes on its own for a while after its start (a deferred storage step, an
+    // activation before the swallower was in place); the count starts once no refresh has begun for
+    // a whole second. Each refresh that begins ends the wait for it at once.
     QSignalSpy startRefreshes(m_window->directoryTaxFileManager(), &TaxFileManager::beginRefresh);
-    for (int round = 0; round < 20; ++round) {
-        startRefreshes.clear();
-        QTest::qWait(1000);
-        if (startRefreshes.isEmpty() && !m_window->directoryTaxFileManager()->isRefreshing())
-            break;
-    }
+    for (int round = 0; round < 20 && startRefreshes.wait(1000); ++round) { }
+    QTRY_VERIFY(!m_window->directoryTaxFileManager()->isRefreshing());
     QSignalSpy refreshes(m_window->directoryTaxFileManager(), &TaxFileManager::beginRefresh);
     ModalAnswerer answerer;
     FinoraCenter* window = m_window.get();

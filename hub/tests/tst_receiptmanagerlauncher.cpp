@@ -1,10 +1,12 @@
 // ctest-labels: widget
-#include "../../receipts/tests/receiptsfixture.h"
 #include "bmdetailview.h"
 #include "bmmainwindow.h"
 #include "dcdocconverterjson.h"
 #include "detailpage.h"
+#include "modaldialog.h"
+#include "receiptdocuments.h"
 #include "receiptmanagerlauncher.h"
+#include "receiptstestenvironment.h"
 
 #include <QGuiApplication>
 #include <QLineEdit>

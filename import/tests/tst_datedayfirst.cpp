@@ -12,7 +12,7 @@ class TestDateDayFirst : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void firstDateFixesDayFirst();
     void dates_data();
     void dates();

@@ -11,7 +11,7 @@ class TestDateMonthFirst : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void csvLearnsBeforeConverting();
     void laterDates();
     void apostropheYear();

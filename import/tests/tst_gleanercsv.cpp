@@ -11,7 +11,7 @@ class TestGleanerCsv : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase();
     void bankFiles_data();
     void bankFiles();

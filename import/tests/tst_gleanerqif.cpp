@@ -9,7 +9,7 @@ class TestGleanerQif : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void bankRecord();
     void dryRun();
     void stops_data();

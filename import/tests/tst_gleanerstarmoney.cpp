@@ -9,7 +9,7 @@ class TestGleanerStarMoney : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase();
     void realRun();
     void dryRun();

@@ -13,7 +13,7 @@ class TestImportExternData : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void formatList();
     void formatByName_data();
     void formatByName();

@@ -14,7 +14,7 @@ class TestImportParsers : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void emptyRecordSet();
     void raggedRows();
     void headerRow();

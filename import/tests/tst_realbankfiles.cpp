@@ -15,7 +15,7 @@ class TestRealBankFiles : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void dateOrderPerRun();
     void refusedRows();
     void wrongDelimiter();

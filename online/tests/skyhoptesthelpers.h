@@ -16,7 +16,7 @@ namespace SkyhopTest {
 
 inline QString standInPath()
 {
-    return QFileInfo(QCoreApplication::applicationDirPath() + QStringLiteral("/../outside/programs/skyhop_standin"))
+    return QFileInfo(QCoreApplication::applicationDirPath() + QStringLiteral("/../programs/skyhop_standin"))
         .absoluteFilePath();
 }
 

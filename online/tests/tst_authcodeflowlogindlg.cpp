@@ -10,6 +10,7 @@
 #include "startrecorder.h"
 #include "stringcipher.h"
 #include "testsandbox.h"
+#include "webapisettings.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -81,12 +82,7 @@ private:
 
 void TestAuthCodeFlowLoginDlg::initTestCase()
 {
-    DirectorySymbols::setBaseDirectory(m_sandbox.filePath(QStringLiteral("app")));
-    QVERIFY(m_sandbox.writeFile(QStringLiteral("app/VLMKonf.ini"), "[WebAPI]\n"));
-    cSettingsStore::instance().setCacheEnabled(false);
-    QVERIFY(cSettingsStore::instance().init(QStringLiteral("VLMKonf.ini")));
-    DirectorySymbols::setSymbol(QStringLiteral("LOCAL_APPDATA"), m_sandbox.filePath(QStringLiteral("local")));
-    DirectorySymbols::setSymbol(QStringLiteral("COMPANY"), QStringLiteral("Finora"));
+    QVERIFY(setUpWebApiSettings(m_sandbox));
 }
 
 void TestAuthCodeFlowLoginDlg::configureCodeFlow(const LocalAuthServer& server)

@@ -24,7 +24,7 @@ class UrlRecorder : public QObject
 {
     Q_OBJECT
 
-public slots:
+public Q_SLOTS:
     void open(const QUrl& url) { urls.append(url); }
 
 public:

@@ -6,6 +6,7 @@
 #include "finoracredentials.h"
 #include "localauthserver.h"
 #include "testsandbox.h"
+#include "webapisettings.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -64,12 +65,7 @@ private:
 
 void TestElsterVersandServiceWebApi::initTestCase()
 {
-    DirectorySymbols::setBaseDirectory(m_sandbox.filePath(QStringLiteral("app")));
-    QVERIFY(m_sandbox.writeFile(QStringLiteral("app/VLMKonf.ini"), "[WebAPI]\n"));
-    cSettingsStore::instance().setCacheEnabled(false);
-    QVERIFY(cSettingsStore::instance().init(QStringLiteral("VLMKonf.ini")));
-    DirectorySymbols::setSymbol(QStringLiteral("LOCAL_APPDATA"), m_sandbox.filePath(QStringLiteral("local")));
-    DirectorySymbols::setSymbol(QStringLiteral("COMPANY"), QStringLiteral("Finora"));
+    QVERIFY(setUpWebApiSettings(m_sandbox));
 }
 
 void TestElsterVersandServiceWebApi::init()

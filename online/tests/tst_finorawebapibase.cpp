@@ -9,6 +9,7 @@
 #include "stringcipher.h"
 #include "testsandbox.h"
 #include "webaddress.h"
+#include "webapisettings.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -119,12 +120,7 @@ private:
 
 void TestFinoraWebApiBase::initTestCase()
 {
-    DirectorySymbols::setBaseDirectory(m_sandbox.filePath(QStringLiteral("app")));
-    QVERIFY(m_sandbox.writeFile(QStringLiteral("app/VLMKonf.ini"), "[WebAPI]\n"));
-    cSettingsStore::instance().setCacheEnabled(false);
-    QVERIFY(cSettingsStore::instance().init(QStringLiteral("VLMKonf.ini")));
-    DirectorySymbols::setSymbol(QStringLiteral("LOCAL_APPDATA"), m_sandbox.filePath(QStringLiteral("local")));
-    DirectorySymbols::setSymbol(QStringLiteral("COMPANY"), QStringLiteral("Finora"));
+    QVERIFY(setUpWebApiSettings(m_sandbox));
     QVERIFY(cConfiguration::instance().setString(
         QStringLiteral("Passphrases"), QStringLiteral("WebApi"), QStringLiteral("test pass phrase")));
 }

@@ -46,7 +46,7 @@ private:
 
     QString target(const QString& name) const { return m_sandbox->filePath(QStringLiteral("downloads/") + name); }
 
-private slots:
+private Q_SLOTS:
     void init()
     {
         m_sandbox = std::make_unique<TestSandbox>();

@@ -59,7 +59,7 @@ private:
 
     QString informationPath() const { return m_sandbox->filePath(QStringLiteral("common/info.ini")); }
 
-private slots:
+private Q_SLOTS:
     void init()
     {
         m_sandbox = std::make_unique<TestSandbox>();

@@ -46,7 +46,7 @@ private:
         return cConfiguration::instance().getLong(QStringLiteral("Start"), QStringLiteral("VersionCheckEvery"), -1);
     }
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         m_sandbox = std::make_unique<TestSandbox>();

@@ -28,7 +28,7 @@ private:
     QString settingsPath() const { return m_sandbox->filePath(QStringLiteral("program/UpdateSettings.ini")); }
     QString statisticsPath() const { return m_sandbox->filePath(QStringLiteral("common/statistics.ini")); }
 
-private slots:
+private Q_SLOTS:
     void init()
     {
         m_sandbox = std::make_unique<TestSandbox>();

@@ -48,7 +48,7 @@ private:
             .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         m_configurationSandbox = std::make_unique<TestSandbox>();

@@ -39,7 +39,7 @@ class TestVLMThread : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void emptyRegistry()
     {
         VLMThreadManager* manager = VLMThreadManager::instance();

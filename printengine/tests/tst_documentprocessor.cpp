@@ -46,7 +46,7 @@ class TestDocumentProcessor : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase();
     void secondPartFails();
     void noParts();

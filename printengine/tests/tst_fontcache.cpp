@@ -8,7 +8,7 @@ class TestFontCache : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void keys();
     void sharedEntries();
     void fittedPixelSize();

@@ -13,7 +13,7 @@ class TestFormularCropRects : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase();
     void keysAndFallbacks_data();
     void keysAndFallbacks();
@@ -101,8 +101,7 @@ void TestFormularCropRects::overrideAndRoundTrip()
 
 void TestFormularCropRects::pdfPixmaps()
 {
-    if (!m_hasPdf)
-        QSKIP("No image-format plug-in for PDF");
+    QVERIFY2(m_hasPdf, "No image-format plug-in for PDF: the build makes it (target pdfplugin)");
     const QString path = writePdf(QRect(100, 200, 200, 200));
     QPixmap pixmap;
     QVERIFY(qiv_pdf2Pixmap(path, pixmap, 2.0, 1, QRect()));
@@ -142,8 +141,7 @@ void TestFormularCropRects::computedCropRect()
 {
     FormularCropRects cropRects(m_directory.path());
     QVERIFY(cropRects.computeCropRect(m_directory.filePath(QStringLiteral("fehlt.pdf"))).isNull());
-    if (!m_hasPdf)
-        QSKIP("No image-format plug-in for PDF");
+    QVERIFY2(m_hasPdf, "No image-format plug-in for PDF: the build makes it (target pdfplugin)");
     const QRect rect = cropRects.computeCropRect(writePdf(QRect(100, 200, 200, 200)));
     // One pixel per point, scaled to layout units; edges may be one pixel off by anti-aliasing.
     QVERIFY2(std::abs(rect.left() - 3528) <= 36 && std::abs(rect.top() - 7056) <= 36,

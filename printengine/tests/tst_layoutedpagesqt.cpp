@@ -33,7 +33,7 @@ class TestLayoutedPagesQt : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void pagesAppendAndRange();
     void itemKinds();
     void styles_data();

@@ -41,7 +41,7 @@ class UrlRecorder : public QObject
 public:
     QList<QUrl> opened;
 
-public slots:
+public Q_SLOTS:
     void open(const QUrl& url) { opened.append(url); }
 };
 
@@ -83,7 +83,7 @@ class TestPageItem : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
     void sheetAndShadow();

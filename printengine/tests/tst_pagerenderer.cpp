@@ -67,7 +67,7 @@ class TestPageRenderer : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
     void pagesAndLookups();

@@ -23,7 +23,7 @@ class HoverReceiver : public QObject
 public:
     QString received;
     uint64_t value = 0;
-public slots:
+public Q_SLOTS:
     void onClickHoverItem(const PeQt::PrintEngineHoverEvent& evt)
     {
         received = evt.text();
@@ -38,7 +38,7 @@ class TestPrintRecords : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void renderUnitDefaults();
     void renderUnitEquality_data();
     void renderUnitEquality();

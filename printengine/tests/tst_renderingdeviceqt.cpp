@@ -62,7 +62,7 @@ class TestRenderingDeviceQt : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void constants();
     void pageSizes_data();
     void pageSizes();

@@ -66,7 +66,7 @@ class TestRtfExport : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase();
     void numbers();
     void noPages();
@@ -308,8 +308,7 @@ void TestRtfExport::sampleReadBack()
         QVERIFY(rtf.find("Gewerkschaft M\\'fcller") != std::string::npos);
     }
     const QString reader = QStandardPaths::findExecutable(QStringLiteral("unrtf"));
-    if (reader.isEmpty())
-        QSKIP("unrtf is not installed; the structure was checked above");
+    QVERIFY2(!reader.isEmpty(), "unrtf is not installed (scripts/setup installs it)");
     const QString path = m_directory.filePath(QStringLiteral("liste.rtf"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));

@@ -24,7 +24,7 @@ class TestRtfGenerator : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void emptyDocument();
     void tablesInOrder();
     void formatsWrittenOnChange();

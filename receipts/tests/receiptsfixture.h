@@ -4,6 +4,8 @@
 #include "dcdocbeleg.h"
 #include "dcdocmanager.h"
 #include "dcdocument.h"
+#include "modaldialog.h"
+#include "receiptdocuments.h"
 #include "receiptstestenvironment.h"
 #include "storagemanagersqlite.h"
 
@@ -19,41 +21,10 @@
 #include <functional>
 #include <memory>
 
-// Helpers of the receipt-manager widget tests: a core on a real database in a sandbox folder,
-// documents made through it, fixture files, the database read back with plain SQL, and answers to
-// modal dialogs.
+// Helpers of the receipt-manager widget tests: fixture files and the database read back with plain
+// SQL. The core, its documents and one database value come from receiptdocuments.h, the modal-window
+// watcher from modaldialog.h (both in testsupport).
 namespace ReceiptsFixture {
-
-inline std::unique_ptr<BelegManager> openCore(const QString& folder)
-{
-    QDir().mkpath(folder);
-    auto core = std::make_unique<BelegManager>();
-    int code = -1;
-    StorageManagerSQLite* storage = BelegManager::createStorage(folder, code);
-    if (!storage || core->openDatabase(storage) != 0)
-        return nullptr;
-    return core;
-}
-
-inline DcDocBeleg* addReceipt(BelegManager& core, const QString& name, double amount = 0.0, QDate date = QDate())
-{
-    auto* receipt = static_cast<DcDocBeleg*>(core.docManager()->createDocument(DcDocument::DocTypeBeleg));
-    receipt->initNew();
-    receipt->setName(name);
-    receipt->setAmount(amount);
-    receipt->setBelegDate(date);
-    core.docManager()->addDocument(receipt);
-    return receipt;
-}
-
-inline DcDocument* addDocument(BelegManager& core, int docType, const QString& name)
-{
-    DcDocument* document = core.docManager()->createDocument(docType);
-    document->initNew();
-    document->setName(name);
-    core.docManager()->addDocument(document);
-    return document;
-}
 
 inline DcDocument* byName(BelegManager& core, const QString& name)
 {
@@ -92,25 +63,6 @@ inline bool writeBytes(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-// One value of the database, read with plain SQL on its own connection.
-inline QVariant sqlValue(const QString& databaseFile, const QString& sql)
-{
-    QVariant result;
-    const QString name = QStringLiteral("fixture-%1").arg(quintptr(&result));
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(databaseFile);
-        if (db.open()) {
-            QSqlQuery query(db);
-            if (query.exec(sql) && query.next())
-                result = query.value(0);
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return result;
-}
-
 inline QStringList sqlColumn(const QString& databaseFile, const QString& sql)
 {
     QStringList result;
@@ -131,22 +83,6 @@ inline QStringList sqlColumn(const QString& databaseFile, const QString& sql)
     return result;
 }
 
-// Runs the action on the next modal widget of the given class as soon as it shows. The watcher
-// deletes itself once it ran; one that never runs is the caller's to delete.
-template<typename Dialog> QTimer* whenModal(std::function<void(Dialog*)> action)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, action]() {
-        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        action(dialog);
-    });
-    timer->start();
-    return timer;
-}
+using ::whenModal;
 
 } // namespace ReceiptsFixture

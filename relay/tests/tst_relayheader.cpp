@@ -13,7 +13,7 @@ class TestRelayHeader : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void windowTypesStayApart();
 };
 

@@ -37,7 +37,7 @@ public:
 protected:
     QWebEngineView* createWindow(QWebEnginePage::WebWindowType type) override;
 
-private slots:
+private Q_SLOTS:
     void onLoadFinished(bool ok);
     void showCustomContextMenu(const QPoint& pos);
     void adjustTitle();

@@ -24,7 +24,7 @@ protected:
     QWebEnginePage* createWindow(WebWindowType type) override;
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
 
-private slots:
+private Q_SLOTS:
     void onLoadFinished(bool ok);
     void updatePageSource();
 };

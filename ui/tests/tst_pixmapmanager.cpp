@@ -323,8 +323,8 @@ void TestPixmapManager::rendersHighDpiPixmaps()
 
 void TestPixmapManager::loadsVectorImages()
 {
-    if (!QImageReader::supportedImageFormats().contains("svg"))
-        QSKIP("The SVG image-format plug-in is not installed");
+    QVERIFY2(QImageReader::supportedImageFormats().contains("svg"),
+        "The SVG image-format plug-in is not installed (package qt6-svg-dev, scripts/setup installs it)");
     const QPixmap* pixmap = m_manager->pixmap("vector", false);
     QCOMPARE(pixmap->size(), QSize(32, 32));
     QCOMPARE(pixmap->toImage().pixelColor(16, 16), QColor(0, 255, 0));

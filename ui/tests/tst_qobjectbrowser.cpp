@@ -27,7 +27,7 @@ class Inspectable : public QObject
 public:
     Q_INVOKABLE int answer() const { return 42; }
 
-public slots:
+public Q_SLOTS:
     void reset() { }
 
 signals:
@@ -81,7 +81,7 @@ class TestQObjectBrowser : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void cleanup();
 
     void constructionAndAutoUpdate();

@@ -47,7 +47,7 @@ class TestQObjectTreeModel : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void displayTexts_data();
     void displayTexts();
     void topLevelWidgetsAndChildren();

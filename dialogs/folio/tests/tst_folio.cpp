@@ -1,6 +1,7 @@
 // ctest-labels: widget
 #include "folio.h"
 #include "foliotext.h"
+#include "modaldialog.h"
 #include "scanfilethread.h"
 #include "summaryfixture.h"
 #include "testsandbox.h"
@@ -57,22 +58,6 @@ private:
     QList<QMessageBox::StandardButton> m_answers;
     QTimer m_timer;
 };
-
-// Runs once the next modal file dialog is up.
-template<typename Action> void whenFileDialogOpens(Action action)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, action] {
-        auto* dialog = qobject_cast<ModernFolio*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        action(dialog);
-    });
-    timer->start();
-}
 
 std::string bytes(const QString& text)
 {
@@ -158,7 +143,7 @@ void TestFolio::plainDialogAnswers()
     const QString path
         = writeFile(QStringLiteral("Müller.vlm"), { { QStringLiteral("FileType"), QStringLiteral("Steuerfall") } });
     QString title;
-    whenFileDialogOpens([&](ModernFolio* dialog) {
+    whenModal<ModernFolio>([&](ModernFolio* dialog) {
         title = dialog->windowTitle();
         if (!accept) {
             dialog->reject();
@@ -213,7 +198,7 @@ void TestFolio::previewDialogAddsDefaultExtension()
     QFETCH(bool, preview);
     QFETCH(QString, defaultExtension);
     QFETCH(QString, expectedName);
-    whenFileDialogOpens([](ModernFolio* dialog) {
+    whenModal<ModernFolio>([](ModernFolio* dialog) {
         dialog->selectFile(QStringLiteral("neu"));
         dialog->accept();
     });

@@ -102,7 +102,7 @@ class TestPrintInterface : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void init();
     void badDescriptions_data();
     void badDescriptions();

@@ -13,7 +13,7 @@ class TestStandinFileFormat : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void readsTheStoredFile();
     void writesTheStoredBytes();
 

@@ -12,7 +12,7 @@ class TestYrnNodes : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void displayTexts_data();
     void displayTexts();
     void integerReads();

@@ -86,7 +86,7 @@ class TestQivWebBrowser : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void init();
     void cleanup();
 
