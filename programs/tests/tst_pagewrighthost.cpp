@@ -13,7 +13,7 @@ class TestPagewrightHost : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase();
     void formRoundTrip();
     void printoutAsPngPages();
