@@ -55,15 +55,15 @@ bool BelegManagerFront::init(const QString& overrideDataDir)
             if (QDir().mkpath(directory))
                 settings->setDataDir(directory);
             else
-                BMMessage::show(QStringLiteral("Init Fehler"),
+                BMMessage::show(nullptr, QStringLiteral("Init Fehler"),
                     QStringLiteral("Konnte das Standardverzeichnis nicht anlegen"), BMMessage::Critical);
         } else if (status == BmSettings::DataDirMissing) {
             QDir().mkpath(settings->dataDir());
         }
     } else {
         if (overrideDataDir.isEmpty()) {
-            BMMessage::show(
-                QStringLiteral("Init Fehler"), QStringLiteral("Kein Override Datadir angegeben"), BMMessage::Critical);
+            BMMessage::show(nullptr, QStringLiteral("Init Fehler"), QStringLiteral("Kein Override Datadir angegeben"),
+                BMMessage::Critical);
             return false;
         }
         settings->setOverrideDataDir(overrideDataDir);
@@ -78,7 +78,7 @@ bool BelegManagerFront::init(const QString& overrideDataDir)
     for (int retries = 2; code != 0; --retries) {
         if (retries == 0)
             return false;
-        BMMessage::show(QStringLiteral("Datenbankfehler"),
+        BMMessage::show(nullptr, QStringLiteral("Datenbankfehler"),
             BelegManager::databaseErrorText(code)
                 + QStringLiteral("<br><br>Bitte wählen Sie ein anderes Datenverzeichnis aus."),
             BMMessage::Critical);

@@ -54,7 +54,7 @@ void BMMainWindow::slot_belegNeuEiner()
 {
     DcDocument* receipt = findUntouchedNewReceipt();
     if (receipt) {
-        const int answer = BMMessage::show(QStringLiteral("Neuer Beleg"),
+        const int answer = BMMessage::show(this, QStringLiteral("Neuer Beleg"),
             QStringLiteral("Es wurden bereits neue Belege ohne Daten angelegt<br>(erkennbar an dem *)<br>Möchten Sie "
                            "dennoch einen weiteren Beleg anlegen?"),
             BMMessage::QuestionYesNo);
@@ -113,7 +113,7 @@ void BMMainWindow::importFile(DcDocBeleg* receipt, const QString& path)
     PdfConverter converter;
     const QString pdf = converter.makePdf({ path }, QString());
     if (pdf.isEmpty()) {
-        BMMessage::show(QStringLiteral("Fehler beim Erzeugen des Beleg Dokuments"),
+        BMMessage::show(this, QStringLiteral("Fehler beim Erzeugen des Beleg Dokuments"),
             QStringLiteral("Es ist ein Fehler beim Erzeugen des Beleg Dokuments aufgetreten."), BMMessage::Warning);
         return;
     }
@@ -121,7 +121,8 @@ void BMMainWindow::importFile(DcDocBeleg* receipt, const QString& path)
     receipt->setName(name);
     QString errorText;
     if (!attachImportedPdf(m_core->docManager(), receipt, pdf, name, errorText))
-        BMMessage::show(QStringLiteral("Fehler beim Erzeugen des Beleg Dokuments"), errorText, BMMessage::Warning);
+        BMMessage::show(
+            this, QStringLiteral("Fehler beim Erzeugen des Beleg Dokuments"), errorText, BMMessage::Warning);
 }
 
 void BMMainWindow::setSelectedLinked(bool linked)
@@ -159,7 +160,8 @@ void BMMainWindow::slot_belegLoeschen()
     const QString text = documents.size() == 1
         ? QStringLiteral("Es wurde ein Beleg ausgewählt, möchten Sie diesen wirklich löschen?")
         : QStringLiteral("Es wurden %1 Belege selektiert, möchten Sie diese wirklich löschen?").arg(documents.size());
-    if (BMMessage::show(QStringLiteral("Löschen bestätigen"), text, BMMessage::QuestionYesNo) != BMMessage::Yes)
+    if (BMMessage::show(this, QStringLiteral("Löschen bestätigen"), text, BMMessage::QuestionYesNoNoDefault)
+        != BMMessage::Yes)
         return;
     int first = 0;
     int last = 0;
@@ -183,7 +185,7 @@ void BMMainWindow::slot_belegDrucken()
 {
     const QList<DcDocAsset*> assets = selectedAssets();
     if (assets.isEmpty()) {
-        BMMessage::show(QStringLiteral("Belege drucken"),
+        BMMessage::show(this, QStringLiteral("Belege drucken"),
             QStringLiteral("Die ausgewählten Belege enthalten keine Dokumente.\nDer Druckvorgang wird abgebrochen."),
             BMMessage::Information);
         return;
@@ -207,7 +209,7 @@ void BMMainWindow::slot_belegExportieren()
 {
     const QList<DcDocAsset*> assets = selectedAssets();
     if (assets.isEmpty()) {
-        BMMessage::show(QStringLiteral("Belege exportieren"),
+        BMMessage::show(this, QStringLiteral("Belege exportieren"),
             QStringLiteral("Die ausgewählten Belege enthalten keine Dokumente.\nDer Export wird abgebrochen."),
             BMMessage::Information);
         return;
@@ -227,8 +229,8 @@ void BMMainWindow::slot_help()
     const std::string directory = CrossPlatformApi::applicationDirectory();
     const std::string path = CrossPlatformApi::toNativePath(directory + StringFunctions::toCp1252(file));
     if (!CrossPlatformApi::openFile(path.c_str()))
-        BMMessage::show(
-            QStringLiteral("Fehler"), QStringLiteral("Die Hilfe konnte nicht geöffnet werden"), BMMessage::Warning);
+        BMMessage::show(this, QStringLiteral("Fehler"), QStringLiteral("Die Hilfe konnte nicht geöffnet werden"),
+            BMMessage::Warning);
 }
 
 void BMMainWindow::slot_settings()
