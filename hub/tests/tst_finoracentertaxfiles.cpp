@@ -433,6 +433,7 @@ void TestFinoraCenterTaxFiles::renameRefusesAFileOpenInTheProgram()
         QStringLiteral("Der Steuerfall kann nicht umbenannt werden, da die Datei aktuell ge\u00f6ffnet ist."));
     QCOMPARE(platformBoxes.last().caption, QStringLiteral("Umbenennen nicht m\u00f6glich"));
     QCOMPARE(platformBoxes.last().style, 48u);
+    QCOMPARE(platformBoxes.last().owner.data(), m_window.get());
     QTest::qWait(100);
     QVERIFY(answerer.dialogs().isEmpty());
     QVERIFY(QFileInfo::exists(path(bernd)));
@@ -535,6 +536,11 @@ void TestFinoraCenterTaxFiles::overviewRefusals_data()
     QTest::newRow("folder vanished") << "vanished"
                                      << QStringLiteral("Die \u00dcbersicht der Steuerf\u00e4lle konnte nicht erstellt "
                                                        "werden.");
+    // Written, but no program opens it: the user learns where the file is.
+    QTest::newRow("no program opens it")
+        << "unopened"
+        << QStringLiteral("Die \u00dcbersicht der Steuerf\u00e4lle wurde gespeichert, konnte aber nicht ge\u00f6ffnet "
+                          "werden.<br>Sie finden sie unter:<br>%1");
 }
 
 void TestFinoraCenterTaxFiles::overviewRefusals()
@@ -548,13 +554,24 @@ void TestFinoraCenterTaxFiles::overviewRefusals()
         QTRY_COMPARE(m_window->taxFilesFilterModel()->rowCount(), 2);
         QVERIFY(QDir(m_dataFolder).removeRecursively());
     }
-    StartRecorder recorder;
+    const bool unopened = situation == QLatin1String("unopened");
+    if (unopened)
+        QTRY_COMPARE(m_window->taxFilesFilterModel()->rowCount(), 2);
+    StartRecorder recorder(!unopened);
     ModalAnswerer answerer;
     m_window->onOpenTaxFilesOverviewClicked();
+    if (unopened) {
+        const QStringList written
+            = QDir(m_dataFolder).entryList({ QStringLiteral("Alle Steuerarten (*).html") }, QDir::Files);
+        QCOMPARE(written.size(), 1);
+        message = message.arg(QDir::toNativeSeparators(path(written.first())).toHtmlEscaped());
+    }
     QCOMPARE(answerer.boxCount(), 1);
     QCOMPARE(answerer.lastBox().title, QStringLiteral("\u00dcbersicht der Steuerf\u00e4lle"));
     QCOMPARE(answerer.lastBox().text, message);
-    QCOMPARE(recorder.count(), 0);
+    QCOMPARE(answerer.lastBox().icon, QMessageBox::Information);
+    QCOMPARE(answerer.lastBox().owner.data(), m_window.get());
+    QCOMPARE(recorder.count(), unopened ? 1 : 0);
 }
 
 QTEST_MAIN(TestFinoraCenterTaxFiles)
