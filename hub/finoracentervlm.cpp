@@ -82,9 +82,13 @@ void FinoraCenter::openTaxFile(const QString& taxFileId)
     TaxFile* taxFile = m_currentTaxFileManager->taxFile(taxFileId);
     if (!taxFile)
         return;
-    // A start of the program on this file is under way: the same gesture came in once more.
-    if (isTaxFileStarting(taxFile->path(false)))
-        return;
+    // A start of the program on this file is under way: the same gesture came in once more. Once the
+    // program has published its block, the block answers instead.
+    if (isTaxFileStarting(taxFile->path(false))) {
+        if (!SystemWideInfo(taxFile->path(false)).exists())
+            return;
+        m_taxFilesStarting.remove(taxFile->path(false));
+    }
     if (isTaxFileOpenElsewhere(taxFile->path(false), this))
         return;
     // The question above may have let a refresh run: look the file up again.

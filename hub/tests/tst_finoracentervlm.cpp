@@ -21,6 +21,7 @@
 #include <QRegularExpression>
 #include <QSharedMemory>
 #include <QTest>
+#include <QWindow>
 
 #include <memory>
 
@@ -300,15 +301,20 @@ void TestFinoraCenterVlm::oneGestureStartsTheProgramOnce()
     const QRect item = view->visualRect(index);
     QVERIFY(item.isValid());
 
+    // Through the window system's road, as the user's mouse comes: a double click reaches the view as
+    // press, release, double click and release.
+    QWindow* window = m_window->windowHandle();
+    QVERIFY(window);
     ModalAnswerer answerer;
     if (gesture == QLatin1String("tile")) {
         const TaxFileTileLayout layout = taxFileTileLayout(item, QSize());
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, layout.openButton.center());
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier,
+            view->viewport()->mapTo(m_window.get(), layout.openButton.center()));
     } else {
         const QWidget* column
             = gesture == QLatin1String("name") ? form->m_nameColumWidget : form->m_fileTypeColumnWidget;
         const QPoint point(column->mapToParent(QPoint(0, 0)).x() + column->width() / 2, item.center().y());
-        QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, point);
+        QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier, view->viewport()->mapTo(m_window.get(), point));
     }
     QTRY_VERIFY(SystemWideInfo(path(name)).exists());
     QTRY_VERIFY(!m_window->isTaxFileStarting(path(name)));

@@ -283,7 +283,7 @@ void TestFileImport::duplicateQuestion()
     QCOMPARE(answers.last().icon, CrossPlatformApi::styleIconQuestion);
     QCOMPARE(answers.last().buttons, (QList<int> { CrossPlatformApi::answerYes, CrossPlatformApi::answerNo }));
     QCOMPARE(answers.last().defaultAnswer, 0);
-    QCOMPARE(answers.last().owner.data(), m_page);
+    QCOMPARE(answers.last().owner.data(), static_cast<QObject*>(m_page.get()));
     QVERIFY(second->linkedDocuments(4).isEmpty());
     answers.answerNext(CrossPlatformApi::answerYes);
     m_page->importFile(path(QStringLiteral("Quittung.2024.JPG")));
@@ -321,14 +321,14 @@ void TestFileImport::deleteAndOpen()
     m_page->openExternal();
     QCOMPARE(answers.last().caption, QStringLiteral("Beleg öffnen"));
     QCOMPARE(answers.last().icon, CrossPlatformApi::styleIconCritical);
-    QCOMPARE(answers.last().owner.data(), m_page);
+    QCOMPARE(answers.last().owner.data(), static_cast<QObject*>(m_page.get()));
 
     answers.answerNext(CrossPlatformApi::answerNo);
     m_page->deleteAsset();
     QCOMPARE(answers.last().text, QStringLiteral("Soll die hinterlegte Belegdatei unwiderruflich gelöscht werden?"));
     QCOMPARE(answers.last().buttons, (QList<int> { CrossPlatformApi::answerYes, CrossPlatformApi::answerNo }));
     QCOMPARE(answers.last().defaultAnswer, 0);
-    QCOMPARE(answers.last().owner.data(), m_page);
+    QCOMPARE(answers.last().owner.data(), static_cast<QObject*>(m_page.get()));
     QCOMPARE(asset->deleteState(), 0);
     answers.answerNext(CrossPlatformApi::answerYes);
     m_page->deleteAsset();
