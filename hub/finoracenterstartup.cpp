@@ -74,6 +74,10 @@ std::unique_ptr<QApplication> earlyApplication()
     static char name[] = "FinoraCenter";
     static char* argv[] = { name, nullptr };
     auto application = std::make_unique<QApplication>(argc, argv);
+    // German button texts, as later in the program.
+    auto* translator = new QTranslator(application.get());
+    if (translator->load(QStringLiteral("qt_de.qm"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
     if (platformSet)
         qputenv("QT_QPA_PLATFORM", platform);
     else
