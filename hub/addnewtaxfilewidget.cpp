@@ -26,8 +26,9 @@ const QString& buttonTextPadding()
 const QString& modeButtonStyleSheet()
 {
     static const QString sheet = QStringLiteral(
-        "QPushButton{ height:40px; background: white;font-family: \"Fira Sans\";font-weight: 500;font-size: 16px;color: "
-        "black;text-align: center;line-height: 18px;border: 1px solid transparent;}QPushButton:hover{background: "
+        "QPushButton{ height:40px; background: white;font-family: \"Fira Sans\";font-weight: 500;font-size: "
+        "16px;color: black;text-align: center;line-height: 18px;border: 1px solid transparent;}QPushButton:hover{"
+        "background: "
         "@qivColor('PrimaryButton-bkg-h');color: white;border-radius: 4px;}QPushButton:pressed{ background: "
         "@qivColor('PrimaryButton-bkg-a'); }");
     return sheet;

@@ -9,6 +9,7 @@
 #include "hubinstallationfixture.h"
 #include "inifile.h"
 #include "messageboxanswerer.h"
+#include "metricmanager.h"
 #include "modalanswerer.h"
 #include "newtaxfilenamedialog.h"
 #include "pixmapmanager.h"
@@ -27,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
@@ -120,6 +122,7 @@ private Q_SLOTS:
     void overviewListsEveryFileOfTheFolder();
     void overviewRefusals_data();
     void overviewRefusals();
+    void areaFollowsTheZoomAndKeepsButtonsUnfocused();
 
 private:
     void makeWindow(int storageType = 2);
@@ -572,6 +575,30 @@ void TestFinoraCenterTaxFiles::overviewRefusals()
     QCOMPARE(answerer.lastBox().icon, QMessageBox::Information);
     QCOMPARE(answerer.lastBox().owner.data(), m_window.get());
     QCOMPARE(recorder.count(), unopened ? 1 : 0);
+}
+
+void TestFinoraCenterTaxFiles::areaFollowsTheZoomAndKeepsButtonsUnfocused()
+{
+    MetricManager* metrics = MetricManager::instance();
+    const int zoom = metrics->zoom();
+    metrics->setZoom(150, true);
+    const auto restore = qScopeGuard([this, metrics, zoom] {
+        m_window.reset();
+        metrics->setZoom(zoom, true);
+    });
+    makeWindow();
+    FinoraCenterClass* form = m_window->form();
+    // The column headers of the table are scaled like the rows below them.
+    QCOMPARE(form->m_actionsLabel->maximumWidth(), 120);
+    QCOMPARE(form->m_sendStateLabel->minimumWidth(), 195);
+    // "Filter zurücksetzen" shows its picture beside the text.
+    QVERIFY(!form->m_buttonResetFilter->secondIcon().isNull());
+    // The new-file buttons are built anew for other sizes; they never take the focus either.
+    m_window->applySizes();
+    const QList<QPushButton*> buttons = form->m_addNewTaxFileToCurrentTaxFolderWidget->findChildren<QPushButton*>();
+    QVERIFY(!buttons.isEmpty());
+    for (const QPushButton* button : buttons)
+        QCOMPARE(button->focusPolicy(), Qt::NoFocus);
 }
 
 QTEST_MAIN(TestFinoraCenterTaxFiles)
