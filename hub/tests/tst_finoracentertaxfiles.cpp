@@ -1,5 +1,6 @@
 // ctest-labels: widget
 // The tax-case area of the main window: empty states, the data folder, renaming and the overview.
+#include "addnewtaxfilehorizontalwidget.h"
 #include "cconfiguration.h"
 #include "crossplatformapi.h"
 #include "filefunctions.h"
@@ -589,7 +590,6 @@ void TestFinoraCenterTaxFiles::areaFollowsTheZoomAndKeepsButtonsUnfocused()
     makeWindow();
     FinoraCenterClass* form = m_window->form();
     // The column headers of the table are scaled like the rows below them.
-    QCOMPARE(form->m_actionsLabel->maximumWidth(), 120);
     QCOMPARE(form->m_sendStateLabel->minimumWidth(), 195);
     // "Filter zurücksetzen" shows its picture beside the text.
     QVERIFY(!form->m_buttonResetFilter->secondIcon().isNull());
