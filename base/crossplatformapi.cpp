@@ -121,12 +121,46 @@ int unansweredMessageBoxAnswer(unsigned int style)
     case 1: // OK, Cancel
     case 3: // Yes, No, Cancel
     case 5: // Retry, Cancel
+    case 7: // Yes, Cancel
         return answerCancel;
     case 4: // Yes, No
         return answerNo;
     default:
         return answerOk;
     }
+}
+
+QList<int> messageBoxButtons(unsigned int style)
+{
+    switch (style & 0x0F) {
+    case styleOkCancel:
+        return { answerOk, answerCancel };
+    case styleYesNoCancel:
+        return { answerYes, answerNo, answerCancel };
+    case styleYesNo:
+        return { answerYes, answerNo };
+    case styleRetryCancel:
+        return { answerRetry, answerCancel };
+    case styleYesCancel:
+        return { answerYes, answerCancel };
+    default:
+        return { answerOk };
+    }
+}
+
+unsigned int messageBoxIcon(unsigned int style)
+{
+    const unsigned int icon = style & 0xF0;
+    return icon <= styleIconInformation ? icon : 0;
+}
+
+int messageBoxDefaultAnswer(unsigned int style)
+{
+    if (style & styleNoDefaultButton)
+        return 0;
+    const QList<int> buttons = messageBoxButtons(style);
+    const qsizetype position = qsizetype((style >> 8) & 0x3);
+    return position < buttons.size() ? buttons.at(position) : buttons.first();
 }
 
 MessageBoxHandler currentMessageBoxHandler()
@@ -328,9 +362,9 @@ int64_t msSinceStart()
     return instance().msSinceStart();
 }
 
-int messageBox(const char* text, const char* caption, unsigned int style)
+int messageBox(const char* text, const char* caption, unsigned int style, QObject* owner)
 {
-    return instance().messageBox(text, caption, style);
+    return instance().messageBox(text, caption, style, owner);
 }
 
 void sleepMs(unsigned int milliseconds)

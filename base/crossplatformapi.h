@@ -35,10 +35,24 @@ constexpr int driveRemote = 4;
 constexpr int driveCdRom = 5;
 constexpr int driveRamDisk = 6;
 
-// Message-box styles the callers pass, and the answers.
+// Message-box styles the callers pass, and the answers. The low four bits choose the buttons, the
+// next four the icon, bits 8 and 9 the default button (0 the first, 1 the second, 2 the third).
 constexpr unsigned int styleOk = 0;
+constexpr unsigned int styleOkCancel = 1;
 constexpr unsigned int styleYesNoCancel = 3;
+constexpr unsigned int styleYesNo = 4;
+constexpr unsigned int styleRetryCancel = 5;
+// Beyond the system's own button sets: Yes and Cancel.
+constexpr unsigned int styleYesCancel = 7;
+constexpr unsigned int styleIconCritical = 16;
+constexpr unsigned int styleIconQuestion = 32;
+constexpr unsigned int styleIconWarning = 48;
+constexpr unsigned int styleIconInformation = 64;
 constexpr unsigned int styleWarningOk = 48;
+constexpr unsigned int styleDefaultButton2 = 0x100;
+constexpr unsigned int styleDefaultButton3 = 0x200;
+// No button is the default: Enter answers nothing (questions whose Yes destroys something).
+constexpr unsigned int styleNoDefaultButton = 0x8000;
 constexpr int answerOk = 1;
 constexpr int answerCancel = 2;
 constexpr int answerYes = 6;
@@ -69,7 +83,9 @@ using PlatformNotSupportedError = ::PlatformNotSupportedError;
 // one of the answer codes. Without a handler the box goes to the standard error stream and the
 // answer is the box's refusing one (OK for an OK box, Cancel for Yes/No/Cancel), since the base
 // library shows no windows; a GUI layer installs a handler with real dialogs.
-using MessageBoxHandler = std::function<int(const std::string& text, const std::string& caption, unsigned int style)>;
+// The owner is the window the caller named (null for none).
+using MessageBoxHandler
+    = std::function<int(const std::string& text, const std::string& caption, unsigned int style, QObject* owner)>;
 MessageBoxHandler setMessageBoxHandler(MessageBoxHandler handler);
 
 // Starts of documents, folders, web addresses and programs, after the platform object has
@@ -101,6 +117,13 @@ KeyStateHandler setKeyStateHandler(KeyStateHandler handler);
 // The answer of a message box that nobody can answer: it counts as closed without confirming
 // (Cancel where the box has it, No for Yes/No, else OK).
 int unansweredMessageBoxAnswer(unsigned int style);
+
+// What a style asks for, for the handlers that show or answer boxes: the buttons as their answer
+// codes in the order shown, the icon (0 none, else styleIconCritical ... styleIconInformation) and
+// the answer of the default button (0 when no button is the default).
+QList<int> messageBoxButtons(unsigned int style);
+unsigned int messageBoxIcon(unsigned int style);
+int messageBoxDefaultAnswer(unsigned int style);
 
 // The handlers in place now (empty while the built-in behaviour applies).
 MessageBoxHandler currentMessageBoxHandler();
@@ -148,7 +171,8 @@ bool openPath(const char* path);
 bool openDocument(const char* pathOrAddress);
 bool shellExecuteWithArgs(const char* file, const char* parameters, const char* directory);
 int64_t msSinceStart();
-int messageBox(const char* text, const char* caption, unsigned int style);
+// The owner (a window; null for none) is the window the box is shown on.
+int messageBox(const char* text, const char* caption, unsigned int style, QObject* owner = nullptr);
 void sleepMs(unsigned int milliseconds);
 int daylight();
 long timezone();

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+class QObject;
+
 // The operating-system services of the base library, one virtual operation each. Text crosses as
 // 8-bit strings in code page 1252 ("C text" arguments are NUL-terminated); the implementation
 // converts where the operating system speaks another encoding.
@@ -53,7 +55,8 @@ public:
     virtual bool openDocument(const char* pathOrAddress) = 0;
     virtual bool shellExecuteWithArgs(const char* file, const char* parameters, const char* directory) = 0;
     virtual int64_t msSinceStart() = 0;
-    virtual int messageBox(const char* text, const char* caption, unsigned int style) = 0;
+    // The owner is the window the box belongs to (null: none); the platform shows the box on it.
+    virtual int messageBox(const char* text, const char* caption, unsigned int style, QObject* owner) = 0;
     virtual void sleepMs(unsigned int milliseconds) = 0;
     virtual int daylight() = 0;
     virtual long timezone() = 0;

@@ -425,12 +425,12 @@ bool CrossPlatformApiLinux::shellExecuteWithArgs(const char* file, const char* p
     return startThroughHandler({ CrossPlatformApi::StartRequest::OpenFile, info.absoluteFilePath(), {}, {} });
 }
 
-int CrossPlatformApiLinux::messageBox(const char* text, const char* caption, unsigned int style)
+int CrossPlatformApiLinux::messageBox(const char* text, const char* caption, unsigned int style, QObject* owner)
 {
     const std::string messageText = text ? text : "";
     const std::string messageCaption = caption ? caption : "";
     if (const CrossPlatformApi::MessageBoxHandler handler = CrossPlatformApi::currentMessageBoxHandler())
-        return handler(messageText, messageCaption, style);
+        return handler(messageText, messageCaption, style, owner);
     const QString line = decoded(messageCaption) + QLatin1String(": ") + decoded(messageText) + QLatin1Char('\n');
     std::fputs(line.toUtf8().constData(), stderr);
     std::fflush(stderr);

@@ -39,7 +39,7 @@ public:
     bool openPath(const char* path) override;
     bool openDocument(const char* pathOrAddress) override;
     bool shellExecuteWithArgs(const char* file, const char* parameters, const char* directory) override;
-    int messageBox(const char* text, const char* caption, unsigned int style) override;
+    int messageBox(const char* text, const char* caption, unsigned int style, QObject* owner) override;
     int daylight() override;
     long timezone() override;
     bool isDebuggerPresent() override;

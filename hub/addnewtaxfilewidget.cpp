@@ -21,11 +21,14 @@ const QString& buttonTextPadding()
     return padding;
 }
 
+// The medium face is a weight of the family "Fira Sans"; no family is named "Fira Sans Medium", and a
+// style sheet naming one gets a fallback font unlike that of the other buttons.
 const QString& modeButtonStyleSheet()
 {
     static const QString sheet = QStringLiteral(
-        "QPushButton{ height:40px; background: white;font-family: Fira Sans Medium;font-size: 16px;color: "
-        "black;text-align: center;line-height: 18px;border: 1px solid transparent;}QPushButton:hover{background: "
+        "QPushButton{ height:40px; background: white;font-family: \"Fira Sans\";font-weight: 500;font-size: "
+        "16px;color: black;text-align: center;line-height: 18px;border: 1px solid transparent;}QPushButton:hover{"
+        "background: "
         "@qivColor('PrimaryButton-bkg-h');color: white;border-radius: 4px;}QPushButton:pressed{ background: "
         "@qivColor('PrimaryButton-bkg-a'); }");
     return sheet;

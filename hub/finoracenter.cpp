@@ -233,6 +233,8 @@ void FinoraCenter::setupTaxFileArea()
     MetricManager* metrics = MetricManager::instance();
     const QSize smallIcon = metrics->semanticSize(QStringLiteral("Icon_S"), true);
     ApplicationColorScheme* colors = ApplicationColorScheme::instance();
+    ui->m_buttonResetFilter->setSecondIcon(
+        QIcon(*hubPixmapManager()->pixmap(QStringLiteral("sc_filter_zuruecksetzen"), true)), false);
     ui->m_buttonResetFilter->setIconSize(smallIcon);
     colors->applyColorSet(ui->m_buttonResetFilter, QStringLiteral("TertiaryButton"));
     ui->m_buttonDetails->setToolTip(
@@ -253,6 +255,11 @@ void FinoraCenter::setupTaxFileArea()
     m_iconsItemDelegate = new TaxFileIconsItemDelegate(this, m_modeInfos);
     connect(m_iconsItemDelegate, &TaxFileIconsItemDelegate::openTaxFile, this, &FinoraCenter::openTaxFile);
     connect(m_iconsItemDelegate, &TaxFileIconsItemDelegate::renameTaxFile, this, &FinoraCenter::renameTaxFile);
+    // The column headers of the table follow the zoom.
+    for (QWidget* header : std::initializer_list<QWidget*> { ui->m_nameSortIndicatorLabel, ui->m_fileTypeLabel,
+             ui->m_fileTypeSortIndicatorLabel, ui->m_lastModifiedDateLabel, ui->m_lastModifiedDateSortIndicatorLabel,
+             ui->m_sendStateLabel, ui->m_sendStateSortIndicatorLabel, ui->m_actionsLabel })
+        scaleWidgetGeometry(header);
     std::vector<QWidget*> columnWidgets { ui->m_nameColumWidget, ui->m_fileTypeColumnWidget,
         ui->m_lastModifiedDateColumnWidget, ui->m_sendStateColumnWidget, ui->m_taxFileCommentWidget,
         ui->m_actionsColumnWidget };
@@ -300,7 +307,7 @@ void FinoraCenter::setupTaxFileArea()
         ui->m_currentDataPathLabel, colors->color(QStringLiteral("Default-txt")));
     setupSearchAndSort();
 
-    ui->m_addNewTaxFileToCurrentTaxFolderWidget->setModes(availableModes());
+    offerNewFileModes();
     connect(ui->m_addNewTaxFileToCurrentTaxFolderWidget, &AddNewTaxFileWidget::buttonClicked, this,
         &FinoraCenter::addTaxFile);
     connect(ui->m_selectDataFolderPushButton, &QAbstractButton::clicked, this, &FinoraCenter::changeDataDir);
@@ -313,13 +320,23 @@ void FinoraCenter::showTaxFolderContentPage()
 {
     ui->m_taxFolderWidgetStack->setCurrentWidget(ui->m_taxFolderContentPage);
     setPageLevel(ui->m_taxFolderContentPage, 0);
-    ui->m_addNewTaxFileToCurrentTaxFolderWidget->setModes(availableModes());
+    offerNewFileModes();
 }
 
 void FinoraCenter::updateAddNewFileToCurrentFolderWidget()
 {
     if (ui->m_taxFolderWidgetStack->currentWidget() == ui->m_taxFolderContentPage)
-        ui->m_addNewTaxFileToCurrentTaxFolderWidget->setModes(availableModes());
+        offerNewFileModes();
+}
+
+void FinoraCenter::offerNewFileModes()
+{
+    AddNewTaxFileWidget* widget = ui->m_addNewTaxFileToCurrentTaxFolderWidget;
+    widget->setModes(availableModes());
+    // The buttons are new each time; like every button of the window they never take the focus.
+    const QList<QPushButton*> buttons = widget->findChildren<QPushButton*>();
+    for (QPushButton* button : buttons)
+        button->setFocusPolicy(Qt::NoFocus);
 }
 
 QList<ModeInfo> FinoraCenter::availableModes() const

@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QProcess>
+#include <QSet>
 #include <QTimer>
 
 #include <array>
@@ -93,6 +94,9 @@ public:
     void openTaxFileInProgram(TaxFile* taxFile);
     QStringList buildOpenTaxFileArguments(const TaxFile* taxFile) const;
     bool startVLMWithParam(const QStringList& arguments);
+    // True from the start of the program on a file until the program has published that it has the
+    // file open, or has ended: one gesture that reaches openTaxFile more than once starts it once.
+    bool isTaxFileStarting(const QString& path) const { return m_taxFilesStarting.contains(path); }
     // The started process (owned by the caller until it finishes), or null after the error message.
     QProcess* startVLM(const QStringList& arguments, bool detached);
     // The notice before a forecast; false when the user cancels it.
@@ -177,6 +181,8 @@ public Q_SLOTS:
     // The tax-return program (finoracentervlm.cpp).
     bool createNewTaxFileInFolder(const QString& mode, bool convert);
     void vlmFinished(int exitCode, QProcess::ExitStatus exitStatus);
+    QProcess* startCountedVLM(const QStringList& arguments);
+    void guardTaxFileStart(const QString& path, QProcess* process);
 
 public:
     DynamicBanner& dynamicBanner() { return m_dynamicBanner; }
@@ -202,6 +208,8 @@ private:
     void setupBanner();
     void updateBannerContent();
     void updateBannerCloseIcon();
+    // AddNewTaxFileWidget::setModes with the modes on offer.
+    void offerNewFileModes();
     void setupTaxFileArea();
     void setupMenuPage();
     void setupLoginPage();
@@ -232,6 +240,7 @@ private:
     TaxFileListItemDelegate* m_listItemDelegate = nullptr;
     std::array<QWidget*, 3> m_pageLevels {};
     int m_runningVlmCount = 0;
+    QSet<QString> m_taxFilesStarting;
     QElapsedTimer m_refreshTimer;
     std::function<qint64()> m_refreshClock;
     qint64 m_refreshStart = 0;

@@ -54,7 +54,7 @@ void FinoraCenter::setupBanner()
     connect(&m_dynamicBanner, &DynamicBanner::active, this, &FinoraCenter::onDynamicBannerActive);
     if (!m_dynamicBanner.update()) {
         CrossPlatformApi::messageBox(StringFunctions::toCp1252(m_dynamicBanner.debugString()).c_str(),
-            "Fehler in der Banner Konfiguration", CrossPlatformApi::styleWarningOk);
+            "Fehler in der Banner Konfiguration", CrossPlatformApi::styleWarningOk, this);
     }
 }
 

@@ -133,10 +133,10 @@ QPixmap hubPixmap(const QString& name)
     return *hubPixmapManager()->pixmap(name, true);
 }
 
-void showMessage(const QString& caption, const QString& text, unsigned int style)
+void showMessage(QWidget* owner, const QString& caption, const QString& text, unsigned int style)
 {
     CrossPlatformApi::messageBox(
-        StringFunctions::toCp1252(text).c_str(), StringFunctions::toCp1252(caption).c_str(), style);
+        StringFunctions::toCp1252(text).c_str(), StringFunctions::toCp1252(caption).c_str(), style, owner);
 }
 
 // The stored web-account credentials of the hub's login; an empty record when none can be read.
@@ -236,7 +236,7 @@ void FinoraCenter::applySizes()
     ui->m_itemViewLayoutStackedWidgetPageVerticalLayout->setContentsMargins(
         0, metrics->scale(20), metrics->scale(20), metrics->scale(20));
     ui->m_addNewTaxFileToCurrentTaxFolderWidget->setFixedHeight(metrics->scale(50));
-    ui->m_addNewTaxFileToCurrentTaxFolderWidget->setModes(availableModes());
+    offerNewFileModes();
     if (QLayout* footerLayout = ui->m_footer->layout()) {
         footerLayout->setContentsMargins(metrics->scale(QMargins(12, 12, 12, 12)));
         footerLayout->setSpacing(metrics->scale(16));
@@ -412,6 +412,7 @@ void FinoraCenter::setupLoginPage()
 
 void FinoraCenter::updateHeaderIcons()
 {
+    updateBannerCloseIcon();
     HoverButton* menuButton = ui->m_menuButton;
     menuButton->setIconSize(MetricManager::instance()->semanticSize(QStringLiteral("Icon_XL"), true));
     menuButton->setIcon(hubPixmapManager()->checkableIcon(QStringLiteral("sc_menue"), true), true);
@@ -492,7 +493,7 @@ void FinoraCenter::onCheckLoginButtonClicked()
 {
     if (!ui->m_userNameLineEdit->text().isEmpty() && !ui->m_passwordLineEdit->text().isEmpty())
         return;
-    showMessage(QStringLiteral("Login"),
+    showMessage(this, QStringLiteral("Login"),
         QStringLiteral("Bitte geben Sie Ihren Benutzernamen und das Passwort f\u00fcr Ihr Kundenkonto ein."),
         CrossPlatformApi::styleWarningOk);
 }
@@ -525,7 +526,8 @@ void FinoraCenter::onOpenSteuerBeraterButtonClicked()
     const QString program = nativeProgramPath(QStringLiteral("Leafscope.exe"));
     if (QProcess::startDetached(program, { QStringLiteral("search") }, QString()))
         return;
-    showMessage(QStringLiteral("Fehler"), QStringLiteral("Fehler beim Starten des Beraters."), styleInformationOk);
+    showMessage(
+        this, QStringLiteral("Fehler"), QStringLiteral("Fehler beim Starten des Beraters."), styleInformationOk);
 }
 
 void FinoraCenter::onOpenBelegManagerButtonClicked()
@@ -554,7 +556,7 @@ void FinoraCenter::onOpenSupportPageButtonClicked()
     const QString caption = QStringLiteral("Support-Seite \u00f6ffnen");
     const QString address = FinoraCenterClass::supportPageAddress();
     if (address.isEmpty()) {
-        showMessage(caption,
+        showMessage(this, caption,
             QStringLiteral(
                 "Fehler beim Versuch, die Support-Seite zu \u00f6ffnen!\nDie Adresse ist nicht konfiguriert."),
             styleCriticalOk);
@@ -562,7 +564,7 @@ void FinoraCenter::onOpenSupportPageButtonClicked()
     }
     if (CrossPlatformApi::openDocument(StringFunctions::toCp1252(address).c_str()))
         return;
-    showMessage(caption,
+    showMessage(this, caption,
         QStringLiteral("Fehler beim \u00d6ffnen der Support-Seite!\nDie Seite kann nicht ge\u00f6ffnet werden."),
         styleCriticalOk);
 }
@@ -574,7 +576,7 @@ void FinoraCenter::onOpenTeamViewerButtonClicked()
     const QString program = nativeProgramPath(setting);
     if (CrossPlatformApi::shellExecuteWithArgs(StringFunctions::toCp1252(program).c_str(), "", ""))
         return;
-    showMessage(QStringLiteral("TeamViewer Starten"),
+    showMessage(this, QStringLiteral("TeamViewer Starten"),
         QStringLiteral("Fehler beim \u00d6ffnen des TeamViewers!\nDas Programm konnte nicht gestartet werden."),
         styleCriticalOk);
 }

@@ -13,6 +13,7 @@
 #include "finoracenterform.h"
 #include "metricmanager.h"
 #include "pixmapmanager.h"
+#include "platformmessagebox.h"
 #include "singleinstanceguard.h"
 #include "stringfunctions.h"
 #include "stylevlm.h"
@@ -23,7 +24,6 @@
 #include <QListView>
 #include <QLocale>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QTimer>
 #include <QTranslator>
 
@@ -50,54 +50,55 @@ bool canShowDialogs()
     return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
 }
 
-int showMessageBox(const std::string& text, const std::string& caption, unsigned int style)
+// Whether a window system is there to show a message box before the program's application object
+// exists: not under the offscreen and minimal platforms, and only with a display to talk to.
+bool displayForEarlyMessages()
+{
+    const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
+    if (platform.startsWith(QLatin1String("offscreen")) || platform.startsWith(QLatin1String("minimal")))
+        return false;
+    return !platform.isEmpty() || qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+}
+
+// A short-lived application object for a refusal before start-up made one: a user who started the
+// program from the desktop sees no terminal. A display that does not answer falls back to offscreen
+// (and the message stays on the standard error stream) instead of ending the process.
+std::unique_ptr<QApplication> earlyApplication()
+{
+    if (QCoreApplication::instance() || !displayForEarlyMessages())
+        return nullptr;
+    const bool platformSet = qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    qputenv(
+        "QT_QPA_PLATFORM", (platformSet && !platform.isEmpty() ? platform : QByteArray("xcb;wayland")) + ";offscreen");
+    static int argc = 1;
+    static char name[] = "FinoraCenter";
+    static char* argv[] = { name, nullptr };
+    auto application = std::make_unique<QApplication>(argc, argv);
+    // German button texts, as later in the program.
+    auto* translator = new QTranslator(application.get());
+    if (translator->load(QStringLiteral("qt_de.qm"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+    if (platformSet)
+        qputenv("QT_QPA_PLATFORM", platform);
+    else
+        qunsetenv("QT_QPA_PLATFORM");
+    return application;
+}
+
+int showMessageBox(const std::string& text, const std::string& caption, unsigned int style, QObject* owner)
 {
     const QString textString = StringFunctions::fromCp1252(text);
     const QString captionString = StringFunctions::fromCp1252(caption);
     std::fprintf(stderr, "%s: %s\n", captionString.toLocal8Bit().constData(), textString.toLocal8Bit().constData());
     std::fflush(stderr);
+    const std::unique_ptr<QApplication> temporary = earlyApplication();
     if (!canShowDialogs())
         return CrossPlatformApi::unansweredMessageBoxAnswer(style);
-
-    QMessageBox box;
-    box.setWindowTitle(captionString);
-    box.setText(textString);
-    if ((style & 0xf0) == 0x30)
-        box.setIcon(QMessageBox::Warning);
-    else if ((style & 0xf0) == 0x10)
-        box.setIcon(QMessageBox::Critical);
-    switch (style & 0x0f) {
-    case 1:
-        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
-        break;
-    case CrossPlatformApi::styleYesNoCancel:
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-        break;
-    case 4:
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        break;
-    case 5:
-        box.setStandardButtons(QMessageBox::Retry | QMessageBox::Cancel);
-        break;
-    default:
-        box.setStandardButtons(QMessageBox::Ok);
-        break;
-    }
-    // Closing the box answers as a box nobody answered.
-    switch (box.exec()) {
-    case QMessageBox::Ok:
-        return CrossPlatformApi::answerOk;
-    case QMessageBox::Yes:
-        return CrossPlatformApi::answerYes;
-    case QMessageBox::No:
-        return CrossPlatformApi::answerNo;
-    case QMessageBox::Cancel:
-        return CrossPlatformApi::answerCancel;
-    case QMessageBox::Retry:
-        return CrossPlatformApi::answerRetry;
-    default:
-        return CrossPlatformApi::unansweredMessageBoxAnswer(style);
-    }
+    std::unique_ptr<QMessageBox> box = PlatformMessageBox::create(textString, captionString, style, owner);
+    const int result = box->exec();
+    box.reset();
+    return PlatformMessageBox::answer(result, style);
 }
 
 bool isKeyDown(int virtualKey)

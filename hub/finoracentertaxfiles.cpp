@@ -39,10 +39,10 @@ bool openLocalUrl(const QUrl& url)
     return CrossPlatformApi::openDocument(url.toString(QUrl::FullyEncoded).toLatin1().constData());
 }
 
-void platformMessage(const QString& text, const QString& caption, unsigned int style)
+void platformMessage(QWidget* owner, const QString& text, const QString& caption, unsigned int style)
 {
     CrossPlatformApi::messageBox(
-        StringFunctions::toCp1252(text).c_str(), StringFunctions::toCp1252(caption).c_str(), style);
+        StringFunctions::toCp1252(text).c_str(), StringFunctions::toCp1252(caption).c_str(), style, owner);
 }
 
 QString folderNotOpenedText(const QString& folder)
@@ -91,7 +91,7 @@ void FinoraCenter::openDataDir()
     if (!folder.isEmpty() && QFileInfo(folder).isDir() && openLocalUrl(QUrl::fromLocalFile(folder)))
         return;
     QMessageBox::critical(
-        nullptr, QStringLiteral("Steuerfallordner \u00f6ffnen"), folderNotOpenedText(folder), QMessageBox::Ok);
+        this, QStringLiteral("Steuerfallordner \u00f6ffnen"), folderNotOpenedText(folder), QMessageBox::Ok);
 }
 
 void FinoraCenter::openFolder(const QString& path)
@@ -123,8 +123,8 @@ void FinoraCenter::renameTaxFile(const QString& taxFileId)
     beginRefreshTransaction();
     const auto endTransaction = qScopeGuard([this] { endRefreshTransaction(); });
 
-    const auto refuseOpenFile = [] {
-        platformMessage(
+    const auto refuseOpenFile = [this] {
+        platformMessage(this,
             QStringLiteral("Der Steuerfall kann nicht umbenannt werden, da die Datei aktuell ge\u00f6ffnet ist."),
             QStringLiteral("Umbenennen nicht m\u00f6glich"), CrossPlatformApi::styleWarningOk);
     };
@@ -203,8 +203,17 @@ void FinoraCenter::exportTaxFilesOverview()
     const QComboBox* filter = ui->m_filterTaxFilesComboBox;
     const QString caption = filter->currentIndex() <= 0 ? QStringLiteral("Alle Steuerarten") : filter->currentText();
     const TaxFilesOverview overview(homeDataDir(), paths, caption);
-    if (overview.write(overview.filePath()) && openLocalUrl(QUrl::fromLocalFile(overview.filePath())))
+    if (!overview.write(overview.filePath())) {
+        QMessageBox::information(this, overviewTitle(),
+            QStringLiteral("Die \u00dcbersicht der Steuerf\u00e4lle konnte nicht erstellt werden."), QMessageBox::Ok);
         return;
+    }
+    if (openLocalUrl(QUrl::fromLocalFile(overview.filePath())))
+        return;
+    // The file is there; only no program could show it. Saying it was not made would be wrong.
     QMessageBox::information(this, overviewTitle(),
-        QStringLiteral("Die \u00dcbersicht der Steuerf\u00e4lle konnte nicht erstellt werden."), QMessageBox::Ok);
+        QStringLiteral("Die \u00dcbersicht der Steuerf\u00e4lle wurde gespeichert, konnte aber nicht ge\u00f6ffnet "
+                       "werden.<br>Sie finden sie unter:<br>%1")
+            .arg(QDir::toNativeSeparators(overview.filePath()).toHtmlEscaped()),
+        QMessageBox::Ok);
 }

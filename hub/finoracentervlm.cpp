@@ -3,9 +3,11 @@
 #include "finoracenter.h"
 
 #include "cconfiguration.h"
+#include "crossplatformapi.h"
 #include "directorysymbols.h"
 #include "filefunctions.h"
 #include "inifile.h"
+#include "platformmessagebox.h"
 #include "runningprocesses.h"
 #include "stringfunctions.h"
 #include "systemwideinfo.h"
@@ -19,6 +21,10 @@
 #include <QDateTime>
 #include <QDir>
 #include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
 
 namespace {
 
@@ -53,9 +59,9 @@ QString guiTestLauncher()
     return launcher;
 }
 
-void showInstallationError()
+void showInstallationError(QWidget* window)
 {
-    QMessageBox::critical(nullptr, QStringLiteral("Fehlerhafte Installation"),
+    QMessageBox::critical(window, QStringLiteral("Fehlerhafte Installation"),
         QStringLiteral(
             "Ihre Installation ist fehlerhaft!\n\nDie Velmora kann nicht gestartet werden.\nInstallieren Sie "
             "das Programm erneut."),
@@ -76,6 +82,13 @@ void FinoraCenter::openTaxFile(const QString& taxFileId)
     TaxFile* taxFile = m_currentTaxFileManager->taxFile(taxFileId);
     if (!taxFile)
         return;
+    // A start of the program on this file is under way: the same gesture came in once more. Once the
+    // program has published its block, the block answers instead.
+    if (isTaxFileStarting(taxFile->path(false))) {
+        if (!SystemWideInfo(taxFile->path(false)).exists())
+            return;
+        m_taxFilesStarting.remove(taxFile->path(false));
+    }
     if (isTaxFileOpenElsewhere(taxFile->path(false), this))
         return;
     // The question above may have let a refresh run: look the file up again.
@@ -92,11 +105,14 @@ bool FinoraCenter::isTaxFileOpenElsewhere(const QString& path, QWidget* parent)
     ValidatedBuffer buffer(8, 0);
     if (!info.read(buffer))
         return true;
-    const QMessageBox::StandardButton answer = QMessageBox::information(parent,
-        QStringLiteral("Steuerfall bereits ge\u00f6ffnet"),
+    // Yes and No without a default button: QMessageBox would otherwise make Yes the default.
+    const std::unique_ptr<QMessageBox> box = PlatformMessageBox::create(
         QStringLiteral("Der Steuerfall ist bereits in einem anderen Fenster ge\u00f6ffnet.\nSoll das Fenster in den "
                        "Vordergrund gebracht werden?"),
-        QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton);
+        QStringLiteral("Steuerfall bereits ge\u00f6ffnet"),
+        CrossPlatformApi::styleIconInformation | CrossPlatformApi::styleYesNo | CrossPlatformApi::styleNoDefaultButton,
+        parent);
+    const int answer = box->exec();
     // The window of another program cannot be raised from here on this system; the tax-return program
     // keeps its window where the user left it. The file is not opened a second time either way.
     Q_UNUSED(answer)
@@ -107,7 +123,35 @@ void FinoraCenter::openTaxFileInProgram(TaxFile* taxFile)
 {
     if (!taxFile)
         return;
-    startVLMWithParam(buildOpenTaxFileArguments(taxFile));
+    const QString path = taxFile->path(false);
+    guardTaxFileStart(path, startCountedVLM(buildOpenTaxFileArguments(taxFile)));
+}
+
+void FinoraCenter::guardTaxFileStart(const QString& path, QProcess* process)
+{
+    if (!process)
+        return;
+    m_taxFilesStarting.insert(path);
+    // The guard ends when the program's block appears (from then on the block itself refuses a second
+    // start) or when the program ends without one.
+    auto* watch = new QTimer(process);
+    watch->setInterval(50);
+    const QPointer<FinoraCenter> window(this);
+    const auto release = [window, path, watch] {
+        watch->stop();
+        if (window)
+            window->m_taxFilesStarting.remove(path);
+    };
+    connect(watch, &QTimer::timeout, this, [path, release] {
+        if (SystemWideInfo(path).exists())
+            release();
+    });
+    connect(process, &QProcess::finished, this, release);
+    connect(process, &QObject::destroyed, this, [window, path] {
+        if (window)
+            window->m_taxFilesStarting.remove(path);
+    });
+    watch->start();
 }
 
 QStringList FinoraCenter::buildOpenTaxFileArguments(const TaxFile* taxFile) const
@@ -164,6 +208,12 @@ bool FinoraCenter::confirmPrognosisStart(QWidget* parent)
 
 bool FinoraCenter::startVLMWithParam(const QStringList& arguments)
 {
+    startCountedVLM(arguments);
+    return true;
+}
+
+QProcess* FinoraCenter::startCountedVLM(const QStringList& arguments)
+{
     QProcess* process = startVLM(arguments, false);
     if (process) {
         ++m_runningVlmCount;
@@ -171,7 +221,7 @@ bool FinoraCenter::startVLMWithParam(const QStringList& arguments)
     }
     if (process && onVlmStartSetting() == QLatin1String("Minimize"))
         setWindowState(windowState() | Qt::WindowMinimized);
-    return true;
+    return process;
 }
 
 QProcess* FinoraCenter::startVLM(const QStringList& arguments, bool detached)
@@ -186,7 +236,14 @@ QProcess* FinoraCenter::startVLM(const QStringList& arguments, bool detached)
         detached = true;
 
     const QString launcher = guiTestLauncher();
-    if (!launcher.isEmpty()) {
+    if (!launcher.isEmpty() && detached) {
+        // The hub ends right away: the launcher must not be a child that dies with the window.
+        if (!QProcess::startDetached(launcher, QStringList { program } + arguments, QString())) {
+            showInstallationError(this);
+            delete process;
+            return nullptr;
+        }
+    } else if (!launcher.isEmpty()) {
         process->start(launcher, QStringList { program } + arguments, QIODevice::ReadWrite);
     } else {
         bool started = false;
@@ -197,7 +254,7 @@ QProcess* FinoraCenter::startVLM(const QStringList& arguments, bool detached)
             started = process->waitForStarted(30000);
         }
         if (!started) {
-            showInstallationError();
+            showInstallationError(this);
             delete process;
             return nullptr;
         }

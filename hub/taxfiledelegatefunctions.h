@@ -30,6 +30,8 @@ struct SendState
 {
     QString caption;
     QString value;
+    // The line that tile and table show: "Versandstatus: nicht versendet".
+    QString line() const { return caption + QStringLiteral(": ") + value; }
 };
 SendState sendState(const QVariant& transferTime, const QVariant& bescheidTime);
 

@@ -138,7 +138,7 @@ void TaxFileIconsItemDelegate::paint(
     painter->drawText(layout.commentLabel, detailFlags, QStringLiteral("Kommentar"));
     painter->setFont(valueFont);
     painter->drawText(layout.modifiedValue, detailFlags, modifiedText);
-    painter->drawText(layout.sendStateValue, detailFlags, state.caption + QStringLiteral(" : ") + state.value);
+    painter->drawText(layout.sendStateValue, detailFlags, state.line());
     const QFontMetrics valueMetrics(valueFont);
     const QRect commentRect = cutToWholeLines(layout.commentValue, valueMetrics.lineSpacing());
     painter->drawText(commentRect, detailFlags, comment);

@@ -93,7 +93,7 @@ void TaxFileListItemDelegate::paint(
         if (role == TaxFilesModel::ElsterTransferTimeRole) {
             const SendState state = sendState(
                 index.data(TaxFilesModel::ElsterTransferTimeRole), index.data(TaxFilesModel::ElsterBescheidTimeRole));
-            text = state.caption + QStringLiteral(": ") + state.value;
+            text = state.line();
         } else {
             text = ::displayText(index.data(role));
         }

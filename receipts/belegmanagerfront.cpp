@@ -48,15 +48,15 @@ bool BelegManagerFront::init(const QString& overrideDataDir)
             if (QDir().mkpath(directory))
                 settings->setDataDir(directory);
             else
-                BMMessage::show(QStringLiteral("Init Fehler"),
+                BMMessage::show(nullptr, QStringLiteral("Init Fehler"),
                     QStringLiteral("Konnte das Standardverzeichnis nicht anlegen"), BMMessage::Critical);
         } else if (status == BmSettings::DataDirMissing) {
             QDir().mkpath(settings->dataDir());
         }
     } else {
         if (overrideDataDir.isEmpty()) {
-            BMMessage::show(
-                QStringLiteral("Init Fehler"), QStringLiteral("Kein Override Datadir angegeben"), BMMessage::Critical);
+            BMMessage::show(nullptr, QStringLiteral("Init Fehler"), QStringLiteral("Kein Override Datadir angegeben"),
+                BMMessage::Critical);
             return false;
         }
         settings->setOverrideDataDir(overrideDataDir);
@@ -77,7 +77,7 @@ bool BelegManagerFront::init(const QString& overrideDataDir)
             return false;
         if (errorText.isEmpty())
             errorText = BelegManager::databaseErrorText(code);
-        BMMessage::show(QStringLiteral("Datenbankfehler"),
+        BMMessage::show(nullptr, QStringLiteral("Datenbankfehler"),
             errorText + QStringLiteral("<br><br>Bitte wählen Sie ein anderes Datenverzeichnis aus."),
             BMMessage::Critical);
         errorText.clear();

@@ -54,7 +54,7 @@ void BMMainWindow::slot_belegNeuEiner()
 {
     DcDocument* receipt = findUntouchedNewReceipt();
     if (receipt) {
-        const int answer = BMMessage::show(QStringLiteral("Neuer Beleg"),
+        const int answer = BMMessage::show(this, QStringLiteral("Neuer Beleg"),
             QStringLiteral("Es wurden bereits neue Belege ohne Daten angelegt<br>(erkennbar an dem *)<br>Möchten Sie "
                            "dennoch einen weiteren Beleg anlegen?"),
             BMMessage::QuestionYesNo);
@@ -117,15 +117,16 @@ bool BMMainWindow::importFile(DcDocBeleg* receipt, const QString& path)
     PdfConverter converter;
     const QString pdf = converter.makePdf({ path }, QString());
     if (pdf.isEmpty()) {
-        BMMessage::show(
-            QStringLiteral("Fehler beim Erzeugen des Beleg Dokuments"), converter.failureText(), BMMessage::Warning);
+        BMMessage::show(this, QStringLiteral("Fehler beim Erzeugen des Beleg Dokuments"), converter.failureText(),
+            BMMessage::Warning);
         return false;
     }
     const QString name = QFileInfo(pdf).completeBaseName();
     receipt->setName(name);
     QString errorText;
     if (!attachImportedPdf(m_core->docManager(), receipt, pdf, name, errorText)) {
-        BMMessage::show(QStringLiteral("Fehler beim Erzeugen des Beleg Dokuments"), errorText, BMMessage::Warning);
+        BMMessage::show(
+            this, QStringLiteral("Fehler beim Erzeugen des Beleg Dokuments"), errorText, BMMessage::Warning);
         return false;
     }
     return true;
@@ -166,7 +167,8 @@ void BMMainWindow::slot_belegLoeschen()
     const QString text = documents.size() == 1
         ? QStringLiteral("Es wurde ein Beleg ausgewählt, möchten Sie diesen wirklich löschen?")
         : QStringLiteral("Es wurden %1 Belege selektiert, möchten Sie diese wirklich löschen?").arg(documents.size());
-    if (BMMessage::show(QStringLiteral("Löschen bestätigen"), text, BMMessage::QuestionYesNo) != BMMessage::Yes)
+    if (BMMessage::show(this, QStringLiteral("Löschen bestätigen"), text, BMMessage::QuestionYesNoNoDefault)
+        != BMMessage::Yes)
         return;
     int first = 0;
     int last = 0;
@@ -190,7 +192,7 @@ void BMMainWindow::slot_belegDrucken()
 {
     const QList<DcDocAsset*> assets = selectedAssets();
     if (assets.isEmpty()) {
-        BMMessage::show(QStringLiteral("Belege drucken"),
+        BMMessage::show(this, QStringLiteral("Belege drucken"),
             QStringLiteral("Die ausgewählten Belege enthalten keine Dokumente.\nDer Druckvorgang wird abgebrochen."),
             BMMessage::Information);
         return;
@@ -214,7 +216,7 @@ void BMMainWindow::slot_belegExportieren()
 {
     const QList<DcDocAsset*> assets = selectedAssets();
     if (assets.isEmpty()) {
-        BMMessage::show(QStringLiteral("Belege exportieren"),
+        BMMessage::show(this, QStringLiteral("Belege exportieren"),
             QStringLiteral("Die ausgewählten Belege enthalten keine Dokumente.\nDer Export wird abgebrochen."),
             BMMessage::Information);
         return;
@@ -230,7 +232,7 @@ void BMMainWindow::slot_belegExportieren()
     selectDocuments({});
     // Files that did not arrive are not passed over in silence.
     if (failed > 0)
-        BMMessage::show(QStringLiteral("Belege exportieren"),
+        BMMessage::show(this, QStringLiteral("Belege exportieren"),
             QStringLiteral("%1 von %2 Dokumenten konnten nicht in das Verzeichnis \"%3\" kopiert werden.")
                 .arg(failed)
                 .arg(assets.size())
@@ -245,8 +247,8 @@ void BMMainWindow::slot_help()
     const std::string directory = CrossPlatformApi::applicationDirectory();
     const std::string path = CrossPlatformApi::toNativePath(directory + StringFunctions::toCp1252(file));
     if (!CrossPlatformApi::openFile(path.c_str()))
-        BMMessage::show(
-            QStringLiteral("Fehler"), QStringLiteral("Die Hilfe konnte nicht geöffnet werden"), BMMessage::Warning);
+        BMMessage::show(this, QStringLiteral("Fehler"), QStringLiteral("Die Hilfe konnte nicht geöffnet werden"),
+            BMMessage::Warning);
 }
 
 void BMMainWindow::slot_settings()

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "crossplatformapi.h"
+
 #include <QString>
+
+class QWidget;
 
 // The receipt manager's message boxes, shown through the platform layer (which tests answer).
 namespace BMMessage {
@@ -9,16 +13,19 @@ constexpr unsigned int Information = 64;
 constexpr unsigned int Warning = 48;
 constexpr unsigned int Critical = 16;
 // A warning with Yes and Cancel.
-constexpr unsigned int WarningYesCancel = 48 | 3;
+constexpr unsigned int WarningYesCancel = Warning | CrossPlatformApi::styleYesCancel;
 // A question with Yes and No.
 constexpr unsigned int QuestionYesNo = 32 | 4;
+// A question with Yes and No where Enter answers nothing: Yes destroys something.
+constexpr unsigned int QuestionYesNoNoDefault = QuestionYesNo | CrossPlatformApi::styleNoDefaultButton;
 
 // The answers (those of the platform layer).
 constexpr int Ok = 1;
 constexpr int Yes = 6;
 constexpr int No = 7;
 
-// The answer code of the platform layer (CrossPlatformApi::answerOk, answerYes, ...).
-int show(const QString& title, const QString& text, unsigned int style);
+// The answer code of the platform layer (CrossPlatformApi::answerOk, answerYes, ...). The box is
+// shown on the owner's window; null only for the boxes before any window of the receipt manager.
+int show(QWidget* owner, const QString& title, const QString& text, unsigned int style);
 
 } // namespace BMMessage

@@ -236,16 +236,16 @@ void BMSettingsDialog::initPageList(int page, const ListTexts& texts, QListView*
     connect(addField, &QLineEdit::returnPressed, this,
         categories ? &BMSettingsDialog::addCategory : &BMSettingsDialog::addPerson);
     connect(proxy, &DcViewModelProxyMakeEditable::duplicateValue, this,
-        [&texts]() { BMMessage::show(texts.knownTitle, texts.knownText, BMMessage::Information); });
+        [this, &texts]() { BMMessage::show(this, texts.knownTitle, texts.knownText, BMMessage::Information); });
     connect(proxy, &DcViewModelProxyMakeEditable::emptyValue, this,
-        [&texts]() { BMMessage::show(QStringLiteral("Fehler"), texts.emptyText, BMMessage::Information); });
+        [this, &texts]() { BMMessage::show(this, QStringLiteral("Fehler"), texts.emptyText, BMMessage::Information); });
 }
 
 bool BMSettingsDialog::confirmRemove(DcDocument* document, const ListTexts& texts)
 {
     if (!document || document->allLinkedDocuments().isEmpty())
         return true;
-    return BMMessage::show(texts.linkedTitle, texts.linkedText, BMMessage::WarningYesCancel)
+    return BMMessage::show(this, texts.linkedTitle, texts.linkedText, BMMessage::WarningYesCancel)
         == CrossPlatformApi::answerYes;
 }
 
@@ -317,14 +317,15 @@ void BMSettingsDialog::chooseDataDir()
     if (!setNewDataDir(path))
         return;
     const int after = receipts ? receipts->rowCount() : 0;
-    BMMessage::show(QStringLiteral("Datenverzeichnis"), dataDirChangedText(before, after), BMMessage::Information);
+    BMMessage::show(
+        this, QStringLiteral("Datenverzeichnis"), dataDirChangedText(before, after), BMMessage::Information);
 }
 
 bool BMSettingsDialog::setNewDataDir(const QString& newDataDir)
 {
     QString error;
     if (!m_belegManager->changeDataDir(newDataDir, error)) {
-        BMMessage::show(QStringLiteral("Datenverzeichnis"), error, BMMessage::Warning);
+        BMMessage::show(this, QStringLiteral("Datenverzeichnis"), error, BMMessage::Warning);
         return false;
     }
     m_dataDirField->setText(newDataDir);
@@ -341,7 +342,7 @@ void BMSettingsDialog::addDocument(int modelNumber, int docType, QLineEdit* fiel
         return;
     for (const DcDocument* document : model->documents()) {
         if (document->name() == name) {
-            BMMessage::show(texts.knownTitle, texts.knownText, BMMessage::Information);
+            BMMessage::show(this, texts.knownTitle, texts.knownText, BMMessage::Information);
             return;
         }
     }

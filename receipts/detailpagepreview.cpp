@@ -178,7 +178,7 @@ bool DetailPagePreview::checkFileSize(const QString& path)
     const qint64 size = QFileInfo(path).size();
     if (size <= MaxFileSize)
         return true;
-    BMMessage::show(QStringLiteral("Datei auswählen"),
+    BMMessage::show(this, QStringLiteral("Datei auswählen"),
         QStringLiteral("Die ausgewählte Datei ist mit %1 MB zu groß. Die Datei darf nicht größer als %2 MB sein.")
             .arg(size / 1048576)
             .arg(100),
@@ -208,10 +208,10 @@ void DetailPagePreview::importFile(const QString& path)
             continue;
         if (QFileInfo(static_cast<DcDocAsset*>(document)->internalPath()).fileName() != expected)
             continue;
-        const int answer = BMMessage::show(QStringLiteral("Doppelter Import?"),
+        const int answer = BMMessage::show(this, QStringLiteral("Doppelter Import?"),
             QStringLiteral(
                 "Es scheint als hätten Sie diese Datei bereits importiert,\nmöchten Sie dennoch importieren?"),
-            BMMessage::QuestionYesNo);
+            BMMessage::QuestionYesNoNoDefault);
         if (answer != BMMessage::Yes)
             return;
         break;
@@ -231,8 +231,8 @@ void DetailPagePreview::importFile(const QString& path)
     const QString pdf = converter.makePdf({ path }, QString());
     QApplication::restoreOverrideCursor();
     if (pdf.isEmpty()) {
-        BMMessage::show(
-            QStringLiteral("Fehler beim Erzeugen des Beleg Dokuments"), converter.failureText(), BMMessage::Warning);
+        BMMessage::show(this, QStringLiteral("Fehler beim Erzeugen des Beleg Dokuments"), converter.failureText(),
+            BMMessage::Warning);
         return;
     }
     // The receipt may have gone while events ran.
@@ -242,7 +242,8 @@ void DetailPagePreview::importFile(const QString& path)
     }
     QString errorText;
     if (!attachImportedPdf(manager, m_receipt, pdf, QString(), errorText)) {
-        BMMessage::show(QStringLiteral("Fehler beim Erzeugen des Beleg Dokuments"), errorText, BMMessage::Warning);
+        BMMessage::show(
+            this, QStringLiteral("Fehler beim Erzeugen des Beleg Dokuments"), errorText, BMMessage::Warning);
         return;
     }
     const QList<DcDocument*> files = m_receipt->linkedDocuments(DcDocument::DocTypeAsset);
@@ -254,8 +255,9 @@ void DetailPagePreview::deleteAsset()
 {
     if (!m_asset)
         return;
-    const int answer = BMMessage::show(QStringLiteral("Beleg löschen"),
-        QStringLiteral("Soll die hinterlegte Belegdatei unwiderruflich gelöscht werden?"), BMMessage::QuestionYesNo);
+    const int answer = BMMessage::show(this, QStringLiteral("Beleg löschen"),
+        QStringLiteral("Soll die hinterlegte Belegdatei unwiderruflich gelöscht werden?"),
+        BMMessage::QuestionYesNoNoDefault);
     if (answer != BMMessage::Yes)
         return;
     DcDocManager* manager = m_belegManager->docManager();
@@ -273,7 +275,7 @@ void DetailPagePreview::openExternal()
     if (path.isEmpty())
         return;
     if (!BMDesktop::openFile(path)) {
-        BMMessage::show(QStringLiteral("Beleg öffnen"),
+        BMMessage::show(this, QStringLiteral("Beleg öffnen"),
             QStringLiteral(
                 "Die PDF Datei kann nicht geöffnet werden.<br>Ist ein Programm zur PDF Anzeige installiert?"),
             BMMessage::Critical);

@@ -18,9 +18,18 @@ MessageBoxAnswerer::MessageBoxAnswerer(int defaultAnswer)
     m_state->defaultAnswer = defaultAnswer;
     State* state = m_state;
     m_previous = CrossPlatformApi::setMessageBoxHandler(
-        [state](const std::string& text, const std::string& caption, unsigned int style) {
+        [state](const std::string& text, const std::string& caption, unsigned int style, QObject* owner) {
             const QMutexLocker locker(&state->mutex);
-            state->boxes.append({ StringFunctions::fromCp1252(text), StringFunctions::fromCp1252(caption), style });
+            Box box;
+            box.text = StringFunctions::fromCp1252(text);
+            box.caption = StringFunctions::fromCp1252(caption);
+            box.style = style;
+            box.buttons = CrossPlatformApi::messageBoxButtons(style);
+            box.icon = CrossPlatformApi::messageBoxIcon(style);
+            box.defaultAnswer = CrossPlatformApi::messageBoxDefaultAnswer(style);
+            box.owner = owner;
+            box.hadOwner = owner != nullptr;
+            state->boxes.append(box);
             return state->queuedAnswers.isEmpty() ? state->defaultAnswer : state->queuedAnswers.takeFirst();
         });
 }

@@ -3,11 +3,14 @@
 #include "crossplatformapi.h"
 
 #include <QList>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 
 // Answers every platform message box while it lives, instead of showing it, and records what
 // was asked. The answers queued with answerNext are used first, in order; then the default
-// answer (OK unless set). The handler in place before comes back on destruction.
+// answer (OK unless set). The handler in place before comes back on destruction. Each box is
+// recorded with what a user would see: its buttons, icon, default button and owner window.
 class MessageBoxAnswerer
 {
 public:
@@ -16,6 +19,15 @@ public:
         QString text;
         QString caption;
         unsigned int style = 0;
+        // The answer codes of the buttons, in the order shown.
+        QList<int> buttons;
+        // 0, or CrossPlatformApi::styleIconCritical ... styleIconInformation.
+        unsigned int icon = 0;
+        // The answer of the default button; 0 when Enter answers nothing.
+        int defaultAnswer = 0;
+        // The window the box was shown on (null: none, or gone since).
+        QPointer<QObject> owner;
+        bool hadOwner = false;
     };
 
     explicit MessageBoxAnswerer(int defaultAnswer = CrossPlatformApi::answerOk);

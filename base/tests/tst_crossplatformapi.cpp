@@ -57,6 +57,8 @@ private Q_SLOTS:
     void utf8Conversions();
     void assertionShownOncePerMessage();
     void messageBoxWithoutHandlerRefuses();
+    void messageBoxStyles_data();
+    void messageBoxStyles();
     void openDocumentHandsOverOnlyAddressesAndDocuments();
     void shellExecutePassesAnArgumentList();
     void waitForProcessExit();
@@ -340,6 +342,51 @@ void TestCrossPlatformApi::messageBoxWithoutHandlerRefuses()
     // Nobody to ask: an OK box answers OK, a question is not confirmed.
     QCOMPARE(CrossPlatformApi::messageBox("Hinweis", "Test", 0), CrossPlatformApi::answerOk);
     QCOMPARE(CrossPlatformApi::messageBox("Frage", "Test", 3), CrossPlatformApi::answerCancel);
+}
+
+void TestCrossPlatformApi::messageBoxStyles_data()
+{
+    using namespace CrossPlatformApi;
+    QTest::addColumn<unsigned int>("style");
+    QTest::addColumn<QList<int>>("buttons");
+    QTest::addColumn<unsigned int>("icon");
+    QTest::addColumn<int>("defaultAnswer");
+    QTest::addColumn<int>("unanswered");
+    QTest::newRow("ok") << styleOk << QList<int> { answerOk } << 0u << answerOk << answerOk;
+    QTest::newRow("warning ok") << styleWarningOk << QList<int> { answerOk } << styleIconWarning << answerOk
+                                << answerOk;
+    QTest::newRow("question yes no") << (styleIconQuestion | styleYesNo) << QList<int> { answerYes, answerNo }
+                                     << styleIconQuestion << answerYes << answerNo;
+    QTest::newRow("question without default")
+        << (styleIconQuestion | styleYesNo | styleNoDefaultButton) << QList<int> { answerYes, answerNo }
+        << styleIconQuestion << 0 << answerNo;
+    QTest::newRow("warning yes cancel") << (styleIconWarning | styleYesCancel) << QList<int> { answerYes, answerCancel }
+                                        << styleIconWarning << answerYes << answerCancel;
+    QTest::newRow("second is default") << (styleIconInformation | styleOkCancel | styleDefaultButton2)
+                                       << QList<int> { answerOk, answerCancel } << styleIconInformation << answerCancel
+                                       << answerCancel;
+    QTest::newRow("critical yes no cancel")
+        << (styleIconCritical | styleYesNoCancel) << QList<int> { answerYes, answerNo, answerCancel }
+        << styleIconCritical << answerYes << answerCancel;
+    QTest::newRow("default beyond the buttons")
+        << (styleOk | styleDefaultButton3) << QList<int> { answerOk } << 0u << answerOk << answerOk;
+}
+
+void TestCrossPlatformApi::messageBoxStyles()
+{
+    QFETCH(unsigned int, style);
+    QTEST(CrossPlatformApi::messageBoxButtons(style), "buttons");
+    QTEST(CrossPlatformApi::messageBoxIcon(style), "icon");
+    QTEST(CrossPlatformApi::messageBoxDefaultAnswer(style), "defaultAnswer");
+    QTEST(CrossPlatformApi::unansweredMessageBoxAnswer(style), "unanswered");
+    // The answerer records the same, and the owner the caller named.
+    QObject owner;
+    MessageBoxAnswerer answerer;
+    CrossPlatformApi::messageBox("Text", "Titel", style, &owner);
+    QTEST(answerer.last().buttons, "buttons");
+    QTEST(answerer.last().icon, "icon");
+    QTEST(answerer.last().defaultAnswer, "defaultAnswer");
+    QCOMPARE(answerer.last().owner.data(), &owner);
 }
 
 void TestCrossPlatformApi::openDocumentHandsOverOnlyAddressesAndDocuments()

@@ -51,11 +51,12 @@ const QByteArray layeredConfiguration = "[Settings]\nUserSettings=user\n"
 // Child process: switches to a mode that the configuration does not define.
 int runUndefinedMode(const QString& baseDirectory)
 {
-    CrossPlatformApi::setMessageBoxHandler([](const std::string& text, const std::string& caption, unsigned int style) {
-        std::printf("%s|%s|%u\n", text.c_str(), caption.c_str(), style);
-        std::fflush(stdout);
-        return CrossPlatformApi::answerOk;
-    });
+    CrossPlatformApi::setMessageBoxHandler(
+        [](const std::string& text, const std::string& caption, unsigned int style, QObject*) {
+            std::printf("%s|%s|%u\n", text.c_str(), caption.c_str(), style);
+            std::fflush(stdout);
+            return CrossPlatformApi::answerOk;
+        });
     DirectorySymbols::setBaseDirectory(baseDirectory);
     cSettingsStore store;
     if (!store.init(QStringLiteral("VLMKonf.ini")))

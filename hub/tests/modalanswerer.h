@@ -29,6 +29,8 @@ public:
         QMessageBox::StandardButtons buttons;
         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
         QString checkBoxText;
+        // The window the box was shown on.
+        QPointer<QWidget> owner;
     };
     using Action = std::function<void(QWidget* modal)>;
 
@@ -84,6 +86,7 @@ private:
                 ? box->standardButton(static_cast<QAbstractButton*>(box->defaultButton()))
                 : QMessageBox::NoButton;
             seen.checkBoxText = box->checkBox() ? box->checkBox()->text() : QString();
+            seen.owner = box->parentWidget();
             m_boxes.append(seen);
         } else {
             m_dialogs.append(QString::fromLatin1(modal->metaObject()->className()));

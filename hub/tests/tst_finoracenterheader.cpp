@@ -359,6 +359,8 @@ void TestFinoraCenterHeader::missingAdvisorIsReported()
     QCOMPARE(answerer.count(), 1);
     QCOMPARE(answerer.last().caption, QStringLiteral("Fehler"));
     QCOMPARE(answerer.last().text, QStringLiteral("Fehler beim Starten des Beraters."));
+    QCOMPARE(answerer.last().icon, CrossPlatformApi::styleIconInformation);
+    QCOMPARE(answerer.last().owner.data(), m_window.get());
 }
 
 void TestFinoraCenterHeader::remoteSupportStarts_data()

@@ -30,13 +30,16 @@ class TestFinoraCenterProgram : public QObject
 private Q_SLOTS:
     void init();
     void cleanup();
+    void refusesToStartWithoutConfiguration_data();
     void refusesToStartWithoutConfiguration();
     void refusesModeFileWithoutPrefix();
     void secondStartActivatesTheFirstAndAKilledFirstBlocksNothing();
     void closingTheWindowStoresItsGeometryAndEndsWithZero();
 
 private:
-    std::unique_ptr<QProcess> start();
+    // The program under the offscreen platform; a display name instead asks for the window system
+    // of that display (an empty one: none at all).
+    std::unique_ptr<QProcess> start(const QString& display = QStringLiteral("offscreen"));
     bool installProgram(bool withConfiguration);
 
     std::unique_ptr<TestSandbox> m_sandbox;
@@ -77,11 +80,19 @@ bool TestFinoraCenterProgram::installProgram(bool withConfiguration)
         && QFile::setPermissions(binary, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
-std::unique_ptr<QProcess> TestFinoraCenterProgram::start()
+std::unique_ptr<QProcess> TestFinoraCenterProgram::start(const QString& display)
 {
     auto process = std::make_unique<QProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (display == QLatin1String("offscreen")) {
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    } else {
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        environment.remove(QStringLiteral("DISPLAY"));
+        if (!display.isEmpty())
+            environment.insert(QStringLiteral("DISPLAY"), display);
+    }
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime);
     process->setProcessEnvironment(environment);
     process->setProgram(m_program + QStringLiteral("FinoraCenter"));
@@ -89,10 +100,21 @@ std::unique_ptr<QProcess> TestFinoraCenterProgram::start()
     return process;
 }
 
+void TestFinoraCenterProgram::refusesToStartWithoutConfiguration_data()
+{
+    QTest::addColumn<QString>("display");
+    QTest::newRow("offscreen") << QStringLiteral("offscreen");
+    QTest::newRow("no display") << QString();
+    // Started from a desktop the refusal is a message box; a display that does not answer must
+    // neither end the program abnormally nor swallow the message.
+    QTest::newRow("display that does not answer") << QStringLiteral(":4711");
+}
+
 void TestFinoraCenterProgram::refusesToStartWithoutConfiguration()
 {
+    QFETCH(QString, display);
     QVERIFY(installProgram(false));
-    auto process = start();
+    auto process = start(display);
     QVERIFY(process->waitForFinished(60000));
     QCOMPARE(process->exitStatus(), QProcess::NormalExit);
     QCOMPARE(process->exitCode(), 0);

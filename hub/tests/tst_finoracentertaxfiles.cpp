@@ -1,5 +1,6 @@
 // ctest-labels: widget
 // The tax-case area of the main window: empty states, the data folder, renaming and the overview.
+#include "addnewtaxfilehorizontalwidget.h"
 #include "cconfiguration.h"
 #include "crossplatformapi.h"
 #include "filefunctions.h"
@@ -9,6 +10,7 @@
 #include "hubinstallationfixture.h"
 #include "inifile.h"
 #include "messageboxanswerer.h"
+#include "metricmanager.h"
 #include "modalanswerer.h"
 #include "newtaxfilenamedialog.h"
 #include "pixmapmanager.h"
@@ -27,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
@@ -120,6 +123,7 @@ private Q_SLOTS:
     void overviewListsEveryFileOfTheFolder();
     void overviewRefusals_data();
     void overviewRefusals();
+    void areaFollowsTheZoomAndKeepsButtonsUnfocused();
 
 private:
     void makeWindow(int storageType = 2);
@@ -433,6 +437,7 @@ void TestFinoraCenterTaxFiles::renameRefusesAFileOpenInTheProgram()
         QStringLiteral("Der Steuerfall kann nicht umbenannt werden, da die Datei aktuell ge\u00f6ffnet ist."));
     QCOMPARE(platformBoxes.last().caption, QStringLiteral("Umbenennen nicht m\u00f6glich"));
     QCOMPARE(platformBoxes.last().style, 48u);
+    QCOMPARE(platformBoxes.last().owner.data(), m_window.get());
     QTest::qWait(100);
     QVERIFY(answerer.dialogs().isEmpty());
     QVERIFY(QFileInfo::exists(path(bernd)));
@@ -532,6 +537,11 @@ void TestFinoraCenterTaxFiles::overviewRefusals_data()
     QTest::newRow("folder vanished") << "vanished"
                                      << QStringLiteral("Die \u00dcbersicht der Steuerf\u00e4lle konnte nicht erstellt "
                                                        "werden.");
+    // Written, but no program opens it: the user learns where the file is.
+    QTest::newRow("no program opens it")
+        << "unopened"
+        << QStringLiteral("Die \u00dcbersicht der Steuerf\u00e4lle wurde gespeichert, konnte aber nicht ge\u00f6ffnet "
+                          "werden.<br>Sie finden sie unter:<br>%1");
 }
 
 void TestFinoraCenterTaxFiles::overviewRefusals()
@@ -545,13 +555,47 @@ void TestFinoraCenterTaxFiles::overviewRefusals()
         QTRY_COMPARE(m_window->taxFilesFilterModel()->rowCount(), 2);
         QVERIFY(QDir(m_dataFolder).removeRecursively());
     }
-    StartRecorder recorder;
+    const bool unopened = situation == QLatin1String("unopened");
+    if (unopened)
+        QTRY_COMPARE(m_window->taxFilesFilterModel()->rowCount(), 2);
+    StartRecorder recorder(!unopened);
     ModalAnswerer answerer;
     m_window->onOpenTaxFilesOverviewClicked();
+    if (unopened) {
+        const QStringList written
+            = QDir(m_dataFolder).entryList({ QStringLiteral("Alle Steuerarten (*).html") }, QDir::Files);
+        QCOMPARE(written.size(), 1);
+        message = message.arg(QDir::toNativeSeparators(path(written.first())).toHtmlEscaped());
+    }
     QCOMPARE(answerer.boxCount(), 1);
     QCOMPARE(answerer.lastBox().title, QStringLiteral("\u00dcbersicht der Steuerf\u00e4lle"));
     QCOMPARE(answerer.lastBox().text, message);
-    QCOMPARE(recorder.count(), 0);
+    QCOMPARE(answerer.lastBox().icon, QMessageBox::Information);
+    QCOMPARE(answerer.lastBox().owner.data(), m_window.get());
+    QCOMPARE(recorder.count(), unopened ? 1 : 0);
+}
+
+void TestFinoraCenterTaxFiles::areaFollowsTheZoomAndKeepsButtonsUnfocused()
+{
+    MetricManager* metrics = MetricManager::instance();
+    const int zoom = metrics->zoom();
+    metrics->setZoom(150, true);
+    const auto restore = qScopeGuard([this, metrics, zoom] {
+        m_window.reset();
+        metrics->setZoom(zoom, true);
+    });
+    makeWindow();
+    FinoraCenterClass* form = m_window->form();
+    // The column headers of the table are scaled like the rows below them.
+    QCOMPARE(form->m_sendStateLabel->minimumWidth(), 195);
+    // "Filter zurücksetzen" shows its picture beside the text.
+    QVERIFY(!form->m_buttonResetFilter->secondIcon().isNull());
+    // The new-file buttons are built anew for other sizes; they never take the focus either.
+    m_window->applySizes();
+    const QList<QPushButton*> buttons = form->m_addNewTaxFileToCurrentTaxFolderWidget->findChildren<QPushButton*>();
+    QVERIFY(!buttons.isEmpty());
+    for (const QPushButton* button : buttons)
+        QCOMPARE(button->focusPolicy(), Qt::NoFocus);
 }
 
 QTEST_MAIN(TestFinoraCenterTaxFiles)

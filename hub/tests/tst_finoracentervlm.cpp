@@ -2,22 +2,30 @@
 // Starting the tax-return program from the main window: every start runs the real stand-in program.
 #include "cconfiguration.h"
 #include "finoracenter.h"
+#include "finoracenterform.h"
 #include "hubinstallationfixture.h"
 #include "modalanswerer.h"
 #include "runningprocesses.h"
 #include "systemwideinfo.h"
 #include "taxfile.h"
+#include "taxfiledelegatefunctions.h"
 #include "taxfilemanager.h"
 #include "taxfilesettings.h"
+#include "taxfilesmodel.h"
 
 #include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QListView>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSharedMemory>
 #include <QTest>
+#include <QWindow>
 
 #include <memory>
+
+#include <signal.h>
 
 namespace {
 
@@ -48,6 +56,8 @@ private Q_SLOTS:
     void aFileOpenInTheProgramIsNotOpenedAgain_data();
     void aFileOpenInTheProgramIsNotOpenedAgain();
     void anUnreadableBlockRefusesWithoutAQuestion();
+    void oneGestureStartsTheProgramOnce_data();
+    void oneGestureStartsTheProgramOnce();
     void forecastNoticeCanBeSwitchedOff();
     void missingProgramShowsTheInstallationError_data();
     void missingProgramShowsTheInstallationError();
@@ -59,6 +69,7 @@ private Q_SLOTS:
     void versionOfTheProgram();
     // Last: once the hub's event loop was told to end, no later modal loop would run in this process.
     void terminateStartsDetachedAndEndsTheHub();
+    void terminateKeepsTheGuiTestLauncherRunning();
 
 private:
     QList<QStringList> records() const;
@@ -223,6 +234,9 @@ void TestFinoraCenterVlm::aFileOpenInTheProgramIsNotOpenedAgain()
         QStringLiteral("Der Steuerfall ist bereits in einem anderen Fenster ge\u00f6ffnet.\nSoll das Fenster in den "
                        "Vordergrund gebracht werden?"));
     QCOMPARE(box.buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(box.icon, QMessageBox::Information);
+    QCOMPARE(box.defaultButton, QMessageBox::NoButton);
+    QCOMPARE(box.owner.data(), m_window.get());
     QCOMPARE(m_window->runningVlmCount(), 1);
     QTest::qWait(200);
     QCOMPARE(records().size(), 1);
@@ -250,6 +264,69 @@ void TestFinoraCenterVlm::anUnreadableBlockRefusesWithoutAQuestion()
     QCOMPARE(answerer.boxCount(), 0);
     QCOMPARE(m_window->runningVlmCount(), 0);
     QVERIFY(records().isEmpty());
+}
+
+void TestFinoraCenterVlm::oneGestureStartsTheProgramOnce_data()
+{
+    QTest::addColumn<QString>("gesture");
+    // A double click on the name of a table row reaches the delegate as release, double click and
+    // release, each of which opens the file.
+    QTest::newRow("double click on the name cell") << QStringLiteral("name");
+    QTest::newRow("double click elsewhere on the row") << QStringLiteral("row");
+    QTest::newRow("click on a tile's Oeffnen") << QStringLiteral("tile");
+}
+
+void TestFinoraCenterVlm::oneGestureStartsTheProgramOnce()
+{
+    QFETCH(QString, gesture);
+    const QString name = QStringLiteral("Anna M\u00fcller.est");
+    m_window->resize(1280, 800);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    if (gesture == QLatin1String("tile"))
+        m_window->activateTaxFileIconStyle();
+    else
+        m_window->activateTaxFileListStyle();
+    FinoraCenterClass* form = m_window->form();
+    QListView* view = form->m_taxFilesView;
+    QTRY_VERIFY(view->isVisible() && m_window->taxFilesFilterModel()->rowCount() == 2);
+    QModelIndex index;
+    for (int row = 0; row < m_window->taxFilesFilterModel()->rowCount(); ++row) {
+        const QModelIndex candidate = m_window->taxFilesFilterModel()->index(row, 0);
+        if (candidate.data(TaxFilesModel::TaxFileIdRole).toString() == listed(name)->id())
+            index = candidate;
+    }
+    QVERIFY(index.isValid());
+    view->doItemsLayout();
+    const QRect item = view->visualRect(index);
+    QVERIFY(item.isValid());
+
+    // Through the window system's road, as the user's mouse comes: a double click reaches the view as
+    // press, release, double click and release.
+    QWindow* window = m_window->windowHandle();
+    QVERIFY(window);
+    ModalAnswerer answerer;
+    if (gesture == QLatin1String("tile")) {
+        const TaxFileTileLayout layout = taxFileTileLayout(item, QSize());
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier,
+            view->viewport()->mapTo(m_window.get(), layout.openButton.center()));
+    } else {
+        const QWidget* column
+            = gesture == QLatin1String("name") ? form->m_nameColumWidget : form->m_fileTypeColumnWidget;
+        const QPoint point(column->mapToParent(QPoint(0, 0)).x() + column->width() / 2, item.center().y());
+        QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier, view->viewport()->mapTo(m_window.get(), point));
+    }
+    QTRY_VERIFY(SystemWideInfo(path(name)).exists());
+    QTRY_VERIFY(!m_window->isTaxFileStarting(path(name)));
+    QCOMPARE(m_window->runningVlmCount(), 1);
+    QCOMPARE(records().size(), 1);
+    QCOMPARE(answerer.boxCount(), 0);
+
+    // Once the program has published its block, a later gesture asks about the open window instead.
+    answerer.answerNext(QMessageBox::No);
+    m_window->openTaxFile(listed(name)->id());
+    QCOMPARE(answerer.boxCount(), 1);
+    QCOMPARE(records().size(), 1);
 }
 
 void TestFinoraCenterVlm::forecastNoticeCanBeSwitchedOff()
@@ -305,6 +382,7 @@ void TestFinoraCenterVlm::missingProgramShowsTheInstallationError()
             "Ihre Installation ist fehlerhaft!\n\nDie Velmora kann nicht gestartet werden.\nInstallieren Sie "
             "das Programm erneut."));
     QCOMPARE(answerer.lastBox().icon, QMessageBox::Critical);
+    QCOMPARE(answerer.lastBox().owner.data(), m_window.get());
     QCOMPARE(m_window->runningVlmCount(), 0);
     QVERIFY(!m_window->isMinimized());
 }
@@ -413,6 +491,44 @@ void TestFinoraCenterVlm::guiTestLauncher()
     }
 }
 
+void TestFinoraCenterVlm::terminateKeepsTheGuiTestLauncherRunning()
+{
+    const QString prefix = m_sandbox.filePath(QStringLiteral("testtool"));
+    const QString launcher = prefix + QStringLiteral("/bin/dllpreload.exe");
+    QVERIFY(copyProgram(QStringLiteral(FINORA_SKYHOP_STANDIN), launcher));
+    const QString server = prefix + QStringLiteral("/_squishserver.exe");
+    QVERIFY(copyProgram(QStringLiteral(FINORA_SKYHOP_STANDIN), server));
+    const QString launcherRecord = m_sandbox.filePath(QStringLiteral("launcher.log"));
+    QFile::remove(launcherRecord);
+    QProcess serverProcess;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("FINORA_STANDIN_SLEEP_MS"), QStringLiteral("60000"));
+    serverProcess.setProcessEnvironment(environment);
+    serverProcess.start(server, {});
+    QVERIFY(serverProcess.waitForStarted());
+    QTRY_VERIFY(findRunningProcess(QStringLiteral("_squishserver.exe")) != 0);
+
+    setStartCenter(QStringLiteral("OnVLMStart"), QStringLiteral("Terminate"));
+    qputenv("SQUISH_PREFIX", prefix.toUtf8());
+    qputenv("FINORA_STANDIN_RECORD", launcherRecord.toUtf8());
+    qputenv("FINORA_STANDIN_SLEEP_MS", "60000");
+    m_window->addTaxFile(QStringLiteral("est"));
+    qunsetenv("SQUISH_PREFIX");
+    qunsetenv("FINORA_STANDIN_RECORD");
+    qunsetenv("FINORA_STANDIN_SLEEP_MS");
+    setStartCenter(QStringLiteral("OnVLMStart"), QString());
+    QTRY_VERIFY(QFileInfo(launcherRecord).size() > 0);
+
+    // The hub's window goes, as at the end of the process; the launcher keeps running.
+    m_window.reset();
+    const ProcessHandle running = findRunningProcess(launcher);
+    QVERIFY(running != 0);
+    ::kill(pid_t(running), SIGKILL);
+    QTRY_VERIFY(findRunningProcess(launcher) == 0);
+    serverProcess.kill();
+    serverProcess.waitForFinished();
+}
+
 void TestFinoraCenterVlm::versionOfTheProgram()
 {
     QCOMPARE(FinoraCenter::readVifVersion(), QString());
@@ -420,6 +536,12 @@ void TestFinoraCenterVlm::versionOfTheProgram()
     QCOMPARE(FinoraCenter::readVifVersion(), QStringLiteral("31.4.1"));
     QVERIFY(m_sandbox.writeFile(QStringLiteral("app/vlm.vif"), "[Checksum]\r\nSumme=1\r\n"));
     QCOMPARE(FinoraCenter::readVifVersion(), QString());
+    QFile::remove(m_sandbox.filePath(QStringLiteral("app/vlm.vif")));
+
+    // The demo installation names the version of its tax-return program, so header and footer show it.
+    QVERIFY(QFile::copy(HubInstallationFixture::sourceFolder() + QStringLiteral("/vlm.vif"),
+        m_sandbox.filePath(QStringLiteral("app/vlm.vif"))));
+    QVERIFY(QRegularExpression(QStringLiteral("^\\d+(\\.\\d+)+$")).match(FinoraCenter::readVifVersion()).hasMatch());
     QFile::remove(m_sandbox.filePath(QStringLiteral("app/vlm.vif")));
 }
 

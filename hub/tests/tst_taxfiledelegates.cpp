@@ -232,6 +232,7 @@ void TestTaxFileDelegates::sendState()
     const SendState state = ::sendState(QVariant(transfer), QVariant(bescheid));
     QCOMPARE(state.caption, caption);
     QCOMPARE(state.value, value);
+    QCOMPARE(state.line(), caption + QStringLiteral(": ") + value);
 }
 
 void TestTaxFileDelegates::commentToolTipIsEscapedHtml_data()
@@ -451,7 +452,7 @@ void TestTaxFileDelegates::tileClicksReachTheDelegateThroughTheView()
     QCOMPARE(open.count(), 1);
     QCOMPARE(open.takeFirst().at(0).toString(), QStringLiteral("id-2"));
     QTest::mouseDClick(m_view->viewport(), Qt::LeftButton, Qt::NoModifier, layout.name.center());
-    QVERIFY(open.count() >= 1);
+    QCOMPARE(open.count(), 1);
     QCOMPARE(open.last().at(0).toString(), QStringLiteral("id-2"));
 }
 

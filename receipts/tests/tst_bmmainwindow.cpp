@@ -290,6 +290,9 @@ void TestBMMainWindow::newReceipt()
     m_window->slot_belegNeuEiner();
     QCOMPARE(answers.count(), 1);
     QCOMPARE(answers.last().caption, QStringLiteral("Neuer Beleg"));
+    QCOMPARE(answers.last().icon, CrossPlatformApi::styleIconQuestion);
+    QCOMPARE(answers.last().buttons, (QList<int> { CrossPlatformApi::answerYes, CrossPlatformApi::answerNo }));
+    QCOMPARE(answers.last().owner.data(), m_window);
     QCOMPARE(m_window->proxy()->rowCount(), 2);
     QCOMPARE(m_window->selectedDocuments().value(0), created);
     answers.answerNext(CrossPlatformApi::answerYes);
@@ -364,6 +367,11 @@ void TestBMMainWindow::deleteReceipts()
     answers.answerNext(CrossPlatformApi::answerNo);
     m_window->slot_belegLoeschen();
     QCOMPARE(answers.last().text, QStringLiteral("Es wurden 3 Belege selektiert, möchten Sie diese wirklich löschen?"));
+    // A question on the window whose Enter deletes nothing.
+    QCOMPARE(answers.last().icon, CrossPlatformApi::styleIconQuestion);
+    QCOMPARE(answers.last().buttons, (QList<int> { CrossPlatformApi::answerYes, CrossPlatformApi::answerNo }));
+    QCOMPARE(answers.last().defaultAnswer, 0);
+    QCOMPARE(answers.last().owner.data(), m_window);
     QCOMPARE(m_window->proxy()->rowCount(), 5);
     answers.answerNext(CrossPlatformApi::answerYes);
     m_window->slot_belegLoeschen();
@@ -413,6 +421,9 @@ void TestBMMainWindow::printAndExport()
     QCOMPARE(answers.last().caption, QStringLiteral("Belege drucken"));
     m_window->slot_belegExportieren();
     QCOMPARE(answers.last().caption, QStringLiteral("Belege exportieren"));
+    QCOMPARE(answers.last().icon, CrossPlatformApi::styleIconInformation);
+    QCOMPARE(answers.last().buttons, QList<int> { CrossPlatformApi::answerOk });
+    QCOMPARE(answers.last().owner.data(), m_window);
 
     m_window->selectDocuments({ three, one });
     m_window->slot_belegDrucken();

@@ -248,6 +248,10 @@ void TestBMSettingsDialog::deleteCategory()
         QCOMPARE(answerer.last().caption, QStringLiteral("Kategorie ist Verknüpft"));
         QCOMPARE(answerer.last().text,
             QStringLiteral("Diese Kategorie ist noch mit einem Beleg Verknüpft.\nTrotzdem löschen?"));
+        // A warning on the dialog with Yes and Cancel only.
+        QCOMPARE(answerer.last().icon, CrossPlatformApi::styleIconWarning);
+        QCOMPARE(answerer.last().buttons, (QList<int> { CrossPlatformApi::answerYes, CrossPlatformApi::answerCancel }));
+        QCOMPARE(answerer.last().owner.data(), &dialog);
         QCOMPARE(linked->deleteState(), 0);
 
         // A standard category has no remove button.

@@ -301,6 +301,10 @@ void TestFileImport::duplicateQuestion()
     m_page->importFile(path(QStringLiteral("Quittung.2024.JPG")));
     QCOMPARE(answers.count(), 1);
     QCOMPARE(answers.last().caption, QStringLiteral("Doppelter Import?"));
+    QCOMPARE(answers.last().icon, CrossPlatformApi::styleIconQuestion);
+    QCOMPARE(answers.last().buttons, (QList<int> { CrossPlatformApi::answerYes, CrossPlatformApi::answerNo }));
+    QCOMPARE(answers.last().defaultAnswer, 0);
+    QCOMPARE(answers.last().owner.data(), static_cast<QObject*>(m_page.get()));
     QVERIFY(second->linkedDocuments(4).isEmpty());
     answers.answerNext(CrossPlatformApi::answerYes);
     m_page->importFile(path(QStringLiteral("Quittung.2024.JPG")));
@@ -337,10 +341,15 @@ void TestFileImport::deleteAndOpen()
     starts.setResult(false);
     m_page->openExternal();
     QCOMPARE(answers.last().caption, QStringLiteral("Beleg öffnen"));
+    QCOMPARE(answers.last().icon, CrossPlatformApi::styleIconCritical);
+    QCOMPARE(answers.last().owner.data(), static_cast<QObject*>(m_page.get()));
 
     answers.answerNext(CrossPlatformApi::answerNo);
     m_page->deleteAsset();
     QCOMPARE(answers.last().text, QStringLiteral("Soll die hinterlegte Belegdatei unwiderruflich gelöscht werden?"));
+    QCOMPARE(answers.last().buttons, (QList<int> { CrossPlatformApi::answerYes, CrossPlatformApi::answerNo }));
+    QCOMPARE(answers.last().defaultAnswer, 0);
+    QCOMPARE(answers.last().owner.data(), static_cast<QObject*>(m_page.get()));
     QCOMPARE(asset->deleteState(), 0);
     answers.answerNext(CrossPlatformApi::answerYes);
     m_page->deleteAsset();
