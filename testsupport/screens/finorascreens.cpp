@@ -12,7 +12,9 @@
 #include "finoracenter.h"
 #include "finoracenterstartup.h"
 #include "infobelegverknuepfen.h"
+#include "newtaxfilenamedialog.h"
 #include "selectdocumentsdialog.h"
+#include "taxfilesmodel.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -21,11 +23,14 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QListView>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTableView>
 #include <QTimer>
+#include <QToolBox>
 
 #include <cstdio>
 #include <functional>
@@ -167,9 +172,67 @@ void clickRow(QTableView* view, int row)
 }
 
 // The hub's screens. Each adds its stops to the script; the receipt manager's come after them.
+void clickHubButton(const char* name)
+{
+    clickLater(child<QAbstractButton>(topLevel<FinoraCenter>(), name));
+}
+
+// Shoots the modal window that `open` brings up, then closes it.
+template<typename T> void shootModal(Script& script, const std::function<void()>& open, const QString& name)
+{
+    script.add([open] {
+        open();
+        return true;
+    });
+    script.add([] { return topLevel<T>() != nullptr; });
+    script.shoot(name);
+    script.add([] {
+        topLevel<T>()->reject();
+        return true;
+    });
+    script.settle();
+}
+
 void addHubScreens(Script& script)
 {
     script.shoot(QStringLiteral("hub-01-tiles"));
+    script.add([] {
+        clickHubButton("m_activateTaxFilesListViewButton");
+        return true;
+    });
+    script.shoot(QStringLiteral("hub-02-table"));
+    // "Detaillierte Übersicht" writes the file; with no program to show it the hub says where it is.
+    shootModal<QMessageBox>(
+        script, [] { clickHubButton("m_buttonDetails"); }, QStringLiteral("hub-03-overview"));
+    shootModal<NewTaxFileNameDialog>(
+        script,
+        [] {
+            auto* hub = topLevel<FinoraCenter>();
+            const QString id = child<QListView>(hub, "m_taxFilesView")
+                                   ->model()
+                                   ->index(0, 0)
+                                   .data(TaxFilesModel::TaxFileIdRole)
+                                   .toString();
+            QMetaObject::invokeMethod(hub, "renameTaxFile", Qt::QueuedConnection, Q_ARG(QString, id));
+        },
+        QStringLiteral("hub-04-rename"));
+    script.add([] {
+        clickHubButton("m_activateTaxFilesIconListButton");
+        clickHubButton("m_menuButton");
+        return true;
+    });
+    script.shoot(QStringLiteral("hub-05-menu"));
+    script.add([] {
+        child<QToolBox>(topLevel<FinoraCenter>(), "m_additionalContentToolBox")->setCurrentIndex(2);
+        return true;
+    });
+    script.shoot(QStringLiteral("hub-06-settings"));
+    script.add([] {
+        child<QToolBox>(topLevel<FinoraCenter>(), "m_additionalContentToolBox")->setCurrentIndex(0);
+        clickHubButton("m_menuButton");
+        return true;
+    });
+    script.settle();
 }
 
 void addReceiptManagerScreens(Script& script)
