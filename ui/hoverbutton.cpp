@@ -214,8 +214,11 @@ QSize HoverButton::contentSize() const
 
 QSize HoverButton::minimumSizeHint() const
 {
+    // A layout may shrink the button to this size: it keeps the contents margins, else the text is cut.
     const int margin = style()->pixelMetric(QStyle::PM_ButtonMargin);
-    return contentSize() + QSize(margin + 2, margin + 2);
+    const QMargins margins = contentsMargins();
+    return contentSize()
+        + QSize(qMax(margin + 2, margins.left() + margins.right()), qMax(margin + 2, margins.top() + margins.bottom()));
 }
 
 QSize HoverButton::sizeHint() const

@@ -213,11 +213,17 @@ void TestHoverButton::sizeHintsIncludeContentsMargins()
     const int margin = button.style()->pixelMetric(QStyle::PM_ButtonMargin);
     QCOMPARE(button.sizeHint(), QSize(content.width() + 40, content.height() + qMax(6, margin + 2)));
 
+    // A layout that squeezes the button to its minimum keeps the margins, so the text is not cut.
+    button.setIconSize(QSize(16, 16));
+    button.setIcon(filledIcon(QSize(16, 16), Qt::red), false);
+    QCOMPARE(button.minimumSizeHint().width(), 16 + 4 + content.width() + 40);
+    button.setIcon(QIcon(), false);
+
     // A multi-line text measures its bounding rectangle: two lines high.
     const int oneLine = button.minimumSizeHint().height();
     button.setText(QStringLiteral("Zwei\nZeilen"));
     QVERIFY(button.minimumSizeHint().height() >= oneLine + metrics.lineSpacing());
-    QVERIFY(button.minimumSizeHint().width() < metrics.horizontalAdvance(QStringLiteral("Zwei Zeilen")));
+    QVERIFY(button.minimumSizeHint().width() < metrics.horizontalAdvance(QStringLiteral("Zwei Zeilen")) + 40);
 }
 
 void TestHoverButton::adoptsIconSize()
