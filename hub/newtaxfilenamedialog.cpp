@@ -63,6 +63,10 @@ void NewTaxFileNameDialog::setupUi()
     m_renameButton->setDefault(true);
     buttons->addWidget(m_renameButton);
     layout->addLayout(buttons);
+    // The style sheets leave a push button no padding: without a size of their own the two buttons are
+    // as small as their text.
+    for (QPushButton* button : { m_cancelButton, m_renameButton })
+        button->setMinimumSize(scaledLength(110), scaledLength(32));
 }
 
 void NewTaxFileNameDialog::applyColors()

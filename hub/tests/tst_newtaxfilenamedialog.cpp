@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 class TestNewTaxFileNameDialog : public QObject
@@ -17,6 +18,7 @@ private Q_SLOTS:
     void replacingInvalidCharactersLetsTheUserCheckFirst_data();
     void replacingInvalidCharactersLetsTheUserCheckFirst();
     void enterRenamesAndShowSelectsTheName();
+    void buttonsKeepRoomAroundTheirText();
 };
 
 void TestNewTaxFileNameDialog::validateName_data()
@@ -126,6 +128,22 @@ void TestNewTaxFileNameDialog::enterRenamesAndShowSelectsTheName()
     cancelButton->click();
     QCOMPARE(second.result(), int(QDialog::Rejected));
     QVERIFY(!second.isVisible());
+}
+
+void TestNewTaxFileNameDialog::buttonsKeepRoomAroundTheirText()
+{
+    // The hub's sheets give push buttons a border and no padding, as this one does.
+    qApp->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid black; padding: 0px; }"));
+    const auto restore = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+    NewTaxFileNameDialog dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    for (const char* name : { "m_cancelButton", "m_renameButton" }) {
+        auto* button = dialog.findChild<QPushButton*>(QString::fromLatin1(name));
+        const QFontMetrics metrics(button->font());
+        QVERIFY2(button->width() >= metrics.horizontalAdvance(button->text()) + 24, name);
+        QVERIFY2(button->height() >= metrics.height() + 12, name);
+    }
 }
 
 QTEST_MAIN(TestNewTaxFileNameDialog)
