@@ -11,7 +11,9 @@
 BMDialog::BMDialog(QWidget* parent, bool resizable, bool withCloseButton)
     : CustomFrameDialog(parent, resizable)
 {
-    setAttribute(Qt::WA_TranslucentBackground);
+    // Without blending the margin shows the window colour under the shadow instead of black.
+    if (windowSystemBlends())
+        setAttribute(Qt::WA_TranslucentBackground);
     contentWidget()->setAutoFillBackground(true);
     if (withCloseButton)
         addCloseButton();

@@ -6,11 +6,18 @@
 #include "titlewidget.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPolygonF>
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <optional>
+
+#ifdef FINORA_HAVE_XCB
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
+#endif
 
 namespace {
 
@@ -18,7 +25,52 @@ constexpr int frameMargin = 5;
 constexpr double shadowDepth = 5.0;
 constexpr int shadowAlpha = 64;
 
+std::optional<bool>& blendsOverride()
+{
+    static std::optional<bool> value;
+    return value;
+}
+
+// On X11 a compositing manager owns the selection "_NET_WM_CM_S<screen>"; without one nothing blends.
+bool x11Composites()
+{
+#ifdef FINORA_HAVE_XCB
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return true;
+    bool owned = false;
+    const QByteArray name = QByteArrayLiteral("_NET_WM_CM_S0");
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 1, uint16_t(name.size()), name.constData()), nullptr);
+    if (atom && atom->atom != XCB_ATOM_NONE) {
+        xcb_get_selection_owner_reply_t* owner
+            = xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom->atom), nullptr);
+        owned = owner && owner->owner != XCB_WINDOW_NONE;
+        free(owner);
+    }
+    free(atom);
+    return owned;
+#else
+    return true;
+#endif
+}
+
 } // namespace
+
+bool CustomFrameDialog::windowSystemBlends()
+{
+    if (blendsOverride().has_value())
+        return *blendsOverride();
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        return x11Composites();
+    return true;
+}
+
+void CustomFrameDialog::setWindowSystemBlends(bool blends)
+{
+    blendsOverride() = blends;
+}
 
 CustomFrameDialog::CustomFrameDialog(QWidget* parent, bool resizable)
     : QDialog(parent, Qt::FramelessWindowHint)

@@ -20,6 +20,12 @@ public:
     QWidget* contentWidget() const;
     TitleWidget* titleWidget() const;
 
+    // Whether the window system blends a translucent window with what lies beneath it. Without a
+    // compositing manager on X11 the transparent parts of the shadow margin show black, so the
+    // dialogs only ask for a translucent background when this is true. Tests may set the answer.
+    static bool windowSystemBlends();
+    static void setWindowSystemBlends(bool blends);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;

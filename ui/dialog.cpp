@@ -10,7 +10,9 @@
 Dialog::Dialog(QWidget* parent, bool resizable, bool closeButton)
     : CustomFrameDialog(parent, resizable)
 {
-    setAttribute(Qt::WA_TranslucentBackground);
+    // Without blending the margin shows the window colour under the shadow instead of black.
+    if (windowSystemBlends())
+        setAttribute(Qt::WA_TranslucentBackground);
     setAutoFillBackground(true);
     titleWidget()->setAutoFillBackground(true);
     contentWidget()->setAutoFillBackground(true);

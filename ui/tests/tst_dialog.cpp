@@ -4,6 +4,7 @@
 #include "windowblockedshadow.h"
 
 #include <QAbstractButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -28,6 +29,7 @@ private Q_SLOTS:
     void closeButtonRejects();
     void quittingRejectsThroughOverride();
     void carriesBlockedShadow();
+    void frameWithoutBlendingShowsNoBlack();
 };
 
 void TestDialog::closeButtonOnlyWhenAsked()
@@ -77,6 +79,30 @@ void TestDialog::carriesBlockedShadow()
     auto* shadow = dialog.findChild<WindowBlockedShadow*>();
     QVERIFY(shadow);
     QCOMPARE(shadow->parentWidget(), &dialog);
+}
+
+void TestDialog::frameWithoutBlendingShowsNoBlack()
+{
+    // An X server without a compositing manager turns the transparent shadow margin black; there the
+    // dialog paints its shadow on its own window colour.
+    const auto restore = qScopeGuard([] { CustomFrameDialog::setWindowSystemBlends(true); });
+    CustomFrameDialog::setWindowSystemBlends(false);
+    Dialog dialog;
+    QPalette palette = dialog.palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    dialog.setPalette(palette);
+    dialog.resize(200, 120);
+    QVERIFY(!dialog.testAttribute(Qt::WA_TranslucentBackground));
+    const QImage image = dialog.grab().toImage();
+    for (const QPoint corner : { QPoint(0, 0), QPoint(100, 0), QPoint(0, 60), QPoint(199, 119) }) {
+        const QColor pixel = image.pixelColor(corner);
+        QCOMPARE(pixel.alpha(), 255);
+        QVERIFY2(pixel.lightness() > 200, qPrintable(pixel.name()));
+    }
+
+    CustomFrameDialog::setWindowSystemBlends(true);
+    Dialog blended;
+    QVERIFY(blended.testAttribute(Qt::WA_TranslucentBackground));
 }
 
 QTEST_MAIN(TestDialog)
