@@ -176,15 +176,20 @@ void BMStyle::styleButton(HoverButton* button, int style, const QString& iconNam
         break;
     }
 
-    if (iconName.isEmpty())
-        return;
-    QSize size;
-    const QIcon buttonIcon = icon(iconName, &size);
-    if (secondIcon)
-        button->setSecondIcon(buttonIcon, true);
-    else
-        button->setIcon(buttonIcon, true);
-    button->setIconSize(size);
+    if (!iconName.isEmpty()) {
+        QSize size;
+        const QIcon buttonIcon = icon(iconName, &size);
+        if (secondIcon)
+            button->setSecondIcon(buttonIcon, true);
+        else
+            button->setIcon(buttonIcon, true);
+        button->setIconSize(size);
+    }
+    // A layout takes the fixed minimum width above as the button's least width, even where icon and text
+    // need more: the button would cut its text.
+    if (style == ButtonDialog || style == ButtonDialogSecondary || style == ButtonDetail || style == ButtonFilter
+        || style == ButtonWhite)
+        button->setMinimumWidth(qMax(button->minimumWidth(), button->sizeHint().width()));
 }
 
 QString BMStyle::styleSheetFor(const QString& className)

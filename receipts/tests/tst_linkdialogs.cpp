@@ -34,6 +34,7 @@ private Q_SLOTS:
     void clicksToggleRowsAndSave();
     void rejectKeepsThePreselection();
     void managementButton();
+    void buttonsHoldTheirText();
     void helpWindowSize_data();
     void helpWindowSize();
 
@@ -202,6 +203,25 @@ void TestLinkDialogs::managementButton()
     QTest::mouseClick(dialog.editButton(), Qt::LeftButton);
     QVERIFY(seen);
     QCOMPARE(rowNames(dialog), QStringList({ "Arzt", "bahn", "Kino", "Zoo" }));
+}
+
+void TestLinkDialogs::buttonsHoldTheirText()
+{
+    // "Kategorien verwalten" with its icon is wider than the dialog's first size: the dialog grows.
+    SelectDocumentsDialog dialog(
+        m_core.get(), m_core->docManager()->viewModel(4), {}, QStringLiteral("Kategorien"), { 1 }, nullptr);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    for (const char* name : { "pushButton_edit", "pushButton_cancel", "pushButton_save" }) {
+        auto* button = dialog.findChild<HoverButton*>(QString::fromLatin1(name));
+        QVERIFY2(button, name);
+        const QMargins margins = button->contentsMargins();
+        const int icons = button->icon().isNull() ? 0 : button->iconSize().width() + button->spacing();
+        const int needed
+            = margins.left() + icons + button->fontMetrics().horizontalAdvance(button->text()) + margins.right();
+        QVERIFY2(button->width() >= needed,
+            qPrintable(QStringLiteral("%1: %2 < %3").arg(QLatin1String(name)).arg(button->width()).arg(needed)));
+    }
 }
 
 void TestLinkDialogs::helpWindowSize_data()
