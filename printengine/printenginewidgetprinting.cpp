@@ -174,6 +174,8 @@ FrbPrintResultInfo PrintEngineWidget::printActiveDocument(
 std::unique_ptr<PageRenderer> PrintEngineWidget::layoutForPrinter(const DisplayOptions& options)
 {
     auto scene = std::make_unique<PageRenderer>(m_linkResolver, this);
+    // Nothing looks items up by position in a scene that is only printed page by page.
+    scene->setItemIndexMethod(QGraphicsScene::NoIndex);
     scene->setHoverCursor(m_pageRenderer->hoverCursor());
     scene->setHoverBrush(m_pageRenderer->hoverBrush());
     scene->setTextEditCursor(m_pageRenderer->textEditCursor());
