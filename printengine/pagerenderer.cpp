@@ -551,14 +551,15 @@ void PageRenderer::createTextItem(const PrintableTextItemQt* item, QGraphicsItem
     auto* textItem = new GraphicsNormalTextItem(box);
     if (item->getDebugInterface())
         textItem->createDebugInterfaceIfNotExists(*item);
-    QTextDocument* document
-        = item->textDocument(font, properties.isSingleLine(), text, colourText, !properties.isSingleLine(), textItem);
+    // The text goes into the item's own document, which has its final width before the text comes:
+    // the text is then laid out once, whole, and the item learns the document's full size from that
+    // layout (a new document given to the item would be laid out a second time for its cursor).
+    QTextDocument* document = textItem->document();
     const qreal oldWidth = document->textWidth();
-    document->setTextWidth(w);
     const QSize minimum = minimumTextSize(item->getItemText(), item);
-    if (minimum.width() > document->textWidth())
-        document->setTextWidth(minimum.width());
-    takeLaidOutDocument(textItem, document);
+    document->setTextWidth(std::max(w, qreal(minimum.width())));
+    item->writeTextDocument(document, font, properties.isSingleLine(), text, colourText, !properties.isSingleLine());
+    document->documentLayout()->documentSize();
 
     const qreal textHeight = textItem->boundingRect().height();
     if (properties.getVerticalAlignment() == Qt::AlignBottom)

@@ -45,6 +45,13 @@ QTextDocument* PrintableTextItemQt::textDocument(
     const QFont& font, bool singleLine, const QString& text, bool useItemColor, bool wrap, QObject* parent) const
 {
     auto* document = new QTextDocument(parent);
+    writeTextDocument(document, font, singleLine, text, useItemColor, wrap);
+    return document;
+}
+
+void PrintableTextItemQt::writeTextDocument(QTextDocument* document, const QFont& font, bool singleLine,
+    const QString& text, bool useItemColor, bool wrap) const
+{
     document->setUndoRedoEnabled(false);
     document->setDocumentMargin(0);
     QTextOption option = document->defaultTextOption();
@@ -71,7 +78,6 @@ QTextDocument* PrintableTextItemQt::textDocument(
     content.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     content.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     cursor.insertText(content, characterFormat);
-    return document;
 }
 
 PrintableLineItemQt::PrintableLineItemQt(

@@ -100,6 +100,10 @@ public:
     // font means the item's own font; an empty text means the item text.
     QTextDocument* textDocument(
         const QFont& font, bool singleLine, const QString& text, bool useItemColor, bool wrap, QObject* parent) const;
+    // The same text written into an empty document, for a document that already exists (a text
+    // item's own one: giving such an item a new document costs a second layout of it).
+    void writeTextDocument(QTextDocument* document, const QFont& font, bool singleLine, const QString& text,
+        bool useItemColor, bool wrap) const;
 
 private:
     FontProperties m_font;

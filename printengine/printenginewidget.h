@@ -6,6 +6,8 @@
 #include <QTransform>
 #include <QWidget>
 
+#include <memory>
+
 class QAction;
 class QGraphicsView;
 class QPainter;
@@ -94,6 +96,9 @@ protected:
 
 private:
     static void showQueuedMessageBox(const QString& title, const QString& text);
+    // A scene of its own holding the shown units laid out with the given options; without pages
+    // when the layout fails (the error is reported as the display reports it).
+    std::unique_ptr<PageRenderer> layoutForPrinter(const DisplayOptions& options);
 
     int m_desiredZoomFactor = 0;
     int m_actualZoomFactor = 0;

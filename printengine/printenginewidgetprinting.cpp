@@ -4,6 +4,7 @@
 
 #include "crossplatformapi.h"
 #include "frbuserif.h"
+#include "layoutengine.h"
 #include "pageitem.h"
 #include "pagerenderer.h"
 #include "printerhelpers.h"
@@ -11,6 +12,7 @@
 #include "rtfexport.h"
 #include "stringfunctions.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QGraphicsView>
@@ -169,6 +171,37 @@ FrbPrintResultInfo PrintEngineWidget::printActiveDocument(
     return result;
 }
 
+std::unique_ptr<PageRenderer> PrintEngineWidget::layoutForPrinter(const DisplayOptions& options)
+{
+    auto scene = std::make_unique<PageRenderer>(m_linkResolver, this);
+    // Nothing looks items up by position in a scene that is only printed page by page.
+    scene->setItemIndexMethod(QGraphicsScene::NoIndex);
+    scene->setHoverCursor(m_pageRenderer->hoverCursor());
+    scene->setHoverBrush(m_pageRenderer->hoverBrush());
+    scene->setTextEditCursor(m_pageRenderer->textEditCursor());
+    scene->setTextEditBrush(m_pageRenderer->textEditBrush());
+    scene->setTextEditHoverBrush(m_pageRenderer->textEditHoverBrush());
+    scene->setDebugMode(m_pageRenderer->debugMode());
+    scene->setTestMode(m_pageRenderer->getTestMode());
+    scene->setRootNode(m_rootNode);
+    scene->applyNewOptionsNeedRerendering(options);
+    if (m_pageRenderer->isActive()) {
+        QEvent activate(QEvent::WindowActivate);
+        QCoreApplication::sendEvent(scene.get(), &activate);
+    }
+    if (!scene->layout(m_renderUnitList, false)) {
+        const std::string error = scene->getLayoutEngine()->getPrintInterface().getLastError();
+        if (!error.empty()) {
+            showQueuedMessageBox(QStringLiteral("Fehler beim Rendern"),
+                QStringLiteral("Es ist ein Fehler aufgetreten:\n") + StringFunctions::fromCp1252(error));
+        }
+        return scene;
+    }
+    // A cancelled page build prints the pages built so far, as the shown scene would.
+    scene->showPages(1, scene->pageCount());
+    return scene;
+}
+
 FrbPrintResultInfo PrintEngineWidget::printActiveDocumentToOutputDevice(PrintEngineDependendParam* param,
     const PrintJobOptions& options, FrbUserIFAndAcknowledge& ui, bool restoreDisplayOptions, bool useDocumentIndex)
 {
@@ -181,7 +214,14 @@ FrbPrintResultInfo PrintEngineWidget::printActiveDocumentToOutputDevice(PrintEng
 
     const bool a3 = preparePrinter(printer);
     jobOptions.setPrinter(printer);
-    setOptions(jobOptions);
+    // A run that gives the display its options back lays the pages out for the printer in a scene
+    // of its own: the shown pages stay as they are and need no second layout after the run.
+    std::unique_ptr<PageRenderer> printScene;
+    if (restoreDisplayOptions && !(DisplayOptions(jobOptions) == keptOptions))
+        printScene = layoutForPrinter(jobOptions);
+    else
+        setOptions(jobOptions);
+    PageRenderer* const scene = printScene ? printScene.get() : m_pageRenderer;
 
     const QString outputName = printer->outputFileName();
     const bool pdfOutput = printer->outputFormat() == QPrinter::PdfFormat;
@@ -191,7 +231,7 @@ FrbPrintResultInfo PrintEngineWidget::printActiveDocumentToOutputDevice(PrintEng
     QPaintDevice* device = pngMode ? static_cast<QPaintDevice*>(&image) : static_cast<QPaintDevice*>(printer);
     QStringList writtenImages;
 
-    const int count = m_pageRenderer->pageItemCount();
+    const int count = scene->pageItemCount();
     const int from = std::max(printer->fromPage(), 1);
     const int to = printer->toPage() != 0 && printer->toPage() < count ? printer->toPage() : count;
 
@@ -200,7 +240,7 @@ FrbPrintResultInfo PrintEngineWidget::printActiveDocumentToOutputDevice(PrintEng
         int previous = -1;
         int counter = 0;
         for (int p = from; p <= to; ++p) {
-            const PageItem* page = m_pageRenderer->getPage(p);
+            const PageItem* page = scene->getPage(p);
             const int index = useDocumentIndex && page ? page->property("documentIndex").toInt() : 1;
             if (index != previous)
                 ++counter;
@@ -215,7 +255,7 @@ FrbPrintResultInfo PrintEngineWidget::printActiveDocumentToOutputDevice(PrintEng
     // only. All of them are shown again when the run ends, however it ends.
     QList<QPointer<PageItem>> hiddenPages;
     for (int p = from; p <= to; ++p) {
-        auto* item = const_cast<PageItem*>(m_pageRenderer->getPage(p));
+        auto* item = const_cast<PageItem*>(scene->getPage(p));
         if (item && item->isVisible()) {
             item->hide();
             hiddenPages.append(item);
@@ -269,7 +309,7 @@ FrbPrintResultInfo PrintEngineWidget::printActiveDocumentToOutputDevice(PrintEng
     };
 
     for (int p = from; p <= to; ++p) {
-        auto* page = const_cast<PageItem*>(m_pageRenderer->getPage(p));
+        auto* page = const_cast<PageItem*>(scene->getPage(p));
         if (!page)
             continue;
         const bool landscapePage = page->pageLayout() == Qt::Horizontal;
@@ -371,7 +411,7 @@ FrbPrintResultInfo PrintEngineWidget::printActiveDocumentToOutputDevice(PrintEng
             paintRect.adjust(margins.left(), margins.top(), -margins.right(), -margins.bottom());
             paintRect
                 = QRectF(paintRect.x() * 100, paintRect.y() * 100, paintRect.width() * 100, paintRect.height() * 100);
-            const QRect items = m_pageRenderer->getPrintableItemsRect(page).translated(paintRect.topLeft()).toRect();
+            const QRect items = scene->getPrintableItemsRect(page).translated(paintRect.topLeft()).toRect();
             if (!paintRect.contains(QRectF(items))) {
                 const QMargins pixels = printer->pageLayout().marginsPixels(printer->resolution());
                 const QPoint corner = target.topLeft();
@@ -385,13 +425,13 @@ FrbPrintResultInfo PrintEngineWidget::printActiveDocumentToOutputDevice(PrintEng
         page->show();
         const bool printerLandscape = printer->pageLayout().orientation() == QPageLayout::Landscape;
         if (a3 || printerLandscape == landscapePage) {
-            m_pageRenderer->renderPage(&painter, target, source, page);
+            scene->renderPage(&painter, target, source, page);
         } else {
             painter.save();
             painter.translate(target.bottomLeft());
             painter.scale(1.4142857142857144, 1.4142857142857144);
             painter.rotate(-90);
-            m_pageRenderer->renderPage(&painter, target, source, page);
+            scene->renderPage(&painter, target, source, page);
             painter.restore();
         }
         if (wasHidden)
