@@ -1,11 +1,9 @@
 // ctest-labels: widget
 #include "applicationcolorscheme.h"
 #include "directorysymbols.h"
+#include "sourcetree.h"
 #include "testsandbox.h"
 
-#include <QDirIterator>
-#include <QFile>
-#include <QFileInfo>
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
@@ -18,22 +16,7 @@
 // sources and style sheets are read at test time, so names added later are covered.
 namespace {
 
-QString sourceRoot()
-{
-    const QString fromEnvironment = qEnvironmentVariable("FINORA_SOURCE_DIR");
-    if (!fromEnvironment.isEmpty())
-        return fromEnvironment;
-    // This file lies in hub/tests of the source tree.
-    return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().absoluteFilePath(QStringLiteral("../.."));
-}
-
-QString readText(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromUtf8(file.readAll());
-}
+using SourceTree::readText;
 
 // The text without comments, so that a name in an explanation ("@qivColor('name')") is not taken.
 QString withoutComments(const QString& text)
@@ -85,21 +68,18 @@ const QStringList& receiptSetSuffixes()
 
 QStringList sourceFiles(const QString& root)
 {
+    using SourceTree::Depth;
     QStringList files;
     for (const char* folder : { "hub", "ui", "receipts", "online" }) {
-        QDirIterator it(root + QLatin1Char('/') + QLatin1String(folder),
-            { QStringLiteral("*.cpp"), QStringLiteral("*.h"), QStringLiteral("*.ui") }, QDir::Files,
-            QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            if (!path.contains(QStringLiteral("/tests/")) && !path.contains(QStringLiteral("/demodata/")))
+        const QStringList found = SourceTree::filesBelow(root + QLatin1Char('/') + QLatin1String(folder),
+            { QStringLiteral("*.cpp"), QStringLiteral("*.h"), QStringLiteral("*.ui") }, Depth::Subfolders, true);
+        for (const QString& path : found) {
+            if (!path.contains(QStringLiteral("/demodata/")))
                 files.append(path);
         }
     }
-    QDirIterator sheets(root + QStringLiteral("/resources"), { QStringLiteral("*.css"), QStringLiteral("*.qss") },
-        QDir::Files, QDirIterator::Subdirectories);
-    while (sheets.hasNext())
-        files.append(sheets.next());
+    files += SourceTree::filesBelow(
+        root + QStringLiteral("/resources"), { QStringLiteral("*.css"), QStringLiteral("*.qss") }, Depth::Subfolders);
     return files;
 }
 
@@ -175,7 +155,7 @@ private Q_SLOTS:
 void TestColorDefinitions::initTestCase()
 {
     // The scheme reads "ColorDefs.ini" from the program folder: here the demo installation.
-    DirectorySymbols::init(sourceRoot() + QStringLiteral("/resources/installation/"));
+    DirectorySymbols::init(SourceTree::root() + QStringLiteral("/resources/installation/"));
     ApplicationColorScheme* scheme = ApplicationColorScheme::instance();
     QCOMPARE(scheme->overrideColor(), QColor(QStringLiteral("#00fe00")));
     QVERIFY(scheme->color(QStringLiteral("Default-bkg")) != scheme->overrideColor());
@@ -183,7 +163,7 @@ void TestColorDefinitions::initTestCase()
 
 void TestColorDefinitions::theScanFindsNamesOfEveryKind()
 {
-    const UsedColors used = usedColors(sourceRoot());
+    const UsedColors used = usedColors(SourceTree::root());
     // A style-sheet macro in code, a look-up helper, a colour set of the toolkit with its focus
     // frame, a set kept in a variable, a receipt-manager set and a receipt-manager style sheet.
     for (const char* name : { "ScrollBarSlider", "ScrollBar-bkg", "DialogTitle-bkg", "SecondaryButton-frm-f",
@@ -196,7 +176,7 @@ void TestColorDefinitions::theScanFindsNamesOfEveryKind()
 
 void TestColorDefinitions::everyColourOfTheHubAndTheToolkitIsInTheInstallation()
 {
-    const QStringList missing = undefinedColors(usedColors(sourceRoot()), false);
+    const QStringList missing = undefinedColors(usedColors(SourceTree::root()), false);
     QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("undefined colours: ") + missing.join(QStringLiteral(", "))));
 }
 
@@ -205,7 +185,7 @@ void TestColorDefinitions::everyColourOfTheReceiptManagerIsDefined()
     ApplicationColorScheme* scheme = ApplicationColorScheme::instance();
     QVERIFY(scheme->loadAdditionalDefinitions(QStringLiteral("../BMColorDefs.ini")));
     QVERIFY(scheme->color(QStringLiteral("Def-bkg")) != scheme->overrideColor());
-    const QStringList missing = undefinedColors(usedColors(sourceRoot()), true);
+    const QStringList missing = undefinedColors(usedColors(SourceTree::root()), true);
     QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("undefined colours: ") + missing.join(QStringLiteral(", "))));
 }
 

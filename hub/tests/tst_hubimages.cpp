@@ -1,13 +1,12 @@
 // ctest-labels: widget
 #include "modeinfos.h"
 #include "pixmapmanager.h"
+#include "sourcetree.h"
 #include "testsandbox.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QDomDocument>
 #include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
@@ -17,45 +16,18 @@
 // that a form names by path. The sources are read at test time, so names added later are covered.
 namespace {
 
+using SourceTree::Depth;
+using SourceTree::readText;
+
 const char* const imagesFolder = "resources/installation/media/images";
 const char* const designPrefix = "../lz/media/images/";
-
-QString sourceRoot()
-{
-    const QString fromEnvironment = qEnvironmentVariable("FINORA_SOURCE_DIR");
-    if (!fromEnvironment.isEmpty())
-        return fromEnvironment;
-    // This file lies in hub/tests of the source tree.
-    return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().absoluteFilePath(QStringLiteral("../.."));
-}
-
-QString readText(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromUtf8(file.readAll());
-}
-
-QStringList filesBelow(const QString& folder, const QStringList& patterns, bool skipTests)
-{
-    QStringList files;
-    QDirIterator it(folder, patterns, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        if (skipTests && path.contains(QStringLiteral("/tests/")))
-            continue;
-        files.append(path);
-    }
-    return files;
-}
 
 // The mode keys of the demo installation's mode files; without one, those of the demo data set.
 QStringList modeKeys(const QString& root)
 {
     QStringList keys;
-    const QStringList modeFiles
-        = filesBelow(root + QStringLiteral("/resources/installation"), { QStringLiteral("ModeInfos_*.ini") }, false);
+    const QStringList modeFiles = SourceTree::filesBelow(root + QStringLiteral("/resources/installation"),
+        { QStringLiteral("ModeInfos_*.ini") }, Depth::Subfolders, false);
     for (const QString& path : modeFiles) {
         const ModeInfos modeInfos(path, false);
         for (const ModeInfo& modeInfo : modeInfos.modes())
@@ -90,11 +62,11 @@ UsedPictures usedPictures(const QString& root, const QStringList& modes)
         QString::fromLatin1(R"re((?:pixmap|pixmapSize|icon|stateIcon)\(QStringLiteral\("([^"]+)"\))re"));
     static const QRegularExpression design(QString::fromLatin1(R"re(\.\./lz/media/images/([^"<>\s]+))re"));
 
-    QStringList files = filesBelow(root + QStringLiteral("/hub"),
-        { QStringLiteral("*.cpp"), QStringLiteral("*.h"), QStringLiteral("*.ui") }, true);
-    files += filesBelow(root + QStringLiteral("/ui"), { QStringLiteral("*.cpp") }, true);
-    QStringList styleSheets
-        = filesBelow(root + QStringLiteral("/resources"), { QStringLiteral("*.css"), QStringLiteral("*.qss") }, false);
+    QStringList files = SourceTree::filesBelow(root + QStringLiteral("/hub"),
+        { QStringLiteral("*.cpp"), QStringLiteral("*.h"), QStringLiteral("*.ui") }, Depth::Subfolders, true);
+    files += SourceTree::filesBelow(root + QStringLiteral("/ui"), { QStringLiteral("*.cpp") }, Depth::Subfolders, true);
+    QStringList styleSheets = SourceTree::filesBelow(root + QStringLiteral("/resources"),
+        { QStringLiteral("*.css"), QStringLiteral("*.qss") }, Depth::Subfolders, false);
     // The receipt manager's sheets name its own pictures (pixmap manager 1); its tests check them.
     styleSheets.removeIf(
         [&root](const QString& path) { return path.startsWith(root + QStringLiteral("/resources/css/")); });
@@ -177,7 +149,7 @@ private Q_SLOTS:
 
 void TestHubImages::everyMappedNameIsARealPicture()
 {
-    const QString imagesPath = sourceRoot() + QLatin1Char('/') + QLatin1String(imagesFolder);
+    const QString imagesPath = SourceTree::root() + QLatin1Char('/') + QLatin1String(imagesFolder);
     QFile file(imagesPath + QStringLiteral("/images.xml"));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QDomDocument document;
@@ -205,7 +177,7 @@ void TestHubImages::everyMappedNameIsARealPicture()
 
 void TestHubImages::everyPictureTheHubUsesExists()
 {
-    const QString root = sourceRoot();
+    const QString root = SourceTree::root();
     const UsedPictures used = usedPictures(root, modeKeys(root));
     // The scan finds the names of the tile painter and the mode pictures of the demo modes.
     QVERIFY(used.names.contains(QStringLiteral("sc_umbenennen")));

@@ -11,10 +11,10 @@
 #include "labeldelegate.h"
 #include "pixmapmanager.h"
 #include "receiptsfixture.h"
+#include "sourcetree.h"
 #include "stylevlm.h"
 #include "titlewidget.h"
 
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QListView>
@@ -28,31 +28,18 @@ using namespace ReceiptsFixture;
 
 namespace {
 
-QString readText(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromUtf8(file.readAll());
-}
-
-QStringList filesBelow(const QString& folder, const QStringList& patterns)
-{
-    QStringList files;
-    QDirIterator it(folder, patterns, QDir::Files);
-    while (it.hasNext())
-        files.append(it.next());
-    return files;
-}
+using SourceTree::readText;
 
 QStringList receiptSources()
 {
-    return filesBelow(ReceiptsTest::sourceDir() + QStringLiteral("/receipts"), { QStringLiteral("*.cpp") });
+    return SourceTree::filesBelow(ReceiptsTest::sourceDir() + QStringLiteral("/receipts"), { QStringLiteral("*.cpp") },
+        SourceTree::Depth::ThisFolder);
 }
 
 QStringList styleSheets()
 {
-    return filesBelow(ReceiptsTest::sourceDir() + QStringLiteral("/resources/css"), { QStringLiteral("*.css") });
+    return SourceTree::filesBelow(ReceiptsTest::sourceDir() + QStringLiteral("/resources/css"),
+        { QStringLiteral("*.css") }, SourceTree::Depth::ThisFolder);
 }
 
 bool isDark(const QColor& color)
@@ -294,7 +281,8 @@ void TestReceiptLook::everyStyleSheetSelectorNamesARealWidget()
     static const QRegularExpression hexColour(QStringLiteral("^[0-9a-fA-F]{3,8}$"));
     QSet<QString> known;
     QStringList sources = receiptSources();
-    sources += filesBelow(ReceiptsTest::sourceDir() + QStringLiteral("/ui"), { QStringLiteral("*.cpp") });
+    sources += SourceTree::filesBelow(
+        ReceiptsTest::sourceDir() + QStringLiteral("/ui"), { QStringLiteral("*.cpp") }, SourceTree::Depth::ThisFolder);
     for (const QString& path : std::as_const(sources)) {
         for (const QRegularExpressionMatch& match : objectName.globalMatch(readText(path)))
             known.insert(match.captured(1));
