@@ -15,17 +15,13 @@ namespace PeQt {
 
 LinkResolver::~LinkResolver() = default;
 
-LinkItem::LinkItem(PrintItemMouseSensi* target, LinkResolver* resolver, const QRectF& rect, QGraphicsItem* parent)
+LinkAreaItem::LinkAreaItem(const QRectF& rect, QGraphicsItem* parent)
     : QGraphicsRectItem(rect, parent)
-    , m_resolver(resolver)
-    , m_target(target)
 {
     setAcceptHoverEvents(true);
-    if (m_resolver)
-        setToolTip(m_resolver->getToolTip(m_target));
 }
 
-void LinkItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
+void LinkAreaItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
     if (paintsOnPaper(painter) || !m_hovered)
         return;
@@ -34,35 +30,49 @@ void LinkItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget
     painter->drawRect(rect());
 }
 
-void LinkItem::hoverEnterEvent(QGraphicsSceneHoverEvent*)
+void LinkAreaItem::hoverEnterEvent(QGraphicsSceneHoverEvent*)
 {
     m_hovered = true;
     update();
 }
 
-void LinkItem::hoverLeaveEvent(QGraphicsSceneHoverEvent*)
+void LinkAreaItem::hoverLeaveEvent(QGraphicsSceneHoverEvent*)
 {
     m_hovered = false;
     update();
 }
 
-void LinkItem::mousePressEvent(QGraphicsSceneMouseEvent* event)
+void LinkAreaItem::mousePressEvent(QGraphicsSceneMouseEvent* event)
 {
     event->accept();
 }
 
-void LinkItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
+void LinkAreaItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
 {
-    if (m_resolver && event->button() == Qt::LeftButton)
-        m_resolver->resolveLink(m_target);
+    if (event->button() == Qt::LeftButton)
+        followLink();
     event->accept();
+}
+
+LinkItem::LinkItem(PrintItemMouseSensi* target, LinkResolver* resolver, const QRectF& rect, QGraphicsItem* parent)
+    : LinkAreaItem(rect, parent)
+    , m_resolver(resolver)
+    , m_target(target)
+{
+    if (m_resolver)
+        setToolTip(m_resolver->getToolTip(m_target));
+}
+
+void LinkItem::followLink()
+{
+    if (m_resolver)
+        m_resolver->resolveLink(m_target);
 }
 
 WebLinkItem::WebLinkItem(const QString& url, const QRectF& rect, QGraphicsItem* parent)
-    : QGraphicsRectItem(rect, parent)
+    : LinkAreaItem(rect, parent)
     , m_url(url)
 {
-    setAcceptHoverEvents(true);
     setToolTip(url);
 }
 
@@ -74,42 +84,13 @@ bool WebLinkItem::mayOpen(const QUrl& url)
         && !url.path().isEmpty();
 }
 
-void WebLinkItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
+void WebLinkItem::followLink()
 {
-    if (paintsOnPaper(painter) || !m_hovered)
-        return;
-    painter->setBrush(brush());
-    painter->setPen(Qt::NoPen);
-    painter->drawRect(rect());
-}
-
-void WebLinkItem::hoverEnterEvent(QGraphicsSceneHoverEvent*)
-{
-    m_hovered = true;
-    update();
-}
-
-void WebLinkItem::hoverLeaveEvent(QGraphicsSceneHoverEvent*)
-{
-    m_hovered = false;
-    update();
-}
-
-void WebLinkItem::mousePressEvent(QGraphicsSceneMouseEvent* event)
-{
-    event->accept();
-}
-
-void WebLinkItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton) {
-        const QUrl url(m_url, QUrl::TolerantMode);
-        if (mayOpen(url))
-            QDesktopServices::openUrl(url);
-        else
-            qDebug() << "Link wird nicht geöffnet:" << m_url;
-    }
-    event->accept();
+    const QUrl url(m_url, QUrl::TolerantMode);
+    if (mayOpen(url))
+        QDesktopServices::openUrl(url);
+    else
+        qDebug() << "Link wird nicht geöffnet:" << m_url;
 }
 
 } // namespace PeQt

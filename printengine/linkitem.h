@@ -11,50 +11,59 @@ namespace PeQt {
 
 class LinkResolver;
 
-// A transparent area of a page that lights up under the mouse and hands its navigation target to
-// the host's resolver when clicked with the left button. Never drawn on paper.
-class PAGEWRIGHT_EXPORT LinkItem : public QGraphicsRectItem
+// A transparent linked area of a page: lights up with its brush under the mouse (never on paper)
+// and takes the press so that the release comes to it; a release of the left button follows the
+// link.
+class PAGEWRIGHT_EXPORT LinkAreaItem : public QGraphicsRectItem
+{
+public:
+    bool isHovered() const { return m_hovered; }
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+protected:
+    LinkAreaItem(const QRectF& rect, QGraphicsItem* parent);
+
+    // Called on a release of the left button over the item.
+    virtual void followLink() = 0;
+
+    void hoverEnterEvent(QGraphicsSceneHoverEvent* event) override;
+    void hoverLeaveEvent(QGraphicsSceneHoverEvent* event) override;
+    void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
+
+private:
+    bool m_hovered = false;
+};
+
+// A linked area that hands its navigation target to the host's resolver when clicked.
+class PAGEWRIGHT_EXPORT LinkItem : public LinkAreaItem
 {
 public:
     LinkItem(PrintItemMouseSensi* target, LinkResolver* resolver, const QRectF& rect, QGraphicsItem* parent);
 
-    bool isHovered() const { return m_hovered; }
-    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
-
 protected:
-    void hoverEnterEvent(QGraphicsSceneHoverEvent* event) override;
-    void hoverLeaveEvent(QGraphicsSceneHoverEvent* event) override;
-    void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
-    void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
+    void followLink() override;
 
 private:
-    bool m_hovered = false;
     LinkResolver* m_resolver;
     PrintItemMouseSensi* m_target;
 };
 
-// A web address on a page: lights up under the mouse, shows the address as tool tip and opens it
-// on a left click. Only web and mail addresses are opened; other schemes (local files, programs)
-// are refused.
-class PAGEWRIGHT_EXPORT WebLinkItem : public QGraphicsRectItem
+// A web address on a page: shows the address as tool tip and opens it when clicked. Only web and
+// mail addresses are opened; other schemes (local files, programs) are refused.
+class PAGEWRIGHT_EXPORT WebLinkItem : public LinkAreaItem
 {
 public:
     WebLinkItem(const QString& url, const QRectF& rect, QGraphicsItem* parent);
 
-    bool isHovered() const { return m_hovered; }
     QString url() const { return m_url; }
-    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
     // Whether a link of a document may be opened: http and https with a host, and mailto.
     static bool mayOpen(const QUrl& url);
 
 protected:
-    void hoverEnterEvent(QGraphicsSceneHoverEvent* event) override;
-    void hoverLeaveEvent(QGraphicsSceneHoverEvent* event) override;
-    void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
-    void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
+    void followLink() override;
 
 private:
-    bool m_hovered = false;
     QString m_url;
 };
 

@@ -64,6 +64,12 @@ void hover(QGraphicsScene& scene, QGraphicsItem* item)
     scene.sendEvent(item, &enter);
 }
 
+void leave(QGraphicsScene& scene, QGraphicsItem* item)
+{
+    QGraphicsSceneHoverEvent leave(QEvent::GraphicsSceneHoverLeave);
+    scene.sendEvent(item, &leave);
+}
+
 int ink(const QImage& image)
 {
     int count = 0;
@@ -90,6 +96,8 @@ private Q_SLOTS:
     void printerSeesNoDecoration();
     void linkItems();
     void webLinksOpenOnlyWebAddresses();
+    void linksLightUpUnderTheMouse_data();
+    void linksLightUpUnderTheMouse();
     void formPictureLoading();
     void formPictureForPrinter();
 
@@ -242,6 +250,56 @@ void TestPageItem::webLinksOpenOnlyWebAddresses()
     QCOMPARE(recorder.opened, (QList<QUrl> { QUrl("https://www.elster.de"), QUrl("mailto:info@example.org") }));
     for (const char* scheme : { "https", "http", "file", "mailto", "javascript" })
         QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+}
+
+void TestPageItem::linksLightUpUnderTheMouse_data()
+{
+    QTest::addColumn<bool>("web");
+    QTest::newRow("Navigationsverweis") << false;
+    QTest::newRow("Webadresse") << true;
+}
+
+void TestPageItem::linksLightUpUnderTheMouse()
+{
+    QFETCH(bool, web);
+    QGraphicsScene scene;
+    PrintItemMouseSensi target;
+    LinkAreaItem* link = web ? static_cast<LinkAreaItem*>(new WebLinkItem(
+                             QStringLiteral("javascript:alert(1)"), QRectF(1000, 1000, 5000, 5000), nullptr))
+                             : new LinkItem(&target, nullptr, QRectF(1000, 1000, 5000, 5000), nullptr);
+    scene.addItem(link);
+    link->setBrush(QBrush(Qt::black));
+    QVERIFY(link->acceptHoverEvents());
+    const auto screenInk = [&scene] {
+        QPixmap screen(210, 297);
+        screen.fill(Qt::white);
+        QPainter painter(&screen);
+        scene.render(&painter, QRectF(screen.rect()), QRectF(0, 0, 21000, 29700));
+        painter.end();
+        return ink(screen.toImage());
+    };
+    QCOMPARE(screenInk(), 0);
+    hover(scene, link);
+    QVERIFY(link->isHovered());
+    // The whole area is filled with the brush, without a border.
+    QCOMPARE(screenInk(), 50 * 50);
+    // Neither on paper nor in the page image of the PNG export.
+    const QImage paper = renderToPdf(scene, QRectF(0, 0, 21000, 29700));
+    QVERIFY(!paper.isNull());
+    QCOMPARE(ink(paper), 0);
+    QImage image(210, 297, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        scene.render(&painter, QRectF(image.rect()), QRectF(0, 0, 21000, 29700));
+    }
+    QCOMPARE(ink(image), 0);
+    // The press is taken so that the release comes to the link, whatever the button.
+    QVERIFY(click(scene, link, Qt::RightButton));
+    QVERIFY(click(scene, link, Qt::LeftButton));
+    leave(scene, link);
+    QVERIFY(!link->isHovered());
+    QCOMPARE(screenInk(), 0);
 }
 
 void TestPageItem::formPictureLoading()
