@@ -1,14 +1,12 @@
 #pragma once
 
-#include "pagewrightglobal.h"
-
 #include <QColor>
 #include <QGraphicsRectItem>
 
 namespace PeQt {
 
 // The coloured outline of a printable item in debug mode; a light rounded fill under the mouse.
-class PAGEWRIGHT_EXPORT DebugGraphicsRectItem : public QGraphicsRectItem
+class DebugGraphicsRectItem : public QGraphicsRectItem
 {
 public:
     using QGraphicsRectItem::QGraphicsRectItem;
@@ -19,6 +17,6 @@ public:
 
 // The outline colour of a printable item type: text red, line blue, picture green, hover
 // magenta, text edit dark yellow, flagged text edit black; black for any other type.
-PAGEWRIGHT_EXPORT QColor debugItemColor(int itemType);
+QColor debugItemColor(int itemType);
 
 } // namespace PeQt

@@ -42,8 +42,8 @@ private:
 PAGEWRIGHT_EXPORT bool qiv_pdf2Pixmap(
     const QString& file, QPixmap& out, double scale, int landscape, const QRect& size);
 // The box of what is not background in the pixmap. An edge in row or column 0 counts as not found.
-PAGEWRIGHT_EXPORT void pixmapContentRect(const QPixmap& pixmap, QRect& out);
-PAGEWRIGHT_EXPORT QRect scaleRect(const QRect& rect, double factor);
+void pixmapContentRect(const QPixmap& pixmap, QRect& out);
+QRect scaleRect(const QRect& rect, double factor);
 
 // The PDF export of the original platform; every member does nothing.
 class PAGEWRIGHT_EXPORT QIV_WIN_PDFExport : public QPrinter

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "pagewrightglobal.h"
 #include "printableitem.h"
 
 #include <QColor>
@@ -20,7 +19,7 @@ class PrintableTextItemQt;
 
 // The text of a printable text item in the scene, with the item's debug information for the
 // debug context menu. On a printer it is painted only when it lies wholly inside the clip region.
-class PAGEWRIGHT_EXPORT GraphicsNormalTextItem : public QGraphicsTextItem, public PrintDebugImplementation
+class GraphicsNormalTextItem : public QGraphicsTextItem, public PrintDebugImplementation
 {
     Q_OBJECT
 
@@ -32,7 +31,7 @@ public:
 };
 
 // A one-character text of a form, drawn as a static text.
-class PAGEWRIGHT_EXPORT GraphicsVerySimpleTextItem : public QGraphicsSimpleTextItem
+class GraphicsVerySimpleTextItem : public QGraphicsSimpleTextItem
 {
 public:
     GraphicsVerySimpleTextItem(const QString& text, QGraphicsItem* parent = nullptr);
@@ -45,10 +44,10 @@ private:
 };
 
 // The size the item's text needs (only the width is used by the scene).
-PAGEWRIGHT_EXPORT QSize minimumTextSize(const QString& text, const PrintableTextItemQt* item);
+QSize minimumTextSize(const QString& text, const PrintableTextItemQt* item);
 // The text without as many trailing characters as needed to fit width; possibly empty.
-PAGEWRIGHT_EXPORT QString cutTextToWidth(QString text, const QFontMetricsF& metrics, double width);
-PAGEWRIGHT_EXPORT void fillTextDocument(
+QString cutTextToWidth(QString text, const QFontMetricsF& metrics, double width);
+void fillTextDocument(
     const QFont& font, QTextDocument* document, const QString& text, const QColor& colour, Qt::Alignment alignment);
 
 } // namespace PeQt

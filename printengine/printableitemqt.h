@@ -180,10 +180,10 @@ PAGEWRIGHT_EXPORT PrintableHoverItemQt* createHoverItem(PrintItemMouseSensi* ite
 PAGEWRIGHT_EXPORT PrintableTextEditItemQt* createTextEditItem(PrintItemEditable* item);
 
 // An item text: after a leading 0xBF byte UTF-8, otherwise code page 1252; null is empty.
-PAGEWRIGHT_EXPORT QString itemText(const char* text);
+QString itemText(const char* text);
 // A colour 0x00BBGGRR with alpha 255.
-PAGEWRIGHT_EXPORT QColor fromColorRef(unsigned int color);
-PAGEWRIGHT_EXPORT int weightFromCode(int code);
+QColor fromColorRef(unsigned int color);
+int weightFromCode(int code);
 } // namespace PrintableItemBuilder
 
 } // namespace PeQt

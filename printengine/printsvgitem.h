@@ -1,7 +1,5 @@
 #pragma once
 
-#include "pagewrightglobal.h"
-
 #include <QGraphicsPixmapItem>
 #include <QObject>
 #include <QRect>
@@ -15,7 +13,7 @@ class PageItem;
 // rectangle. On screen it paints the pixmap rendered at load time (288 dpi) scaled to the view; on
 // a printer or into an image it renders the PDF anew at 144 dpi. The scene sets the item's scale
 // to 35.28 before load, which makes it 8.82. A missing or unreadable PDF leaves an empty item.
-class PAGEWRIGHT_EXPORT PrintSvgItem : public QObject, public QGraphicsPixmapItem
+class PrintSvgItem : public QObject, public QGraphicsPixmapItem
 {
     Q_OBJECT
 

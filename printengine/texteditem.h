@@ -1,7 +1,5 @@
 #pragma once
 
-#include "pagewrightglobal.h"
-
 #include <QBrush>
 #include <QGraphicsTextItem>
 #include <QRectF>
@@ -23,7 +21,7 @@ class PageLayoutQt;
 // writes it back and asks the preview to lay the document out again, Tab and Return then move to
 // the next field, Backtab to the previous one, Escape reloads the stored value. A row for a key
 // that has none is made only when a value is written. GUI thread.
-class PAGEWRIGHT_EXPORT TextEditItem : public QGraphicsTextItem
+class TextEditItem : public QGraphicsTextItem
 {
     Q_OBJECT
 
@@ -80,7 +78,7 @@ private:
 
 // Moves the focus, after a re-render, from the field that was left to its neighbour on the
 // rebuilt page: the field is found again by its place. One process-wide instance.
-class PAGEWRIGHT_EXPORT ItemFocusSetter : public QObject
+class ItemFocusSetter : public QObject
 {
     Q_OBJECT
 

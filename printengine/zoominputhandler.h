@@ -1,13 +1,11 @@
 #pragma once
 
-#include "pagewrightglobal.h"
-
 #include <QObject>
 #include <QTransform>
 
 // Turns Ctrl+wheel and pinch gestures on a view into zoom steps: each step emits a scale
 // transform by the zoom step (in) or its inverse (out). Watches the object it is installed on.
-class PAGEWRIGHT_EXPORT ZoomInputHandler : public QObject
+class ZoomInputHandler : public QObject
 {
     Q_OBJECT
 

@@ -17,7 +17,6 @@
 #include "pagerenderer.h"
 #include "printenginewidget.h"
 #include "stringfunctions.h"
-#include "texteditem.h"
 #include "yrnfileenvironment.h"
 #include "yrnfilename.h"
 #include "yrnplatform.h"
@@ -25,6 +24,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFileInfo>
+#include <QGraphicsTextItem>
 #include <QHBoxLayout>
 #include <QListView>
 #include <QPrinter>
@@ -98,21 +98,28 @@ bool printToFile(PeQt::PrintEngineWidget& widget, const QString& what, const QSt
     return report(what, widget.printActiveDocument(&param, PeQt::PrintJobOptions(FrbOptionsInfo()), ui));
 }
 
+// The form field of the key on the shown pages, or null. A field that was not entered yet holds its
+// key as plain text (the key's bytes read as Latin-1).
+QGraphicsTextItem* findField(PeQt::PageRenderer& scene, const QString& key)
+{
+    const QByteArray wanted = QByteArray::fromStdString(StringFunctions::toCp1252(key));
+    for (int page = 1; page <= scene.pageItemCount(); ++page) {
+        for (QGraphicsItem* child : scene.getPage(page)->childItems()) {
+            QGraphicsObject* object = child->toGraphicsObject();
+            auto* candidate = qobject_cast<QGraphicsTextItem*>(object);
+            if (candidate && object->inherits("PeQt::TextEditItem") && candidate->toPlainText().toLatin1() == wanted)
+                return candidate;
+        }
+    }
+    return nullptr;
+}
+
 bool editField(PeQt::PrintEngineWidget& widget, Node& root, const QString& assignment)
 {
     const QString key = assignment.section(QLatin1Char('='), 0, 0);
     const QString value = assignment.section(QLatin1Char('='), 1);
-    PeQt::TextEditItem* field = nullptr;
     PeQt::PageRenderer* scene = widget.getPageRenderer();
-    for (int page = 1; page <= scene->pageItemCount() && !field; ++page) {
-        for (QGraphicsItem* child : scene->getPage(page)->childItems()) {
-            auto* candidate = dynamic_cast<PeQt::TextEditItem*>(child);
-            if (candidate && StringFunctions::fromCp1252(candidate->key()) == key) {
-                field = candidate;
-                break;
-            }
-        }
-    }
+    QGraphicsTextItem* field = findField(*scene, key);
     if (!field) {
         out() << "Eingabe " << key << ": kein solches Feld" << Qt::endl;
         return false;

@@ -164,7 +164,7 @@ void TestPagewrightHost::umlautFileNames()
 void TestPagewrightHost::badInput()
 {
     // A form cannot be written as RTF; a missing description shows nothing; an output folder that
-    // does not exist is reported and nothing is left behind.
+    // does not exist is reported and nothing is left behind; a key without a field is reported.
     QStringList lines
         = run({ "--rtf", m_directory.filePath(QStringLiteral("f.rtf")), sample(QStringLiteral("formular.frb")) }, 1);
     QVERIFY(lines.contains(QStringLiteral("RTF: Formulare lassen sich nicht als RTF speichern")));
@@ -174,6 +174,12 @@ void TestPagewrightHost::badInput()
         { "--pdf", m_directory.filePath(QStringLiteral("fehlt/a.pdf")), sample(QStringLiteral("ausdruck.frb")) }, 1);
     QVERIFY(lines.contains(QStringLiteral("PDF: Ergebnis 3, Seiten 0")));
     QVERIFY(!QFile::exists(m_directory.filePath(QStringLiteral("fehlt"))));
+    // Only a form field can be filled, not a printed text or a link of the page.
+    for (const QString& key : { QStringLiteral("Müller, Jürgen"), QStringLiteral("https://www.elster.de") }) {
+        lines = run({ "--edit", key + QStringLiteral("=Erledigt"), sample(QStringLiteral("formular.frb")) }, 1);
+        QVERIFY2(lines.contains(QStringLiteral("Eingabe ") + key + QStringLiteral(": kein solches Feld")),
+            qPrintable(lines.join('\n')));
+    }
 }
 
 QTEST_MAIN(TestPagewrightHost)
