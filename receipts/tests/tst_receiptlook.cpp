@@ -5,6 +5,7 @@
 #include "bmfilter.h"
 #include "bmmaintable.h"
 #include "bmmainwindow.h"
+#include "bmmainwindowtoolbar.h"
 #include "bmsettingsdialog.h"
 #include "filterpanel.h"
 #include "hoverbutton.h"
@@ -64,8 +65,12 @@ private Q_SLOTS:
     void settingsBarColoursAndWindowIcon();
     void everyPictureTheReceiptManagerNamesExists();
     void everyStyleSheetSelectorNamesARealWidget();
+    void toolBarStaysBesideTheDetailPanel();
+    void disabledStepButtonsShowTheGreyedArrow();
 
 private:
+    std::unique_ptr<BMMainWindow> openDetailWindow(BelegManager* core, QWidget* hub);
+
     TestSandbox m_sandbox;
 };
 
@@ -300,6 +305,105 @@ void TestReceiptLook::everyStyleSheetSelectorNamesARealWidget()
         }
     }
     QVERIFY2(unknown.isEmpty(), qPrintable(unknown.join(QStringLiteral(", "))));
+}
+
+std::unique_ptr<BMMainWindow> TestReceiptLook::openDetailWindow(BelegManager* core, QWidget* hub)
+{
+    // The receipt manager opens at nine tenths of the hub, which starts at 1180 x 800.
+    for (int number = 1; number <= 3; ++number)
+        addReceipt(*core, QStringLiteral("Beleg %1").arg(number), 12.5, QDate(2024, 2, 25));
+    core->docManager()->storage();
+    hub->resize(1180, 800);
+    hub->show();
+    if (!QTest::qWaitForWindowExposed(hub))
+        return nullptr;
+    auto window = std::make_unique<BMMainWindow>(core, hub);
+    window->setCurrentPage(1);
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get()) || !window->selectRow(0))
+        return nullptr;
+    window->showDetailView(true);
+    return window;
+}
+
+void TestReceiptLook::toolBarStaysBesideTheDetailPanel()
+{
+    std::unique_ptr<BelegManager> core = openCore(m_sandbox.filePath(QStringLiteral("data/toolbar")));
+    QVERIFY(core);
+    QWidget hub;
+    const std::unique_ptr<BMMainWindow> window = openDetailWindow(core.get(), &hub);
+    QVERIFY(window);
+    BMDetailView* detail = window->detailView();
+    QTRY_VERIFY(detail->isVisible());
+
+    // Every button of the tool bar lies wholly in the window, beside the detail panel, and is what a
+    // click on any of its points reaches.
+    const QRect inside = window->contentsRect();
+    const QRect panel(detail->mapTo(window.get(), QPoint(0, 0)), detail->size());
+    const QList<HoverButton*> buttons = window->toolbar()->findChildren<HoverButton*>();
+    QVERIFY(buttons.size() >= 7);
+    int shown = 0;
+    for (HoverButton* button : buttons) {
+        if (!button->isVisible())
+            continue;
+        ++shown;
+        const QRect area(button->mapTo(window.get(), QPoint(0, 0)), button->size());
+        const QString name = button->objectName();
+        QVERIFY2(inside.contains(area), qPrintable(name));
+        QVERIFY2(!area.intersects(panel), qPrintable(name));
+        for (const QPoint point : { area.topLeft(), area.topRight(), area.bottomLeft(), area.bottomRight() })
+            QCOMPARE(window->childAt(point), button);
+    }
+    QVERIFY(window->findChild<HoverButton*>(QStringLiteral("btn_export"))->isVisible());
+    QVERIFY(shown >= 6);
+}
+
+void TestReceiptLook::disabledStepButtonsShowTheGreyedArrow()
+{
+    std::unique_ptr<BelegManager> core = openCore(m_sandbox.filePath(QStringLiteral("data/previous")));
+    QVERIFY(core);
+    QWidget hub;
+    const std::unique_ptr<BMMainWindow> window = openDetailWindow(core.get(), &hub);
+    QVERIFY(window);
+    BMDetailView* detail = window->detailView();
+    QTRY_VERIFY(detail->isVisible());
+
+    // The first receipt has no predecessor and the last no successor: the disabled button shows the
+    // greyed arrow, drawn like the disabled text (lighter than the button), nowhere a dark patch.
+    ApplicationColorScheme* colors = ApplicationColorScheme::instance();
+    const QColor background = colors->color(QStringLiteral("Button_A_B1-bkg-d"));
+    QVERIFY(colors->color(QStringLiteral("Button_A_B1-txt-d")).lightness() > background.lightness());
+    const struct
+    {
+        int row;
+        const char* button;
+        bool arrowAtRight;
+    } ends[] = { { 0, "pushButton_prevDocument", false }, { 2, "pushButton_nextDocument", true } };
+    for (const auto& end : ends) {
+        QVERIFY(window->selectRow(end.row));
+        auto* button = detail->findChild<HoverButton*>(QLatin1String(end.button));
+        QVERIFY(button);
+        QTRY_VERIFY2(!button->isEnabled(), end.button);
+        const QIcon& icon = end.arrowAtRight ? button->secondIcon() : button->icon();
+        const QSize size = button->iconSize();
+        QVERIFY(size.width() >= 12);
+        QVERIFY(icon.pixmap(size, QIcon::Normal).toImage() != icon.pixmap(size, QIcon::Disabled).toImage());
+        const QImage image = button->grab().toImage();
+        const QRect contents = button->contentsRect();
+        const int left = end.arrowAtRight ? contents.right() + 1 - size.width() : contents.left();
+        const QRect arrow(left, contents.center().y() - size.height() / 2, size.width(), size.height());
+        int marked = 0;
+        int darker = 0;
+        for (int y = arrow.top(); y <= arrow.bottom(); ++y) {
+            for (int x = arrow.left(); x <= arrow.right(); ++x) {
+                const int lightness = image.pixelColor(x, y).lightness();
+                marked += qAbs(lightness - background.lightness()) > 40 ? 1 : 0;
+                darker += lightness < background.lightness() - 20 ? 1 : 0;
+            }
+        }
+        QVERIFY2(marked > 15, qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(end.button)).arg(marked)));
+        QVERIFY2(darker == 0, end.button);
+    }
 }
 
 QTEST_MAIN(TestReceiptLook)
