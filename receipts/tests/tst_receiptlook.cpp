@@ -69,7 +69,15 @@ private Q_SLOTS:
     void disabledStepButtonsShowTheGreyedArrow();
 
 private:
-    std::unique_ptr<BMMainWindow> openDetailWindow(BelegManager* core, QWidget* hub);
+    // The receipt manager over a hub of the hub's default size, on its table page, the first of three
+    // receipts in the detail panel. Members end in reverse order: the window first, the core last.
+    struct DetailWindow
+    {
+        std::unique_ptr<BelegManager> core;
+        QWidget hub;
+        std::unique_ptr<BMMainWindow> window;
+    };
+    bool openDetailWindow(DetailWindow& scene, const QString& folder);
 
     TestSandbox m_sandbox;
 };
@@ -307,39 +315,40 @@ void TestReceiptLook::everyStyleSheetSelectorNamesARealWidget()
     QVERIFY2(unknown.isEmpty(), qPrintable(unknown.join(QStringLiteral(", "))));
 }
 
-std::unique_ptr<BMMainWindow> TestReceiptLook::openDetailWindow(BelegManager* core, QWidget* hub)
+bool TestReceiptLook::openDetailWindow(DetailWindow& scene, const QString& folder)
 {
-    // The receipt manager opens at nine tenths of the hub, which starts at 1180 x 800.
+    scene.core = openCore(m_sandbox.filePath(QStringLiteral("data/") + folder));
+    if (!scene.core)
+        return false;
     for (int number = 1; number <= 3; ++number)
-        addReceipt(*core, QStringLiteral("Beleg %1").arg(number), 12.5, QDate(2024, 2, 25));
-    core->docManager()->storage();
-    hub->resize(1180, 800);
-    hub->show();
-    if (!QTest::qWaitForWindowExposed(hub))
-        return nullptr;
-    auto window = std::make_unique<BMMainWindow>(core, hub);
+        addReceipt(*scene.core, QStringLiteral("Beleg %1").arg(number), 12.5, QDate(2024, 2, 25));
+    scene.core->docManager()->storage();
+    // The receipt manager opens at nine tenths of the hub, which starts at 1180 x 800.
+    scene.hub.resize(1180, 800);
+    scene.hub.show();
+    if (!QTest::qWaitForWindowExposed(&scene.hub))
+        return false;
+    scene.window = std::make_unique<BMMainWindow>(scene.core.get(), &scene.hub);
+    BMMainWindow* window = scene.window.get();
     window->setCurrentPage(1);
     window->show();
-    if (!QTest::qWaitForWindowExposed(window.get()) || !window->selectRow(0))
-        return nullptr;
+    if (!QTest::qWaitForWindowExposed(window) || !window->selectRow(0))
+        return false;
     window->showDetailView(true);
-    return window;
+    return QTest::qWaitFor([window] { return window->detailView()->isVisible(); });
 }
 
 void TestReceiptLook::toolBarStaysBesideTheDetailPanel()
 {
-    std::unique_ptr<BelegManager> core = openCore(m_sandbox.filePath(QStringLiteral("data/toolbar")));
-    QVERIFY(core);
-    QWidget hub;
-    const std::unique_ptr<BMMainWindow> window = openDetailWindow(core.get(), &hub);
-    QVERIFY(window);
+    DetailWindow scene;
+    QVERIFY(openDetailWindow(scene, QStringLiteral("toolbar")));
+    BMMainWindow* window = scene.window.get();
     BMDetailView* detail = window->detailView();
-    QTRY_VERIFY(detail->isVisible());
 
     // Every button of the tool bar lies wholly in the window, beside the detail panel, and is what a
     // click on any of its points reaches.
     const QRect inside = window->contentsRect();
-    const QRect panel(detail->mapTo(window.get(), QPoint(0, 0)), detail->size());
+    const QRect panel(detail->mapTo(window, QPoint(0, 0)), detail->size());
     const QList<HoverButton*> buttons = window->toolbar()->findChildren<HoverButton*>();
     QVERIFY(buttons.size() >= 7);
     int shown = 0;
@@ -347,7 +356,7 @@ void TestReceiptLook::toolBarStaysBesideTheDetailPanel()
         if (!button->isVisible())
             continue;
         ++shown;
-        const QRect area(button->mapTo(window.get(), QPoint(0, 0)), button->size());
+        const QRect area(button->mapTo(window, QPoint(0, 0)), button->size());
         const QString name = button->objectName();
         QVERIFY2(inside.contains(area), qPrintable(name));
         QVERIFY2(!area.intersects(panel), qPrintable(name));
@@ -360,13 +369,10 @@ void TestReceiptLook::toolBarStaysBesideTheDetailPanel()
 
 void TestReceiptLook::disabledStepButtonsShowTheGreyedArrow()
 {
-    std::unique_ptr<BelegManager> core = openCore(m_sandbox.filePath(QStringLiteral("data/previous")));
-    QVERIFY(core);
-    QWidget hub;
-    const std::unique_ptr<BMMainWindow> window = openDetailWindow(core.get(), &hub);
-    QVERIFY(window);
+    DetailWindow scene;
+    QVERIFY(openDetailWindow(scene, QStringLiteral("previous")));
+    BMMainWindow* window = scene.window.get();
     BMDetailView* detail = window->detailView();
-    QTRY_VERIFY(detail->isVisible());
 
     // The first receipt has no predecessor and the last no successor: the disabled button shows the
     // greyed arrow, drawn like the disabled text (lighter than the button), nowhere a dark patch.
