@@ -3,10 +3,8 @@
 #include "hubinstallationfixture.h"
 #include "modalanswerer.h"
 #include "newtaxfilenamedialog.h"
-#include "pixmapmanager.h"
 #include "stylevlm.h"
 #include "titlewidget.h"
-#include "widgetstyling.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -37,11 +35,7 @@ void TestNewTaxFileNameDialog::initTestCase()
 {
     // The installation's colours and pictures, as the hub has them when it renames.
     QVERIFY(m_sandbox.isValid());
-    const QString program = HubInstallationFixture::install(m_sandbox);
-    QVERIFY(!program.isEmpty());
-    QVERIFY(HubInstallationFixture::open(program));
-    QVERIFY(hubPixmapManager()->loadImageMapping(
-        HubInstallationFixture::sourceFolder() + QStringLiteral("/media/images/images.xml")));
+    QVERIFY(HubInstallationFixture::openWithPictures(m_sandbox));
 }
 
 void TestNewTaxFileNameDialog::validateName_data()
