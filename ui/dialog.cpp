@@ -38,5 +38,12 @@ void Dialog::onAboutToQuit()
 
 void Dialog::showEvent(QShowEvent* event)
 {
+    // The close cross is drawn in the colour of the title text, which the style or the subclass has
+    // chosen by now: the picture alone is dark and would vanish on a dark title bar.
+    auto* closeButton = dynamic_cast<PixmapButton*>(titleWidget()->rightWidget());
+    if (closeButton && closeButton->objectName() == QLatin1String("DialogCloseButton")) {
+        const QPixmap picture = closeButton->icon().pixmap(closeButton->iconSize(), closeButton->devicePixelRatio());
+        closeButton->setIcon(QIcon(PixmapManager::colorized(picture, titleWidget()->palette().color(QPalette::Text))));
+    }
     QDialog::showEvent(event);
 }

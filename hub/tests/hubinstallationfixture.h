@@ -2,8 +2,10 @@
 
 #include "csettingsstore.h"
 #include "directorysymbols.h"
+#include "pixmapmanager.h"
 #include "taxcasefixture.h"
 #include "testsandbox.h"
+#include "widgetstyling.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,6 +48,14 @@ inline bool open(const QString& program)
     DirectorySymbols::loadFromIni(program + QStringLiteral("VLMKonf.ini"), QStringLiteral("DirectorySymbols"));
     cSettingsStore::instance().setCacheEnabled(false);
     return cSettingsStore::instance().init(QStringLiteral("VLMKonf.ini"));
+}
+
+// The installation opened as above, with its pictures in the hub's pixmap manager (number 0).
+inline bool openWithPictures(const TestSandbox& sandbox)
+{
+    const QString program = install(sandbox);
+    return !program.isEmpty() && open(program)
+        && hubPixmapManager()->loadImageMapping(sourceFolder() + QStringLiteral("/media/images/images.xml"));
 }
 
 } // namespace HubInstallationFixture

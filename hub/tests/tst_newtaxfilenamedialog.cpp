@@ -1,7 +1,12 @@
 // ctest-labels: widget
+#include "applicationcolorscheme.h"
+#include "hubinstallationfixture.h"
 #include "modalanswerer.h"
 #include "newtaxfilenamedialog.h"
+#include "stylevlm.h"
+#include "titlewidget.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -13,13 +18,25 @@ class TestNewTaxFileNameDialog : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void validateName_data();
     void validateName();
     void replacingInvalidCharactersLetsTheUserCheckFirst_data();
     void replacingInvalidCharactersLetsTheUserCheckFirst();
     void enterRenamesAndShowSelectsTheName();
     void buttonsKeepRoomAroundTheirText();
+    void closeCrossIsLightOnTheDarkTitle();
+
+private:
+    TestSandbox m_sandbox;
 };
+
+void TestNewTaxFileNameDialog::initTestCase()
+{
+    // The installation's colours and pictures, as the hub has them when it renames.
+    QVERIFY(m_sandbox.isValid());
+    QVERIFY(HubInstallationFixture::openWithPictures(m_sandbox));
+}
 
 void TestNewTaxFileNameDialog::validateName_data()
 {
@@ -144,6 +161,36 @@ void TestNewTaxFileNameDialog::buttonsKeepRoomAroundTheirText()
         QVERIFY2(button->width() >= metrics.horizontalAdvance(button->text()) + 24, name);
         QVERIFY2(button->height() >= metrics.height() + 12, name);
     }
+}
+
+void TestNewTaxFileNameDialog::closeCrossIsLightOnTheDarkTitle()
+{
+    // The hub's style gives the title bar its dark colour; the close cross must stand out on it.
+    QApplication::setStyle(new StyleVLM);
+    const auto restore = qScopeGuard([] { QApplication::setStyle(QStringLiteral("Fusion")); });
+    NewTaxFileNameDialog dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const QColor title = ApplicationColorScheme::instance()->color(QStringLiteral("DialogTitle-bkg"));
+    QCOMPARE(dialog.titleWidget()->palette().color(QPalette::Window), title);
+    QVERIFY(title.lightness() < 110);
+    auto* button = dialog.findChild<QWidget*>(QStringLiteral("DialogCloseButton"));
+    QVERIFY(button);
+    QVERIFY(button->isVisible());
+    QImage image(button->size(), QImage::Format_ARGB32);
+    image.fill(title);
+    button->render(&image);
+    int light = 0;
+    int dark = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const int lightness = image.pixelColor(x, y).lightness();
+            light += lightness > 200 ? 1 : 0;
+            dark += lightness < title.lightness() - 10 ? 1 : 0;
+        }
+    }
+    QVERIFY2(light > 10, qPrintable(QString::number(light)));
+    QCOMPARE(dark, 0);
 }
 
 QTEST_MAIN(TestNewTaxFileNameDialog)

@@ -5,6 +5,7 @@
 #include "bmfilter.h"
 #include "bmmaintable.h"
 #include "bmmainwindow.h"
+#include "bmmainwindowtoolbar.h"
 #include "bmsettingsdialog.h"
 #include "filterpanel.h"
 #include "hoverbutton.h"
@@ -64,8 +65,20 @@ private Q_SLOTS:
     void settingsBarColoursAndWindowIcon();
     void everyPictureTheReceiptManagerNamesExists();
     void everyStyleSheetSelectorNamesARealWidget();
+    void toolBarStaysBesideTheDetailPanel();
+    void disabledStepButtonsShowTheGreyedArrow();
 
 private:
+    // The receipt manager over a hub of the hub's default size, on its table page, the first of three
+    // receipts in the detail panel. Members end in reverse order: the window first, the core last.
+    struct DetailWindow
+    {
+        std::unique_ptr<BelegManager> core;
+        QWidget hub;
+        std::unique_ptr<BMMainWindow> window;
+    };
+    bool openDetailWindow(DetailWindow& scene, const QString& folder);
+
     TestSandbox m_sandbox;
 };
 
@@ -300,6 +313,103 @@ void TestReceiptLook::everyStyleSheetSelectorNamesARealWidget()
         }
     }
     QVERIFY2(unknown.isEmpty(), qPrintable(unknown.join(QStringLiteral(", "))));
+}
+
+bool TestReceiptLook::openDetailWindow(DetailWindow& scene, const QString& folder)
+{
+    scene.core = openCore(m_sandbox.filePath(QStringLiteral("data/") + folder));
+    if (!scene.core)
+        return false;
+    for (int number = 1; number <= 3; ++number)
+        addReceipt(*scene.core, QStringLiteral("Beleg %1").arg(number), 12.5, QDate(2024, 2, 25));
+    scene.core->docManager()->storage();
+    // The receipt manager opens at nine tenths of the hub, which starts at 1180 x 800.
+    scene.hub.resize(1180, 800);
+    scene.hub.show();
+    if (!QTest::qWaitForWindowExposed(&scene.hub))
+        return false;
+    scene.window = std::make_unique<BMMainWindow>(scene.core.get(), &scene.hub);
+    BMMainWindow* window = scene.window.get();
+    window->setCurrentPage(1);
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window) || !window->selectRow(0))
+        return false;
+    window->showDetailView(true);
+    return QTest::qWaitFor([window] { return window->detailView()->isVisible(); });
+}
+
+void TestReceiptLook::toolBarStaysBesideTheDetailPanel()
+{
+    DetailWindow scene;
+    QVERIFY(openDetailWindow(scene, QStringLiteral("toolbar")));
+    BMMainWindow* window = scene.window.get();
+    BMDetailView* detail = window->detailView();
+
+    // Every button of the tool bar lies wholly in the window, beside the detail panel, and is what a
+    // click on any of its points reaches.
+    const QRect inside = window->contentsRect();
+    const QRect panel(detail->mapTo(window, QPoint(0, 0)), detail->size());
+    const QList<HoverButton*> buttons = window->toolbar()->findChildren<HoverButton*>();
+    QVERIFY(buttons.size() >= 7);
+    int shown = 0;
+    for (HoverButton* button : buttons) {
+        if (!button->isVisible())
+            continue;
+        ++shown;
+        const QRect area(button->mapTo(window, QPoint(0, 0)), button->size());
+        const QString name = button->objectName();
+        QVERIFY2(inside.contains(area), qPrintable(name));
+        QVERIFY2(!area.intersects(panel), qPrintable(name));
+        for (const QPoint point : { area.topLeft(), area.topRight(), area.bottomLeft(), area.bottomRight() })
+            QCOMPARE(window->childAt(point), button);
+    }
+    QVERIFY(window->findChild<HoverButton*>(QStringLiteral("btn_export"))->isVisible());
+    QVERIFY(shown >= 6);
+}
+
+void TestReceiptLook::disabledStepButtonsShowTheGreyedArrow()
+{
+    DetailWindow scene;
+    QVERIFY(openDetailWindow(scene, QStringLiteral("previous")));
+    BMMainWindow* window = scene.window.get();
+    BMDetailView* detail = window->detailView();
+
+    // The first receipt has no predecessor and the last no successor: the disabled button shows the
+    // greyed arrow, drawn like the disabled text (lighter than the button), nowhere a dark patch.
+    ApplicationColorScheme* colors = ApplicationColorScheme::instance();
+    const QColor background = colors->color(QStringLiteral("Button_A_B1-bkg-d"));
+    QVERIFY(colors->color(QStringLiteral("Button_A_B1-txt-d")).lightness() > background.lightness());
+    const struct
+    {
+        int row;
+        const char* button;
+        bool arrowAtRight;
+    } ends[] = { { 0, "pushButton_prevDocument", false }, { 2, "pushButton_nextDocument", true } };
+    for (const auto& end : ends) {
+        QVERIFY(window->selectRow(end.row));
+        auto* button = detail->findChild<HoverButton*>(QLatin1String(end.button));
+        QVERIFY(button);
+        QTRY_VERIFY2(!button->isEnabled(), end.button);
+        const QIcon& icon = end.arrowAtRight ? button->secondIcon() : button->icon();
+        const QSize size = button->iconSize();
+        QVERIFY(size.width() >= 12);
+        QVERIFY(icon.pixmap(size, QIcon::Normal).toImage() != icon.pixmap(size, QIcon::Disabled).toImage());
+        const QImage image = button->grab().toImage();
+        const QRect contents = button->contentsRect();
+        const int left = end.arrowAtRight ? contents.right() + 1 - size.width() : contents.left();
+        const QRect arrow(left, contents.center().y() - size.height() / 2, size.width(), size.height());
+        int marked = 0;
+        int darker = 0;
+        for (int y = arrow.top(); y <= arrow.bottom(); ++y) {
+            for (int x = arrow.left(); x <= arrow.right(); ++x) {
+                const int lightness = image.pixelColor(x, y).lightness();
+                marked += qAbs(lightness - background.lightness()) > 40 ? 1 : 0;
+                darker += lightness < background.lightness() - 20 ? 1 : 0;
+            }
+        }
+        QVERIFY2(marked > 15, qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(end.button)).arg(marked)));
+        QVERIFY2(darker == 0, end.button);
+    }
 }
 
 QTEST_MAIN(TestReceiptLook)

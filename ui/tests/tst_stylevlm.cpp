@@ -3,6 +3,7 @@
 #include "cconfiguration.h"
 #include "csettingsstore.h"
 #include "customframedialog.h"
+#include "dialog.h"
 #include "directorysymbols.h"
 #include "hoverbutton.h"
 #include "linkbutton.h"
@@ -57,6 +58,7 @@ private Q_SLOTS:
     void paintsGroupBoxes();
     void paintsToolButtonPanels();
     void rendersDialogWithHoverButtons();
+    void dialogCloseCrossTakesTheTitleTextColour();
 
 private:
     StyleVLM* style() const;
@@ -108,6 +110,11 @@ const char* const sizeMapping = R"(<SemanticSizes>
 QColor named(const char* name)
 {
     return ApplicationColorScheme::instance()->color(QString::fromLatin1(name));
+}
+
+bool isDark(const QColor& color)
+{
+    return color.lightness() < 110;
 }
 
 int countPixels(const QImage& image, const QColor& color)
@@ -652,6 +659,42 @@ void TestStyleVLM::rendersDialogWithHoverButtons()
         QCOMPARE(image.pixelColor(centreOf(buttons[2])), named("PrimaryButton-bkg"));
         QCOMPARE(buttons[2]->cornerRadius(), style()->radiusButton());
         QVERIFY(countPixels(UiTest::renderAlone(dialog.titleWidget()), named("DialogTitle-txt")) > 10);
+    }
+}
+
+void TestStyleVLM::dialogCloseCrossTakesTheTitleTextColour()
+{
+    // The close picture is a dark cross, as the installation's is; on the dark title bar that the style
+    // gives the dialog it is drawn in the title's text colour.
+    const QColor dark(0x4a, 0x4a, 0x4a);
+    QImage cross(16, 16, QImage::Format_ARGB32);
+    cross.fill(Qt::transparent);
+    {
+        QPainter painter(&cross);
+        painter.setPen(QPen(dark, 3));
+        painter.drawLine(3, 3, 12, 12);
+        painter.drawLine(12, 3, 3, 12);
+    }
+    QVERIFY(m_sandbox.makeDirectory(QStringLiteral("app/images/pics")));
+    QVERIFY(cross.save(m_sandbox.filePath(QStringLiteral("app/images/pics/overlay-schliessen.png"))));
+    QVERIFY(m_sandbox.writeFile(QStringLiteral("app/images/images.xml"),
+        "<ImageMapping folder=\"pics\"><Image name=\"overlay-schliessen\" file=\"overlay-schliessen.png\" "
+        "width=\"16\" height=\"16\"/></ImageMapping>\n"));
+    QVERIFY(PixmapManager::instance(0)->loadImageMapping(m_sandbox.filePath(QStringLiteral("app/images/images.xml"))));
+    QVERIFY(isDark(named("DialogTitle-bkg")));
+
+    Dialog dialog;
+    dialog.setWindowTitle(QStringLiteral("Steuerfall umbenennen"));
+    dialog.resize(300, 120);
+    auto* button = dialog.findChild<QAbstractButton*>(QStringLiteral("DialogCloseButton"));
+    QVERIFY(button);
+    for (int shown = 0; shown < 2; ++shown) {
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QImage image = UiTest::renderWhole(button, named("DialogTitle-bkg"));
+        QVERIFY2(countPixels(image, named("DialogTitle-txt")) > 10, qPrintable(QString::number(shown)));
+        QCOMPARE(countPixels(image, dark), 0);
+        dialog.hide();
     }
 }
 
