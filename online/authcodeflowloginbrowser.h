@@ -1,14 +1,16 @@
 #pragma once
 
+#include "qivwebbrowser.h"
+
 #include <QPointer>
 #include <QUrl>
-#include <QWebEngineView>
 
 class QDialog;
 
-// The embedded browser of the login dialog: no context menu, new windows open in the same view,
-// and the dialog is closed when a loaded page carries the marker "AutoCloseAuthCodeFlowLoginDlg".
-class AuthCodeFlowLoginBrowser : public QWebEngineView
+// The embedded browser of the login dialog: the program's web view with the login page, which closes
+// the dialog when a loaded page carries the marker "AutoCloseAuthCodeFlowLoginDlg". The authorisation
+// server gets the engine's own agent and no page of the view's own; the dialog keeps its title.
+class AuthCodeFlowLoginBrowser : public QivWebBrowser
 {
     Q_OBJECT
 
@@ -21,12 +23,8 @@ public:
 public Q_SLOTS:
     void closeWindow();
 
-protected:
-    QWebEngineView* createWindow(QWebEnginePage::WebWindowType type) override;
-
 private Q_SLOTS:
     void onLoadFinished(bool ok);
-    void showCustomContextMenu(const QPoint& pos);
 
 private:
     QPointer<QDialog> m_dialog;

@@ -1,5 +1,6 @@
 // ctest-labels: webengine
 #include "authcodeflowloginbrowser.h"
+#include "authcodeflowloginbrowserpage.h"
 #include "authcodeflowlogindlg.h"
 #include "cconfiguration.h"
 #include "csettingsstore.h"
@@ -21,6 +22,9 @@
 #include <QTest>
 #include <QTimer>
 #include <QWebEnginePage>
+#include <QWebEngineSettings>
+
+#include <memory>
 
 namespace {
 
@@ -69,6 +73,9 @@ private Q_SLOTS:
     void initTestCase();
     void markerPageClosesTheDialog();
     void unusableAddressClosesAtOnce();
+    void browserHasTheCommonViewSettings();
+    void serverSeesOnlyTheLoginPage();
+    void rightClickOpensNoMenu();
     void onlyWebLinksGoToTheSystemBrowser_data();
     void onlyWebLinksGoToTheSystemBrowser();
     void codeFlowEndToEnd();
@@ -125,6 +132,86 @@ void TestAuthCodeFlowLoginDlg::unusableAddressClosesAtOnce()
     QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), 5000);
     QCOMPARE(closed.size(), 1);
     QCOMPARE(closed.first().first().toBool(), false);
+}
+
+void TestAuthCodeFlowLoginDlg::browserHasTheCommonViewSettings()
+{
+    const std::unique_ptr<AuthCodeFlowLoginDlg> dialog(new AuthCodeFlowLoginDlg);
+    AuthCodeFlowLoginBrowser* browser = dialog->browser();
+    QCOMPARE(browser->objectName(), QStringLiteral("AuthCodeFlowLoginBrowser"));
+    QCOMPARE(browser->minimumSize(), QSize(600, 400));
+    QCOMPARE(browser->contextMenuPolicy(), Qt::CustomContextMenu);
+    QVERIFY(qobject_cast<AuthCodeFlowLoginBrowserPage*>(browser->page()));
+    QCOMPARE(browser->page()->parent(), browser);
+    const QWebEngineSettings* settings = browser->page()->settings();
+    QVERIFY(settings->testAttribute(QWebEngineSettings::JavascriptEnabled));
+    QVERIFY(settings->testAttribute(QWebEngineSettings::PluginsEnabled));
+    QVERIFY(settings->testAttribute(QWebEngineSettings::AutoLoadImages));
+    QVERIFY(!settings->testAttribute(QWebEngineSettings::JavascriptCanOpenWindows));
+    QVERIFY(settings->testAttribute(QWebEngineSettings::JavascriptCanAccessClipboard));
+    QVERIFY(!settings->testAttribute(QWebEngineSettings::ErrorPageEnabled));
+}
+
+void TestAuthCodeFlowLoginDlg::serverSeesOnlyTheLoginPage()
+{
+    // The authorisation server gets the engine's own agent, the dialog keeps its title, and a page that
+    // cannot be loaded is not replaced by a page of the program's own.
+    ScriptedHttpServer server;
+    server.setReply(QStringLiteral("/login"),
+        page("<html><head><title>Anmeldung</title></head><body><img src='/logo.png'>Anmelden</body></html>"));
+    server.setReply(QStringLiteral("/logo.png"), page("not really an image"));
+    const std::unique_ptr<AuthCodeFlowLoginDlg> dialog(new AuthCodeFlowLoginDlg);
+    AuthCodeFlowLoginBrowser* browser = dialog->browser();
+    QSignalSpy loaded(browser, &QWebEngineView::loadFinished);
+    QVERIFY(dialog->openUrl(server.url(QStringLiteral("/login"))));
+    QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), loadTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(browser->title(), QStringLiteral("Anmeldung"), loadTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(server.requestsFor(QStringLiteral("/logo.png")).size(), 1, loadTimeout);
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Bei Finora anmelden"));
+    const QByteArray productAgent = QivWebBrowser::userAgent().toLatin1();
+    for (const QString& path : { QStringLiteral("/login"), QStringLiteral("/logo.png") }) {
+        const QByteArray agent = server.requestsFor(path).value(0).header("User-Agent");
+        QVERIFY2(!agent.isEmpty() && agent != productAgent, qPrintable(path));
+    }
+
+    QUrl closed;
+    {
+        ScriptedHttpServer gone;
+        closed = gone.url(QStringLiteral("/nothing"));
+    }
+    loaded.clear();
+    QVERIFY(dialog->openUrl(closed));
+    QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), loadTimeout);
+    QCOMPARE(loaded.first().first().toBool(), false);
+    QString html;
+    bool done = false;
+    browser->page()->toHtml([&](const QString& text) {
+        html = text;
+        done = true;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(done, loadTimeout);
+    QVERIFY2(!html.contains(QStringLiteral("Die Seite konnte nicht geladen werden.")), qPrintable(html));
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Bei Finora anmelden"));
+}
+
+void TestAuthCodeFlowLoginDlg::rightClickOpensNoMenu()
+{
+    const std::unique_ptr<AuthCodeFlowLoginDlg> dialog(new AuthCodeFlowLoginDlg);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    // A menu would run its own event loop: the check runs inside it and closes what it finds.
+    bool checked = false;
+    bool menuShown = false;
+    QTimer::singleShot(0, this, [&] {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            menuShown = true;
+            popup->close();
+        }
+        checked = true;
+    });
+    emit dialog->browser()->customContextMenuRequested(QPoint(20, 20));
+    QTRY_VERIFY(checked);
+    QVERIFY(!menuShown);
 }
 
 void TestAuthCodeFlowLoginDlg::onlyWebLinksGoToTheSystemBrowser_data()

@@ -6,6 +6,7 @@
 
 #include <QNetworkProxyFactory>
 #include <QWebEngineHttpRequest>
+#include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInterceptor>
 
 namespace {
@@ -30,31 +31,51 @@ public:
 QivWebBrowser::QivWebBrowser(QWidget* parent)
     : QWebEngineView(parent)
 {
-    QNetworkProxyFactory::setUseSystemConfiguration(true);
     setObjectName(QStringLiteral("QivWebBrowserWebEngineView"));
     setUrl(QUrl(QStringLiteral("about:blank")));
     m_page = new QIVWebBrowserPage(this);
-    setPage(m_page);
+    takePage(m_page);
     // On the page rather than on the shared default profile: other views of the process keep their own
     // agent, and one browser going away leaves the others as they are.
     m_interceptor = new QIVWebEngineUrlRequestInterceptor(this);
     m_page->setUrlRequestInterceptor(m_interceptor);
-    setContextMenuPolicy(Qt::CustomContextMenu);
 
-    connect(this, &QWidget::customContextMenuRequested, this, &QivWebBrowser::showCustomContextMenu);
     connect(this, &QWebEngineView::titleChanged, this, &QivWebBrowser::adjustTitle);
     connect(this, &QWebEngineView::loadProgress, this, &QivWebBrowser::setProgress);
     connect(this, &QWebEngineView::loadFinished, this, &QivWebBrowser::onLoadFinished);
     connect(m_page, &QWebEnginePage::windowCloseRequested, this, &QWidget::close);
     connect(m_page, &QIVWebBrowserPage::handledLinkClicked, this, &QivWebBrowser::onHandledLinkClicked);
+}
 
-    setMinimumSize(600, 400);
+QivWebBrowser::QivWebBrowser(QWidget* parent, QWebEnginePage* page)
+    : QWebEngineView(parent)
+{
+    takePage(page);
 }
 
 QivWebBrowser::~QivWebBrowser()
 {
-    m_page->setUrlRequestInterceptor(nullptr);
+    if (m_page)
+        m_page->setUrlRequestInterceptor(nullptr);
     restoreBusyCursor();
+}
+
+void QivWebBrowser::takePage(QWebEnginePage* page)
+{
+    QNetworkProxyFactory::setUseSystemConfiguration(true);
+    QWebEngineSettings* pageSettings = page->settings();
+    pageSettings->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
+    pageSettings->setAttribute(QWebEngineSettings::PluginsEnabled, true);
+    pageSettings->setAttribute(QWebEngineSettings::AutoLoadImages, true);
+    pageSettings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    pageSettings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
+    // The engine's error page stays off: this browser shows its German one, the login view none.
+    pageSettings->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+    page->setParent(this);
+    setPage(page);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this, &QivWebBrowser::showCustomContextMenu);
+    setMinimumSize(600, 400);
 }
 
 QString QivWebBrowser::userAgent()

@@ -6,10 +6,13 @@ class QUrl;
 class QIVWebBrowserPage;
 class QWebEngineUrlRequestInterceptor;
 
-// A web view for windows of the hub. It sends the product's own User-Agent, opens pages directly or
-// after posting a web portal's login form, hands PDF links to the system's opener, keeps every link
-// and new-window request inside itself, shows a German page when a page cannot be loaded and shows
-// the load progress in the title of the widget that holds it.
+// The web view for windows of the program. Every view uses the system's proxy settings, gives its page
+// the same settings, offers no context menu, keeps new-window requests inside itself and is at least
+// 600 x 400 pixels. This browser also sends the product's own User-Agent, opens pages directly or after
+// posting a web portal's login form, hands PDF links to the system's opener, keeps every link inside
+// itself, shows a German page when a page cannot be loaded and shows the load progress in the title of
+// the widget that holds it. A view with a page of its own kind (the login dialog's) builds on the
+// protected constructor and gets only the common part.
 class QivWebBrowser : public QWebEngineView
 {
     Q_OBJECT
@@ -35,6 +38,10 @@ public:
     static bool mayPostCredentialsTo(const QUrl& loginFormUrl);
 
 protected:
+    // The common part only: the view takes the page over (it becomes the page's parent) and decides
+    // what the page does; it gets neither the product's agent, nor the title, nor the error page.
+    QivWebBrowser(QWidget* parent, QWebEnginePage* page);
+
     QWebEngineView* createWindow(QWebEnginePage::WebWindowType type) override;
 
 private Q_SLOTS:
@@ -45,6 +52,7 @@ private Q_SLOTS:
     void onHandledLinkClicked();
 
 private:
+    void takePage(QWebEnginePage* page);
     void setBusyCursor();
     void restoreBusyCursor();
 

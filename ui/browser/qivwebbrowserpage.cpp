@@ -5,7 +5,6 @@
 #include "webaddress.h"
 
 #include <QWebEngineScript>
-#include <QWebEngineSettings>
 
 namespace {
 
@@ -23,14 +22,7 @@ const QString& linkScript()
 QIVWebBrowserPage::QIVWebBrowserPage(QObject* parent)
     : QWebEnginePage(parent)
 {
-    QWebEngineSettings* pageSettings = settings();
-    pageSettings->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
-    pageSettings->setAttribute(QWebEngineSettings::PluginsEnabled, true);
-    pageSettings->setAttribute(QWebEngineSettings::AutoLoadImages, true);
-    pageSettings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-    pageSettings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
-    // The view shows its own error page.
-    pageSettings->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+    // The settings come from the view that shows the page.
     connect(this, &QWebEnginePage::loadFinished, this, &QIVWebBrowserPage::onLoadFinished);
 }
 
