@@ -221,8 +221,8 @@ void TestFinoraCenterTaxFiles::refreshProgressInTheTitle()
     makeWindow();
     // The test plays the refresh itself. Refreshes of the window's own (an activation, the deferred
     // start step) run in the events that a progress paint processes and would end the progress early.
-    m_window->taxCaseArea()->directoryTaxFileManager()->disconnect(m_window.get());
-    m_window->taxCaseArea()->recentTaxFileManager()->disconnect(m_window.get());
+    m_window->taxCaseArea()->directoryTaxFileManager()->disconnect(m_window->taxCaseArea());
+    m_window->taxCaseArea()->recentTaxFileManager()->disconnect(m_window->taxCaseArea());
     qint64 now = 0;
     m_window->taxCaseArea()->setRefreshClock([&now] { return now; });
     const QString plain = QStringLiteral("Finora-Center");
