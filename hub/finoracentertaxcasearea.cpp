@@ -558,13 +558,15 @@ void FinoraCenterTaxCaseArea::renameTaxFile(const QString& taxFileId)
     }
     const QString oldName = taxFile->displayName();
     const QString oldPath = taxFile->path(false);
+    // A refresh while the dialog is open may delete the object: only these copies outlive it.
+    const QString oldFileName = taxFile->name();
     {
         NewTaxFileNameDialog dialog(m_window);
         dialog.setFileName(oldName, oldPath);
         if (dialog.exec() != QDialog::Accepted)
             return;
         const QString newName = FileFunctions::replaceInvalidChars(dialog.fileName(), QLatin1Char('_'));
-        if (newName.isEmpty() || newName == taxFile->name())
+        if (newName.isEmpty() || newName == oldFileName)
             return;
 
         // While the dialog was open the file may have left the list or been opened in the program.

@@ -121,6 +121,7 @@ private Q_SLOTS:
     void foldersOpenAsLocalAddresses();
     void renameReplacesInvalidCharactersAndTakesTheCompanions();
     void renameRefusesAFileOpenInTheProgram();
+    void renameAfterTheFileLeftTheListDuringTheDialog();
     void renameFailures_data();
     void renameFailures();
     void refreshRequestedDuringRenameRunsOnceAfterwards();
@@ -427,6 +428,29 @@ void TestFinoraCenterTaxFiles::renameReplacesInvalidCharactersAndTakesTheCompani
     m_window->taxCaseArea()->renameTaxFile(QStringLiteral("unbekannt"));
     QTest::qWait(100);
     QCOMPARE(answerer.dialogs().size(), 1);
+}
+
+void TestFinoraCenterTaxFiles::renameAfterTheFileLeftTheListDuringTheDialog()
+{
+    makeWindow();
+    ModalAnswerer answerer;
+    // A refresh while the dialog is open (the deferred choice of the storage at start, for one)
+    // drops the file that has gone from the folder, and with it the object the rename began with.
+    FinoraCenter* window = m_window.get();
+    const QString source = path(anna);
+    answerer.handleNext(enterName(QStringLiteral("Anna 2025"), [window, source] {
+        QFile::remove(source);
+        window->taxCaseArea()->directoryTaxFileManager()->refresh();
+    }));
+    const QString id = idOf(anna);
+    m_window->taxCaseArea()->renameTaxFile(id);
+    QVERIFY(!m_window->taxCaseArea()->directoryTaxFileManager()->taxFile(id));
+    QCOMPARE(answerer.boxCount(), 1);
+    QCOMPARE(answerer.lastBox().title, QStringLiteral("Umbenennen nicht m\u00f6glich"));
+    QCOMPARE(answerer.lastBox().text,
+        QStringLiteral("Der Steuerfall kann nicht umbenannt werden. Ein Steuerfall mit dem Namen:<br>\"")
+            + QDir::toNativeSeparators(source).toHtmlEscaped() + QStringLiteral("\" existiert nicht."));
+    QVERIFY(!QFileInfo::exists(path(QStringLiteral("Anna 2025.est"))));
 }
 
 void TestFinoraCenterTaxFiles::renameRefusesAFileOpenInTheProgram()
