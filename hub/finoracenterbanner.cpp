@@ -1,4 +1,6 @@
 // The banner area of the main window and the notice about a new program version.
+#include "finoracenterbanner.h"
+
 #include "finoracenter.h"
 
 #include "crossplatformapi.h"
@@ -18,7 +20,9 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QSpacerItem>
 
 namespace {
@@ -31,11 +35,26 @@ QString updateNotice()
 
 } // namespace
 
-void FinoraCenter::setupBanner()
+FinoraCenterBanner::FinoraCenterBanner(QWidget* window, FinoraCenterClass* ui)
+    : m_window(window)
+    , m_ui(ui)
+{ }
+
+void FinoraCenterBanner::setupBanner(const ModeInfos* modeInfos)
 {
-    connectClicked(this, SLOT(onBannerClicked()), ui->m_bannerContent, { ui->m_bannerContent }, this);
-    connect(ui->m_bannerCloseButton, &QAbstractButton::clicked, this, &FinoraCenter::onUserClosesBanner);
-    connect(ui->m_resetBanner, &QLabel::linkActivated, this, [this](const QString& link) {
+    // The close button floats over the banner's top-right corner (see eventFilter).
+    QPushButton* closeButton = m_ui->m_bannerCloseButton;
+    closeButton->setCursor(Qt::PointingHandCursor);
+    if (QLayout* layout = closeButton->parentWidget() ? closeButton->parentWidget()->layout() : nullptr)
+        layout->removeWidget(closeButton);
+    closeButton->move(0, 0);
+    closeButton->setFixedSize(scaledLength(32), scaledLength(32));
+    m_ui->m_bannerContainer->installEventFilter(this);
+    m_ui->m_bannerContent->setWordWrap(true);
+
+    connectClicked(this, SLOT(onBannerClicked()), m_ui->m_bannerContent, { m_ui->m_bannerContent }, this);
+    connect(m_ui->m_bannerCloseButton, &QAbstractButton::clicked, this, &FinoraCenterBanner::onUserClosesBanner);
+    connect(m_ui->m_resetBanner, &QLabel::linkActivated, this, [this](const QString& link) {
         if (link == QLatin1String("ops://resetBanner"))
             onResetBanner();
     });
@@ -45,26 +64,26 @@ void FinoraCenter::setupBanner()
     if (m_dynamicBanner.status() != DynamicBanner::Ready)
         return;
     // Conditions of the descriptions may ask how many files of a mode the user worked on lately.
-    if (m_modeInfos) {
-        for (const ModeInfo& mode : m_modeInfos->modes()) {
+    if (modeInfos) {
+        for (const ModeInfo& mode : modeInfos->modes()) {
             IniFile list(RecentFilePaths::listPath(QStringLiteral("SETTINGSDIR"), mode.mode));
             m_dynamicBanner.setMetaInfo(mode.name, QString::number(RecentFilePaths::entryKeys(list).size()));
         }
     }
-    connect(&m_dynamicBanner, &DynamicBanner::active, this, &FinoraCenter::onDynamicBannerActive);
+    connect(&m_dynamicBanner, &DynamicBanner::active, this, &FinoraCenterBanner::onDynamicBannerActive);
     if (!m_dynamicBanner.update()) {
         CrossPlatformApi::messageBox(StringFunctions::toCp1252(m_dynamicBanner.debugString()).c_str(),
-            "Fehler in der Banner Konfiguration", CrossPlatformApi::styleWarningOk, this);
+            "Fehler in der Banner Konfiguration", CrossPlatformApi::styleWarningOk, m_window);
     }
 }
 
-void FinoraCenter::onDynamicBannerActive(int bannerCount)
+void FinoraCenterBanner::onDynamicBannerActive(int bannerCount)
 {
     Q_UNUSED(bannerCount)
     showBestBanner();
 }
 
-void FinoraCenter::showBestBanner()
+void FinoraCenterBanner::showBestBanner()
 {
     BannerDescription* best = m_dynamicBanner.bestBanner(1);
     if (!best) {
@@ -75,37 +94,37 @@ void FinoraCenter::showBestBanner()
     showBanner(best->clone());
 }
 
-void FinoraCenter::showBanner(std::unique_ptr<BannerDescription> banner)
+void FinoraCenterBanner::showBanner(std::unique_ptr<BannerDescription> banner)
 {
     m_currentBanner = std::move(banner);
     if (!m_currentBanner) {
         closeBanner();
         return;
     }
-    QPalette palette = ui->m_bannerContainer->palette();
+    QPalette palette = m_ui->m_bannerContainer->palette();
     palette.setColor(QPalette::Window, m_currentBanner->backgroundColor);
-    ui->m_bannerContainer->setPalette(palette);
-    QPalette textPalette = ui->m_bannerContent->palette();
+    m_ui->m_bannerContainer->setPalette(palette);
+    QPalette textPalette = m_ui->m_bannerContent->palette();
     textPalette.setColor(QPalette::WindowText, m_currentBanner->foregroundColor);
-    ui->m_bannerContent->setPalette(textPalette);
+    m_ui->m_bannerContent->setPalette(textPalette);
     updateBannerCloseIcon();
     updateBannerContent();
-    ui->m_horizontalShadowLabel->hide();
-    ui->m_bannerContainer->show();
+    m_ui->m_horizontalShadowLabel->hide();
+    m_ui->m_bannerContainer->show();
 }
 
-void FinoraCenter::closeBanner()
+void FinoraCenterBanner::closeBanner()
 {
     m_currentBanner.reset();
-    ui->m_bannerContainer->hide();
-    ui->m_horizontalShadowLabel->show();
+    m_ui->m_bannerContainer->hide();
+    m_ui->m_horizontalShadowLabel->show();
 }
 
-void FinoraCenter::updateBannerContent()
+void FinoraCenterBanner::updateBannerContent()
 {
     if (!m_currentBanner)
         return;
-    QLabel* content = ui->m_bannerContent;
+    QLabel* content = m_ui->m_bannerContent;
     const bool picture = m_currentBanner->type() == 2;
     const int lineHeight = QFontMetrics(content->font()).height();
     if (picture) {
@@ -129,13 +148,13 @@ void FinoraCenter::updateBannerContent()
     const QSizePolicy::Policy policy = picture ? QSizePolicy::Expanding : QSizePolicy::MinimumExpanding;
     for (int index : { 0, 2 }) {
         if (QSpacerItem* spacer
-            = ui->m_bannerLayout->itemAt(index) ? ui->m_bannerLayout->itemAt(index)->spacerItem() : nullptr)
+            = m_ui->m_bannerLayout->itemAt(index) ? m_ui->m_bannerLayout->itemAt(index)->spacerItem() : nullptr)
             spacer->changeSize(scaledLength(48), 0, policy, policy);
     }
-    ui->m_bannerLayout->invalidate();
+    m_ui->m_bannerLayout->invalidate();
 }
 
-void FinoraCenter::updateBannerCloseIcon()
+void FinoraCenterBanner::updateBannerCloseIcon()
 {
     if (!m_currentBanner)
         return;
@@ -144,11 +163,11 @@ void FinoraCenter::updateBannerCloseIcon()
         return;
     const QPixmap pixmap = PixmapManager::colorized(
         *pixmaps->pixmap(QStringLiteral("sc_schliessen_small_white"), true), m_currentBanner->foregroundColor);
-    ui->m_bannerCloseButton->setIcon(QIcon(pixmap));
-    ui->m_bannerCloseButton->setIconSize(pixmap.size());
+    m_ui->m_bannerCloseButton->setIcon(QIcon(pixmap));
+    m_ui->m_bannerCloseButton->setIconSize(pixmap.size());
 }
 
-void FinoraCenter::onBannerClicked()
+void FinoraCenterBanner::onBannerClicked()
 {
     if (!m_currentBanner || m_currentBanner->type() != 2 || !m_currentBanner->image)
         return;
@@ -159,26 +178,26 @@ void FinoraCenter::onBannerClicked()
     CrossPlatformApi::openDocument(address.toString(QUrl::FullyEncoded).toUtf8().constData());
 }
 
-void FinoraCenter::onUserClosesBanner()
+void FinoraCenterBanner::onUserClosesBanner()
 {
     if (m_currentBanner)
         m_dynamicBanner.setBannerEnabled(m_currentBanner->id, false);
     closeBanner();
 }
 
-void FinoraCenter::onResetBanner()
+void FinoraCenterBanner::onResetBanner()
 {
     m_dynamicBanner.clearCachedFile();
     m_dynamicBanner.update();
 }
 
-void FinoraCenter::checkUpdateResult()
+void FinoraCenterBanner::checkUpdateResult()
 {
     if (VLMSkyhop::instance()->waitForVersionCheck(0) == VLMSkyhop::statusNewVersion)
-        askForUpdate(this);
+        askForUpdate(m_window);
 }
 
-void FinoraCenter::askForUpdate(QWidget* parent)
+void FinoraCenterBanner::askForUpdate(QWidget* parent)
 {
     if (QWidget* modal = QApplication::activeModalWidget())
         parent = modal;
@@ -193,4 +212,13 @@ void FinoraCenter::askForUpdate(QWidget* parent)
     // Through the ordinary end of the event loop, so that open work (an open receipt manager
     // included) is committed before the process ends.
     QCoreApplication::exit(0);
+}
+
+bool FinoraCenterBanner::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_ui->m_bannerContainer && event->type() == QEvent::Resize) {
+        const auto* resize = static_cast<QResizeEvent*>(event);
+        m_ui->m_bannerCloseButton->move(resize->size().width() - m_ui->m_bannerCloseButton->width(), 0);
+    }
+    return QObject::eventFilter(watched, event);
 }

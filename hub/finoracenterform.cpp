@@ -138,7 +138,30 @@ void FinoraCenterClass::setupUi(QMainWindow* window)
     verticalLayout_3->setContentsMargins(0, 0, 0, 0);
     verticalLayout_3->setSpacing(0);
 
-    // Header
+    setupHeader();
+    setupBanner();
+
+    m_taxFolderWidgetStack = widget<QStackedWidget>(m_centralWidget, "m_taxFolderWidgetStack");
+    m_taxFolderWidgetStack->setFrameShape(QFrame::NoFrame);
+    verticalLayout_3->addWidget(m_taxFolderWidgetStack);
+    verticalLayout_3->setStretch(3, 1);
+
+    setupTaxCasePage();
+    setupMenuPage();
+    setupLoginPage();
+
+    window->setCentralWidget(m_centralWidget);
+    retranslateUi(window);
+    m_taxFolderWidgetStack->setCurrentIndex(0);
+    m_itemViewLayoutStackedWidget->setCurrentIndex(0);
+    m_additionalContentToolBox->setCurrentWidget(m_techDetailsPage);
+    m_additionalContentToolBox->layout()->setSpacing(0);
+    QMetaObject::connectSlotsByName(window);
+}
+
+// The header with product, version, login and menu button, and the shadow line below it.
+void FinoraCenterClass::setupHeader()
+{
     m_header = widget<QWidget>(m_centralWidget, "m_header");
     m_header->setAutoFillBackground(true);
     horizontalLayout = layout<QHBoxLayout>(m_header, "horizontalLayout");
@@ -190,8 +213,11 @@ void FinoraCenterClass::setupUi(QMainWindow* window)
     m_horizontalShadowLabel->setAutoFillBackground(true);
     m_horizontalShadowLabel->setScaledContents(true);
     verticalLayout_3->addWidget(m_horizontalShadowLabel);
+}
 
-    // Banner
+// The banner area below the header.
+void FinoraCenterClass::setupBanner()
+{
     m_bannerContainer = widget<QWidget>(m_centralWidget, "m_bannerContainer");
     m_bannerContainer->setAutoFillBackground(true);
     m_bannerLayout = layout<QHBoxLayout>(m_bannerContainer, "m_bannerLayout");
@@ -210,13 +236,11 @@ void FinoraCenterClass::setupUi(QMainWindow* window)
     m_bannerLayout->addWidget(m_bannerCloseButton);
     m_bannerLayout->setStretch(1, 4);
     verticalLayout_3->addWidget(m_bannerContainer);
+}
 
-    m_taxFolderWidgetStack = widget<QStackedWidget>(m_centralWidget, "m_taxFolderWidgetStack");
-    m_taxFolderWidgetStack->setFrameShape(QFrame::NoFrame);
-    verticalLayout_3->addWidget(m_taxFolderWidgetStack);
-    verticalLayout_3->setStretch(3, 1);
-
-    // Page 1: the tax cases
+// Page 1: the tax cases, with the storage choice, the data folder, the search bar, the view and the footer.
+void FinoraCenterClass::setupTaxCasePage()
+{
     m_taxFolderContentPage = widget<QWidget>(nullptr, "m_taxFolderContentPage");
     verticalLayout_6 = layout<QVBoxLayout>(m_taxFolderContentPage, "verticalLayout_6");
     m_taxfolderContentHeader = widget<QWidget>(m_taxFolderContentPage, "m_taxfolderContentHeader");
@@ -255,29 +279,7 @@ void FinoraCenterClass::setupUi(QMainWindow* window)
     horizontalLayout_17a_2->addWidget(m_selectDataFolderPushButton);
     horizontalLayout_17a_2->addItem(new QSpacerItem(5, 5, QSizePolicy::Fixed, QSizePolicy::Fixed));
     horizontalLayout_8->addWidget(m_dataDirGroupBox);
-    m_searchTaxFilesGroupBox = flatGroupBox(m_fileViewFilterContainer, "m_searchTaxFilesGroupBox");
-    horizontalLayout_18 = layout<QHBoxLayout>(m_searchTaxFilesGroupBox, "horizontalLayout_18");
-    m_searchTaxFilesLineEdit = widget<QLineEdit>(m_searchTaxFilesGroupBox, "m_searchTaxFilesLineEdit");
-    m_searchTaxFilesLineEdit->setMinimumHeight(27);
-    horizontalLayout_18->addWidget(m_searchTaxFilesLineEdit);
-    horizontalLayout_8->addWidget(m_searchTaxFilesGroupBox);
-    m_filterGroupBox = flatGroupBox(m_fileViewFilterContainer, "m_filterGroupBox");
-    horizontalLayout_17a = layout<QHBoxLayout>(m_filterGroupBox, "horizontalLayout_17a");
-    m_filterTaxFilesComboBox = widget<QComboBox>(m_filterGroupBox, "m_filterTaxFilesComboBox");
-    m_filterTaxFilesComboBox->addItem(QString());
-    m_filterTaxFilesComboBox->setFrame(true);
-    horizontalLayout_17a->addWidget(m_filterTaxFilesComboBox);
-    horizontalLayout_8->addWidget(m_filterGroupBox);
-    m_sortGroupBox = flatGroupBox(m_fileViewFilterContainer, "m_sortGroupBox");
-    horizontalLayout_17 = layout<QHBoxLayout>(m_sortGroupBox, "horizontalLayout_17");
-    horizontalLayout_17->setContentsMargins(0, 0, 0, 0);
-    m_sortTaxFilesComboBox = widget<QComboBox>(m_sortGroupBox, "m_sortTaxFilesComboBox");
-    for (int item = 0; item < 3; ++item)
-        m_sortTaxFilesComboBox->addItem(QString());
-    m_sortTaxFilesComboBox->setFrame(true);
-    m_sortTaxFilesComboBox->setStyleSheet(QString());
-    horizontalLayout_17->addWidget(m_sortTaxFilesComboBox);
-    horizontalLayout_8->addWidget(m_sortGroupBox);
+    setupSearchBar();
     m_switchViewGroupBox = flatGroupBox(m_fileViewFilterContainer, "m_switchViewGroupBox");
     horizontalLayout_15 = layout<QHBoxLayout>(m_switchViewGroupBox, "horizontalLayout_15");
     horizontalLayout_15->setContentsMargins(0, 0, 0, 0);
@@ -405,8 +407,39 @@ void FinoraCenterClass::setupUi(QMainWindow* window)
     horizontalLayout_2->setStretch(0, 1);
     verticalLayout_6->addWidget(m_footer);
     m_taxFolderWidgetStack->addWidget(m_taxFolderContentPage);
+}
 
-    // Page 2: add-ons and settings
+// The search field, the mode filter and the sort box above the list.
+void FinoraCenterClass::setupSearchBar()
+{
+    m_searchTaxFilesGroupBox = flatGroupBox(m_fileViewFilterContainer, "m_searchTaxFilesGroupBox");
+    horizontalLayout_18 = layout<QHBoxLayout>(m_searchTaxFilesGroupBox, "horizontalLayout_18");
+    m_searchTaxFilesLineEdit = widget<QLineEdit>(m_searchTaxFilesGroupBox, "m_searchTaxFilesLineEdit");
+    m_searchTaxFilesLineEdit->setMinimumHeight(27);
+    horizontalLayout_18->addWidget(m_searchTaxFilesLineEdit);
+    horizontalLayout_8->addWidget(m_searchTaxFilesGroupBox);
+    m_filterGroupBox = flatGroupBox(m_fileViewFilterContainer, "m_filterGroupBox");
+    horizontalLayout_17a = layout<QHBoxLayout>(m_filterGroupBox, "horizontalLayout_17a");
+    m_filterTaxFilesComboBox = widget<QComboBox>(m_filterGroupBox, "m_filterTaxFilesComboBox");
+    m_filterTaxFilesComboBox->addItem(QString());
+    m_filterTaxFilesComboBox->setFrame(true);
+    horizontalLayout_17a->addWidget(m_filterTaxFilesComboBox);
+    horizontalLayout_8->addWidget(m_filterGroupBox);
+    m_sortGroupBox = flatGroupBox(m_fileViewFilterContainer, "m_sortGroupBox");
+    horizontalLayout_17 = layout<QHBoxLayout>(m_sortGroupBox, "horizontalLayout_17");
+    horizontalLayout_17->setContentsMargins(0, 0, 0, 0);
+    m_sortTaxFilesComboBox = widget<QComboBox>(m_sortGroupBox, "m_sortTaxFilesComboBox");
+    for (int item = 0; item < 3; ++item)
+        m_sortTaxFilesComboBox->addItem(QString());
+    m_sortTaxFilesComboBox->setFrame(true);
+    m_sortTaxFilesComboBox->setStyleSheet(QString());
+    horizontalLayout_17->addWidget(m_sortTaxFilesComboBox);
+    horizontalLayout_8->addWidget(m_sortGroupBox);
+}
+
+// Page 2: add-ons and settings.
+void FinoraCenterClass::setupMenuPage()
+{
     m_overviewAdditionalContentPage = widget<QWidget>(nullptr, "m_overviewAdditionalContentPage");
     verticalLayout_12 = layout<QVBoxLayout>(m_overviewAdditionalContentPage, "verticalLayout_12");
     verticalLayout_12->setSpacing(0);
@@ -490,8 +523,11 @@ void FinoraCenterClass::setupUi(QMainWindow* window)
     m_finoraVersionInfoLabel->setAutoFillBackground(true);
     verticalLayout_12->addWidget(m_finoraVersionInfoLabel);
     m_taxFolderWidgetStack->addWidget(m_overviewAdditionalContentPage);
+}
 
-    // Page 3: login
+// Page 3: login.
+void FinoraCenterClass::setupLoginPage()
+{
     m_loginPage = widget<QWidget>(nullptr, "m_loginPage");
     verticalLayout_14 = layout<QVBoxLayout>(m_loginPage, "verticalLayout_14");
     verticalLayout_14->setSpacing(6);
@@ -561,30 +597,53 @@ void FinoraCenterClass::setupUi(QMainWindow* window)
     horizontalLayout_19->setStretch(4, 1);
     verticalLayout_14->addWidget(m_loginPageControlsLayoutWidget);
     m_taxFolderWidgetStack->addWidget(m_loginPage);
-
-    window->setCentralWidget(m_centralWidget);
-    retranslateUi(window);
-    m_taxFolderWidgetStack->setCurrentIndex(0);
-    m_itemViewLayoutStackedWidget->setCurrentIndex(0);
-    m_additionalContentToolBox->setCurrentWidget(m_techDetailsPage);
-    m_additionalContentToolBox->layout()->setSpacing(0);
-    QMetaObject::connectSlotsByName(window);
 }
 
 void FinoraCenterClass::retranslateUi(QMainWindow* window)
 {
     window->setWindowTitle(tr("FinoraCenter"));
+    retranslateHeader();
+    retranslateBanner();
+    retranslateTaxCasePage();
+    retranslateMenuPage();
+    retranslateLoginPage();
+}
+
+void FinoraCenterClass::retranslateHeader()
+{
     m_productTypeLabel->setText(tr("Velmora"));
     m_versionNumberLabel->setText(tr("Version 26.x"));
     m_showLoginPageButton->setText(tr("Anmelden | Registrieren"));
     m_menuButton->setText(tr("Men\u00fc"));
-    m_titleLabel->setText(tr("Men\u00fc"));
+}
+
+void FinoraCenterClass::retranslateBanner()
+{
     m_bannerContent->setText(tr("Banner"));
+}
+
+void FinoraCenterClass::retranslateTaxCasePage()
+{
     m_buttonStorageRecent->setText(tr("Zuletzt verwendet"));
     m_buttonStorageDirectory->setText(tr("Verzeichnis"));
     m_currentDataPathLabel->setText(tr("<PFAD>"));
     m_selectDataFolderPushButton->setText(tr("..."));
     m_dataDirGroupBox->setTitle(QString());
+    m_switchViewGroupBox->setTitle(tr("Ansicht"));
+    m_buttonResetFilter->setText(tr("Filter zur\u00fccksetzen"));
+    m_buttonDetails->setText(tr("Detaillierte \u00dcbersicht"));
+    m_nameLabel->setText(tr("Dateiname"));
+    m_fileTypeLabel->setText(tr("Programmmodul"));
+    m_lastModifiedDateLabel->setText(tr("Ge\u00e4ndert"));
+    m_sendStateLabel->setText(tr("Elster"));
+    m_taxFileCommentLabel->setText(tr("Kommentar"));
+    m_taxFileCommentLabel->setToolTip(tr("Kommentar zum Steuerfall erfassen Sie \u00fcber z.B.\nden Dialog "
+                                         "Zusatzangaben zur Steuererkl\u00e4rung \noder die allgemeinen Angaben"));
+    retranslateSearchBar();
+}
+
+void FinoraCenterClass::retranslateSearchBar()
+{
     m_searchTaxFilesGroupBox->setTitle(tr("Suchen"));
     m_searchTaxFilesGroupBox->setWhatsThis(
         tr("Das neue Suchfeld: Durchsucht die Bereiche \nDateiname, Programmmodul, Elster und Kommentar."));
@@ -598,16 +657,11 @@ void FinoraCenterClass::retranslateUi(QMainWindow* window)
     m_sortTaxFilesComboBox->setItemText(2, tr("Z-A"));
     m_sortTaxFilesComboBox->setWhatsThis(
         tr("Mit dieser Combobox \u00e4ndern Sie die Reihenfolge der Steuerf\u00e4lle."));
-    m_switchViewGroupBox->setTitle(tr("Ansicht"));
-    m_buttonResetFilter->setText(tr("Filter zur\u00fccksetzen"));
-    m_buttonDetails->setText(tr("Detaillierte \u00dcbersicht"));
-    m_nameLabel->setText(tr("Dateiname"));
-    m_fileTypeLabel->setText(tr("Programmmodul"));
-    m_lastModifiedDateLabel->setText(tr("Ge\u00e4ndert"));
-    m_sendStateLabel->setText(tr("Elster"));
-    m_taxFileCommentLabel->setText(tr("Kommentar"));
-    m_taxFileCommentLabel->setToolTip(tr("Kommentar zum Steuerfall erfassen Sie \u00fcber z.B.\nden Dialog "
-                                         "Zusatzangaben zur Steuererkl\u00e4rung \noder die allgemeinen Angaben"));
+}
+
+void FinoraCenterClass::retranslateMenuPage()
+{
+    m_titleLabel->setText(tr("Men\u00fc"));
     m_additionalContentToolBox->setItemText(0, tr("Zusatzfunktionen"));
     m_additionalContentToolBox->setItemText(1, tr("Kundenservice && Support"));
     m_additionalContentToolBox->setItemText(2, tr("Einstellungen"));
@@ -634,6 +688,10 @@ void FinoraCenterClass::retranslateUi(QMainWindow* window)
     // The window fills in the two versions.
     m_finoraVersionInfoLabel->setText(tr("VLM Version %1 | Finora-Center Build %2") + QStringLiteral(" | ")
         + tr("Ein Programm der Velmora-Redaktion"));
+}
+
+void FinoraCenterClass::retranslateLoginPage()
+{
     m_headerLoginLabel->setText(tr("Anmelden am Kundenkonto"));
     m_featuresHeaderLabel->setText(tr("Das Wichtigste zur Anmeldung am Kundenkonto"));
     const QString host = webSiteHost();

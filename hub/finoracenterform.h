@@ -29,6 +29,7 @@ class FinoraCenterClass
     Q_DECLARE_TR_FUNCTIONS(FinoraCenterClass)
 
 public:
+    // Builds the widget tree on the window, one area after the other.
     void setupUi(QMainWindow* window);
     void retranslateUi(QMainWindow* window);
 
@@ -191,4 +192,19 @@ public:
     QPushButton* m_checkLoginPushButton = nullptr;
     QLabel* m_forgotPasswordLabel = nullptr;
     QLabel* m_registerAcountLabel = nullptr;
+
+private:
+    // The areas of the window, each with its widgets and its texts.
+    void setupHeader();
+    void setupBanner();
+    void setupTaxCasePage();
+    void setupSearchBar();
+    void setupMenuPage();
+    void setupLoginPage();
+    void retranslateHeader();
+    void retranslateBanner();
+    void retranslateTaxCasePage();
+    void retranslateSearchBar();
+    void retranslateMenuPage();
+    void retranslateLoginPage();
 };

@@ -11,12 +11,14 @@
 #include "finoracenter.h"
 #include "finoracenterapplication.h"
 #include "finoracenterform.h"
+#include "finoracentertaxcasearea.h"
 #include "metricmanager.h"
 #include "pixmapmanager.h"
 #include "platformmessagebox.h"
 #include "singleinstanceguard.h"
 #include "stringfunctions.h"
 #include "stylevlm.h"
+#include "taxfilesfiltermodel.h"
 #include "yrnfilename.h"
 
 #include <QDir>
@@ -149,7 +151,7 @@ void watchForFirstListing(FinoraCenter* window)
     QObject::connect(timer, &QTimer::timeout, window, [window, timer, screenshot] {
         // The list page replaces the empty state a moment after the rows arrive.
         QListView* view = window->form()->m_taxFilesView;
-        if (!window->isVisible() || window->taxFilesFilterModel()->rowCount() == 0 || !view->isVisible())
+        if (!window->isVisible() || window->taxCaseArea()->taxFilesFilterModel()->rowCount() == 0 || !view->isVisible())
             return;
         timer->stop();
         // The view lays its items out once the events of the new rows have run.

@@ -3,6 +3,7 @@
 #include "filefunctions.h"
 #include "finoracenter.h"
 #include "finoracenterform.h"
+#include "finoracentertaxcasearea.h"
 #include "hoverbutton.h"
 #include "hoverpushbutton.h"
 #include "hubinstallationfixture.h"
@@ -11,6 +12,7 @@
 #include "simpleelidedlabel.h"
 #include "taxfilemanager.h"
 #include "taxfilesettings.h"
+#include "taxfilesfiltermodel.h"
 #include "toolboxproxy.h"
 #include "widgetlayoutsaver.h"
 
@@ -339,12 +341,13 @@ void TestFinoraCenter::showsTheStoredStorage()
     m_window->show();
     QTRY_VERIFY(m_window->form()->m_buttonStorageDirectory->isChecked() == directory
         && m_window->form()->m_buttonStorageRecent->isChecked() == !directory);
-    QTRY_COMPARE(m_window->currentTaxFileManager(),
-        directory ? m_window->directoryTaxFileManager() : m_window->recentTaxFileManager());
+    QTRY_COMPARE(m_window->taxCaseArea()->currentTaxFileManager(),
+        directory ? m_window->taxCaseArea()->directoryTaxFileManager()
+                  : m_window->taxCaseArea()->recentTaxFileManager());
     QCOMPARE(m_window->form()->m_buttonDetails->isVisible(), detailsVisible);
     QCOMPARE(m_window->form()->m_dataDirGroupBox->isVisible(), directory);
     if (directory)
-        QTRY_COMPARE(m_window->taxFilesFilterModel()->rowCount(), 4);
+        QTRY_COMPARE(m_window->taxCaseArea()->taxFilesFilterModel()->rowCount(), 4);
 }
 
 void TestFinoraCenter::opensTheStoredView_data()
@@ -368,7 +371,7 @@ void TestFinoraCenter::opensTheStoredView()
     QCOMPARE(int(ui->m_taxFilesView->viewMode()), viewMode);
     QCOMPARE(ui->m_taxFolderContentListHeaderLayoutWidget->isVisibleTo(ui->m_itemViewLayoutStackedWidgetPage),
         headersVisible);
-    QTRY_COMPARE(m_window->taxFilesFilterModel()->rowCount(), 4);
+    QTRY_COMPARE(m_window->taxCaseArea()->taxFilesFilterModel()->rowCount(), 4);
     QTRY_COMPARE(ui->m_itemViewLayoutStackedWidget->currentWidget(), ui->m_itemViewLayoutStackedWidgetPage);
     // Switching writes the choice back.
     (iconStyle ? ui->m_activateTaxFilesListViewButton : ui->m_activateTaxFilesIconListButton)->click();
@@ -397,7 +400,7 @@ void TestFinoraCenter::missingDataFolderIsExplained()
     const FinoraCenterClass* ui = m_window->form();
     // After the deferred choice of the storage.
     QTRY_VERIFY(ui->m_buttonStorageDirectory->isChecked());
-    QTRY_COMPARE(m_window->currentTaxFileManager(), m_window->directoryTaxFileManager());
+    QTRY_COMPARE(m_window->taxCaseArea()->currentTaxFileManager(), m_window->taxCaseArea()->directoryTaxFileManager());
     QTRY_COMPARE(ui->m_itemViewLayoutStackedWidget->currentWidget(), ui->m_emptyStatePage);
     QTRY_VERIFY2(ui->m_emptyDataFolderLabel->text().contains(message), qPrintable(ui->m_emptyDataFolderLabel->text()));
     QVERIFY(!ui->m_buttonDetails->isVisible());
@@ -424,9 +427,9 @@ void TestFinoraCenter::damagedRecentFilesListsShowNothing()
     m_window = makeWindow();
     m_window->show();
     const FinoraCenterClass* ui = m_window->form();
-    QTRY_COMPARE(m_window->currentTaxFileManager(), m_window->recentTaxFileManager());
+    QTRY_COMPARE(m_window->taxCaseArea()->currentTaxFileManager(), m_window->taxCaseArea()->recentTaxFileManager());
     QTRY_COMPARE(ui->m_itemViewLayoutStackedWidget->currentWidget(), ui->m_emptyStatePage);
-    QCOMPARE(m_window->taxFilesFilterModel()->rowCount(), 0);
+    QCOMPARE(m_window->taxCaseArea()->taxFilesFilterModel()->rowCount(), 0);
     QVERIFY(QFileInfo(folder + QStringLiteral("/est.user.ini")).isDir());
     QVERIFY(QDir(folder).removeRecursively());
 }
@@ -481,24 +484,24 @@ void TestFinoraCenter::refreshWaitsForTheLastTransaction()
     m_window = makeWindow();
     // After the deferred choice of the storage, which refreshes on its own.
     QTRY_VERIFY(m_window->form()->m_buttonStorageDirectory->isChecked());
-    TaxFileManager* manager = m_window->currentTaxFileManager();
+    TaxFileManager* manager = m_window->taxCaseArea()->currentTaxFileManager();
     QSignalSpy refreshes(manager, &TaxFileManager::beginRefresh);
-    m_window->beginRefreshTransaction();
-    m_window->beginRefreshTransaction();
-    m_window->refreshOrDefer();
-    m_window->refreshOrDefer();
-    QVERIFY(m_window->isRefreshPending());
-    m_window->endRefreshTransaction();
+    m_window->taxCaseArea()->beginRefreshTransaction();
+    m_window->taxCaseArea()->beginRefreshTransaction();
+    m_window->taxCaseArea()->refreshOrDefer();
+    m_window->taxCaseArea()->refreshOrDefer();
+    QVERIFY(m_window->taxCaseArea()->isRefreshPending());
+    m_window->taxCaseArea()->endRefreshTransaction();
     QTest::qWait(100);
     QCOMPARE(refreshes.count(), 0);
-    m_window->endRefreshTransaction();
+    m_window->taxCaseArea()->endRefreshTransaction();
     QCOMPARE(refreshes.count(), 0);
     QTRY_COMPARE(refreshes.count(), 1);
-    QVERIFY(!m_window->isRefreshPending());
+    QVERIFY(!m_window->taxCaseArea()->isRefreshPending());
     QTest::qWait(100);
     QCOMPARE(refreshes.count(), 1);
     // Without a transaction the refresh runs at once.
-    m_window->refreshOrDefer();
+    m_window->taxCaseArea()->refreshOrDefer();
     QCOMPARE(refreshes.count(), 2);
 }
 

@@ -1,7 +1,9 @@
 // ctest-labels: widget;net
+#include "bannerdescription.h"
 #include "cconfiguration.h"
 #include "directorysymbols.h"
 #include "finoracenter.h"
+#include "finoracenterbanner.h"
 #include "finoracenterform.h"
 #include "hubinstallationfixture.h"
 #include "inifile.h"
@@ -20,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -64,6 +67,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void withoutConfigurationNoBanner();
+    void bannerAreaFollowsTheDescription();
     void textBannerClosedAndReactivated();
     void pictureBannerOpensItsAddress();
     void brokenDescriptionIsReported();
@@ -117,11 +121,53 @@ void TestFinoraCenterBanner::withoutConfigurationNoBanner()
 {
     MessageBoxAnswerer boxes;
     m_window = std::make_unique<FinoraCenter>();
-    QCOMPARE(m_window->dynamicBanner().status(), 1);
+    QCOMPARE(m_window->banner()->dynamicBanner().status(), 1);
     QVERIFY(m_window->form()->m_bannerContainer->isHidden());
     QVERIFY(!m_window->form()->m_horizontalShadowLabel->isHidden());
-    QVERIFY(!m_window->currentBanner());
+    QVERIFY(!m_window->banner()->currentBanner());
     QCOMPARE(boxes.count(), 0);
+}
+
+void TestFinoraCenterBanner::bannerAreaFollowsTheDescription()
+{
+    // The area on a bare form: shown with a description, hidden again without one.
+    QMainWindow window;
+    FinoraCenterClass ui;
+    ui.setupUi(&window);
+    FinoraCenterBanner banner(&window, &ui);
+    banner.setupBanner(nullptr);
+    window.resize(1000, 700);
+    window.show();
+    QVERIFY(!ui.m_bannerContainer->isVisibleTo(&window));
+    QVERIFY(ui.m_horizontalShadowLabel->isVisibleTo(&window));
+
+    auto description = std::make_unique<BannerDescription>(nullptr, QStringLiteral("news"));
+    description->text = QStringLiteral("Neu: Belege scannen");
+    description->backgroundColor = QColor(0x20, 0x40, 0x60);
+    description->foregroundColor = Qt::white;
+    banner.showBanner(std::move(description));
+    QVERIFY(banner.currentBanner());
+    QCOMPARE(banner.currentBanner()->id, QStringLiteral("news"));
+    QVERIFY(ui.m_bannerContainer->isVisibleTo(&window));
+    QVERIFY(!ui.m_horizontalShadowLabel->isVisibleTo(&window));
+    QCOMPARE(ui.m_bannerContent->text(), QStringLiteral("Neu: Belege scannen"));
+    QCOMPARE(ui.m_bannerContainer->palette().color(QPalette::Window), QColor(0x20, 0x40, 0x60));
+    QCOMPARE(ui.m_bannerContent->palette().color(QPalette::WindowText), QColor(Qt::white));
+    // The close button keeps to the top-right corner of the area.
+    QPushButton* close = ui.m_bannerCloseButton;
+    QTRY_COMPARE(close->x(), ui.m_bannerContainer->width() - close->width());
+    QCOMPARE(close->y(), 0);
+    window.resize(1200, 700);
+    QTRY_COMPARE(close->x(), ui.m_bannerContainer->width() - close->width());
+
+    close->click();
+    QVERIFY(!banner.currentBanner());
+    QVERIFY(!ui.m_bannerContainer->isVisibleTo(&window));
+    QVERIFY(ui.m_horizontalShadowLabel->isVisibleTo(&window));
+
+    banner.showBanner(nullptr);
+    QVERIFY(!banner.currentBanner());
+    QVERIFY(!ui.m_bannerContainer->isVisibleTo(&window));
 }
 
 void TestFinoraCenterBanner::textBannerClosedAndReactivated()
@@ -129,8 +175,8 @@ void TestFinoraCenterBanner::textBannerClosedAndReactivated()
     configure(QString(), writeDescription(description(textBanner)));
     m_window = std::make_unique<FinoraCenter>();
     FinoraCenterClass* form = m_window->form();
-    QVERIFY(m_window->currentBanner());
-    QCOMPARE(m_window->currentBanner()->id, QStringLiteral("news"));
+    QVERIFY(m_window->banner()->currentBanner());
+    QCOMPARE(m_window->banner()->currentBanner()->id, QStringLiteral("news"));
     QVERIFY(!form->m_bannerContainer->isHidden());
     QVERIFY(form->m_horizontalShadowLabel->isHidden());
     QCOMPARE(form->m_bannerContent->text(), QStringLiteral("Neu: Belege scannen"));
@@ -141,7 +187,7 @@ void TestFinoraCenterBanner::textBannerClosedAndReactivated()
     QCOMPARE(form->m_bannerContent->minimumHeight(), 2 * line + 2 * padding);
     QCOMPARE(form->m_bannerContent->margin(), padding);
     QCOMPARE(form->m_bannerContent->cursor().shape(), Qt::ArrowCursor);
-    QCOMPARE(m_window->dynamicBanner().useCount(QStringLiteral("news")), 1);
+    QCOMPARE(m_window->banner()->dynamicBanner().useCount(QStringLiteral("news")), 1);
 
     // A click on a text banner opens nothing.
     StartRecorder starts;
@@ -149,18 +195,18 @@ void TestFinoraCenterBanner::textBannerClosedAndReactivated()
     QCOMPARE(starts.count(), 0);
 
     form->m_bannerCloseButton->click();
-    QVERIFY(!m_window->currentBanner());
+    QVERIFY(!m_window->banner()->currentBanner());
     QVERIFY(form->m_bannerContainer->isHidden());
     QVERIFY(!form->m_horizontalShadowLabel->isHidden());
 
     // Closed for good: the next start shows no banner.
     m_window = std::make_unique<FinoraCenter>();
-    QVERIFY(!m_window->currentBanner());
+    QVERIFY(!m_window->banner()->currentBanner());
     QVERIFY(m_window->form()->m_bannerContainer->isHidden());
 
     // "Alle Banner wieder aktivieren" brings it back.
     Q_EMIT m_window->form()->m_resetBanner->linkActivated(QStringLiteral("ops://resetBanner"));
-    QVERIFY(m_window->currentBanner());
+    QVERIFY(m_window->banner()->currentBanner());
     QVERIFY(!m_window->form()->m_bannerContainer->isHidden());
 }
 
@@ -179,10 +225,10 @@ void TestFinoraCenterBanner::pictureBannerOpensItsAddress()
     configure(server.url(QStringLiteral("/banner.json")).toString(), QString());
 
     m_window = std::make_unique<FinoraCenter>();
-    QTRY_VERIFY(m_window->currentBanner());
+    QTRY_VERIFY(m_window->banner()->currentBanner());
     FinoraCenterClass* form = m_window->form();
     const int height = MetricManager::instance()->scale(120);
-    QCOMPARE(m_window->currentBanner()->type(), 2);
+    QCOMPARE(m_window->banner()->currentBanner()->type(), 2);
     QCOMPARE(form->m_bannerContent->maximumHeight(), height);
     QCOMPARE(form->m_bannerContent->minimumHeight(), height);
     QCOMPARE(form->m_bannerContent->margin(), 0);
@@ -222,7 +268,7 @@ void TestFinoraCenterBanner::updateQuestionDeclined()
             shownText += label->text();
         dialog->findChild<QPushButton*>(QStringLiteral("cancelButton"))->click();
     });
-    m_window->askForUpdate(m_window.get());
+    m_window->banner()->askForUpdate(m_window.get());
     QVERIFY(shownText.contains(QStringLiteral("Eine neue Programmversion ist verfügbar!")));
     QVERIFY(!QApplication::activeModalWidget());
 }
@@ -239,7 +285,7 @@ void TestFinoraCenterBanner::updateQuestionOverAnotherDialog()
             questionParent = dialog->parentWidget();
             dialog->reject();
         });
-        m_window->askForUpdate(m_window.get());
+        m_window->banner()->askForUpdate(m_window.get());
         outer.reject();
     });
     outer.exec();
@@ -256,7 +302,7 @@ void TestFinoraCenterBanner::updateAcceptedEndsTheEventLoopNotTheProcess()
             QVERIFY(dialog);
             dialog->findChild<QPushButton*>(QStringLiteral("proceedButton"))->click();
         });
-        m_window->askForUpdate(m_window.get());
+        m_window->banner()->askForUpdate(m_window.get());
     });
     // Without the exit the loop ends with 1 after a while.
     QTimer::singleShot(20000, &loop, [&loop] { loop.exit(1); });

@@ -5,6 +5,8 @@
 #include "filefunctions.h"
 #include "finoracenter.h"
 #include "finoracenterform.h"
+#include "finoracenterheader.h"
+#include "finoracentertaxcasearea.h"
 #include "finoracredentials.h"
 #include "hoverbutton.h"
 #include "hoverpushbutton.h"
@@ -239,13 +241,13 @@ void TestFinoraCenterHeader::menuButtonOpensAndLeavesTheMenu()
     QVERIFY(!ui->m_menuButton->isChecked());
 
     // From the login page the menu takes its place; leaving the menu goes below both.
-    QVERIFY(QMetaObject::invokeMethod(m_window.get(), "onLoginButtonClicked"));
+    QVERIFY(QMetaObject::invokeMethod(m_window->header(), "onLoginButtonClicked"));
     QCOMPARE(stack->currentWidget(), ui->m_loginPage);
     ui->m_menuButton->click();
     QCOMPARE(stack->currentWidget(), ui->m_overviewAdditionalContentPage);
     QVERIFY(ui->m_menuButton->isChecked());
     // Any other page change unchecks the button.
-    QVERIFY(QMetaObject::invokeMethod(m_window.get(), "onCancelSecondLevel"));
+    QVERIFY(QMetaObject::invokeMethod(m_window->header(), "onCancelSecondLevel"));
     QCOMPARE(stack->currentWidget(), ui->m_taxFolderContentPage);
     QVERIFY(!ui->m_menuButton->isChecked());
 }
@@ -544,7 +546,7 @@ void TestFinoraCenterHeader::objectBrowserOpensOnceAndEndsWithTheWindow()
     QLabel* link = m_window->form()->m_openObjectBrowserLabel;
     QVERIFY(link->isVisibleTo(m_window->form()->m_techDetailsPage));
     QVERIFY(QMetaObject::invokeMethod(link, "linkActivated", Q_ARG(QString, "ops://openObjectBrowser")));
-    QVERIFY(QMetaObject::invokeMethod(m_window.get(), "onShowObjectBrowser"));
+    QVERIFY(QMetaObject::invokeMethod(m_window->header(), "onShowObjectBrowser"));
     QList<QPointer<QObjectBrowser>> browsers;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (auto* browser = qobject_cast<QObjectBrowser*>(widget))
@@ -604,7 +606,7 @@ void TestFinoraCenterHeader::loginIconShowsWhetherTheAccountIsLoggedIn()
     loggedIn.setRefreshToken(QStringLiteral("refresh-token"));
     QCOMPARE(loggedIn.state(), 9);
     saveCredentials(loggedIn);
-    QVERIFY(QMetaObject::invokeMethod(m_window.get(), "updateLoginIcon", Q_ARG(int, 0)));
+    QVERIFY(QMetaObject::invokeMethod(m_window->header(), "updateLoginIcon", Q_ARG(int, 0)));
     QVERIFY(button->leftPixmap().isNull());
     QVERIFY(button->leftHoverPixmap().isNull());
     // The login button is never shown.
@@ -625,7 +627,7 @@ void TestFinoraCenterHeader::controlShiftSavesTheCredentials()
     saveCredentials(stored);
     m_window = makeWindow();
     const FinoraCenterClass* ui = m_window->form();
-    QVERIFY(QMetaObject::invokeMethod(m_window.get(), "onLoginButtonClicked"));
+    QVERIFY(QMetaObject::invokeMethod(m_window->header(), "onLoginButtonClicked"));
     QCOMPARE(ui->m_taxFolderWidgetStack->currentWidget(), ui->m_loginPage);
     QCOMPARE(ui->m_userNameLineEdit->text(), QStringLiteral("anna"));
     QCOMPARE(ui->m_passwordLineEdit->text(), QStringLiteral("alt-Passwort"));
@@ -636,19 +638,19 @@ void TestFinoraCenterHeader::controlShiftSavesTheCredentials()
     ui->m_passwordLineEdit->setText(QStringLiteral("neues-Passwort"));
     {
         const HeldKeys keys(true, false);
-        QVERIFY(QMetaObject::invokeMethod(m_window.get(), "onLoginButtonClicked"));
+        QVERIFY(QMetaObject::invokeMethod(m_window->header(), "onLoginButtonClicked"));
     }
     QCOMPARE(ui->m_taxFolderWidgetStack->currentWidget(), ui->m_taxFolderContentPage);
     Credentials loaded;
     QVERIFY(FinoraCredentials(QString()).load(loaded));
     QCOMPARE(loaded.password(), QStringLiteral("alt-Passwort"));
 
-    QVERIFY(QMetaObject::invokeMethod(m_window.get(), "onLoginButtonClicked"));
+    QVERIFY(QMetaObject::invokeMethod(m_window->header(), "onLoginButtonClicked"));
     ui->m_userNameLineEdit->setText(QStringLiteral("bernd"));
     ui->m_passwordLineEdit->setText(QStringLiteral("neues-Passwort"));
     {
         const HeldKeys keys(true, true);
-        QVERIFY(QMetaObject::invokeMethod(m_window.get(), "onLoginButtonClicked"));
+        QVERIFY(QMetaObject::invokeMethod(m_window->header(), "onLoginButtonClicked"));
     }
     QCOMPARE(ui->m_taxFolderWidgetStack->currentWidget(), ui->m_taxFolderContentPage);
     QTRY_COMPARE(QToolTip::text(), QStringLiteral("Benutzername und Passwort neu gesetzt"));
@@ -660,10 +662,10 @@ void TestFinoraCenterHeader::controlShiftSavesTheCredentials()
     const QString iniPath = FinoraCredentials(QString()).iniPath();
     QVERIFY(QFile::remove(iniPath));
     QVERIFY(QDir().mkpath(iniPath));
-    QVERIFY(QMetaObject::invokeMethod(m_window.get(), "onLoginButtonClicked"));
+    QVERIFY(QMetaObject::invokeMethod(m_window->header(), "onLoginButtonClicked"));
     {
         const HeldKeys keys(true, true);
-        QVERIFY(QMetaObject::invokeMethod(m_window.get(), "onLoginButtonClicked"));
+        QVERIFY(QMetaObject::invokeMethod(m_window->header(), "onLoginButtonClicked"));
     }
     QTRY_COMPARE(QToolTip::text(), QStringLiteral("Benutzername und Passwort konnten nicht gespeichert werden."));
     QVERIFY(QDir(iniPath).removeRecursively());
@@ -681,7 +683,7 @@ void TestFinoraCenterHeader::loginPageNeverShowsATokenAsUserName()
     tokenOnly.setRefreshToken(QStringLiteral("geheimes-token"));
     saveCredentials(tokenOnly);
     m_window = makeWindow();
-    QVERIFY(QMetaObject::invokeMethod(m_window.get(), "onLoginButtonClicked"));
+    QVERIFY(QMetaObject::invokeMethod(m_window->header(), "onLoginButtonClicked"));
     QCOMPARE(m_window->form()->m_userNameLineEdit->text(), QString());
     Credentials loaded;
     QVERIFY(FinoraCredentials(QString()).load(loaded));
@@ -692,7 +694,7 @@ void TestFinoraCenterHeader::activationRefreshesOnceUnlessARefreshRuns()
 {
     m_window = makeWindow();
     QTRY_VERIFY(m_window->form()->m_buttonStorageDirectory->isChecked());
-    TaxFileManager* manager = m_window->currentTaxFileManager();
+    TaxFileManager* manager = m_window->taxCaseArea()->currentTaxFileManager();
     QSignalSpy refreshes(manager, &TaxFileManager::beginRefresh);
     QEvent activation(QEvent::WindowActivate);
     QApplication::sendEvent(m_window.get(), &activation);
@@ -733,7 +735,7 @@ void TestFinoraCenterHeader::tooLargeWindowIsShrunkIntoTheScreen()
 {
     m_window = makeWindow();
     QTRY_VERIFY(m_window->form()->m_buttonStorageDirectory->isChecked());
-    QSignalSpy refreshes(m_window->currentTaxFileManager(), &TaxFileManager::beginRefresh);
+    QSignalSpy refreshes(m_window->taxCaseArea()->currentTaxFileManager(), &TaxFileManager::beginRefresh);
     const QRect available = m_window->screen()->availableGeometry();
     m_window->resize(1000, available.height() + 400);
     // The frame's size, cut to the screen, becomes the size of the window.
@@ -751,7 +753,7 @@ void TestFinoraCenterHeader::fittingWindowKeepsItsPlaceAndRefreshes()
 {
     m_window = makeWindow();
     QTRY_VERIFY(m_window->form()->m_buttonStorageDirectory->isChecked());
-    QSignalSpy refreshes(m_window->currentTaxFileManager(), &TaxFileManager::beginRefresh);
+    QSignalSpy refreshes(m_window->taxCaseArea()->currentTaxFileManager(), &TaxFileManager::beginRefresh);
     const QRect placed(120, 80, 1000, 620);
     m_window->setGeometry(placed);
     m_window->applyScreen();

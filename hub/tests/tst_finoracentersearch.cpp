@@ -2,12 +2,15 @@
 #include "cconfiguration.h"
 #include "finoracenter.h"
 #include "finoracenterform.h"
+#include "finoracentersearchbar.h"
+#include "finoracentertaxcasearea.h"
 #include "hoverbutton.h"
 #include "hubinstallationfixture.h"
 #include "pixmapmanager.h"
 #include "screenfixture.h"
 #include "taxfilemanager.h"
 #include "taxfilesettings.h"
+#include "taxfilesfiltermodel.h"
 #include "taxfilesmodel.h"
 #include "widgetstyling.h"
 
@@ -15,8 +18,10 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -51,6 +56,7 @@ private Q_SLOTS:
     void storedOrderIsRestored();
     void columnClicksToggleTheOrder();
     void searchWaitsForTheLastChange();
+    void searchBarFiltersWithoutTheWindow();
     void searchMatchingNothingShowsTheEmptyState();
     void modeFilterFollowsTheDisplayName_data();
     void modeFilterFollowsTheDisplayName();
@@ -66,7 +72,8 @@ private:
     }
     // Which indicator shows which arrow: one letter per column (name, module, date, Elster), "-" for
     // none, "o" for up, "u" for down.
-    QString indicators() const;
+    QString indicators() const { return indicatorsOf(*m_window->form()); }
+    static QString indicatorsOf(const FinoraCenterClass& ui);
 
     TestSandbox m_sandbox;
     std::unique_ptr<FinoraCenter> m_window;
@@ -117,20 +124,19 @@ std::unique_ptr<FinoraCenter> TestFinoraCenterSearch::makeReadyWindow()
 QStringList TestFinoraCenterSearch::shownNames() const
 {
     QStringList names;
-    const QAbstractItemModel* model = m_window->taxFilesFilterModel();
+    const QAbstractItemModel* model = m_window->taxCaseArea()->taxFilesFilterModel();
     for (int row = 0; row < model->rowCount(); ++row)
         names.append(model->index(row, 0).data(TaxFilesModel::DisplayNameRole).toString());
     return names;
 }
 
-QString TestFinoraCenterSearch::indicators() const
+QString TestFinoraCenterSearch::indicatorsOf(const FinoraCenterClass& ui)
 {
     const QImage up = namedImage(QStringLiteral("sc_arrow_primary_blue_oben"));
     const QImage down = namedImage(QStringLiteral("sc_arrow_primary_blue_unten"));
-    const FinoraCenterClass* ui = m_window->form();
     QString shown;
-    for (const QLabel* label : { ui->m_nameSortIndicatorLabel, ui->m_fileTypeSortIndicatorLabel,
-             ui->m_lastModifiedDateSortIndicatorLabel, ui->m_sendStateSortIndicatorLabel }) {
+    for (const QLabel* label : { ui.m_nameSortIndicatorLabel, ui.m_fileTypeSortIndicatorLabel,
+             ui.m_lastModifiedDateSortIndicatorLabel, ui.m_sendStateSortIndicatorLabel }) {
         const QImage image = imageOf(label->pixmap());
         shown += label->pixmap().isNull() ? QLatin1Char('-')
             : image == up                 ? QLatin1Char('o')
@@ -177,7 +183,7 @@ void TestFinoraCenterSearch::storedOrderIsRestored()
     m_window = std::make_unique<FinoraCenter>(nullptr);
     QCOMPARE(m_window->form()->m_sortTaxFilesComboBox->currentIndex(), currentIndex);
     QCOMPARE(storedSort(), written);
-    QCOMPARE(m_window->taxFilesFilterModel()->sortType(), int(written));
+    QCOMPARE(m_window->taxCaseArea()->taxFilesFilterModel()->sortType(), int(written));
 }
 
 void TestFinoraCenterSearch::columnClicksToggleTheOrder()
@@ -211,7 +217,7 @@ void TestFinoraCenterSearch::columnClicksToggleTheOrder()
     QCOMPARE(sort->currentText(), QStringLiteral("Name (Z-A)"));
     QCOMPARE(indicators(), QStringLiteral("u---"));
     // A refresh keeps the order.
-    m_window->currentTaxFileManager()->refresh();
+    m_window->taxCaseArea()->currentTaxFileManager()->refresh();
     QCOMPARE(shownNames(), QStringList({ "Carla Koch", "Bernd Weber", QStringLiteral("Anna M\u00fcller") }));
 
     QTest::mouseClick(ui->m_fileTypeLabel, Qt::LeftButton);
@@ -248,10 +254,10 @@ void TestFinoraCenterSearch::searchWaitsForTheLastChange()
     QVERIFY(m_window);
     const FinoraCenterClass* ui = m_window->form();
     QLineEdit* search = ui->m_searchTaxFilesLineEdit;
-    QCOMPARE(m_window->taxFilesFilterModel()->rowCount(), 3);
+    QCOMPARE(m_window->taxCaseArea()->taxFilesFilterModel()->rowCount(), 3);
     QVERIFY(!ui->m_buttonResetFilter->isVisibleTo(m_window.get()));
     // Each search re-sorts the list once.
-    QSignalSpy searches(m_window->taxFilesFilterModel(), &QAbstractItemModel::layoutChanged);
+    QSignalSpy searches(m_window->taxCaseArea()->taxFilesFilterModel(), &QAbstractItemModel::layoutChanged);
 
     search->insert(QStringLiteral("a"));
     search->insert(QStringLiteral("b"));
@@ -260,21 +266,65 @@ void TestFinoraCenterSearch::searchWaitsForTheLastChange()
     QCOMPARE(searches.count(), 0);
     QTRY_COMPARE(searches.count(), 1);
     QVERIFY(!searches.wait(300));
-    QCOMPARE(m_window->taxFilesFilterModel()->rowCount(), 3);
+    QCOMPARE(m_window->taxCaseArea()->taxFilesFilterModel()->rowCount(), 3);
     QVERIFY(!ui->m_buttonResetFilter->isVisibleTo(m_window.get()));
 
     // Every word must be found, in any of the visible texts, without regard to case.
     search->setText(QStringLiteral("KOMMENTAR bernd"));
-    QCOMPARE(m_window->taxFilesFilterModel()->rowCount(), 3);
+    QCOMPARE(m_window->taxCaseArea()->taxFilesFilterModel()->rowCount(), 3);
     QTRY_COMPARE(shownNames(), QStringList { QStringLiteral("Bernd Weber") });
     QCOMPARE(searches.count(), 2);
     QVERIFY(ui->m_buttonResetFilter->isVisibleTo(m_window.get()));
 
     ui->m_buttonResetFilter->click();
     QCOMPARE(search->text(), QString());
-    QTRY_COMPARE(m_window->taxFilesFilterModel()->rowCount(), 3);
+    QTRY_COMPARE(m_window->taxCaseArea()->taxFilesFilterModel()->rowCount(), 3);
     QVERIFY(!ui->m_buttonResetFilter->isVisibleTo(m_window.get()));
     QCOMPARE(searches.count(), 3);
+}
+
+void TestFinoraCenterSearch::searchBarFiltersWithoutTheWindow()
+{
+    // The bar needs no more than the form and a filter model: a plain list stands in for the files.
+    QMainWindow window;
+    FinoraCenterClass ui;
+    ui.setupUi(&window);
+    QStandardItemModel rows;
+    for (const char* name : { "Anna M\u00fcller", "Bernd Weber", "Carla Koch" }) {
+        auto* item = new QStandardItem();
+        item->setData(QString::fromUtf8(name), TaxFilesModel::DisplayNameRole);
+        rows.appendRow(item);
+    }
+    TaxFilesFilterModel filter;
+    filter.setSourceModel(&rows);
+    FinoraCenterSearchBar bar(&ui, &filter, nullptr);
+    bar.setupSearchAndSort();
+    bar.setupColumnHeaderClicks();
+    QCOMPARE(filter.sortType(), int(TaxFilesFilterModel::ModifiedDateDesc));
+    QCOMPARE(indicatorsOf(ui), QStringLiteral("--o-"));
+
+    QSignalSpy applied(&bar, &FinoraCenterSearchBar::searchTextApplied);
+    ui.m_searchTaxFilesLineEdit->insert(QStringLiteral("wEB"));
+    QCOMPARE(applied.count(), 0);
+    QCOMPARE(filter.rowCount(), 3);
+    QVERIFY(applied.wait());
+    QCOMPARE(applied.count(), 1);
+    QCOMPARE(filter.rowCount(), 1);
+    QVERIFY(ui.m_buttonResetFilter->isVisibleTo(&window));
+
+    bar.onResetSearchFilter();
+    QVERIFY(applied.wait());
+    QCOMPARE(filter.rowCount(), 3);
+    QVERIFY(!ui.m_buttonResetFilter->isVisibleTo(&window));
+
+    // A click on a caption toggles the order through the box.
+    bar.onSortNameColumnClicked();
+    QCOMPARE(filter.sortType(), int(TaxFilesFilterModel::NameAsc));
+    QCOMPARE(indicatorsOf(ui), QStringLiteral("o---"));
+    bar.onSortNameColumnClicked();
+    QCOMPARE(filter.sortType(), int(TaxFilesFilterModel::NameDesc));
+    QCOMPARE(indicatorsOf(ui), QStringLiteral("u---"));
+    QCOMPARE(storedSort(), long(TaxFilesFilterModel::NameDesc));
 }
 
 void TestFinoraCenterSearch::searchMatchingNothingShowsTheEmptyState()
@@ -286,8 +336,8 @@ void TestFinoraCenterSearch::searchMatchingNothingShowsTheEmptyState()
     ui->m_searchTaxFilesLineEdit->setText(QStringLiteral("Zacharias"));
     QTRY_COMPARE(ui->m_itemViewLayoutStackedWidget->currentWidget(), ui->m_emptyStatePage);
     // A refresh keeps the search.
-    m_window->currentTaxFileManager()->refresh();
-    QCOMPARE(m_window->taxFilesFilterModel()->rowCount(), 0);
+    m_window->taxCaseArea()->currentTaxFileManager()->refresh();
+    QCOMPARE(m_window->taxCaseArea()->taxFilesFilterModel()->rowCount(), 0);
     ui->m_searchTaxFilesLineEdit->clear();
     QTRY_COMPARE(ui->m_itemViewLayoutStackedWidget->currentWidget(), ui->m_itemViewLayoutStackedWidgetPage);
 }
@@ -312,11 +362,11 @@ void TestFinoraCenterSearch::modeFilterFollowsTheDisplayName()
     cConfiguration::instance().setLong(QStringLiteral("StartCenter"), QStringLiteral("Sort"), 3);
     m_window = makeReadyWindow();
     QVERIFY(m_window);
-    QVERIFY(QMetaObject::invokeMethod(m_window.get(), "onTaxFileFilterChanged", Q_ARG(QString, filterName)));
-    QCOMPARE(m_window->taxFilesFilterModel()->modeFilter(), modeFilter);
-    QCOMPARE(m_window->taxFilesFilterModel()->rowCount(), rows);
+    m_window->searchBar()->onTaxFileFilterChanged(filterName);
+    QCOMPARE(m_window->taxCaseArea()->taxFilesFilterModel()->modeFilter(), modeFilter);
+    QCOMPARE(m_window->taxCaseArea()->taxFilesFilterModel()->rowCount(), rows);
     // The order is applied again and kept.
-    QCOMPARE(m_window->taxFilesFilterModel()->sortType(), 3);
+    QCOMPARE(m_window->taxCaseArea()->taxFilesFilterModel()->sortType(), 3);
     QCOMPARE(storedSort(), 3L);
 }
 

@@ -6,6 +6,9 @@
 #include "filefunctions.h"
 #include "finoracenter.h"
 #include "finoracenterform.h"
+#include "finoracenterheader.h"
+#include "finoracentertaxcasearea.h"
+#include "finoracentertaxreturnprogram.h"
 #include "hoverbutton.h"
 #include "hubinstallationfixture.h"
 #include "inifile.h"
@@ -21,6 +24,7 @@
 #include "taxfile.h"
 #include "taxfilemanager.h"
 #include "taxfilesettings.h"
+#include "taxfilesfiltermodel.h"
 #include "taxfilestorage.h"
 #include "widgetstyling.h"
 
@@ -117,6 +121,7 @@ private Q_SLOTS:
     void foldersOpenAsLocalAddresses();
     void renameReplacesInvalidCharactersAndTakesTheCompanions();
     void renameRefusesAFileOpenInTheProgram();
+    void renameAfterTheFileLeftTheListDuringTheDialog();
     void renameFailures_data();
     void renameFailures();
     void refreshRequestedDuringRenameRunsOnceAfterwards();
@@ -171,7 +176,7 @@ void TestFinoraCenterTaxFiles::cleanup()
     // A tax-return program still running ends; the window lets go of it.
     QVERIFY(m_sandbox->writeFile(QStringLiteral("vlm.quit"), {}));
     if (m_window)
-        QTRY_COMPARE_WITH_TIMEOUT(m_window->runningVlmCount(), 0, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->taxReturnProgram()->runningVlmCount(), 0, 20000);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     m_window.reset();
 }
@@ -187,25 +192,25 @@ void TestFinoraCenterTaxFiles::makeWindow(int storageType)
     cConfiguration::instance().setLong(QStringLiteral("StartCenter"), QStringLiteral("StorageType"), storageType);
     m_window = std::make_unique<FinoraCenter>();
     m_window->show();
-    TaxFileManager* expected
-        = storageType == 1 ? m_window->recentTaxFileManager() : m_window->directoryTaxFileManager();
+    TaxFileManager* expected = storageType == 1 ? m_window->taxCaseArea()->recentTaxFileManager()
+                                                : m_window->taxCaseArea()->directoryTaxFileManager();
     // The stored storage is chosen, and listed, shortly after the window is built.
     QSignalSpy listed(expected, &TaxFileManager::endRefresh);
     QTRY_VERIFY(listed.count() > 0);
-    QCOMPARE(m_window->currentTaxFileManager(), expected);
+    QCOMPARE(m_window->taxCaseArea()->currentTaxFileManager(), expected);
     QVERIFY(!expected->isRefreshing());
 }
 
 QString TestFinoraCenterTaxFiles::idOf(const QString& name) const
 {
-    TaxFile* taxFile = m_window->directoryTaxFileManager()->taxFileForPath(path(name));
+    TaxFile* taxFile = m_window->taxCaseArea()->directoryTaxFileManager()->taxFileForPath(path(name));
     return taxFile ? taxFile->id() : QString();
 }
 
 QStringList TestFinoraCenterTaxFiles::listedNames() const
 {
     QStringList names;
-    const QList<TaxFile*> files = m_window->currentTaxFileManager()->taxFiles();
+    const QList<TaxFile*> files = m_window->taxCaseArea()->currentTaxFileManager()->taxFiles();
     for (const TaxFile* taxFile : files)
         names.append(QFileInfo(taxFile->path(false)).fileName());
     names.sort();
@@ -217,60 +222,60 @@ void TestFinoraCenterTaxFiles::refreshProgressInTheTitle()
     makeWindow();
     // The test plays the refresh itself. Refreshes of the window's own (an activation, the deferred
     // start step) run in the events that a progress paint processes and would end the progress early.
-    m_window->directoryTaxFileManager()->disconnect(m_window.get());
-    m_window->recentTaxFileManager()->disconnect(m_window.get());
+    m_window->taxCaseArea()->directoryTaxFileManager()->disconnect(m_window->taxCaseArea());
+    m_window->taxCaseArea()->recentTaxFileManager()->disconnect(m_window->taxCaseArea());
     qint64 now = 0;
-    m_window->setRefreshClock([&now] { return now; });
+    m_window->taxCaseArea()->setRefreshClock([&now] { return now; });
     const QString plain = QStringLiteral("Finora-Center");
-    m_window->onBeginRefreshTaxFileManager();
+    m_window->taxCaseArea()->onBeginRefreshTaxFileManager();
     m_window->updateWindowTitle(0, 0);
     // Four files or fewer never show progress, however slow.
     now = 10000;
-    m_window->onRefreshTaxFileManagerProgress(4, 1000);
+    m_window->taxCaseArea()->onRefreshTaxFileManagerProgress(4, 1000);
     QCOMPARE(m_window->windowTitle(), plain);
     // An estimated rest of at most 1500 ms shows nothing: 300 / 5 * 25 = 1500.
-    m_window->onBeginRefreshTaxFileManager();
+    m_window->taxCaseArea()->onBeginRefreshTaxFileManager();
     now += 300;
-    m_window->onRefreshTaxFileManagerProgress(5, 30);
+    m_window->taxCaseArea()->onRefreshTaxFileManagerProgress(5, 30);
     QCOMPARE(m_window->windowTitle(), plain);
     // More than that: shown, painted once 500 ms have passed since the last paint.
     now += 10;
-    m_window->onRefreshTaxFileManagerProgress(5, 31);
+    m_window->taxCaseArea()->onRefreshTaxFileManagerProgress(5, 31);
     QCOMPARE(m_window->windowTitle(), plain);
     now = 10000 + 500;
-    m_window->onRefreshTaxFileManagerProgress(10, 20);
+    m_window->taxCaseArea()->onRefreshTaxFileManagerProgress(10, 20);
     QCOMPARE(m_window->windowTitle(), QStringLiteral("Finora-Center - (aktualisiere ... 50%)"));
     now += 499;
-    m_window->onRefreshTaxFileManagerProgress(15, 20);
+    m_window->taxCaseArea()->onRefreshTaxFileManagerProgress(15, 20);
     QCOMPARE(m_window->windowTitle(), QStringLiteral("Finora-Center - (aktualisiere ... 50%)"));
     now += 1;
-    m_window->onRefreshTaxFileManagerProgress(15, 20);
+    m_window->taxCaseArea()->onRefreshTaxFileManagerProgress(15, 20);
     QCOMPARE(m_window->windowTitle(), QStringLiteral("Finora-Center - (aktualisiere ... 75%)"));
-    m_window->onEndRefreshTaxFileManager();
+    m_window->taxCaseArea()->onEndRefreshTaxFileManager();
     QCOMPARE(m_window->windowTitle(), plain);
-    m_window->setRefreshClock({});
+    m_window->taxCaseArea()->setRefreshClock({});
 }
 
 void TestFinoraCenterTaxFiles::emptyStates()
 {
     makeWindow();
     const FinoraCenterClass* ui = m_window->form();
-    QTRY_COMPARE(m_window->taxFilesFilterModel()->rowCount(), 2);
+    QTRY_COMPARE(m_window->taxCaseArea()->taxFilesFilterModel()->rowCount(), 2);
     QTRY_COMPARE(ui->m_itemViewLayoutStackedWidget->currentWidget(), ui->m_itemViewLayoutStackedWidgetPage);
     QVERIFY(ui->m_buttonDetails->isVisible());
 
     // Files exist, the search hides them all.
-    m_window->taxFilesFilterModel()->setSearchText(QStringLiteral("niemand"));
-    m_window->updateEmptyState();
+    m_window->taxCaseArea()->taxFilesFilterModel()->setSearchText(QStringLiteral("niemand"));
+    m_window->taxCaseArea()->updateEmptyState();
     QCOMPARE(ui->m_itemViewLayoutStackedWidget->currentWidget(), ui->m_emptyStatePage);
     const QImage search = hubPixmapManager()->pixmap(QStringLiteral("sc_empty_state_suche"), true)->toImage();
     QVERIFY(!search.isNull());
     QCOMPARE(ui->m_emptyDataFolderLabel->pixmap().toImage(), search);
 
     // No files at all.
-    m_window->taxFilesFilterModel()->setSearchText(QString());
+    m_window->taxCaseArea()->taxFilesFilterModel()->setSearchText(QString());
     QVERIFY(QFile::remove(path(anna)) && QFile::remove(path(bernd)));
-    m_window->refreshOrDefer();
+    m_window->taxCaseArea()->refreshOrDefer();
     QTRY_COMPARE(ui->m_emptyDataFolderLabel->pixmap().toImage(),
         hubPixmapManager()->pixmap(QStringLiteral("sc_empty_state"), true)->toImage());
     QVERIFY(!ui->m_buttonDetails->isVisible());
@@ -291,17 +296,18 @@ void TestFinoraCenterTaxFiles::changeDataDir()
     QFETCH(bool, changed);
     QVERIFY(TaxCaseFixture::writeTaxCase(m_sandbox->filePath(QStringLiteral("Anderswo/Dora.est"))));
     makeWindow();
-    QTRY_COMPARE(m_window->taxFilesFilterModel()->rowCount(), 2);
+    QTRY_COMPARE(m_window->taxCaseArea()->taxFilesFilterModel()->rowCount(), 2);
     const QString folder = answer == QLatin1String("%data") ? m_dataFolder : m_sandbox->filePath(answer);
     ModalAnswerer answerer;
     if (!answer.isEmpty())
         answerer.handleNext(chooseFolder(folder));
-    QCOMPARE(m_window->changeDataDir(), changed);
+    QCOMPARE(m_window->taxCaseArea()->changeDataDir(), changed);
     QCOMPARE(answerer.dialogs(), QStringList { QStringLiteral("QFileDialog") });
     QCOMPARE(homeDataDir(), changed ? folder : m_dataFolder);
-    QCOMPARE(m_window->directoryTaxFileManager()->storage()->directoryPath(), changed ? folder : m_dataFolder);
+    QCOMPARE(m_window->taxCaseArea()->directoryTaxFileManager()->storage()->directoryPath(),
+        changed ? folder : m_dataFolder);
     if (changed) {
-        QTRY_COMPARE(m_window->taxFilesFilterModel()->rowCount(), 1);
+        QTRY_COMPARE(m_window->taxCaseArea()->taxFilesFilterModel()->rowCount(), 1);
         QCOMPARE(listedNames(), QStringList { QStringLiteral("Dora.est") });
         QCOMPARE(m_window->form()->m_currentDataPathLabel->text(), folder);
     }
@@ -315,7 +321,7 @@ void TestFinoraCenterTaxFiles::dataFolderLabelShortensLongPaths()
     makeWindow();
     ModalAnswerer answerer;
     answerer.handleNext(chooseFolder(folder));
-    QVERIFY(m_window->changeDataDir());
+    QVERIFY(m_window->taxCaseArea()->changeDataDir());
     const SimpleElidedLabel* label = m_window->form()->m_currentDataPathLabel;
     QCOMPARE(label->toolTip(), folder);
     QVERIFY(label->text().size() <= 60);
@@ -324,10 +330,10 @@ void TestFinoraCenterTaxFiles::dataFolderLabelShortensLongPaths()
     // Control and Shift held down: the overview instead of the dialog.
     CrossPlatformApi::setKeyStateHandler([](int key) { return key == 16 || key == 17; });
     QVERIFY(TaxCaseFixture::writeTaxCase(folder + QStringLiteral("/Emil.est")));
-    m_window->refreshOrDefer();
-    QTRY_COMPARE(m_window->taxFilesFilterModel()->rowCount(), 1);
+    m_window->taxCaseArea()->refreshOrDefer();
+    QTRY_COMPARE(m_window->taxCaseArea()->taxFilesFilterModel()->rowCount(), 1);
     StartRecorder recorder;
-    QVERIFY(!m_window->changeDataDir());
+    QVERIFY(!m_window->taxCaseArea()->changeDataDir());
     QCOMPARE(answerer.dialogs().size(), 1);
     QCOMPARE(recorder.count(), 1);
     QVERIFY(recorder.last().target.startsWith(folder + QStringLiteral("/Alle Steuerarten (")));
@@ -337,33 +343,33 @@ void TestFinoraCenterTaxFiles::storageSwitchAndSubfolders()
 {
     makeWindow();
     const FinoraCenterClass* ui = m_window->form();
-    QTRY_COMPARE(m_window->taxFilesFilterModel()->rowCount(), 2);
+    QTRY_COMPARE(m_window->taxCaseArea()->taxFilesFilterModel()->rowCount(), 2);
     QCOMPARE(ui->m_buttonStorageDirectory->toolTip(),
         QStringLiteral("Alle Steuerf\u00e4lle im ausgew\u00e4hlten Verzeichnis"));
 
-    QSignalSpy refreshes(m_window->directoryTaxFileManager(), &TaxFileManager::endRefresh);
-    m_window->onDataDirRecursiveCheckBoxStateChanged(Qt::Checked);
+    QSignalSpy refreshes(m_window->taxCaseArea()->directoryTaxFileManager(), &TaxFileManager::endRefresh);
+    m_window->taxCaseArea()->onDataDirRecursiveCheckBoxStateChanged(Qt::Checked);
     QCOMPARE(startCenterValue(QStringLiteral("StorageRecursive")), 1L);
     QCOMPARE(ui->m_buttonStorageDirectory->toolTip(),
         QStringLiteral("Alle Steuerf\u00e4lle im ausgew\u00e4hlten Verzeichnis inkl. Unterverzeichnisse"));
-    QTRY_COMPARE(m_window->taxFilesFilterModel()->rowCount(), 3);
+    QTRY_COMPARE(m_window->taxCaseArea()->taxFilesFilterModel()->rowCount(), 3);
     // The same value again changes nothing.
     const int count = int(refreshes.count());
-    m_window->onDataDirRecursiveCheckBoxStateChanged(Qt::Checked);
+    m_window->taxCaseArea()->onDataDirRecursiveCheckBoxStateChanged(Qt::Checked);
     QTest::qWait(100);
     QCOMPARE(int(refreshes.count()), count);
-    m_window->onDataDirRecursiveCheckBoxStateChanged(Qt::Unchecked);
+    m_window->taxCaseArea()->onDataDirRecursiveCheckBoxStateChanged(Qt::Unchecked);
     QCOMPARE(startCenterValue(QStringLiteral("StorageRecursive")), 0L);
-    QTRY_COMPARE(m_window->taxFilesFilterModel()->rowCount(), 2);
+    QTRY_COMPARE(m_window->taxCaseArea()->taxFilesFilterModel()->rowCount(), 2);
 
-    m_window->onStorageTypeRecent();
-    QCOMPARE(m_window->currentTaxFileManager(), m_window->recentTaxFileManager());
+    m_window->taxCaseArea()->onStorageTypeRecent();
+    QCOMPARE(m_window->taxCaseArea()->currentTaxFileManager(), m_window->taxCaseArea()->recentTaxFileManager());
     QVERIFY(ui->m_dataDirGroupBox->isHidden());
     QVERIFY(!ui->m_buttonDetails->isVisible());
     QVERIFY(ui->m_buttonStorageRecent->isChecked());
     QCOMPARE(startCenterValue(QStringLiteral("StorageType")), 1L);
     ui->m_buttonStorageDirectory->click();
-    QCOMPARE(m_window->currentTaxFileManager(), m_window->directoryTaxFileManager());
+    QCOMPARE(m_window->taxCaseArea()->currentTaxFileManager(), m_window->taxCaseArea()->directoryTaxFileManager());
     QVERIFY(!ui->m_dataDirGroupBox->isHidden());
     QCOMPARE(startCenterValue(QStringLiteral("StorageType")), 2L);
 }
@@ -375,22 +381,22 @@ void TestFinoraCenterTaxFiles::foldersOpenAsLocalAddresses()
     ModalAnswerer answerer;
     const QString folder = m_sandbox->filePath(QStringLiteral("Mit Leerzeichen & \u00e4#1"));
     QVERIFY(QDir().mkpath(folder));
-    m_window->openFolder(folder + QStringLiteral("/x.est"));
+    m_window->taxCaseArea()->openFolder(folder + QStringLiteral("/x.est"));
     QCOMPARE(recorder.count(), 1);
     QCOMPARE(recorder.last().target, folder);
-    m_window->openDataDir();
+    m_window->taxCaseArea()->openDataDir();
     QCOMPARE(recorder.count(), 2);
     QCOMPARE(recorder.last().target, m_dataFolder);
     QCOMPARE(answerer.boxCount(), 0);
 
-    m_window->openFolder(m_sandbox->filePath(QStringLiteral("fehlt/x.est")));
+    m_window->taxCaseArea()->openFolder(m_sandbox->filePath(QStringLiteral("fehlt/x.est")));
     QCOMPARE(answerer.boxCount(), 1);
     QCOMPARE(answerer.lastBox().title, QStringLiteral("Ordner \u00f6ffnen"));
     QCOMPARE(answerer.lastBox().text,
         QStringLiteral("Der Ordner \u00bb%1\u00ab konnte nicht ge\u00f6ffnet werden.")
             .arg(m_sandbox->filePath(QStringLiteral("fehlt"))));
     QVERIFY(QDir(m_dataFolder).removeRecursively());
-    m_window->openDataDir();
+    m_window->taxCaseArea()->openDataDir();
     QCOMPARE(answerer.boxCount(), 2);
     QCOMPARE(answerer.lastBox().title, QStringLiteral("Steuerfallordner \u00f6ffnen"));
     QCOMPARE(recorder.count(), 2);
@@ -408,7 +414,7 @@ void TestFinoraCenterTaxFiles::renameReplacesInvalidCharactersAndTakesTheCompani
     makeWindow();
     ModalAnswerer answerer;
     answerer.handleNext(enterName(QStringLiteral("a:b?c")));
-    m_window->renameTaxFile(idOf(anna));
+    m_window->taxCaseArea()->renameTaxFile(idOf(anna));
     QCOMPARE(answerer.dialogs(), QStringList { QStringLiteral("NewTaxFileNameDialog") });
     QVERIFY(!QFileInfo::exists(path(anna)));
     QVERIFY(QFileInfo::exists(path(QStringLiteral("a_b_c.est"))));
@@ -419,19 +425,42 @@ void TestFinoraCenterTaxFiles::renameReplacesInvalidCharactersAndTakesTheCompani
     QFile::remove(recentList);
 
     // An id that the list does not hold shows nothing.
-    m_window->renameTaxFile(QStringLiteral("unbekannt"));
+    m_window->taxCaseArea()->renameTaxFile(QStringLiteral("unbekannt"));
     QTest::qWait(100);
     QCOMPARE(answerer.dialogs().size(), 1);
+}
+
+void TestFinoraCenterTaxFiles::renameAfterTheFileLeftTheListDuringTheDialog()
+{
+    makeWindow();
+    ModalAnswerer answerer;
+    // A refresh while the dialog is open (the deferred choice of the storage at start, for one)
+    // drops the file that has gone from the folder, and with it the object the rename began with.
+    FinoraCenter* window = m_window.get();
+    const QString source = path(anna);
+    answerer.handleNext(enterName(QStringLiteral("Anna 2025"), [window, source] {
+        QFile::remove(source);
+        window->taxCaseArea()->directoryTaxFileManager()->refresh();
+    }));
+    const QString id = idOf(anna);
+    m_window->taxCaseArea()->renameTaxFile(id);
+    QVERIFY(!m_window->taxCaseArea()->directoryTaxFileManager()->taxFile(id));
+    QCOMPARE(answerer.boxCount(), 1);
+    QCOMPARE(answerer.lastBox().title, QStringLiteral("Umbenennen nicht m\u00f6glich"));
+    QCOMPARE(answerer.lastBox().text,
+        QStringLiteral("Der Steuerfall kann nicht umbenannt werden. Ein Steuerfall mit dem Namen:<br>\"")
+            + QDir::toNativeSeparators(source).toHtmlEscaped() + QStringLiteral("\" existiert nicht."));
+    QVERIFY(!QFileInfo::exists(path(QStringLiteral("Anna 2025.est"))));
 }
 
 void TestFinoraCenterTaxFiles::renameRefusesAFileOpenInTheProgram()
 {
     makeWindow();
-    m_window->openTaxFile(idOf(bernd));
+    m_window->taxReturnProgram()->openTaxFile(idOf(bernd));
     QTRY_VERIFY_WITH_TIMEOUT(SystemWideInfo(path(bernd)).exists(), 20000);
     MessageBoxAnswerer platformBoxes;
     ModalAnswerer answerer;
-    m_window->renameTaxFile(idOf(bernd));
+    m_window->taxCaseArea()->renameTaxFile(idOf(bernd));
     QCOMPARE(platformBoxes.count(), 1);
     QCOMPARE(platformBoxes.last().text,
         QStringLiteral("Der Steuerfall kann nicht umbenannt werden, da die Datei aktuell ge\u00f6ffnet ist."));
@@ -467,7 +496,7 @@ void TestFinoraCenterTaxFiles::renameFailures()
         if (removeSource)
             QFile::remove(source);
     }));
-    m_window->renameTaxFile(idOf(anna));
+    m_window->taxCaseArea()->renameTaxFile(idOf(anna));
     QCOMPARE(answerer.boxCount(), 1);
     QCOMPARE(answerer.lastBox().title, QStringLiteral("Umbenennen nicht m\u00f6glich"));
     QCOMPARE(answerer.lastBox().icon, QMessageBox::Critical);
@@ -485,19 +514,19 @@ void TestFinoraCenterTaxFiles::refreshRequestedDuringRenameRunsOnceAfterwards()
     // The window refreshes on its own for a while after its start (a deferred storage step, an
     // activation before the swallower was in place); the count starts once no refresh has begun for
     // a whole second. Each refresh that begins ends the wait for it at once.
-    QSignalSpy startRefreshes(m_window->directoryTaxFileManager(), &TaxFileManager::beginRefresh);
+    QSignalSpy startRefreshes(m_window->taxCaseArea()->directoryTaxFileManager(), &TaxFileManager::beginRefresh);
     for (int round = 0; round < 20 && startRefreshes.wait(1000); ++round) { }
-    QTRY_VERIFY(!m_window->directoryTaxFileManager()->isRefreshing());
-    QSignalSpy refreshes(m_window->directoryTaxFileManager(), &TaxFileManager::beginRefresh);
+    QTRY_VERIFY(!m_window->taxCaseArea()->directoryTaxFileManager()->isRefreshing());
+    QSignalSpy refreshes(m_window->taxCaseArea()->directoryTaxFileManager(), &TaxFileManager::beginRefresh);
     ModalAnswerer answerer;
     FinoraCenter* window = m_window.get();
     answerer.handleNext(enterName(QStringLiteral("Anna 2025"), [window] {
-        window->refreshOrDefer();
-        window->refreshOrDefer();
+        window->taxCaseArea()->refreshOrDefer();
+        window->taxCaseArea()->refreshOrDefer();
     }));
-    m_window->renameTaxFile(idOf(anna));
+    m_window->taxCaseArea()->renameTaxFile(idOf(anna));
     QCOMPARE(refreshes.count(), 0);
-    QVERIFY(m_window->isRefreshPending());
+    QVERIFY(m_window->taxCaseArea()->isRefreshPending());
     QTRY_COMPARE(refreshes.count(), 1);
     QTest::qWait(150);
     QCOMPARE(refreshes.count(), 1);
@@ -507,10 +536,10 @@ void TestFinoraCenterTaxFiles::refreshRequestedDuringRenameRunsOnceAfterwards()
 void TestFinoraCenterTaxFiles::overviewListsEveryFileOfTheFolder()
 {
     makeWindow();
-    QTRY_COMPARE(m_window->taxFilesFilterModel()->rowCount(), 2);
+    QTRY_COMPARE(m_window->taxCaseArea()->taxFilesFilterModel()->rowCount(), 2);
     // The search does not restrict the overview.
-    m_window->taxFilesFilterModel()->setSearchText(QStringLiteral("Bernd"));
-    QCOMPARE(m_window->taxFilesFilterModel()->rowCount(), 1);
+    m_window->taxCaseArea()->taxFilesFilterModel()->setSearchText(QStringLiteral("Bernd"));
+    QCOMPARE(m_window->taxCaseArea()->taxFilesFilterModel()->rowCount(), 1);
     StartRecorder recorder;
     ModalAnswerer answerer;
     m_window->form()->m_buttonDetails->click();
@@ -552,15 +581,15 @@ void TestFinoraCenterTaxFiles::overviewRefusals()
         QVERIFY(QFile::remove(path(anna)) && QFile::remove(path(bernd)));
     makeWindow(situation == QLatin1String("recent") ? 1 : 2);
     if (situation == QLatin1String("vanished")) {
-        QTRY_COMPARE(m_window->taxFilesFilterModel()->rowCount(), 2);
+        QTRY_COMPARE(m_window->taxCaseArea()->taxFilesFilterModel()->rowCount(), 2);
         QVERIFY(QDir(m_dataFolder).removeRecursively());
     }
     const bool unopened = situation == QLatin1String("unopened");
     if (unopened)
-        QTRY_COMPARE(m_window->taxFilesFilterModel()->rowCount(), 2);
+        QTRY_COMPARE(m_window->taxCaseArea()->taxFilesFilterModel()->rowCount(), 2);
     StartRecorder recorder(!unopened);
     ModalAnswerer answerer;
-    m_window->onOpenTaxFilesOverviewClicked();
+    m_window->taxCaseArea()->onOpenTaxFilesOverviewClicked();
     if (unopened) {
         const QStringList written
             = QDir(m_dataFolder).entryList({ QStringLiteral("Alle Steuerarten (*).html") }, QDir::Files);
@@ -591,7 +620,7 @@ void TestFinoraCenterTaxFiles::areaFollowsTheZoomAndKeepsButtonsUnfocused()
     // "Filter zurücksetzen" shows its picture beside the text.
     QVERIFY(!form->m_buttonResetFilter->secondIcon().isNull());
     // The new-file buttons are built anew for other sizes; they never take the focus either.
-    m_window->applySizes();
+    m_window->header()->applySizes();
     const QList<QPushButton*> buttons = form->m_addNewTaxFileToCurrentTaxFolderWidget->findChildren<QPushButton*>();
     QVERIFY(!buttons.isEmpty());
     for (const QPushButton* button : buttons)

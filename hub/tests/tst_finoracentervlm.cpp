@@ -3,6 +3,8 @@
 #include "cconfiguration.h"
 #include "finoracenter.h"
 #include "finoracenterform.h"
+#include "finoracentertaxcasearea.h"
+#include "finoracentertaxreturnprogram.h"
 #include "hubinstallationfixture.h"
 #include "modalanswerer.h"
 #include "runningprocesses.h"
@@ -11,6 +13,7 @@
 #include "taxfiledelegatefunctions.h"
 #include "taxfilemanager.h"
 #include "taxfilesettings.h"
+#include "taxfilesfiltermodel.h"
 #include "taxfilesmodel.h"
 
 #include <QEventLoop>
@@ -92,7 +95,7 @@ void TestFinoraCenterVlm::initTestCase()
     QVERIFY(!m_program.isEmpty());
     QVERIFY(HubInstallationFixture::open(m_program));
     QVERIFY(copyProgram(QStringLiteral(FINORA_VLM_STANDIN), m_program + QStringLiteral("VLM.exe")));
-    QCOMPARE(FinoraCenter::taxReturnProgramPath(), m_program + QStringLiteral("VLM.exe"));
+    QCOMPARE(FinoraCenterTaxReturnProgram::taxReturnProgramPath(), m_program + QStringLiteral("VLM.exe"));
     m_dataFolder = homeDataDir();
     m_record = m_sandbox.filePath(QStringLiteral("vlm.log"));
     m_quitFile = m_sandbox.filePath(QStringLiteral("vlm.quit"));
@@ -114,7 +117,7 @@ void TestFinoraCenterVlm::init()
     cConfiguration::instance().setLong(QStringLiteral("StartCenter"), QStringLiteral("PrognoseHintOff"), 0);
     setStartCenter(QStringLiteral("OnVLMStart"), QString());
     m_window = std::make_unique<FinoraCenter>();
-    QTRY_COMPARE(m_window->directoryTaxFileManager()->taxFiles().size(), 2);
+    QTRY_COMPARE(m_window->taxCaseArea()->directoryTaxFileManager()->taxFiles().size(), 2);
 }
 
 void TestFinoraCenterVlm::cleanup()
@@ -128,7 +131,7 @@ void TestFinoraCenterVlm::cleanup()
     if (m_window
         && cConfiguration::instance().getString(QStringLiteral("StartCenter"), QStringLiteral("OnVLMStart"), QString())
             != QLatin1String("Terminate"))
-        QTRY_COMPARE(m_window->runningVlmCount(), 0);
+        QTRY_COMPARE(m_window->taxReturnProgram()->runningVlmCount(), 0);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     m_window.reset();
     setStartCenter(QStringLiteral("OnVLMStart"), QString());
@@ -152,7 +155,7 @@ QList<QStringList> TestFinoraCenterVlm::records() const
 
 TaxFile* TestFinoraCenterVlm::listed(const QString& name) const
 {
-    return m_window->directoryTaxFileManager()->taxFileForPath(path(name));
+    return m_window->taxCaseArea()->directoryTaxFileManager()->taxFileForPath(path(name));
 }
 
 bool TestFinoraCenterVlm::programRuns() const
@@ -188,11 +191,11 @@ void TestFinoraCenterVlm::arguments()
         QVERIFY(taxFile);
         if (action == QLatin1String("open missing"))
             QVERIFY(QFile::remove(path(value)));
-        m_window->openTaxFile(taxFile->id());
+        m_window->taxReturnProgram()->openTaxFile(taxFile->id());
     } else {
-        m_window->addTaxFile(value);
+        m_window->taxReturnProgram()->addTaxFile(value);
     }
-    QCOMPARE(m_window->runningVlmCount(), 1);
+    QCOMPARE(m_window->taxReturnProgram()->runningVlmCount(), 1);
     QTRY_COMPARE(records().size(), 1);
     QCOMPARE(records().first(), expected);
     if (action.startsWith(QLatin1String("open"))) {
@@ -203,7 +206,7 @@ void TestFinoraCenterVlm::arguments()
     QFile quit(m_quitFile);
     QVERIFY(quit.open(QIODevice::WriteOnly));
     quit.close();
-    QTRY_COMPARE(m_window->runningVlmCount(), 0);
+    QTRY_COMPARE(m_window->taxReturnProgram()->runningVlmCount(), 0);
     if (action.startsWith(QLatin1String("open")))
         QVERIFY(!SystemWideInfo(path(value)).exists());
 }
@@ -220,13 +223,13 @@ void TestFinoraCenterVlm::aFileOpenInTheProgramIsNotOpenedAgain()
     QFETCH(int, answer);
     const QString name = QStringLiteral("Bernd Weber.gew");
     const QString id = listed(name)->id();
-    m_window->openTaxFile(id);
+    m_window->taxReturnProgram()->openTaxFile(id);
     QTRY_VERIFY(SystemWideInfo(path(name)).exists());
-    QCOMPARE(m_window->runningVlmCount(), 1);
+    QCOMPARE(m_window->taxReturnProgram()->runningVlmCount(), 1);
 
     ModalAnswerer answerer;
     answerer.answerNext(QMessageBox::StandardButton(answer));
-    m_window->openTaxFile(id);
+    m_window->taxReturnProgram()->openTaxFile(id);
     QCOMPARE(answerer.boxCount(), 1);
     const ModalAnswerer::Box box = answerer.lastBox();
     QCOMPARE(box.title, QStringLiteral("Steuerfall bereits ge\u00f6ffnet"));
@@ -237,14 +240,14 @@ void TestFinoraCenterVlm::aFileOpenInTheProgramIsNotOpenedAgain()
     QCOMPARE(box.icon, QMessageBox::Information);
     QCOMPARE(box.defaultButton, QMessageBox::NoButton);
     QCOMPARE(box.owner.data(), m_window.get());
-    QCOMPARE(m_window->runningVlmCount(), 1);
+    QCOMPARE(m_window->taxReturnProgram()->runningVlmCount(), 1);
     QTest::qWait(200);
     QCOMPARE(records().size(), 1);
     // An id the list does not hold does nothing.
-    m_window->openTaxFile(QStringLiteral("0123"));
-    m_window->openTaxFile(QString());
+    m_window->taxReturnProgram()->openTaxFile(QStringLiteral("0123"));
+    m_window->taxReturnProgram()->openTaxFile(QString());
     QCOMPARE(answerer.boxCount(), 1);
-    QCOMPARE(m_window->runningVlmCount(), 1);
+    QCOMPARE(m_window->taxReturnProgram()->runningVlmCount(), 1);
 }
 
 void TestFinoraCenterVlm::anUnreadableBlockRefusesWithoutAQuestion()
@@ -259,10 +262,10 @@ void TestFinoraCenterVlm::anUnreadableBlockRefusesWithoutAQuestion()
     QVERIFY(block.unlock());
 
     ModalAnswerer answerer;
-    m_window->openTaxFile(listed(name)->id());
+    m_window->taxReturnProgram()->openTaxFile(listed(name)->id());
     QTest::qWait(200);
     QCOMPARE(answerer.boxCount(), 0);
-    QCOMPARE(m_window->runningVlmCount(), 0);
+    QCOMPARE(m_window->taxReturnProgram()->runningVlmCount(), 0);
     QVERIFY(records().isEmpty());
 }
 
@@ -284,15 +287,15 @@ void TestFinoraCenterVlm::oneGestureStartsTheProgramOnce()
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     if (gesture == QLatin1String("tile"))
-        m_window->activateTaxFileIconStyle();
+        m_window->taxCaseArea()->activateTaxFileIconStyle();
     else
-        m_window->activateTaxFileListStyle();
+        m_window->taxCaseArea()->activateTaxFileListStyle();
     FinoraCenterClass* form = m_window->form();
     QListView* view = form->m_taxFilesView;
-    QTRY_VERIFY(view->isVisible() && m_window->taxFilesFilterModel()->rowCount() == 2);
+    QTRY_VERIFY(view->isVisible() && m_window->taxCaseArea()->taxFilesFilterModel()->rowCount() == 2);
     QModelIndex index;
-    for (int row = 0; row < m_window->taxFilesFilterModel()->rowCount(); ++row) {
-        const QModelIndex candidate = m_window->taxFilesFilterModel()->index(row, 0);
+    for (int row = 0; row < m_window->taxCaseArea()->taxFilesFilterModel()->rowCount(); ++row) {
+        const QModelIndex candidate = m_window->taxCaseArea()->taxFilesFilterModel()->index(row, 0);
         if (candidate.data(TaxFilesModel::TaxFileIdRole).toString() == listed(name)->id())
             index = candidate;
     }
@@ -317,14 +320,14 @@ void TestFinoraCenterVlm::oneGestureStartsTheProgramOnce()
         QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier, view->viewport()->mapTo(m_window.get(), point));
     }
     QTRY_VERIFY(SystemWideInfo(path(name)).exists());
-    QTRY_VERIFY(!m_window->isTaxFileStarting(path(name)));
-    QCOMPARE(m_window->runningVlmCount(), 1);
+    QTRY_VERIFY(!m_window->taxReturnProgram()->isTaxFileStarting(path(name)));
+    QCOMPARE(m_window->taxReturnProgram()->runningVlmCount(), 1);
     QCOMPARE(records().size(), 1);
     QCOMPARE(answerer.boxCount(), 0);
 
     // Once the program has published its block, a later gesture asks about the open window instead.
     answerer.answerNext(QMessageBox::No);
-    m_window->openTaxFile(listed(name)->id());
+    m_window->taxReturnProgram()->openTaxFile(listed(name)->id());
     QCOMPARE(answerer.boxCount(), 1);
     QCOMPARE(records().size(), 1);
 }
@@ -333,21 +336,21 @@ void TestFinoraCenterVlm::forecastNoticeCanBeSwitchedOff()
 {
     ModalAnswerer answerer;
     answerer.answerNext(QMessageBox::Cancel, true);
-    QVERIFY(!m_window->createNewTaxFileInFolder(QStringLiteral("vorweg"), false));
+    QVERIFY(!m_window->taxReturnProgram()->createNewTaxFileInFolder(QStringLiteral("vorweg"), false));
     QCOMPARE(answerer.boxCount(), 1);
     QCOMPARE(answerer.lastBox().title, QStringLiteral("Hinweis zur Prognose"));
     QVERIFY(answerer.lastBox().text.startsWith(
         QStringLiteral("Sie haben die Prognose gestartet. Diese dient <b><u>nicht</u></b> der Erstellung")));
     QCOMPARE(answerer.lastBox().checkBoxText, QStringLiteral("Diesen Hinweis nicht mehr anzeigen"));
     QCOMPARE(answerer.lastBox().buttons, QMessageBox::Ok | QMessageBox::Cancel);
-    QCOMPARE(m_window->runningVlmCount(), 0);
+    QCOMPARE(m_window->taxReturnProgram()->runningVlmCount(), 0);
     QCOMPARE(
         cConfiguration::instance().getLong(QStringLiteral("StartCenter"), QStringLiteral("PrognoseHintOff"), 0), 1L);
 
     // The notice is not shown again; the forecast starts.
-    m_window->addTaxFile(QStringLiteral("vorweg"));
+    m_window->taxReturnProgram()->addTaxFile(QStringLiteral("vorweg"));
     QCOMPARE(answerer.boxCount(), 1);
-    QCOMPARE(m_window->runningVlmCount(), 1);
+    QCOMPARE(m_window->taxReturnProgram()->runningVlmCount(), 1);
     QTRY_COMPARE(records().size(), 1);
     QCOMPARE(records().first(), QStringList({ "-mvorweg", "-n" }));
 }
@@ -369,7 +372,7 @@ void TestFinoraCenterVlm::missingProgramShowsTheInstallationError()
     m_window->show();
     ModalAnswerer answerer;
     QEventLoop loop;
-    QTimer::singleShot(0, m_window.get(), [this] { m_window->addTaxFile(QStringLiteral("est")); });
+    QTimer::singleShot(0, m_window.get(), [this] { m_window->taxReturnProgram()->addTaxFile(QStringLiteral("est")); });
     QTimer::singleShot(1000, &loop, [&loop] { loop.exit(7); });
     const int loopResult = loop.exec();
     QVERIFY(QFile::rename(aside, program));
@@ -383,7 +386,7 @@ void TestFinoraCenterVlm::missingProgramShowsTheInstallationError()
             "das Programm erneut."));
     QCOMPARE(answerer.lastBox().icon, QMessageBox::Critical);
     QCOMPARE(answerer.lastBox().owner.data(), m_window.get());
-    QCOMPARE(m_window->runningVlmCount(), 0);
+    QCOMPARE(m_window->taxReturnProgram()->runningVlmCount(), 0);
     QVERIFY(!m_window->isMinimized());
 }
 
@@ -395,19 +398,19 @@ void TestFinoraCenterVlm::minimisedWhileProgramsRun()
     const QString firstQuit = m_sandbox.filePath(QStringLiteral("first.quit"));
     const QString secondQuit = m_sandbox.filePath(QStringLiteral("second.quit"));
     qputenv("FINORA_VLM_QUIT_FILE", firstQuit.toUtf8());
-    m_window->addTaxFile(QStringLiteral("est"));
+    m_window->taxReturnProgram()->addTaxFile(QStringLiteral("est"));
     QVERIFY(m_window->windowState().testFlag(Qt::WindowMinimized));
     qputenv("FINORA_VLM_QUIT_FILE", secondQuit.toUtf8());
-    m_window->addTaxFile(QStringLiteral("gew"));
-    QCOMPARE(m_window->runningVlmCount(), 2);
+    m_window->taxReturnProgram()->addTaxFile(QStringLiteral("gew"));
+    QCOMPARE(m_window->taxReturnProgram()->runningVlmCount(), 2);
     QTRY_COMPARE(records().size(), 2);
 
     QVERIFY(m_sandbox.writeFile(QStringLiteral("first.quit"), {}));
-    QTRY_COMPARE(m_window->runningVlmCount(), 1);
+    QTRY_COMPARE(m_window->taxReturnProgram()->runningVlmCount(), 1);
     QTest::qWait(100);
     QVERIFY(m_window->windowState().testFlag(Qt::WindowMinimized));
     QVERIFY(m_sandbox.writeFile(QStringLiteral("second.quit"), {}));
-    QTRY_COMPARE(m_window->runningVlmCount(), 0);
+    QTRY_COMPARE(m_window->taxReturnProgram()->runningVlmCount(), 0);
     QVERIFY(!m_window->windowState().testFlag(Qt::WindowMinimized));
 }
 
@@ -415,8 +418,8 @@ void TestFinoraCenterVlm::otherLetterCaseDoesNotMinimise()
 {
     setStartCenter(QStringLiteral("OnVLMStart"), QStringLiteral("minimize"));
     m_window->show();
-    m_window->addTaxFile(QStringLiteral("est"));
-    QCOMPARE(m_window->runningVlmCount(), 1);
+    m_window->taxReturnProgram()->addTaxFile(QStringLiteral("est"));
+    QCOMPARE(m_window->taxReturnProgram()->runningVlmCount(), 1);
     QVERIFY(!m_window->windowState().testFlag(Qt::WindowMinimized));
 }
 
@@ -424,7 +427,7 @@ void TestFinoraCenterVlm::terminateStartsDetachedAndEndsTheHub()
 {
     setStartCenter(QStringLiteral("OnVLMStart"), QStringLiteral("Terminate"));
     QEventLoop loop;
-    QTimer::singleShot(0, m_window.get(), [this] { m_window->addTaxFile(QStringLiteral("est")); });
+    QTimer::singleShot(0, m_window.get(), [this] { m_window->taxReturnProgram()->addTaxFile(QStringLiteral("est")); });
     QTimer::singleShot(20000, &loop, [&loop] { loop.exit(7); });
     QCOMPARE(loop.exec(), 0);
     QTRY_COMPARE(records().size(), 1);
@@ -435,10 +438,10 @@ void TestFinoraCenterVlm::aProgramThatCrashesAtOnceIsReported()
 {
     ModalAnswerer answerer;
     qputenv("FINORA_VLM_CRASH", "1");
-    m_window->addTaxFile(QStringLiteral("est"));
+    m_window->taxReturnProgram()->addTaxFile(QStringLiteral("est"));
     qunsetenv("FINORA_VLM_CRASH");
-    QCOMPARE(m_window->runningVlmCount(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->runningVlmCount(), 0, 20000);
+    QCOMPARE(m_window->taxReturnProgram()->runningVlmCount(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->taxReturnProgram()->runningVlmCount(), 0, 20000);
     QTRY_COMPARE(answerer.boxCount(), 1);
     QCOMPARE(answerer.lastBox().title, QStringLiteral("Fehlerhafte Installation"));
     QVERIFY(answerer.lastBox().text.startsWith(QStringLiteral("Die Velmora wurde direkt nach dem Start unerwartet")));
@@ -473,11 +476,11 @@ void TestFinoraCenterVlm::guiTestLauncher()
     }
     qputenv("SQUISH_PREFIX", prefix.toUtf8());
     qputenv("FINORA_STANDIN_RECORD", launcherRecord.toUtf8());
-    m_window->addTaxFile(QStringLiteral("est"));
+    m_window->taxReturnProgram()->addTaxFile(QStringLiteral("est"));
     qunsetenv("SQUISH_PREFIX");
     qunsetenv("FINORA_STANDIN_RECORD");
-    QCOMPARE(m_window->runningVlmCount(), 1);
-    QTRY_COMPARE(m_window->runningVlmCount(), serverRuns ? 0 : 1);
+    QCOMPARE(m_window->taxReturnProgram()->runningVlmCount(), 1);
+    QTRY_COMPARE(m_window->taxReturnProgram()->runningVlmCount(), serverRuns ? 0 : 1);
     if (serverRuns) {
         QFile record(launcherRecord);
         QVERIFY(record.open(QIODevice::ReadOnly));
@@ -512,7 +515,7 @@ void TestFinoraCenterVlm::terminateKeepsTheGuiTestLauncherRunning()
     qputenv("SQUISH_PREFIX", prefix.toUtf8());
     qputenv("FINORA_STANDIN_RECORD", launcherRecord.toUtf8());
     qputenv("FINORA_STANDIN_SLEEP_MS", "60000");
-    m_window->addTaxFile(QStringLiteral("est"));
+    m_window->taxReturnProgram()->addTaxFile(QStringLiteral("est"));
     qunsetenv("SQUISH_PREFIX");
     qunsetenv("FINORA_STANDIN_RECORD");
     qunsetenv("FINORA_STANDIN_SLEEP_MS");
@@ -531,17 +534,19 @@ void TestFinoraCenterVlm::terminateKeepsTheGuiTestLauncherRunning()
 
 void TestFinoraCenterVlm::versionOfTheProgram()
 {
-    QCOMPARE(FinoraCenter::readVifVersion(), QString());
+    QCOMPARE(FinoraCenterTaxReturnProgram::readVifVersion(), QString());
     QVERIFY(m_sandbox.writeFile(QStringLiteral("app/vlm.vif"), "[Checksum]\r\nVersion=31.4.1\r\n"));
-    QCOMPARE(FinoraCenter::readVifVersion(), QStringLiteral("31.4.1"));
+    QCOMPARE(FinoraCenterTaxReturnProgram::readVifVersion(), QStringLiteral("31.4.1"));
     QVERIFY(m_sandbox.writeFile(QStringLiteral("app/vlm.vif"), "[Checksum]\r\nSumme=1\r\n"));
-    QCOMPARE(FinoraCenter::readVifVersion(), QString());
+    QCOMPARE(FinoraCenterTaxReturnProgram::readVifVersion(), QString());
     QFile::remove(m_sandbox.filePath(QStringLiteral("app/vlm.vif")));
 
     // The demo installation names the version of its tax-return program, so header and footer show it.
     QVERIFY(QFile::copy(HubInstallationFixture::sourceFolder() + QStringLiteral("/vlm.vif"),
         m_sandbox.filePath(QStringLiteral("app/vlm.vif"))));
-    QVERIFY(QRegularExpression(QStringLiteral("^\\d+(\\.\\d+)+$")).match(FinoraCenter::readVifVersion()).hasMatch());
+    QVERIFY(QRegularExpression(QStringLiteral("^\\d+(\\.\\d+)+$"))
+                .match(FinoraCenterTaxReturnProgram::readVifVersion())
+                .hasMatch());
     QFile::remove(m_sandbox.filePath(QStringLiteral("app/vlm.vif")));
 }
 

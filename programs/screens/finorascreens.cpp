@@ -11,6 +11,7 @@
 #include "bmsettingsdialog.h"
 #include "finoracenter.h"
 #include "finoracenterstartup.h"
+#include "finoracentertaxcasearea.h"
 #include "infobelegverknuepfen.h"
 #include "newtaxfilenamedialog.h"
 #include "selectdocumentsdialog.h"
@@ -213,7 +214,7 @@ void addHubScreens(Script& script)
                                    ->index(0, 0)
                                    .data(TaxFilesModel::TaxFileIdRole)
                                    .toString();
-            QMetaObject::invokeMethod(hub, "renameTaxFile", Qt::QueuedConnection, Q_ARG(QString, id));
+            QMetaObject::invokeMethod(hub->taxCaseArea(), "renameTaxFile", Qt::QueuedConnection, Q_ARG(QString, id));
         },
         QStringLiteral("hub-04-rename"));
     script.add([] {

@@ -1,5 +1,7 @@
 // Search, mode filter and sort order of the main window's tax-case list: the controls above the list,
 // the column headers of the table and the setting they keep.
+#include "finoracentersearchbar.h"
+
 #include "finoracenter.h"
 
 #include "cconfiguration.h"
@@ -45,9 +47,16 @@ const QString& downArrowName()
 
 } // namespace
 
-void FinoraCenter::setupSearchAndSort()
+FinoraCenterSearchBar::FinoraCenterSearchBar(
+    FinoraCenterClass* ui, TaxFilesFilterModel* filterModel, const ModeInfos* modeInfos)
+    : m_ui(ui)
+    , m_taxFilesFilterModel(filterModel)
+    , m_modeInfos(modeInfos)
+{ }
+
+void FinoraCenterSearchBar::setupSearchAndSort()
 {
-    QLineEdit* search = ui->m_searchTaxFilesLineEdit;
+    QLineEdit* search = m_ui->m_searchTaxFilesLineEdit;
     search->setClearButtonEnabled(true);
     search->setPlaceholderText(QStringLiteral("z.B. Dateiname, Programmmodul, Kommentar"));
     search->setFocus(Qt::OtherFocusReason);
@@ -55,17 +64,18 @@ void FinoraCenter::setupSearchAndSort()
         clearButton->setIcon(
             QIcon(*hubPixmapManager()->pixmap(QStringLiteral("sc_filter_zuruecksetzen_lineedit"), true)));
 
-    m_searchDelayTimer->setSingleShot(true);
-    connect(m_searchDelayTimer, &QTimer::timeout, this, &FinoraCenter::updateSearchTextFilter);
-    connect(search, &QLineEdit::textChanged, this, &FinoraCenter::onSearchTextEdited);
-    connect(ui->m_filterTaxFilesComboBox, &QComboBox::currentTextChanged, this, &FinoraCenter::onTaxFileFilterChanged);
-    connect(ui->m_buttonResetFilter, &QAbstractButton::clicked, this, &FinoraCenter::onResetSearchFilter,
+    m_searchDelayTimer.setSingleShot(true);
+    connect(&m_searchDelayTimer, &QTimer::timeout, this, &FinoraCenterSearchBar::updateSearchTextFilter);
+    connect(search, &QLineEdit::textChanged, this, &FinoraCenterSearchBar::onSearchTextEdited);
+    connect(m_ui->m_filterTaxFilesComboBox, &QComboBox::currentTextChanged, this,
+        &FinoraCenterSearchBar::onTaxFileFilterChanged);
+    connect(m_ui->m_buttonResetFilter, &QAbstractButton::clicked, this, &FinoraCenterSearchBar::onResetSearchFilter,
         Qt::UniqueConnection);
 
-    ui->m_taxFilesFilteredWidget->show();
-    ui->m_buttonResetFilter->hide();
+    m_ui->m_taxFilesFilteredWidget->show();
+    m_ui->m_buttonResetFilter->hide();
 
-    QComboBox* sort = ui->m_sortTaxFilesComboBox;
+    QComboBox* sort = m_ui->m_sortTaxFilesComboBox;
     sort->clear();
     const std::pair<const char16_t*, TaxFilesFilterModel::SortType> entries[] = {
         { u"\u00c4nderungsdatum (neu-alt)", TaxFilesFilterModel::ModifiedDateDesc },
@@ -81,51 +91,51 @@ void FinoraCenter::setupSearchAndSort()
         sort->addItem(QString::fromUtf16(text), int(type));
     // Connected only now, so that choosing the stored order below applies it once.
     sort->setCurrentIndex(-1);
-    connect(sort, &QComboBox::currentTextChanged, this, &FinoraCenter::onTaxFileSortChanged);
+    connect(sort, &QComboBox::currentTextChanged, this, &FinoraCenterSearchBar::onTaxFileSortChanged);
     const long stored = cConfiguration::instance().getLong(startCenterSection(), sortKey(), 1);
     const int index = sort->findData(int(stored), Qt::UserRole, Qt::MatchExactly);
     sort->setCurrentIndex(index > 0 ? index : 0);
 }
 
-void FinoraCenter::setupColumnHeaderClicks()
+void FinoraCenterSearchBar::setupColumnHeaderClicks()
 {
     const std::tuple<QLabel*, QLabel*, const char*> columns[] = {
-        { ui->m_nameLabel, ui->m_nameSortIndicatorLabel, SLOT(onSortNameColumnClicked()) },
-        { ui->m_fileTypeLabel, ui->m_fileTypeSortIndicatorLabel, SLOT(onSortFileTypeColumnClicked()) },
-        { ui->m_lastModifiedDateLabel, ui->m_lastModifiedDateSortIndicatorLabel,
+        { m_ui->m_nameLabel, m_ui->m_nameSortIndicatorLabel, SLOT(onSortNameColumnClicked()) },
+        { m_ui->m_fileTypeLabel, m_ui->m_fileTypeSortIndicatorLabel, SLOT(onSortFileTypeColumnClicked()) },
+        { m_ui->m_lastModifiedDateLabel, m_ui->m_lastModifiedDateSortIndicatorLabel,
             SLOT(onSortModifiedDateColumnClicked()) },
-        { ui->m_sendStateLabel, ui->m_sendStateSortIndicatorLabel, SLOT(onSortSendStateColumnClicked()) },
+        { m_ui->m_sendStateLabel, m_ui->m_sendStateSortIndicatorLabel, SLOT(onSortSendStateColumnClicked()) },
     };
     for (const auto& [caption, indicator, slot] : columns)
         connectClicked(this, slot, caption, { caption, indicator }, this);
     // Without the picture the label keeps its own size.
     const QSize actionsSize = hubPixmapManager()->pixmapSize(QStringLiteral("sc_openTaxfileOverview"), true);
     if (actionsSize.isValid())
-        ui->m_actionsLabel->setFixedSize(actionsSize);
-    ui->m_actionsLabel->setContentsMargins(0, 0, 0, 0);
+        m_ui->m_actionsLabel->setFixedSize(actionsSize);
+    m_ui->m_actionsLabel->setContentsMargins(0, 0, 0, 0);
     updateColumnSortIndicator();
 }
 
-void FinoraCenter::onSearchTextEdited(const QString& searchText)
+void FinoraCenterSearchBar::onSearchTextEdited(const QString& searchText)
 {
     Q_UNUSED(searchText)
-    m_searchDelayTimer->start(searchDelayMs);
+    m_searchDelayTimer.start(searchDelayMs);
 }
 
-void FinoraCenter::updateSearchTextFilter()
+void FinoraCenterSearchBar::updateSearchTextFilter()
 {
-    const QString text = ui->m_searchTaxFilesLineEdit->text();
+    const QString text = m_ui->m_searchTaxFilesLineEdit->text();
     m_taxFilesFilterModel->setSearchText(text);
-    ui->m_buttonResetFilter->setVisible(!text.isEmpty());
-    updateEmptyState();
+    m_ui->m_buttonResetFilter->setVisible(!text.isEmpty());
+    Q_EMIT searchTextApplied();
 }
 
-void FinoraCenter::onResetSearchFilter()
+void FinoraCenterSearchBar::onResetSearchFilter()
 {
-    ui->m_searchTaxFilesLineEdit->clear();
+    m_ui->m_searchTaxFilesLineEdit->clear();
 }
 
-void FinoraCenter::onTaxFileFilterChanged(const QString& filterName)
+void FinoraCenterSearchBar::onTaxFileFilterChanged(const QString& filterName)
 {
     const ModeInfo modeInfo = m_modeInfos ? m_modeInfos->modeInfoByName(filterName) : ModeInfo();
     if (!modeInfo.mode.isEmpty() && !modeInfo.suffix.isEmpty())
@@ -135,9 +145,9 @@ void FinoraCenter::onTaxFileFilterChanged(const QString& filterName)
     onTaxFileSortChanged();
 }
 
-void FinoraCenter::onTaxFileSortChanged()
+void FinoraCenterSearchBar::onTaxFileSortChanged()
 {
-    const QComboBox* sort = ui->m_sortTaxFilesComboBox;
+    const QComboBox* sort = m_ui->m_sortTaxFilesComboBox;
     if (sort->currentIndex() < 0)
         return;
     const int type = sort->currentData(Qt::UserRole).toInt();
@@ -146,72 +156,72 @@ void FinoraCenter::onTaxFileSortChanged()
     updateColumnSortIndicator();
 }
 
-void FinoraCenter::toggleSortDirection(
+void FinoraCenterSearchBar::toggleSortDirection(
     TaxFilesFilterModel::SortType defaultSortType, TaxFilesFilterModel::SortType toggledSortType)
 {
     const int wanted = m_taxFilesFilterModel->sortType() == defaultSortType ? toggledSortType : defaultSortType;
-    const int index = ui->m_sortTaxFilesComboBox->findData(wanted, Qt::UserRole, Qt::MatchExactly);
+    const int index = m_ui->m_sortTaxFilesComboBox->findData(wanted, Qt::UserRole, Qt::MatchExactly);
     // The box's signal applies the order; choosing the current entry changes nothing.
     if (index >= 0)
-        ui->m_sortTaxFilesComboBox->setCurrentIndex(index);
+        m_ui->m_sortTaxFilesComboBox->setCurrentIndex(index);
 }
 
-void FinoraCenter::onSortNameColumnClicked()
+void FinoraCenterSearchBar::onSortNameColumnClicked()
 {
     toggleSortDirection(TaxFilesFilterModel::NameAsc, TaxFilesFilterModel::NameDesc);
 }
 
-void FinoraCenter::onSortFileTypeColumnClicked()
+void FinoraCenterSearchBar::onSortFileTypeColumnClicked()
 {
     toggleSortDirection(TaxFilesFilterModel::FileTypeAsc, TaxFilesFilterModel::FileTypeDesc);
 }
 
-void FinoraCenter::onSortModifiedDateColumnClicked()
+void FinoraCenterSearchBar::onSortModifiedDateColumnClicked()
 {
     toggleSortDirection(TaxFilesFilterModel::ModifiedDateDesc, TaxFilesFilterModel::ModifiedDateAsc);
 }
 
-void FinoraCenter::onSortSendStateColumnClicked()
+void FinoraCenterSearchBar::onSortSendStateColumnClicked()
 {
     toggleSortDirection(TaxFilesFilterModel::SendStateDesc, TaxFilesFilterModel::SendStateAsc);
 }
 
-void FinoraCenter::updateColumnSortIndicator()
+void FinoraCenterSearchBar::updateColumnSortIndicator()
 {
     const QPixmap up = *hubPixmapManager()->pixmap(upArrowName(), true);
     const QPixmap down = *hubPixmapManager()->pixmap(downArrowName(), true);
     // Every indicator keeps the same width, so the captions stay where they are.
     const int width = std::max(up.width(), down.width());
-    QLabel* const indicators[] = { ui->m_nameSortIndicatorLabel, ui->m_fileTypeSortIndicatorLabel,
-        ui->m_lastModifiedDateSortIndicatorLabel, ui->m_sendStateSortIndicatorLabel };
+    QLabel* const indicators[] = { m_ui->m_nameSortIndicatorLabel, m_ui->m_fileTypeSortIndicatorLabel,
+        m_ui->m_lastModifiedDateSortIndicatorLabel, m_ui->m_sendStateSortIndicatorLabel };
     for (QLabel* indicator : indicators) {
         indicator->setPixmap(QPixmap());
         indicator->setFixedWidth(width);
     }
-    switch (ui->m_sortTaxFilesComboBox->currentData(Qt::UserRole).toInt()) {
+    switch (m_ui->m_sortTaxFilesComboBox->currentData(Qt::UserRole).toInt()) {
     case TaxFilesFilterModel::NameAsc:
-        ui->m_nameSortIndicatorLabel->setPixmap(up);
+        m_ui->m_nameSortIndicatorLabel->setPixmap(up);
         break;
     case TaxFilesFilterModel::NameDesc:
-        ui->m_nameSortIndicatorLabel->setPixmap(down);
+        m_ui->m_nameSortIndicatorLabel->setPixmap(down);
         break;
     case TaxFilesFilterModel::FileTypeAsc:
-        ui->m_fileTypeSortIndicatorLabel->setPixmap(up);
+        m_ui->m_fileTypeSortIndicatorLabel->setPixmap(up);
         break;
     case TaxFilesFilterModel::FileTypeDesc:
-        ui->m_fileTypeSortIndicatorLabel->setPixmap(down);
+        m_ui->m_fileTypeSortIndicatorLabel->setPixmap(down);
         break;
     case TaxFilesFilterModel::ModifiedDateDesc:
-        ui->m_lastModifiedDateSortIndicatorLabel->setPixmap(up);
+        m_ui->m_lastModifiedDateSortIndicatorLabel->setPixmap(up);
         break;
     case TaxFilesFilterModel::ModifiedDateAsc:
-        ui->m_lastModifiedDateSortIndicatorLabel->setPixmap(down);
+        m_ui->m_lastModifiedDateSortIndicatorLabel->setPixmap(down);
         break;
     case TaxFilesFilterModel::SendStateDesc:
-        ui->m_sendStateSortIndicatorLabel->setPixmap(up);
+        m_ui->m_sendStateSortIndicatorLabel->setPixmap(up);
         break;
     case TaxFilesFilterModel::SendStateAsc:
-        ui->m_sendStateSortIndicatorLabel->setPixmap(down);
+        m_ui->m_sendStateSortIndicatorLabel->setPixmap(down);
         break;
     default:
         break;

@@ -1,11 +1,12 @@
 // The main window's start and supervision of the tax-return program: opening a tax-case file, starting a
 // new one, the question when the file is open already, and the bookkeeping of the started programs.
-#include "finoracenter.h"
+#include "finoracentertaxreturnprogram.h"
 
 #include "cconfiguration.h"
 #include "crossplatformapi.h"
 #include "directorysymbols.h"
 #include "filefunctions.h"
+#include "finoracentertaxcasearea.h"
 #include "inifile.h"
 #include "platformmessagebox.h"
 #include "runningprocesses.h"
@@ -23,6 +24,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
+#include <QWidget>
 
 #include <memory>
 
@@ -70,16 +72,22 @@ void showInstallationError(QWidget* window)
 
 } // namespace
 
-QString FinoraCenter::taxReturnProgramPath()
+FinoraCenterTaxReturnProgram::FinoraCenterTaxReturnProgram(QWidget* window, FinoraCenterTaxCaseArea* taxCaseArea)
+    : m_window(window)
+    , m_taxCaseArea(taxCaseArea)
+{ }
+
+QString FinoraCenterTaxReturnProgram::taxReturnProgramPath()
 {
     return QDir::toNativeSeparators(DirectorySymbols::applicationPath(QStringLiteral("VLM.exe")));
 }
 
-void FinoraCenter::openTaxFile(const QString& taxFileId)
+void FinoraCenterTaxReturnProgram::openTaxFile(const QString& taxFileId)
 {
-    if (taxFileId.isEmpty() || !m_currentTaxFileManager)
+    TaxFileManager* manager = m_taxCaseArea->currentTaxFileManager();
+    if (taxFileId.isEmpty() || !manager)
         return;
-    TaxFile* taxFile = m_currentTaxFileManager->taxFile(taxFileId);
+    TaxFile* taxFile = manager->taxFile(taxFileId);
     if (!taxFile)
         return;
     // A start of the program on this file is under way: the same gesture came in once more. Once the
@@ -89,15 +97,15 @@ void FinoraCenter::openTaxFile(const QString& taxFileId)
             return;
         m_taxFilesStarting.remove(taxFile->path(false));
     }
-    if (isTaxFileOpenElsewhere(taxFile->path(false), this))
+    if (isTaxFileOpenElsewhere(taxFile->path(false), m_window))
         return;
     // The question above may have let a refresh run: look the file up again.
-    taxFile = m_currentTaxFileManager->taxFile(taxFileId);
+    taxFile = m_taxCaseArea->currentTaxFileManager()->taxFile(taxFileId);
     if (taxFile)
         openTaxFileInProgram(taxFile);
 }
 
-bool FinoraCenter::isTaxFileOpenElsewhere(const QString& path, QWidget* parent)
+bool FinoraCenterTaxReturnProgram::isTaxFileOpenElsewhere(const QString& path, QWidget* parent)
 {
     SystemWideInfo info(path);
     if (!info.exists())
@@ -119,7 +127,7 @@ bool FinoraCenter::isTaxFileOpenElsewhere(const QString& path, QWidget* parent)
     return true;
 }
 
-void FinoraCenter::openTaxFileInProgram(TaxFile* taxFile)
+void FinoraCenterTaxReturnProgram::openTaxFileInProgram(TaxFile* taxFile)
 {
     if (!taxFile)
         return;
@@ -127,7 +135,7 @@ void FinoraCenter::openTaxFileInProgram(TaxFile* taxFile)
     guardTaxFileStart(path, startCountedVLM(buildOpenTaxFileArguments(taxFile)));
 }
 
-void FinoraCenter::guardTaxFileStart(const QString& path, QProcess* process)
+void FinoraCenterTaxReturnProgram::guardTaxFileStart(const QString& path, QProcess* process)
 {
     if (!process)
         return;
@@ -136,25 +144,25 @@ void FinoraCenter::guardTaxFileStart(const QString& path, QProcess* process)
     // start) or when the program ends without one.
     auto* watch = new QTimer(process);
     watch->setInterval(50);
-    const QPointer<FinoraCenter> window(this);
-    const auto release = [window, path, watch] {
+    const QPointer<FinoraCenterTaxReturnProgram> self(this);
+    const auto release = [self, path, watch] {
         watch->stop();
-        if (window)
-            window->m_taxFilesStarting.remove(path);
+        if (self)
+            self->m_taxFilesStarting.remove(path);
     };
     connect(watch, &QTimer::timeout, this, [path, release] {
         if (SystemWideInfo(path).exists())
             release();
     });
     connect(process, &QProcess::finished, this, release);
-    connect(process, &QObject::destroyed, this, [window, path] {
-        if (window)
-            window->m_taxFilesStarting.remove(path);
+    connect(process, &QObject::destroyed, this, [self, path] {
+        if (self)
+            self->m_taxFilesStarting.remove(path);
     });
     watch->start();
 }
 
-QStringList FinoraCenter::buildOpenTaxFileArguments(const TaxFile* taxFile) const
+QStringList FinoraCenterTaxReturnProgram::buildOpenTaxFileArguments(const TaxFile* taxFile) const
 {
     QStringList arguments { QStringLiteral("-m%1").arg(taxFile->mode()),
         QDir::toNativeSeparators(taxFile->path(false)) };
@@ -163,7 +171,7 @@ QStringList FinoraCenter::buildOpenTaxFileArguments(const TaxFile* taxFile) cons
     return arguments;
 }
 
-void FinoraCenter::addTaxFile(const QString& mode)
+void FinoraCenterTaxReturnProgram::addTaxFile(const QString& mode)
 {
     const QString prefix = QStringLiteral("convert:");
     if (mode.startsWith(prefix, Qt::CaseSensitive))
@@ -172,18 +180,18 @@ void FinoraCenter::addTaxFile(const QString& mode)
         createNewTaxFileInFolder(mode, false);
 }
 
-bool FinoraCenter::createNewTaxFileInFolder(const QString& mode, bool convert)
+bool FinoraCenterTaxReturnProgram::createNewTaxFileInFolder(const QString& mode, bool convert)
 {
     if (mode == QLatin1String("vorweg")) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
-        if (!confirmPrognosisStart(this))
+        if (!confirmPrognosisStart(m_window))
             return false;
     }
     startVLMWithParam({ QStringLiteral("-m%1").arg(mode), convert ? QStringLiteral("-c") : QStringLiteral("-n") });
     return true;
 }
 
-bool FinoraCenter::confirmPrognosisStart(QWidget* parent)
+bool FinoraCenterTaxReturnProgram::confirmPrognosisStart(QWidget* parent)
 {
     const QString key = QStringLiteral("PrognoseHintOff");
     if (cConfiguration::instance().getLong(startCenterSection(), key, 0) != 0)
@@ -206,25 +214,25 @@ bool FinoraCenter::confirmPrognosisStart(QWidget* parent)
     return result != QMessageBox::Cancel;
 }
 
-bool FinoraCenter::startVLMWithParam(const QStringList& arguments)
+bool FinoraCenterTaxReturnProgram::startVLMWithParam(const QStringList& arguments)
 {
     startCountedVLM(arguments);
     return true;
 }
 
-QProcess* FinoraCenter::startCountedVLM(const QStringList& arguments)
+QProcess* FinoraCenterTaxReturnProgram::startCountedVLM(const QStringList& arguments)
 {
     QProcess* process = startVLM(arguments, false);
     if (process) {
         ++m_runningVlmCount;
-        connect(process, &QProcess::finished, this, &FinoraCenter::vlmFinished);
+        connect(process, &QProcess::finished, this, &FinoraCenterTaxReturnProgram::vlmFinished);
     }
     if (process && onVlmStartSetting() == QLatin1String("Minimize"))
-        setWindowState(windowState() | Qt::WindowMinimized);
+        m_window->setWindowState(m_window->windowState() | Qt::WindowMinimized);
     return process;
 }
 
-QProcess* FinoraCenter::startVLM(const QStringList& arguments, bool detached)
+QProcess* FinoraCenterTaxReturnProgram::startVLM(const QStringList& arguments, bool detached)
 {
     const QString program = taxReturnProgramPath();
     auto* process = new QProcess();
@@ -239,7 +247,7 @@ QProcess* FinoraCenter::startVLM(const QStringList& arguments, bool detached)
     if (!launcher.isEmpty() && detached) {
         // The hub ends right away: the launcher must not be a child that dies with the window.
         if (!QProcess::startDetached(launcher, QStringList { program } + arguments, QString())) {
-            showInstallationError(this);
+            showInstallationError(m_window);
             delete process;
             return nullptr;
         }
@@ -254,25 +262,25 @@ QProcess* FinoraCenter::startVLM(const QStringList& arguments, bool detached)
             started = process->waitForStarted(30000);
         }
         if (!started) {
-            showInstallationError(this);
+            showInstallationError(m_window);
             delete process;
             return nullptr;
         }
     }
     if (detached) {
         // The process object was not used for the start; the window keeps it until it closes.
-        process->setParent(this);
+        process->setParent(m_window);
         QCoreApplication::exit(0);
     }
     return process;
 }
 
-void FinoraCenter::vlmFinished(int exitCode, QProcess::ExitStatus exitStatus)
+void FinoraCenterTaxReturnProgram::vlmFinished(int exitCode, QProcess::ExitStatus exitStatus)
 {
     Q_UNUSED(exitCode)
     const int previous = m_runningVlmCount--;
     if (previous == 1)
-        setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+        m_window->setWindowState((m_window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
 
     QObject* source = sender();
     if (!source)
@@ -282,13 +290,13 @@ void FinoraCenter::vlmFinished(int exitCode, QProcess::ExitStatus exitStatus)
     const qint64 startedAt = source->property(startTimeProperty()).toLongLong();
     if (exitStatus == QProcess::CrashExit && startedAt > 0
         && QDateTime::currentMSecsSinceEpoch() - startedAt < crashAtOnceMs)
-        QMessageBox::critical(this, QStringLiteral("Fehlerhafte Installation"),
+        QMessageBox::critical(m_window, QStringLiteral("Fehlerhafte Installation"),
             QStringLiteral("Die Velmora wurde direkt nach dem Start unerwartet beendet.\nInstallieren Sie das "
                            "Programm erneut, wenn dies wiederholt auftritt."),
             QMessageBox::Ok);
 }
 
-QString FinoraCenter::readVifVersion()
+QString FinoraCenterTaxReturnProgram::readVifVersion()
 {
     const QString path = StringFunctions::fromCp1252(
         YRNFileName(StringFunctions::toCp1252(QStringLiteral("<SYS_BASEDIR>/vlm.vif"))).asString());

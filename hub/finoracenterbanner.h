@@ -1,0 +1,56 @@
+#pragma once
+
+#include "dynamicbanner.h"
+
+#include <QObject>
+
+#include <memory>
+
+class BannerDescription;
+class FinoraCenterClass;
+class ModeInfos;
+class QWidget;
+
+// The banner area of the main window below the header, with the best banner of the downloaded
+// descriptions, and the notice about a new program version. Works on the window's form, which
+// outlives it.
+class FinoraCenterBanner : public QObject
+{
+    Q_OBJECT
+
+public:
+    FinoraCenterBanner(QWidget* window, FinoraCenterClass* ui);
+
+    // Connects the banner's widgets, lets its close button float over the top-right corner and
+    // loads the descriptions; the modes give the conditions the user's recent files.
+    void setupBanner(const ModeInfos* modeInfos);
+
+    DynamicBanner& dynamicBanner() { return m_dynamicBanner; }
+    // The copy of the banner shown, null when none is.
+    const BannerDescription* currentBanner() const { return m_currentBanner.get(); }
+    void showBestBanner();
+    void showBanner(std::unique_ptr<BannerDescription> banner);
+    void closeBanner();
+    // The close icon in the colour of the banner's text; after a change of the screen too.
+    void updateBannerCloseIcon();
+    // Asks whether to update now; on acceptance starts the updater and ends the event loop with 0.
+    void askForUpdate(QWidget* parent);
+
+public Q_SLOTS:
+    void checkUpdateResult();
+    void onDynamicBannerActive(int bannerCount);
+    void onBannerClicked();
+    void onUserClosesBanner();
+    void onResetBanner();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void updateBannerContent();
+
+    QWidget* m_window;
+    FinoraCenterClass* m_ui;
+    DynamicBanner m_dynamicBanner;
+    std::unique_ptr<BannerDescription> m_currentBanner;
+};
