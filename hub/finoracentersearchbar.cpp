@@ -9,6 +9,7 @@
 #include "hoverbutton.h"
 #include "modeinfos.h"
 #include "pixmapmanager.h"
+#include "taxfilesettings.h"
 #include "widgetstyling.h"
 
 #include <QComboBox>
@@ -20,12 +21,6 @@ namespace {
 
 // The search waits this long after the last change of the text.
 constexpr int searchDelayMs = 100;
-
-const QString& startCenterSection()
-{
-    static const QString section = QStringLiteral("StartCenter");
-    return section;
-}
 
 const QString& sortKey()
 {

@@ -55,12 +55,6 @@
 
 namespace {
 
-const QString& startCenterSection()
-{
-    static const QString section = QStringLiteral("StartCenter");
-    return section;
-}
-
 long setting(const QString& key, long defaultValue)
 {
     return cConfiguration::instance().getLong(startCenterSection(), key, defaultValue);
@@ -531,8 +525,7 @@ void FinoraCenterTaxCaseArea::onDataDirRecursiveCheckBoxStateChanged(int state)
     const bool recursive = state == Qt::Checked;
     if (!m_directoryStorage || recursive == m_directoryStorage->isRecursive())
         return;
-    cConfiguration::instance().setLong(
-        QStringLiteral("StartCenter"), QStringLiteral("StorageRecursive"), recursive ? 1 : 0);
+    cConfiguration::instance().setLong(startCenterSection(), QStringLiteral("StorageRecursive"), recursive ? 1 : 0);
     m_directoryStorage->setRecursive(recursive);
     m_ui->m_buttonStorageDirectory->setToolTip(directoryToolTip(recursive));
 }

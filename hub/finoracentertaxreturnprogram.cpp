@@ -14,6 +14,7 @@
 #include "systemwideinfo.h"
 #include "taxfile.h"
 #include "taxfilemanager.h"
+#include "taxfilesettings.h"
 #include "validatedbuffer.h"
 #include "yrnfilename.h"
 
@@ -29,12 +30,6 @@
 #include <memory>
 
 namespace {
-
-const QString& startCenterSection()
-{
-    static const QString section = QStringLiteral("StartCenter");
-    return section;
-}
 
 QString onVlmStartSetting()
 {

@@ -15,6 +15,12 @@ QString absoluteSettingPath(const QString& section, const QString& key)
 
 } // namespace
 
+const QString& startCenterSection()
+{
+    static const QString section = QStringLiteral("StartCenter");
+    return section;
+}
+
 QString homeDataDir()
 {
     return absoluteSettingPath(QStringLiteral("Settings"), QStringLiteral("HomeDataDir"));

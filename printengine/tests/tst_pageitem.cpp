@@ -104,6 +104,8 @@ private Q_SLOTS:
 private:
     QString writePdf(const QString& name, const QRect& black, bool landscape = false);
     QImage renderToPdf(QGraphicsScene& scene, const QRectF& source);
+    // Whether the A4 page of the scene prints blank, in the PDF and in the page image of the PNG export.
+    bool leavesNoInkOnPaper(QGraphicsScene& scene);
 
     QTemporaryDir m_directory;
     QStringList m_written;
@@ -155,6 +157,19 @@ QImage TestPageItem::renderToPdf(QGraphicsScene& scene, const QRectF& source)
     return QImageReader(output, "pdf").read();
 }
 
+bool TestPageItem::leavesNoInkOnPaper(QGraphicsScene& scene)
+{
+    const QRectF page(0, 0, 21000, 29700);
+    const QImage paper = renderToPdf(scene, page);
+    QImage image(210, 297, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        scene.render(&painter, QRectF(image.rect()), page);
+    }
+    return !paper.isNull() && ink(paper) == 0 && ink(image) == 0;
+}
+
 void TestPageItem::sheetAndShadow()
 {
     PageItem page(true);
@@ -199,16 +214,7 @@ void TestPageItem::printerSeesNoDecoration()
     }
     QVERIFY(ink(screen.toImage()) > 100);
     // On paper nothing of it, nor in the page image of the PNG export.
-    const QImage paper = renderToPdf(scene, QRectF(0, 0, 21000, 29700));
-    QVERIFY(!paper.isNull());
-    QCOMPARE(ink(paper), 0);
-    QImage image(210, 297, QImage::Format_ARGB32);
-    image.fill(Qt::white);
-    {
-        QPainter painter(&image);
-        scene.render(&painter, QRectF(image.rect()), QRectF(0, 0, 21000, 29700));
-    }
-    QCOMPARE(ink(image), 0);
+    QVERIFY(leavesNoInkOnPaper(scene));
 }
 
 void TestPageItem::linkItems()
@@ -284,16 +290,7 @@ void TestPageItem::linksLightUpUnderTheMouse()
     // The whole area is filled with the brush, without a border.
     QCOMPARE(screenInk(), 50 * 50);
     // Neither on paper nor in the page image of the PNG export.
-    const QImage paper = renderToPdf(scene, QRectF(0, 0, 21000, 29700));
-    QVERIFY(!paper.isNull());
-    QCOMPARE(ink(paper), 0);
-    QImage image(210, 297, QImage::Format_ARGB32);
-    image.fill(Qt::white);
-    {
-        QPainter painter(&image);
-        scene.render(&painter, QRectF(image.rect()), QRectF(0, 0, 21000, 29700));
-    }
-    QCOMPARE(ink(image), 0);
+    QVERIFY(leavesNoInkOnPaper(scene));
     // The press is taken so that the release comes to the link, whatever the button.
     QVERIFY(click(scene, link, Qt::RightButton));
     QVERIFY(click(scene, link, Qt::LeftButton));
