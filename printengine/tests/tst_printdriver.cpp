@@ -1,7 +1,7 @@
 // ctest-labels: widget
 #include "frbuserif.h"
 #include "graphicstextitems.h"
-#include "modalboxes.h"
+#include "modalanswerer.h"
 #include "pageitem.h"
 #include "pagerenderer.h"
 #include "printenginewidget.h"
@@ -758,14 +758,14 @@ void TestPrintDriver::rtfExport()
     FrbUserIFAndAcknowledge ui;
     const PrintJobOptions options(PrintJobOptions::RtfFile, QString());
     {
-        ModalBoxCloser boxes;
+        ModalAnswerer boxes;
         const std::string missing = m_directory.filePath(QStringLiteral("fehlt/export.rtf")).toStdString();
         PrintEngineRtfParam param(missing, PrintEngineDocPartQt(path.toLocal8Bit().constData()));
         QCOMPARE(m_widget->printActiveDocument(&param, options, ui).getReturnCode(), FrbPrintNotDone);
-        QCOMPARE(boxes.titles, QStringList { "Fehler beim Exportieren" });
-        QCOMPARE(boxes.texts,
-            QStringList { QStringLiteral("Die Ausgabedatei: %1 kann nicht geschrieben werden.")
-                              .arg(QString::fromStdString(missing)) });
+        QCOMPARE(boxes.boxCount(), 1);
+        QCOMPARE(boxes.lastBox().title, QStringLiteral("Fehler beim Exportieren"));
+        QCOMPARE(boxes.lastBox().text,
+            QStringLiteral("Die Ausgabedatei: %1 kann nicht geschrieben werden.").arg(QString::fromStdString(missing)));
     }
     const QString output = m_directory.filePath(QStringLiteral("export.rtf"));
     PrintEngineRtfParam param(output.toStdString(), PrintEngineDocPartQt(path.toLocal8Bit().constData()));
