@@ -245,6 +245,11 @@ void TestPrintEngineWidget::failedLayoutKeepsUnits()
     QCOMPARE(boxes.lastBox().title, QStringLiteral("Fehler beim Rendern"));
     QVERIFY(boxes.lastBox().text.startsWith(QStringLiteral("Es ist ein Fehler aufgetreten:\n")));
     QVERIFY(boxes.lastBox().text.size() > QStringLiteral("Es ist ein Fehler aufgetreten:\n").size());
+    // The next error shows the same box again.
+    PrintEngineWidget again;
+    QCOMPARE(again.displayDocument(units(damaged)), 0);
+    QTRY_COMPARE(boxes.boxCount(), 2);
+    QCOMPARE(boxes.lastBox().title, QStringLiteral("Fehler beim Rendern"));
 }
 
 void TestPrintEngineWidget::failedLayoutDropsOldItems()
