@@ -4,18 +4,20 @@
 #include "dcdocbeleg.h"
 #include "dcdocmanager.h"
 #include "dcdocument.h"
+#include "sqlitefile.h"
 #include "storagemanagersqlite.h"
 
 #include <QDate>
 #include <QDir>
-#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
+#include <QVariant>
 
 #include <memory>
 
 // For tests that link the receipt manager (its tests and the hub's): a core on a real database in a
-// folder, documents made through it and one value of the database read with plain SQL. Header only:
+// folder, documents made through it and values of the database read with plain SQL. Header only:
 // the test support library itself links no part of the receipt manager.
 namespace ReceiptsFixture {
 
@@ -53,20 +55,24 @@ inline DcDocument* addDocument(BelegManager& core, int docType, const QString& n
 // One value of the database, read with plain SQL on its own connection.
 inline QVariant sqlValue(const QString& databaseFile, const QString& sql)
 {
-    QVariant result;
-    const QString name = QStringLiteral("fixture-%1").arg(quintptr(&result));
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(databaseFile);
-        if (db.open()) {
-            QSqlQuery query(db);
-            if (query.exec(sql) && query.next())
-                result = query.value(0);
+    return readSqliteFile(databaseFile, [&sql](const QSqlDatabase& database) {
+        QSqlQuery query(database);
+        return query.exec(sql) && query.next() ? query.value(0) : QVariant();
+    });
+}
+
+// The first column of every row, read the same way.
+inline QStringList sqlColumn(const QString& databaseFile, const QString& sql)
+{
+    return readSqliteFile(databaseFile, [&sql](const QSqlDatabase& database) {
+        QStringList column;
+        QSqlQuery query(database);
+        if (query.exec(sql)) {
+            while (query.next())
+                column.append(query.value(0).toString());
         }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return result;
+        return column;
+    });
 }
 
 } // namespace ReceiptsFixture

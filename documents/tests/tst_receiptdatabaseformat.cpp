@@ -1,4 +1,5 @@
 #include "queryrows.h"
+#include "sqlitefile.h"
 #include "storagemanagersqlite.h"
 #include "testsandbox.h"
 
@@ -52,17 +53,8 @@ bool TestReceiptDatabaseFormat::openCopy(const QString& storedName)
 
 QStringList TestReceiptDatabaseFormat::rows(const QString& statement) const
 {
-    const QString connection = QUuid::createUuid().toString();
-    QStringList result;
-    {
-        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        database.setDatabaseName(m_sandbox->filePath(QStringLiteral("data/") + databaseName));
-        if (database.open())
-            result = queryRows(database, statement);
-        database.close();
-    }
-    QSqlDatabase::removeDatabase(connection);
-    return result;
+    return readSqliteFile(m_sandbox->filePath(QStringLiteral("data/") + databaseName),
+        [&statement](const QSqlDatabase& database) { return queryRows(database, statement); });
 }
 
 void TestReceiptDatabaseFormat::version22000IsUpgraded()

@@ -3,9 +3,9 @@
 #include "confirmeventtrackingdlg.h"
 #include "csettingsstore.h"
 #include "directorysymbols.h"
+#include "modaldialog.h"
 #include "testsandbox.h"
 
-#include <QApplication>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QPointer>
@@ -14,8 +14,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
-
-#include <functional>
 
 namespace {
 
@@ -30,25 +28,6 @@ public Q_SLOTS:
 public:
     QList<QUrl> urls;
 };
-
-// Runs the action on the consent dialog as soon as it runs modally; answers through the flag
-// whether a dialog came. The caller deletes the returned watcher when no dialog is expected.
-QPointer<QTimer> answerDialog(const std::function<void(ConfirmEventTrackingDlg*)>& action, bool* appeared)
-{
-    auto* timer = new QTimer(qApp);
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, action, appeared] {
-        auto* dialog = qobject_cast<ConfirmEventTrackingDlg*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        *appeared = true;
-        action(dialog);
-    });
-    timer->start();
-    return timer;
-}
 
 } // namespace
 
@@ -115,12 +94,11 @@ void TestConfirmEventTrackingDlg::answeredValuesSkipTheQuestion()
     QVERIFY(cConfiguration::instance().setString(
         QStringLiteral("EventTracking"), QStringLiteral("ReportingEnabled"), stored));
     bool appeared = false;
-    const QPointer<QTimer> watcher = answerDialog(
-        [](ConfirmEventTrackingDlg* dialog) {
-            dialog->participateButton()->click();
-            dialog->okButton()->click();
-        },
-        &appeared);
+    const QPointer<QTimer> watcher = whenModal<ConfirmEventTrackingDlg>([&appeared](ConfirmEventTrackingDlg* dialog) {
+        appeared = true;
+        dialog->participateButton()->click();
+        dialog->okButton()->click();
+    });
     checkEventTrackingConsent();
     QCOMPARE(appeared, asks);
     QCOMPARE(storedAnswer(), after);
@@ -144,13 +122,12 @@ void TestConfirmEventTrackingDlg::storesTheLastChoice()
     QVERIFY(cConfiguration::instance().setString(
         QStringLiteral("EventTracking"), QStringLiteral("ReportingEnabled"), QString()));
     bool appeared = false;
-    answerDialog(
-        [clicks](ConfirmEventTrackingDlg* dialog) {
-            for (const QString& click : clicks)
-                (click == QLatin1String("decline") ? dialog->declineButton() : dialog->participateButton())->click();
-            dialog->okButton()->click();
-        },
-        &appeared);
+    whenModal<ConfirmEventTrackingDlg>([clicks, &appeared](ConfirmEventTrackingDlg* dialog) {
+        appeared = true;
+        for (const QString& click : clicks)
+            (click == QLatin1String("decline") ? dialog->declineButton() : dialog->participateButton())->click();
+        dialog->okButton()->click();
+    });
     checkEventTrackingConsent();
     QVERIFY(appeared);
     QCOMPARE(storedAnswer(), answer);

@@ -1,7 +1,7 @@
 // ctest-labels: widget
 #include "frbuserif.h"
 #include "graphicstextitems.h"
-#include "modalboxes.h"
+#include "modalanswerer.h"
 #include "pageitem.h"
 #include "pagerenderer.h"
 #include "printenginewidget.h"
@@ -117,8 +117,6 @@ private Q_SLOTS:
     void pageRange_data();
     void pageRange();
     void emptySceneAndWrongParameters();
-    void pageSelection_data();
-    void pageSelection();
     void a3TwoUp();
     void acknowledgeByDocument();
     void acknowledgeStopAsking();
@@ -145,6 +143,7 @@ private:
     QString pages(const QString& tag, int count);
     void show(const QString& path, const QString& displayName = QStringLiteral("Anlage"));
     void preparePrinter(QPrinter& printer, const QString& output);
+    FrbPrintResultInfo print(QPrinter& printer, const PrintJobOptions& options = PrintJobOptions(FrbOptionsInfo()));
     QStringList pdfTexts(const QString& path);
     int pdfPageCount(const QString& path);
     QImage pdfPage(const QString& path, int page);
@@ -198,6 +197,14 @@ void TestPrintDriver::preparePrinter(QPrinter& printer, const QString& output)
     printer.setOutputFileName(output);
     printer.setResolution(72);
     printer.setPageSize(QPageSize(QPageSize::A4));
+}
+
+// Prints the document shown onto the printer, without a host to ask.
+FrbPrintResultInfo TestPrintDriver::print(QPrinter& printer, const PrintJobOptions& options)
+{
+    PeQtParam param(&printer);
+    FrbUserIFAndAcknowledge ui;
+    return m_widget->printActiveDocument(&param, options, ui);
 }
 
 QStringList TestPrintDriver::pdfTexts(const QString& path)
@@ -255,27 +262,34 @@ QRect TestPrintDriver::inkBounds(const QImage& image)
 
 void TestPrintDriver::pageRange_data()
 {
+    // The printer's range and the job's selection of odd or even pages.
     QTest::addColumn<int>("from");
     QTest::addColumn<int>("to");
+    QTest::addColumn<int>("selection");
     QTest::addColumn<QStringList>("printed");
-    QTest::newRow("all") << 0 << 0 << QStringList { "Seite 1", "Seite 2", "Seite 3", "Seite 4", "Seite 5" };
-    QTest::newRow("3 to 100") << 3 << 100 << QStringList { "Seite 3", "Seite 4", "Seite 5" };
-    QTest::newRow("2 to 3") << 2 << 3 << QStringList { "Seite 2", "Seite 3" };
+    const int all = PrintJobOptions::AllPages;
+    QTest::newRow("all") << 0 << 0 << all << QStringList { "Seite 1", "Seite 2", "Seite 3", "Seite 4", "Seite 5" };
+    QTest::newRow("3 to 100") << 3 << 100 << all << QStringList { "Seite 3", "Seite 4", "Seite 5" };
+    QTest::newRow("2 to 3") << 2 << 3 << all << QStringList { "Seite 2", "Seite 3" };
+    QTest::newRow("odd pages") << 0 << 0 << int(PrintJobOptions::OddPages)
+                               << QStringList { "Seite 1", "Seite 3", "Seite 5" };
+    QTest::newRow("even pages") << 0 << 0 << int(PrintJobOptions::EvenPages) << QStringList { "Seite 2", "Seite 4" };
 }
 
 void TestPrintDriver::pageRange()
 {
     QFETCH(int, from);
     QFETCH(int, to);
+    QFETCH(int, selection);
     QFETCH(QStringList, printed);
     show(pages(QStringLiteral("Seite"), 5));
     const QString output = m_directory.filePath(QStringLiteral("bereich.pdf"));
     QPrinter printer;
     preparePrinter(printer, output);
     printer.setFromTo(from, to);
-    PeQtParam param(&printer);
-    FrbUserIFAndAcknowledge ui;
-    const FrbPrintResultInfo result = m_widget->printActiveDocument(&param, PrintJobOptions(FrbOptionsInfo()), ui);
+    PrintJobOptions options(FrbOptionsInfo {});
+    options.setPageSelection(PrintJobOptions::PageSelection(selection));
+    const FrbPrintResultInfo result = print(printer, options);
     QCOMPARE(result.getReturnCode(), FrbPrintOk);
     QCOMPARE(result.getPrintedPagesCount(), 5);
     QCOMPARE(pdfPageCount(output), printed.size());
@@ -311,31 +325,6 @@ void TestPrintDriver::emptySceneAndWrongParameters()
     QVERIFY(!QFile::exists(output));
 }
 
-void TestPrintDriver::pageSelection_data()
-{
-    QTest::addColumn<int>("selection");
-    QTest::addColumn<QStringList>("printed");
-    QTest::newRow("odd") << int(PrintJobOptions::OddPages) << QStringList { "Auswahl 1", "Auswahl 3" };
-    QTest::newRow("even") << int(PrintJobOptions::EvenPages) << QStringList { "Auswahl 2" };
-    QTest::newRow("all") << int(PrintJobOptions::AllPages) << QStringList { "Auswahl 1", "Auswahl 2", "Auswahl 3" };
-}
-
-void TestPrintDriver::pageSelection()
-{
-    QFETCH(int, selection);
-    QFETCH(QStringList, printed);
-    show(pages(QStringLiteral("Auswahl"), 3));
-    const QString output = m_directory.filePath(QStringLiteral("auswahl.pdf"));
-    QPrinter printer;
-    preparePrinter(printer, output);
-    PeQtParam param(&printer);
-    PrintJobOptions options(FrbOptionsInfo {});
-    options.setPageSelection(PrintJobOptions::PageSelection(selection));
-    FrbUserIFAndAcknowledge ui;
-    QCOMPARE(m_widget->printActiveDocument(&param, options, ui).getReturnCode(), FrbPrintOk);
-    QCOMPARE(pdfTexts(output), printed);
-}
-
 void TestPrintDriver::a3TwoUp()
 {
     // Each page carries a black bar across its top.
@@ -353,9 +342,7 @@ void TestPrintDriver::a3TwoUp()
     preparePrinter(printer, output);
     printer.setPageSize(QPageSize(QPageSize::A3));
     printer.setFromTo(1, 3);
-    PeQtParam param(&printer);
-    FrbUserIFAndAcknowledge ui;
-    QCOMPARE(m_widget->printActiveDocument(&param, PrintJobOptions(FrbOptionsInfo()), ui).getReturnCode(), FrbPrintOk);
+    QCOMPARE(print(printer).getReturnCode(), FrbPrintOk);
     QCOMPARE(pdfPageCount(output), 2);
     QPdfDocument document;
     QCOMPARE(document.load(output), QPdfDocument::Error::None);
@@ -375,7 +362,7 @@ void TestPrintDriver::a3TwoUp()
     printer.setFromTo(0, 0);
     PrintJobOptions odd(FrbOptionsInfo {});
     odd.setPageSelection(PrintJobOptions::OddPages);
-    QCOMPARE(m_widget->printActiveDocument(&param, odd, ui).getReturnCode(), FrbPrintOk);
+    QCOMPARE(print(printer, odd).getReturnCode(), FrbPrintOk);
     QCOMPARE(pdfTexts(output), (QStringList { "Blatt 1", "Blatt 2", "Blatt 5", "Blatt 6" }));
 }
 
@@ -443,9 +430,7 @@ void TestPrintDriver::pngPages()
     const QString output = m_directory.filePath(QStringLiteral("png/seite.png"));
     QPrinter printer;
     preparePrinter(printer, output);
-    PeQtParam param(&printer);
-    FrbUserIFAndAcknowledge ui;
-    QCOMPARE(m_widget->printActiveDocument(&param, PrintJobOptions(FrbOptionsInfo()), ui).getReturnCode(), FrbPrintOk);
+    QCOMPARE(print(printer).getReturnCode(), FrbPrintOk);
     QVERIFY(!QFile::exists(output));
     const QSize pageSize = printer.pageLayout().fullRectPixels(printer.resolution()).size();
     for (int page = 1; page <= 3; ++page) {
@@ -481,9 +466,7 @@ void TestPrintDriver::flowingTextIsComplete()
     const QString output = m_directory.filePath(QStringLiteral("fluss.pdf"));
     QPrinter printer;
     preparePrinter(printer, output);
-    PeQtParam param(&printer);
-    FrbUserIFAndAcknowledge ui;
-    QCOMPARE(m_widget->printActiveDocument(&param, PrintJobOptions(FrbOptionsInfo()), ui).getReturnCode(), FrbPrintOk);
+    QCOMPARE(print(printer).getReturnCode(), FrbPrintOk);
     QPdfDocument document;
     QCOMPARE(document.load(output), QPdfDocument::Error::None);
     QCOMPARE(document.pageCount(), pageCount);
@@ -502,7 +485,7 @@ void TestPrintDriver::flowingTextIsComplete()
     // In the PNG images the last line that the preview shows of each page carries ink.
     QDir().mkpath(m_directory.filePath(QStringLiteral("fluss")));
     preparePrinter(printer, m_directory.filePath(QStringLiteral("fluss/seite.png")));
-    QCOMPARE(m_widget->printActiveDocument(&param, PrintJobOptions(FrbOptionsInfo()), ui).getReturnCode(), FrbPrintOk);
+    QCOMPARE(print(printer).getReturnCode(), FrbPrintOk);
     for (int page = 1; page <= pageCount; ++page) {
         const PageItem* pageItem = m_widget->getPageRenderer()->getPage(page);
         const GraphicsNormalTextItem* flowing = nullptr;
@@ -556,9 +539,7 @@ void TestPrintDriver::positionsOnPaper()
     QTemporaryDir folder;
     QPrinter printer;
     preparePrinter(printer, folder.filePath(output));
-    PeQtParam param(&printer);
-    FrbUserIFAndAcknowledge ui;
-    QCOMPARE(m_widget->printActiveDocument(&param, PrintJobOptions(FrbOptionsInfo()), ui).getReturnCode(), FrbPrintOk);
+    QCOMPARE(print(printer).getReturnCode(), FrbPrintOk);
     const QImage page = output.endsWith(QLatin1String(".pdf"))
         ? pdfPage(folder.filePath(output), 0)
         : QImage(folder.filePath(output).replace(QLatin1String(".png"), QLatin1String("_1.png")));
@@ -587,9 +568,7 @@ void TestPrintDriver::pngLandscapePage()
     QTemporaryDir folder;
     QPrinter printer;
     preparePrinter(printer, folder.filePath(QStringLiteral("quer.png")));
-    PeQtParam param(&printer);
-    FrbUserIFAndAcknowledge ui;
-    QCOMPARE(m_widget->printActiveDocument(&param, PrintJobOptions(FrbOptionsInfo()), ui).getReturnCode(), FrbPrintOk);
+    QCOMPARE(print(printer).getReturnCode(), FrbPrintOk);
     const QImage portrait(folder.filePath(QStringLiteral("quer_1.png")));
     const QImage landscape(folder.filePath(QStringLiteral("quer_2.png")));
     QCOMPARE(portrait.size(), QSize(595, 842));
@@ -698,9 +677,7 @@ void TestPrintDriver::pngNames()
     QTemporaryDir folder;
     QPrinter printer;
     preparePrinter(printer, folder.filePath(output));
-    PeQtParam param(&printer);
-    FrbUserIFAndAcknowledge ui;
-    QCOMPARE(m_widget->printActiveDocument(&param, PrintJobOptions(FrbOptionsInfo()), ui).getReturnCode(), FrbPrintOk);
+    QCOMPARE(print(printer).getReturnCode(), FrbPrintOk);
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files, QDir::Name), written);
     for (const QString& name : written) {
         QFile file(folder.filePath(name));
@@ -740,13 +717,10 @@ void TestPrintDriver::cancelLeavesNoFile()
 void TestPrintDriver::writeFailures()
 {
     show(pages(QStringLiteral("Fehler"), 2));
-    FrbUserIFAndAcknowledge ui;
     for (const QString& name : { QStringLiteral("fehlt/ausgabe.pdf"), QStringLiteral("fehlt/ausgabe.png") }) {
         QPrinter printer;
         preparePrinter(printer, m_directory.filePath(name));
-        PeQtParam param(&printer);
-        const FrbPrintResultInfo result = m_widget->printActiveDocument(&param, PrintJobOptions(FrbOptionsInfo()), ui);
-        QCOMPARE(result.getReturnCode(), FrbPrintNotDone);
+        QCOMPARE(print(printer).getReturnCode(), FrbPrintNotDone);
     }
     QVERIFY(!QFile::exists(m_directory.filePath(QStringLiteral("fehlt"))));
 }
@@ -758,14 +732,14 @@ void TestPrintDriver::rtfExport()
     FrbUserIFAndAcknowledge ui;
     const PrintJobOptions options(PrintJobOptions::RtfFile, QString());
     {
-        ModalBoxCloser boxes;
+        ModalAnswerer boxes;
         const std::string missing = m_directory.filePath(QStringLiteral("fehlt/export.rtf")).toStdString();
         PrintEngineRtfParam param(missing, PrintEngineDocPartQt(path.toLocal8Bit().constData()));
         QCOMPARE(m_widget->printActiveDocument(&param, options, ui).getReturnCode(), FrbPrintNotDone);
-        QCOMPARE(boxes.titles, QStringList { "Fehler beim Exportieren" });
-        QCOMPARE(boxes.texts,
-            QStringList { QStringLiteral("Die Ausgabedatei: %1 kann nicht geschrieben werden.")
-                              .arg(QString::fromStdString(missing)) });
+        QCOMPARE(boxes.boxCount(), 1);
+        QCOMPARE(boxes.lastBox().title, QStringLiteral("Fehler beim Exportieren"));
+        QCOMPARE(boxes.lastBox().text,
+            QStringLiteral("Die Ausgabedatei: %1 kann nicht geschrieben werden.").arg(QString::fromStdString(missing)));
     }
     const QString output = m_directory.filePath(QStringLiteral("export.rtf"));
     PrintEngineRtfParam param(output.toStdString(), PrintEngineDocPartQt(path.toLocal8Bit().constData()));
@@ -790,9 +764,7 @@ void TestPrintDriver::largeDocuments()
     QPrinter printer;
     preparePrinter(printer, output);
     printer.setFromTo(999, 1000);
-    PeQtParam param(&printer);
-    FrbUserIFAndAcknowledge ui;
-    FrbPrintResultInfo result = m_widget->printActiveDocument(&param, PrintJobOptions(FrbOptionsInfo()), ui);
+    FrbPrintResultInfo result = print(printer);
     QCOMPARE(result.getReturnCode(), FrbPrintOk);
     QCOMPARE(result.getPrintedPagesCount(), 1000);
     QCOMPARE(pdfTexts(output), (QStringList { "Blatt 999", "Blatt 1000" }));
@@ -808,7 +780,7 @@ void TestPrintDriver::largeDocuments()
     QVERIFY(TD::write(dense, QJsonArray { TD::page(items) }));
     show(dense);
     printer.setFromTo(0, 0);
-    result = m_widget->printActiveDocument(&param, PrintJobOptions(FrbOptionsInfo()), ui);
+    result = print(printer);
     QCOMPARE(result.getReturnCode(), FrbPrintOk);
     QCOMPARE(pdfPageCount(output), 1);
 }

@@ -1,7 +1,7 @@
 // ctest-labels: widget
 #include "fakesignalpost.h"
 #include "linkitem.h"
-#include "modalboxes.h"
+#include "modalanswerer.h"
 #include "pageitem.h"
 #include "pagerenderer.h"
 #include "printenginewidget.h"
@@ -224,7 +224,7 @@ void TestPrintEngineWidget::failedLayoutKeepsUnits()
 {
     const QList<RenderUnit> shown = units(pages(QStringLiteral("Gut"), 1));
     QVERIFY(m_widget->displayDocument(shown) > 0);
-    ModalBoxCloser boxes;
+    ModalAnswerer boxes;
     // A description without pages: no display, the units shown stay, no box without an error.
     const QString empty = m_directory.filePath(QStringLiteral("leer.frb"));
     QVERIFY(TD::write(empty, QJsonArray()));
@@ -240,10 +240,16 @@ void TestPrintEngineWidget::failedLayoutKeepsUnits()
     PrintEngineWidget fresh;
     QCOMPARE(fresh.displayDocument(units(damaged)), 0);
     QVERIFY(fresh.rul().isEmpty());
-    QVERIFY(boxes.titles.isEmpty());
-    QTRY_COMPARE(boxes.titles, QStringList { "Fehler beim Rendern" });
-    QVERIFY(boxes.texts.first().startsWith(QStringLiteral("Es ist ein Fehler aufgetreten:\n")));
-    QVERIFY(boxes.texts.first().size() > QStringLiteral("Es ist ein Fehler aufgetreten:\n").size());
+    QCOMPARE(boxes.boxCount(), 0);
+    QTRY_COMPARE(boxes.boxCount(), 1);
+    QCOMPARE(boxes.lastBox().title, QStringLiteral("Fehler beim Rendern"));
+    QVERIFY(boxes.lastBox().text.startsWith(QStringLiteral("Es ist ein Fehler aufgetreten:\n")));
+    QVERIFY(boxes.lastBox().text.size() > QStringLiteral("Es ist ein Fehler aufgetreten:\n").size());
+    // The next error shows the same box again.
+    PrintEngineWidget again;
+    QCOMPARE(again.displayDocument(units(damaged)), 0);
+    QTRY_COMPARE(boxes.boxCount(), 2);
+    QCOMPARE(boxes.lastBox().title, QStringLiteral("Fehler beim Rendern"));
 }
 
 void TestPrintEngineWidget::failedLayoutDropsOldItems()
@@ -427,21 +433,22 @@ void TestPrintEngineWidget::editorMessage()
     m_signalpost->fireAnswer = 10;
     m_signalpost->lookupTexts.clear();
     {
-        ModalBoxCloser boxes;
+        ModalAnswerer boxes;
         m_widget->callTovraEditWithDebugInfo(&action);
         QCOMPARE(QString::fromStdString(m_signalpost->firedName), QStringLiteral("ShowFile"));
         QCOMPARE(QString::fromStdString(m_signalpost->firedContent), QStringLiteral("\"C:/skripte/form.frs\" -# 12"));
         QVERIFY(QString::fromStdString(m_signalpost->lookupTexts).contains(QStringLiteral("KelmoEdit2.exe")));
-        QVERIFY(boxes.texts.isEmpty());
+        QCOMPARE(boxes.boxCount(), 0);
     }
 
     m_signalpost->fireAnswer = 0;
-    ModalBoxCloser boxes;
+    ModalAnswerer boxes;
     m_widget->callTovraEditWithDebugInfo(QStringLiteral("C:/skripte/form.frs"), 12);
-    QCOMPARE(boxes.titles, QStringList { "Warnung" });
-    QCOMPARE(boxes.texts,
-        QStringList { QStringLiteral("Das Programm <KelmoEdit2.exe> konnte nicht gestartet werden!\nDie Datei "
-                                     "<C:/skripte/form.frs:12> konnte nicht geöffnet werden.\n\n") });
+    QCOMPARE(boxes.boxCount(), 1);
+    QCOMPARE(boxes.lastBox().title, QStringLiteral("Warnung"));
+    QCOMPARE(boxes.lastBox().text,
+        QStringLiteral("Das Programm <KelmoEdit2.exe> konnte nicht gestartet werden!\nDie Datei "
+                       "<C:/skripte/form.frs:12> konnte nicht geöffnet werden.\n\n"));
 }
 
 void TestPrintEngineWidget::editorProgram()
@@ -477,9 +484,10 @@ void TestPrintEngineWidget::editorProgram()
 
     // A missing program: the warning.
     writeConfig(m_directory.filePath(QStringLiteral("fehlt")), QStringLiteral("-n"));
-    ModalBoxCloser boxes;
+    ModalAnswerer boxes;
     m_widget->callTovraEditWithDebugInfo(file, 42);
-    QCOMPARE(boxes.titles, QStringList { "Warnung" });
+    QCOMPARE(boxes.boxCount(), 1);
+    QCOMPARE(boxes.lastBox().title, QStringLiteral("Warnung"));
     qunsetenv("FINORA_STANDIN_RECORD");
 }
 

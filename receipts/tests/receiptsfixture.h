@@ -13,17 +13,15 @@
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTimer>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
 
-// Helpers of the receipt-manager widget tests: fixture files and the database read back with plain
-// SQL. The core, its documents and one database value come from receiptdocuments.h, the modal-window
-// watcher from modaldialog.h (both in testsupport).
+// Helpers of the receipt-manager widget tests: fixture files. The core, its documents and the database
+// read back with plain SQL come from receiptdocuments.h, the modal-window watcher from modaldialog.h
+// (both in testsupport).
 namespace ReceiptsFixture {
 
 inline DcDocument* byName(BelegManager& core, const QString& name)
@@ -61,26 +59,6 @@ inline bool writeBytes(const QString& path, const QByteArray& bytes)
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-inline QStringList sqlColumn(const QString& databaseFile, const QString& sql)
-{
-    QStringList result;
-    const QString name = QStringLiteral("fixture-col-%1").arg(quintptr(&result));
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(databaseFile);
-        if (db.open()) {
-            QSqlQuery query(db);
-            if (query.exec(sql)) {
-                while (query.next())
-                    result.append(query.value(0).toString());
-            }
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return result;
 }
 
 using ::whenModal;

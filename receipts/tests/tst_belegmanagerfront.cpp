@@ -12,8 +12,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTest>
 #include <QUuid>
 
@@ -195,25 +193,9 @@ void TestBelegManagerFront::damagedDatabase()
         storage->close();
     }
     const QString path = folder + QStringLiteral("/BelegManager.db4");
-    int pageSize = 0;
-    int rootPage = 0;
-    {
-        const QString name = QUuid::createUuid().toString();
-        {
-            QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            database.setDatabaseName(path);
-            QVERIFY(database.open());
-            QSqlQuery query(database);
-            QVERIFY(query.exec(QStringLiteral("PRAGMA page_size")) && query.next());
-            pageSize = query.value(0).toInt();
-            QVERIFY(query.exec(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name='BmDoc_Kategorie'"))
-                && query.next());
-            rootPage = query.value(0).toInt();
-            query.finish();
-            database.close();
-        }
-        QSqlDatabase::removeDatabase(name);
-    }
+    const int pageSize = sqlValue(path, QStringLiteral("PRAGMA page_size")).toInt();
+    const int rootPage
+        = sqlValue(path, QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name='BmDoc_Kategorie'")).toInt();
     QVERIFY(pageSize > 0 && rootPage > 1);
     // The page of the categories is overwritten: the standard categories cannot be read any more.
     QFile file(path);

@@ -1,12 +1,15 @@
 // ctest-labels: widget
 #include "applicationcolorscheme.h"
 #include "bmfilter.h"
+#include "bmstyle.h"
 #include "filterpanel.h"
 #include "hoverbutton.h"
+#include "pixmapmanager.h"
 #include "receiptsfixture.h"
 #include "rowselection.h"
 #include "tableproxyrowselectioncheckbox.h"
 
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -14,6 +17,7 @@
 #include <QLocale>
 #include <QTableView>
 #include <QTest>
+#include <QToolButton>
 
 using namespace ReceiptsFixture;
 
@@ -29,6 +33,7 @@ private Q_SLOTS:
     void defaults();
     void layoutToggleAndNarrowScreen();
     void dateBoxes();
+    void calendarHasTheReceiptManagersLook();
     void typedGermanDate_data();
     void typedGermanDate();
     void categoryBoxes();
@@ -152,6 +157,31 @@ void TestFilterPanel::dateBoxes()
     // States set from code do not call the slots.
     child<QCheckBox>("checkBox_dateRange")->setChecked(true);
     QCOMPARE(m_filter->dateType(), int(BMFilter::DateTypeWithoutDate));
+}
+
+void TestFilterPanel::calendarHasTheReceiptManagersLook()
+{
+    // The calendar that opens from a date field has the receipt manager's header and month arrows.
+    BMStyle::ensureResources();
+    makePanel();
+    m_panel->loadStyleSheet();
+    m_panel->setPanelOpen(true);
+    click("checkBox_dateRange");
+    auto* from = child<QDateEdit>("dateEdit_datumVon");
+    QTest::mouseClick(from, Qt::LeftButton, {}, QPoint(from->width() - 5, from->height() / 2));
+    QCalendarWidget* calendar = from->calendarWidget();
+    QTRY_VERIFY(calendar->isVisible());
+    auto* header = calendar->findChild<QWidget*>(QStringLiteral("qt_calendar_navigationbar"));
+    QVERIFY(header);
+    QCOMPARE(header->grab().toImage().pixelColor(1, 1),
+        ApplicationColorScheme::instance()->color(QStringLiteral("Calendar-header")));
+    auto* previous = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth"));
+    QVERIFY(previous);
+    const QImage arrow(PixmapManager::instance(1)->pixmapFilePath(QStringLiteral("datePicker_month_prev")));
+    QVERIFY(!arrow.isNull());
+    QCOMPARE(previous->icon().pixmap(arrow.size()).toImage().convertToFormat(QImage::Format_ARGB32),
+        arrow.convertToFormat(QImage::Format_ARGB32));
+    calendar->window()->close();
 }
 
 void TestFilterPanel::typedGermanDate_data()

@@ -6,11 +6,11 @@
 #include "hoverbutton.h"
 #include "infobelegverknuepfen.h"
 #include "metricmanager.h"
+#include "modaldialog.h"
 #include "receiptstestenvironment.h"
 #include "selectdocumentsdialog.h"
 #include "storagemanagersqlite.h"
 
-#include <QApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -191,10 +191,7 @@ void TestLinkDialogs::managementButton()
     QVERIFY(!dialog.editButton()->isHidden());
     QCOMPARE(dialog.editButton()->text(), QStringLiteral("Personen verwalten"));
     bool seen = false;
-    QTimer::singleShot(0, this, [&seen]() {
-        auto* settings = qobject_cast<BMSettingsDialog*>(QApplication::activeModalWidget());
-        if (!settings)
-            return;
+    whenModal<BMSettingsDialog>([&seen](BMSettingsDialog* settings) {
         seen = settings->settingsBar()->count() == 1;
         settings->addPersonField()->setText(QStringLiteral("Kino"));
         settings->addPerson();

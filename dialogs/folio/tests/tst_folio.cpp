@@ -1,14 +1,13 @@
 // ctest-labels: widget
 #include "folio.h"
 #include "foliotext.h"
+#include "modalanswerer.h"
 #include "modaldialog.h"
 #include "scanfilethread.h"
 #include "summaryfixture.h"
 #include "testsandbox.h"
 #include "vistafoliowithpreview.h"
 
-#include <QAbstractButton>
-#include <QApplication>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
@@ -16,7 +15,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include <memory>
 #include <thread>
@@ -24,40 +22,6 @@
 using DataFileValues = QMap<QString, QString>;
 
 namespace {
-
-// Answers the message boxes that open while it lives with the queued buttons and keeps their texts.
-class MessageBoxReplies : public QObject
-{
-public:
-    QStringList texts;
-    QList<QMessageBox::Icon> icons;
-
-    explicit MessageBoxReplies(QList<QMessageBox::StandardButton> answers)
-        : m_answers(std::move(answers))
-    {
-        m_timer.setInterval(5);
-        connect(&m_timer, &QTimer::timeout, this, &MessageBoxReplies::answer);
-        m_timer.start();
-    }
-
-private:
-    void answer()
-    {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
-            return;
-        texts.append(box->text());
-        icons.append(box->icon());
-        const QMessageBox::StandardButton button = m_answers.isEmpty() ? QMessageBox::Ok : m_answers.takeFirst();
-        if (QAbstractButton* target = box->button(button))
-            target->click();
-        else
-            box->reject();
-    }
-
-    QList<QMessageBox::StandardButton> m_answers;
-    QTimer m_timer;
-};
 
 std::string bytes(const QString& text)
 {
@@ -395,11 +359,12 @@ void TestFolio::overwritePromptDescribesTheFile()
     VistaFolioWithPreview dialog(
         nullptr, false, taxCaseFilter, bytes(m_sandbox->root()), "", "vlm", "Speichern", &info);
     dialog.selectFile(QStringLiteral("alt"));
-    MessageBoxReplies replies({ replace ? QMessageBox::Yes : QMessageBox::No });
+    ModalAnswerer replies;
+    replies.answerNext(replace ? QMessageBox::Yes : QMessageBox::No);
     dialog.accept();
-    QCOMPARE(replies.texts.size(), 1);
-    QCOMPARE(replies.icons.value(0), QMessageBox::Warning);
-    const QString text = replies.texts.value(0);
+    QCOMPARE(replies.boxCount(), 1);
+    QCOMPARE(replies.lastBox().icon, QMessageBox::Warning);
+    const QString text = replies.lastBox().text;
     QVERIFY2(text.startsWith(path + QStringLiteral(" besteht bereits.\n")), qPrintable(text));
     QVERIFY(text.contains(QStringLiteral("Möchten Sie die bestehende Datei löschen und durch diese ersetzen?")));
     QCOMPARE(text.contains(QStringLiteral("Diese Datei enthält:\n    Steuererklärung für das Jahr 2024\n")), taxCase);
@@ -414,7 +379,7 @@ void TestFolio::overwritePromptDescribesTheFile()
     fresh.selectFile(QStringLiteral("neu"));
     fresh.accept();
     QCOMPARE(fresh.result(), int(QDialog::Accepted));
-    QCOMPARE(replies.texts.size(), 1);
+    QCOMPARE(replies.boxCount(), 1);
 }
 
 void TestFolio::openDialogNeverPrompts()
@@ -423,11 +388,11 @@ void TestFolio::openDialogNeverPrompts()
         = writeFile(QStringLiteral("alt.vlm"), { { QStringLiteral("FileType"), QStringLiteral("Steuerfall") } });
     StandinDataFileInfo info;
     VistaFolioWithPreview dialog(nullptr, true, taxCaseFilter, bytes(m_sandbox->root()), "", "vlm", "Öffnen", &info);
-    MessageBoxReplies replies({});
+    ModalAnswerer replies;
     dialog.selectFile(path);
     dialog.accept();
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
-    QCOMPARE(replies.texts.size(), 0);
+    QCOMPARE(replies.boxCount(), 0);
 }
 
 void TestFolio::detailsBox()
@@ -440,20 +405,23 @@ void TestFolio::detailsBox()
     auto* moreButton = dialog.findChild<QPushButton*>(QStringLiteral("moreButton"));
     dialog.onFileNameChange(path);
     QTRY_VERIFY(moreButton->isEnabled());
-    MessageBoxReplies replies({ QMessageBox::Ok, QMessageBox::Ok });
+    ModalAnswerer replies;
+    replies.answerNext(QMessageBox::Ok);
+    replies.answerNext(QMessageBox::Ok);
     moreButton->click();
-    QCOMPARE(replies.texts.size(), 1);
-    QVERIFY2(replies.texts.value(0).startsWith(QStringLiteral("Detailinformationen:\nDateityp: Erbschaftsplan\n")),
-        qPrintable(replies.texts.value(0)));
-    QVERIFY(replies.texts.value(0).endsWith(QStringLiteral("Erblasser: Opa")));
-    QCOMPARE(replies.icons.value(0), QMessageBox::NoIcon);
+    QCOMPARE(replies.boxCount(), 1);
+    QVERIFY2(replies.lastBox().text.startsWith(QStringLiteral("Detailinformationen:\nDateityp: Erbschaftsplan\n")),
+        qPrintable(replies.lastBox().text));
+    QVERIFY(replies.lastBox().text.endsWith(QStringLiteral("Erblasser: Opa")));
+    QCOMPARE(replies.lastBox().icon, QMessageBox::NoIcon);
 
     // The file went away meanwhile: nothing more is known.
     QVERIFY(QFile::remove(path));
     moreButton->click();
-    QCOMPARE(replies.texts.size(), 2);
-    QCOMPARE(replies.texts.value(1), QStringLiteral("Es stehen leider keine\nweiteren Informationen zur Verfügung"));
-    QCOMPARE(replies.icons.value(1), QMessageBox::Information);
+    QCOMPARE(replies.boxCount(), 2);
+    QCOMPARE(replies.lastBox().text, QStringLiteral("Es stehen leider keine\nweiteren Informationen zur Verfügung"));
+    QCOMPARE(replies.lastBox().icon, QMessageBox::Information);
+    QCOMPARE(replies.pendingActions(), 0);
 }
 
 void TestFolio::closingWhileTheWorkerReads()

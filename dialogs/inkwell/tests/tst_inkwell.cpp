@@ -1,6 +1,7 @@
 // ctest-labels: widget
 #include "chooseprinterdlg.h"
 #include "inkwell.h"
+#include "modaldialog.h"
 #include "printerdlg.h"
 #include "printerdlginterface.h"
 #include "transparentbitmap.h"
@@ -16,7 +17,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 namespace {
 
@@ -121,10 +121,7 @@ void TestInkwell::selectPrinterAnswersTrue()
     QWidget owner;
     bool answered = false;
     bool pageRangesOffered = true;
-    QTimer::singleShot(0, [&] {
-        auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
+    whenModal<QPrintDialog>([&](QPrintDialog* dialog) {
         answered = true;
         pageRangesOffered = dialog->testOption(QAbstractPrintDialog::PrintPageRange)
             || dialog->testOption(QAbstractPrintDialog::PrintSelection)
