@@ -9,6 +9,7 @@
 #include "inifile.h"
 #include "messageboxanswerer.h"
 #include "metricmanager.h"
+#include "modaldialog.h"
 #include "proceedupdatedlg.h"
 #include "scriptedhttpserver.h"
 #include "startrecorder.h"
@@ -261,9 +262,7 @@ void TestFinoraCenterBanner::updateQuestionDeclined()
 {
     m_window = std::make_unique<FinoraCenter>();
     QString shownText;
-    QTimer::singleShot(0, this, [&shownText] {
-        auto* dialog = qobject_cast<ProceedUpdateDlg*>(QApplication::activeModalWidget());
-        QVERIFY(dialog);
+    whenModal<ProceedUpdateDlg>([&shownText](ProceedUpdateDlg* dialog) {
         for (const QLabel* label : dialog->findChildren<QLabel*>())
             shownText += label->text();
         dialog->findChild<QPushButton*>(QStringLiteral("cancelButton"))->click();
@@ -279,9 +278,7 @@ void TestFinoraCenterBanner::updateQuestionOverAnotherDialog()
     QDialog outer(m_window.get());
     QWidget* questionParent = nullptr;
     QTimer::singleShot(0, this, [&] {
-        QTimer::singleShot(0, this, [&] {
-            auto* dialog = qobject_cast<ProceedUpdateDlg*>(QApplication::activeModalWidget());
-            QVERIFY(dialog);
+        whenModal<ProceedUpdateDlg>([&](ProceedUpdateDlg* dialog) {
             questionParent = dialog->parentWidget();
             dialog->reject();
         });
@@ -297,9 +294,7 @@ void TestFinoraCenterBanner::updateAcceptedEndsTheEventLoopNotTheProcess()
     m_window = std::make_unique<FinoraCenter>();
     QEventLoop loop;
     QTimer::singleShot(0, this, [this] {
-        QTimer::singleShot(0, this, [] {
-            auto* dialog = qobject_cast<ProceedUpdateDlg*>(QApplication::activeModalWidget());
-            QVERIFY(dialog);
+        whenModal<ProceedUpdateDlg>([](ProceedUpdateDlg* dialog) {
             dialog->findChild<QPushButton*>(QStringLiteral("proceedButton"))->click();
         });
         m_window->banner()->askForUpdate(m_window.get());
