@@ -8,12 +8,16 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <QStyleOptionGraphicsItem>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <climits>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 namespace PeQt {
 
@@ -23,12 +27,140 @@ GraphicsNormalTextItem::GraphicsNormalTextItem(QGraphicsItem* parent)
 
 GraphicsNormalTextItem::~GraphicsNormalTextItem() = default;
 
+QRectF GraphicsNormalTextItem::boundingRect() const
+{
+    if (m_line)
+        return QRectF(QPointF(0, 0), m_lineSize);
+    return QGraphicsTextItem::boundingRect();
+}
+
 void GraphicsNormalTextItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget)
 {
     if (painter->device() && dynamic_cast<QPrinter*>(painter->device()) && painter->hasClipping()
         && !painter->clipRegion().contains(boundingRect().toRect()))
         return;
+    if (m_line) {
+        // Clipped to the exposed part of the item, as the document's drawing is.
+        painter->save();
+        if (option && option->exposedRect.isValid())
+            painter->setClipRect(option->exposedRect, Qt::IntersectClip);
+        m_line->draw(painter, QPointF(0, 0));
+        painter->restore();
+        return;
+    }
     QGraphicsTextItem::paint(painter, option, widget);
+}
+
+QString GraphicsNormalTextItem::shownText() const
+{
+    return m_line ? m_lineText : toPlainText();
+}
+
+namespace {
+
+// A text that a document keeps in one block and lays out left to right as the plain line of a
+// text layout: no line or paragraph breaks, tabs, control or object characters, and nothing that
+// runs right to left (nor the marks a document keeps for its frames).
+bool isPlainLine(const QString& text)
+{
+    if (text.isEmpty())
+        return false;
+    for (const QChar character : text) {
+        const char16_t code = character.unicode();
+        if (code < 0x20 || (code >= 0x7F && code < 0xA0) || code == QChar::LineSeparator
+            || code == QChar::ParagraphSeparator || code == QChar::ObjectReplacementCharacter || code == 0xFDD0
+            || code == 0xFDD1)
+            return false;
+        switch (character.direction()) {
+        case QChar::DirR:
+        case QChar::DirAL:
+        case QChar::DirAN:
+        case QChar::DirRLE:
+        case QChar::DirRLO:
+        case QChar::DirRLI:
+        case QChar::DirLRE:
+        case QChar::DirLRO:
+        case QChar::DirLRI:
+        case QChar::DirFSI:
+        case QChar::DirPDF:
+        case QChar::DirPDI:
+            return false;
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
+// The height of the document of a one-line text depends only on the line's font metrics: it is
+// taken once from a real document per font, wrap mode and metrics, and only when that document
+// lays the text out as the same one line in the same width.
+std::optional<qreal> oneLineDocumentHeight(
+    const PrintableTextItemQt& item, const QFont& font, const QString& text, qreal width, const QTextLine& line)
+{
+    const bool singleLine = item.getTextItemProperties().isSingleLine();
+    const QString key = font.key() + QLatin1Char(singleLine ? 's' : 'w') + QLatin1Char(' ')
+        + QString::number(line.ascent(), 'g', 17) + QLatin1Char(' ') + QString::number(line.descent(), 'g', 17)
+        + QLatin1Char(' ') + QString::number(line.leading(), 'g', 17);
+    static QHash<QString, qreal> heights;
+    if (const auto found = heights.constFind(key); found != heights.cend())
+        return *found;
+    QTextDocument document;
+    document.setTextWidth(width);
+    item.writeTextDocument(&document, font, singleLine, text, true, !singleLine);
+    const QSizeF size = document.size();
+    const QTextLayout* laidOut = document.firstBlock().layout();
+    if (document.blockCount() != 1 || !laidOut || laidOut->lineCount() != 1 || size.width() != width)
+        return std::nullopt;
+    const QTextLine documentLine = laidOut->lineAt(0);
+    if (documentLine.ascent() != line.ascent() || documentLine.descent() != line.descent()
+        || documentLine.leading() != line.leading() || documentLine.textLength() != line.textLength()
+        || documentLine.naturalTextWidth() != line.naturalTextWidth())
+        return std::nullopt;
+    if (heights.size() >= 1000)
+        heights.clear();
+    heights.insert(key, size.height());
+    return size.height();
+}
+
+} // namespace
+
+bool GraphicsNormalTextItem::setSingleLine(
+    const PrintableTextItemQt& item, const QFont& font, const QString& text, qreal width)
+{
+    if (!isPlainLine(text) || !(width > 0))
+        return false;
+    const bool singleLine = item.getTextItemProperties().isSingleLine();
+    const QTextCharFormat format = item.textCharFormat(font, true);
+    auto layout = std::make_unique<QTextLayout>(text, format.font());
+    QTextOption option;
+    option.setWrapMode(singleLine ? QTextOption::NoWrap : QTextOption::WordWrap);
+    option.setAlignment(item.textAlignment());
+    option.setTextDirection(Qt::LeftToRight);
+    layout->setTextOption(option);
+    layout->setFormats({ QTextLayout::FormatRange { 0, int(text.size()), format } });
+    // The glyphs stay with the layout for the drawing: the text is shaped once.
+    layout->setCacheEnabled(true);
+    layout->beginLayout();
+    QTextLine line = layout->createLine();
+    if (!line.isValid()) {
+        layout->endLayout();
+        return false;
+    }
+    line.setLineWidth(width);
+    line.setPosition(QPointF(0, 0));
+    const bool moreLines = layout->createLine().isValid();
+    layout->endLayout();
+    if (moreLines || line.textLength() != text.size() || line.naturalTextWidth() > width)
+        return false;
+    const std::optional<qreal> height = oneLineDocumentHeight(item, font, text, width, line);
+    if (!height)
+        return false;
+    prepareGeometryChange();
+    m_line = std::move(layout);
+    m_lineText = text;
+    m_lineSize = QSizeF(width, *height);
+    return true;
 }
 
 GraphicsVerySimpleTextItem::GraphicsVerySimpleTextItem(const QString& text, QGraphicsItem* parent)
