@@ -4,6 +4,7 @@
 #include "printableitemqt.h"
 
 #include <QDebug>
+#include <QGlyphRun>
 #include <QHash>
 #include <QPainter>
 #include <QPrinter>
@@ -18,6 +19,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace PeQt {
 
@@ -40,15 +42,31 @@ void GraphicsNormalTextItem::paint(QPainter* painter, const QStyleOptionGraphics
         && !painter->clipRegion().contains(boundingRect().toRect()))
         return;
     if (m_line) {
-        // Clipped to the exposed part of the item, as the document's drawing is.
-        painter->save();
-        if (option && option->exposedRect.isValid())
-            painter->setClipRect(option->exposedRect, Qt::IntersectClip);
-        m_line->draw(painter, QPointF(0, 0));
-        painter->restore();
+        // Clipped to the exposed part of the item, as the document's drawing is. The clip (written
+        // out again with every text in a PDF) is left off where it cannot change a pixel: where the
+        // glyphs lie well inside it on the device.
+        const QRectF exposed = option ? option->exposedRect : QRectF();
+        if (exposed.isValid() && !inkWellInside(painter->worldTransform(), exposed)) {
+            painter->save();
+            painter->setClipRect(exposed, Qt::IntersectClip);
+            m_line->draw(painter, QPointF(0, 0));
+            painter->restore();
+        } else {
+            const QPen pen = painter->pen();
+            m_line->draw(painter, QPointF(0, 0));
+            painter->setPen(pen);
+        }
         return;
     }
     QGraphicsTextItem::paint(painter, option, widget);
+}
+
+bool GraphicsNormalTextItem::inkWellInside(const QTransform& transform, const QRectF& clip) const
+{
+    if (m_lineInk.isEmpty() || transform.type() > QTransform::TxScale)
+        return false;
+    // Two device pixels to spare for antialiasing and hinting at the glyphs' edges.
+    return transform.mapRect(clip).adjusted(2, 2, -2, -2).contains(transform.mapRect(m_lineInk));
 }
 
 QString GraphicsNormalTextItem::shownText() const
@@ -94,17 +112,27 @@ bool isPlainLine(const QString& text)
 
 // The height of the document of a one-line text depends only on the line's font metrics: it is
 // taken once from a real document per font, wrap mode and metrics, and only when that document
-// lays the text out as the same one line in the same width.
+// lays the text out as the same one line in the same width. A printout uses a handful of fonts.
+struct OneLineHeight
+{
+    QFont font;
+    bool singleLine;
+    qreal ascent;
+    qreal descent;
+    qreal leading;
+    qreal height;
+};
+
 std::optional<qreal> oneLineDocumentHeight(
     const PrintableTextItemQt& item, const QFont& font, const QString& text, qreal width, const QTextLine& line)
 {
     const bool singleLine = item.getTextItemProperties().isSingleLine();
-    const QString key = font.key() + QLatin1Char(singleLine ? 's' : 'w') + QLatin1Char(' ')
-        + QString::number(line.ascent(), 'g', 17) + QLatin1Char(' ') + QString::number(line.descent(), 'g', 17)
-        + QLatin1Char(' ') + QString::number(line.leading(), 'g', 17);
-    static QHash<QString, qreal> heights;
-    if (const auto found = heights.constFind(key); found != heights.cend())
-        return *found;
+    static std::vector<OneLineHeight> heights;
+    for (const OneLineHeight& known : heights) {
+        if (known.singleLine == singleLine && known.ascent == line.ascent() && known.descent == line.descent()
+            && known.leading == line.leading() && known.font == font)
+            return known.height;
+    }
     QTextDocument document;
     document.setTextWidth(width);
     item.writeTextDocument(&document, font, singleLine, text, true, !singleLine);
@@ -117,9 +145,9 @@ std::optional<qreal> oneLineDocumentHeight(
         || documentLine.leading() != line.leading() || documentLine.textLength() != line.textLength()
         || documentLine.naturalTextWidth() != line.naturalTextWidth())
         return std::nullopt;
-    if (heights.size() >= 1000)
+    if (heights.size() >= 64)
         heights.clear();
-    heights.insert(key, size.height());
+    heights.push_back({ font, singleLine, line.ascent(), line.descent(), line.leading(), size.height() });
     return size.height();
 }
 
@@ -156,7 +184,12 @@ bool GraphicsNormalTextItem::setSingleLine(
     const std::optional<qreal> height = oneLineDocumentHeight(item, font, text, width, line);
     if (!height)
         return false;
+    QRectF ink;
+    const QList<QGlyphRun> runs = line.glyphRuns();
+    for (const QGlyphRun& run : runs)
+        ink |= run.boundingRect();
     prepareGeometryChange();
+    m_lineInk = ink;
     m_line = std::move(layout);
     m_lineText = text;
     m_lineSize = QSizeF(width, *height);

@@ -45,9 +45,12 @@ public:
     QString shownText() const;
 
 private:
+    bool inkWellInside(const QTransform& transform, const QRectF& clip) const;
+
     std::unique_ptr<QTextLayout> m_line;
     QString m_lineText;
     QSizeF m_lineSize;
+    QRectF m_lineInk;
 };
 
 // A one-character text of a form, drawn as a static text.

@@ -18,6 +18,7 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGraphicsLinearLayout>
 #include <QGraphicsSceneContextMenuEvent>
@@ -170,8 +171,14 @@ bool PageRenderer::showPages(int firstPage, int lastPage)
     progress.setWindowTitle(QStringLiteral("Seitenaufbereitung"));
     progress.setWindowModality(Qt::WindowModal);
 
+    const int progressStep = std::max(count / 100, 1);
+    int shownProgress = 0;
+    QElapsedTimer sinceProgress;
+    sinceProgress.start();
+
     QPrinter* printer = m_options.printer();
-    for (int index = std::max(firstPage - 1, 0); index <= lastPage - 1 && index < count; ++index) {
+    const int first = std::max(firstPage - 1, 0);
+    for (int index = first; index <= lastPage - 1 && index < count; ++index) {
         const PageLayoutQt& pageLayout = pages.getPage(index);
         auto* page = new PageItem(!forPrinter);
         addItem(page);
@@ -257,7 +264,15 @@ bool PageRenderer::showPages(int firstPage, int lastPage)
 
         column->addItem(page);
         column->setAlignment(page, Qt::AlignCenter);
-        progress.setValue(index);
+        // A modal progress dialog handles the pending events with every value it is given and,
+        // once shown, paints itself: it is given the first and the last page, and in between a new
+        // value when its bar moves on by a percent and a tenth of a second has passed.
+        const bool firstOrLast = index == first || index >= lastPage - 1 || index + 1 >= count;
+        if (firstOrLast || (index - shownProgress >= progressStep && sinceProgress.elapsed() >= 100)) {
+            progress.setValue(index);
+            shownProgress = index;
+            sinceProgress.restart();
+        }
         if (progress.wasCanceled())
             break;
     }

@@ -358,6 +358,9 @@ void TestPageRenderer::printedLinesDrawAsDocuments_data()
     QTest::newRow("bold italic, coloured")
         << QStringLiteral("jäh fließt Œuvre ‰ „Zitat“") << wide
         << QJsonObject { { "weight", 7 }, { "italic", true }, { "color", "#A01020" } } << true;
+    QTest::newRow("italic overhang on the right")
+        << QStringLiteral("Schriftkopf") << TD::rect(2000, 2000, 9000, 2500)
+        << QJsonObject { { "italic", true }, { "align", "right" }, { "size", 300 } } << true;
     QTest::newRow("single line, large") << QStringLiteral("Jg Ä") << TD::rect(2000, 2000, 9000, 4000)
                                         << QJsonObject { { "singleLine", true }, { "size", 400 } } << true;
     QTest::newRow("underlined serif") << QStringLiteral("Summe der Einkünfte") << wide
