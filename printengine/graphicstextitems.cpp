@@ -6,8 +6,10 @@
 #include <QDebug>
 #include <QGlyphRun>
 #include <QHash>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPrinter>
+#include <QRawFont>
 #include <QRegularExpression>
 #include <QStyleOptionGraphicsItem>
 #include <QTextBlock>
@@ -43,10 +45,10 @@ void GraphicsNormalTextItem::paint(QPainter* painter, const QStyleOptionGraphics
         return;
     if (m_line) {
         // Clipped to the exposed part of the item, as the document's drawing is. The clip (written
-        // out again with every text in a PDF) is left off where it cannot change a pixel: where the
-        // glyphs lie well inside it on the device.
+        // out again with every text in a PDF) is left off where it cannot change what is drawn:
+        // where the glyphs lie inside it.
         const QRectF exposed = option ? option->exposedRect : QRectF();
-        if (exposed.isValid() && !inkWellInside(painter->worldTransform(), exposed)) {
+        if (exposed.isValid() && !inkWellInside(painter, exposed)) {
             painter->save();
             painter->setClipRect(exposed, Qt::IntersectClip);
             m_line->draw(painter, QPointF(0, 0));
@@ -61,11 +63,18 @@ void GraphicsNormalTextItem::paint(QPainter* painter, const QStyleOptionGraphics
     QGraphicsTextItem::paint(painter, option, widget);
 }
 
-bool GraphicsNormalTextItem::inkWellInside(const QTransform& transform, const QRectF& clip) const
+bool GraphicsNormalTextItem::inkWellInside(const QPainter* painter, const QRectF& clip) const
 {
-    if (m_lineInk.isEmpty() || transform.type() > QTransform::TxScale)
+    if (m_lineInk.isEmpty())
         return false;
-    // Two device pixels to spare for antialiasing and hinting at the glyphs' edges.
+    // A PDF (a file or a printer's job) keeps the clip as a shape: glyphs inside it are drawn whole.
+    const QPaintEngine* engine = painter->paintEngine();
+    if (engine && engine->type() == QPaintEngine::Pdf)
+        return clip.contains(m_lineInk);
+    // Pixels: two of them to spare for antialiasing and hinting at the glyphs' edges.
+    const QTransform transform = painter->worldTransform();
+    if (transform.type() > QTransform::TxScale)
+        return false;
     return transform.mapRect(clip).adjusted(2, 2, -2, -2).contains(transform.mapRect(m_lineInk));
 }
 
@@ -184,10 +193,16 @@ bool GraphicsNormalTextItem::setSingleLine(
     const std::optional<qreal> height = oneLineDocumentHeight(item, font, text, width, line);
     if (!height)
         return false;
+    // Where the glyphs put ink: their outlines' bounds, not the font's line box.
     QRectF ink;
     const QList<QGlyphRun> runs = line.glyphRuns();
-    for (const QGlyphRun& run : runs)
-        ink |= run.boundingRect();
+    for (const QGlyphRun& run : runs) {
+        const QRawFont rawFont = run.rawFont();
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        for (qsizetype index = 0; index < glyphs.size() && index < positions.size(); ++index)
+            ink |= rawFont.boundingRect(glyphs.at(index)).translated(positions.at(index));
+    }
     prepareGeometryChange();
     m_lineInk = ink;
     m_line = std::move(layout);

@@ -45,7 +45,7 @@ public:
     QString shownText() const;
 
 private:
-    bool inkWellInside(const QTransform& transform, const QRectF& clip) const;
+    bool inkWellInside(const QPainter* painter, const QRectF& clip) const;
 
     std::unique_ptr<QTextLayout> m_line;
     QString m_lineText;
