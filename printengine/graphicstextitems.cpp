@@ -336,7 +336,7 @@ QSize minimumTextSize(const QString& text, const PrintableTextItemQt* item)
     const TextItemProperties& properties = item->getTextItemProperties();
     const QRect rect = item->getItemRect().normalized();
     const QString key = text + QChar(0x1F) + item->getItemText() + QChar(0x1F)
-        + FontCache::font(item->getFontProperties()).key() + QChar(0x1F)
+        + FontCache::key(item->getFontProperties()) + QChar(0x1F)
         + QString::number(int(properties.getHorizontalAlignment()) | int(properties.getVerticalAlignment()))
         + QLatin1Char(properties.isClipped() ? 'c' : '-') + QLatin1Char(properties.isSingleLine() ? 's' : '-')
         + QString::number(rect.width()) + QLatin1Char('x') + QString::number(rect.height());
