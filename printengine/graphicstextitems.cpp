@@ -4,16 +4,24 @@
 #include "printableitemqt.h"
 
 #include <QDebug>
+#include <QGlyphRun>
 #include <QHash>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPrinter>
+#include <QRawFont>
 #include <QRegularExpression>
+#include <QStyleOptionGraphicsItem>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <climits>
 #include <cmath>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace PeQt {
 
@@ -23,12 +31,184 @@ GraphicsNormalTextItem::GraphicsNormalTextItem(QGraphicsItem* parent)
 
 GraphicsNormalTextItem::~GraphicsNormalTextItem() = default;
 
+QRectF GraphicsNormalTextItem::boundingRect() const
+{
+    if (m_line)
+        return QRectF(QPointF(0, 0), m_lineSize);
+    return QGraphicsTextItem::boundingRect();
+}
+
 void GraphicsNormalTextItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget)
 {
     if (painter->device() && dynamic_cast<QPrinter*>(painter->device()) && painter->hasClipping()
         && !painter->clipRegion().contains(boundingRect().toRect()))
         return;
+    if (m_line) {
+        // Clipped to the exposed part of the item, as the document's drawing is. The clip (written
+        // out again with every text in a PDF) is left off where it cannot change what is drawn:
+        // where the glyphs lie inside it.
+        const QRectF exposed = option ? option->exposedRect : QRectF();
+        if (exposed.isValid() && !inkWellInside(painter, exposed)) {
+            painter->save();
+            painter->setClipRect(exposed, Qt::IntersectClip);
+            m_line->draw(painter, QPointF(0, 0));
+            painter->restore();
+        } else {
+            const QPen pen = painter->pen();
+            m_line->draw(painter, QPointF(0, 0));
+            painter->setPen(pen);
+        }
+        return;
+    }
     QGraphicsTextItem::paint(painter, option, widget);
+}
+
+bool GraphicsNormalTextItem::inkWellInside(const QPainter* painter, const QRectF& clip) const
+{
+    if (m_lineInk.isEmpty())
+        return false;
+    // A PDF (a file or a printer's job) keeps the clip as a shape: glyphs inside it are drawn whole.
+    const QPaintEngine* engine = painter->paintEngine();
+    if (engine && engine->type() == QPaintEngine::Pdf)
+        return clip.contains(m_lineInk);
+    // Pixels: two of them to spare for antialiasing and hinting at the glyphs' edges.
+    const QTransform transform = painter->worldTransform();
+    if (transform.type() > QTransform::TxScale)
+        return false;
+    return transform.mapRect(clip).adjusted(2, 2, -2, -2).contains(transform.mapRect(m_lineInk));
+}
+
+QString GraphicsNormalTextItem::shownText() const
+{
+    return m_line ? m_lineText : toPlainText();
+}
+
+namespace {
+
+// A text that a document keeps in one block and lays out left to right as the plain line of a
+// text layout: no line or paragraph breaks, tabs, control or object characters, and nothing that
+// runs right to left (nor the marks a document keeps for its frames).
+bool isPlainLine(const QString& text)
+{
+    if (text.isEmpty())
+        return false;
+    for (const QChar character : text) {
+        const char16_t code = character.unicode();
+        if (code < 0x20 || (code >= 0x7F && code < 0xA0) || code == QChar::LineSeparator
+            || code == QChar::ParagraphSeparator || code == QChar::ObjectReplacementCharacter || code == 0xFDD0
+            || code == 0xFDD1)
+            return false;
+        switch (character.direction()) {
+        case QChar::DirR:
+        case QChar::DirAL:
+        case QChar::DirAN:
+        case QChar::DirRLE:
+        case QChar::DirRLO:
+        case QChar::DirRLI:
+        case QChar::DirLRE:
+        case QChar::DirLRO:
+        case QChar::DirLRI:
+        case QChar::DirFSI:
+        case QChar::DirPDF:
+        case QChar::DirPDI:
+            return false;
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
+// The height of the document of a one-line text depends only on the line's font metrics: it is
+// taken once from a real document per font, wrap mode and metrics, and only when that document
+// lays the text out as the same one line in the same width. A printout uses a handful of fonts.
+struct OneLineHeight
+{
+    QFont font;
+    bool singleLine;
+    qreal ascent;
+    qreal descent;
+    qreal leading;
+    qreal height;
+};
+
+std::optional<qreal> oneLineDocumentHeight(
+    const PrintableTextItemQt& item, const QFont& font, const QString& text, qreal width, const QTextLine& line)
+{
+    const bool singleLine = item.getTextItemProperties().isSingleLine();
+    static std::vector<OneLineHeight> heights;
+    for (const OneLineHeight& known : heights) {
+        if (known.singleLine == singleLine && known.ascent == line.ascent() && known.descent == line.descent()
+            && known.leading == line.leading() && known.font == font)
+            return known.height;
+    }
+    QTextDocument document;
+    document.setTextWidth(width);
+    item.writeTextDocument(&document, font, singleLine, text, true, !singleLine);
+    const QSizeF size = document.size();
+    const QTextLayout* laidOut = document.firstBlock().layout();
+    if (document.blockCount() != 1 || !laidOut || laidOut->lineCount() != 1 || size.width() != width)
+        return std::nullopt;
+    const QTextLine documentLine = laidOut->lineAt(0);
+    if (documentLine.ascent() != line.ascent() || documentLine.descent() != line.descent()
+        || documentLine.leading() != line.leading() || documentLine.textLength() != line.textLength()
+        || documentLine.naturalTextWidth() != line.naturalTextWidth())
+        return std::nullopt;
+    if (heights.size() >= 64)
+        heights.clear();
+    heights.push_back({ font, singleLine, line.ascent(), line.descent(), line.leading(), size.height() });
+    return size.height();
+}
+
+} // namespace
+
+bool GraphicsNormalTextItem::setSingleLine(
+    const PrintableTextItemQt& item, const QFont& font, const QString& text, qreal width)
+{
+    if (!isPlainLine(text) || !(width > 0))
+        return false;
+    const bool singleLine = item.getTextItemProperties().isSingleLine();
+    const QTextCharFormat format = item.textCharFormat(font, true);
+    auto layout = std::make_unique<QTextLayout>(text, format.font());
+    QTextOption option;
+    option.setWrapMode(singleLine ? QTextOption::NoWrap : QTextOption::WordWrap);
+    option.setAlignment(item.textAlignment());
+    option.setTextDirection(Qt::LeftToRight);
+    layout->setTextOption(option);
+    layout->setFormats({ QTextLayout::FormatRange { 0, int(text.size()), format } });
+    // The glyphs stay with the layout for the drawing: the text is shaped once.
+    layout->setCacheEnabled(true);
+    layout->beginLayout();
+    QTextLine line = layout->createLine();
+    if (!line.isValid()) {
+        layout->endLayout();
+        return false;
+    }
+    line.setLineWidth(width);
+    line.setPosition(QPointF(0, 0));
+    const bool moreLines = layout->createLine().isValid();
+    layout->endLayout();
+    if (moreLines || line.textLength() != text.size() || line.naturalTextWidth() > width)
+        return false;
+    const std::optional<qreal> height = oneLineDocumentHeight(item, font, text, width, line);
+    if (!height)
+        return false;
+    // Where the glyphs put ink: their outlines' bounds, not the font's line box.
+    QRectF ink;
+    const QList<QGlyphRun> runs = line.glyphRuns();
+    for (const QGlyphRun& run : runs) {
+        const QRawFont rawFont = run.rawFont();
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        for (qsizetype index = 0; index < glyphs.size() && index < positions.size(); ++index)
+            ink |= rawFont.boundingRect(glyphs.at(index)).translated(positions.at(index));
+    }
+    prepareGeometryChange();
+    m_lineInk = ink;
+    m_line = std::move(layout);
+    m_lineText = text;
+    m_lineSize = QSizeF(width, *height);
+    return true;
 }
 
 GraphicsVerySimpleTextItem::GraphicsVerySimpleTextItem(const QString& text, QGraphicsItem* parent)
@@ -156,7 +336,7 @@ QSize minimumTextSize(const QString& text, const PrintableTextItemQt* item)
     const TextItemProperties& properties = item->getTextItemProperties();
     const QRect rect = item->getItemRect().normalized();
     const QString key = text + QChar(0x1F) + item->getItemText() + QChar(0x1F)
-        + FontCache::font(item->getFontProperties()).key() + QChar(0x1F)
+        + FontCache::key(item->getFontProperties()) + QChar(0x1F)
         + QString::number(int(properties.getHorizontalAlignment()) | int(properties.getVerticalAlignment()))
         + QLatin1Char(properties.isClipped() ? 'c' : '-') + QLatin1Char(properties.isSingleLine() ? 's' : '-')
         + QString::number(rect.width()) + QLatin1Char('x') + QString::number(rect.height());

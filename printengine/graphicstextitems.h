@@ -11,7 +11,10 @@
 #include <QStaticText>
 #include <QString>
 
+#include <memory>
+
 class QTextDocument;
+class QTextLayout;
 
 namespace PeQt {
 
@@ -27,7 +30,26 @@ public:
     explicit GraphicsNormalTextItem(QGraphicsItem* parent = nullptr);
     ~GraphicsNormalTextItem() override;
 
+    QRectF boundingRect() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+    // Takes the text of a printable item as one line of the given width, laid out and shaped once
+    // and drawn from that layout, in place of the document that a text otherwise goes through. Only
+    // a plain text in the item's colour that its document would lay out as exactly this one line is
+    // taken; for any other the answer is false and the item is left as it was.
+    bool setSingleLine(const PrintableTextItemQt& item, const QFont& font, const QString& text, qreal width);
+    // Whether the item draws a line of its own rather than its document.
+    bool drawsOwnLine() const { return m_line != nullptr; }
+    // The text the item shows, from its own line or from its document.
+    QString shownText() const;
+
+private:
+    bool inkWellInside(const QPainter* painter, const QRectF& clip) const;
+
+    std::unique_ptr<QTextLayout> m_line;
+    QString m_lineText;
+    QSizeF m_lineSize;
+    QRectF m_lineInk;
 };
 
 // A one-character text of a form, drawn as a static text.

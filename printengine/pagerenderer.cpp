@@ -18,6 +18,7 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGraphicsLinearLayout>
 #include <QGraphicsSceneContextMenuEvent>
@@ -170,8 +171,14 @@ bool PageRenderer::showPages(int firstPage, int lastPage)
     progress.setWindowTitle(QStringLiteral("Seitenaufbereitung"));
     progress.setWindowModality(Qt::WindowModal);
 
+    const int progressStep = std::max(count / 100, 1);
+    int shownProgress = 0;
+    QElapsedTimer sinceProgress;
+    sinceProgress.start();
+
     QPrinter* printer = m_options.printer();
-    for (int index = std::max(firstPage - 1, 0); index <= lastPage - 1 && index < count; ++index) {
+    const int first = std::max(firstPage - 1, 0);
+    for (int index = first; index <= lastPage - 1 && index < count; ++index) {
         const PageLayoutQt& pageLayout = pages.getPage(index);
         auto* page = new PageItem(!forPrinter);
         addItem(page);
@@ -257,7 +264,15 @@ bool PageRenderer::showPages(int firstPage, int lastPage)
 
         column->addItem(page);
         column->setAlignment(page, Qt::AlignCenter);
-        progress.setValue(index);
+        // A modal progress dialog handles the pending events with every value it is given and,
+        // once shown, paints itself: it is given the first and the last page, and in between a new
+        // value when its bar moves on by a percent and a tenth of a second has passed.
+        const bool firstOrLast = index == first || index >= lastPage - 1 || index + 1 >= count;
+        if (firstOrLast || (index - shownProgress >= progressStep && sinceProgress.elapsed() >= 100)) {
+            progress.setValue(index);
+            shownProgress = index;
+            sinceProgress.restart();
+        }
         if (progress.wasCanceled())
             break;
     }
@@ -551,15 +566,23 @@ void PageRenderer::createTextItem(const PrintableTextItemQt* item, QGraphicsItem
     auto* textItem = new GraphicsNormalTextItem(box);
     if (item->getDebugInterface())
         textItem->createDebugInterfaceIfNotExists(*item);
-    // The text goes into the item's own document, which has its final width before the text comes:
-    // the text is then laid out once, whole, and the item learns the document's full size from that
-    // layout (a new document given to the item would be laid out a second time for its cursor).
-    QTextDocument* document = textItem->document();
-    const qreal oldWidth = document->textWidth();
     const QSize minimum = minimumTextSize(item->getItemText(), item);
-    document->setTextWidth(std::max(w, qreal(minimum.width())));
-    item->writeTextDocument(document, font, properties.isSingleLine(), text, colourText, !properties.isSingleLine());
-    document->documentLayout()->documentSize();
+    const qreal width = std::max(w, qreal(minimum.width()));
+    qreal oldWidth = -1;
+    // A scene laid out for a printer is drawn once, page by page: a plain one-line text there is
+    // laid out and drawn as that line, without a document and its editing machinery around it.
+    if (!(m_options.renderForPrinter() && colourText && textItem->setSingleLine(*item, font, text, width))) {
+        // The text goes into the item's own document, which has its final width before the text
+        // comes: the text is then laid out once, whole, and the item learns the document's full
+        // size from that layout (a new document given to the item would be laid out a second time
+        // for its cursor).
+        QTextDocument* document = textItem->document();
+        oldWidth = document->textWidth();
+        document->setTextWidth(width);
+        item->writeTextDocument(
+            document, font, properties.isSingleLine(), text, colourText, !properties.isSingleLine());
+        document->documentLayout()->documentSize();
+    }
 
     const qreal textHeight = textItem->boundingRect().height();
     if (properties.getVerticalAlignment() == Qt::AlignBottom)
@@ -731,7 +754,7 @@ void PageRenderer::contextMenuEvent(QGraphicsSceneContextMenuEvent* event)
     if (info)
         addSourceEntry(StringFunctions::fromCp1252(info->getFileName()), info->getLineNo());
     QAction* copy = menu.addAction(QStringLiteral("Copy Text To Clipboard"));
-    copy->setProperty("dbgText", textItem->toPlainText());
+    copy->setProperty("dbgText", textItem->shownText());
     connect(copy, &QAction::triggered, this, &PageRenderer::callCopyTextToClipboard);
     if (info) {
         menu.addSeparator();
@@ -782,8 +805,10 @@ void PageRenderer::debugOutputChilds(const QGraphicsItem* item) const
                     if (textChild->type() != QGraphicsTextItem::Type)
                         continue;
                     auto* text = static_cast<const QGraphicsTextItem*>(textChild);
+                    auto* normal = dynamic_cast<const GraphicsNormalTextItem*>(text);
+                    const QString shown = normal ? normal->shownText() : text->toPlainText();
                     qDebug().noquote() << QString::asprintf("(%5d / %5d, %6d x %6d) (      Text):'%s'", bounds.x(),
-                        bounds.y(), bounds.width(), bounds.height(), text->toPlainText().toLatin1().constData());
+                        bounds.y(), bounds.width(), bounds.height(), shown.toLatin1().constData());
                 }
             }
         } else if (dynamic_cast<const LinkItem*>(child)) {

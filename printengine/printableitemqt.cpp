@@ -58,13 +58,9 @@ void PrintableTextItemQt::writeTextDocument(QTextDocument* document, const QFont
     option.setWrapMode(wrap || !singleLine ? QTextOption::WordWrap : QTextOption::NoWrap);
     document->setDefaultTextOption(option);
 
-    QTextCharFormat characterFormat;
-    characterFormat.setFont(font == QFont() ? FontCache::font(m_font) : font, QTextCharFormat::FontPropertiesAll);
-    if (useItemColor)
-        characterFormat.setForeground(QBrush(getItemColor(), Qt::SolidPattern));
+    const QTextCharFormat characterFormat = textCharFormat(font, useItemColor);
     QTextBlockFormat blockFormat;
-    blockFormat.setAlignment(
-        Qt::Alignment(m_properties.getHorizontalAlignment()) | m_properties.getVerticalAlignment());
+    blockFormat.setAlignment(textAlignment());
     blockFormat.setTopMargin(0);
     blockFormat.setBottomMargin(0);
     blockFormat.setLeftMargin(0);
@@ -78,6 +74,20 @@ void PrintableTextItemQt::writeTextDocument(QTextDocument* document, const QFont
     content.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     content.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     cursor.insertText(content, characterFormat);
+}
+
+QTextCharFormat PrintableTextItemQt::textCharFormat(const QFont& font, bool useItemColor) const
+{
+    QTextCharFormat characterFormat;
+    characterFormat.setFont(font == QFont() ? FontCache::font(m_font) : font, QTextCharFormat::FontPropertiesAll);
+    if (useItemColor)
+        characterFormat.setForeground(QBrush(getItemColor(), Qt::SolidPattern));
+    return characterFormat;
+}
+
+Qt::Alignment PrintableTextItemQt::textAlignment() const
+{
+    return Qt::Alignment(m_properties.getHorizontalAlignment()) | m_properties.getVerticalAlignment();
 }
 
 PrintableLineItemQt::PrintableLineItemQt(

@@ -10,6 +10,7 @@
 #include <QString>
 
 class QObject;
+class QTextCharFormat;
 class QTextDocument;
 
 namespace PeQt {
@@ -104,6 +105,9 @@ public:
     // item's own one: giving such an item a new document costs a second layout of it).
     void writeTextDocument(QTextDocument* document, const QFont& font, bool singleLine, const QString& text,
         bool useItemColor, bool wrap) const;
+    // The character format and the block alignment that the text's document is written with.
+    QTextCharFormat textCharFormat(const QFont& font, bool useItemColor) const;
+    Qt::Alignment textAlignment() const;
 
 private:
     FontProperties m_font;

@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QStyleOptionGraphicsItem>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -78,6 +79,8 @@ private Q_SLOTS:
     void optionsAreAlwaysStored();
     void textBackgrounds_data();
     void textBackgrounds();
+    void printedLinesDrawAsDocuments_data();
+    void printedLinesDrawAsDocuments();
     void clippingAndRotation();
     void oneCharacterFormText();
     void gridLinesAndPixmaps();
@@ -337,6 +340,84 @@ void TestPageRenderer::textBackgrounds()
     QCOMPARE(background->brush().style() == Qt::SolidPattern, filled);
     if (filled)
         QCOMPARE(background->brush().color(), QColor(Qt::white));
+}
+
+void TestPageRenderer::printedLinesDrawAsDocuments_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QJsonArray>("box");
+    QTest::addColumn<QJsonObject>("extra");
+    QTest::addColumn<bool>("ownLine");
+    const QString line = QStringLiteral("Seite 7, Zeile 12: Werbungskosten für Fahrten zur Arbeitsstätte 1.234,56 €");
+    const QJsonArray wide = TD::rect(2000, 2000, 19000, 2500);
+    QTest::newRow("left") << line << wide << QJsonObject() << true;
+    QTest::newRow("right, bottom") << line << TD::rect(2000, 2000, 19000, 3500)
+                                   << QJsonObject { { "align", "right" }, { "valign", "bottom" } } << true;
+    QTest::newRow("centre") << line << TD::rect(2000, 2000, 19000, 3500) << QJsonObject { { "align", "center" } }
+                            << true;
+    QTest::newRow("bold italic, coloured")
+        << QStringLiteral("jäh fließt Œuvre ‰ „Zitat“") << wide
+        << QJsonObject { { "weight", 7 }, { "italic", true }, { "color", "#A01020" } } << true;
+    QTest::newRow("italic overhang on the right")
+        << QStringLiteral("Schriftkopf") << TD::rect(2000, 2000, 9000, 2500)
+        << QJsonObject { { "italic", true }, { "align", "right" }, { "size", 300 } } << true;
+    QTest::newRow("single line, large") << QStringLiteral("Jg Ä") << TD::rect(2000, 2000, 9000, 4000)
+                                        << QJsonObject { { "singleLine", true }, { "size", 400 } } << true;
+    QTest::newRow("underlined serif") << QStringLiteral("Summe der Einkünfte") << wide
+                                      << QJsonObject { { "underline", true }, { "font", "Times New Roman" } } << true;
+    QTest::newRow("rotated") << line << TD::rect(2000, 2000, 19000, 2500) << QJsonObject { { "rotation", 90 } } << true;
+    QTest::newRow("wraps") << line << TD::rect(2000, 2000, 6000, 5000) << QJsonObject() << false;
+    QTest::newRow("single line wider than its box")
+        << line << TD::rect(2000, 2000, 6000, 2500) << QJsonObject { { "singleLine", true } } << true;
+    QTest::newRow("line feed") << QStringLiteral("Zeile eins\nZeile zwei") << TD::rect(2000, 2000, 19000, 4000)
+                               << QJsonObject() << false;
+    QTest::newRow("tab") << QStringLiteral("Betrag\t12,00") << wide << QJsonObject() << false;
+    QTest::newRow("right to left") << QStringLiteral("שלום עולם") << wide << QJsonObject() << false;
+}
+
+void TestPageRenderer::printedLinesDrawAsDocuments()
+{
+    // A scene laid out for a printer draws plain one-line texts from a line of their own; each must
+    // come out as the same pixels, in the same place and size, as through the text's document.
+    QFETCH(QString, text);
+    QFETCH(QJsonArray, box);
+    QFETCH(QJsonObject, extra);
+    QFETCH(bool, ownLine);
+    const QString path
+        = write(QStringLiteral("zeile"), QJsonArray { TD::page(QJsonArray { TD::text(text, box, extra) }) });
+    PageRenderer shown;
+    QVERIFY(build(shown, path));
+    PageRenderer printed;
+    QVERIFY(build(
+        printed, path, DisplayOptions(true, false, false, false, true, LayoutEngineOptions::PreviewImages, false)));
+    const QList<GraphicsNormalTextItem*> documentItems = itemsOf<GraphicsNormalTextItem>(shown.getPage(1));
+    const QList<GraphicsNormalTextItem*> lineItems = itemsOf<GraphicsNormalTextItem>(printed.getPage(1));
+    QCOMPARE(documentItems.size(), 1);
+    QCOMPARE(lineItems.size(), 1);
+    GraphicsNormalTextItem* document = documentItems.first();
+    GraphicsNormalTextItem* line = lineItems.first();
+    QVERIFY(!document->drawsOwnLine());
+    QCOMPARE(line->drawsOwnLine(), ownLine);
+    QCOMPARE(line->shownText(), document->toPlainText());
+    QCOMPARE(line->boundingRect(), document->boundingRect());
+    QCOMPARE(line->scenePos(), document->scenePos());
+
+    auto draw = [](GraphicsNormalTextItem* item) {
+        const QRectF bounds = item->boundingRect();
+        const qreal scale = 0.25;
+        QImage image((bounds.size() * scale).toSize() + QSize(40, 40), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.translate(20, 20);
+        painter.scale(scale, scale);
+        QStyleOptionGraphicsItem option;
+        option.exposedRect = bounds;
+        item->paint(&painter, &option, nullptr);
+        return image;
+    };
+    const QImage expected = draw(document);
+    QVERIFY(expected != QImage(expected.size(), expected.format()));
+    QCOMPARE(draw(line), expected);
 }
 
 void TestPageRenderer::clippingAndRotation()

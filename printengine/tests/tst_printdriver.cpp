@@ -12,12 +12,15 @@
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
+#include <QPainter>
 #include <QPdfDocument>
+#include <QPdfWriter>
 #include <QPluginLoader>
 #include <QPrintEngine>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QStandardItemModel>
+#include <QStyleOptionGraphicsItem>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -122,6 +125,8 @@ private Q_SLOTS:
     void acknowledgeStopAsking();
     void pngPages();
     void flowingTextIsComplete();
+    void printedLinesInPdf_data();
+    void printedLinesInPdf();
     void positionsOnPaper_data();
     void positionsOnPaper();
     void pngLandscapePage();
@@ -517,6 +522,71 @@ void TestPrintDriver::flowingTextIsComplete()
             int(band.left() * scale), int(band.top() * scale), int(band.width() * scale), int(band.height() * scale));
         QVERIFY2(inkInside(image, pixels) > 20, qPrintable(QStringLiteral("Seite %1").arg(page)));
     }
+}
+
+void TestPrintDriver::printedLinesInPdf_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QJsonObject>("extra");
+    QTest::newRow("descenders") << QStringLiteral("Werbungskosten 1.234,56 €") << QJsonObject();
+    QTest::newRow("italic overhang on the left") << QStringLiteral("jäh fließt") << QJsonObject { { "italic", true } };
+    QTest::newRow("italic overhang on the right")
+        << QStringLiteral("Schriftkopf") << QJsonObject { { "italic", true }, { "align", "right" } };
+}
+
+void TestPrintDriver::printedLinesInPdf()
+{
+    // In a PDF a printed one-line text draws the same as through its document, whose drawing
+    // clips it to its box.
+    QFETCH(QString, text);
+    QFETCH(QJsonObject, extra);
+    extra.insert(QStringLiteral("size"), 300);
+    const QString path = m_directory.filePath(QStringLiteral("zeile.frb"));
+    QVERIFY(TD::write(
+        path, QJsonArray { TD::page(QJsonArray { TD::text(text, TD::rect(2000, 2000, 19000, 3500), extra) }) }));
+    auto firstText = [this, &path](PageRenderer& scene, const DisplayOptions& options) -> GraphicsNormalTextItem* {
+        scene.setRootNode(m_root.get());
+        scene.applyNewOptionsNeedRerendering(options);
+        if (!scene.layout({ RenderUnit(RenderUnitContext(), path, QStringLiteral("Anlage")) }, true)
+            || !scene.showPages(1, scene.pageCount()))
+            return nullptr;
+        const QList<QGraphicsItem*> items = scene.items();
+        for (QGraphicsItem* item : items) {
+            if (auto* textItem = dynamic_cast<GraphicsNormalTextItem*>(item))
+                return textItem;
+        }
+        return nullptr;
+    };
+    PageRenderer shown;
+    PageRenderer printed;
+    GraphicsNormalTextItem* document = firstText(shown, DisplayOptions());
+    GraphicsNormalTextItem* line = firstText(
+        printed, DisplayOptions(true, false, false, false, true, LayoutEngineOptions::PreviewImages, false));
+    QVERIFY(document && line);
+    QVERIFY(line->drawsOwnLine());
+
+    // One scene unit is one PDF device unit.
+    auto draw = [this](GraphicsNormalTextItem* item, const QString& name) {
+        const QString file = m_directory.filePath(name);
+        {
+            QPdfWriter writer(file);
+            writer.setResolution(2540);
+            writer.setPageMargins(QMarginsF());
+            writer.setPageSize(QPageSize(QSizeF(180, 30), QPageSize::Millimeter));
+            QPainter painter(&writer);
+            painter.translate(500, 500);
+            QStyleOptionGraphicsItem option;
+            option.exposedRect = item->boundingRect();
+            item->paint(&painter, &option, nullptr);
+        }
+        QPdfDocument pdf;
+        if (pdf.load(file) != QPdfDocument::Error::None)
+            return QImage();
+        return pdf.render(0, QSize(4252, 709));
+    };
+    const QImage expected = draw(document, QStringLiteral("dokument.pdf"));
+    QVERIFY(!expected.isNull());
+    QCOMPARE(draw(line, QStringLiteral("zeile.pdf")), expected);
 }
 
 void TestPrintDriver::positionsOnPaper_data()
