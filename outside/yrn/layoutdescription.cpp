@@ -7,6 +7,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <list>
 
 namespace {
 
@@ -72,12 +76,33 @@ std::string latin1(const QString& text)
     return text.toLatin1().toStdString();
 }
 
+// A description read from a file, with the bytes it was read from.
+struct ReadDescription
+{
+    QString path;
+    QByteArray bytes;
+    bool form = false;
+    std::shared_ptr<const std::vector<LayoutDescription::Page>> pages;
+};
+
+// Every layout of a printout (for the display, for a printer, again after an option changed) reads
+// its description anew; the last few are kept, most recent first.
+constexpr std::size_t keptDescriptions = 8;
+QMutex readDescriptionsMutex;
+std::list<ReadDescription> readDescriptions;
+
 } // namespace
+
+const std::vector<LayoutDescription::Page>& LayoutDescription::pages() const
+{
+    static const std::vector<Page> none;
+    return m_pages ? *m_pages : none;
+}
 
 bool LayoutDescription::fail(const QString& error)
 {
     m_error = error;
-    m_pages.clear();
+    m_pages.reset();
     return false;
 }
 
@@ -90,12 +115,36 @@ bool LayoutDescription::load(const QString& path, const QString& displayName)
         return fail(QStringLiteral("Die Datei ist zu groß: %1").arg(displayName));
     if (!file.open(QIODevice::ReadOnly))
         return fail(QStringLiteral("Datei kann nicht gelesen werden: %1").arg(displayName));
-    return parse(file.readAll(), displayName);
+    const QByteArray bytes = file.readAll();
+    const QString key = QFileInfo(path).absoluteFilePath();
+    {
+        const QMutexLocker locker(&readDescriptionsMutex);
+        for (auto known = readDescriptions.begin(); known != readDescriptions.end(); ++known) {
+            if (known->path != key)
+                continue;
+            if (known->bytes != bytes) {
+                readDescriptions.erase(known);
+                break;
+            }
+            readDescriptions.splice(readDescriptions.begin(), readDescriptions, known);
+            m_error.clear();
+            m_form = known->form;
+            m_pages = known->pages;
+            return true;
+        }
+    }
+    if (!parse(bytes, displayName))
+        return false;
+    const QMutexLocker locker(&readDescriptionsMutex);
+    readDescriptions.push_front({ key, bytes, m_form, m_pages });
+    if (readDescriptions.size() > keptDescriptions)
+        readDescriptions.pop_back();
+    return true;
 }
 
 bool LayoutDescription::parse(const QByteArray& json, const QString& fileName)
 {
-    m_pages.clear();
+    m_pages.reset();
     m_form = false;
     m_error.clear();
     if (json.trimmed().isEmpty())
@@ -110,6 +159,8 @@ bool LayoutDescription::parse(const QByteArray& json, const QString& fileName)
     m_form = readBool(root, "form");
 
     const QJsonArray pages = root.value(QLatin1String("pages")).toArray();
+    std::vector<Page> parsed;
+    parsed.reserve(std::size_t(pages.size()));
     for (int pageIndex = 0; pageIndex < pages.size(); ++pageIndex) {
         const QJsonObject pageObject = pages.at(pageIndex).toObject();
         const QString where = QStringLiteral("Seite %1").arg(pageIndex + 1);
@@ -246,7 +297,8 @@ bool LayoutDescription::parse(const QByteArray& json, const QString& fileName)
             }
             page.items.push_back(std::move(item));
         }
-        m_pages.push_back(std::move(page));
+        parsed.push_back(std::move(page));
     }
+    m_pages = std::make_shared<const std::vector<Page>>(std::move(parsed));
     return true;
 }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -111,16 +112,18 @@ public:
     // Reads the description; false with a German error text when it is no valid description.
     bool parse(const QByteArray& json, const QString& fileName);
     // Reads the file; false with a German error text when it is missing, unreadable or invalid.
+    // The pages of the last few files read are kept with their bytes: a file read again with the
+    // same bytes is not parsed again.
     bool load(const QString& path, const QString& displayName);
 
     QString errorString() const { return m_error; }
     bool isForm() const { return m_form; }
-    const std::vector<Page>& pages() const { return m_pages; }
+    const std::vector<Page>& pages() const;
 
 private:
     bool fail(const QString& error);
 
     bool m_form = false;
-    std::vector<Page> m_pages;
+    std::shared_ptr<const std::vector<Page>> m_pages;
     QString m_error;
 };

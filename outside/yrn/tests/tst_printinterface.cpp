@@ -107,6 +107,8 @@ private Q_SLOTS:
     void badDescriptions_data();
     void badDescriptions();
     void missingFile();
+    void rewrittenDescriptionIsReadAnew_data();
+    void rewrittenDescriptionIsReadAnew();
     void itemKinds();
     void placeholders_data();
     void placeholders();
@@ -206,6 +208,44 @@ void TestPrintInterface::missingFile()
     info.fileName = "/nirgends/Anlage.frb";
     info.device = &m_device;
     QVERIFY(!m_interface.renderFile(info));
+}
+
+void TestPrintInterface::rewrittenDescriptionIsReadAnew_data()
+{
+    QTest::addColumn<QByteArray>("second");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("same bytes") << description(page("{\"type\": \"text\", \"rect\": [0,0,100,100], \"text\": \"alt\"}"))
+                                << "alt" << QString();
+    // Written again at once in place: same size, and most likely the same modification time.
+    QTest::newRow("same size") << description(page("{\"type\": \"text\", \"rect\": [0,0,100,100], \"text\": \"neu\"}"))
+                               << "neu" << QString();
+    QTest::newRow("broken") << QByteArray("{\"pages\": [") << QString() << "Syntaxfehler";
+}
+
+void TestPrintInterface::rewrittenDescriptionIsReadAnew()
+{
+    QFETCH(QByteArray, second);
+    QFETCH(QString, text);
+    QFETCH(QString, error);
+    const QString path = write(description(page("{\"type\": \"text\", \"rect\": [0,0,100,100], \"text\": \"alt\"}")));
+    const std::string encoded = YRNPlatform::encode(path);
+    for (int run = 0; run < 2; ++run) {
+        QVERIFY(m_interface.displayPrintPage(encoded.c_str(), &m_device, nullptr, true, 1, -1, 0));
+        QCOMPARE(textOf(m_interface.getLayoutResult()->getPage(0)->firstItem()), QStringLiteral("alt"));
+    }
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(second), second.size());
+    file.close();
+    const bool laidOut = m_interface.displayPrintPage(encoded.c_str(), &m_device, nullptr, true, 1, -1, 0);
+    if (error.isEmpty()) {
+        QVERIFY2(laidOut, m_interface.getLastError().c_str());
+        QCOMPARE(textOf(m_interface.getLayoutResult()->getPage(0)->firstItem()), text);
+    } else {
+        QVERIFY(!laidOut);
+        QVERIFY2(YRNPlatform::decode(m_interface.getLastError()).contains(error), m_interface.getLastError().c_str());
+    }
 }
 
 void TestPrintInterface::itemKinds()
