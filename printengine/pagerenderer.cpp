@@ -149,14 +149,16 @@ const RenderUnit* PageRenderer::renderUnitOfPage(int index) const
 bool PageRenderer::showPages(int firstPage, int lastPage)
 {
     clearPages();
-    auto* container = new QGraphicsWidget;
-    auto* column = new QGraphicsLinearLayout(Qt::Vertical);
-    container->setLayout(column);
+    // The printed pages stand one below the other, without margins or spacing, each centred in the
+    // column as wide as the widest page; a printer takes each page by itself. The shown pages go
+    // into a column layout with the margins and spacing of the view.
     const bool forPrinter = m_options.renderForPrinter();
-    if (forPrinter) {
-        column->setSpacing(0);
-        column->setContentsMargins(0, 0, 0, 0);
-    } else {
+    QGraphicsWidget* container = nullptr;
+    QGraphicsLinearLayout* column = nullptr;
+    if (!forPrinter) {
+        container = new QGraphicsWidget;
+        column = new QGraphicsLinearLayout(Qt::Vertical);
+        container->setLayout(column);
         column->setContentsMargins(m_marginLeft, m_marginTop, m_marginRight, m_marginBottom);
         column->setSpacing(m_pageSpacing);
     }
@@ -262,8 +264,10 @@ bool PageRenderer::showPages(int firstPage, int lastPage)
             }
         }
 
-        column->addItem(page);
-        column->setAlignment(page, Qt::AlignCenter);
+        if (column) {
+            column->addItem(page);
+            column->setAlignment(page, Qt::AlignCenter);
+        }
         // A modal progress dialog handles the pending events with every value it is given and,
         // once shown, paints itself: it is given the first and the last page, and in between a new
         // value when its bar moves on by a percent and a tenth of a second has passed.
@@ -276,13 +280,30 @@ bool PageRenderer::showPages(int firstPage, int lastPage)
         if (progress.wasCanceled())
             break;
     }
-    addItem(container);
-    column->activate();
+    if (container) {
+        addItem(container);
+        column->activate();
+    } else {
+        placePrintedPages();
+    }
     setSceneRect(itemsBoundingRect());
     debugOutputPages();
     const bool cancelled = progress.wasCanceled();
     progress.close();
     return !cancelled;
+}
+
+void PageRenderer::placePrintedPages()
+{
+    qreal columnWidth = 0;
+    for (const PageItem* page : std::as_const(m_pages))
+        columnWidth = std::max(columnWidth, page->minimumWidth());
+    qreal top = 0;
+    for (PageItem* page : std::as_const(m_pages)) {
+        const QSizeF size = page->minimumSize();
+        page->setGeometry(QRectF(QPointF((columnWidth - size.width()) / 2, top), size));
+        top += size.height();
+    }
 }
 
 void PageRenderer::renderPage(QPainter* painter, const QRectF& target, const QRectF& source, PageItem* page)

@@ -121,6 +121,7 @@ protected:
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
 
     void createTextItem(const PrintableTextItemQt* item, QGraphicsItem* page);
+    void placePrintedPages();
     void createWebLinkItem(const PrintableTextItemQt* item, QGraphicsItem* page);
     void createLineItem(const PrintableLineItemQt* item, QGraphicsItem* page);
     void createPictureItem(const PrintablePictureItemQt* item, QGraphicsItem* page, bool forPrinter, bool asBitmap);
