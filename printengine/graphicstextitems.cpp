@@ -33,7 +33,7 @@ GraphicsNormalTextItem::~GraphicsNormalTextItem() = default;
 
 QRectF GraphicsNormalTextItem::boundingRect() const
 {
-    if (m_line)
+    if (m_ownLine)
         return QRectF(QPointF(0, 0), m_lineSize);
     return QGraphicsTextItem::boundingRect();
 }
@@ -43,7 +43,10 @@ void GraphicsNormalTextItem::paint(QPainter* painter, const QStyleOptionGraphics
     if (painter->device() && dynamic_cast<QPrinter*>(painter->device()) && painter->hasClipping()
         && !painter->clipRegion().contains(boundingRect().toRect()))
         return;
-    if (m_line) {
+    if (m_ownLine) {
+        QTextLayout line;
+        if (!layOutLine(line))
+            return;
         // Clipped to the exposed part of the item, as the document's drawing is. The clip (written
         // out again with every text in a PDF) is left off where it cannot change what is drawn:
         // where the glyphs lie inside it.
@@ -51,11 +54,11 @@ void GraphicsNormalTextItem::paint(QPainter* painter, const QStyleOptionGraphics
         if (exposed.isValid() && !inkWellInside(painter, exposed)) {
             painter->save();
             painter->setClipRect(exposed, Qt::IntersectClip);
-            m_line->draw(painter, QPointF(0, 0));
+            line.draw(painter, QPointF(0, 0));
             painter->restore();
         } else {
             const QPen pen = painter->pen();
-            m_line->draw(painter, QPointF(0, 0));
+            line.draw(painter, QPointF(0, 0));
             painter->setPen(pen);
         }
         return;
@@ -80,7 +83,7 @@ bool GraphicsNormalTextItem::inkWellInside(const QPainter* painter, const QRectF
 
 QString GraphicsNormalTextItem::shownText() const
 {
-    return m_line ? m_lineText : toPlainText();
+    return m_ownLine ? m_lineText : toPlainText();
 }
 
 namespace {
@@ -162,37 +165,60 @@ std::optional<qreal> oneLineDocumentHeight(
 
 } // namespace
 
+bool GraphicsNormalTextItem::layOutLine(QTextLayout& layout) const
+{
+    layout.setText(m_lineText);
+    layout.setFont(m_lineFormat.font());
+    layout.setTextOption(m_lineOption);
+    layout.setFormats({ QTextLayout::FormatRange { 0, int(m_lineText.size()), m_lineFormat } });
+    // The glyphs stay with the layout from its line to its drawing: the text is shaped once.
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) {
+        layout.endLayout();
+        return false;
+    }
+    line.setLineWidth(m_lineWidth);
+    line.setPosition(QPointF(0, 0));
+    const bool moreLines = layout.createLine().isValid();
+    layout.endLayout();
+    return !moreLines;
+}
+
 bool GraphicsNormalTextItem::setSingleLine(
     const PrintableTextItemQt& item, const QFont& font, const QString& text, qreal width)
 {
     if (!isPlainLine(text) || !(width > 0))
         return false;
     const bool singleLine = item.getTextItemProperties().isSingleLine();
-    const QTextCharFormat format = item.textCharFormat(font, true);
-    auto layout = std::make_unique<QTextLayout>(text, format.font());
-    QTextOption option;
-    option.setWrapMode(singleLine ? QTextOption::NoWrap : QTextOption::WordWrap);
-    option.setAlignment(item.textAlignment());
-    option.setTextDirection(Qt::LeftToRight);
-    layout->setTextOption(option);
-    layout->setFormats({ QTextLayout::FormatRange { 0, int(text.size()), format } });
-    // The glyphs stay with the layout for the drawing: the text is shaped once.
-    layout->setCacheEnabled(true);
-    layout->beginLayout();
-    QTextLine line = layout->createLine();
-    if (!line.isValid()) {
-        layout->endLayout();
+    const QString keptText = m_lineText;
+    const QTextCharFormat keptFormat = m_lineFormat;
+    const QTextOption keptOption = m_lineOption;
+    const qreal keptWidth = m_lineWidth;
+    m_lineText = text;
+    m_lineFormat = item.textCharFormat(font, true);
+    m_lineOption = QTextOption();
+    m_lineOption.setWrapMode(singleLine ? QTextOption::NoWrap : QTextOption::WordWrap);
+    m_lineOption.setAlignment(item.textAlignment());
+    m_lineOption.setTextDirection(Qt::LeftToRight);
+    m_lineWidth = width;
+    auto restore = [&] {
+        m_lineText = keptText;
+        m_lineFormat = keptFormat;
+        m_lineOption = keptOption;
+        m_lineWidth = keptWidth;
         return false;
-    }
-    line.setLineWidth(width);
-    line.setPosition(QPointF(0, 0));
-    const bool moreLines = layout->createLine().isValid();
-    layout->endLayout();
-    if (moreLines || line.textLength() != text.size() || line.naturalTextWidth() > width)
-        return false;
+    };
+    QTextLayout layout;
+    if (!layOutLine(layout))
+        return restore();
+    const QTextLine line = layout.lineAt(0);
+    if (line.textLength() != text.size() || line.naturalTextWidth() > width)
+        return restore();
     const std::optional<qreal> height = oneLineDocumentHeight(item, font, text, width, line);
     if (!height)
-        return false;
+        return restore();
     // Where the glyphs put ink: their outlines' bounds, not the font's line box.
     QRectF ink;
     const QList<QGlyphRun> runs = line.glyphRuns();
@@ -205,8 +231,7 @@ bool GraphicsNormalTextItem::setSingleLine(
     }
     prepareGeometryChange();
     m_lineInk = ink;
-    m_line = std::move(layout);
-    m_lineText = text;
+    m_ownLine = true;
     m_lineSize = QSizeF(width, *height);
     return true;
 }

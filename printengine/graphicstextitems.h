@@ -10,8 +10,8 @@
 #include <QSize>
 #include <QStaticText>
 #include <QString>
-
-#include <memory>
+#include <QTextFormat>
+#include <QTextOption>
 
 class QTextDocument;
 class QTextLayout;
@@ -39,15 +39,22 @@ public:
     // taken; for any other the answer is false and the item is left as it was.
     bool setSingleLine(const PrintableTextItemQt& item, const QFont& font, const QString& text, qreal width);
     // Whether the item draws a line of its own rather than its document.
-    bool drawsOwnLine() const { return m_line != nullptr; }
+    bool drawsOwnLine() const { return m_ownLine; }
     // The text the item shows, from its own line or from its document.
     QString shownText() const;
 
 private:
     bool inkWellInside(const QPainter* painter, const QRectF& clip) const;
 
-    std::unique_ptr<QTextLayout> m_line;
+    // Lays the item's own line out in layout, as it was taken: the line is laid out anew for each
+    // drawing rather than kept with its glyphs for every text of a printout.
+    bool layOutLine(QTextLayout& layout) const;
+
+    bool m_ownLine = false;
     QString m_lineText;
+    QTextCharFormat m_lineFormat;
+    QTextOption m_lineOption;
+    qreal m_lineWidth = 0;
     QSizeF m_lineSize;
     QRectF m_lineInk;
 };
