@@ -11,6 +11,7 @@
 //
 // Every step writes one line to the standard output; with --quit the program ends after the
 // steps (exit code 1 when a step failed), otherwise the window stays open.
+#include "../printengine/samples/sampledatatree.h"
 #include "frbuserif.h"
 #include "nodetable.h"
 #include "pageitem.h"
@@ -48,15 +49,7 @@ std::unique_ptr<Node> makeData()
     auto root = std::make_unique<Node>("Daten");
     root->addChild(std::make_unique<NodeTable>("Eingaben",
         std::vector<NodeTable::Column> { { "Schluessel", DataType::String }, { "Wert", DataType::String } }));
-    Node* person = root->addChild(std::make_unique<Node>("Steuerpflichtiger"));
-    person->addValue("Name", DataType::String,
-        DataType("M\xFC"
-                 "ller"));
-    person->addValue("Vorname", DataType::String, DataType("J\xFCrgen"));
-    person->addValue("Steuernummer", DataType::String, DataType("21/815/08150"));
-    person->addValue("Stand", DataType::String, DataType("01.03.2026"));
-    Node* employment = root->addChild(std::make_unique<Node>("Anlage N"));
-    employment->addValue("Bruttoarbeitslohn", DataType::String, DataType("42.000,00"));
+    addSampleData(*root);
     return root;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../samples/sampledatatree.h"
 #include "node.h"
 
 #include <QByteArray>
@@ -11,13 +12,7 @@
 inline std::unique_ptr<Node> makeSampleData()
 {
     auto root = std::make_unique<Node>("Daten");
-    Node* person = root->addChild(std::make_unique<Node>("Steuerpflichtiger"));
-    person->addValue("Name", DataType::String, DataType("M\xFCller"));
-    person->addValue("Vorname", DataType::String, DataType("J\xFCrgen"));
-    person->addValue("Steuernummer", DataType::String, DataType("21/815/08150"));
-    person->addValue("Stand", DataType::String, DataType("01.03.2026"));
-    Node* employment = root->addChild(std::make_unique<Node>("Anlage N"));
-    employment->addValue("Bruttoarbeitslohn", DataType::String, DataType("42.000,00"));
+    addSampleData(*root);
     return root;
 }
 
