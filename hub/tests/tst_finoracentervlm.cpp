@@ -44,6 +44,18 @@ bool copyProgram(const QString& from, const QString& to)
     return QFile::copy(from, to) && QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
+// Starts the GUI test tool's server (a stand-in that stays up for a minute) and waits until the
+// process list shows it.
+bool startTestToolServer(QProcess& process, const QString& server)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("FINORA_STANDIN_SLEEP_MS"), QStringLiteral("60000"));
+    process.setProcessEnvironment(environment);
+    process.start(server, {});
+    return process.waitForStarted()
+        && QTest::qWaitFor([] { return findRunningProcess(QStringLiteral("_squishserver.exe")) != 0; });
+}
+
 } // namespace
 
 class TestFinoraCenterVlm : public QObject
@@ -466,14 +478,8 @@ void TestFinoraCenterVlm::guiTestLauncher()
     QFile::remove(launcherRecord);
 
     QProcess serverProcess;
-    if (serverRuns) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("FINORA_STANDIN_SLEEP_MS"), QStringLiteral("60000"));
-        serverProcess.setProcessEnvironment(environment);
-        serverProcess.start(server, {});
-        QVERIFY(serverProcess.waitForStarted());
-        QTRY_VERIFY(findRunningProcess(QStringLiteral("_squishserver.exe")) != 0);
-    }
+    if (serverRuns)
+        QVERIFY(startTestToolServer(serverProcess, server));
     qputenv("SQUISH_PREFIX", prefix.toUtf8());
     qputenv("FINORA_STANDIN_RECORD", launcherRecord.toUtf8());
     m_window->taxReturnProgram()->addTaxFile(QStringLiteral("est"));
@@ -504,12 +510,7 @@ void TestFinoraCenterVlm::terminateKeepsTheGuiTestLauncherRunning()
     const QString launcherRecord = m_sandbox.filePath(QStringLiteral("launcher.log"));
     QFile::remove(launcherRecord);
     QProcess serverProcess;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("FINORA_STANDIN_SLEEP_MS"), QStringLiteral("60000"));
-    serverProcess.setProcessEnvironment(environment);
-    serverProcess.start(server, {});
-    QVERIFY(serverProcess.waitForStarted());
-    QTRY_VERIFY(findRunningProcess(QStringLiteral("_squishserver.exe")) != 0);
+    QVERIFY(startTestToolServer(serverProcess, server));
 
     setStartCenter(QStringLiteral("OnVLMStart"), QStringLiteral("Terminate"));
     qputenv("SQUISH_PREFIX", prefix.toUtf8());
