@@ -33,10 +33,10 @@ public:
     QRectF boundingRect() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
-    // Takes the text of a printable item as one line of the given width, laid out and shaped once
-    // and drawn from that layout, in place of the document that a text otherwise goes through. Only
-    // a plain text in the item's colour that its document would lay out as exactly this one line is
-    // taken; for any other the answer is false and the item is left as it was.
+    // Takes the text of a printable item as one line of the given width, drawn from a line layout of
+    // its own (laid out anew for each drawing) in place of the document that a text otherwise goes
+    // through. Only a plain text in the item's colour that its document would lay out as exactly this
+    // one line is taken; for any other the answer is false and the item is left as it was.
     bool setSingleLine(const PrintableTextItemQt& item, const QFont& font, const QString& text, qreal width);
     // Whether the item draws a line of its own rather than its document.
     bool drawsOwnLine() const { return m_ownLine; }
