@@ -88,8 +88,17 @@ struct ReadDescription
 // Every layout of a printout (for the display, for a printer, again after an option changed) reads
 // its description anew; the last few are kept, most recent first.
 constexpr std::size_t keptDescriptions = 8;
-QMutex readDescriptionsMutex;
-std::list<ReadDescription> readDescriptions;
+struct ReadDescriptions
+{
+    QMutex mutex;
+    std::list<ReadDescription> kept;
+};
+
+ReadDescriptions& readDescriptions()
+{
+    static ReadDescriptions descriptions;
+    return descriptions;
+}
 
 } // namespace
 
@@ -117,16 +126,17 @@ bool LayoutDescription::load(const QString& path, const QString& displayName)
         return fail(QStringLiteral("Datei kann nicht gelesen werden: %1").arg(displayName));
     const QByteArray bytes = file.readAll();
     const QString key = QFileInfo(path).absoluteFilePath();
+    ReadDescriptions& read = readDescriptions();
     {
-        const QMutexLocker locker(&readDescriptionsMutex);
-        for (auto known = readDescriptions.begin(); known != readDescriptions.end(); ++known) {
+        const QMutexLocker locker(&read.mutex);
+        for (auto known = read.kept.begin(); known != read.kept.end(); ++known) {
             if (known->path != key)
                 continue;
             if (known->bytes != bytes) {
-                readDescriptions.erase(known);
+                read.kept.erase(known);
                 break;
             }
-            readDescriptions.splice(readDescriptions.begin(), readDescriptions, known);
+            read.kept.splice(read.kept.begin(), read.kept, known);
             m_error.clear();
             m_form = known->form;
             m_pages = known->pages;
@@ -135,10 +145,10 @@ bool LayoutDescription::load(const QString& path, const QString& displayName)
     }
     if (!parse(bytes, displayName))
         return false;
-    const QMutexLocker locker(&readDescriptionsMutex);
-    readDescriptions.push_front({ key, bytes, m_form, m_pages });
-    if (readDescriptions.size() > keptDescriptions)
-        readDescriptions.pop_back();
+    const QMutexLocker locker(&read.mutex);
+    read.kept.push_front({ key, bytes, m_form, m_pages });
+    if (read.kept.size() > keptDescriptions)
+        read.kept.pop_back();
     return true;
 }
 
