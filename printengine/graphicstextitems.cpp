@@ -44,9 +44,12 @@ void GraphicsNormalTextItem::paint(QPainter* painter, const QStyleOptionGraphics
         && !painter->clipRegion().contains(boundingRect().toRect()))
         return;
     if (m_ownLine) {
-        QTextLayout line;
-        if (!layOutLine(line))
+        // A line kept from its building is drawn once; later drawings lay it out anew.
+        const std::unique_ptr<QTextLayout> kept = std::move(m_shapedLine);
+        QTextLayout fresh;
+        if (!kept && !layOutLine(fresh))
             return;
+        const QTextLayout& line = kept ? *kept : fresh;
         // Clipped to the exposed part of the item, as the document's drawing is. The clip (written
         // out again with every text in a PDF) is left off where it cannot change what is drawn:
         // where the glyphs lie inside it.
@@ -187,7 +190,7 @@ bool GraphicsNormalTextItem::layOutLine(QTextLayout& layout) const
 }
 
 bool GraphicsNormalTextItem::setSingleLine(
-    const PrintableTextItemQt& item, const QFont& font, const QString& text, qreal width)
+    const PrintableTextItemQt& item, const QFont& font, const QString& text, qreal width, bool keepShaped)
 {
     if (!isPlainLine(text) || !(width > 0))
         return false;
@@ -210,7 +213,8 @@ bool GraphicsNormalTextItem::setSingleLine(
         m_lineWidth = keptWidth;
         return false;
     };
-    QTextLayout layout;
+    auto shaped = std::make_unique<QTextLayout>();
+    QTextLayout& layout = *shaped;
     if (!layOutLine(layout))
         return restore();
     const QTextLine line = layout.lineAt(0);
@@ -233,6 +237,10 @@ bool GraphicsNormalTextItem::setSingleLine(
     m_lineInk = ink;
     m_ownLine = true;
     m_lineSize = QSizeF(width, *height);
+    if (keepShaped)
+        m_shapedLine = std::move(shaped);
+    else
+        m_shapedLine.reset();
     return true;
 }
 

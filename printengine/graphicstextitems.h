@@ -13,6 +13,8 @@
 #include <QTextFormat>
 #include <QTextOption>
 
+#include <memory>
+
 class QTextDocument;
 class QTextLayout;
 
@@ -34,10 +36,12 @@ public:
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
     // Takes the text of a printable item as one line of the given width, drawn from a line layout of
-    // its own (laid out anew for each drawing) in place of the document that a text otherwise goes
-    // through. Only a plain text in the item's colour that its document would lay out as exactly this
-    // one line is taken; for any other the answer is false and the item is left as it was.
-    bool setSingleLine(const PrintableTextItemQt& item, const QFont& font, const QString& text, qreal width);
+    // its own in place of the document that a text otherwise goes through. Only a plain text in the
+    // item's colour that its document would lay out as exactly this one line is taken; for any other
+    // the answer is false and the item is left as it was. The line is laid out anew for each drawing;
+    // with keepShaped the line shaped here is kept for the first drawing (an item drawn once).
+    bool setSingleLine(
+        const PrintableTextItemQt& item, const QFont& font, const QString& text, qreal width, bool keepShaped = false);
     // Whether the item draws a line of its own rather than its document.
     bool drawsOwnLine() const { return m_ownLine; }
     // The text the item shows, from its own line or from its document.
@@ -51,6 +55,7 @@ private:
     bool layOutLine(QTextLayout& layout) const;
 
     bool m_ownLine = false;
+    std::unique_ptr<QTextLayout> m_shapedLine;
     QString m_lineText;
     QTextCharFormat m_lineFormat;
     QTextOption m_lineOption;

@@ -168,10 +168,14 @@ bool PageRenderer::showPages(int firstPage, int lastPage)
     QWidget* dialogParent = QApplication::activeModalWidget();
     if (!dialogParent)
         dialogParent = qobject_cast<QWidget*>(parent());
-    QProgressDialog progress(QStringLiteral("Die Seiten für die Druckausgabe werden gerade aufbereitet..."),
-        QStringLiteral("Abbrechen"), 0, count, dialogParent);
-    progress.setWindowTitle(QStringLiteral("Seitenaufbereitung"));
-    progress.setWindowModality(Qt::WindowModal);
+    // A single page is built before a progress dialog would show itself: it gets none.
+    std::optional<QProgressDialog> progress;
+    if (lastPage > firstPage) {
+        progress.emplace(QStringLiteral("Die Seiten für die Druckausgabe werden gerade aufbereitet..."),
+            QStringLiteral("Abbrechen"), 0, count, dialogParent);
+        progress->setWindowTitle(QStringLiteral("Seitenaufbereitung"));
+        progress->setWindowModality(Qt::WindowModal);
+    }
 
     const int progressStep = std::max(count / 100, 1);
     int shownProgress = 0;
@@ -272,12 +276,12 @@ bool PageRenderer::showPages(int firstPage, int lastPage)
         // once shown, paints itself: it is given the first and the last page, and in between a new
         // value when its bar moves on by a percent and a tenth of a second has passed.
         const bool firstOrLast = index == first || index >= lastPage - 1 || index + 1 >= count;
-        if (firstOrLast || (index - shownProgress >= progressStep && sinceProgress.elapsed() >= 100)) {
-            progress.setValue(index);
+        if (progress && (firstOrLast || (index - shownProgress >= progressStep && sinceProgress.elapsed() >= 100))) {
+            progress->setValue(index);
             shownProgress = index;
             sinceProgress.restart();
         }
-        if (progress.wasCanceled())
+        if (progress && progress->wasCanceled())
             break;
     }
     if (container) {
@@ -288,8 +292,10 @@ bool PageRenderer::showPages(int firstPage, int lastPage)
     }
     setSceneRect(itemsBoundingRect());
     debugOutputPages();
-    const bool cancelled = progress.wasCanceled();
-    progress.close();
+    if (!progress)
+        return true;
+    const bool cancelled = progress->wasCanceled();
+    progress->close();
     return !cancelled;
 }
 
@@ -503,9 +509,11 @@ void PageRenderer::createTextItem(const PrintableTextItemQt* item, QGraphicsItem
     background->setPen(Qt::NoPen);
     const QColor backgroundColour = properties.getItemBackgroundColor();
     if (m_options.renderForPrinter() && !m_options.renderAsBitmap()
-        && backgroundColour.rgb() == QColor(Qt::white).rgb())
+        && backgroundColour.rgb() == QColor(Qt::white).rgb()) {
         background->setBrush(Qt::NoBrush);
-    else
+        // Neither pen nor brush: nothing to paint (a PDF would still get the painter's state for it).
+        background->setFlag(QGraphicsItem::ItemHasNoContents);
+    } else
         background->setBrush(QBrush(backgroundColour, Qt::SolidPattern));
 
     const qreal w = normalized.width();
@@ -592,7 +600,8 @@ void PageRenderer::createTextItem(const PrintableTextItemQt* item, QGraphicsItem
     qreal oldWidth = -1;
     // A scene laid out for a printer is drawn once, page by page: a plain one-line text there is
     // laid out and drawn as that line, without a document and its editing machinery around it.
-    if (!(m_options.renderForPrinter() && colourText && textItem->setSingleLine(*item, font, text, width))) {
+    if (!(m_options.renderForPrinter() && colourText
+            && textItem->setSingleLine(*item, font, text, width, m_keepShapedLines))) {
         // The text goes into the item's own document, which has its final width before the text
         // comes: the text is then laid out once, whole, and the item learns the document's full
         // size from that layout (a new document given to the item would be laid out a second time

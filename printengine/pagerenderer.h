@@ -103,6 +103,9 @@ public:
     int getTestMode() const { return m_testMode; }
     // 1 draws texts as their outlines only.
     void setTestMode(int mode) { m_testMode = mode; }
+    // For a scene whose pages are each built, drawn once and dropped (a print run): a one-line text
+    // keeps its shaped line from its building to its drawing instead of being shaped again.
+    void setKeepShapedLines(bool on) { m_keepShapedLines = on; }
 
     const QList<DebugGraphicsRectItem*>& debugRects() const { return m_debugRects; }
     void debugOutputPages() const;
@@ -152,6 +155,7 @@ private:
     QList<DebugGraphicsRectItem*> m_debugRects;
     DisplayOptions m_options;
     int m_testMode = 0;
+    bool m_keepShapedLines = false;
 };
 
 } // namespace PeQt

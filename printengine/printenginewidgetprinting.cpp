@@ -189,16 +189,15 @@ std::unique_ptr<PageRenderer> PrintEngineWidget::layoutForPrinter(const DisplayO
         QEvent activate(QEvent::WindowActivate);
         QCoreApplication::sendEvent(scene.get(), &activate);
     }
+    // Its pages are built one at a time, each just before it is printed, and dropped after it.
+    scene->setKeepShapedLines(true);
     if (!scene->layout(m_renderUnitList, false)) {
         const std::string error = scene->getLayoutEngine()->getPrintInterface().getLastError();
         if (!error.empty()) {
             showQueuedMessageBox(QStringLiteral("Fehler beim Rendern"),
                 QStringLiteral("Es ist ein Fehler aufgetreten:\n") + StringFunctions::fromCp1252(error));
         }
-        return scene;
     }
-    // A cancelled page build prints the pages built so far, as the shown scene would.
-    scene->showPages(1, scene->pageCount());
     return scene;
 }
 
@@ -231,7 +230,15 @@ FrbPrintResultInfo PrintEngineWidget::printActiveDocumentToOutputDevice(PrintEng
     QPaintDevice* device = pngMode ? static_cast<QPaintDevice*>(&image) : static_cast<QPaintDevice*>(printer);
     QStringList writtenImages;
 
-    const int count = scene->pageItemCount();
+    // The scene laid out for this run alone builds each page when it comes to be printed: only one page's
+    // items (and the shaped lines of its texts) are alive at a time.
+    const bool pageByPage = printScene != nullptr;
+    const int count = pageByPage ? scene->pageCount() : scene->pageItemCount();
+    auto pageOf = [&](int p) {
+        if (pageByPage)
+            scene->showPages(p, p);
+        return const_cast<PageItem*>(scene->getPage(pageByPage ? 1 : p));
+    };
     const int from = std::max(printer->fromPage(), 1);
     const int to = printer->toPage() != 0 && printer->toPage() < count ? printer->toPage() : count;
 
@@ -309,7 +316,7 @@ FrbPrintResultInfo PrintEngineWidget::printActiveDocumentToOutputDevice(PrintEng
     };
 
     for (int p = from; p <= to; ++p) {
-        auto* page = const_cast<PageItem*>(scene->getPage(p));
+        PageItem* const page = pageOf(p);
         if (!page)
             continue;
         const bool landscapePage = page->pageLayout() == Qt::Horizontal;

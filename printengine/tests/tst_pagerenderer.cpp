@@ -388,6 +388,7 @@ void TestPageRenderer::printedLinesDrawAsDocuments()
     PageRenderer shown;
     QVERIFY(build(shown, path));
     PageRenderer printed;
+    printed.setKeepShapedLines(true);
     QVERIFY(build(
         printed, path, DisplayOptions(true, false, false, false, true, LayoutEngineOptions::PreviewImages, false)));
     const QList<GraphicsNormalTextItem*> documentItems = itemsOf<GraphicsNormalTextItem>(shown.getPage(1));
@@ -417,6 +418,8 @@ void TestPageRenderer::printedLinesDrawAsDocuments()
     };
     const QImage expected = draw(document);
     QVERIFY(expected != QImage(expected.size(), expected.format()));
+    // First from the line shaped while the page was built, then from a line laid out anew.
+    QCOMPARE(draw(line), expected);
     QCOMPARE(draw(line), expected);
 }
 
