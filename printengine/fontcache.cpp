@@ -31,11 +31,8 @@ namespace FontCache {
 QString key(const FontProperties& properties)
 {
     return QStringLiteral("%1_%2_%3_%4_%5")
-        .arg(properties.family())
-        .arg(properties.size())
-        .arg(properties.weight())
-        .arg(properties.italic() ? 1 : 0)
-        .arg(properties.underline() ? 1 : 0);
+        .arg(properties.family(), QString::number(properties.size()), QString::number(properties.weight()),
+            QString::number(properties.italic() ? 1 : 0), QString::number(properties.underline() ? 1 : 0));
 }
 
 int fittedPixelSize(const QString& family, int size)

@@ -357,6 +357,31 @@ QSize measureMinimumTextSize(const QString& text, const PrintableTextItemQt* ite
     return document->size().toSize();
 }
 
+// All that the size of an item's text depends on.
+struct TextSizeKey
+{
+    QString text;
+    QString itemText;
+    QString family;
+    int size;
+    int weight;
+    bool italic;
+    bool underline;
+    int alignment;
+    bool clipped;
+    bool singleLine;
+    int width;
+    int height;
+
+    bool operator==(const TextSizeKey& other) const = default;
+};
+
+size_t qHash(const TextSizeKey& key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.text, key.itemText, key.family, key.size, key.weight, key.italic, key.underline,
+        key.alignment, key.clipped, key.singleLine, key.width, key.height);
+}
+
 } // namespace
 
 QSize minimumTextSize(const QString& text, const PrintableTextItemQt* item)
@@ -367,13 +392,12 @@ QSize minimumTextSize(const QString& text, const PrintableTextItemQt* item)
     // again, each time through text documents of its own: the sizes are kept by all that they
     // depend on. The scene lays out on the GUI thread only.
     const TextItemProperties& properties = item->getTextItemProperties();
+    const FontProperties& font = item->getFontProperties();
     const QRect rect = item->getItemRect().normalized();
-    const QString key = text + QChar(0x1F) + item->getItemText() + QChar(0x1F)
-        + FontCache::key(item->getFontProperties()) + QChar(0x1F)
-        + QString::number(int(properties.getHorizontalAlignment()) | int(properties.getVerticalAlignment()))
-        + QLatin1Char(properties.isClipped() ? 'c' : '-') + QLatin1Char(properties.isSingleLine() ? 's' : '-')
-        + QString::number(rect.width()) + QLatin1Char('x') + QString::number(rect.height());
-    static QHash<QString, QSize> sizes;
+    const TextSizeKey key { text, item->getItemText(), font.family(), font.size(), font.weight(), font.italic(),
+        font.underline(), int(properties.getHorizontalAlignment()) | int(properties.getVerticalAlignment()),
+        properties.isClipped(), properties.isSingleLine(), rect.width(), rect.height() };
+    static QHash<TextSizeKey, QSize> sizes;
     if (const auto found = sizes.constFind(key); found != sizes.cend())
         return *found;
     const QSize size = measureMinimumTextSize(text, item);

@@ -64,6 +64,32 @@ void takeLaidOutDocument(QGraphicsTextItem* item, QTextDocument* document)
     item->setDocument(document);
 }
 
+// Whether the items under item, on paper, are only texts drawing a line of their own under items
+// that paint nothing (and the page's decorations, which never show on paper), with nothing that
+// clips, fades or caches: then these texts, collected in the order the scene would draw them, can be
+// drawn one after the other without the painter state the scene saves and restores around every item.
+bool collectOwnLines(const PageItem* page, const QGraphicsItem* item, QList<GraphicsNormalTextItem*>& lines)
+{
+    const QList<QGraphicsItem*> children = item->childItems();
+    for (QGraphicsItem* child : children) {
+        if (!child->isVisible() || (item == page && isDecoration(page, child)))
+            continue;
+        const QGraphicsItem::GraphicsItemFlags drawingFlags = QGraphicsItem::ItemClipsToShape
+            | QGraphicsItem::ItemClipsChildrenToShape | QGraphicsItem::ItemIgnoresTransformations;
+        if ((child->flags() & drawingFlags) || child->opacity() != 1.0 || child->graphicsEffect()
+            || child->cacheMode() != QGraphicsItem::NoCache)
+            return false;
+        auto* text = dynamic_cast<GraphicsNormalTextItem*>(child);
+        if (text && text->drawsOwnLine() && text->childItems().isEmpty()) {
+            lines.append(text);
+            continue;
+        }
+        if (!(child->flags() & QGraphicsItem::ItemHasNoContents) || !collectOwnLines(page, child, lines))
+            return false;
+    }
+    return true;
+}
+
 QString fileLine(const QString& file, int line)
 {
     return file + QLatin1Char('(') + QString::number(line) + QLatin1Char(')');
@@ -340,9 +366,27 @@ void PageRenderer::renderPage(QPainter* painter, const QRectF& target, const QRe
                                    .translate(-source.left(), -source.top()),
         true);
     drawBackground(painter, source);
-    QGraphicsItem* items[] = { page };
-    const QStyleOptionGraphicsItem options[1];
-    drawItems(painter, 1, items, options);
+    // A printed page of plain lines is drawn line by line: the scene would save and restore the
+    // painter around each item, and a PDF gets each state change written out.
+    QList<GraphicsNormalTextItem*> lines;
+    if (paintsOnPaper(painter) && page->opacity() == 1.0 && !page->graphicsEffect() && !page->autoFillBackground()
+        && !page->isWindow() && collectOwnLines(page, page, lines)) {
+        // Drawing no items still gives the scene its chance to polish newly added items, as a
+        // drawing of the page would.
+        drawItems(painter, 0, nullptr, nullptr);
+        const QTransform view = painter->worldTransform();
+        for (GraphicsNormalTextItem* line : std::as_const(lines)) {
+            painter->setWorldTransform(line->sceneTransform() * view);
+            QStyleOptionGraphicsItem option;
+            option.exposedRect = line->boundingRect();
+            line->paint(painter, &option, nullptr);
+        }
+        painter->setWorldTransform(view);
+    } else {
+        QGraphicsItem* items[] = { page };
+        const QStyleOptionGraphicsItem options[1];
+        drawItems(painter, 1, items, options);
+    }
     drawForeground(painter, source);
     painter->restore();
 }

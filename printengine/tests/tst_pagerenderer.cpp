@@ -81,6 +81,8 @@ private Q_SLOTS:
     void textBackgrounds();
     void printedLinesDrawAsDocuments_data();
     void printedLinesDrawAsDocuments();
+    void printedPageDrawsAsTheScene_data();
+    void printedPageDrawsAsTheScene();
     void clippingAndRotation();
     void oneCharacterFormText();
     void gridLinesAndPixmaps();
@@ -421,6 +423,49 @@ void TestPageRenderer::printedLinesDrawAsDocuments()
     // First from the line shaped while the page was built, then from a line laid out anew.
     QCOMPARE(draw(line), expected);
     QCOMPARE(draw(line), expected);
+}
+
+void TestPageRenderer::printedPageDrawsAsTheScene_data()
+{
+    QTest::addColumn<QJsonArray>("items");
+    const QString line = QStringLiteral("Seite 3, Zeile 9: Werbungskosten für Fahrten zur Arbeitsstätte 1.234,56 €");
+    const QJsonArray lines { TD::text(line, TD::rect(2000, 2000, 19000, 2500)),
+        TD::text(line, TD::rect(2000, 3000, 19000, 4000), QJsonObject { { "align", "right" }, { "valign", "bottom" } }),
+        TD::text(QStringLiteral("jäh fließt Œuvre"), TD::rect(2000, 4500, 19000, 5000),
+            QJsonObject { { "align", "center" }, { "weight", 7 }, { "color", "#A01020" } }),
+        TD::text(QStringLiteral("Schriftkopf"), TD::rect(2000, 6000, 9000, 6500),
+            QJsonObject { { "italic", true }, { "align", "right" }, { "size", 300 } }),
+        TD::text(line, TD::rect(2000, 8000, 19000, 8500), QJsonObject { { "rotation", 90 } }) };
+    QTest::newRow("plain lines") << lines;
+    QJsonArray mixed = lines;
+    mixed.append(TD::text(line, TD::rect(2000, 12000, 6000, 15000)));
+    QTest::newRow("lines and a wrapped text") << mixed;
+}
+
+void TestPageRenderer::printedPageDrawsAsTheScene()
+{
+    // A page laid out for a printer is drawn for paper item by item, or line by line where it holds
+    // nothing but plain lines: either way it must come out as the scene itself renders it.
+    QFETCH(QJsonArray, items);
+    const QString path = write(QStringLiteral("seite"), QJsonArray { TD::page(items) });
+    PageRenderer printed;
+    QVERIFY(build(
+        printed, path, DisplayOptions(true, false, false, false, true, LayoutEngineOptions::PreviewImages, false)));
+    auto* page = const_cast<PageItem*>(printed.getPage(1));
+    const QRectF source = page->mapRectToScene(page->boundingRect());
+    auto draw = [&](bool byPage) {
+        QImage image((source.size() * 0.06).toSize(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        if (byPage)
+            printed.renderPage(&painter, QRectF(image.rect()), source, page);
+        else
+            printed.render(&painter, QRectF(image.rect()), source);
+        return image;
+    };
+    const QImage expected = draw(false);
+    QVERIFY(expected != QImage(expected.size(), expected.format()));
+    QCOMPARE(draw(true), expected);
 }
 
 void TestPageRenderer::clippingAndRotation()
