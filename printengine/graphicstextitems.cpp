@@ -166,6 +166,28 @@ std::optional<qreal> oneLineDocumentHeight(
     return size.height();
 }
 
+// The character format of an item's text in the given font and the item's colour. The texts of a
+// printout mostly share font and colour: the format made for one is given to the next ones alike.
+QTextCharFormat lineFormat(const PrintableTextItemQt& item, const QFont& font)
+{
+    static QFont lastFont;
+    static QColor lastColour;
+    static QTextCharFormat lastFormat;
+    const QColor colour = item.getItemColor();
+    if (lastFormat.isValid() && colour == lastColour && font == lastFont)
+        return lastFormat;
+    const QTextCharFormat format = item.textCharFormat(font, true);
+    // A default font stands for the item's own font in the format: that one is not given on.
+    if (font == QFont()) {
+        lastFormat = QTextCharFormat();
+        return format;
+    }
+    lastFormat = format;
+    lastFont = font;
+    lastColour = colour;
+    return format;
+}
+
 } // namespace
 
 bool GraphicsNormalTextItem::layOutLine(QTextLayout& layout) const
@@ -200,7 +222,7 @@ bool GraphicsNormalTextItem::setSingleLine(
     const QTextOption keptOption = m_lineOption;
     const qreal keptWidth = m_lineWidth;
     m_lineText = text;
-    m_lineFormat = item.textCharFormat(font, true);
+    m_lineFormat = lineFormat(item, font);
     m_lineOption = QTextOption();
     m_lineOption.setWrapMode(singleLine ? QTextOption::NoWrap : QTextOption::WordWrap);
     m_lineOption.setAlignment(item.textAlignment());
@@ -357,9 +379,11 @@ QSize measureMinimumTextSize(const QString& text, const PrintableTextItemQt* ite
     return document->size().toSize();
 }
 
-// All that the size of an item's text depends on.
+// All that the size of an item's text depends on, with its hash: keys are told apart by their
+// hashes first, so that a lookup among thousands of kept texts reads only the texts it matches.
 struct TextSizeKey
 {
+    size_t hash = 0;
     QString text;
     QString itemText;
     QString family;
@@ -378,8 +402,7 @@ struct TextSizeKey
 
 size_t qHash(const TextSizeKey& key, size_t seed = 0)
 {
-    return qHashMulti(seed, key.text, key.itemText, key.family, key.size, key.weight, key.italic, key.underline,
-        key.alignment, key.clipped, key.singleLine, key.width, key.height);
+    return key.hash ^ seed;
 }
 
 } // namespace
@@ -394,9 +417,11 @@ QSize minimumTextSize(const QString& text, const PrintableTextItemQt* item)
     const TextItemProperties& properties = item->getTextItemProperties();
     const FontProperties& font = item->getFontProperties();
     const QRect rect = item->getItemRect().normalized();
-    const TextSizeKey key { text, item->getItemText(), font.family(), font.size(), font.weight(), font.italic(),
+    TextSizeKey key { 0, text, item->getItemText(), font.family(), font.size(), font.weight(), font.italic(),
         font.underline(), int(properties.getHorizontalAlignment()) | int(properties.getVerticalAlignment()),
         properties.isClipped(), properties.isSingleLine(), rect.width(), rect.height() };
+    key.hash = qHashMulti(0, key.text, key.itemText, key.family, key.size, key.weight, key.italic, key.underline,
+        key.alignment, key.clipped, key.singleLine, key.width, key.height);
     static QHash<TextSizeKey, QSize> sizes;
     if (const auto found = sizes.constFind(key); found != sizes.cend())
         return *found;
