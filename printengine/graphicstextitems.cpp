@@ -379,14 +379,13 @@ QSize measureMinimumTextSize(const QString& text, const PrintableTextItemQt* ite
     return document->size().toSize();
 }
 
-// All that the size of an item's text depends on, with its hash: keys are told apart by their
-// hashes first, so that a lookup among thousands of kept texts reads only the texts it matches.
+// All that the size of an item's text depends on, with its hash.
 struct TextSizeKey
 {
-    size_t hash = 0;
-    QString text;
-    QString itemText;
-    QString family;
+    size_t hash;
+    QStringView text;
+    QStringView itemText;
+    QStringView family;
     int size;
     int weight;
     bool italic;
@@ -396,14 +395,91 @@ struct TextSizeKey
     bool singleLine;
     int width;
     int height;
-
-    bool operator==(const TextSizeKey& other) const = default;
 };
 
-size_t qHash(const TextSizeKey& key, size_t seed = 0)
+// The sizes measured so far, in the order they were measured, with the texts of their keys side by
+// side in one buffer. A document laid out again (for a printer after the preview) asks for its
+// texts in the order it asked before: the entry after the last one found is tried first, so that a
+// lookup reads the memory next to the one before it rather than one of thousands of scattered texts.
+class TextSizeStore
 {
-    return key.hash ^ seed;
-}
+public:
+    std::optional<QSize> find(const TextSizeKey& key)
+    {
+        if (m_next < m_entries.size() && matches(m_entries[m_next], key))
+            return m_entries[m_next++].value;
+        for (auto it = m_index.constFind(key.hash); it != m_index.cend() && it.key() == key.hash; ++it) {
+            if (matches(m_entries[*it], key)) {
+                m_next = *it + 1;
+                return m_entries[*it].value;
+            }
+        }
+        return std::nullopt;
+    }
+
+    void insert(const TextSizeKey& key, const QSize& value)
+    {
+        if (m_entries.size() >= 20000) {
+            m_entries.clear();
+            m_index.clear();
+            m_texts.clear();
+        }
+        const bool sameTexts = key.itemText == key.text;
+        m_entries.push_back({ key.hash, m_texts.size(), key.text.size(), sameTexts ? -1 : key.itemText.size(),
+            key.family.size(), key.size, key.weight, key.italic, key.underline, key.alignment, key.clipped,
+            key.singleLine, key.width, key.height, value });
+        m_texts.append(key.text);
+        if (!sameTexts)
+            m_texts.append(key.itemText);
+        m_texts.append(key.family);
+        m_index.insert(key.hash, m_entries.size() - 1);
+        m_next = m_entries.size();
+    }
+
+private:
+    struct Entry
+    {
+        size_t hash;
+        qsizetype textStart;
+        qsizetype textLength;
+        // -1 where the item's text is the measured text.
+        qsizetype itemTextLength;
+        qsizetype familyLength;
+        int size;
+        int weight;
+        bool italic;
+        bool underline;
+        int alignment;
+        bool clipped;
+        bool singleLine;
+        int width;
+        int height;
+        QSize value;
+    };
+
+    bool matches(const Entry& entry, const TextSizeKey& key) const
+    {
+        if (entry.hash != key.hash || entry.size != key.size || entry.weight != key.weight || entry.italic != key.italic
+            || entry.underline != key.underline || entry.alignment != key.alignment || entry.clipped != key.clipped
+            || entry.singleLine != key.singleLine || entry.width != key.width || entry.height != key.height
+            || entry.textLength != key.text.size())
+            return false;
+        const QStringView texts(m_texts);
+        const QStringView text = texts.mid(entry.textStart, entry.textLength);
+        qsizetype next = entry.textStart + entry.textLength;
+        QStringView itemText = text;
+        if (entry.itemTextLength >= 0) {
+            itemText = texts.mid(next, entry.itemTextLength);
+            next += entry.itemTextLength;
+        }
+        return text == key.text && itemText == key.itemText && texts.mid(next, entry.familyLength) == key.family;
+    }
+
+    std::vector<Entry> m_entries;
+    QMultiHash<size_t, std::size_t> m_index;
+    QString m_texts;
+    std::size_t m_next = 0;
+};
 
 } // namespace
 
@@ -416,18 +492,18 @@ QSize minimumTextSize(const QString& text, const PrintableTextItemQt* item)
     // depend on. The scene lays out on the GUI thread only.
     const TextItemProperties& properties = item->getTextItemProperties();
     const FontProperties& font = item->getFontProperties();
+    const QString itemText = item->getItemText();
+    const QString family = font.family();
     const QRect rect = item->getItemRect().normalized();
-    TextSizeKey key { 0, text, item->getItemText(), font.family(), font.size(), font.weight(), font.italic(),
-        font.underline(), int(properties.getHorizontalAlignment()) | int(properties.getVerticalAlignment()),
-        properties.isClipped(), properties.isSingleLine(), rect.width(), rect.height() };
+    TextSizeKey key { 0, text, itemText, family, font.size(), font.weight(), font.italic(), font.underline(),
+        int(properties.getHorizontalAlignment()) | int(properties.getVerticalAlignment()), properties.isClipped(),
+        properties.isSingleLine(), rect.width(), rect.height() };
     key.hash = qHashMulti(0, key.text, key.itemText, key.family, key.size, key.weight, key.italic, key.underline,
         key.alignment, key.clipped, key.singleLine, key.width, key.height);
-    static QHash<TextSizeKey, QSize> sizes;
-    if (const auto found = sizes.constFind(key); found != sizes.cend())
+    static TextSizeStore sizes;
+    if (const std::optional<QSize> found = sizes.find(key))
         return *found;
     const QSize size = measureMinimumTextSize(text, item);
-    if (sizes.size() >= 20000)
-        sizes.clear();
     sizes.insert(key, size);
     return size;
 }

@@ -7,6 +7,7 @@
 #include "layoutengine.h"
 #include "pageitem.h"
 #include "pagerenderer.h"
+#include "printableitemqt.h"
 #include "printsvgitem.h"
 #include "sampledata.h"
 #include "testdescriptions.h"
@@ -83,6 +84,7 @@ private Q_SLOTS:
     void printedLinesDrawAsDocuments();
     void printedPageDrawsAsTheScene_data();
     void printedPageDrawsAsTheScene();
+    void keptTextSizesMatchTheirTexts();
     void clippingAndRotation();
     void oneCharacterFormText();
     void gridLinesAndPixmaps();
@@ -466,6 +468,37 @@ void TestPageRenderer::printedPageDrawsAsTheScene()
     const QImage expected = draw(false);
     QVERIFY(expected != QImage(expected.size(), expected.format()));
     QCOMPARE(draw(true), expected);
+}
+
+void TestPageRenderer::keptTextSizesMatchTheirTexts()
+{
+    // The sizes of measured texts are kept and found again, in the order they were measured or in
+    // any other; a text that differs in its content, box or font gets its own.
+    auto item = [](const QString& text, int width, int size = 100) {
+        return std::make_unique<PrintableTextItemQt>(BaseItemData { QRect(1000, 1000, width, 500), text, Qt::black },
+            FontProperties(QStringLiteral("Arial"), size, 400, false, false),
+            TextItemProperties(Qt::AlignLeft, Qt::AlignTop, 0, false, Qt::white, 0, false, false));
+    };
+    std::vector<std::unique_ptr<PrintableTextItemQt>> items;
+    items.push_back(item(QStringLiteral("iiiiiiii 3001"), 18000));
+    items.push_back(item(QStringLiteral("WWWWWWWW 3001"), 18000));
+    items.push_back(item(QStringLiteral("WWWWWWWW 3001"), 18000, 140));
+    items.push_back(item(QStringLiteral("WWWWWWWW 3001 WWWWWWWW WWWWWWWW"), 1500));
+    items.push_back(item(QStringLiteral("WWWWWWWW 3001 WWWWWWWW WWWWWWWW"), 18000));
+    QList<QSize> measured;
+    for (const auto& kept : items)
+        measured.append(minimumTextSize(kept->getItemText(), kept.get()));
+    QVERIFY(measured.at(1).width() > measured.at(0).width());
+    QVERIFY(measured.at(2).width() > measured.at(1).width());
+    QVERIFY(measured.at(3).width() < measured.at(4).width());
+    // An item asked for with another text than its own is kept under that text as well.
+    const QSize other = minimumTextSize(QStringLiteral("WW"), items.at(3).get());
+
+    for (std::size_t index = 0; index < items.size(); ++index)
+        QCOMPARE(minimumTextSize(items.at(index)->getItemText(), items.at(index).get()), measured.at(qsizetype(index)));
+    for (std::size_t index = items.size(); index-- > 0;)
+        QCOMPARE(minimumTextSize(items.at(index)->getItemText(), items.at(index).get()), measured.at(qsizetype(index)));
+    QCOMPARE(minimumTextSize(QStringLiteral("WW"), items.at(3).get()), other);
 }
 
 void TestPageRenderer::clippingAndRotation()
