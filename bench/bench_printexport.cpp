@@ -1,7 +1,7 @@
 // The print engine's output roads: a 200-page printout exported to PDF through the preview widget,
-// beside QPdfWriter drawing the same texts directly; and the preview of a form page over its PDF
-// form picture rendered at 150 dpi, beside `pdftoppm -r 150` rendering the same PDF page. All in
-// the same run; peak memory at the end.
+// beside QPdfWriter drawing the same texts directly, the two measured in turns; and the preview of a
+// form page over its PDF form picture rendered at 150 dpi, beside `pdftoppm -r 150` rendering the
+// same PDF page. All in the same run; peak memory at the end.
 //
 //     bench_printexport [repetitions, default 5]
 #include "benchreport.h"
@@ -83,7 +83,7 @@ int main(int argc, char** argv)
         return 1;
     }
     const QString enginePdf = directory.filePath(QStringLiteral("engine.pdf"));
-    const double engine = BenchReport::measure(repetitions, nullptr, [&] {
+    auto printThroughEngine = [&] {
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(enginePdf);
@@ -91,10 +91,10 @@ int main(int argc, char** argv)
         PeQt::PeQtParam param(&printer);
         FrbUserIFAndAcknowledge ui;
         widget.printActiveDocument(&param, PeQt::PrintJobOptions(FrbOptionsInfo()), ui);
-    });
+    };
 
     const QString directPdf = directory.filePath(QStringLiteral("direkt.pdf"));
-    const double direct = BenchReport::measure(repetitions, nullptr, [&] {
+    auto writeDirectly = [&] {
         QPdfWriter writer(directPdf);
         writer.setPageSize(QPageSize(QPageSize::A4));
         writer.setPageMargins(QMarginsF());
@@ -112,7 +112,8 @@ int main(int argc, char** argv)
                 painter.drawText(box, Qt::AlignLeft | Qt::AlignTop, lineText(page, line + 1));
             }
         }
-    });
+    };
+    const auto [engine, direct] = BenchReport::measureInTurns(repetitions, printThroughEngine, writeDirectly);
     out() << "PDF export, " << pageCount << " pages of " << linesPerPage << " lines (median of " << repetitions << ")"
           << Qt::endl;
     BenchReport::report(

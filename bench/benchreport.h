@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include <sys/resource.h>
@@ -42,6 +43,22 @@ inline double measure(int repetitions, const std::function<void()>& prepare, con
     }
     std::sort(times.begin(), times.end());
     return times.at(times.size() / 2);
+}
+
+// Medians of two works measured in turns, one repetition of each after the other, in milliseconds: on a
+// machine shared with others, a slow spell then falls on both and not on the one that happens to run in it.
+inline std::pair<double, double> measureInTurns(
+    int repetitions, const std::function<void()>& work, const std::function<void()>& baseline)
+{
+    std::vector<double> workTimes;
+    std::vector<double> baselineTimes;
+    for (int repetition = 0; repetition < repetitions; ++repetition) {
+        workTimes.push_back(measure(1, nullptr, work));
+        baselineTimes.push_back(measure(1, nullptr, baseline));
+    }
+    std::sort(workTimes.begin(), workTimes.end());
+    std::sort(baselineTimes.begin(), baselineTimes.end());
+    return { workTimes.at(workTimes.size() / 2), baselineTimes.at(baselineTimes.size() / 2) };
 }
 
 // "<name> <ms> ms   <baseline name> <ms> ms   ratio <r>", the names padded to the given widths.
