@@ -379,13 +379,9 @@ QSize measureMinimumTextSize(const QString& text, const PrintableTextItemQt* ite
     return document->size().toSize();
 }
 
-// All that the size of an item's text depends on, with its hash.
-struct TextSizeKey
+// What the size of an item's text depends on besides its texts and font family.
+struct TextSizeFields
 {
-    size_t hash;
-    QStringView text;
-    QStringView itemText;
-    QStringView family;
     int size;
     int weight;
     bool italic;
@@ -395,6 +391,19 @@ struct TextSizeKey
     bool singleLine;
     int width;
     int height;
+
+    bool operator==(const TextSizeFields& other) const = default;
+};
+
+// All that the size of an item's text depends on, with its hash.
+struct TextSizeKey
+{
+    QStringView text;
+    QStringView itemText;
+    QStringView family;
+    TextSizeFields fields;
+    size_t hash = qHashMulti(0, text, itemText, family, fields.size, fields.weight, fields.italic, fields.underline,
+        fields.alignment, fields.clipped, fields.singleLine, fields.width, fields.height);
 };
 
 // The sizes measured so far, in the order they were measured, with the texts of their keys side by
@@ -426,8 +435,7 @@ public:
         }
         const bool sameTexts = key.itemText == key.text;
         m_entries.push_back({ key.hash, m_texts.size(), key.text.size(), sameTexts ? -1 : key.itemText.size(),
-            key.family.size(), key.size, key.weight, key.italic, key.underline, key.alignment, key.clipped,
-            key.singleLine, key.width, key.height, value });
+            key.family.size(), key.fields, value });
         m_texts.append(key.text);
         if (!sameTexts)
             m_texts.append(key.itemText);
@@ -445,24 +453,13 @@ private:
         // -1 where the item's text is the measured text.
         qsizetype itemTextLength;
         qsizetype familyLength;
-        int size;
-        int weight;
-        bool italic;
-        bool underline;
-        int alignment;
-        bool clipped;
-        bool singleLine;
-        int width;
-        int height;
+        TextSizeFields fields;
         QSize value;
     };
 
     bool matches(const Entry& entry, const TextSizeKey& key) const
     {
-        if (entry.hash != key.hash || entry.size != key.size || entry.weight != key.weight || entry.italic != key.italic
-            || entry.underline != key.underline || entry.alignment != key.alignment || entry.clipped != key.clipped
-            || entry.singleLine != key.singleLine || entry.width != key.width || entry.height != key.height
-            || entry.textLength != key.text.size())
+        if (entry.hash != key.hash || !(entry.fields == key.fields) || entry.textLength != key.text.size())
             return false;
         const QStringView texts(m_texts);
         const QStringView text = texts.mid(entry.textStart, entry.textLength);
@@ -495,11 +492,10 @@ QSize minimumTextSize(const QString& text, const PrintableTextItemQt* item)
     const QString itemText = item->getItemText();
     const QString family = font.family();
     const QRect rect = item->getItemRect().normalized();
-    TextSizeKey key { 0, text, itemText, family, font.size(), font.weight(), font.italic(), font.underline(),
-        int(properties.getHorizontalAlignment()) | int(properties.getVerticalAlignment()), properties.isClipped(),
-        properties.isSingleLine(), rect.width(), rect.height() };
-    key.hash = qHashMulti(0, key.text, key.itemText, key.family, key.size, key.weight, key.italic, key.underline,
-        key.alignment, key.clipped, key.singleLine, key.width, key.height);
+    const TextSizeKey key { text, itemText, family,
+        { font.size(), font.weight(), font.italic(), font.underline(),
+            int(properties.getHorizontalAlignment()) | int(properties.getVerticalAlignment()), properties.isClipped(),
+            properties.isSingleLine(), rect.width(), rect.height() } };
     static TextSizeStore sizes;
     if (const std::optional<QSize> found = sizes.find(key))
         return *found;
