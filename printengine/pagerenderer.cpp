@@ -557,8 +557,9 @@ void PageRenderer::createTextItem(const PrintableTextItemQt* item, QGraphicsItem
         background->setBrush(Qt::NoBrush);
         // Neither pen nor brush: nothing to paint (a PDF would still get the painter's state for it).
         background->setFlag(QGraphicsItem::ItemHasNoContents);
-    } else
+    } else {
         background->setBrush(QBrush(backgroundColour, Qt::SolidPattern));
+    }
 
     const qreal w = normalized.width();
     const qreal h = normalized.height();
