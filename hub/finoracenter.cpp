@@ -175,8 +175,7 @@ void FinoraCenter::initFonts()
 
 void FinoraCenter::showTaxFolderContentPage()
 {
-    ui->m_taxFolderWidgetStack->setCurrentWidget(ui->m_taxFolderContentPage);
-    setPageLevel(ui->m_taxFolderContentPage, 0);
+    showPage(ui->m_taxFolderContentPage, 0);
     m_taxCaseArea->offerNewFileModes();
 }
 
@@ -201,8 +200,7 @@ void FinoraCenter::returnToPageLevel(int count)
         QWidget* page = m_pageLevels[size_t(level)];
         if (!page)
             continue;
-        ui->m_taxFolderWidgetStack->setCurrentWidget(page);
-        setPageLevel(page, level);
+        showPage(page, level);
         return;
     }
 }

@@ -65,6 +65,7 @@ private:
     void initFonts();
     void setupTaxFileArea();
     void showTaxFolderContentPage();
+    // Shows the page in the tax-case stack and stores it at the level.
     void showPage(QWidget* page, int level);
     void applyScreenWhenMouseReleased();
 
