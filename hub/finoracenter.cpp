@@ -2,7 +2,6 @@
 
 #include "addnewtaxfilehorizontalwidget.h"
 #include "cconfiguration.h"
-#include "clickemitter.h"
 #include "finoracenterbanner.h"
 #include "finoracenterform.h"
 #include "finoracenterheader.h"
@@ -14,6 +13,7 @@
 #include "taxfilemanager.h"
 #include "vlmskyhop.h"
 #include "widgetlayoutsaver.h"
+#include "widgetstyling.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -31,40 +31,7 @@ namespace {
 // How often a screen change that happened with a mouse button held down looks again for the release.
 constexpr int mouseReleasePollMs = 100;
 
-const QString& imageButtonTemplate()
-{
-    static const QString text = QStringLiteral(
-        "QPushButton{ border-image: @qivPixmapAndSize('%1');}QPushButton::checked{ border-image: "
-        "@qivPixmapAndSize('%4');}QPushButton::hover{ border-image: @qivPixmapAndSize('%2');}QPushButton::pressed{ "
-        "border-image: @qivPixmapAndSize('%3');}");
-    return text;
-}
-
 } // namespace
-
-bool connectClicked(
-    QObject* receiver, const char* slot, QWidget* widget, const QList<QObject*>& objects, QObject* parent)
-{
-    auto* emitter = new ClickEmitter(widget, 1);
-    emitter->setParent(parent);
-    for (QObject* object : objects)
-        emitter->installOn(object);
-    return bool(QObject::connect(emitter, SIGNAL(clicked()), receiver, slot));
-}
-
-void styleImageButton(QPushButton* button, const QString& baseName, bool checkable, bool autoExclusive)
-{
-    if (!button)
-        return;
-    const QString text = imageButtonTemplate().arg(baseName, baseName + QStringLiteral("_hover"),
-        baseName + QStringLiteral("_pressed"), baseName + QStringLiteral("-a"));
-    button->setStyleSheet(StylesheetManager::instance()->processStylesheet(text));
-    button->setCheckable(checkable);
-    button->setAutoExclusive(autoExclusive);
-    button->setFlat(true);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setIcon(QIcon());
-}
 
 void setNativeWindowTitle(QWidget* widget)
 {

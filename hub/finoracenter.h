@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QFont>
 #include <QMainWindow>
 
 #include <array>
@@ -12,7 +11,6 @@ class FinoraCenterHeader;
 class FinoraCenterSearchBar;
 class FinoraCenterTaxCaseArea;
 class FinoraCenterTaxReturnProgram;
-class QPushButton;
 
 // The hub's one main window: the header with the add-on and settings page and the login page, the
 // banner area, the search bar and the tax-case area with tiles or a table of the user's tax-case files,
@@ -81,16 +79,7 @@ private:
     std::array<QWidget*, 3> m_pageLevels {};
 };
 
-// Makes the button an image button whose pictures come from its style sheet alone: "<name>",
-// "<name>_hover", "<name>_pressed" and, checked, "<name>-a".
-void styleImageButton(QPushButton* button, const QString& baseName, bool checkable, bool autoExclusive);
 // Gives the native window of the widget the title "FinoraCenter31"; nothing without one.
 void setNativeWindowTitle(QWidget* widget);
 // Restores the window's stored geometry, or gives it the default size.
 void restoreMainWindowGeometry(QWidget* window);
-// A font of the family [Fonts] `Family` (read once per process) with the weight and the pixel size
-// scaled down to whole pixels.
-QFont standardFont(int pixelSize, int weight);
-// Clicks on the widget and on the further objects call the receiver's slot.
-bool connectClicked(
-    QObject* receiver, const char* slot, QWidget* widget, const QList<QObject*>& objects, QObject* parent);

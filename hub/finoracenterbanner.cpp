@@ -1,8 +1,6 @@
 // The banner area of the main window and the notice about a new program version.
 #include "finoracenterbanner.h"
 
-#include "finoracenter.h"
-
 #include "crossplatformapi.h"
 #include "finoracenterform.h"
 #include "inifile.h"
@@ -14,6 +12,7 @@
 #include "stringfunctions.h"
 #include "vlmskyhop.h"
 #include "webaddress.h"
+#include "widgetstyling.h"
 
 #include <QApplication>
 #include <QCoreApplication>

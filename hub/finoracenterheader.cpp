@@ -170,17 +170,6 @@ void openCalculator(const char* path)
 
 } // namespace
 
-QFont standardFont(int pixelSize, int weight)
-{
-    // The family stays as read at the first call for the life of the process.
-    static const QString family = cConfiguration::instance().getString(
-        QStringLiteral("Fonts"), QStringLiteral("Family"), QStringLiteral("Fira Sans"));
-    QFont font(family);
-    font.setWeight(QFont::Weight(weight));
-    font.setPixelSize(MetricManager::instance()->scaleFloor(pixelSize));
-    return font;
-}
-
 FinoraCenterHeader::FinoraCenterHeader(
     FinoraCenter* window, FinoraCenterClass* ui, FinoraCenterTaxCaseArea* taxCaseArea)
     : m_window(window)

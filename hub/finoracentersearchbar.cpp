@@ -2,8 +2,6 @@
 // the column headers of the table and the setting they keep.
 #include "finoracentersearchbar.h"
 
-#include "finoracenter.h"
-
 #include "cconfiguration.h"
 #include "finoracenterform.h"
 #include "hoverbutton.h"

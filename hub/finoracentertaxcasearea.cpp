@@ -7,7 +7,6 @@
 #include "applicationcolorscheme.h"
 #include "directorysymbols.h"
 #include "filepathparts.h"
-#include "finoracenter.h"
 #include "hoverbutton.h"
 #include "metricmanager.h"
 #include "modeinfos.h"

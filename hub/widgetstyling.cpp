@@ -1,11 +1,15 @@
 #include "widgetstyling.h"
 
 #include "applicationcolorscheme.h"
+#include "cconfiguration.h"
+#include "clickemitter.h"
 #include "hoverbutton.h"
 #include "metricmanager.h"
 #include "pixmapmanager.h"
+#include "stylesheetmanager.h"
 #include "stylevlm.h"
 
+#include <QPushButton>
 #include <QWidget>
 
 #include <algorithm>
@@ -17,6 +21,15 @@ void addStatePixmap(QIcon& icon, const QString& name, QIcon::Mode mode)
     const QPixmap* pixmap = hubPixmapManager()->pixmap(name, true);
     if (!pixmap->isNull())
         icon.addPixmap(*pixmap, mode, QIcon::Off);
+}
+
+const QString& imageButtonTemplate()
+{
+    static const QString text = QStringLiteral(
+        "QPushButton{ border-image: @qivPixmapAndSize('%1');}QPushButton::checked{ border-image: "
+        "@qivPixmapAndSize('%4');}QPushButton::hover{ border-image: @qivPixmapAndSize('%2');}QPushButton::pressed{ "
+        "border-image: @qivPixmapAndSize('%3');}");
+    return text;
 }
 
 QSize clampedToWidgetLimit(const QSize& size)
@@ -91,4 +104,39 @@ void styleAddOnButton(HoverButton* button, const QString& pixmapName, const QStr
         button->setIconSize(iconSize);
     }
     button->setFixedSize(metrics->scale(QSize(190, 190)));
+}
+
+void styleImageButton(QPushButton* button, const QString& baseName, bool checkable, bool autoExclusive)
+{
+    if (!button)
+        return;
+    const QString text = imageButtonTemplate().arg(baseName, baseName + QStringLiteral("_hover"),
+        baseName + QStringLiteral("_pressed"), baseName + QStringLiteral("-a"));
+    button->setStyleSheet(StylesheetManager::instance()->processStylesheet(text));
+    button->setCheckable(checkable);
+    button->setAutoExclusive(autoExclusive);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setIcon(QIcon());
+}
+
+QFont standardFont(int pixelSize, int weight)
+{
+    // The family stays as read at the first call for the life of the process.
+    static const QString family = cConfiguration::instance().getString(
+        QStringLiteral("Fonts"), QStringLiteral("Family"), QStringLiteral("Fira Sans"));
+    QFont font(family);
+    font.setWeight(QFont::Weight(weight));
+    font.setPixelSize(MetricManager::instance()->scaleFloor(pixelSize));
+    return font;
+}
+
+bool connectClicked(
+    QObject* receiver, const char* slot, QWidget* widget, const QList<QObject*>& objects, QObject* parent)
+{
+    auto* emitter = new ClickEmitter(widget, 1);
+    emitter->setParent(parent);
+    for (QObject* object : objects)
+        emitter->installOn(object);
+    return bool(QObject::connect(emitter, SIGNAL(clicked()), receiver, slot));
 }

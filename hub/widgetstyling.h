@@ -1,11 +1,15 @@
 #pragma once
 
+#include <QFont>
 #include <QIcon>
+#include <QList>
 #include <QSize>
 #include <QString>
 
 class HoverButton;
 class PixmapManager;
+class QObject;
+class QPushButton;
 class QWidget;
 
 // Styling routines that the hub's windows share for widgets built by code or by forms. They keep no
@@ -28,3 +32,15 @@ void scaleWidgetGeometry(QWidget* widget);
 // Styles one of the main window's large add-on tiles: icon above text, centred, the colour set of the
 // prefix (none for an empty one), the style's font 2 and a fixed size of 190 x 190 scaled.
 void styleAddOnButton(HoverButton* button, const QString& pixmapName, const QString& colorSetPrefix);
+
+// Makes the button an image button whose pictures come from its style sheet alone: "<name>",
+// "<name>_hover", "<name>_pressed" and, checked, "<name>-a".
+void styleImageButton(QPushButton* button, const QString& baseName, bool checkable, bool autoExclusive);
+
+// A font of the family [Fonts] `Family` (read once per process) with the weight and the pixel size
+// scaled down to whole pixels.
+QFont standardFont(int pixelSize, int weight);
+
+// Clicks on the widget and on the further objects call the receiver's slot.
+bool connectClicked(
+    QObject* receiver, const char* slot, QWidget* widget, const QList<QObject*>& objects, QObject* parent);
