@@ -43,6 +43,12 @@ bool isWebAddress(const QUrl& url)
     return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 
+bool isMailAddress(const QUrl& url)
+{
+    return url.isValid() && url.scheme().compare(QLatin1String("mailto"), Qt::CaseInsensitive) == 0
+        && !url.path().isEmpty();
+}
+
 bool isSecureEndpoint(const QUrl& url)
 {
     if (!isWebAddress(url))

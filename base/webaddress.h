@@ -11,6 +11,10 @@ namespace WebAddress {
 // custom schemes, "http:" without a host), is refused.
 bool isWebAddress(const QUrl& url);
 
+// True for a valid address with the scheme "mailto" (in any case) and a path, the recipient: the
+// mail program opens it. A bare "mailto:" names no one and is refused.
+bool isMailAddress(const QUrl& url);
+
 // Whether a password, a token or a code may be sent to this address: a web address with "https",
 // or with plain "http" only when the host is this machine ("localhost", 127.0.0.0/8 or ::1).
 bool isSecureEndpoint(const QUrl& url);

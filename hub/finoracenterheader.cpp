@@ -509,8 +509,7 @@ void FinoraCenterHeader::onLinkActivated(const QString& link)
 {
     // Links come from downloaded texts too: only web pages and mail addresses are handed on.
     const QUrl url(link, QUrl::TolerantMode);
-    const bool mail = url.scheme().compare(QLatin1String("mailto"), Qt::CaseInsensitive) == 0 && !url.path().isEmpty();
-    if (!mail && !WebAddress::isWebAddress(url))
+    if (!WebAddress::isWebAddress(url) && !WebAddress::isMailAddress(url))
         return;
     QDesktopServices::openUrl(url);
 }

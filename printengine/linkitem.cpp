@@ -78,10 +78,7 @@ WebLinkItem::WebLinkItem(const QString& url, const QRectF& rect, QGraphicsItem* 
 
 bool WebLinkItem::mayOpen(const QUrl& url)
 {
-    if (WebAddress::isWebAddress(url))
-        return true;
-    return url.isValid() && url.scheme().compare(QLatin1String("mailto"), Qt::CaseInsensitive) == 0
-        && !url.path().isEmpty();
+    return WebAddress::isWebAddress(url) || WebAddress::isMailAddress(url);
 }
 
 void WebLinkItem::followLink()

@@ -10,6 +10,8 @@ class TestWebAddress : public QObject
 private Q_SLOTS:
     void isWebAddress_data();
     void isWebAddress();
+    void isMailAddress_data();
+    void isMailAddress();
     void isSecureEndpoint_data();
     void isSecureEndpoint();
 };
@@ -36,6 +38,29 @@ void TestWebAddress::isWebAddress()
     QFETCH(QString, address);
     QFETCH(bool, expected);
     QCOMPARE(WebAddress::isWebAddress(QUrl(address)), expected);
+}
+
+void TestWebAddress::isMailAddress_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("mail") << "mailto:hilfe@example.org" << true;
+    QTest::newRow("scheme in capitals") << "MAILTO:hilfe@example.org" << true;
+    QTest::newRow("with subject") << "mailto:hilfe@example.org?subject=Frage" << true;
+    QTest::newRow("no recipient") << "mailto:" << false;
+    QTest::newRow("only a subject") << "mailto:?subject=Frage" << false;
+    QTest::newRow("scheme starting with mailto") << "mailtox:hilfe@example.org" << false;
+    QTest::newRow("web address") << "https://www.example.de/" << false;
+    QTest::newRow("file") << "file:///etc/passwd" << false;
+    QTest::newRow("bare address") << "hilfe@example.org" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void TestWebAddress::isMailAddress()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, expected);
+    QCOMPARE(WebAddress::isMailAddress(QUrl(address, QUrl::TolerantMode)), expected);
 }
 
 void TestWebAddress::isSecureEndpoint_data()
