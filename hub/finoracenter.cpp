@@ -215,6 +215,7 @@ void FinoraCenter::applyScreen()
     cConfiguration::instance().setLong(QStringLiteral("Anzeige"), QStringLiteral("LastScreen"), screenIndex);
 
     m_header->applyFonts();
+    m_banner->applyFonts();
     metrics->emitScaleChanged();
     m_header->applySizes();
     m_header->applyStyleSheets();

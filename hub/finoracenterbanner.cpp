@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,6 +24,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QSpacerItem>
+#include <QUrl>
 
 namespace {
 
@@ -41,6 +43,7 @@ FinoraCenterBanner::FinoraCenterBanner(QWidget* window, FinoraCenterClass* ui)
 
 void FinoraCenterBanner::setupBanner(const ModeInfos* modeInfos)
 {
+    applyFonts();
     // The close button floats over the banner's top-right corner (see eventFilter).
     QPushButton* closeButton = m_ui->m_bannerCloseButton;
     closeButton->setCursor(Qt::PointingHandCursor);
@@ -51,12 +54,14 @@ void FinoraCenterBanner::setupBanner(const ModeInfos* modeInfos)
     m_ui->m_bannerContainer->installEventFilter(this);
     m_ui->m_bannerContent->setWordWrap(true);
 
+    connect(m_ui->m_bannerContent, &QLabel::linkActivated, this, &FinoraCenterBanner::onLinkActivated);
     connectClicked(this, SLOT(onBannerClicked()), m_ui->m_bannerContent, { m_ui->m_bannerContent }, this);
     connect(m_ui->m_bannerCloseButton, &QAbstractButton::clicked, this, &FinoraCenterBanner::onUserClosesBanner);
     connect(m_ui->m_resetBanner, &QLabel::linkActivated, this, [this](const QString& link) {
         if (link == QLatin1String("ops://resetBanner"))
             onResetBanner();
     });
+    m_ui->m_resetBanner->show();
 
     closeBanner();
     m_dynamicBanner.startFromConfiguration();
@@ -74,6 +79,13 @@ void FinoraCenterBanner::setupBanner(const ModeInfos* modeInfos)
         CrossPlatformApi::messageBox(StringFunctions::toCp1252(m_dynamicBanner.debugString()).c_str(),
             "Fehler in der Banner Konfiguration", CrossPlatformApi::styleWarningOk, m_window);
     }
+}
+
+void FinoraCenterBanner::applyFonts()
+{
+    m_ui->m_bannerContent->setFont(standardFont(18, 400));
+    // The reset link sits on the settings page, in the size of its other links.
+    m_ui->m_resetBanner->setFont(standardFont(16, 400));
 }
 
 void FinoraCenterBanner::onDynamicBannerActive(int bannerCount)
@@ -175,6 +187,15 @@ void FinoraCenterBanner::onBannerClicked()
     if (!WebAddress::isWebAddress(address))
         return;
     CrossPlatformApi::openDocument(address.toString(QUrl::FullyEncoded).toUtf8().constData());
+}
+
+void FinoraCenterBanner::onLinkActivated(const QString& link)
+{
+    // The text comes from the downloaded descriptions: only web pages and mail addresses are handed on.
+    const QUrl url(link, QUrl::TolerantMode);
+    if (!WebAddress::isWebAddress(url) && !WebAddress::isMailAddress(url))
+        return;
+    QDesktopServices::openUrl(url);
 }
 
 void FinoraCenterBanner::onUserClosesBanner()

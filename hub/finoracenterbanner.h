@@ -12,8 +12,8 @@ class ModeInfos;
 class QWidget;
 
 // The banner area of the main window below the header, with the best banner of the downloaded
-// descriptions, and the notice about a new program version. Works on the window's form, which
-// outlives it.
+// descriptions, its font, the links of its text and the reset link of the settings page, and the
+// notice about a new program version. Works on the window's form, which outlives it.
 class FinoraCenterBanner : public QObject
 {
     Q_OBJECT
@@ -24,6 +24,8 @@ public:
     // Connects the banner's widgets, lets its close button float over the top-right corner and
     // loads the descriptions; the modes give the conditions the user's recent files.
     void setupBanner(const ModeInfos* modeInfos);
+    // The fonts of the banner text and of the reset link; after a change of the screen too.
+    void applyFonts();
 
     DynamicBanner& dynamicBanner() { return m_dynamicBanner; }
     // The copy of the banner shown, null when none is.
@@ -42,6 +44,7 @@ public Q_SLOTS:
     void onBannerClicked();
     void onUserClosesBanner();
     void onResetBanner();
+    void onLinkActivated(const QString& link);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

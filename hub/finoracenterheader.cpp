@@ -204,7 +204,7 @@ void FinoraCenterHeader::applyFonts()
         m_ui->m_checkBoxDataDirRecursive, m_ui->m_secureStartCheckBox, m_ui->m_versionCheckCheckBox,
         m_ui->m_alternativeDownloadMethodCheckBox, m_ui->m_openProgrammFolderLabel, m_ui->m_proxySettingsLabel,
         m_ui->m_openObjectBrowserLabel, m_ui->m_nameLabel, m_ui->m_fileTypeLabel, m_ui->m_lastModifiedDateLabel,
-        m_ui->m_sendStateLabel, m_ui->m_taxFileCommentLabel, m_ui->m_resetBanner };
+        m_ui->m_sendStateLabel, m_ui->m_taxFileCommentLabel };
     for (QWidget* widget : largeWidgets)
         widget->setFont(large);
     QFont underlined = large;
@@ -213,7 +213,6 @@ void FinoraCenterHeader::applyFonts()
     m_ui->m_buttonDetails->setFont(underlined);
     m_ui->m_additionalContentToolBox->setFont(standardFont(20, 500));
     m_ui->m_titleLabel->setFont(standardFont(24, 400));
-    m_ui->m_bannerContent->setFont(standardFont(18, 400));
 }
 
 void FinoraCenterHeader::applySizes()
@@ -295,8 +294,6 @@ void FinoraCenterHeader::setupHeader()
     connect(m_ui->m_taxFolderWidgetStack, &QStackedWidget::currentChanged, this, &FinoraCenterHeader::updateLoginIcon);
     connect(m_ui->m_taxFolderWidgetStack, &QStackedWidget::currentChanged, this,
         &FinoraCenterHeader::updateAdditionalFunctionsIcon);
-
-    connect(m_ui->m_bannerContent, &QLabel::linkActivated, this, &FinoraCenterHeader::onLinkActivated);
 }
 
 void FinoraCenterHeader::setupAddOnButtons()
@@ -389,7 +386,6 @@ void FinoraCenterHeader::setupMenuPage()
         &FinoraCenterHeader::onAlternativeDownloadMethodCheckBoxStateChanged);
 
     m_ui->m_openObjectBrowserLabel->show();
-    m_ui->m_resetBanner->show();
 }
 
 void FinoraCenterHeader::setupLoginPage()
@@ -507,7 +503,7 @@ void FinoraCenterHeader::updateLoginIcon(int currentWidgetIndex)
 
 void FinoraCenterHeader::onLinkActivated(const QString& link)
 {
-    // Links come from downloaded texts too: only web pages and mail addresses are handed on.
+    // Only web pages and mail addresses are handed on.
     const QUrl url(link, QUrl::TolerantMode);
     if (!WebAddress::isWebAddress(url) && !WebAddress::isMailAddress(url))
         return;

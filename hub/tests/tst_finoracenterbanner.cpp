@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QEventLoop>
 #include <QFile>
@@ -57,6 +58,29 @@ QByteArray pngBytes()
     return bytes;
 }
 
+// Takes the addresses that would go to the desktop's browser.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    UrlCatcher()
+    {
+        for (const char* scheme : { "https", "file" })
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open");
+    }
+    ~UrlCatcher() override
+    {
+        for (const char* scheme : { "https", "file" })
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    }
+
+    QList<QUrl> opened;
+
+public Q_SLOTS:
+    void open(const QUrl& url) { opened.append(url); }
+};
+
 } // namespace
 
 class TestFinoraCenterBanner : public QObject
@@ -69,6 +93,7 @@ private Q_SLOTS:
     void cleanup();
     void withoutConfigurationNoBanner();
     void bannerAreaFollowsTheDescription();
+    void bannerSetsItsFontsAndOpensItsLinks();
     void textBannerClosedAndReactivated();
     void pictureBannerOpensItsAddress();
     void brokenDescriptionIsReported();
@@ -169,6 +194,28 @@ void TestFinoraCenterBanner::bannerAreaFollowsTheDescription()
     banner.showBanner(nullptr);
     QVERIFY(!banner.currentBanner());
     QVERIFY(!ui.m_bannerContainer->isVisibleTo(&window));
+}
+
+void TestFinoraCenterBanner::bannerSetsItsFontsAndOpensItsLinks()
+{
+    // The banner alone on a bare form: its text and its reset link get their fonts, and the links of
+    // its text open in the browser, web pages only.
+    QMainWindow window;
+    FinoraCenterClass ui;
+    ui.setupUi(&window);
+    FinoraCenterBanner banner(&window, &ui);
+    banner.setupBanner(nullptr);
+    const MetricManager* metrics = MetricManager::instance();
+    QCOMPARE(ui.m_bannerContent->font().pixelSize(), metrics->scaleFloor(18));
+    QCOMPARE(ui.m_bannerContent->font().weight(), QFont::Normal);
+    QCOMPARE(ui.m_resetBanner->font().pixelSize(), metrics->scaleFloor(16));
+    QVERIFY(!ui.m_resetBanner->isHidden());
+
+    UrlCatcher catcher;
+    Q_EMIT ui.m_bannerContent->linkActivated(QStringLiteral("file:///etc/passwd"));
+    QVERIFY(catcher.opened.isEmpty());
+    Q_EMIT ui.m_bannerContent->linkActivated(QStringLiteral("https://www.example.org/aktion"));
+    QCOMPARE(catcher.opened, QList<QUrl> { QUrl(QStringLiteral("https://www.example.org/aktion")) });
 }
 
 void TestFinoraCenterBanner::textBannerClosedAndReactivated()
