@@ -30,9 +30,8 @@ public:
     DynamicBanner& dynamicBanner() { return m_dynamicBanner; }
     // The copy of the banner shown, null when none is.
     const BannerDescription* currentBanner() const { return m_currentBanner.get(); }
-    void showBestBanner();
+    // Shows the banner; a null one closes the area.
     void showBanner(std::unique_ptr<BannerDescription> banner);
-    void closeBanner();
     // The close icon in the colour of the banner's text; after a change of the screen too.
     void updateBannerCloseIcon();
     // Asks whether to update now; on acceptance starts the updater and ends the event loop with 0.
@@ -40,6 +39,8 @@ public:
 
 public Q_SLOTS:
     void checkUpdateResult();
+
+private Q_SLOTS:
     void onDynamicBannerActive(int bannerCount);
     void onBannerClicked();
     void onUserClosesBanner();
@@ -50,6 +51,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void showBestBanner();
+    void closeBanner();
     void updateBannerContent();
 
     QWidget* m_window;

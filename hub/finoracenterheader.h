@@ -31,11 +31,9 @@ public:
     void updateHeaderIcons();
     void setupAddOnButtons();
 
-    void updateVersionLabel();
-    void showLoginPage();
-
-public Q_SLOTS:
+private Q_SLOTS:
     void onMenuButtonClicked();
+    // The login page is reached only through the meta-object: its button stays hidden.
     void onLoginButtonClicked();
     void openProgramFolder();
     void onLinkActivated(const QString& link);
@@ -59,6 +57,9 @@ public Q_SLOTS:
     void onShowObjectBrowser();
 
 private:
+    void updateVersionLabel();
+    void showLoginPage();
+
     FinoraCenter* m_window;
     FinoraCenterClass* m_ui;
     FinoraCenterTaxCaseArea* m_taxCaseArea;

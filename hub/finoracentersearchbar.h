@@ -29,8 +29,12 @@ Q_SIGNALS:
 
 public Q_SLOTS:
     void onTaxFileFilterChanged(const QString& filterName);
-    void onTaxFileSortChanged();
     void onSortNameColumnClicked();
+    void onResetSearchFilter();
+    void updateSearchTextFilter();
+
+private Q_SLOTS:
+    void onTaxFileSortChanged();
     void onSortFileTypeColumnClicked();
     void onSortModifiedDateColumnClicked();
     void onSortSendStateColumnClicked();
@@ -38,8 +42,6 @@ public Q_SLOTS:
         TaxFilesFilterModel::SortType defaultSortType, TaxFilesFilterModel::SortType toggledSortType);
     void updateColumnSortIndicator();
     void onSearchTextEdited(const QString& searchText);
-    void onResetSearchFilter();
-    void updateSearchTextFilter();
 
 private:
     FinoraCenterClass* m_ui;

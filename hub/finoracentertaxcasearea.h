@@ -42,13 +42,8 @@ public:
     void beginRefreshTransaction();
     bool isRefreshPending() const { return m_refreshPending; }
 
-    void setStorageType(int type);
-    void updateDetailsButton(int storageType);
     void applyStoredViewStyle();
-    void setupIconView(QAbstractItemDelegate* delegate);
-    void setupListView(QAbstractItemDelegate* delegate);
     void updateEmptyState();
-    QList<ModeInfo> availableModes() const;
     // AddNewTaxFileWidget::setModes with the modes on offer.
     void offerNewFileModes();
 
@@ -76,24 +71,31 @@ public Q_SLOTS:
     void activateTaxFileIconStyle();
     void activateTaxFileListStyle();
     void onStorageTypeRecent();
-    void onStorageTypeDirectory();
     void renameTaxFile(const QString& taxFileId);
     void onBeginRefreshTaxFileManager();
     void onEndRefreshTaxFileManager();
     void onRefreshTaxFileManagerProgress(int progressCurrent, int progressMax);
-    void showRefreshProgress();
-    void hideRefreshProgress();
-    void updateRefreshProgress(int progressCurrent, int progressMax);
-    void updateAddNewFileToCurrentFolderWidget();
 
     // The data folder, renaming and the overview.
     bool changeDataDir();
     void openDataDir();
     void onDataDirRecursiveCheckBoxStateChanged(int state);
-    void exportTaxFilesOverview();
     void onOpenTaxFilesOverviewClicked();
 
+private Q_SLOTS:
+    void onStorageTypeDirectory();
+    void showRefreshProgress();
+    void hideRefreshProgress();
+    void updateRefreshProgress(int progressCurrent, int progressMax);
+    void updateAddNewFileToCurrentFolderWidget();
+    void exportTaxFilesOverview();
+
 private:
+    void setStorageType(int type);
+    void updateDetailsButton(int storageType);
+    void setupIconView(QAbstractItemDelegate* delegate);
+    void setupListView(QAbstractItemDelegate* delegate);
+    QList<ModeInfo> availableModes() const;
     void createTaxFileObjects();
     void updateDataDirLabel();
     void showEmptyStateReason();

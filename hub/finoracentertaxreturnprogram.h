@@ -21,29 +21,32 @@ public:
     // "VLM.exe" in the program folder.
     static QString taxReturnProgramPath();
     static QString readVifVersion();
-    // True when the program has the file open; then the user is asked about that window.
-    bool isTaxFileOpenElsewhere(const QString& path, QWidget* parent);
-    void openTaxFileInProgram(TaxFile* taxFile);
-    QStringList buildOpenTaxFileArguments(const TaxFile* taxFile) const;
-    bool startVLMWithParam(const QStringList& arguments);
     // True from the start of the program on a file until the program has published that it has the
     // file open, or has ended: one gesture that reaches openTaxFile more than once starts it once.
     bool isTaxFileStarting(const QString& path) const { return m_taxFilesStarting.contains(path); }
-    // The started process (owned by the caller until it finishes), or null after the error message.
-    QProcess* startVLM(const QStringList& arguments, bool detached);
-    // The notice before a forecast; false when the user cancels it.
-    bool confirmPrognosisStart(QWidget* parent);
     int runningVlmCount() const { return m_runningVlmCount; }
 
 public Q_SLOTS:
     void openTaxFile(const QString& taxFileId);
     void addTaxFile(const QString& mode);
     bool createNewTaxFileInFolder(const QString& mode, bool convert);
+
+private Q_SLOTS:
     void vlmFinished(int exitCode, QProcess::ExitStatus exitStatus);
-    QProcess* startCountedVLM(const QStringList& arguments);
-    void guardTaxFileStart(const QString& path, QProcess* process);
 
 private:
+    // True when the program has the file open; then the user is asked about that window.
+    bool isTaxFileOpenElsewhere(const QString& path, QWidget* parent);
+    void openTaxFileInProgram(TaxFile* taxFile);
+    QStringList buildOpenTaxFileArguments(const TaxFile* taxFile) const;
+    bool startVLMWithParam(const QStringList& arguments);
+    // The started process (owned by the caller until it finishes), or null after the error message.
+    QProcess* startVLM(const QStringList& arguments, bool detached);
+    QProcess* startCountedVLM(const QStringList& arguments);
+    void guardTaxFileStart(const QString& path, QProcess* process);
+    // The notice before a forecast; false when the user cancels it.
+    bool confirmPrognosisStart(QWidget* parent);
+
     QWidget* m_window;
     FinoraCenterTaxCaseArea* m_taxCaseArea;
     int m_runningVlmCount = 0;
