@@ -368,22 +368,18 @@ void TestFinoraCenterBanner::newVersionFoundAsksAndStartsTheUpdater()
     m_window = std::make_unique<FinoraCenter>();
 
     bool asked = false;
-    QTimer answer;
-    connect(&answer, &QTimer::timeout, this, [&answer, &asked] {
-        auto* dialog = qobject_cast<ProceedUpdateDlg*>(QApplication::activeModalWidget());
-        if (dialog == nullptr)
-            return;
-        answer.stop();
+    const QPointer<QTimer> answer = whenModal<ProceedUpdateDlg>([&asked](ProceedUpdateDlg* dialog) {
         asked = true;
         dialog->findChild<QPushButton*>(QStringLiteral("proceedButton"))->click();
     });
-    answer.start(20);
     QTimer deadline;
     deadline.setSingleShot(true);
     connect(&deadline, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
     deadline.start(20000);
     // The application's event loop, as in the program: the accepted question ends it with 0.
     const int exitCode = QCoreApplication::exec();
+    // A question that never came leaves no watcher for the tests after this one.
+    delete answer.data();
     qunsetenv("FINORA_STANDIN_EXIT_CODE");
     QCOMPARE(exitCode, 0);
     QVERIFY(asked);
