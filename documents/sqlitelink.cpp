@@ -88,27 +88,20 @@ bool SQLiteLink::removeLinks(DcDocument* document)
 
 bool SQLiteLink::insertLinks(const QUuid& source, const QList<QUuid>& targets)
 {
-    if (targets.isEmpty())
-        return true;
-    beginBatch();
-    bool succeeded = true;
-    const QString sourceText = source.toString();
-    for (const QUuid& target : targets) {
-        QSqlQuery* query
-            = prepared(QStringLiteral("INSERT INTO `BmDoc_LinkTable`  VALUES ( NULL ,:srcUuid,:destUuid ) "));
-        bool done = query != nullptr;
-        if (done) {
-            query->bindValue(QStringLiteral(":srcUuid"), sourceText);
-            query->bindValue(QStringLiteral(":destUuid"), target.toString());
-            done = query->exec();
-        }
-        succeeded = succeeded && done;
-    }
-    endBatch();
-    return succeeded;
+    return runForEachTarget(QStringLiteral("INSERT INTO `BmDoc_LinkTable`  VALUES ( NULL ,:srcUuid,:destUuid ) "),
+        QStringLiteral(":srcUuid"), source, targets);
 }
 
 bool SQLiteLink::deleteLinks(const QUuid& source, const QList<QUuid>& targets)
+{
+    return runForEachTarget(
+        QStringLiteral("DELETE FROM `BmDoc_LinkTable` WHERE (sourceUuid=:sourceUuid AND targetUuid=:destUuid) OR "
+                       "(sourceUuid=:destUuid AND targetUuid=:sourceUuid)"),
+        QStringLiteral(":sourceUuid"), source, targets);
+}
+
+bool SQLiteLink::runForEachTarget(
+    const QString& statement, const QString& sourcePlaceholder, const QUuid& source, const QList<QUuid>& targets)
 {
     if (targets.isEmpty())
         return true;
@@ -116,12 +109,10 @@ bool SQLiteLink::deleteLinks(const QUuid& source, const QList<QUuid>& targets)
     bool succeeded = true;
     const QString sourceText = source.toString();
     for (const QUuid& target : targets) {
-        QSqlQuery* query = prepared(
-            QStringLiteral("DELETE FROM `BmDoc_LinkTable` WHERE (sourceUuid=:sourceUuid AND targetUuid=:destUuid) OR "
-                           "(sourceUuid=:destUuid AND targetUuid=:sourceUuid)"));
+        QSqlQuery* query = prepared(statement);
         bool done = query != nullptr;
         if (done) {
-            query->bindValue(QStringLiteral(":sourceUuid"), sourceText);
+            query->bindValue(sourcePlaceholder, sourceText);
             query->bindValue(QStringLiteral(":destUuid"), target.toString());
             done = query->exec();
         }

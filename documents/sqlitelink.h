@@ -56,6 +56,11 @@ protected:
     void endBatch();
 
 private:
+    // Runs the statement once for each target, in one batch, with the source bound to
+    // sourcePlaceholder and the target to ":destUuid"; true when every run succeeded.
+    bool runForEachTarget(
+        const QString& statement, const QString& sourcePlaceholder, const QUuid& source, const QList<QUuid>& targets);
+
     QSqlDatabase* m_database = nullptr;
     TransactionMode m_mode = OwnTransactions;
     std::map<QString, std::unique_ptr<QSqlQuery>> m_statements;
