@@ -81,6 +81,20 @@ public Q_SLOTS:
     void open(const QUrl& url) { opened.append(url); }
 };
 
+// The banner part alone on a bare form, set up as the window sets it up.
+struct BareBanner
+{
+    BareBanner()
+    {
+        ui.setupUi(&window);
+        banner.setupBanner(nullptr);
+    }
+
+    QMainWindow window;
+    FinoraCenterClass ui;
+    FinoraCenterBanner banner { &window, &ui };
+};
+
 } // namespace
 
 class TestFinoraCenterBanner : public QObject
@@ -157,11 +171,8 @@ void TestFinoraCenterBanner::withoutConfigurationNoBanner()
 void TestFinoraCenterBanner::bannerAreaFollowsTheDescription()
 {
     // The area on a bare form: shown with a description, hidden again without one.
-    QMainWindow window;
-    FinoraCenterClass ui;
-    ui.setupUi(&window);
-    FinoraCenterBanner banner(&window, &ui);
-    banner.setupBanner(nullptr);
+    BareBanner bare;
+    auto& [window, ui, banner] = bare;
     window.resize(1000, 700);
     window.show();
     QVERIFY(!ui.m_bannerContainer->isVisibleTo(&window));
@@ -200,11 +211,8 @@ void TestFinoraCenterBanner::bannerSetsItsFontsAndOpensItsLinks()
 {
     // The banner alone on a bare form: its text and its reset link get their fonts, and the links of
     // its text open in the browser, web pages only.
-    QMainWindow window;
-    FinoraCenterClass ui;
-    ui.setupUi(&window);
-    FinoraCenterBanner banner(&window, &ui);
-    banner.setupBanner(nullptr);
+    BareBanner bare;
+    const FinoraCenterClass& ui = bare.ui;
     const MetricManager* metrics = MetricManager::instance();
     QCOMPARE(ui.m_bannerContent->font().pixelSize(), metrics->scaleFloor(18));
     QCOMPARE(ui.m_bannerContent->font().weight(), QFont::Normal);
