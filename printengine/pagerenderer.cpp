@@ -403,6 +403,11 @@ const PageItem* PageRenderer::getPage(int page) const
     return m_pages.at(page - 1);
 }
 
+PageItem* PageRenderer::getPage(int page)
+{
+    return m_pages.value(page - 1);
+}
+
 const PageItem* PageRenderer::getPage(QGraphicsItem* item) const
 {
     for (; item; item = item->parentItem()) {
