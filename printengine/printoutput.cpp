@@ -10,15 +10,24 @@ namespace PeQt {
 
 namespace {
 
+// The engine's choice between a PDF file and PNG images looks at the exact spelling of the name.
 bool isPdfName(const QString& fileName)
 {
-    return fileName.endsWith(QLatin1String("pdf"), Qt::CaseInsensitive);
+    return fileName.endsWith(QLatin1String("pdf"), Qt::CaseSensitive);
 }
 
 // Real printers close their spooled job and open the next one.
 bool isRealPrinter(const QPrinter& printer)
 {
     return printer.outputFormat() == QPrinter::NativeFormat;
+}
+
+// The image format is the one the file name says; a name that ends in "PDF" in another spelling
+// than "pdf" names no image format and gets PNG.
+QByteArray imageFormatOf(const QString& fileName)
+{
+    const QByteArray suffix = QFileInfo(fileName).suffix().toLower().toLatin1();
+    return suffix == "pdf" ? QByteArrayLiteral("png") : suffix;
 }
 
 } // namespace
@@ -152,7 +161,7 @@ bool PngOutput::beginPage(bool)
 bool PngOutput::endPage(int pageInDocument)
 {
     const QString name = pageFileName(m_outputName, pageInDocument);
-    if (!m_image.save(name))
+    if (!m_image.save(name, imageFormatOf(name).constData()))
         return false;
     if (!m_writtenImages.contains(name))
         m_writtenImages.append(name);

@@ -17,7 +17,8 @@ namespace PeQt {
 class PrintOutput
 {
 public:
-    // A printer whose output is a PDF file whose name does not end in "pdf" writes PNG images.
+    // A printer whose output is a PDF file whose name does not end in "pdf" (case-sensitive: "Bericht.PDF"
+    // too) writes PNG images.
     static std::unique_ptr<PrintOutput> forPrinter(QPrinter& printer);
 
     virtual ~PrintOutput();

@@ -735,7 +735,10 @@ void TestPrintDriver::pngNames_data()
     QTest::addColumn<bool>("pdf");
     QTest::newRow("without suffix") << "bild" << QStringList { "bild_1.png", "bild_2.png" } << false;
     QTest::newRow("upper-case png") << "Bild.PNG" << QStringList { "Bild_1.PNG", "Bild_2.PNG" } << false;
-    QTest::newRow("upper-case pdf") << "Bericht.PDF" << QStringList { "Bericht.PDF" } << true;
+    // Only a name ending in "pdf" as spelt here is a PDF file; its pages are PNG images named as
+    // every name without ".png".
+    QTest::newRow("upper-case pdf") << "Bericht.PDF" << QStringList { "Bericht_1.PDF", "Bericht_2.PDF" } << false;
+    QTest::newRow("lower-case pdf") << "Bericht.pdf" << QStringList { "Bericht.pdf" } << true;
 }
 
 void TestPrintDriver::pngNames()
