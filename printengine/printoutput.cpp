@@ -5,8 +5,58 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPrinter>
+#include <QRandomGenerator>
+
+#include <filesystem>
+#include <system_error>
 
 namespace PeQt {
+
+// A file that is written under a name of its own beside its target and moved over the target only
+// by commit: until then a file at the target stays as it was, whether the run is cancelled, fails
+// or is killed. The temporary file goes with this object unless it was committed.
+class PendingFile
+{
+public:
+    explicit PendingFile(const QString& target)
+        : m_target(target)
+    {
+        do {
+            m_temporary = target
+                + QStringLiteral(".%1.tmp").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        } while (QFileInfo::exists(m_temporary));
+    }
+    ~PendingFile()
+    {
+        if (!m_committed)
+            QFile::remove(m_temporary);
+    }
+    PendingFile(const PendingFile&) = delete;
+    PendingFile& operator=(const PendingFile&) = delete;
+
+    const QString& target() const { return m_target; }
+    const QString& temporary() const { return m_temporary; }
+
+    // Moves the written file over the target in one step; a file that was there keeps its permissions.
+    bool commit()
+    {
+        if (!QFileInfo::exists(m_temporary))
+            return false;
+        if (QFileInfo::exists(m_target))
+            QFile::setPermissions(m_temporary, QFile::permissions(m_target));
+        std::error_code error;
+        std::filesystem::rename(path(m_temporary), path(m_target), error);
+        m_committed = !error;
+        return m_committed;
+    }
+
+private:
+    static std::filesystem::path path(const QString& name) { return QFile::encodeName(name).toStdString(); }
+
+    QString m_target;
+    QString m_temporary;
+    bool m_committed = false;
+};
 
 namespace {
 
@@ -50,7 +100,10 @@ PrinterOutput::PrinterOutput(QPrinter& printer)
     , m_outputName(printer.outputFileName())
 { }
 
-PrinterOutput::~PrinterOutput() = default;
+PrinterOutput::~PrinterOutput()
+{
+    discard();
+}
 
 bool PrinterOutput::isPdfFile() const
 {
@@ -58,12 +111,24 @@ bool PrinterOutput::isPdfFile() const
 }
 
 // Ends the painter, which finishes the job, and gives the printer the host's output name back.
+void PrinterOutput::endPainter()
+{
+    if (m_painter.isActive())
+        m_painter.end();
+    if (m_pdfFile && m_printer.outputFileName() != m_outputName)
+        m_printer.setOutputFileName(m_outputName);
+}
+
 bool PrinterOutput::beginPage(bool newSheet)
 {
     if (!m_painter.isActive()) {
+        // The PDF file is written beside the output name; the host's printer names it again at the end.
+        if (isPdfFile() && !m_pdfFile) {
+            m_pdfFile = std::make_unique<PendingFile>(m_outputName);
+            m_printer.setOutputFileName(m_pdfFile->temporary());
+        }
         if (!m_painter.begin(&m_printer))
             return false;
-        m_outputStarted = true;
     }
     if (newSheet || m_pendingNewPage) {
         m_printer.newPage();
@@ -103,22 +168,21 @@ bool PrinterOutput::finish(int pagesPrinted, int pagesSinceRestart)
             discard();
     }
     const bool ended = !m_painter.isActive() || m_painter.end();
-    if (isPdfFile() && pagesPrinted > 0 && (!ended || m_printer.printerState() == QPrinter::Error)) {
+    endPainter();
+    if (!m_pdfFile || pagesPrinted == 0)
+        return true;
+    if (!ended || m_printer.printerState() == QPrinter::Error || !m_pdfFile->commit()) {
         discard();
         return false;
     }
-    m_outputStarted = false;
+    m_pdfFile.reset();
     return true;
 }
 
-// A run that did not end well leaves no file that looks complete.
 void PrinterOutput::discard()
 {
-    if (m_painter.isActive())
-        m_painter.end();
-    if (isPdfFile() && m_outputStarted && !m_outputName.isEmpty())
-        QFile::remove(m_outputName);
-    m_outputStarted = false;
+    endPainter();
+    m_pdfFile.reset();
 }
 
 PngOutput::PngOutput(QPrinter& printer)
@@ -126,7 +190,10 @@ PngOutput::PngOutput(QPrinter& printer)
     , m_outputName(printer.outputFileName())
 { }
 
-PngOutput::~PngOutput() = default;
+PngOutput::~PngOutput()
+{
+    discard();
+}
 
 QString PngOutput::pageFileName(const QString& outputName, int pageInDocument)
 {
@@ -161,10 +228,20 @@ bool PngOutput::beginPage(bool)
 bool PngOutput::endPage(int pageInDocument)
 {
     const QString name = pageFileName(m_outputName, pageInDocument);
-    if (!m_image.save(name, imageFormatOf(name).constData()))
+    auto page = std::make_unique<PendingFile>(name);
+    QFile file(page->temporary());
+    if (!file.open(QIODevice::WriteOnly) || !m_image.save(&file, imageFormatOf(name).constData()))
         return false;
-    if (!m_writtenImages.contains(name))
-        m_writtenImages.append(name);
+    file.close();
+    if (file.error() != QFileDevice::NoError)
+        return false;
+    for (std::unique_ptr<PendingFile>& written : m_pages) {
+        if (written->target() == name) {
+            written = std::move(page);
+            return true;
+        }
+    }
+    m_pages.push_back(std::move(page));
     return true;
 }
 
@@ -172,17 +249,21 @@ bool PngOutput::finish(int, int)
 {
     if (m_painter.isActive())
         m_painter.end();
+    for (const std::unique_ptr<PendingFile>& page : m_pages) {
+        if (!page->commit()) {
+            discard();
+            return false;
+        }
+    }
+    m_pages.clear();
     return true;
 }
 
-// A run that did not end well leaves no file that looks complete.
 void PngOutput::discard()
 {
     if (m_painter.isActive())
         m_painter.end();
-    for (const QString& name : std::as_const(m_writtenImages))
-        QFile::remove(name);
-    m_writtenImages.clear();
+    m_pages.clear();
 }
 
 } // namespace PeQt

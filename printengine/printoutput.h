@@ -3,17 +3,21 @@
 #include <QImage>
 #include <QPainter>
 #include <QString>
-#include <QStringList>
 
 #include <memory>
+#include <vector>
 
 class QPrinter;
 
 namespace PeQt {
 
+class PendingFile;
+
 // Where the pages of a print run go: onto the printer (paper or a PDF file) or into one PNG image
 // per page. The run paints each page with painter() between beginPage and endPage and tells the
 // output where its jobs and documents end; the output decides what that means for its device.
+// Files are written under names of their own and moved over the names the host gave only when the
+// run ends well: until then a file already at such a name stays as it was, however the run ends.
 class PrintOutput
 {
 public:
@@ -34,10 +38,10 @@ public:
     virtual bool restartJob() = 0;
     // Printed on both sides, the next document begins on a sheet of its own.
     virtual void separateDocuments() = 0;
-    // A normal end: finishes the job and drops it when nothing was painted since it began. False
-    // when the output could not be completed (nothing is then left).
+    // A normal end: finishes the job, drops it when nothing was painted since it began, and moves
+    // the files into place. False when the output could not be completed (nothing is then left).
     virtual bool finish(int pagesPrinted, int pagesSinceRestart) = 0;
-    // A cancelled or failed run: nothing of it is kept.
+    // A cancelled or failed run: nothing of it is kept, every file it would have replaced stays.
     virtual void discard() = 0;
 
 protected:
@@ -47,7 +51,8 @@ protected:
     QPainter m_painter;
 };
 
-// The printer itself: paper or a PDF file. A real printer closes its spooled job and opens the next on a
+// The printer itself: paper, or a PDF file that is written beside the output name and moved onto
+// it when the run ends well. A real printer closes its spooled job and opens the next on a
 // restart; a PDF file cannot be restarted without losing what it holds, so it goes on on a new page.
 class PrinterOutput : public PrintOutput
 {
@@ -64,15 +69,16 @@ public:
 
 private:
     bool isPdfFile() const;
+    void endPainter();
 
     const QString m_outputName;
-    // Whether this run has begun writing the PDF file: only then is a file at the output path its own.
-    bool m_outputStarted = false;
+    std::unique_ptr<PendingFile> m_pdfFile;
     bool m_pendingNewPage = false;
 };
 
 // One PNG image per page, of that page's size and orientation, named after the printer's output
-// file name (see pageFileName), written when the page is complete.
+// file name (see pageFileName). Each page's image is written when the page is complete; all of
+// them are moved onto their names when the run ends well.
 class PngOutput : public PrintOutput
 {
 public:
@@ -93,7 +99,8 @@ public:
 private:
     const QString m_outputName;
     QImage m_image;
-    QStringList m_writtenImages;
+    // In the order the pages were first written; a later page of the same name replaces the earlier.
+    std::vector<std::unique_ptr<PendingFile>> m_pages;
 };
 
 } // namespace PeQt
