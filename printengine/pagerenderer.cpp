@@ -658,6 +658,9 @@ void PageRenderer::createTextItem(const PrintableTextItemQt* item, QGraphicsItem
         // for its cursor).
         QTextDocument* document = textItem->document();
         oldWidth = document->textWidth();
+        // Complete printouts rest on this order, text width first and then the text: the other way
+        // round, lines of a flowing text go missing on paper. The documentSize() call below does
+        // not carry it; keep the order when tidying up.
         document->setTextWidth(width);
         item->writeTextDocument(
             document, font, properties.isSingleLine(), text, colourText, !properties.isSingleLine());
