@@ -1,7 +1,6 @@
 // ctest-labels: widget
 #include "../../printengine/samples/sampledatatree.h"
 #include "debuggraphicsrectitem.h"
-#include "frbuserif.h"
 #include "graphicstextitems.h"
 #include "iprintenginewidget.h"
 #include "pageitem.h"
@@ -11,6 +10,7 @@
 #include "printerhelpers.h"
 #include "printjobdata.h"
 #include "printrecords.h"
+#include "recordingprinthost.h"
 #include "yrnfileenvironment.h"
 #include "yrnfilename.h"
 #include "yrnplatform.h"
@@ -28,31 +28,6 @@
 using namespace PeQt;
 
 namespace {
-
-// The tax-return program's side of a print run: records the reports and answers as told.
-class HostCallbacks : public FrbUserIF
-{
-public:
-    QStringList calls;
-    // The progress report (counted from 1) that cancels; 0 for none.
-    int cancelAtProgress = 0;
-
-    int reportProgress(const char* name, int page, int pages, int document, int documents) override
-    {
-        calls.append(QStringLiteral("progress %1 %2/%3 %4/%5")
-                         .arg(QString::fromLatin1(name))
-                         .arg(page)
-                         .arg(pages)
-                         .arg(document)
-                         .arg(documents));
-        return calls.filter(QStringLiteral("progress")).size() == cancelAtProgress ? 1 : 0;
-    }
-    int acknowledgePage(const char* name, int page, int pages) override
-    {
-        calls.append(QStringLiteral("ack %1 %2/%3").arg(QString::fromLatin1(name)).arg(page).arg(pages));
-        return 0;
-    }
-};
 
 QString sample(const QString& name)
 {
@@ -161,7 +136,7 @@ void TestPagewrightBoundary::previewShowsPages()
 
 void TestPagewrightBoundary::printsToPdfAndPng()
 {
-    HostCallbacks host;
+    RecordingPrintHost host;
     FrbUserIFAndAcknowledge ui { &host, 0 };
     const QString pdf = m_directory.filePath(QStringLiteral("ausdruck.pdf"));
     FrbPrintResultInfo result = printTo(pdf, ui);
@@ -188,7 +163,7 @@ void TestPagewrightBoundary::printJobsAskPerDocument()
         RenderUnit(RenderUnitContext(), sample(QStringLiteral("ausdruck.frb")), QStringLiteral("Bescheid")));
     PrintJobData list;
     list.append(RenderUnit(RenderUnitContext(), sample(QStringLiteral("liste.frb")), QStringLiteral("Liste")));
-    HostCallbacks host;
+    RecordingPrintHost host;
     FrbUserIFAndAcknowledge ui { &host, 2 };
     QPrinter printer;
     printer.setOutputFormat(QPrinter::PdfFormat);
@@ -210,7 +185,7 @@ void TestPagewrightBoundary::cancelKeepsExistingFile()
     QVERIFY(existing.open(QIODevice::WriteOnly));
     existing.write("%PDF-1.4 bisheriger Inhalt");
     existing.close();
-    HostCallbacks host;
+    RecordingPrintHost host;
     host.cancelAtProgress = 2;
     FrbUserIFAndAcknowledge ui { &host, 0 };
     QCOMPARE(printTo(output, ui).getReturnCode(), FrbPrintNotDone);

@@ -6,6 +6,7 @@
 #include "pagerenderer.h"
 #include "printenginewidget.h"
 #include "printerhelpers.h"
+#include "recordingprinthost.h"
 #include "sampledata.h"
 #include "testdescriptions.h"
 
@@ -31,37 +32,6 @@ using namespace PeQt;
 namespace TD = TestDescriptions;
 
 namespace {
-
-// The host's callbacks: records every call and answers as scripted.
-class RecordingUserIF : public FrbUserIF
-{
-public:
-    QStringList calls;
-    QList<int> acknowledgeAnswers;
-    // The progress call (counted from 1) that answers cancel; 0 for none.
-    int cancelAtProgress = 0;
-
-    int reportProgress(const char* name, int page, int pages, int document, int documents) override
-    {
-        calls.append(QStringLiteral("progress %1 %2/%3 %4/%5")
-                         .arg(QString::fromLatin1(name))
-                         .arg(page)
-                         .arg(pages)
-                         .arg(document)
-                         .arg(documents));
-        ++m_progressCalls;
-        return m_progressCalls == cancelAtProgress ? 1 : 0;
-    }
-
-    int acknowledgePage(const char* name, int page, int pages) override
-    {
-        calls.append(QStringLiteral("ack %1 %2/%3").arg(QString::fromLatin1(name)).arg(page).arg(pages));
-        return acknowledgeAnswers.isEmpty() ? 0 : acknowledgeAnswers.takeFirst();
-    }
-
-private:
-    int m_progressCalls = 0;
-};
 
 // A printer chosen in the print dialog as the engine meets it, played over a PDF printer. Qt's PDF
 // printer keeps no duplex mode (it has no device that offers one), while a printer chosen in the
@@ -398,7 +368,7 @@ void TestPrintDriver::acknowledgeByDocument()
     PeQtParam param(&printer);
 
     // Every document a job of its own, all printed: one PDF holds both.
-    RecordingUserIF all;
+    RecordingPrintHost all;
     FrbUserIFAndAcknowledge ui { &all, 2 };
     FrbPrintResultInfo result
         = m_widget->execPrintJob(&param, PrintJobOptions(FrbOptionsInfo()), ui, { first, second });
@@ -408,7 +378,7 @@ void TestPrintDriver::acknowledgeByDocument()
     QCOMPARE(m_widget->getPageRenderer()->getPage(3)->property("documentIndex").toInt(), 2);
 
     // Answer 2 on the first document skips it.
-    RecordingUserIF skipping;
+    RecordingPrintHost skipping;
     skipping.acknowledgeAnswers = { 2, 0 };
     ui = { &skipping, 2 };
     result = m_widget->execPrintJob(&param, PrintJobOptions(FrbOptionsInfo()), ui, { first, second });
@@ -426,7 +396,7 @@ void TestPrintDriver::acknowledgeStopAsking()
     QPrinter printer;
     preparePrinter(printer, output);
     PeQtParam param(&printer);
-    RecordingUserIF host;
+    RecordingPrintHost host;
     host.acknowledgeAnswers = { 4 };
     FrbUserIFAndAcknowledge ui { &host, 1 };
     QCOMPARE(m_widget->printActiveDocument(&param, PrintJobOptions(FrbOptionsInfo()), ui).getReturnCode(), FrbPrintOk);
@@ -708,7 +678,7 @@ void TestPrintDriver::existingFileKept()
     PeQtParam param(&printer);
     PrintJobOptions options(FrbOptionsInfo {});
     options.setPageSelection(PrintJobOptions::PageSelection(selection));
-    RecordingUserIF host;
+    RecordingPrintHost host;
     host.cancelAtProgress = cancelAt;
     FrbUserIFAndAcknowledge ui { &host, 0 };
     const FrbPrintResultInfo result = m_widget->printActiveDocument(&param, options, ui);
@@ -815,7 +785,7 @@ void TestPrintDriver::cancelLeavesNoFile()
     QPrinter printer;
     preparePrinter(printer, folder.filePath(output));
     PeQtParam param(&printer);
-    RecordingUserIF host;
+    RecordingPrintHost host;
     host.cancelAtProgress = cancelAt;
     FrbUserIFAndAcknowledge ui { &host, 0 };
     const FrbPrintResultInfo result = m_widget->printActiveDocument(&param, PrintJobOptions(FrbOptionsInfo()), ui);
