@@ -249,6 +249,15 @@ bool PngOutput::finish(int, int)
 {
     if (m_painter.isActive())
         m_painter.end();
+    // The pages go into place together: a name that only a folder holds fails the run before any
+    // image that was there is replaced.
+    for (const std::unique_ptr<PendingFile>& page : m_pages) {
+        const QFileInfo target(page->target());
+        if (target.exists() && !target.isFile()) {
+            discard();
+            return false;
+        }
+    }
     for (const std::unique_ptr<PendingFile>& page : m_pages) {
         if (!page->commit()) {
             discard();

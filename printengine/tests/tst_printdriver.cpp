@@ -641,15 +641,18 @@ void TestPrintDriver::existingFileKept_data()
     QTest::addColumn<int>("selection");
     QTest::addColumn<int>("cancelAt");
     QTest::addColumn<int>("failFromPage");
+    // A folder at the name of an output file, which the run cannot write.
+    QTest::addColumn<QString>("folderInTheWay");
     const int all = PrintJobOptions::AllPages;
-    QTest::newRow("empty document") << "vorhanden.pdf" << 0 << all << 0 << 0;
-    QTest::newRow("no page selected") << "vorhanden.pdf" << 1 << int(PrintJobOptions::EvenPages) << 0 << 0;
-    QTest::newRow("cancelled before the first page") << "vorhanden.pdf" << 1 << all << 1 << 0;
-    QTest::newRow("cancel at page 2") << "vorhanden.pdf" << 3 << all << 2 << 0;
-    QTest::newRow("cancel at the end") << "vorhanden.pdf" << 3 << all << 4 << 0;
-    QTest::newRow("render error on page 3") << "vorhanden.pdf" << 3 << all << 0 << 3;
-    QTest::newRow("png, cancel at page 2") << "vorhanden.png" << 3 << all << 2 << 0;
-    QTest::newRow("png, cancel at the end") << "vorhanden.png" << 3 << all << 4 << 0;
+    QTest::newRow("empty document") << "vorhanden.pdf" << 0 << all << 0 << 0 << QString();
+    QTest::newRow("no page selected") << "vorhanden.pdf" << 1 << int(PrintJobOptions::EvenPages) << 0 << 0 << QString();
+    QTest::newRow("cancelled before the first page") << "vorhanden.pdf" << 1 << all << 1 << 0 << QString();
+    QTest::newRow("cancel at page 2") << "vorhanden.pdf" << 3 << all << 2 << 0 << QString();
+    QTest::newRow("cancel at the end") << "vorhanden.pdf" << 3 << all << 4 << 0 << QString();
+    QTest::newRow("render error on page 3") << "vorhanden.pdf" << 3 << all << 0 << 3 << QString();
+    QTest::newRow("png, cancel at page 2") << "vorhanden.png" << 3 << all << 2 << 0 << QString();
+    QTest::newRow("png, cancel at the end") << "vorhanden.png" << 3 << all << 4 << 0 << QString();
+    QTest::newRow("png, page 3 cannot be written") << "vorhanden.png" << 3 << all << 0 << 0 << "vorhanden_3.png";
 }
 
 void TestPrintDriver::existingFileKept()
@@ -661,12 +664,17 @@ void TestPrintDriver::existingFileKept()
     QFETCH(int, selection);
     QFETCH(int, cancelAt);
     QFETCH(int, failFromPage);
+    QFETCH(QString, folderInTheWay);
     if (pages > 0)
         show(this->pages(QStringLiteral("Vorhanden"), pages));
     QTemporaryDir folder;
     QStringList existing { output };
     if (output.endsWith(QLatin1String(".png")))
         existing = QStringList { "vorhanden_1.png", "vorhanden_2.png", "vorhanden_3.png" };
+    if (!folderInTheWay.isEmpty()) {
+        existing.removeAll(folderInTheWay);
+        QVERIFY(QDir(folder.path()).mkdir(folderInTheWay));
+    }
     for (const QString& name : std::as_const(existing)) {
         QFile file(folder.filePath(name));
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -682,7 +690,7 @@ void TestPrintDriver::existingFileKept()
     host.cancelAtProgress = cancelAt;
     FrbUserIFAndAcknowledge ui { &host, 0 };
     const FrbPrintResultInfo result = m_widget->printActiveDocument(&param, options, ui);
-    if (cancelAt > 0 || failFromPage > 0)
+    if (cancelAt > 0 || failFromPage > 0 || !folderInTheWay.isEmpty())
         QCOMPARE(result.getReturnCode(), FrbPrintNotDone);
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), existing);
     for (const QString& name : std::as_const(existing)) {
