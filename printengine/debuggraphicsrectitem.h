@@ -1,12 +1,14 @@
 #pragma once
 
+#include "pagewrightglobal.h"
+
 #include <QColor>
 #include <QGraphicsRectItem>
 
 namespace PeQt {
 
 // The coloured outline of a printable item in debug mode; a light rounded fill under the mouse.
-class DebugGraphicsRectItem : public QGraphicsRectItem
+class PAGEWRIGHT_EXPORT DebugGraphicsRectItem : public QGraphicsRectItem
 {
 public:
     using QGraphicsRectItem::QGraphicsRectItem;
@@ -17,6 +19,6 @@ public:
 
 // The outline colour of a printable item type: text red, line blue, picture green, hover
 // magenta, text edit dark yellow, flagged text edit black; black for any other type.
-QColor debugItemColor(int itemType);
+PAGEWRIGHT_EXPORT QColor debugItemColor(int itemType);
 
 } // namespace PeQt

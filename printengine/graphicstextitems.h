@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pagewrightglobal.h"
 #include "printableitem.h"
 
 #include <QColor>
@@ -24,7 +25,7 @@ class PrintableTextItemQt;
 
 // The text of a printable text item in the scene, with the item's debug information for the
 // debug context menu. On a printer it is painted only when it lies wholly inside the clip region.
-class GraphicsNormalTextItem : public QGraphicsTextItem, public PrintDebugImplementation
+class PAGEWRIGHT_EXPORT GraphicsNormalTextItem : public QGraphicsTextItem, public PrintDebugImplementation
 {
     Q_OBJECT
 
@@ -65,7 +66,7 @@ private:
 };
 
 // A one-character text of a form, drawn as a static text.
-class GraphicsVerySimpleTextItem : public QGraphicsSimpleTextItem
+class PAGEWRIGHT_EXPORT GraphicsVerySimpleTextItem : public QGraphicsSimpleTextItem
 {
 public:
     GraphicsVerySimpleTextItem(const QString& text, QGraphicsItem* parent = nullptr);
@@ -78,10 +79,10 @@ private:
 };
 
 // The size the item's text needs (only the width is used by the scene).
-QSize minimumTextSize(const QString& text, const PrintableTextItemQt* item);
+PAGEWRIGHT_EXPORT QSize minimumTextSize(const QString& text, const PrintableTextItemQt* item);
 // The text without as many trailing characters as needed to fit width; possibly empty.
-QString cutTextToWidth(QString text, const QFontMetricsF& metrics, double width);
-void fillTextDocument(
+PAGEWRIGHT_EXPORT QString cutTextToWidth(QString text, const QFontMetricsF& metrics, double width);
+PAGEWRIGHT_EXPORT void fillTextDocument(
     const QFont& font, QTextDocument* document, const QString& text, const QColor& colour, Qt::Alignment alignment);
 
 } // namespace PeQt

@@ -403,6 +403,11 @@ const PageItem* PageRenderer::getPage(int page) const
     return m_pages.at(page - 1);
 }
 
+PageItem* PageRenderer::getPage(int page)
+{
+    return m_pages.value(page - 1);
+}
+
 const PageItem* PageRenderer::getPage(QGraphicsItem* item) const
 {
     for (; item; item = item->parentItem()) {
@@ -653,6 +658,9 @@ void PageRenderer::createTextItem(const PrintableTextItemQt* item, QGraphicsItem
         // for its cursor).
         QTextDocument* document = textItem->document();
         oldWidth = document->textWidth();
+        // Complete printouts rest on this order, text width first and then the text: the other way
+        // round, lines of a flowing text go missing on paper. The documentSize() call below does
+        // not carry it; keep the order when tidying up.
         document->setTextWidth(width);
         item->writeTextDocument(
             document, font, properties.isSingleLine(), text, colourText, !properties.isSingleLine());

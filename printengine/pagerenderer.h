@@ -57,6 +57,8 @@ public:
     int pageItemCount() const { return int(m_pages.size()); }
     // Null outside 1..pageItemCount.
     const PageItem* getPage(int page) const;
+    // The same page for whoever holds the scene itself: printing shows, hides and marks it.
+    PageItem* getPage(int page);
     const PageItem* getPage(QGraphicsItem* item) const;
     // From 1; -1 when absent.
     int indexOf(const PageItem* page) const;

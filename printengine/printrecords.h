@@ -184,10 +184,13 @@ struct PAGEWRIGHT_EXPORT FrbPrintSettingsBase
 
     std::string getExportFileName() const { return exportFileName; }
     OutputFormat getFileExportType() const { return fileExportType; }
+    // For the host: the engine never reads it. Whether a print run writes a PDF file or PNG images is
+    // decided by the printer's output format and file name alone.
     bool isPrintToPDFEnabled() const { return fileExportType == PdfFile; }
     bool isPrintToRTFEnabled() const { return fileExportType == RtfFile; }
     void setExportToFile(OutputFormat type, const char* fileName);
 
+    // Three flags of the host's own; the engine neither reads nor sets them.
     bool flag1 = false;
     bool flag2 = false;
     bool flag3 = false;

@@ -6,6 +6,7 @@
 #include "pagerenderer.h"
 #include "printenginewidget.h"
 #include "printerhelpers.h"
+#include "recordingprinthost.h"
 #include "sampledata.h"
 #include "testdescriptions.h"
 
@@ -32,46 +33,17 @@ namespace TD = TestDescriptions;
 
 namespace {
 
-// The host's callbacks: records every call and answers as scripted.
-class RecordingUserIF : public FrbUserIF
+// A printer chosen in the print dialog as the engine meets it, played over a PDF printer. Qt's PDF
+// printer keeps no duplex mode (it has no device that offers one), while a printer chosen in the
+// dialog reports the user's choice: this one reports the given duplex mode. From the given page on
+// (0: never) it reports an error, as a printer does whose device failed while the page was sent.
+class ScriptedPrinter : public QPrinter
 {
 public:
-    QStringList calls;
-    QList<int> acknowledgeAnswers;
-    // The progress call (counted from 1) that answers cancel; 0 for none.
-    int cancelAtProgress = 0;
-
-    int reportProgress(const char* name, int page, int pages, int document, int documents) override
+    ScriptedPrinter(QPrinter& pdf, DuplexMode mode, int failFromPage = 0)
+        : m_engine(pdf.printEngine(), mode, failFromPage)
     {
-        calls.append(QStringLiteral("progress %1 %2/%3 %4/%5")
-                         .arg(QString::fromLatin1(name))
-                         .arg(page)
-                         .arg(pages)
-                         .arg(document)
-                         .arg(documents));
-        ++m_progressCalls;
-        return m_progressCalls == cancelAtProgress ? 1 : 0;
-    }
-
-    int acknowledgePage(const char* name, int page, int pages) override
-    {
-        calls.append(QStringLiteral("ack %1 %2/%3").arg(QString::fromLatin1(name)).arg(page).arg(pages));
-        return acknowledgeAnswers.isEmpty() ? 0 : acknowledgeAnswers.takeFirst();
-    }
-
-private:
-    int m_progressCalls = 0;
-};
-
-// Qt's PDF printer keeps no duplex mode (it has no device that offers one), while a printer chosen
-// in the print dialog reports the user's choice. This printer writes through a PDF printer and
-// reports the given duplex mode, as such a printer would.
-class DuplexPrinter : public QPrinter
-{
-public:
-    DuplexPrinter(QPrinter& pdf, DuplexMode mode)
-        : m_engine(pdf.printEngine(), mode)
-    {
+        setOutputFormat(pdf.outputFormat());
         setEngines(&m_engine, pdf.paintEngine());
     }
 
@@ -79,9 +51,10 @@ private:
     class Engine : public QPrintEngine
     {
     public:
-        Engine(QPrintEngine* pdf, DuplexMode mode)
+        Engine(QPrintEngine* pdf, DuplexMode mode, int failFromPage)
             : m_pdf(pdf)
             , m_mode(mode)
+            , m_failFromPage(failFromPage)
         { }
         void setProperty(PrintEnginePropertyKey key, const QVariant& value) override
         {
@@ -92,14 +65,26 @@ private:
         {
             return key == PPK_Duplex ? QVariant(int(m_mode)) : m_pdf->property(key);
         }
-        bool newPage() override { return m_pdf->newPage(); }
+        bool newPage() override
+        {
+            ++m_page;
+            return m_pdf->newPage();
+        }
         bool abort() override { return m_pdf->abort(); }
         int metric(QPaintDevice::PaintDeviceMetric metric) const override { return m_pdf->metric(metric); }
-        QPrinter::PrinterState printerState() const override { return m_pdf->printerState(); }
+        QPrinter::PrinterState printerState() const override
+        {
+            if (m_failFromPage > 0 && m_page >= m_failFromPage)
+                return QPrinter::Error;
+            return m_pdf->printerState();
+        }
 
     private:
         QPrintEngine* m_pdf;
         DuplexMode m_mode;
+        int m_failFromPage;
+        // The page being sent: the first, and one more with every new page.
+        int m_page = 1;
     };
 
     Engine m_engine;
@@ -383,7 +368,7 @@ void TestPrintDriver::acknowledgeByDocument()
     PeQtParam param(&printer);
 
     // Every document a job of its own, all printed: one PDF holds both.
-    RecordingUserIF all;
+    RecordingPrintHost all;
     FrbUserIFAndAcknowledge ui { &all, 2 };
     FrbPrintResultInfo result
         = m_widget->execPrintJob(&param, PrintJobOptions(FrbOptionsInfo()), ui, { first, second });
@@ -393,7 +378,7 @@ void TestPrintDriver::acknowledgeByDocument()
     QCOMPARE(m_widget->getPageRenderer()->getPage(3)->property("documentIndex").toInt(), 2);
 
     // Answer 2 on the first document skips it.
-    RecordingUserIF skipping;
+    RecordingPrintHost skipping;
     skipping.acknowledgeAnswers = { 2, 0 };
     ui = { &skipping, 2 };
     result = m_widget->execPrintJob(&param, PrintJobOptions(FrbOptionsInfo()), ui, { first, second });
@@ -411,7 +396,7 @@ void TestPrintDriver::acknowledgeStopAsking()
     QPrinter printer;
     preparePrinter(printer, output);
     PeQtParam param(&printer);
-    RecordingUserIF host;
+    RecordingPrintHost host;
     host.acknowledgeAnswers = { 4 };
     FrbUserIFAndAcknowledge ui { &host, 1 };
     QCOMPARE(m_widget->printActiveDocument(&param, PrintJobOptions(FrbOptionsInfo()), ui).getReturnCode(), FrbPrintOk);
@@ -651,38 +636,69 @@ void TestPrintDriver::pngLandscapePage()
 
 void TestPrintDriver::existingFileKept_data()
 {
-    QTest::addColumn<bool>("document");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<int>("pages");
     QTest::addColumn<int>("selection");
     QTest::addColumn<int>("cancelAt");
-    QTest::newRow("empty document") << false << int(PrintJobOptions::AllPages) << 0;
-    QTest::newRow("no page selected") << true << int(PrintJobOptions::EvenPages) << 0;
-    QTest::newRow("cancelled before the first page") << true << int(PrintJobOptions::AllPages) << 1;
+    QTest::addColumn<int>("failFromPage");
+    // A folder at the name of an output file, which the run cannot write.
+    QTest::addColumn<QString>("folderInTheWay");
+    const int all = PrintJobOptions::AllPages;
+    QTest::newRow("empty document") << "vorhanden.pdf" << 0 << all << 0 << 0 << QString();
+    QTest::newRow("no page selected") << "vorhanden.pdf" << 1 << int(PrintJobOptions::EvenPages) << 0 << 0 << QString();
+    QTest::newRow("cancelled before the first page") << "vorhanden.pdf" << 1 << all << 1 << 0 << QString();
+    QTest::newRow("cancel at page 2") << "vorhanden.pdf" << 3 << all << 2 << 0 << QString();
+    QTest::newRow("cancel at the end") << "vorhanden.pdf" << 3 << all << 4 << 0 << QString();
+    QTest::newRow("render error on page 3") << "vorhanden.pdf" << 3 << all << 0 << 3 << QString();
+    QTest::newRow("png, cancel at page 2") << "vorhanden.png" << 3 << all << 2 << 0 << QString();
+    QTest::newRow("png, cancel at the end") << "vorhanden.png" << 3 << all << 4 << 0 << QString();
+    QTest::newRow("png, page 3 cannot be written") << "vorhanden.png" << 3 << all << 0 << 0 << "vorhanden_3.png";
 }
 
 void TestPrintDriver::existingFileKept()
 {
-    // A run that prints no page does not touch a file that is already at the output path.
-    QFETCH(bool, document);
+    // A run that does not end well leaves the files that are already at its output names as they
+    // were, and nothing beside them.
+    QFETCH(QString, output);
+    QFETCH(int, pages);
     QFETCH(int, selection);
     QFETCH(int, cancelAt);
-    if (document)
-        show(pages(QStringLiteral("Vorhanden"), 1));
-    const QString output = m_directory.filePath(QStringLiteral("vorhanden.pdf"));
-    QFile existing(output);
-    QVERIFY(existing.open(QIODevice::WriteOnly));
-    existing.write("%PDF-1.4 bisheriger Inhalt");
-    existing.close();
-    QPrinter printer;
-    preparePrinter(printer, output);
+    QFETCH(int, failFromPage);
+    QFETCH(QString, folderInTheWay);
+    if (pages > 0)
+        show(this->pages(QStringLiteral("Vorhanden"), pages));
+    QTemporaryDir folder;
+    QStringList existing { output };
+    if (output.endsWith(QLatin1String(".png")))
+        existing = QStringList { "vorhanden_1.png", "vorhanden_2.png", "vorhanden_3.png" };
+    if (!folderInTheWay.isEmpty()) {
+        existing.removeAll(folderInTheWay);
+        QVERIFY(QDir(folder.path()).mkdir(folderInTheWay));
+    }
+    for (const QString& name : std::as_const(existing)) {
+        QFile file(folder.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("bisheriger Inhalt von " + name.toLatin1());
+    }
+    QPrinter pdf;
+    preparePrinter(pdf, folder.filePath(output));
+    ScriptedPrinter printer(pdf, QPrinter::DuplexNone, failFromPage);
     PeQtParam param(&printer);
     PrintJobOptions options(FrbOptionsInfo {});
     options.setPageSelection(PrintJobOptions::PageSelection(selection));
-    RecordingUserIF host;
+    RecordingPrintHost host;
     host.cancelAtProgress = cancelAt;
     FrbUserIFAndAcknowledge ui { &host, 0 };
-    m_widget->printActiveDocument(&param, options, ui);
-    QVERIFY(existing.open(QIODevice::ReadOnly));
-    QCOMPARE(existing.readAll(), QByteArray("%PDF-1.4 bisheriger Inhalt"));
+    const FrbPrintResultInfo result = m_widget->printActiveDocument(&param, options, ui);
+    if (cancelAt > 0 || failFromPage > 0 || !folderInTheWay.isEmpty())
+        QCOMPARE(result.getReturnCode(), FrbPrintNotDone);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), existing);
+    for (const QString& name : std::as_const(existing)) {
+        QFile file(folder.filePath(name));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), "bisheriger Inhalt von " + name.toLatin1());
+    }
+    QCOMPARE(printer.outputFileName(), folder.filePath(output));
 }
 
 void TestPrintDriver::duplexSeparatesDocuments_data()
@@ -710,7 +726,7 @@ void TestPrintDriver::duplexSeparatesDocuments()
     const QString output = m_directory.filePath(QStringLiteral("duplex.pdf"));
     QPrinter printer;
     preparePrinter(printer, output);
-    DuplexPrinter duplexPrinter(printer, QPrinter::DuplexMode(duplex));
+    ScriptedPrinter duplexPrinter(printer, QPrinter::DuplexMode(duplex));
     QCOMPARE(duplexPrinter.duplex(), QPrinter::DuplexMode(duplex));
     PeQtParam param(&duplexPrinter);
     FrbUserIFAndAcknowledge ui;
@@ -735,7 +751,10 @@ void TestPrintDriver::pngNames_data()
     QTest::addColumn<bool>("pdf");
     QTest::newRow("without suffix") << "bild" << QStringList { "bild_1.png", "bild_2.png" } << false;
     QTest::newRow("upper-case png") << "Bild.PNG" << QStringList { "Bild_1.PNG", "Bild_2.PNG" } << false;
-    QTest::newRow("upper-case pdf") << "Bericht.PDF" << QStringList { "Bericht.PDF" } << true;
+    // Only a name ending in "pdf" as spelt here is a PDF file; its pages are PNG images named as
+    // every name without ".png".
+    QTest::newRow("upper-case pdf") << "Bericht.PDF" << QStringList { "Bericht_1.PDF", "Bericht_2.PDF" } << false;
+    QTest::newRow("lower-case pdf") << "Bericht.pdf" << QStringList { "Bericht.pdf" } << true;
 }
 
 void TestPrintDriver::pngNames()
@@ -774,7 +793,7 @@ void TestPrintDriver::cancelLeavesNoFile()
     QPrinter printer;
     preparePrinter(printer, folder.filePath(output));
     PeQtParam param(&printer);
-    RecordingUserIF host;
+    RecordingPrintHost host;
     host.cancelAtProgress = cancelAt;
     FrbUserIFAndAcknowledge ui { &host, 0 };
     const FrbPrintResultInfo result = m_widget->printActiveDocument(&param, PrintJobOptions(FrbOptionsInfo()), ui);

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <QImage>
+#include <QPainter>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class QPrinter;
+
+namespace PeQt {
+
+class PendingFile;
+
+// Where the pages of a print run go: onto the printer (paper or a PDF file) or into one PNG image
+// per page. The run paints each page with painter() between beginPage and endPage and tells the
+// output where its jobs and documents end; the output decides what that means for its device.
+// Files are written under names of their own and moved over the names the host gave only when the
+// run ends well: until then a file already at such a name stays as it was, however the run ends.
+class PrintOutput
+{
+public:
+    // A printer whose output is a PDF file whose name does not end in "pdf" (case-sensitive: "Bericht.PDF"
+    // too) writes PNG images.
+    static std::unique_ptr<PrintOutput> forPrinter(QPrinter& printer);
+
+    virtual ~PrintOutput();
+
+    QPainter& painter() { return m_painter; }
+
+    // Makes the device ready for the next page, on a new sheet of paper when asked (an image is a
+    // sheet of its own); false when it cannot be painted on.
+    virtual bool beginPage(bool newSheet) = 0;
+    // The page is painted: false when it could not be kept.
+    virtual bool endPage(int pageInDocument) = 0;
+    // The host wants a job of its own per page or per document: true when a new job has begun.
+    virtual bool restartJob() = 0;
+    // Printed on both sides, the next document begins on a sheet of its own.
+    virtual void separateDocuments() = 0;
+    // A normal end: finishes the job, drops it when nothing was painted since it began, and moves
+    // the files into place. False when the output could not be completed (nothing is then left).
+    virtual bool finish(int pagesPrinted, int pagesSinceRestart) = 0;
+    // A cancelled or failed run: nothing of it is kept, every file it would have replaced stays.
+    virtual void discard() = 0;
+
+protected:
+    explicit PrintOutput(QPrinter& printer);
+
+    QPrinter& m_printer;
+    QPainter m_painter;
+};
+
+// The printer itself: paper, or a PDF file that is written beside the output name and moved onto
+// it when the run ends well. A real printer closes its spooled job and opens the next on a
+// restart; a PDF file cannot be restarted without losing what it holds, so it goes on on a new page.
+class PrinterOutput : public PrintOutput
+{
+public:
+    explicit PrinterOutput(QPrinter& printer);
+    ~PrinterOutput() override;
+
+    bool beginPage(bool newSheet) override;
+    bool endPage(int pageInDocument) override;
+    bool restartJob() override;
+    void separateDocuments() override;
+    bool finish(int pagesPrinted, int pagesSinceRestart) override;
+    void discard() override;
+
+private:
+    bool isPdfFile() const;
+    void endPainter();
+
+    const QString m_outputName;
+    std::unique_ptr<PendingFile> m_pdfFile;
+    bool m_pendingNewPage = false;
+};
+
+// One PNG image per page, of that page's size and orientation, named after the printer's output
+// file name (see pageFileName). Each page's image is written when the page is complete; all of
+// them are moved onto their names when the run ends well.
+class PngOutput : public PrintOutput
+{
+public:
+    explicit PngOutput(QPrinter& printer);
+    ~PngOutput() override;
+
+    bool beginPage(bool newSheet) override;
+    bool endPage(int pageInDocument) override;
+    bool restartJob() override { return false; }
+    void separateDocuments() override { }
+    bool finish(int pagesPrinted, int pagesSinceRestart) override;
+    void discard() override;
+
+    // The file of one page: every ".png" of the name becomes "_<n>.png"; a name without it gets
+    // "_<n>" before its suffix, or "_<n>.png" when it has none.
+    static QString pageFileName(const QString& outputName, int pageInDocument);
+
+private:
+    const QString m_outputName;
+    QImage m_image;
+    // In the order the pages were first written; a later page of the same name replaces the earlier.
+    std::vector<std::unique_ptr<PendingFile>> m_pages;
+};
+
+} // namespace PeQt

@@ -1,0 +1,327 @@
+#include "printrun.h"
+
+#include "frbuserif.h"
+#include "pageitem.h"
+#include "pagerenderer.h"
+#include "printerhelpers.h"
+#include "printoutput.h"
+
+#include <QPointer>
+#include <QPrinter>
+#include <QScopeGuard>
+
+#include <algorithm>
+
+namespace PeQt {
+
+namespace {
+
+// A portrait page printed on a landscape sheet (or the other way round) is turned and scaled from
+// the short side of A4 to its long side: 297 / 210.
+constexpr double a4LongSideToShortSide = 1.4142857142857144;
+static_assert(a4LongSideToShortSide == 297.0 / 210.0);
+// An A3 sheet carries two pages side by side, each on one half of its width.
+constexpr double halfSheet = 0.5;
+// Layout units (10 micrometres) in a millimetre.
+constexpr double layoutUnitsPerMillimetre = 100;
+// The name of the progress report that closes a run.
+constexpr char finalReportName[] = "title";
+// The answer of reportProgress that cancels the run.
+constexpr int cancelProgress = 1;
+
+} // namespace
+
+DocumentNumbering::DocumentNumbering(int from, int to, int pageCount, const QList<int>& documentIndexes)
+    : m_from(from)
+{
+    int previous = -1;
+    int counter = 0;
+    for (const int index : documentIndexes) {
+        if (index != previous)
+            ++counter;
+        previous = index;
+        m_documents.append(counter);
+    }
+    m_lastDocument = to == pageCount && pageCount > 0 && !m_documents.isEmpty() ? m_documents.last() : 0;
+}
+
+DocumentNumbering::Place DocumentNumbering::placeOf(int page) const
+{
+    Place place;
+    place.document = m_documents.value(page - m_from);
+    place.lastPageOfDocument = page;
+    for (qsizetype i = 0; i < m_documents.size(); ++i) {
+        if (m_documents.at(i) != place.document)
+            continue;
+        const int other = m_from + int(i);
+        ++place.pagesOfDocument;
+        if (other <= page)
+            ++place.pageInDocument;
+        place.lastPageOfDocument = std::max(place.lastPageOfDocument, other);
+    }
+    return place;
+}
+
+bool PrintRun::preparePrinter(QPrinter& printer)
+{
+    printer.setFullPage(true);
+    // The margins that fitting a page to a real printer subtracts are those of its device; a PDF
+    // file keeps the positions of the layout.
+    if (printer.outputFormat() == QPrinter::PdfFormat)
+        printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    const bool a3 = printer.pageLayout().pageSize().id() == QPageSize::A3;
+    printer.setPageOrientation(a3 ? QPageLayout::Landscape : QPageLayout::Portrait);
+    return a3;
+}
+
+PrintRun::PrintRun(PageRenderer& scene, bool pageByPage, QPrinter& printer, bool a3, const PrintJobOptions& options,
+    bool useDocumentIndex)
+    : m_scene(scene)
+    , m_pageByPage(pageByPage)
+    , m_printer(printer)
+    , m_a3(a3)
+    , m_options(options)
+    , m_useDocumentIndex(useDocumentIndex)
+{ }
+
+PrintRun::~PrintRun() = default;
+
+void PrintRun::restoreDisplay()
+{
+    if (m_restoreDisplay)
+        m_restoreDisplay();
+}
+
+PageItem* PrintRun::pageAt(int page)
+{
+    if (!m_pageByPage)
+        return m_scene.getPage(page);
+    m_scene.showPages(page, page);
+    return m_scene.getPage(1);
+}
+
+DocumentNumbering PrintRun::numberDocuments(int from, int to, int count)
+{
+    QList<int> indexes;
+    for (int p = from; p <= to; ++p) {
+        const PageItem* page = m_scene.getPage(p);
+        indexes.append(m_useDocumentIndex && page ? page->property("documentIndex").toInt() : 1);
+    }
+    return DocumentNumbering(from, to, count, indexes);
+}
+
+// The job's odd/even selection; on A3 it looks at sheets: the pages of the sheets 1, 3, 5 ... count as odd.
+bool PrintRun::isSelected(const DocumentNumbering::Place& place) const
+{
+    const int pageInDocument = place.pageInDocument;
+    const bool odd = m_a3 ? (pageInDocument % 4 == 1 || pageInDocument % 4 == 2) : pageInDocument % 2 == 1;
+    const int selection = m_options.pageSelection();
+    return !((selection == PrintJobOptions::EvenPages && odd) || (selection == PrintJobOptions::OddPages && !odd));
+}
+
+// Tells the host of the page and, as its acknowledge mode says, asks it whether to print.
+PrintRun::Step PrintRun::askHost(
+    FrbUserIFAndAcknowledge& ui, const PageItem& page, const DocumentNumbering::Place& place, int lastDocument)
+{
+    if (!ui.userIF)
+        return Step::Print;
+    const QByteArray name = page.property("displayName").toString().toLatin1();
+    if (ui.userIF->reportProgress(
+            name.constData(), place.pageInDocument, place.pagesOfDocument, place.document, lastDocument)
+        == cancelProgress)
+        return Step::Cancel;
+    const bool odd = place.pageInDocument % 2 == 1;
+    if (ui.acknowledgeMode == AskEachDocument) {
+        if (place.pageInDocument == 1)
+            m_answer = ui.userIF->acknowledgePage(name.constData(), place.pageInDocument, place.pagesOfDocument);
+    } else if (ui.acknowledgeMode == AskEachPage) {
+        // The right half of an A3 sheet goes with its left half, which was asked about.
+        if (m_a3 && odd)
+            m_answer = PrintPage;
+        else
+            m_answer = ui.userIF->acknowledgePage(name.constData(), place.pageInDocument, place.pagesOfDocument);
+    }
+    if (m_answer == SkipPage && ui.acknowledgeMode == AskEachDocument)
+        m_answer = SkipDocument;
+    switch (m_answer) {
+    case SkipPage:
+        return Step::SkipPage;
+    case SkipDocument:
+        return Step::SkipDocument;
+    case CancelRun:
+        return Step::Cancel;
+    case PrintAndStopAsking:
+        ui.acknowledgeMode = NeverAsk;
+        return Step::Print;
+    default:
+        return Step::Print;
+    }
+}
+
+// The printer's full page in device pixels, on A3 the half of the sheet that the page takes. When
+// the options place images and the page's items reach beyond the printer's printable area, the page
+// is fitted into that area.
+QRect PrintRun::targetRect(const PageItem& page, bool odd, bool landscapePage) const
+{
+    const QPageLayout layout = m_printer.pageLayout();
+    QRect target = layout.fullRectPixels(m_printer.resolution());
+    target.moveTo(0, 0);
+    if (m_a3) {
+        const int half = int(target.width() * halfSheet);
+        target = QRect(odd ? 0 : half, 0, half, int(target.height()));
+    }
+    if (m_options.imageMode() == LayoutEngineOptions::NoImages)
+        return target;
+    QRectF paintRect = layout.paintRect(QPageLayout::Millimeter);
+    if (landscapePage)
+        paintRect.setSize(paintRect.size().transposed());
+    const QMarginsF margins = layout.margins(QPageLayout::Millimeter);
+    paintRect.adjust(margins.left(), margins.top(), -margins.right(), -margins.bottom());
+    paintRect = QRectF(paintRect.x() * layoutUnitsPerMillimetre, paintRect.y() * layoutUnitsPerMillimetre,
+        paintRect.width() * layoutUnitsPerMillimetre, paintRect.height() * layoutUnitsPerMillimetre);
+    const QRect items = m_scene.getPrintableItemsRect(&page).translated(paintRect.topLeft()).toRect();
+    if (!paintRect.contains(QRectF(items))) {
+        const QMargins pixels = layout.marginsPixels(m_printer.resolution());
+        const QPoint corner = target.topLeft();
+        target = target.marginsRemoved(pixels);
+        target.moveTo(m_a3 ? corner : QPoint(0, 0));
+    }
+    return target;
+}
+
+// Draws the page into the target; a page whose orientation the sheet does not have is turned.
+void PrintRun::render(PageItem& page, const QRect& target, bool landscapePage)
+{
+    QPainter& painter = m_output->painter();
+    const QRectF source = page.mapRectToScene(page.boundingRect());
+    const bool printerLandscape = m_printer.pageLayout().orientation() == QPageLayout::Landscape;
+    if (m_a3 || printerLandscape == landscapePage) {
+        m_scene.renderPage(&painter, target, source, &page);
+        return;
+    }
+    painter.save();
+    painter.translate(target.bottomLeft());
+    painter.scale(a4LongSideToShortSide, a4LongSideToShortSide);
+    painter.rotate(-90);
+    m_scene.renderPage(&painter, target, source, &page);
+    painter.restore();
+}
+
+FrbPrintResultInfo PrintRun::exec(FrbUserIFAndAcknowledge& ui)
+{
+    m_output = PrintOutput::forPrinter(m_printer);
+
+    const int count = m_pageByPage ? m_scene.pageCount() : m_scene.pageItemCount();
+    const int from = std::max(m_printer.fromPage(), 1);
+    const int to = m_printer.toPage() != 0 && m_printer.toPage() < count ? m_printer.toPage() : count;
+    const DocumentNumbering documents = numberDocuments(from, to, count);
+    const int lastDocument = documents.lastDocument();
+
+    // While one page of the range is rendered, the others are hidden: they are hidden once here
+    // and only the page being rendered is shown, so that each rendering walks that page's items
+    // only. All of them are shown again when the run ends, however it ends.
+    QList<QPointer<PageItem>> hiddenPages;
+    for (int p = from; p <= to; ++p) {
+        PageItem* item = m_scene.getPage(p);
+        if (item && item->isVisible()) {
+            item->hide();
+            hiddenPages.append(item);
+        }
+    }
+    auto showHiddenPages = [&hiddenPages] {
+        for (const QPointer<PageItem>& item : std::as_const(hiddenPages)) {
+            if (item)
+                item->show();
+        }
+    };
+    auto showPagesAtEnd = qScopeGuard(showHiddenPages);
+
+    int pagesPrinted = 0;
+    int pagesSinceRestart = 0;
+    auto result = [](E_FrbPrintResult code, int pagesCount) {
+        FrbPrintResultInfo info;
+        info.setPrintedPagesCount(pagesCount);
+        info.setReturnCode(code);
+        return info;
+    };
+    // The host cancelled: the job is aborted and nothing of the run is kept.
+    auto cancelRun = [&] {
+        abortPrinter(&m_printer);
+        m_output->discard();
+        showPagesAtEnd.dismiss();
+        showHiddenPages();
+        restoreDisplay();
+        return result(FrbPrintNotDone, pagesPrinted);
+    };
+    auto failRun = [&] {
+        m_output->discard();
+        restoreDisplay();
+        return result(FrbPrintNotDone, pagesPrinted);
+    };
+
+    for (int p = from; p <= to; ++p) {
+        PageItem* const page = pageAt(p);
+        if (!page)
+            continue;
+        const bool landscapePage = page->pageLayout() == Qt::Horizontal;
+        if (!m_a3)
+            m_printer.setPageOrientation(landscapePage ? QPageLayout::Landscape : QPageLayout::Portrait);
+
+        const DocumentNumbering::Place place = documents.placeOf(p);
+        const bool odd = place.pageInDocument % 2 == 1;
+        if (!isSelected(place))
+            continue;
+
+        const Step step = askHost(ui, *page, place, lastDocument);
+        if (step == Step::Cancel)
+            return cancelRun();
+        if (step == Step::SkipPage)
+            continue;
+        if (step == Step::SkipDocument) {
+            p = place.lastPageOfDocument;
+            continue;
+        }
+
+        // A job per document begins each document on a sheet of its own; a job per page needs none.
+        bool newSheet = false;
+        if (ui.acknowledgeMode == AskEachDocument)
+            newSheet = place.pageInDocument != 1 && (!m_a3 || odd);
+        else if (ui.acknowledgeMode != AskEachPage)
+            newSheet = p > from && pagesPrinted > 0 && (!m_a3 || odd);
+        // The output begins with the first page that is printed: a run that prints nothing leaves a
+        // file at the output path as it was.
+        if (!m_output->beginPage(newSheet))
+            return failRun();
+
+        const QRect target = targetRect(*page, odd, landscapePage);
+        const bool wasHidden = hiddenPages.contains(page);
+        page->show();
+        render(*page, target, landscapePage);
+        if (wasHidden)
+            page->hide();
+        if (!m_output->endPage(place.pageInDocument))
+            return failRun();
+        ++pagesPrinted;
+        ++pagesSinceRestart;
+
+        const bool lastPageOfDocument = place.pageInDocument == place.pagesOfDocument;
+        bool restart = false;
+        if (ui.acknowledgeMode == AskEachDocument)
+            restart = lastPageOfDocument && place.document != lastDocument;
+        else if (ui.acknowledgeMode == AskEachPage)
+            restart = p != to && !(m_a3 && odd);
+        else if (lastPageOfDocument && odd && place.document != lastDocument && !m_a3)
+            m_output->separateDocuments();
+        if (restart && m_output->restartJob())
+            pagesSinceRestart = 0;
+    }
+
+    restoreDisplay();
+    if (ui.userIF && ui.userIF->reportProgress(finalReportName, 1, 1, 1, 1) == cancelProgress)
+        return cancelRun();
+    if (!m_output->finish(pagesPrinted, pagesSinceRestart))
+        return result(FrbPrintNotDone, pagesPrinted);
+    return result(count != 0 ? FrbPrintOk : FrbPrintNoPages, count);
+}
+
+} // namespace PeQt

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "displayoptions.h"
+#include "printrecords.h"
+
+#include <QList>
+#include <QRect>
+
+#include <functional>
+#include <memory>
+
+struct FrbUserIFAndAcknowledge;
+class QPrinter;
+
+namespace PeQt {
+
+class PageItem;
+class PageRenderer;
+class PrintOutput;
+
+// Which document each page of a print range belongs to, and where in it it stands. Consecutive
+// pages with the same document index form one document; the documents are numbered 1, 2, 3 ...
+class DocumentNumbering
+{
+public:
+    // Where a page stands in its document.
+    struct Place
+    {
+        int document = 0;
+        // From 1.
+        int pageInDocument = 0;
+        int pagesOfDocument = 0;
+        int lastPageOfDocument = 0;
+    };
+
+    // The pages from..to of a scene of pageCount pages; documentIndexes holds the document index of
+    // each of them, in order.
+    DocumentNumbering(int from, int to, int pageCount, const QList<int>& documentIndexes);
+
+    Place placeOf(int page) const;
+    // The document of the scene's last page; 0 when the range ends before it.
+    int lastDocument() const { return m_lastDocument; }
+
+private:
+    int m_from;
+    // The document of page from + i, for each page of the range.
+    QList<int> m_documents;
+    int m_lastDocument = 0;
+};
+
+// One print run of the preview's pages onto a printer, a PDF file or PNG images: the page range of
+// the printer, the job's odd/even selection, A3 sheets that carry two pages side by side, the
+// host's progress reports and acknowledgements page by page or document by document, a job of its
+// own per page or per document, and a blank page between documents printed on both sides. The
+// widget prepares the printer and the scene and hands the run over. GUI thread.
+class PrintRun
+{
+public:
+    // How often the host is asked whether to print (FrbUserIFAndAcknowledge::acknowledgeMode).
+    enum AcknowledgeMode
+    {
+        NeverAsk = 0,
+        // Every sheet becomes a job of its own.
+        AskEachPage = 1,
+        // Every document becomes a job of its own.
+        AskEachDocument = 2,
+    };
+    // The host's answers to acknowledgePage; any other value prints.
+    enum Answer
+    {
+        PrintPage = 0,
+        SkipPage = 1,
+        SkipDocument = 2,
+        CancelRun = 3,
+        PrintAndStopAsking = 4,
+    };
+
+    // The printer takes the whole page; a PDF file or an image is the paper itself and gets no
+    // margins. True when the paper is A3: two pages side by side on a landscape sheet.
+    static bool preparePrinter(QPrinter& printer);
+
+    // pageByPage: the scene builds each page just before it is printed (a scene laid out for this
+    // run alone), so that only one page's items are alive at a time.
+    PrintRun(PageRenderer& scene, bool pageByPage, QPrinter& printer, bool a3, const PrintJobOptions& options,
+        bool useDocumentIndex);
+    ~PrintRun();
+
+    // Called where the run gives the display its options back: at its end and when it is cancelled
+    // or fails.
+    void setRestoreDisplay(std::function<void()> restore) { m_restoreDisplay = std::move(restore); }
+
+    FrbPrintResultInfo exec(FrbUserIFAndAcknowledge& ui);
+
+private:
+    enum class Step
+    {
+        Print,
+        SkipPage,
+        SkipDocument,
+        Cancel,
+    };
+
+    PageItem* pageAt(int page);
+    DocumentNumbering numberDocuments(int from, int to, int count);
+    bool isSelected(const DocumentNumbering::Place& place) const;
+    Step askHost(
+        FrbUserIFAndAcknowledge& ui, const PageItem& page, const DocumentNumbering::Place& place, int lastDocument);
+    QRect targetRect(const PageItem& page, bool odd, bool landscapePage) const;
+    void render(PageItem& page, const QRect& target, bool landscapePage);
+    void restoreDisplay();
+
+    PageRenderer& m_scene;
+    const bool m_pageByPage;
+    QPrinter& m_printer;
+    const bool m_a3;
+    const PrintJobOptions m_options;
+    const bool m_useDocumentIndex;
+    std::function<void()> m_restoreDisplay;
+    std::unique_ptr<PrintOutput> m_output;
+    // The host's last answer; pages that are not asked about reuse it.
+    int m_answer = PrintPage;
+};
+
+} // namespace PeQt
