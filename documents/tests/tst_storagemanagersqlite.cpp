@@ -126,6 +126,9 @@ private Q_SLOTS:
     void zeroLengthFileStopsAtFirstStep();
     void damagedTableIsRefused_data();
     void damagedTableIsRefused();
+    void damagedIndexIsRefused_data();
+    void damagedIndexIsRefused();
+    void lockedFileIsNotDamaged();
     void upgradeFromBefore321();
     void upgradeFrom22000();
     void failedStepLeavesTheLastGoodVersion();
@@ -372,6 +375,92 @@ void TestStorageManagerSQLite::damagedTableIsRefused()
         QVERIFY(!storage.database().isOpen());
     }
     QCOMPARE(m_sandbox->readFile(QStringLiteral("data/") + databaseName), bytes);
+}
+
+void TestStorageManagerSQLite::damagedIndexIsRefused_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("fill");
+    // SQLite's own index for the UNIQUE uuid, and an index that opening adds to the link table.
+    QTest::newRow("unique uuids of receipts")
+        << QStringLiteral("BmDoc_Beleg") << QStringLiteral("uuid")
+        << QStringLiteral("INSERT INTO BmDoc_Beleg (uuid, name, docType, deleteState) SELECT "
+                          "printf('{%08x-0000-4000-8000-000000000000}', i), 'Beleg ' || i, 3, 0 FROM n");
+    QTest::newRow("links by source") << QStringLiteral("BmDoc_LinkTable") << QStringLiteral("sourceUuid")
+                                     << QStringLiteral("INSERT INTO BmDoc_LinkTable (sourceUuid, targetUuid) SELECT "
+                                                       "printf('{%08x-0000-4000-8000-000000000000}', i), "
+                                                       "'{aaaaaaaa-0000-4000-8000-000000000001}' FROM n");
+}
+
+void TestStorageManagerSQLite::damagedIndexIsRefused()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, column);
+    QFETCH(QString, fill);
+    {
+        StorageManagerSQLite storage;
+        QCOMPARE(storage.init(directory(), databaseName, createScript), 0);
+        storage.close();
+    }
+    int pageSize = 0;
+    int rootPage = 0;
+    {
+        Inspector inspector(databasePath());
+        QVERIFY(inspector.exec(
+            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) ") + fill));
+        pageSize = inspector.value(QStringLiteral("PRAGMA page_size")).toInt();
+        rootPage = inspector
+                       .value(QStringLiteral("SELECT m.rootpage FROM sqlite_master m, pragma_index_info(m.name) i "
+                                             "WHERE m.type='index' AND m.tbl_name='%1' AND i.name='%2'")
+                                  .arg(table, column))
+                       .toInt();
+    }
+    QVERIFY(pageSize > 0 && rootPage > 1);
+    // The index's root page becomes noise; every row of every table stays readable.
+    QFile file(databasePath());
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    bytes.replace(qsizetype(rootPage - 1) * pageSize, pageSize, QByteArray(pageSize, char(0xA5)));
+    QVERIFY(file.seek(0));
+    QCOMPARE(file.write(bytes), bytes.size());
+    file.close();
+    {
+        Inspector inspector(databasePath());
+        QCOMPARE(
+            inspector.value(QStringLiteral("SELECT count(*) FROM %1 NOT INDEXED").arg(table)), QStringLiteral("600"));
+    }
+
+    {
+        StorageManagerSQLite storage;
+        QCOMPARE(storage.init(directory(), databaseName, createScript), int(StorageManagerSQLite::FileDamaged));
+        QVERIFY(!storage.database().isOpen());
+    }
+    QCOMPARE(m_sandbox->readFile(QStringLiteral("data/") + databaseName), bytes);
+}
+
+void TestStorageManagerSQLite::lockedFileIsNotDamaged()
+{
+    {
+        StorageManagerSQLite storage;
+        QCOMPARE(storage.init(directory(), databaseName, createScript), 0);
+        storage.close();
+    }
+    const QByteArray before = fileHash(databasePath());
+    {
+        // Another program writes to the file and holds it locked while the storage opens it.
+        Inspector other(databasePath());
+        QVERIFY(other.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        QVERIFY(other.exec(QStringLiteral("INSERT INTO Property VALUES ('other', 'program')")));
+        StorageManagerSQLite storage;
+        QCOMPARE(storage.init(directory(), databaseName, createScript), int(StorageManagerSQLite::FileBusy));
+        QVERIFY(!storage.database().isOpen());
+        QVERIFY(other.exec(QStringLiteral("ROLLBACK")));
+    }
+    QCOMPARE(fileHash(databasePath()), before);
+    // Once the other program is done, the file opens.
+    StorageManagerSQLite storage;
+    QCOMPARE(storage.init(directory(), databaseName, createScript), 0);
 }
 
 void TestStorageManagerSQLite::upgradeFromBefore321()
