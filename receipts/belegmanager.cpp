@@ -181,6 +181,12 @@ QString BelegManager::databaseErrorText(int code)
                              "können gelesen werden. Die Datei wurde nicht verändert; stellen Sie sie aus einer "
                              "Sicherung wieder her.")
                   .arg(BmSettings::databaseFileName());
+    case StorageManagerSQLite::FileBusy:
+        return text
+            + QStringLiteral("Die Datei \"%1\" wird gerade von einem anderen Programm verwendet. Die Datei wurde "
+                             "nicht verändert; schließen Sie das andere Programm oder warten Sie einen Moment und "
+                             "versuchen Sie es dann erneut.")
+                  .arg(BmSettings::databaseFileName());
     case 320:
         return text
             + QStringLiteral("Die Datei \"%1\" ist keine Belegdatenbank oder sie ist beschädigt, daher kann sie nicht "
@@ -192,9 +198,11 @@ QString BelegManager::databaseErrorText(int code)
     case 22001:
     case 22002:
         return text
-            + QStringLiteral("Die Datenbank einer älteren Programmversion konnte nicht auf den aktuellen Stand "
-                             "gebracht werden; sie ist vermutlich beschädigt. Die Datei bleibt auf dem Stand vor "
-                             "der Aktualisierung; stellen Sie sie aus einer Sicherung wieder her.");
+            + QStringLiteral("Die Datenbank einer älteren Programmversion konnte nicht vollständig auf den aktuellen "
+                             "Stand gebracht werden; sie ist vermutlich beschädigt. Die Datei bleibt auf dem Stand "
+                             "des letzten erfolgreichen Aktualisierungsschritts; beim nächsten Öffnen wird die "
+                             "Aktualisierung dort fortgesetzt. Schlägt sie erneut fehl, stellen Sie die Datei aus "
+                             "einer Sicherung wieder her.");
     case StorageManagerSQLite::cDatabaseVersion:
         return text
             + QStringLiteral("Die Vorlage für eine neue Datenbank fehlt. Bitte installieren Sie das Programm neu.");

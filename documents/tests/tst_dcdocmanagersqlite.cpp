@@ -9,6 +9,7 @@
 #include "dcviewmodelperson.h"
 #include "dcviewmodelsteuerfall.h"
 #include "memorystorage.h"
+#include "sqlitefile.h"
 #include "storagemanagersqlite.h"
 #include "testsandbox.h"
 
@@ -16,8 +17,6 @@
 #include <QFile>
 #include <QPointer>
 #include <QSignalSpy>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTest>
 #include <QtEndian>
 
@@ -72,34 +71,6 @@ struct OpenRegistry
 
     int opened = -1;
     bool loaded = false;
-};
-
-// Another program's connection to the same file.
-class OtherProgram
-{
-public:
-    explicit OtherProgram(const QString& path)
-        : m_name(QUuid::createUuid().toString())
-    {
-        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-        database.setDatabaseName(path);
-        database.open();
-    }
-    ~OtherProgram()
-    {
-        QSqlDatabase::database(m_name, false).close();
-        QSqlDatabase::removeDatabase(m_name);
-    }
-    OtherProgram(const OtherProgram&) = delete;
-    OtherProgram& operator=(const OtherProgram&) = delete;
-    bool exec(const QString& statement)
-    {
-        QSqlQuery query(QSqlDatabase::database(m_name, false));
-        return query.exec(statement);
-    }
-
-private:
-    QString m_name;
 };
 
 // Writes bytes over the file and counts its change counter up, as SQLite does for a change, so that
@@ -280,7 +251,7 @@ void TestDcDocManagerSQLite::failedCommitKeepsTheChanges()
 
         // The obstacle comes after the opening.
         QByteArray sound;
-        auto other = std::make_unique<OtherProgram>(path);
+        auto other = std::make_unique<SqliteConnection>(path);
         if (obstacle.isEmpty()) {
             QFile file(path);
             QVERIFY(file.open(QIODevice::ReadOnly));
