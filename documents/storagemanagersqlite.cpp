@@ -74,9 +74,10 @@ QString writeFailureText(int resultCode, const QString& fileName)
     case SQLITE_CANTOPEN:
     case SQLITE_READONLY:
     case SQLITE_PERM:
-        return QStringLiteral("Auf die Belegdatenbank \"%1\" kann nicht zugegriffen werden, z.B. weil das "
-                              "Datenverzeichnis nicht mehr verfügbar ist (externe Festplatte). Prüfen Sie, ob das "
-                              "Datenverzeichnis erreichbar ist.")
+        return QStringLiteral("Die Belegdatenbank \"%1\" kann nicht gelesen oder geschrieben werden, z.B. weil das "
+                              "Datenverzeichnis nicht mehr verfügbar ist (externe Festplatte) oder der Datenträger "
+                              "voll ist. Prüfen Sie, ob das Datenverzeichnis erreichbar ist und genügend freien "
+                              "Speicherplatz bietet.")
             .arg(fileName);
     default:
         return QString();

@@ -24,8 +24,9 @@ namespace {
 
 const QString notSaved = QStringLiteral("Die Änderungen an den Belegen konnten nicht gespeichert werden. ");
 const QString folderGone = QStringLiteral(
-    "Auf die Belegdatenbank \"BelegManager.db4\" kann nicht zugegriffen werden, z.B. weil das Datenverzeichnis nicht "
-    "mehr verfügbar ist (externe Festplatte). Prüfen Sie, ob das Datenverzeichnis erreichbar ist.");
+    "Die Belegdatenbank \"BelegManager.db4\" kann nicht gelesen oder geschrieben werden, z.B. weil das "
+    "Datenverzeichnis nicht mehr verfügbar ist (externe Festplatte) oder der Datenträger voll ist. Prüfen Sie, ob das "
+    "Datenverzeichnis erreichbar ist und genügend freien Speicherplatz bietet.");
 const QString kept = QStringLiteral("<br><br>Ihre Änderungen bleiben erhalten; sie werden beim nächsten Speichern "
                                     "(z.B. beim Wechsel zu einem anderen Beleg) erneut gespeichert.");
 
