@@ -46,7 +46,7 @@ public:
     // storage that is given up after its last commit failed.
     virtual void discardPending() { }
     // Why the latest commit failed, for the user (a sentence or two, with what to do); empty after a
-    // commit that succeeded or when the storage cannot tell.
+    // commit that succeeded, and from a storage that cannot tell.
     virtual QString commitErrorText() const { return QString(); }
 
     void setDocTypes(const QList<int>& docTypes) { m_docTypes = docTypes; }

@@ -51,12 +51,11 @@ bool isTransactionPiece(const QString& piece)
         || statement == QLatin1String("END") || statement == QLatin1String("END TRANSACTION");
 }
 
-// Why a write failed, for the user, from SQLite's result code; empty when the code tells nothing.
+// Why a write failed and what to do, for the user, from SQLite's result code; for a code that tells
+// nothing (a file that could not be copied, a connection that is closed) what to check.
 QString writeFailureText(int resultCode, const QString& fileName)
 {
-    if (resultCode < 0)
-        return QString();
-    switch (resultCode & 0xff) {
+    switch (resultCode < 0 ? resultCode : resultCode & 0xff) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
         return QStringLiteral("Die Belegdatenbank \"%1\" wird gerade von einem anderen Programm verwendet. "
@@ -80,7 +79,8 @@ QString writeFailureText(int resultCode, const QString& fileName)
                               "Speicherplatz bietet.")
             .arg(fileName);
     default:
-        return QString();
+        return QStringLiteral("Prüfen Sie, ob das Datenverzeichnis erreichbar ist und genügend freien Speicherplatz "
+                              "bietet.");
     }
 }
 

@@ -1,6 +1,7 @@
 #include "belegmanager.h"
 
 #include "applicationcolorscheme.h"
+#include "bmmessage.h"
 #include "bmstyle.h"
 #include "dcdocbeleg.h"
 #include "dcdocconverterjson.h"
@@ -81,7 +82,15 @@ void BelegManager::closeStorage()
         m_watchedDocument = nullptr;
     }
     m_referenceTarget = DcLinkTarget();
+    if (!m_docManager.storageManager())
+        return;
     delete m_docManager.releaseStorage();
+    // The last save is the storage's own; what it could not write goes with it.
+    if (!m_docManager.commitErrorText().isEmpty())
+        BMMessage::show(nullptr, QStringLiteral("Änderungen nicht gespeichert"),
+            BMMessage::saveFailedText(&m_docManager,
+                QStringLiteral("Die Änderungen seit dem letzten erfolgreichen Speichern sind verloren.")),
+            BMMessage::Warning);
 }
 
 void BelegManager::loadProcessResources()
@@ -134,6 +143,14 @@ bool BelegManager::changeDataDir(const QString& directory, QString& errorText)
     std::unique_ptr<StorageManagerSQLite> storage(createStorage(directory, code));
     if (!storage) {
         errorText = databaseErrorText(code);
+        return false;
+    }
+    // What is pending belongs to the open database; it is not given up for the new one.
+    if (m_docManager.storageManager() && !m_docManager.storage()) {
+        storage->close();
+        errorText = m_docManager.commitErrorText()
+            + QStringLiteral(" Es wird weiter das bisherige Datenverzeichnis verwendet; Ihre Änderungen bleiben "
+                             "erhalten.");
         return false;
     }
     // The new database counts only once its directory is recorded; otherwise it is closed again and

@@ -1,7 +1,6 @@
 #include "bmmessage.h"
 
 #include "dcdocmanager.h"
-#include "dcstoragemanager.h"
 #include "stringfunctions.h"
 
 #include <QCoreApplication>
@@ -18,12 +17,7 @@ int show(QWidget* owner, const QString& title, const QString& text, unsigned int
 
 QString saveFailedText(DcDocManager* registry, const QString& lost)
 {
-    QString text = registry->commitErrorText();
-    const DcStorageManager* storage = registry->storageManager();
-    if (!storage || storage->commitErrorText().isEmpty())
-        text += QStringLiteral(" Prüfen Sie, ob das Datenverzeichnis erreichbar ist und genügend freien Speicherplatz "
-                               "bietet.");
-    text += QStringLiteral("<br><br>");
+    QString text = registry->commitErrorText() + QStringLiteral("<br><br>");
     if (!lost.isEmpty())
         return text + lost;
     return text

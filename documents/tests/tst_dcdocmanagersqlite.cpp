@@ -191,13 +191,15 @@ void TestDcDocManagerSQLite::failedLastCommitIsReported()
     QVERIFY(QFile::remove(sandbox.filePath(QStringLiteral("scan.pdf"))));
     QVERIFY(!open.registry->storage());
     QCOMPARE(open.registry->commitErrorText(),
-        QStringLiteral("Die Änderungen an den Belegen konnten nicht gespeichert werden."));
+        QStringLiteral("Die Änderungen an den Belegen konnten nicht gespeichert werden. Prüfen Sie, ob das "
+                       "Datenverzeichnis erreichbar ist und genügend freien Speicherplatz bietet."));
 
     QSignalSpy shuttingDown(open.registry.get(), &DcDocManager::storageShuttingDown);
     QCOMPARE(open.registry->releaseStorage(), open.storage.get());
     QCOMPARE(shuttingDown.count(), 1);
     QCOMPARE(open.registry->commitErrorText(),
-        QStringLiteral("Die Änderungen an den Belegen konnten nicht gespeichert werden."));
+        QStringLiteral("Die Änderungen an den Belegen konnten nicht gespeichert werden. Prüfen Sie, ob das "
+                       "Datenverzeichnis erreichbar ist und genügend freien Speicherplatz bietet."));
     // The changes that could not be written go with their documents: every document is destroyed,
     // and the storage holds none of them any more.
     QVERIFY(beleg.isNull());

@@ -50,6 +50,8 @@ private Q_SLOTS:
     void settingsDialogReports();
     void previewFileDeletionStaysPending();
     void importSaysWhatIsLost();
+    void dataFolderStaysWhileItsChangesAreUnsaved();
+    void closingSaysWhatIsLost();
 
 private:
     QString databaseFile() const { return m_folder + QStringLiteral("/BelegManager.db4"); }
@@ -306,6 +308,44 @@ void TestFailedSaves::importSaysWhatIsLost()
     QCOMPARE(sqlValue(databaseFile(), QStringLiteral("SELECT amount FROM BmDoc_Beleg")).toDouble(), 12.5);
     QCOMPARE(
         sqlValue(databaseFile(), QStringLiteral("SELECT COUNT(*) FROM BmDoc_Asset WHERE deleteState = 0")).toInt(), 0);
+}
+
+void TestFailedSaves::dataFolderStaysWhileItsChangesAreUnsaved()
+{
+    DcDocBeleg* receipt = addReceipt(*m_core, QStringLiteral("Beleg"));
+    QVERIFY(m_core->docManager()->storage());
+    receipt->setAmount(3.5);
+    const QString other = m_sandbox.filePath(QStringLiteral("data/anderer Ordner"));
+    QVERIFY(QDir().mkpath(other));
+    const QString recorded = m_core->settings()->dataDir();
+    QVERIFY(takeFolderAway());
+    QString errorText;
+    QVERIFY(!m_core->changeDataDir(other, errorText));
+    QCOMPARE(errorText,
+        notSaved + folderGone
+            + QStringLiteral(" Es wird weiter das bisherige Datenverzeichnis verwendet; Ihre Änderungen bleiben "
+                             "erhalten."));
+    QCOMPARE(m_core->settings()->dataDir(), recorded);
+    QCOMPARE(static_cast<StorageManagerSQLite*>(m_core->docManager()->storageManager())->dataDirectory(), m_folder);
+
+    QVERIFY(bringFolderBack());
+    QVERIFY(m_core->docManager()->storage());
+    QCOMPARE(sqlValue(databaseFile(), QStringLiteral("SELECT amount FROM BmDoc_Beleg")).toDouble(), 3.5);
+}
+
+void TestFailedSaves::closingSaysWhatIsLost()
+{
+    DcDocBeleg* receipt = addReceipt(*m_core, QStringLiteral("Beleg"));
+    QVERIFY(m_core->docManager()->storage());
+    receipt->setAmount(4.5);
+    QVERIFY(takeFolderAway());
+    MessageBoxAnswerer answers;
+    m_core.reset();
+    QCOMPARE(answers.count(), 1);
+    QCOMPARE(answers.last().caption, QStringLiteral("Änderungen nicht gespeichert"));
+    QCOMPARE(answers.last().text,
+        notSaved + folderGone
+            + QStringLiteral("<br><br>Die Änderungen seit dem letzten erfolgreichen Speichern sind verloren."));
 }
 
 QTEST_MAIN(TestFailedSaves)
