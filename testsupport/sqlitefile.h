@@ -48,9 +48,10 @@ public:
 
     bool exec(const QString& statement)
     {
-        QSqlQuery query(QSqlDatabase::database(m_name, false));
+        QSqlQuery query(database());
         return query.exec(statement);
     }
+    QSqlDatabase database() const { return QSqlDatabase::database(m_name, false); }
 
 private:
     QString m_name;

@@ -83,6 +83,19 @@ private:
         return opened;
     }
 
+    // A folder of the sandbox with a new receipt database; empty on failure.
+    QString newDatabaseFolder(const QString& name)
+    {
+        if (!m_sandbox.makeDirectory(name))
+            return QString();
+        int code = -1;
+        std::unique_ptr<StorageManagerSQLite> storage(BelegManager::createStorage(m_sandbox.filePath(name), code));
+        if (code != 0)
+            return QString();
+        storage->close();
+        return m_sandbox.filePath(name);
+    }
+
     TestSandbox m_sandbox;
 };
 
@@ -186,14 +199,8 @@ void TestBelegManagerFront::unreachableDataDirectory()
 
 void TestBelegManagerFront::damagedDatabase()
 {
-    const QString folder = m_sandbox.filePath(QStringLiteral("beschaedigt"));
-    QVERIFY(m_sandbox.makeDirectory(QStringLiteral("beschaedigt")));
-    {
-        int code = -1;
-        std::unique_ptr<StorageManagerSQLite> storage(BelegManager::createStorage(folder, code));
-        QCOMPARE(code, 0);
-        storage->close();
-    }
+    const QString folder = newDatabaseFolder(QStringLiteral("beschaedigt"));
+    QVERIFY(!folder.isEmpty());
     const QString path = folder + QStringLiteral("/BelegManager.db4");
     const int pageSize = sqlValue(path, QStringLiteral("PRAGMA page_size")).toInt();
     const int rootPage
@@ -221,14 +228,8 @@ void TestBelegManagerFront::damagedDatabase()
 
 void TestBelegManagerFront::databaseInUse()
 {
-    const QString folder = m_sandbox.filePath(QStringLiteral("belegt"));
-    QVERIFY(m_sandbox.makeDirectory(QStringLiteral("belegt")));
-    {
-        int code = -1;
-        std::unique_ptr<StorageManagerSQLite> storage(BelegManager::createStorage(folder, code));
-        QCOMPARE(code, 0);
-        storage->close();
-    }
+    const QString folder = newDatabaseFolder(QStringLiteral("belegt"));
+    QVERIFY(!folder.isEmpty());
     const QByteArray before = m_sandbox.readFile(QStringLiteral("belegt/BelegManager.db4"));
     storeSetting(BmSettings::DataDir, folder);
 
