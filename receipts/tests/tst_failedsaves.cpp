@@ -8,6 +8,7 @@
 #include "dcdocviewmodel.h"
 #include "detailpagepreview.h"
 #include "messageboxanswerer.h"
+#include "qivdateedit.h"
 #include "receiptfileimport.h"
 #include "receiptsfixture.h"
 #include "sqlitefile.h"
@@ -44,6 +45,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void receiptPageKeepsWhatWasTyped();
+    void multiPageKeepsTheDate();
     void deletionStaysPending();
     void applyStaysOpenUntilSaved();
     void cancelReportsOnce();
@@ -155,6 +157,34 @@ void TestFailedSaves::receiptPageKeepsWhatWasTyped()
     QCOMPARE(answers.count(), 1);
     QCOMPARE(sqlValue(databaseFile(), QStringLiteral("SELECT number FROM BmDoc_Beleg WHERE name = 'Erster'")),
         QVariant(QStringLiteral("R-77")));
+}
+
+void TestFailedSaves::multiPageKeepsTheDate()
+{
+    DcDocBeleg* first = addReceipt(*m_core, QStringLiteral("Erster"));
+    DcDocBeleg* second = addReceipt(*m_core, QStringLiteral("Zweiter"));
+    QVERIFY(m_core->docManager()->storage());
+    BMDetailView view;
+    view.setBelegManager(m_core.get());
+    view.openView();
+    view.setDocuments({ first, second });
+    auto* date = view.findChild<QWidget*>(QStringLiteral("DetailPageMulti"))
+                     ->findChild<QIVDateEdit*>(QStringLiteral("dateEdit_datum"));
+    QVERIFY(date);
+    // A new date is saved at once.
+    MessageBoxAnswerer answers;
+    QVERIFY(takeFolderAway());
+    date->setDate(QDate(2025, 3, 14));
+    QCOMPARE(answers.count(), 1);
+    QCOMPARE(answers.last().text, notSaved + folderGone + kept);
+    QCOMPARE(static_cast<QWidget*>(answers.last().owner.data())->window(), &view);
+    QCOMPARE(second->belegDate(), QDate(2025, 3, 14));
+
+    QVERIFY(bringFolderBack());
+    QVERIFY(view.closeView());
+    QCOMPARE(answers.count(), 1);
+    QCOMPARE(sqlColumn(databaseFile(), QStringLiteral("SELECT belegDate FROM BmDoc_Beleg ORDER BY name")),
+        (QStringList { QStringLiteral("2025-03-14"), QStringLiteral("2025-03-14") }));
 }
 
 void TestFailedSaves::deletionStaysPending()
