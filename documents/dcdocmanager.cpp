@@ -82,15 +82,15 @@ DcStorageManager* DcDocManager::releaseStorage()
     if (!m_storage)
         return nullptr;
     Q_EMIT storageShuttingDown();
-    const bool committed = storage();
+    // Changes that could not be written go with their documents; commitErrorText() tells so.
+    if (!storage())
+        m_storage->discardPending();
     m_storage->close();
-    // Changes that could not be written leave with their documents: the storage still points to them,
-    // so they are not destroyed.
-    unloadDocuments(committed);
+    unloadDocuments();
     return std::exchange(m_storage, nullptr);
 }
 
-void DcDocManager::unloadDocuments(bool committed)
+void DcDocManager::unloadDocuments()
 {
     const QList<DcDocument*> documents = std::exchange(m_documents, {});
     m_registered.clear();
@@ -109,10 +109,8 @@ void DcDocManager::unloadDocuments(bool committed)
         return left->linkedDocs().size() + left->allLinkTargets().size()
             > right->linkedDocs().size() + right->allLinkTargets().size();
     });
-    for (DcDocument* document : std::as_const(byLinks)) {
-        if (committed || !m_storage->isPending(document))
-            m_storage->destroyDocument(document);
-    }
+    for (DcDocument* document : std::as_const(byLinks))
+        m_storage->destroyDocument(document);
 }
 
 bool DcDocManager::loadDocuments()
@@ -138,8 +136,13 @@ bool DcDocManager::storage()
     if (!m_storage)
         return false;
     const bool committed = m_storage->commit();
-    m_commitErrorText
-        = committed ? QString() : QStringLiteral("Die Änderungen an den Belegen konnten nicht gespeichert werden.");
+    m_commitErrorText.clear();
+    if (!committed) {
+        m_commitErrorText = QStringLiteral("Die Änderungen an den Belegen konnten nicht gespeichert werden.");
+        const QString reason = m_storage->commitErrorText();
+        if (!reason.isEmpty())
+            m_commitErrorText += QLatin1Char(' ') + reason;
+    }
     return committed;
 }
 

@@ -52,17 +52,19 @@ public:
     DcStorageManager* setStorage(DcStorageManager* storage);
     // Tells that the storage is going, commits and closes it, destroys every document (they leave the
     // table models first) and hands the storage back; null when none is attached. When the last commit
-    // fails, commitErrorText() says so, and the documents the storage still holds for a commit leave
-    // the registry and its models but are not destroyed.
+    // fails, commitErrorText() says so; the storage forgets the changes it could not write, and their
+    // documents are destroyed with all the others.
     DcStorageManager* releaseStorage();
-    // The message for the user when the last commit failed, else empty.
+    // The message for the user when the last commit failed, with the storage's reason when it has one;
+    // else empty.
     QString commitErrorText() const { return m_commitErrorText; }
     DcStorageManager* storageManager() const { return m_storage; }
     // Loads every stored document into an empty registry and offers each to the table models; the
     // storage is not told of them again. False, and nothing changes, when documents are registered
     // already or no storage is attached.
     bool loadDocuments();
-    // Commits the attached storage; false without one.
+    // Commits the attached storage; false without one. A commit that fails keeps its changes pending
+    // in the storage, so the next one writes them again.
     bool storage();
     // The storage's property; the integer 0 without a storage.
     QVariant property(const QString& key, const QVariant& defaultValue) const;
@@ -118,7 +120,7 @@ private:
     void attachDocument(DcDocument* document);
     void detachDocument(DcDocument* document);
     void deleteLinkedAssets(DcDocument* document);
-    void unloadDocuments(bool committed);
+    void unloadDocuments();
     void forgetDocument(DcDocument* document);
 
     QList<DcDocument*> m_documents;

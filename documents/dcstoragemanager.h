@@ -42,9 +42,12 @@ public:
     virtual QVariant property(const QString& key, const QVariant& defaultValue) = 0;
     // Stores a named property at once; false when that failed.
     virtual bool setProperty(const QString& key, const QVariant& value) = 0;
-    // True while the storage holds the document for its next commit. A storage that keeps no such
-    // record answers false.
-    virtual bool isPending(const DcDocument* /*document*/) const { return false; }
+    // Forgets every change not yet written; the documents it held are the caller's alone again. For a
+    // storage that is given up after its last commit failed.
+    virtual void discardPending() { }
+    // Why the latest commit failed, for the user (a sentence or two, with what to do); empty after a
+    // commit that succeeded, and from a storage that cannot tell.
+    virtual QString commitErrorText() const { return QString(); }
 
     void setDocTypes(const QList<int>& docTypes) { m_docTypes = docTypes; }
     QList<int> docTypes() const { return m_docTypes; }

@@ -26,7 +26,8 @@ SQLiteReader::SQLiteReader(const QSqlDatabase& database, const QString& statemen
     if (!connection)
         return;
     const QByteArray text = statement.toUtf8();
-    if (sqlite3_prepare_v2(connection, text.constData(), int(text.size()), &m_statement, nullptr) != SQLITE_OK) {
+    m_errorCode = sqlite3_prepare_v2(connection, text.constData(), int(text.size()), &m_statement, nullptr);
+    if (m_errorCode != SQLITE_OK) {
         sqlite3_finalize(m_statement);
         m_statement = nullptr;
     }
@@ -45,10 +46,18 @@ bool SQLiteReader::next()
     if (result == SQLITE_ROW)
         return true;
     m_done = result == SQLITE_DONE;
+    if (!m_done)
+        m_errorCode = result;
     // A failed step ends the reading the same way; the reader stays not done.
     sqlite3_finalize(m_statement);
     m_statement = nullptr;
     return false;
+}
+
+int SQLiteReader::lastErrorCode(const QSqlDatabase& database)
+{
+    sqlite3* connection = connectionHandle(database);
+    return connection ? sqlite3_errcode(connection) : -1;
 }
 
 int SQLiteReader::columnCount() const

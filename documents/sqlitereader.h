@@ -26,6 +26,11 @@ public:
     bool next();
     // True once every row has been read without failure.
     bool isDone() const { return m_done; }
+    // SQLite's result code of a failed preparing or step (SQLITE_BUSY when another program holds the
+    // file locked, SQLITE_CORRUPT for a damaged page); SQLITE_OK (0) while nothing failed.
+    int errorCode() const { return m_errorCode; }
+    // SQLite's result code of the connection's latest call; -1 for a connection that is not open.
+    static int lastErrorCode(const QSqlDatabase& database);
 
     int columnCount() const;
     // The position of the named column, its name compared without case as QSqlRecord does; -1 if none.
@@ -40,4 +45,5 @@ public:
 private:
     sqlite3_stmt* m_statement = nullptr;
     bool m_done = false;
+    int m_errorCode = 0;
 };

@@ -26,6 +26,8 @@
 #include <QTextStream>
 #include <QUuid>
 
+#include <sqlite3.h>
+
 #include <iterator>
 #include <utility>
 
@@ -47,6 +49,39 @@ bool isTransactionPiece(const QString& piece)
     return statement == QLatin1String("BEGIN") || statement == QLatin1String("BEGIN TRANSACTION")
         || statement == QLatin1String("COMMIT") || statement == QLatin1String("COMMIT TRANSACTION")
         || statement == QLatin1String("END") || statement == QLatin1String("END TRANSACTION");
+}
+
+// Why a write failed and what to do, for the user, from SQLite's result code; for a code that tells
+// nothing (a file that could not be copied, a connection that is closed) what to check.
+QString writeFailureText(int resultCode, const QString& fileName)
+{
+    switch (resultCode < 0 ? resultCode : resultCode & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("Die Belegdatenbank \"%1\" wird gerade von einem anderen Programm verwendet. "
+                              "Schließen Sie das andere Programm oder warten Sie einen Moment.")
+            .arg(fileName);
+    case SQLITE_FULL:
+        return QStringLiteral("Auf dem Datenträger des Datenverzeichnisses ist nicht genügend Speicherplatz frei. "
+                              "Schaffen Sie dort Platz.");
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return QStringLiteral("Die Belegdatenbank \"%1\" ist beschädigt; stellen Sie sie aus einer Sicherung wieder "
+                              "her.")
+            .arg(fileName);
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+        return QStringLiteral("Die Belegdatenbank \"%1\" kann nicht gelesen oder geschrieben werden, z.B. weil das "
+                              "Datenverzeichnis nicht mehr verfügbar ist (externe Festplatte) oder der Datenträger "
+                              "voll ist. Prüfen Sie, ob das Datenverzeichnis erreichbar ist und genügend freien "
+                              "Speicherplatz bietet.")
+            .arg(fileName);
+    default:
+        return QStringLiteral("Prüfen Sie, ob das Datenverzeichnis erreichbar ist und genügend freien Speicherplatz "
+                              "bietet.");
+    }
 }
 
 } // namespace
@@ -114,10 +149,11 @@ int StorageManagerSQLite::open(
 
     if (existed && !inMemory) {
         // Loading stops silently at a damaged page; such a file would open with part of its documents,
-        // and the next commit would write into it.
-        if (!tablesReadable()) {
+        // and the next commit would write into it, or fail at a damaged index.
+        const Result check = checkFile();
+        if (check != Success) {
             m_connection.close();
-            return FileDamaged;
+            return check;
         }
         const int result = upgradeDatabase();
         if (result != Success) {
@@ -172,28 +208,46 @@ bool StorageManagerSQLite::addLinkIndexes()
     return runInTransaction(statements, std::size(statements));
 }
 
-bool StorageManagerSQLite::tablesReadable()
+StorageManagerSQLite::Result StorageManagerSQLite::checkFile()
 {
+    const auto failure = [](const SQLiteReader& reader) {
+        const int code = reader.errorCode() & 0xff;
+        return code == SQLITE_BUSY || code == SQLITE_LOCKED ? FileBusy : FileDamaged;
+    };
+    // Every page of every table and index, each checked for its structure; what it leaves out is the
+    // comparison of an index with its table.
+    {
+        SQLiteReader check(m_connection, QStringLiteral("PRAGMA quick_check"));
+        if (!check.isValid())
+            return failure(check);
+        QStringList problems;
+        while (check.next())
+            problems.append(check.value(0).toString());
+        if (!check.isDone())
+            return failure(check);
+        if (problems != QStringList { QStringLiteral("ok") })
+            return FileDamaged;
+    }
     QStringList tables;
     {
         SQLiteReader names(m_connection, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table'"));
         if (!names.isValid())
-            return false;
+            return failure(names);
         while (names.next())
             tables.append(names.value(0).toString());
         if (!names.isDone())
-            return false;
+            return failure(names);
     }
     for (QString table : std::as_const(tables)) {
         table.replace(QLatin1Char('"'), QLatin1String("\"\""));
         SQLiteReader rows(m_connection, QStringLiteral("SELECT * FROM \"%1\"").arg(table));
         if (!rows.isValid())
-            return false;
+            return failure(rows);
         while (rows.next()) { }
         if (!rows.isDone())
-            return false;
+            return failure(rows);
     }
-    return true;
+    return Success;
 }
 
 bool StorageManagerSQLite::ensureLowerCaseUuids()
@@ -414,13 +468,22 @@ void StorageManagerSQLite::forget(DcDocument* document)
     m_unstored.remove(document);
 }
 
+void StorageManagerSQLite::noteCommitFailure()
+{
+    m_commitErrorText = writeFailureText(
+        m_connection.isOpen() ? SQLiteReader::lastErrorCode(m_connection) : -1, QFileInfo(m_databasePath).fileName());
+}
+
 bool StorageManagerSQLite::commit()
 {
+    m_commitErrorText.clear();
     if (m_pendingNew.isEmpty() && m_pendingModified.isEmpty() && m_pendingDeleted.isEmpty())
         return true;
     ensureLowerCaseUuids();
-    if (!m_connection.isOpen() || !m_connection.transaction())
+    if (!m_connection.isOpen() || !m_connection.transaction()) {
+        noteCommitFailure();
         return false;
+    }
 
     // One commit is one transaction. Nothing in memory changes before the file has it: removed
     // documents lose their links, files of removed file documents go and erased documents are
@@ -497,6 +560,8 @@ bool StorageManagerSQLite::commit()
     const QList<DcDocAsset*> filesToRemove = std::exchange(m_filesToRemove, {});
 
     if (!succeeded || !m_connection.commit()) {
+        // The reason is read before the rollback answers over it.
+        noteCommitFailure();
         m_connection.rollback();
         m_pendingDeleted.unite(toDelete);
         m_pendingNew.unite(toInsert);
@@ -519,10 +584,12 @@ bool StorageManagerSQLite::commit()
     return true;
 }
 
-bool StorageManagerSQLite::isPending(const DcDocument* document) const
+void StorageManagerSQLite::discardPending()
 {
-    auto* key = const_cast<DcDocument*>(document);
-    return m_pendingNew.contains(key) || m_pendingModified.contains(key) || m_pendingDeleted.contains(key);
+    m_pendingNew.clear();
+    m_pendingModified.clear();
+    m_pendingDeleted.clear();
+    m_unstored.clear();
 }
 
 void StorageManagerSQLite::documentAdded(DcDocument* document)

@@ -19,8 +19,8 @@ class SQLiteLink;
 // or of no known version is never written. Every opened file gets the indexes of its link tables and has
 // uuids that older programs stored in upper case written in lower case, so the statements find them.
 // Document changes collect in three pending sets and reach the file only on commit, which is one
-// transaction: all of it is written or, when any write fails, nothing and every change stays pending.
-// Every statement is prepared and bound.
+// transaction: all of it is written or, when any write fails, nothing and every change stays pending,
+// and commitErrorText() tells the user why. Every statement is prepared and bound.
 class StorageManagerSQLite : public DcStorageManager
 {
 public:
@@ -35,6 +35,8 @@ public:
         FileNotWritable = 201,
         // The file is no SQLite database, or a table of it cannot be read to its end (a damaged page).
         FileDamaged = 203,
+        // Another program holds the file locked; nothing was read or written.
+        FileBusy = 204,
         CreateFailed = 300,
         CreateInMemoryFailed = 301,
         PurgeFailed = 302,
@@ -49,8 +51,9 @@ public:
     ~StorageManagerSQLite() override;
 
     // Opens or creates directory/fileName; 0 on success, else a result code or the version at which an
-    // upgrade step stopped (320, 321, 22000, 22001, 22002). An existing file is read whole before
-    // anything is written to it: a damaged one is left as it is.
+    // upgrade step stopped (320, 321, 22000, 22001, 22002). An existing file is checked whole, tables
+    // and indexes, before anything is written to it: a damaged one is left as it is, and one that
+    // another program holds locked is told apart from a damaged one.
     int init(const QString& directory, const QString& fileName, const QString& createScript);
     // As init; with inMemory the database lives in memory and is always made by the create script.
     int initInMemory(const QString& directory, const QString& fileName, const QString& createScript, bool inMemory);
@@ -68,7 +71,8 @@ public:
     void documentEdited(DcDocument* document) override;
     QVariant property(const QString& key, const QVariant& defaultValue) override;
     bool setProperty(const QString& key, const QVariant& value) override;
-    bool isPending(const DcDocument* document) const override;
+    void discardPending() override;
+    QString commitErrorText() const override { return m_commitErrorText; }
 
     // The stored schema version: -1 without an open connection, 0 for a file without version record.
     int databaseVersion();
@@ -103,8 +107,11 @@ private:
     bool runInTransaction(const char* const* statements, std::size_t count);
     // Indexes of the link tables; one transaction, nothing changed on failure.
     bool addLinkIndexes();
-    // Whether every table of the open file can be read to its last row.
-    bool tablesReadable();
+    // Success when every page of the open file, tables and indexes, is sound; else FileDamaged, or
+    // FileBusy when another program holds the file locked.
+    Result checkFile();
+    // Keeps the reason of a failed commit for the user, from the connection's latest result code.
+    void noteCommitFailure();
     void forget(DcDocument* document);
 
     QSet<DcDocument*> m_pendingNew;
@@ -116,6 +123,7 @@ private:
     // Known to hold no upper-case uuids, or the tidy-up was tried.
     bool m_uuidsLowerCase = false;
     QList<DcDocAsset*> m_filesToRemove;
+    QString m_commitErrorText;
     QMap<int, SQLiteDcDocument*> m_handlers;
     std::unique_ptr<SQLiteDcDocument> m_labelHandler;
     QString m_dataDirectory;

@@ -1,6 +1,7 @@
 #include "belegmanager.h"
 
 #include "applicationcolorscheme.h"
+#include "bmmessage.h"
 #include "bmstyle.h"
 #include "dcdocbeleg.h"
 #include "dcdocconverterjson.h"
@@ -81,7 +82,15 @@ void BelegManager::closeStorage()
         m_watchedDocument = nullptr;
     }
     m_referenceTarget = DcLinkTarget();
+    if (!m_docManager.storageManager())
+        return;
     delete m_docManager.releaseStorage();
+    // The last save is the storage's own; what it could not write goes with it.
+    if (!m_docManager.commitErrorText().isEmpty())
+        BMMessage::show(nullptr, QStringLiteral("Änderungen nicht gespeichert"),
+            BMMessage::saveFailedText(&m_docManager,
+                QStringLiteral("Die Änderungen seit dem letzten erfolgreichen Speichern sind verloren.")),
+            BMMessage::Warning);
 }
 
 void BelegManager::loadProcessResources()
@@ -136,6 +145,14 @@ bool BelegManager::changeDataDir(const QString& directory, QString& errorText)
         errorText = databaseErrorText(code);
         return false;
     }
+    // What is pending belongs to the open database; it is not given up for the new one.
+    if (m_docManager.storageManager() && !m_docManager.storage()) {
+        storage->close();
+        errorText = m_docManager.commitErrorText()
+            + QStringLiteral(" Es wird weiter das bisherige Datenverzeichnis verwendet; Ihre Änderungen bleiben "
+                             "erhalten.");
+        return false;
+    }
     // The new database counts only once its directory is recorded; otherwise it is closed again and
     // the open one stays. While the opener chooses the directory nothing can be recorded.
     if (!BmSettings::toBool(m_settings.value(BmSettings::UserDefDataDir, true))
@@ -181,6 +198,12 @@ QString BelegManager::databaseErrorText(int code)
                              "können gelesen werden. Die Datei wurde nicht verändert; stellen Sie sie aus einer "
                              "Sicherung wieder her.")
                   .arg(BmSettings::databaseFileName());
+    case StorageManagerSQLite::FileBusy:
+        return text
+            + QStringLiteral("Die Datei \"%1\" wird gerade von einem anderen Programm verwendet. Die Datei wurde "
+                             "nicht verändert; schließen Sie das andere Programm oder warten Sie einen Moment und "
+                             "versuchen Sie es dann erneut.")
+                  .arg(BmSettings::databaseFileName());
     case 320:
         return text
             + QStringLiteral("Die Datei \"%1\" ist keine Belegdatenbank oder sie ist beschädigt, daher kann sie nicht "
@@ -192,9 +215,11 @@ QString BelegManager::databaseErrorText(int code)
     case 22001:
     case 22002:
         return text
-            + QStringLiteral("Die Datenbank einer älteren Programmversion konnte nicht auf den aktuellen Stand "
-                             "gebracht werden; sie ist vermutlich beschädigt. Die Datei bleibt auf dem Stand vor "
-                             "der Aktualisierung; stellen Sie sie aus einer Sicherung wieder her.");
+            + QStringLiteral("Die Datenbank einer älteren Programmversion konnte nicht vollständig auf den aktuellen "
+                             "Stand gebracht werden; sie ist vermutlich beschädigt. Die Datei bleibt auf dem Stand "
+                             "des letzten erfolgreichen Aktualisierungsschritts; beim nächsten Öffnen wird die "
+                             "Aktualisierung dort fortgesetzt. Schlägt sie erneut fehl, stellen Sie die Datei aus "
+                             "einer Sicherung wieder her.");
     case StorageManagerSQLite::cDatabaseVersion:
         return text
             + QStringLiteral("Die Vorlage für eine neue Datenbank fehlt. Bitte installieren Sie das Programm neu.");

@@ -6,6 +6,7 @@
 #include "bmsettingsdialog.h"
 #include "bmstyle.h"
 #include "crossplatformapi.h"
+#include "storagemanagersqlite.h"
 #include "stringfunctions.h"
 #include "stylesheetmanager.h"
 
@@ -77,9 +78,12 @@ bool BelegManagerFront::init(const QString& overrideDataDir)
             return false;
         if (errorText.isEmpty())
             errorText = BelegManager::databaseErrorText(code);
-        BMMessage::show(nullptr, QStringLiteral("Datenbankfehler"),
-            errorText + QStringLiteral("<br><br>Bitte wählen Sie ein anderes Datenverzeichnis aus."),
-            BMMessage::Critical);
+        // A file in use is opened again once the settings are closed; the folder may stay.
+        const QString next = code == StorageManagerSQLite::FileBusy
+            ? QStringLiteral("<br><br>Klicken Sie im folgenden Fenster auf \"Schließen\", um es erneut zu versuchen, "
+                             "oder wählen Sie ein anderes Datenverzeichnis aus.")
+            : QStringLiteral("<br><br>Bitte wählen Sie ein anderes Datenverzeichnis aus.");
+        BMMessage::show(nullptr, QStringLiteral("Datenbankfehler"), errorText + next, BMMessage::Critical);
         errorText.clear();
         BMStyle style;
         BMSettingsDialog dialog(core.get(), nullptr, { 0 });

@@ -152,6 +152,8 @@ void BMDetailView::setDocuments(const QList<DcDocument*>& documents)
     DetailPage* page = m_pages.value(key, m_pages.value(NoSelectionKey));
     const QList<DcDocument*> shown = key == NoSelectionKey || !m_pages.contains(key) ? QList<DcDocument*>() : documents;
 
+    // A page whose save failed has told the user; its edits stay pending in the documents, so the
+    // next page may be shown.
     m_currentPage->saveIfModified();
     m_currentPage->detachDocuments();
     m_currentPage = page;
@@ -166,20 +168,23 @@ void BMDetailView::openView()
     Q_EMIT signal_detailViewIsVisible(false);
 }
 
-void BMDetailView::closeView()
+bool BMDetailView::closeView()
 {
+    bool saved = true;
     if (m_currentPage) {
-        m_currentPage->saveIfModified();
+        saved = m_currentPage->saveIfModified();
         m_currentPage->detachDocuments();
     }
     hide();
     Q_EMIT signal_detailViewIsVisible(true);
+    return saved;
 }
 
-void BMDetailView::saveCurrentPage()
+bool BMDetailView::saveCurrentPage()
 {
     if (m_currentPage && isVisible())
-        m_currentPage->saveIfModified();
+        return m_currentPage->saveIfModified();
+    return true;
 }
 
 void BMDetailView::setCaption(const QString& title, bool readonly)

@@ -45,9 +45,11 @@ Q_SIGNALS:
 
 public Q_SLOTS:
     void openView();
-    void closeView();
-    // Stores what was typed on the shown page and keeps the page as it is.
-    void saveCurrentPage();
+    // Stores what was typed on the shown page and closes the panel; false when the save failed (the
+    // page has told the user, and the edits stay pending).
+    bool closeView();
+    // Stores what was typed on the shown page and keeps the page as it is; false when that failed.
+    bool saveCurrentPage();
     void setCaption(const QString& title, bool readonly);
 
 private Q_SLOTS:

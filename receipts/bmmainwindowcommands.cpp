@@ -177,7 +177,8 @@ void BMMainWindow::slot_belegLoeschen()
     DcDocManager* manager = m_core->docManager();
     for (DcDocument* document : documents)
         manager->deleteDocument(document);
-    manager->storage();
+    // A failed save keeps the deletion pending; the receipts stay out of the table.
+    BMMessage::saveChanges(this, manager);
     // Deleted receipts leave the table once the filter runs again.
     m_proxy->filterChanged();
     if (!selectRow(first) && first > 0)
@@ -277,16 +278,22 @@ void BMMainWindow::slot_startscreenAlleBelegeAnzeigen()
 
 void BMMainWindow::slot_applyManageLinks()
 {
-    // The detail page's edits belong to what is applied.
-    showDetailView(false);
-    m_core->docManager()->storage();
+    // The detail page's edits belong to what is applied. The opener takes the links as stored: when
+    // they could not be stored, the window stays open and the user can apply again.
+    if (!m_detailView->closeView()
+        || !BMMessage::saveChanges(this, m_core->docManager(),
+            QStringLiteral("Ihre Änderungen bleiben erhalten, und das Fenster bleibt geöffnet: Klicken Sie erneut auf "
+                           "\"Übernehmen\", um sie zu speichern.")))
+        return;
     accept();
 }
 
 void BMMainWindow::slot_cancelModalRequest()
 {
-    showDetailView(false);
-    m_core->docManager()->storage();
+    // The edits of receipts stay pending after a failed save; the reference goes back to what the
+    // opener sent all the same.
+    if (m_detailView->closeView())
+        BMMessage::saveChanges(this, m_core->docManager());
     m_core->clearReference(true);
     reject();
 }

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+class DcDocManager;
 class QWidget;
 
 // The receipt manager's message boxes, shown through the platform layer (which tests answer).
@@ -27,5 +28,14 @@ constexpr int No = 7;
 // The answer code of the platform layer (CrossPlatformApi::answerOk, answerYes, ...). The box is
 // shown on the owner's window; null only for the boxes before any window of the receipt manager.
 int show(QWidget* owner, const QString& title, const QString& text, unsigned int style);
+
+// Commits the receipt database for the owner's window and answers whether that worked. A failed
+// commit shows one warning on the owner's window: that the changes were not saved, why, what to do,
+// and what becomes of them: lost says what this road loses; empty, the box says that they stay and
+// the next save writes them again. Further failures before the program's event loop runs again
+// (the same click reaching several saves) show no second box.
+bool saveChanges(QWidget* owner, DcDocManager* registry, const QString& lost = QString());
+// The text of that warning.
+QString saveFailedText(DcDocManager* registry, const QString& lost);
 
 } // namespace BMMessage

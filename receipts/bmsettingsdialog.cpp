@@ -260,7 +260,7 @@ void BMSettingsDialog::setCurrentPage(int idx)
 void BMSettingsDialog::commitIfListsShown()
 {
     if (m_pages.contains(PageKategorien) || m_pages.contains(PagePersonen))
-        m_belegManager->docManager()->storage();
+        BMMessage::saveChanges(this, m_belegManager->docManager());
 }
 
 void BMSettingsDialog::accept()

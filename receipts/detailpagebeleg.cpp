@@ -1,6 +1,7 @@
 #include "detailpagebeleg.h"
 
 #include "belegmanager.h"
+#include "bmmessage.h"
 #include "bmstyle.h"
 #include "dcdocbeleg.h"
 #include "dcdocviewmodel.h"
@@ -388,8 +389,8 @@ bool DetailPageBeleg::saveIfModified()
         return true;
     saveFields();
     FileCleaner::instance().cleanUp();
-    m_belegManager->docManager()->storage();
-    return true;
+    // A failed save keeps what was typed in the receipt, pending for the next one.
+    return BMMessage::saveChanges(this, m_belegManager->docManager());
 }
 
 void DetailPageBeleg::slot_kategorienModelChanged()

@@ -1,6 +1,7 @@
 #include "detailpagemulti.h"
 
 #include "belegmanager.h"
+#include "bmmessage.h"
 #include "bmstyle.h"
 #include "dcdocbeleg.h"
 #include "dcdocviewmodel.h"
@@ -209,8 +210,7 @@ bool DetailPageMulti::saveIfModified()
     if (m_documents.isEmpty())
         return true;
     saveFields();
-    m_belegManager->docManager()->storage();
-    return true;
+    return BMMessage::saveChanges(this, m_belegManager->docManager());
 }
 
 void DetailPageMulti::slot_kategorienModelChanged()

@@ -262,7 +262,8 @@ void DetailPagePreview::deleteAsset()
         return;
     DcDocManager* manager = m_belegManager->docManager();
     manager->deleteDocument(m_asset);
-    manager->storage();
+    // A failed save keeps the deletion pending; the file goes once it is saved.
+    BMMessage::saveChanges(this, manager);
     m_asset = nullptr;
     updatePreview();
 }

@@ -1,5 +1,6 @@
 #include "receiptfileimport.h"
 
+#include "bmmessage.h"
 #include "dcdocasset.h"
 #include "dcdocmanager.h"
 #include "dcdocument.h"
@@ -35,12 +36,17 @@ bool attachImportedPdf(
         return true;
 
     // Nothing of this commit reached the database; the file document must not come back with the
-    // next one.
+    // next one. The other changes of the commit stay pending and are tried again at once.
+    const QString lost = QStringLiteral("Die Datei wurde dem Beleg nicht hinzugefügt; bitte importieren Sie sie "
+                                        "erneut.");
+    const QString failedText = BMMessage::saveFailedText(manager, lost);
     asset->unlink(receipt, true, false);
     manager->deleteDocument(asset);
     asset->removeFile();
     QFile::remove(pdfPath);
-    manager->storage();
-    errorText = importStoreErrorText();
+    errorText = manager->storage() ? failedText
+                                   : failedText
+            + QStringLiteral(" Ihre übrigen Änderungen bleiben erhalten; sie werden beim nächsten Speichern erneut "
+                             "gespeichert.");
     return false;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QUuid>
 
@@ -24,3 +25,34 @@ template<typename Read> auto readSqliteFile(const QString& databaseFile, Read re
     QSqlDatabase::removeDatabase(name);
     return result;
 }
+
+// Another program's connection to a database file, for holding it locked ("BEGIN IMMEDIATE",
+// "BEGIN EXCLUSIVE") while the code under test works on it. Open while it lives.
+class SqliteConnection
+{
+public:
+    explicit SqliteConnection(const QString& databaseFile)
+        : m_name(QUuid::createUuid().toString())
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        database.setDatabaseName(databaseFile);
+        database.open();
+    }
+    ~SqliteConnection()
+    {
+        QSqlDatabase::database(m_name, false).close();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    SqliteConnection(const SqliteConnection&) = delete;
+    SqliteConnection& operator=(const SqliteConnection&) = delete;
+
+    bool exec(const QString& statement)
+    {
+        QSqlQuery query(database());
+        return query.exec(statement);
+    }
+    QSqlDatabase database() const { return QSqlDatabase::database(m_name, false); }
+
+private:
+    QString m_name;
+};

@@ -9,6 +9,7 @@
 #include "dcviewmodelperson.h"
 #include "dcviewmodelsteuerfall.h"
 #include "memorystorage.h"
+#include "sqlitefile.h"
 #include "storagemanagersqlite.h"
 #include "testsandbox.h"
 
@@ -17,6 +18,7 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QtEndian>
 
 namespace {
 using TestDocuments::makeDocument;
@@ -70,6 +72,17 @@ struct OpenRegistry
     int opened = -1;
     bool loaded = false;
 };
+
+// Writes bytes over the file and counts its change counter up, as SQLite does for a change, so that
+// an open connection reads the file again rather than its cached pages.
+bool overwriteDatabase(const QString& path, QByteArray bytes, quint32 changes)
+{
+    QFile file(path);
+    if (bytes.size() < 100 || !file.open(QIODevice::WriteOnly))
+        return false;
+    qToBigEndian<quint32>(qFromBigEndian<quint32>(bytes.constData() + 24) + changes, bytes.data() + 24);
+    return file.write(bytes) == bytes.size();
+}
 } // namespace
 
 class TestDcDocManagerSQLite : public QObject
@@ -80,6 +93,8 @@ private Q_SLOTS:
     void documentsSurviveReopening();
     void erasedDocumentLeavesTheRegistry();
     void failedLastCommitIsReported();
+    void failedCommitKeepsTheChanges_data();
+    void failedCommitKeepsTheChanges();
 };
 
 void TestDcDocManagerSQLite::documentsSurviveReopening()
@@ -176,23 +191,23 @@ void TestDcDocManagerSQLite::failedLastCommitIsReported()
     QVERIFY(QFile::remove(sandbox.filePath(QStringLiteral("scan.pdf"))));
     QVERIFY(!open.registry->storage());
     QCOMPARE(open.registry->commitErrorText(),
-        QStringLiteral("Die Änderungen an den Belegen konnten nicht gespeichert werden."));
+        QStringLiteral("Die Änderungen an den Belegen konnten nicht gespeichert werden. Prüfen Sie, ob das "
+                       "Datenverzeichnis erreichbar ist und genügend freien Speicherplatz bietet."));
 
     QSignalSpy shuttingDown(open.registry.get(), &DcDocManager::storageShuttingDown);
     QCOMPARE(open.registry->releaseStorage(), open.storage.get());
     QCOMPARE(shuttingDown.count(), 1);
     QCOMPARE(open.registry->commitErrorText(),
-        QStringLiteral("Die Änderungen an den Belegen konnten nicht gespeichert werden."));
-    // The storage still points to the unsaved documents: they are not destroyed, but they have left
-    // the registry and its models. The loaded categories without changes are gone.
-    QVERIFY(!beleg.isNull());
-    QVERIFY(!asset.isNull());
+        QStringLiteral("Die Änderungen an den Belegen konnten nicht gespeichert werden. Prüfen Sie, ob das "
+                       "Datenverzeichnis erreichbar ist und genügend freien Speicherplatz bietet."));
+    // The changes that could not be written go with their documents: every document is destroyed,
+    // and the storage holds none of them any more.
+    QVERIFY(beleg.isNull());
+    QVERIFY(asset.isNull());
     QVERIFY(category.isNull());
     QVERIFY(open.registry->documents().isEmpty());
     QCOMPARE(open.names(2), QStringList());
-    QCOMPARE(beleg->linkedDocs(), QList<DcDocument*>({ asset.data() }));
-    open.storage->destroyDocument(asset);
-    open.storage->destroyDocument(beleg);
+    QVERIFY(open.storage->commit());
     open.storage.reset();
 
     // A release whose commit succeeds clears the message.
@@ -202,6 +217,77 @@ void TestDcDocManagerSQLite::failedLastCommitIsReported()
     again.add(3, QStringLiteral("Quittung"));
     QVERIFY(again.registry->releaseStorage());
     QVERIFY(again.registry->commitErrorText().isEmpty());
+}
+
+void TestDcDocManagerSQLite::failedCommitKeepsTheChanges_data()
+{
+    QTest::addColumn<QString>("obstacle");
+    QTest::addColumn<QString>("reason");
+    const QString inUse = QStringLiteral("Die Belegdatenbank \"BelegManager.db4\" wird gerade von einem anderen "
+                                         "Programm verwendet. Schließen Sie das andere Programm oder warten Sie "
+                                         "einen Moment.");
+    QTest::newRow("another program writes") << QStringLiteral("BEGIN IMMEDIATE") << inUse;
+    QTest::newRow("another program locks the file") << QStringLiteral("BEGIN EXCLUSIVE") << inUse;
+    QTest::newRow("file damaged after opening")
+        << QString()
+        << QStringLiteral("Die Belegdatenbank \"BelegManager.db4\" ist beschädigt; stellen Sie sie aus einer "
+                          "Sicherung wieder her.");
+}
+
+void TestDcDocManagerSQLite::failedCommitKeepsTheChanges()
+{
+    QFETCH(QString, obstacle);
+    QFETCH(QString, reason);
+    TestSandbox sandbox;
+    const QString directory = sandbox.filePath(QStringLiteral("data"));
+    QVERIFY(QDir().mkpath(directory));
+    const QString path = directory + QStringLiteral("/BelegManager.db4");
+    {
+        OpenRegistry open(directory);
+        QCOMPARE(open.opened, 0);
+        DcDocument* beleg = open.add(3, QStringLiteral("Quittung"));
+        QVERIFY(open.registry->storage());
+        beleg->setName(QStringLiteral("Rechnung"));
+        DcDocument* added = open.add(3, QStringLiteral("Tankbeleg"));
+        beleg->link(added, true, false);
+
+        // The obstacle comes after the opening.
+        QByteArray sound;
+        auto other = std::make_unique<SqliteConnection>(path);
+        if (obstacle.isEmpty()) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            sound = file.readAll();
+            QByteArray damaged = sound;
+            // Every page but the first, which names the tables, is noise now.
+            const int pageSize = qFromBigEndian<quint16>(sound.constData() + 16);
+            damaged.replace(pageSize, damaged.size() - pageSize, QByteArray(damaged.size() - pageSize, char(0xA5)));
+            QVERIFY(overwriteDatabase(path, damaged, 1));
+        } else {
+            QVERIFY(other->exec(obstacle));
+        }
+        QVERIFY(!open.registry->storage());
+        QCOMPARE(open.registry->commitErrorText(),
+            QStringLiteral("Die Änderungen an den Belegen konnten nicht gespeichert werden. ") + reason);
+        QCOMPARE(beleg->name(), QStringLiteral("Rechnung"));
+
+        // The obstacle goes; the next save writes what failed before.
+        if (obstacle.isEmpty())
+            QVERIFY(overwriteDatabase(path, sound, 2));
+        else
+            QVERIFY(other->exec(QStringLiteral("ROLLBACK")));
+        other.reset();
+        QVERIFY(open.registry->storage());
+        QVERIFY(open.registry->commitErrorText().isEmpty());
+    }
+    OpenRegistry reopened(directory);
+    QCOMPARE(reopened.opened, 0);
+    QStringList names = reopened.names(2);
+    names.sort();
+    QCOMPARE(names, QStringList({ QStringLiteral("Rechnung"), QStringLiteral("Tankbeleg") }));
+    auto* receipts = reopened.registry->viewModel(2);
+    for (DcDocument* document : receipts->documents())
+        QCOMPARE(document->linkedDocs().size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestDcDocManagerSQLite)

@@ -1,5 +1,6 @@
 #include "dcdocument.h"
 #include "queryrows.h"
+#include "sqlitefile.h"
 #include "storagemanagersqlite.h"
 #include "testsandbox.h"
 
@@ -20,24 +21,13 @@ const QString databaseName = QStringLiteral("BelegManager.db4");
 const QString createScript = QStringLiteral(":/sql/createDatabase.sql");
 
 // A connection of its own on a database file, for building fixtures and looking at results.
-class Inspector
+class Inspector : public SqliteConnection
 {
 public:
-    explicit Inspector(const QString& path)
-        : m_name(QUuid::createUuid().toString())
-    {
-        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-        database.setDatabaseName(path);
-        database.open();
-    }
-    ~Inspector()
-    {
-        QSqlDatabase::database(m_name, false).close();
-        QSqlDatabase::removeDatabase(m_name);
-    }
+    using SqliteConnection::SqliteConnection;
     bool exec(const QString& statement)
     {
-        QSqlQuery query(QSqlDatabase::database(m_name, false));
+        QSqlQuery query(database());
         const bool done = query.exec(statement);
         if (!done)
             qWarning() << statement << query.lastError().text();
@@ -51,7 +41,7 @@ public:
         }
         return true;
     }
-    QStringList rows(const QString& statement) { return queryRows(QSqlDatabase::database(m_name, false), statement); }
+    QStringList rows(const QString& statement) { return queryRows(database(), statement); }
     QString value(const QString& statement)
     {
         const QStringList all = rows(statement);
@@ -62,9 +52,6 @@ public:
         return rows(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' "
                                    "ORDER BY name"));
     }
-
-private:
-    QString m_name;
 };
 
 QByteArray fileHash(const QString& path)
@@ -126,6 +113,9 @@ private Q_SLOTS:
     void zeroLengthFileStopsAtFirstStep();
     void damagedTableIsRefused_data();
     void damagedTableIsRefused();
+    void damagedIndexIsRefused_data();
+    void damagedIndexIsRefused();
+    void lockedFileIsNotDamaged();
     void upgradeFromBefore321();
     void upgradeFrom22000();
     void failedStepLeavesTheLastGoodVersion();
@@ -139,11 +129,28 @@ private Q_SLOTS:
 private:
     QString directory() const { return m_sandbox->filePath(QStringLiteral("data")); }
     QString databasePath() const { return directory() + QStringLiteral("/") + databaseName; }
+    // A new database file to which fill adds 600 rows (n counts them); the file's page size, 0 on failure.
+    int newDatabaseWith600Rows(const QString& fill);
     // Makes a file at version 22000 with the old tables of that version and one receipt.
     void write22000File();
 
     std::unique_ptr<TestSandbox> m_sandbox;
 };
+
+int TestStorageManagerSQLite::newDatabaseWith600Rows(const QString& fill)
+{
+    {
+        StorageManagerSQLite storage;
+        if (storage.init(directory(), databaseName, createScript) != 0)
+            return 0;
+        storage.close();
+    }
+    Inspector inspector(databasePath());
+    if (!inspector.exec(
+            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) ") + fill))
+        return 0;
+    return inspector.value(QStringLiteral("PRAGMA page_size")).toInt();
+}
 
 void TestStorageManagerSQLite::init()
 {
@@ -331,21 +338,10 @@ void TestStorageManagerSQLite::damagedTableIsRefused()
 {
     QFETCH(QString, table);
     QFETCH(QString, fill);
-    {
-        StorageManagerSQLite storage;
-        QCOMPARE(storage.init(directory(), databaseName, createScript), 0);
-        storage.close();
-    }
-    int pageSize = 0;
-    int rootPage = 0;
-    {
-        Inspector inspector(databasePath());
-        QVERIFY(inspector.exec(
-            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) ") + fill));
-        pageSize = inspector.value(QStringLiteral("PRAGMA page_size")).toInt();
-        rootPage
-            = inspector.value(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name='%1'").arg(table)).toInt();
-    }
+    const int pageSize = newDatabaseWith600Rows(fill);
+    const int rootPage = Inspector(databasePath())
+                             .value(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name='%1'").arg(table))
+                             .toInt();
     QVERIFY(pageSize > 0 && rootPage > 1);
     QFile file(databasePath());
     QVERIFY(file.open(QIODevice::ReadWrite));
@@ -372,6 +368,81 @@ void TestStorageManagerSQLite::damagedTableIsRefused()
         QVERIFY(!storage.database().isOpen());
     }
     QCOMPARE(m_sandbox->readFile(QStringLiteral("data/") + databaseName), bytes);
+}
+
+void TestStorageManagerSQLite::damagedIndexIsRefused_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("fill");
+    // SQLite's own index for the UNIQUE uuid, and an index that opening adds to the link table.
+    QTest::newRow("unique uuids of receipts")
+        << QStringLiteral("BmDoc_Beleg") << QStringLiteral("uuid")
+        << QStringLiteral("INSERT INTO BmDoc_Beleg (uuid, name, docType, deleteState) SELECT "
+                          "printf('{%08x-0000-4000-8000-000000000000}', i), 'Beleg ' || i, 3, 0 FROM n");
+    QTest::newRow("links by source") << QStringLiteral("BmDoc_LinkTable") << QStringLiteral("sourceUuid")
+                                     << QStringLiteral("INSERT INTO BmDoc_LinkTable (sourceUuid, targetUuid) SELECT "
+                                                       "printf('{%08x-0000-4000-8000-000000000000}', i), "
+                                                       "'{aaaaaaaa-0000-4000-8000-000000000001}' FROM n");
+}
+
+void TestStorageManagerSQLite::damagedIndexIsRefused()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, column);
+    QFETCH(QString, fill);
+    const int pageSize = newDatabaseWith600Rows(fill);
+    const int rootPage
+        = Inspector(databasePath())
+              .value(QStringLiteral("SELECT m.rootpage FROM sqlite_master m, pragma_index_info(m.name) i "
+                                    "WHERE m.type='index' AND m.tbl_name='%1' AND i.name='%2'")
+                         .arg(table, column))
+              .toInt();
+    QVERIFY(pageSize > 0 && rootPage > 1);
+    // The index's root page becomes noise; every row of every table stays readable.
+    QFile file(databasePath());
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    bytes.replace(qsizetype(rootPage - 1) * pageSize, pageSize, QByteArray(pageSize, char(0xA5)));
+    QVERIFY(file.seek(0));
+    QCOMPARE(file.write(bytes), bytes.size());
+    file.close();
+    {
+        Inspector inspector(databasePath());
+        QCOMPARE(
+            inspector.value(QStringLiteral("SELECT count(*) FROM %1 NOT INDEXED").arg(table)), QStringLiteral("600"));
+    }
+
+    {
+        StorageManagerSQLite storage;
+        QCOMPARE(storage.init(directory(), databaseName, createScript), int(StorageManagerSQLite::FileDamaged));
+        QVERIFY(!storage.database().isOpen());
+    }
+    QCOMPARE(m_sandbox->readFile(QStringLiteral("data/") + databaseName), bytes);
+}
+
+void TestStorageManagerSQLite::lockedFileIsNotDamaged()
+{
+    {
+        StorageManagerSQLite storage;
+        QCOMPARE(storage.init(directory(), databaseName, createScript), 0);
+        storage.close();
+    }
+    const QByteArray before = fileHash(databasePath());
+    {
+        // Another program writes to the file and holds it locked while the storage opens it.
+        Inspector other(databasePath());
+        QVERIFY(other.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        QVERIFY(other.exec(QStringLiteral("INSERT INTO Property VALUES ('other', 'program')")));
+        StorageManagerSQLite storage;
+        QCOMPARE(storage.init(directory(), databaseName, createScript), int(StorageManagerSQLite::FileBusy));
+        QVERIFY(!storage.database().isOpen());
+        QVERIFY(other.exec(QStringLiteral("ROLLBACK")));
+    }
+    QCOMPARE(fileHash(databasePath()), before);
+    // Once the other program is done, the file opens.
+    StorageManagerSQLite storage;
+    QCOMPARE(storage.init(directory(), databaseName, createScript), 0);
 }
 
 void TestStorageManagerSQLite::upgradeFromBefore321()

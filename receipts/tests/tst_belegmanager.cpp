@@ -162,6 +162,21 @@ void TestBelegManager::databaseErrorText_data()
     QTest::newRow("303") << 303 << QStringLiteral("Datenbankfehler (303):<br>Unbekannte Datenbankversion.");
     QTest::newRow("304") << 304
                          << QStringLiteral("Datenbankfehler (304):<br>Die Datenbank konnte nicht aktualisiert werden.");
+    // A locked file is not damaged: the user tries again.
+    QTest::newRow("file in use") << int(StorageManagerSQLite::FileBusy)
+                                 << QStringLiteral(
+                                        "Datenbankfehler (204):<br>Die Datei \"BelegManager.db4\" wird gerade "
+                                        "von einem anderen Programm verwendet. Die Datei wurde nicht "
+                                        "verändert; schließen Sie das andere Programm oder warten Sie "
+                                        "einen Moment und versuchen Sie es dann erneut.");
+    // A stopped upgrade keeps the steps that were done; the next opening goes on from there.
+    const QString stopped = QStringLiteral(
+        "Datenbankfehler (%1):<br>Die Datenbank einer älteren Programmversion konnte nicht vollständig auf den "
+        "aktuellen Stand gebracht werden; sie ist vermutlich beschädigt. Die Datei bleibt auf dem Stand des letzten "
+        "erfolgreichen Aktualisierungsschritts; beim nächsten Öffnen wird die Aktualisierung dort fortgesetzt. "
+        "Schlägt sie erneut fehl, stellen Sie die Datei aus einer Sicherung wieder her.");
+    for (int code : { 321, 22000, 22001, 22002 })
+        QTest::newRow(qPrintable(QStringLiteral("upgrade stopped at %1").arg(code))) << code << stopped.arg(code);
 }
 
 void TestBelegManager::databaseErrorText()
@@ -176,7 +191,7 @@ void TestBelegManager::everyCodeHasText_data()
     QTest::addColumn<int>("code");
     // Whether the code stands for a file that is no receipt database or is damaged.
     QTest::addColumn<bool>("damagedFile");
-    for (int code : { 100, 101, 102, 200, 201, 202, 300, 301, 302, 303, 304, 321, 22000, 22001, 22002, 22003 })
+    for (int code : { 100, 101, 102, 200, 201, 202, 204, 300, 301, 302, 303, 304, 321, 22000, 22001, 22002, 22003 })
         QTest::newRow(qPrintable(QString::number(code))) << code << false;
     QTest::newRow("unreadable table") << int(StorageManagerSQLite::FileDamaged) << true;
     QTest::newRow("no receipt database") << 320 << true;

@@ -8,6 +8,7 @@
 #include "dcdocconverterjson.h"
 #include "messageboxanswerer.h"
 #include "receiptsfixture.h"
+#include "sqlitefile.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -55,6 +56,7 @@ private Q_SLOTS:
     void unreachableDataDirectory_data();
     void unreachableDataDirectory();
     void damagedDatabase();
+    void databaseInUse();
     void overrideDirectory();
     void openAndClose();
     void openApplyReturnsJson();
@@ -79,6 +81,19 @@ private:
         if (dialogs == 0)
             delete pending;
         return opened;
+    }
+
+    // A folder of the sandbox with a new receipt database; empty on failure.
+    QString newDatabaseFolder(const QString& name)
+    {
+        if (!m_sandbox.makeDirectory(name))
+            return QString();
+        int code = -1;
+        std::unique_ptr<StorageManagerSQLite> storage(BelegManager::createStorage(m_sandbox.filePath(name), code));
+        if (code != 0)
+            return QString();
+        storage->close();
+        return m_sandbox.filePath(name);
     }
 
     TestSandbox m_sandbox;
@@ -184,14 +199,8 @@ void TestBelegManagerFront::unreachableDataDirectory()
 
 void TestBelegManagerFront::damagedDatabase()
 {
-    const QString folder = m_sandbox.filePath(QStringLiteral("beschaedigt"));
-    QVERIFY(m_sandbox.makeDirectory(QStringLiteral("beschaedigt")));
-    {
-        int code = -1;
-        std::unique_ptr<StorageManagerSQLite> storage(BelegManager::createStorage(folder, code));
-        QCOMPARE(code, 0);
-        storage->close();
-    }
+    const QString folder = newDatabaseFolder(QStringLiteral("beschaedigt"));
+    QVERIFY(!folder.isEmpty());
     const QString path = folder + QStringLiteral("/BelegManager.db4");
     const int pageSize = sqlValue(path, QStringLiteral("PRAGMA page_size")).toInt();
     const int rootPage
@@ -215,6 +224,39 @@ void TestBelegManagerFront::damagedDatabase()
         qPrintable(answers.last().text));
     QCOMPARE(dialogs, 1);
     QCOMPARE(m_sandbox.readFile(QStringLiteral("beschaedigt/BelegManager.db4")), damaged);
+}
+
+void TestBelegManagerFront::databaseInUse()
+{
+    const QString folder = newDatabaseFolder(QStringLiteral("belegt"));
+    QVERIFY(!folder.isEmpty());
+    const QByteArray before = m_sandbox.readFile(QStringLiteral("belegt/BelegManager.db4"));
+    storeSetting(BmSettings::DataDir, folder);
+
+    // Another program writes to the file while the receipt manager opens it; it is done by the time
+    // the user closes the settings, and the receipt manager opens the same folder again.
+    auto other = std::make_unique<SqliteConnection>(folder + QStringLiteral("/BelegManager.db4"));
+    QVERIFY(other->exec(QStringLiteral("BEGIN EXCLUSIVE")));
+    MessageBoxAnswerer answers;
+    int dialogs = 0;
+    whenModal<BMSettingsDialog>([&](BMSettingsDialog* dialog) {
+        ++dialogs;
+        other->exec(QStringLiteral("ROLLBACK"));
+        other.reset();
+        dialog->accept();
+    });
+    BelegManagerFront front;
+    QVERIFY(front.init(QString()));
+    QCOMPARE(dialogs, 1);
+    QCOMPARE(answers.count(), 1);
+    QCOMPARE(answers.last().text,
+        QStringLiteral("Datenbankfehler (204):<br>Die Datei \"BelegManager.db4\" wird gerade von einem anderen "
+                       "Programm verwendet. Die Datei wurde nicht verändert; schließen Sie das andere Programm oder "
+                       "warten Sie einen Moment und versuchen Sie es dann erneut.<br><br>Klicken Sie im folgenden "
+                       "Fenster auf \"Schließen\", um es erneut zu versuchen, oder wählen Sie ein anderes "
+                       "Datenverzeichnis aus."));
+    QCOMPARE(front.core()->settings()->dataDir(), folder);
+    QCOMPARE(m_sandbox.readFile(QStringLiteral("belegt/BelegManager.db4")), before);
 }
 
 void TestBelegManagerFront::overrideDirectory()

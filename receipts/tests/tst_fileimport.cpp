@@ -422,7 +422,13 @@ void TestFileImport::failedCommitTakesTheFileBack()
     const bool attached = attachImportedPdf(m_core->docManager(), receipt, pdf, QStringLiteral("foto"), errorText);
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &previous), 0);
     QVERIFY(!attached);
-    QCOMPARE(errorText, importStoreErrorText());
+    // Why, and that the file must be imported again.
+    QVERIFY2(errorText.startsWith(QStringLiteral("Die Änderungen an den Belegen konnten nicht gespeichert werden. Die "
+                                                 "Belegdatenbank \"BelegManager.db4\" kann nicht gelesen oder "
+                                                 "geschrieben werden")),
+        qPrintable(errorText));
+    QVERIFY(errorText.contains(
+        QStringLiteral("Die Datei wurde dem Beleg nicht hinzugefügt; bitte importieren Sie sie erneut.")));
     QVERIFY(receipt->linkedDocuments(4).isEmpty());
     QVERIFY(!QFile::exists(pdf));
 
