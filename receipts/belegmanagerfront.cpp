@@ -42,6 +42,10 @@ bool BelegManagerFront::init(const QString& overrideDataDir)
     if (StylesheetManager::instance()->stylesheetPath().isEmpty())
         StylesheetManager::instance()->setStylesheetPath(QStringLiteral(":/css"));
     BmSettings* settings = core->settings();
+    // A folder the user chose that is not there (a drive not plugged in) is not made: a new database
+    // on the internal disk would look like the receipts were gone. The user is told and may choose
+    // another folder.
+    QString errorText;
     if (BmSettings::toBool(settings->value(BmSettings::UserDefDataDir, true))) {
         const int status = settings->dataDirStatus(QString());
         if (status == BmSettings::DataDirNotChosen) {
@@ -52,7 +56,7 @@ bool BelegManagerFront::init(const QString& overrideDataDir)
                 BMMessage::show(nullptr, QStringLiteral("Init Fehler"),
                     QStringLiteral("Konnte das Standardverzeichnis nicht anlegen"), BMMessage::Critical);
         } else if (status == BmSettings::DataDirMissing) {
-            QDir().mkpath(settings->dataDir());
+            errorText = BmSettings::dataDirStatusText(status);
         }
     } else {
         if (overrideDataDir.isEmpty()) {
@@ -66,13 +70,14 @@ bool BelegManagerFront::init(const QString& overrideDataDir)
     if (path.isEmpty())
         path = BmSettings::defaultDataDir();
     // A folder the user may not read is reported like a database that cannot be opened, so that
-    // another one can be chosen; a missing folder is reported by the opening itself.
-    QString errorText;
+    // another one can be chosen.
     int code = 0;
-    if (!CrossPlatformApi::isPathAccessible(StringFunctions::toCp1252(QDir::toNativeSeparators(path)).c_str()))
-        errorText = inaccessibleDataDirText(path);
-    else
-        code = core->openDatabase(nullptr);
+    if (errorText.isEmpty()) {
+        if (!CrossPlatformApi::isPathAccessible(StringFunctions::toCp1252(QDir::toNativeSeparators(path)).c_str()))
+            errorText = inaccessibleDataDirText(path);
+        else
+            code = core->openDatabase(nullptr);
+    }
     for (int retries = 2; code != 0 || !errorText.isEmpty(); --retries) {
         if (retries == 0)
             return false;

@@ -40,6 +40,12 @@ CrossPlatformApiInterface* lockingPlatform()
     return new LockingPlatform;
 }
 
+QString missingFolderText()
+{
+    return QStringLiteral(
+        "Das Datenverzeichnis existiert nicht oder ist nicht verfügbar (z.B. externe Festplatte).<br><br>");
+}
+
 } // namespace
 
 // The front object: data directory, database opening with its retries, and the modal run.
@@ -55,6 +61,8 @@ private Q_SLOTS:
     void failingDatabase();
     void unreachableDataDirectory_data();
     void unreachableDataDirectory();
+    void missingChosenFolderIsNotMade_data();
+    void missingChosenFolderIsNotMade();
     void damagedDatabase();
     void databaseInUse();
     void overrideDirectory();
@@ -172,9 +180,7 @@ void TestBelegManagerFront::unreachableDataDirectory_data()
     QTest::newRow("unreadable") << QStringLiteral("gesperrt")
                                 << QStringLiteral("Für das Datenverzeichnis \"%1\" fehlen Berechtigungen");
     // An unplugged drive: the folder lies below one that does not exist (and cannot be made).
-    QTest::newRow("below a missing folder")
-        << QStringLiteral("stecker/USB/Belege")
-        << QStringLiteral("Datenbankfehler (101):<br>Das Datenverzeichnis existiert nicht.<br><br>");
+    QTest::newRow("below a missing folder") << QStringLiteral("stecker/USB/Belege") << missingFolderText();
 }
 
 void TestBelegManagerFront::unreachableDataDirectory()
@@ -195,6 +201,50 @@ void TestBelegManagerFront::unreachableDataDirectory()
     // The settings dialog lets the user choose another folder.
     QCOMPARE(dialogs, 1);
     QVERIFY(!QFile::exists(path + QStringLiteral("/BelegManager.db4")));
+}
+
+void TestBelegManagerFront::missingChosenFolderIsNotMade_data()
+{
+    QTest::addColumn<bool>("acceptDialogs");
+    QTest::addColumn<int>("boxes");
+    QTest::newRow("another folder not chosen") << false << 1;
+    QTest::newRow("dialog confirmed twice") << true << 2;
+}
+
+void TestBelegManagerFront::missingChosenFolderIsNotMade()
+{
+    QFETCH(bool, acceptDialogs);
+    // The folder of a drive that is not plugged in; here it could be made, as on a mount point.
+    const QString drive
+        = m_sandbox.filePath(QStringLiteral("usbstick-") + QString::fromLatin1(QTest::currentDataTag()));
+    const QString folder = drive + QStringLiteral("/Belege");
+    storeSetting(BmSettings::DataDir, folder);
+    MessageBoxAnswerer answers;
+    int dialogs = 0;
+    QTimer* pending = nullptr;
+    std::function<void(BMSettingsDialog*)> answer;
+    answer = [&](BMSettingsDialog* dialog) {
+        ++dialogs;
+        pending = nullptr;
+        if (acceptDialogs) {
+            pending = whenModal<BMSettingsDialog>(answer);
+            dialog->accept();
+        } else {
+            dialog->reject();
+        }
+    };
+    pending = whenModal<BMSettingsDialog>(answer);
+    BelegManagerFront front;
+    QVERIFY(!front.init(QString()));
+    delete pending;
+    QVERIFY(!QFileInfo::exists(drive));
+    QTEST(answers.count(), "boxes");
+    QCOMPARE(dialogs, answers.count());
+    const MessageBoxAnswerer::Box first = answers.boxes().first();
+    QCOMPARE(first.caption, QStringLiteral("Datenbankfehler"));
+    QCOMPARE(first.text, missingFolderText() + QStringLiteral("Bitte wählen Sie ein anderes Datenverzeichnis aus."));
+    // The folder stays the user's choice for when the drive is back.
+    QCOMPARE(BelegManager().settings()->value(BmSettings::DataDir).toString(), folder);
 }
 
 void TestBelegManagerFront::damagedDatabase()
