@@ -378,6 +378,8 @@ void DetailPageBeleg::saveFields()
     m_receipt->setNumber(m_number->text());
     const double vat = german.toDouble(m_vat->currentText().trimmed(), &ok);
     m_receipt->setVat(ok ? vat : 0.0);
+    // A date still being typed counts as confirmed; text that is no date keeps the stored date.
+    m_date->confirmText();
     m_receipt->setBelegDate(m_date->date());
     updateCalculatedAmount();
     blockChildSignals(false);

@@ -2,11 +2,14 @@
 
 #include "qivcalendarview.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QTimer>
+#include <QToolTip>
 
 QIVDateEdit::QIVDateEdit(QWidget* parent, QStyle* buttonStyle)
     : QWidget(parent)
@@ -44,6 +47,7 @@ QIVDateEdit::QIVDateEdit(QWidget* parent, QStyle* buttonStyle)
 
     connect(m_calendarButton, &QPushButton::clicked, this, &QIVDateEdit::popupCalendar);
     connect(m_lineEdit, &QLineEdit::editingFinished, this, &QIVDateEdit::setCheckedDate);
+    connect(m_lineEdit, &QLineEdit::textEdited, this, [this] { m_lineEdit->setToolTip(QString()); });
 }
 
 QIVDateEdit::~QIVDateEdit()
@@ -100,8 +104,65 @@ QTime QIVDateEdit::time() const
 
 void QIVDateEdit::setEmptyDate(bool clear)
 {
-    if (clear && !m_lineEdit->text().isEmpty())
+    if (!clear)
+        return;
+    if (!m_lineEdit->text().isEmpty())
         m_lineEdit->clear();
+    setHeldText(QString());
+}
+
+void QIVDateEdit::confirmText()
+{
+    const QString typed = m_lineEdit->text();
+    // A field emptied on purpose (blanks count as empty) holds no date.
+    const bool emptied = typed.trimmed().isEmpty();
+    const QString taken = emptied ? QString() : normalizeDateText(typed);
+    if (!emptied && taken.isEmpty()) {
+        rejectTypedText(typed);
+        return;
+    }
+    if (taken != typed)
+        m_lineEdit->setText(taken);
+    // Confirming the held date again keeps the hint of a text rejected just before.
+    if (taken != m_heldText)
+        setHeldText(taken);
+}
+
+void QIVDateEdit::rejectTypedText(const QString& typed)
+{
+    m_lineEdit->setText(m_heldText);
+    const QString hint
+        = QStringLiteral("<p>„%1“ ist kein gültiges Datum und wurde nicht übernommen. Bitte geben Sie das Datum als "
+                         "TT.MM.JJJJ ein, z.B. 24.12.2025.</p>")
+              .arg(typed.trimmed().toHtmlEscaped());
+    m_lineEdit->setToolTip(hint);
+    // The focus change or the click that ended the typing would close the tip at once. The tip is
+    // shown even when the field shows another receipt's date by then (typing ended by leaving the page).
+    QTimer::singleShot(0, this, [this, hint] { showRejectedTextHint(hint); });
+}
+
+QString QIVDateEdit::rejectedTextHint() const
+{
+    return m_lineEdit->toolTip();
+}
+
+void QIVDateEdit::setHeldText(const QString& text)
+{
+    m_heldText = text;
+    m_lineEdit->setToolTip(QString());
+}
+
+void QIVDateEdit::showRejectedTextHint(const QString& hint)
+{
+    // Not over the calendar that opening it ended the typing for.
+    if (!m_lineEdit->isVisible() || QApplication::activePopupWidget())
+        return;
+    if (QApplication::mouseButtons() != Qt::NoButton) {
+        // A release closes a tip too: wait until the button is up.
+        QTimer::singleShot(50, this, [this, hint] { showRejectedTextHint(hint); });
+        return;
+    }
+    QToolTip::showText(m_lineEdit->mapToGlobal(QPoint(0, m_lineEdit->height())), hint, m_lineEdit);
 }
 
 void QIVDateEdit::setPlaceholderText(const QString& text)
@@ -112,12 +173,14 @@ void QIVDateEdit::setPlaceholderText(const QString& text)
 void QIVDateEdit::setDateTime(const QDateTime& dateTime)
 {
     m_lineEdit->setText(dateTime.toString(displayFormat()));
+    setHeldText(m_lineEdit->text());
     emit emptyDateIsSet();
 }
 
 void QIVDateEdit::setDate(const QDate& date)
 {
     m_lineEdit->setText(date.toString(displayFormat()));
+    setHeldText(m_lineEdit->text());
     emit emptyDateIsSet();
 }
 
@@ -140,7 +203,6 @@ void QIVDateEdit::popupCalendar()
 
 void QIVDateEdit::setCheckedDate()
 {
-    if (!m_lineEdit->text().isEmpty())
-        m_lineEdit->setText(normalizeDateText(m_lineEdit->text()));
+    confirmText();
     emit emptyDateIsSet();
 }

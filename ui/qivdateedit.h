@@ -12,8 +12,8 @@ class QStyle;
 
 // A date field: a line edit holding the date as "dd.MM.yyyy" and a button that opens a month
 // calendar under the field. Typed short forms ("3.4.25", "03-04-2025", "2025/04/03") are rewritten
-// to the full form when editing ends; text that is no date is erased. An empty field means no date.
-// The line edit is the only store of the value.
+// to the full form when editing ends. Typed text that is no date is not taken: the field shows the
+// date it held before again and tells the user in a short tool tip. An empty field means no date.
 class QIVDateEdit : public QWidget
 {
     Q_OBJECT
@@ -36,6 +36,12 @@ public:
     QTime time() const;
 
     void setEmptyDate(bool clear);
+    // Ends the typing as leaving the field does, without the signal: a typed date is rewritten to the
+    // display form, an emptied field stays empty, and text that is no date gives way to the date the
+    // field held before.
+    void confirmText();
+    // Why the last typed text was not taken; empty once it was taken or typing started again.
+    QString rejectedTextHint() const;
     void setPlaceholderText(const QString& text);
     void setCalendarFlags(bool flags) { m_calendarFlags = flags; }
 
@@ -55,9 +61,16 @@ private Q_SLOTS:
     void setCheckedDate();
 
 private:
+    void setHeldText(const QString& text);
+    void rejectTypedText(const QString& typed);
+    void showRejectedTextHint(const QString& hint);
+
     QLineEdit* m_lineEdit;
     QPushButton* m_calendarButton;
     QStyle* m_buttonStyle;
     QIVCalendarView* m_calendar;
+    // The text of the last date set or confirmed (empty for no date): what typed text that is no
+    // date gives way to.
+    QString m_heldText;
     bool m_calendarFlags = false;
 };

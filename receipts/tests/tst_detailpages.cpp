@@ -33,6 +33,8 @@ private Q_SLOTS:
     void receiptPageShowsFields_data();
     void receiptPageShowsFields();
     void editsAreCommittedWhenThePageIsLeft();
+    void typedDateIsCheckedBeforeItIsSaved_data();
+    void typedDateIsCheckedBeforeItIsSaved();
     void titleRenamesOnEveryKeystroke();
     void chooserReplacesOnlyItsDocTypes();
     void chipsAndTaxCases();
@@ -178,6 +180,61 @@ void TestDetailPages::editsAreCommittedWhenThePageIsLeft()
     QCOMPARE(visible.first().first().toBool(), true);
     QCOMPARE(stored(QStringLiteral("number"), QStringLiteral("Zweiter")).toString(), QStringLiteral("R-7"));
     QCOMPARE(receiptPage()->receipt(), nullptr);
+}
+
+void TestDetailPages::typedDateIsCheckedBeforeItIsSaved_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("leavePage");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QDate>("saved");
+    // Whether the field tells that the text was not taken.
+    QTest::addColumn<bool>("rejected");
+    const QDate stored(2024, 3, 1);
+    QTest::newRow("no such day") << "31.02.2025" << false << "01.03.2024" << stored << true;
+    QTest::newRow("no such month") << "12.13.2025" << false << "01.03.2024" << stored << true;
+    QTest::newRow("letters") << "gestern" << false << "01.03.2024" << stored << true;
+    QTest::newRow("day and month only") << "15.06" << false << "01.03.2024" << stored << true;
+    QTest::newRow("day only") << "7" << false << "01.03.2024" << stored << true;
+    QTest::newRow("emptied") << "" << false << "" << QDate() << false;
+    QTest::newRow("short form") << "5.6.24" << false << "05.06.2024" << QDate(2024, 6, 5) << false;
+    // Typing ended by leaving the page (a button that takes no focus) is checked the same way.
+    QTest::newRow("no such day, page left") << "31.02.2025" << true << "01.03.2024" << stored << true;
+    QTest::newRow("short form, page left") << "5.6.24" << true << "05.06.2024" << QDate(2024, 6, 5) << false;
+    QTest::newRow("emptied, page left") << "" << true << "" << QDate() << false;
+}
+
+void TestDetailPages::typedDateIsCheckedBeforeItIsSaved()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, leavePage);
+    QFETCH(QString, shown);
+    QFETCH(QDate, saved);
+    QFETCH(bool, rejected);
+    // Every row adds to the same database.
+    const QString name = QString::fromLatin1(QTest::currentDataTag());
+    DcDocBeleg* receipt = addReceipt(*m_core, name, 50.0, QDate(2024, 3, 1));
+    DcDocBeleg* other = addReceipt(*m_core, QStringLiteral("Andere"), 1.0);
+    m_core->docManager()->storage();
+    m_view->setDocuments({ receipt });
+    auto* date = child<QIVDateEdit>("dateEdit_datum");
+    QLineEdit* dateLine = date->findChild<QLineEdit*>();
+    dateLine->setFocus();
+    dateLine->selectAll();
+    QTest::keyClick(dateLine, Qt::Key_Delete);
+    QTest::keyClicks(dateLine, typed);
+    if (leavePage) {
+        m_view->setDocuments({ other });
+        m_view->setDocuments({ receipt });
+    } else {
+        QTest::keyClick(dateLine, Qt::Key_Return);
+    }
+    QCOMPARE(dateLine->text(), shown);
+    QCOMPARE(receipt->belegDate(), saved);
+    QCOMPARE(!date->rejectedTextHint().isEmpty(), rejected && !leavePage);
+    m_view->setDocuments({ other });
+    const QString storedDate = stored(QStringLiteral("belegDate"), name).toString();
+    QCOMPARE(storedDate.left(10), saved.toString(Qt::ISODate));
 }
 
 void TestDetailPages::titleRenamesOnEveryKeystroke()

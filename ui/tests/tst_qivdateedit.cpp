@@ -12,6 +12,8 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTest>
+#include <QToolTip>
+#include <QVBoxLayout>
 
 #include <memory>
 
@@ -81,6 +83,9 @@ private Q_SLOTS:
     void normalizesConfirmedText_data();
     void normalizesConfirmedText();
     void settersFillFieldAndAlwaysSignal();
+    void textThatIsNoDateKeepsHeldDate_data();
+    void textThatIsNoDateKeepsHeldDate();
+    void rejectedTextTipOutlastsFocusChange();
     void popupShowsFieldDateAndReturnWritesIt_data();
     void popupShowsFieldDateAndReturnWritesIt();
     void escapeAndOutsideClickKeepField();
@@ -205,6 +210,103 @@ void TestQIVDateEdit::settersFillFieldAndAlwaysSignal()
     edit.setEmptyDate(true);
     QCOMPARE(lineEdit->text(), QString());
     QCOMPARE(emptySet.count(), 4);
+}
+
+void TestQIVDateEdit::textThatIsNoDateKeepsHeldDate_data()
+{
+    QTest::addColumn<QDate>("held");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("rejected");
+    const QDate held(2024, 3, 15);
+    QTest::newRow("no such day") << held << "31.02.2025"
+                                 << "15.03.2024" << true;
+    QTest::newRow("no such month") << held << "12.13.2025"
+                                   << "15.03.2024" << true;
+    QTest::newRow("letters") << held << "morgen"
+                             << "15.03.2024" << true;
+    QTest::newRow("day and month only") << held << "31.12"
+                                        << "15.03.2024" << true;
+    QTest::newRow("day only") << held << "5."
+                              << "15.03.2024" << true;
+    QTest::newRow("date with letters after it") << held << "01.02.2025x"
+                                                << "15.03.2024" << true;
+    QTest::newRow("markup") << held << "<b>heute</b>"
+                            << "15.03.2024" << true;
+    QTest::newRow("no date before") << QDate() << "31.02.2025"
+                                    << "" << true;
+    QTest::newRow("emptied on purpose") << held << ""
+                                        << "" << false;
+    QTest::newRow("blanks only") << held << "   "
+                                 << "" << false;
+    QTest::newRow("short form") << held << "3.4.25"
+                                << "03.04.2025" << false;
+    QTest::newRow("another full date") << held << "24.12.2025"
+                                       << "24.12.2025" << false;
+}
+
+void TestQIVDateEdit::textThatIsNoDateKeepsHeldDate()
+{
+    QFETCH(QDate, held);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(bool, rejected);
+    QIVDateEdit edit;
+    edit.resize(200, 24);
+    edit.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&edit));
+    edit.setDate(held);
+    QSignalSpy emptySet(&edit, &QIVDateEdit::emptyDateIsSet);
+    QLineEdit* lineEdit = lineEditOf(edit);
+    lineEdit->setFocus();
+    lineEdit->selectAll();
+    QTest::keyClick(lineEdit, Qt::Key_Delete);
+    QTest::keyClicks(lineEdit, typed);
+    QTest::keyClick(lineEdit, Qt::Key_Return);
+    QCOMPARE(lineEdit->text(), shown);
+    QCOMPARE(edit.date(), QDate::fromString(shown, QStringLiteral("dd.MM.yyyy")));
+    QCOMPARE(emptySet.count(), 1);
+    if (!rejected) {
+        QVERIFY(edit.rejectedTextHint().isEmpty());
+        return;
+    }
+    // The user is told what was not taken and how to write a date.
+    const QString hint = edit.rejectedTextHint();
+    QVERIFY2(hint.contains(
+                 QStringLiteral("„%1“ ist kein gültiges Datum und wurde nicht übernommen").arg(typed.toHtmlEscaped())),
+        qPrintable(hint));
+    QVERIFY(hint.contains(QStringLiteral("TT.MM.JJJJ")));
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), hint);
+    QCOMPARE(lineEdit->toolTip(), hint);
+    // Typing again takes the hint away.
+    QTest::keyClick(lineEdit, Qt::Key_1);
+    QVERIFY(edit.rejectedTextHint().isEmpty());
+    QToolTip::hideText();
+}
+
+void TestQIVDateEdit::rejectedTextTipOutlastsFocusChange()
+{
+    // Leaving the field moves the focus on, which closes a tip shown while the focus still moves.
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* edit = new QIVDateEdit(&window);
+    auto* next = new QLineEdit(&window);
+    layout->addWidget(edit);
+    layout->addWidget(next);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    edit->setDate(QDate(2025, 1, 31));
+    QLineEdit* lineEdit = lineEditOf(*edit);
+    lineEdit->setFocus();
+    lineEdit->selectAll();
+    QTest::keyClicks(lineEdit, QStringLiteral("30.02.2025"));
+    QTest::keyClick(lineEdit, Qt::Key_Tab);
+    QVERIFY(next->hasFocus());
+    QCOMPARE(lineEdit->text(), QStringLiteral("31.01.2025"));
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), edit->rejectedTextHint());
+    QToolTip::hideText();
 }
 
 void TestQIVDateEdit::popupShowsFieldDateAndReturnWritesIt_data()
