@@ -76,6 +76,12 @@ void BMMainTable::setCompactLayout(bool compact)
 {
     if (compact == m_compact)
         return;
+    // The header remembers the width of the last shown section while it stretches it (column 2 in
+    // the compact row) and would hand that width to column 15 when it is last again: the table then
+    // runs into a horizontal scroll bar. The switch is made without that stretch; the stretched
+    // sections of either layout share the width anew.
+    const bool stretchLastSection = m_header->stretchLastSection();
+    m_header->setStretchLastSection(false);
     if (compact)
         m_nameColumnWidth = m_view->columnWidth(2);
     else
@@ -87,6 +93,7 @@ void BMMainTable::setCompactLayout(bool compact)
         m_view->setColumnWidth(2, m_nameColumnWidth);
     for (int column : { 4, 10, 14, 15 })
         m_view->setColumnHidden(column, compact);
+    m_header->setStretchLastSection(stretchLastSection);
     m_view->verticalHeader()->setDefaultSectionSize(MetricManager::instance()->scale(compact ? 70 : 30));
 
     const QModelIndexList selected

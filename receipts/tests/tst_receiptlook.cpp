@@ -21,6 +21,7 @@
 #include <QListView>
 #include <QListWidget>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTest>
@@ -67,6 +68,7 @@ private Q_SLOTS:
     void everyStyleSheetSelectorNamesARealWidget();
     void toolBarStaysBesideTheDetailPanel();
     void disabledStepButtonsShowTheGreyedArrow();
+    void tableFitsAgainWhenTheDetailPanelCloses();
 
 private:
     // The receipt manager over a hub of the hub's default size, on its table page, the first of three
@@ -409,6 +411,25 @@ void TestReceiptLook::disabledStepButtonsShowTheGreyedArrow()
         }
         QVERIFY2(marked > 15, qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(end.button)).arg(marked)));
         QVERIFY2(darker == 0, end.button);
+    }
+}
+
+void TestReceiptLook::tableFitsAgainWhenTheDetailPanelCloses()
+{
+    DetailWindow scene;
+    QVERIFY(openDetailWindow(scene, QStringLiteral("closed")));
+    BMMainWindow* window = scene.window.get();
+    QTableView* table = window->table();
+    QTRY_VERIFY(window->mainTable()->isCompact());
+    window->showDetailView(false);
+    QTRY_VERIFY(!window->mainTable()->isCompact());
+    // The columns share the table's width again: no horizontal scroll bar, every header readable.
+    QHeaderView* header = table->horizontalHeader();
+    QTRY_COMPARE(header->length(), table->viewport()->width());
+    QVERIFY(!table->horizontalScrollBar()->isVisible());
+    for (int section : { 14, 15 }) {
+        const QString title = table->model()->headerData(section, Qt::Horizontal).toString();
+        QVERIFY2(header->sectionSize(section) > header->fontMetrics().horizontalAdvance(title) + 12, qPrintable(title));
     }
 }
 
