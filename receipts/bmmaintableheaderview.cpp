@@ -67,16 +67,43 @@ void BMMainTableHeaderView::paintSection(QPainter* painter, const QRect& rect, i
     if (logicalIndex == 0) {
         QStyleOptionButton option;
         option.state = QStyle::State_Enabled | (m_checked ? QStyle::State_On : QStyle::State_Off);
-        QRect box = style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, nullptr);
+        QRect box = checkBoxRect();
         box.moveCenter(rect.center());
         option.rect = box;
         style()->drawControl(QStyle::CE_CheckBox, &option, painter, nullptr);
     } else if (logicalIndex == 1) {
-        if (PixmapManager* pixmaps = PixmapManager::instance(1)) {
-            const QPixmap pixmap = *pixmaps->pixmap(QStringLiteral("table_linked-on"), true);
+        const QPixmap pixmap = linkPixmap();
+        if (!pixmap.isNull()) {
             QRect target(QPoint(), pixmap.deviceIndependentSize().toSize());
             target.moveCenter(rect.center());
             painter->drawPixmap(target, pixmap);
         }
     }
+}
+
+QSize BMMainTableHeaderView::sectionSizeFromContents(int logicalIndex) const
+{
+    QSize size = QHeaderView::sectionSizeFromContents(logicalIndex);
+    int contents = 0;
+    if (logicalIndex == 0)
+        contents = checkBoxRect().width();
+    else if (logicalIndex == 1)
+        contents = linkPixmap().deviceIndependentSize().toSize().width();
+    if (contents > 0)
+        size.setWidth(qMax(size.width(), contents + 2 * MetricManager::instance()->scale(6)));
+    return size;
+}
+
+QRect BMMainTableHeaderView::checkBoxRect() const
+{
+    QStyleOptionButton option;
+    option.state = QStyle::State_Enabled;
+    return style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, nullptr);
+}
+
+QPixmap BMMainTableHeaderView::linkPixmap() const
+{
+    PixmapManager* pixmaps = PixmapManager::instance(1);
+    const QPixmap* pixmap = pixmaps ? pixmaps->pixmap(QStringLiteral("table_linked-on"), true) : nullptr;
+    return pixmap ? *pixmap : QPixmap();
 }

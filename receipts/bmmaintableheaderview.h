@@ -26,7 +26,13 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+    // Sections 0 and 1 hold the box and the link symbol, with room beside them, also while the table
+    // has no rows that would widen them.
+    QSize sectionSizeFromContents(int logicalIndex) const override;
 
 private:
+    QRect checkBoxRect() const;
+    QPixmap linkPixmap() const;
+
     bool m_checked = false;
 };

@@ -8,12 +8,14 @@
 #include "dcdocconverterjson.h"
 #include "dcdocviewmodel.h"
 #include "metricmanager.h"
+#include "pixmapmanager.h"
 #include "receiptstestenvironment.h"
 #include "storagemanagersqlite.h"
 
 #include <QHeaderView>
 #include <QRegularExpression>
 #include <QSortFilterProxyModel>
+#include <QStyleOptionButton>
 #include <QTableView>
 #include <QTest>
 
@@ -35,6 +37,7 @@ private Q_SLOTS:
     void sortMatchesQtsSort_data();
     void sortMatchesQtsSort();
     void layoutsAndRefiltering();
+    void boxAndLinkSectionsHoldTheirSymbolsWithoutRows();
 
 private:
     void clickSection(int section, Qt::MouseButton button = Qt::LeftButton);
@@ -307,6 +310,21 @@ void TestBMMainTable::layoutsAndRefiltering()
 
     m_table->saveOnClose();
     QCOMPARE(m_core->settings()->value(BmSettings::ColumnNameWidth, 0).toInt(), 222);
+}
+
+void TestBMMainTable::boxAndLinkSectionsHoldTheirSymbolsWithoutRows()
+{
+    // A filter that leaves no row: the sections are sized by the header alone.
+    m_filter->setSearchTerm(QStringLiteral("keinBelegHeisstSo"));
+    QCOMPARE(m_table->proxy()->rowCount(), 0);
+    QHeaderView* header = m_view->horizontalHeader();
+    QStyleOptionButton option;
+    const int box = header->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, nullptr).width();
+    const int link = PixmapManager::instance(1)->pixmapSize(QStringLiteral("table_linked-on"), true).width();
+    QVERIFY(box > 0 && link > 0);
+    // The symbols have room beside them: the box does not reach the link, the link not the name.
+    QTRY_VERIFY2(header->sectionSize(0) >= box + 8, qPrintable(QString::number(header->sectionSize(0))));
+    QTRY_VERIFY2(header->sectionSize(1) >= link + 8, qPrintable(QString::number(header->sectionSize(1))));
 }
 
 QTEST_MAIN(TestBMMainTable)
