@@ -28,6 +28,7 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -74,6 +75,8 @@ DetailPageBeleg::DetailPageBeleg(QWidget* parent, BelegManager* manager)
         edit->setValidator(validator);
     }
     m_vat->addItems({ QString(), QStringLiteral("7"), QStringLiteral("19") });
+    // The rates' list takes its row height and margins from the page's style sheet.
+    m_vat->setItemDelegate(new QStyledItemDelegate(m_vat));
     m_date->setEmptyDate(true);
     auto* selector = new FocusInSelector(this);
     for (QObject* watched : std::initializer_list<QObject*> { m_number, m_amount, m_note, m_vat->lineEdit() })

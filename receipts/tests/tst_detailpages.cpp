@@ -129,6 +129,12 @@ void TestDetailPages::receiptPageShowsFields()
     QCOMPARE(m_view->titleEdit()->text(), QStringLiteral("Apotheke"));
     QVERIFY(!m_view->titleEdit()->isReadOnly());
 
+    // The rates' list has rows that hold their text with room above and below.
+    QAbstractItemView* rates = vatBox->view();
+    const int textHeight = QFontMetrics(rates->font()).height();
+    for (int row = 0; row < vatBox->count(); ++row)
+        QVERIFY2(rates->sizeHintForRow(row) >= textHeight + 6, qPrintable(QString::number(rates->sizeHintForRow(row))));
+
     // Saving without an edit keeps the rate exactly.
     receiptPage()->saveFields();
     QCOMPARE(receipt->vat(), vat);
