@@ -12,6 +12,8 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTableView>
 
 namespace {
@@ -78,6 +80,7 @@ SelectDocumentsDialog::SelectDocumentsDialog(BelegManager* manager, DcDocViewMod
     });
     selectRowsOfDocuments(preselected, m_table, false);
     m_saveButton->setEnabled(false);
+    fitTableToNames();
 }
 
 SelectDocumentsDialog::~SelectDocumentsDialog() = default;
@@ -161,4 +164,18 @@ void SelectDocumentsDialog::edit()
         settings.exec();
     }
     m_proxy->sort(2, Qt::AscendingOrder);
+    fitTableToNames();
+}
+
+void SelectDocumentsDialog::fitTableToNames()
+{
+    // The names are shown whole ("Haushaltsnahe Dienstleistungen"): the list is at least as wide as
+    // the box column, the longest name and the scroll bar, up to half the screen.
+    m_table->ensurePolished();
+    QHeaderView* header = m_table->horizontalHeader();
+    header->resizeSections(QHeaderView::ResizeToContents);
+    const int wanted = header->sectionSize(0) + header->sectionSize(2)
+        + m_table->verticalScrollBar()->sizeHint().width() + 2 * m_table->frameWidth();
+    const int limit = m_table->screen() ? m_table->screen()->availableGeometry().width() / 2 : wanted;
+    m_table->setMinimumWidth(qMin(wanted, limit));
 }

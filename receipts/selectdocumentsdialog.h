@@ -46,6 +46,7 @@ private Q_SLOTS:
 
 private:
     void buildForm();
+    void fitTableToNames();
 
     BelegManager* m_manager = nullptr;
     QList<DcDocument*> m_documents;

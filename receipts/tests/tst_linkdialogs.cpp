@@ -35,6 +35,7 @@ private Q_SLOTS:
     void rejectKeepsThePreselection();
     void managementButton();
     void buttonsHoldTheirText();
+    void longNamesAreShownWhole();
     void helpWindowSize_data();
     void helpWindowSize();
 
@@ -219,6 +220,22 @@ void TestLinkDialogs::buttonsHoldTheirText()
         QVERIFY2(button->width() >= needed,
             qPrintable(QStringLiteral("%1: %2 < %3").arg(QLatin1String(name)).arg(button->width()).arg(needed)));
     }
+}
+
+void TestLinkDialogs::longNamesAreShownWhole()
+{
+    const QString longName = QStringLiteral("Haushaltsnahe Dienstleistungen und Handwerkerleistungen");
+    add(1, longName);
+    SelectDocumentsDialog dialog(
+        m_core.get(), m_core->docManager()->viewModel(3), {}, QStringLiteral("Kategorien"), { 1 }, nullptr);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTableView* table = dialog.table();
+    const QRect cell = table->visualRect(rowOf(dialog, longName, 2));
+    QVERIFY(cell.isValid());
+    const int text = table->fontMetrics().horizontalAdvance(longName);
+    QVERIFY2(cell.width() > text, qPrintable(QStringLiteral("%1 <= %2").arg(cell.width()).arg(text)));
+    QVERIFY(cell.right() < table->viewport()->width());
 }
 
 void TestLinkDialogs::helpWindowSize_data()
