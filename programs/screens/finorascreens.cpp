@@ -20,10 +20,13 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
 #include <QMessageBox>
@@ -236,10 +239,9 @@ void addHubScreens(Script& script)
     script.settle();
 }
 
-void addReceiptManagerScreens(Script& script)
+// Opens the receipt manager from the hub's button; the window is set once it shows.
+void openReceiptManager(Script& script, BMMainWindow*& window)
 {
-    static BMMainWindow* window = nullptr;
-    static QTableView* table = nullptr;
     script.add([] {
         auto* hub = topLevel<FinoraCenter>();
         for (QAbstractButton* button : hub->findChildren<QAbstractButton*>()) {
@@ -248,10 +250,17 @@ void addReceiptManagerScreens(Script& script)
         }
         return true;
     });
-    script.add([] {
+    script.add([&window] {
         window = topLevel<BMMainWindow>();
-        return window != nullptr;
+        return window != nullptr && window->isVisible();
     });
+}
+
+void addReceiptManagerScreens(Script& script)
+{
+    static BMMainWindow* window = nullptr;
+    static QTableView* table = nullptr;
+    openReceiptManager(script, window);
     script.shoot(QStringLiteral("rm-01-start"));
 
     script.add([] {
@@ -333,6 +342,30 @@ void addReceiptManagerScreens(Script& script)
         return true;
     });
     script.add([] {
+        child<QLineEdit>(child<QWidget>(window, "dateEdit_datum"), "QIVDateLineEdit")->setFocus();
+        return true;
+    });
+    script.settle();
+    script.add([] {
+        // A date that does not exist, confirmed with Return: the field keeps its date and says why.
+        auto* date = child<QLineEdit>(child<QWidget>(window, "dateEdit_datum"), "QIVDateLineEdit");
+        date->selectAll();
+        date->insert(QStringLiteral("31.02.2025"));
+        QKeyEvent returnKey(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(date, &returnKey);
+        return true;
+    });
+    script.shoot(QStringLiteral("rm-09-detail-date-rejected"));
+    script.add([] {
+        child<QComboBox>(window, "comboBox_umsatzsteuer")->showPopup();
+        return true;
+    });
+    script.shoot(QStringLiteral("rm-09-detail-vat"));
+    script.add([] {
+        child<QComboBox>(window, "comboBox_umsatzsteuer")->hidePopup();
+        return true;
+    });
+    script.add([] {
         // Two more rows ticked in the check-box column make the multi page.
         const int row = richRow(table);
         for (int other : { row + 1, row + 2 }) {
@@ -353,6 +386,16 @@ void addReceiptManagerScreens(Script& script)
     });
     script.add([] { return topLevel<SelectDocumentsDialog>() != nullptr; });
     script.shoot(QStringLiteral("rm-11-select-categories"));
+    script.add([] {
+        // The longest names are further down the list.
+        QTableView* list = topLevel<SelectDocumentsDialog>()->table();
+        const QModelIndexList found = list->model()->match(
+            list->model()->index(0, 2), Qt::DisplayRole, QStringLiteral("Haushaltsnahe"), 1, Qt::MatchStartsWith);
+        if (!found.isEmpty())
+            list->scrollTo(found.first(), QAbstractItemView::PositionAtCenter);
+        return true;
+    });
+    script.shoot(QStringLiteral("rm-11-select-categories-long"));
     script.add([] {
         topLevel<SelectDocumentsDialog>()->reject();
         return true;
@@ -378,6 +421,12 @@ void addReceiptManagerScreens(Script& script)
     script.settle();
 
     script.add([] {
+        clickLater(child<QAbstractButton>(window, "pushButton_detailsClose"));
+        return true;
+    });
+    script.shoot(QStringLiteral("rm-15-detail-closed"));
+
+    script.add([] {
         clickLater(child<QAbstractButton>(window, "pushButton_home"));
         return true;
     });
@@ -393,6 +442,24 @@ void addReceiptManagerScreens(Script& script)
         return true;
     });
     script.settle();
+    // Opened again, all receipts with the filter panel open.
+    script.add([] {
+        window->close();
+        return true;
+    });
+    script.settle();
+    openReceiptManager(script, window);
+    script.settle();
+    script.add([] {
+        clickLater(child<QAbstractButton>(window, "btn_alleBelegeAnzeigen"));
+        return true;
+    });
+    script.settle();
+    script.add([] {
+        clickLater(child<QAbstractButton>(window, "pushButton_filterBarTop"));
+        return true;
+    });
+    script.shoot(QStringLiteral("rm-16-reopened-filter-open"));
     script.add([] {
         window->close();
         return true;
