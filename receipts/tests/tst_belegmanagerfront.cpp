@@ -76,19 +76,33 @@ private:
         core.settings()->setValue(key, value);
     }
 
-    // Runs init with every settings dialog rejected; counts the dialogs.
-    bool initRejectingDialogs(int& dialogs)
+    // Runs init, accepting or rejecting every settings dialog; counts the dialogs.
+    bool initAnsweringDialogs(BelegManagerFront& front, bool accept, int& dialogs)
     {
         dialogs = 0;
-        QTimer* pending = whenModal<BMSettingsDialog>([&](BMSettingsDialog* dialog) {
+        QTimer* pending = nullptr;
+        std::function<void(BMSettingsDialog*)> answer;
+        answer = [&](BMSettingsDialog* dialog) {
             ++dialogs;
-            dialog->reject();
-        });
-        BelegManagerFront front;
+            pending = nullptr;
+            if (accept) {
+                pending = whenModal<BMSettingsDialog>(answer);
+                dialog->accept();
+            } else {
+                dialog->reject();
+            }
+        };
+        pending = whenModal<BMSettingsDialog>(answer);
         const bool opened = front.init(QString());
-        if (dialogs == 0)
-            delete pending;
+        // No further dialog comes.
+        delete pending;
         return opened;
+    }
+
+    bool initRejectingDialogs(int& dialogs)
+    {
+        BelegManagerFront front;
+        return initAnsweringDialogs(front, false, dialogs);
     }
 
     // A folder of the sandbox with a new receipt database; empty on failure.
@@ -149,28 +163,13 @@ void TestBelegManagerFront::failingDatabase()
     storeSetting(BmSettings::DataDir, folder);
     MessageBoxAnswerer answers;
     int dialogs = 0;
-    QTimer* pending = nullptr;
-    std::function<void(BMSettingsDialog*)> answer;
-    answer = [&](BMSettingsDialog* dialog) {
-        ++dialogs;
-        pending = nullptr;
-        if (acceptDialogs) {
-            pending = whenModal<BMSettingsDialog>(answer);
-            dialog->accept();
-        } else {
-            dialog->reject();
-        }
-    };
-    pending = whenModal<BMSettingsDialog>(answer);
     BelegManagerFront front;
-    QVERIFY(!front.init(QString()));
+    QVERIFY(!initAnsweringDialogs(front, acceptDialogs, dialogs));
     QVERIFY(!front.core());
     QTEST(answers.count(), "boxes");
     QTEST(dialogs, "dialogs");
     QCOMPARE(answers.last().caption, QStringLiteral("Datenbankfehler"));
     QVERIFY(answers.last().text.endsWith(QStringLiteral("<br><br>Bitte wählen Sie ein anderes Datenverzeichnis aus.")));
-    // No third dialog comes.
-    delete pending;
 }
 
 void TestBelegManagerFront::unreachableDataDirectory_data()
@@ -221,22 +220,8 @@ void TestBelegManagerFront::missingChosenFolderIsNotMade()
     storeSetting(BmSettings::DataDir, folder);
     MessageBoxAnswerer answers;
     int dialogs = 0;
-    QTimer* pending = nullptr;
-    std::function<void(BMSettingsDialog*)> answer;
-    answer = [&](BMSettingsDialog* dialog) {
-        ++dialogs;
-        pending = nullptr;
-        if (acceptDialogs) {
-            pending = whenModal<BMSettingsDialog>(answer);
-            dialog->accept();
-        } else {
-            dialog->reject();
-        }
-    };
-    pending = whenModal<BMSettingsDialog>(answer);
     BelegManagerFront front;
-    QVERIFY(!front.init(QString()));
-    delete pending;
+    QVERIFY(!initAnsweringDialogs(front, acceptDialogs, dialogs));
     QVERIFY(!QFileInfo::exists(drive));
     QTEST(answers.count(), "boxes");
     QCOMPARE(dialogs, answers.count());
