@@ -44,6 +44,12 @@ public Q_SLOTS:
     void guardTaxFileStart(const QString& path, QProcess* process);
 
 private:
+    // One started program less; the last one restores and activates the window.
+    void countProgramEnd();
+    // A started process that could not run after all: counted as ended and deleted, which also ends
+    // the start guard of its file.
+    void startFailedLater(QProcess* process);
+
     QWidget* m_window;
     FinoraCenterTaxCaseArea* m_taxCaseArea;
     int m_runningVlmCount = 0;
