@@ -75,6 +75,30 @@ protected:
     }
 };
 
+// A list delegate over six column widgets of one width, the columns in the table's order.
+struct ListRows
+{
+    ListRows(ModeInfos* modeInfos, int columnWidth)
+        : delegate(nullptr, modeInfos, makeColumns(columnWidth),
+            { TaxFilesModel::DisplayNameRole, TaxFilesModel::ModeNameRole, TaxFilesModel::ModifiedRole,
+                TaxFilesModel::ElsterTransferTimeRole, TaxFilesModel::CommentRole, TaxFilesModel::MoreColumnRole })
+    { }
+
+    std::vector<QWidget*> makeColumns(int columnWidth)
+    {
+        std::vector<QWidget*> columns;
+        for (int column = 0; column < 6; ++column) {
+            auto* columnWidget = new QWidget(&header);
+            columnWidget->setGeometry(column * columnWidth, 0, columnWidth, 30);
+            columns.push_back(columnWidget);
+        }
+        return columns;
+    }
+
+    QWidget header;
+    TaxFileListItemDelegate delegate;
+};
+
 // A paint device that keeps the texts drawn on it, line by line, as a reader sees them.
 class TextRecorder : public QPaintDevice
 {
@@ -585,16 +609,8 @@ void TestTaxFileDelegates::tilesAndRowsPaintWithoutData()
     for (int row = 0; row < m_model->rowCount(); ++row)
         paintTile(m_model->index(row, 0));
 
-    QWidget header;
-    std::vector<QWidget*> columns;
-    for (int column = 0; column < 6; ++column) {
-        auto* columnWidget = new QWidget(&header);
-        columnWidget->setGeometry(column * 120, 0, 120, 30);
-        columns.push_back(columnWidget);
-    }
-    TaxFileListItemDelegate rows(nullptr, m_modeInfos, columns,
-        { TaxFilesModel::DisplayNameRole, TaxFilesModel::ModeNameRole, TaxFilesModel::ModifiedRole,
-            TaxFilesModel::ElsterTransferTimeRole, TaxFilesModel::CommentRole, TaxFilesModel::MoreColumnRole });
+    ListRows list(m_modeInfos, 120);
+    TaxFileListItemDelegate& rows = list.delegate;
     QImage image(720, 80, QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&image);
     for (int row = 0; row < m_model->rowCount(); ++row) {
@@ -733,16 +749,8 @@ void TestTaxFileDelegates::unreadableFilesSayTheyCannotBeRead()
     manager.refresh();
     QCOMPARE(model.rowCount(), 5);
 
-    QWidget header;
-    std::vector<QWidget*> columns;
-    for (int column = 0; column < 6; ++column) {
-        auto* columnWidget = new QWidget(&header);
-        columnWidget->setGeometry(column * 200, 0, 200, 30);
-        columns.push_back(columnWidget);
-    }
-    TaxFileListItemDelegate rows(nullptr, m_modeInfos, columns,
-        { TaxFilesModel::DisplayNameRole, TaxFilesModel::ModeNameRole, TaxFilesModel::ModifiedRole,
-            TaxFilesModel::ElsterTransferTimeRole, TaxFilesModel::CommentRole, TaxFilesModel::MoreColumnRole });
+    ListRows list(m_modeInfos, 200);
+    TaxFileListItemDelegate& rows = list.delegate;
     const QHash<QString, QString> expected {
         { QStringLiteral("gesendet"), QStringLiteral("Versendet am: 05.04.2024") },
         { QStringLiteral("neu"), QStringLiteral("Versandstatus: nicht versendet") },
