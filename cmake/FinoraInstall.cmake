@@ -6,12 +6,14 @@
 #                          Leafscope.exe, TeamViewerQS.exe), the PDF image plug-in and the demo
 #                          installation's files (configuration, modes, colours, pictures)
 #   component "libraries": the six libraries that the tax-return program loads
+#   component "printengine": the print engine's host program pagewright_host with the print engine and
+#                          the sample print descriptions in "Druckbeispiele"
 #
-# scripts/start-demo installs the "hub" component into the demo's program folder.
+# scripts/start-demo installs the "hub" and "printengine" components into the demo's program folder.
 
 set(finora_hub_programs FinoraCenter vlm_standin leafscope_standin teamviewer_standin)
 set(finora_libraries Relay Pagewright Gleaner Promotion Inkwell Folio)
-set_target_properties(${finora_hub_programs} yrn ${finora_libraries} PROPERTIES INSTALL_RPATH "$ORIGIN")
+set_target_properties(${finora_hub_programs} pagewright_host yrn ${finora_libraries} PROPERTIES INSTALL_RPATH "$ORIGIN")
 
 install(TARGETS ${finora_hub_programs} yrn
         RUNTIME DESTINATION . COMPONENT hub
@@ -24,6 +26,14 @@ install(FILES ${CMAKE_SOURCE_DIR}/resources/BMColorDefs.ini ${CMAKE_SOURCE_DIR}/
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/media/ImagesBM DESTINATION media COMPONENT hub)
 
 install(TARGETS ${finora_libraries} yrn LIBRARY DESTINATION . COMPONENT libraries)
+
+install(TARGETS pagewright_host Pagewright Relay yrn
+        RUNTIME DESTINATION . COMPONENT printengine
+        LIBRARY DESTINATION . COMPONENT printengine)
+# The host takes the folder of its first description as the program folder: the samples keep their
+# picture folder "frw" beside them.
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/printengine/samples/ DESTINATION Druckbeispiele COMPONENT printengine
+        FILES_MATCHING PATTERN "*.frb" PATTERN "*.pdf" PATTERN "*.ini")
 
 if(FINORA_BUILD_TESTS)
     add_test(NAME installation COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-installation ${CMAKE_BINARY_DIR})

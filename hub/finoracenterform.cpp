@@ -40,6 +40,14 @@ template<typename T> T* layout(QWidget* owner, const char* name)
     return result;
 }
 
+// The tax-case page nests several layouts, each with Qt's default margins above and below: on a
+// screen 600 pixels high they took the room of the list's rows. The margins at the sides stay.
+void keepSideMarginsOnly(QLayout* layout)
+{
+    const QMargins margins = layout->contentsMargins();
+    layout->setContentsMargins(margins.left(), 0, margins.right(), 0);
+}
+
 template<typename T> T* innerLayout(const char* name)
 {
     auto* result = new T();
@@ -243,8 +251,10 @@ void FinoraCenterClass::setupTaxCasePage()
 {
     m_taxFolderContentPage = widget<QWidget>(nullptr, "m_taxFolderContentPage");
     verticalLayout_6 = layout<QVBoxLayout>(m_taxFolderContentPage, "verticalLayout_6");
+    keepSideMarginsOnly(verticalLayout_6);
     m_taxfolderContentHeader = widget<QWidget>(m_taxFolderContentPage, "m_taxfolderContentHeader");
     horizontalLayout_10 = layout<QHBoxLayout>(m_taxfolderContentHeader, "horizontalLayout_10");
+    keepSideMarginsOnly(horizontalLayout_10);
     m_buttonStorageRecent = flatButton(m_taxfolderContentHeader, "m_buttonStorageRecent");
     m_buttonStorageRecent->setCheckable(true);
     m_buttonStorageRecent->setChecked(true);
@@ -265,6 +275,7 @@ void FinoraCenterClass::setupTaxCasePage()
 
     m_fileViewFilterContainer = widget<QWidget>(m_taxFolderContentPage, "m_fileViewFilterContainer");
     horizontalLayout_8 = layout<QHBoxLayout>(m_fileViewFilterContainer, "horizontalLayout_8");
+    keepSideMarginsOnly(horizontalLayout_8);
     horizontalLayout_8->setSpacing(20);
     m_dataDirGroupBox = flatGroupBox(m_fileViewFilterContainer, "m_dataDirGroupBox");
     m_dataDirGroupBox->setStyleSheet(QStringLiteral(
@@ -347,6 +358,7 @@ void FinoraCenterClass::setupTaxCasePage()
     m_taxFolderContentListHeaderLayoutWidget->setAutoFillBackground(true);
     m_taxFolderContentListHeaderLayout
         = layout<QHBoxLayout>(m_taxFolderContentListHeaderLayoutWidget, "m_taxFolderContentListHeaderLayout");
+    keepSideMarginsOnly(m_taxFolderContentListHeaderLayout);
     QWidget* headerParent = m_taxFolderContentListHeaderLayoutWidget;
     m_nameColumWidget = columnHeader(headerParent, "m_nameColumWidget", "horizontalLayout_12", &m_nameLabel,
         "m_nameLabel", &m_nameSortIndicatorLabel, "m_nameSortIndicatorLabel", true);

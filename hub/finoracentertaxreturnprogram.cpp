@@ -221,6 +221,13 @@ QProcess* FinoraCenterTaxReturnProgram::startCountedVLM(const QStringList& argum
     if (process) {
         ++m_runningVlmCount;
         connect(process, &QProcess::finished, this, &FinoraCenterTaxReturnProgram::vlmFinished);
+        // The GUI-test launcher is started without a wait; when it cannot run, it never finishes.
+        connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
+            if (error == QProcess::FailedToStart)
+                startFailedLater(process);
+        });
+        if (process->error() == QProcess::FailedToStart)
+            startFailedLater(process);
     }
     if (process && onVlmStartSetting() == QLatin1String("Minimize"))
         m_window->setWindowState(m_window->windowState() | Qt::WindowMinimized);
@@ -270,12 +277,26 @@ QProcess* FinoraCenterTaxReturnProgram::startVLM(const QStringList& arguments, b
     return process;
 }
 
-void FinoraCenterTaxReturnProgram::vlmFinished(int exitCode, QProcess::ExitStatus exitStatus)
+void FinoraCenterTaxReturnProgram::countProgramEnd()
 {
-    Q_UNUSED(exitCode)
     const int previous = m_runningVlmCount--;
     if (previous == 1)
         m_window->setWindowState((m_window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+}
+
+void FinoraCenterTaxReturnProgram::startFailedLater(QProcess* process)
+{
+    // Later: the caller of the start still uses the process object.
+    QTimer::singleShot(0, process, [this, process] {
+        countProgramEnd();
+        process->deleteLater();
+    });
+}
+
+void FinoraCenterTaxReturnProgram::vlmFinished(int exitCode, QProcess::ExitStatus exitStatus)
+{
+    Q_UNUSED(exitCode)
+    countProgramEnd();
 
     QObject* source = sender();
     if (!source)

@@ -46,6 +46,11 @@ private:
     void guardTaxFileStart(const QString& path, QProcess* process);
     // The notice before a forecast; false when the user cancels it.
     bool confirmPrognosisStart(QWidget* parent);
+    // One started program less; the last one restores and activates the window.
+    void countProgramEnd();
+    // A started process that could not run after all: counted as ended and deleted, which also ends
+    // the start guard of its file.
+    void startFailedLater(QProcess* process);
 
     QWidget* m_window;
     FinoraCenterTaxCaseArea* m_taxCaseArea;

@@ -35,6 +35,9 @@ public:
     QString comment() const { return m_comment; }
     QDateTime elsterTransferTime() const { return m_elsterTransferTime; }
     QDateTime elsterBescheidTime() const { return m_elsterBescheidTime; }
+    // False when the last reading of the quick-view values failed (the file could not be opened or is
+    // damaged): the empty values then say nothing about the file.
+    bool quickViewReadable() const { return m_quickViewReadable; }
 
     QString displayName() const;
     bool exists() const;
@@ -69,4 +72,5 @@ private:
     QString m_comment;
     QDateTime m_elsterTransferTime;
     QDateTime m_elsterBescheidTime;
+    bool m_quickViewReadable = true;
 };

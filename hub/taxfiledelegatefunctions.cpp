@@ -3,6 +3,7 @@
 #include "applicationcolorscheme.h"
 #include "metricmanager.h"
 #include "taxfilefunctions.h"
+#include "taxfilesmodel.h"
 
 #include <QAbstractScrollArea>
 #include <QCursor>
@@ -42,6 +43,15 @@ SendState sendState(const QVariant& transferTime, const QVariant& bescheidTime)
     const QString transferText = dateText(transferTime, QStringLiteral("nicht versendet"));
     const QString bescheidText = dateText(bescheidTime, QString());
     return { sendStateCaption(bescheidText, transferText), sendStateValue(transferText, bescheidText) };
+}
+
+QString sendStateLine(const QModelIndex& index)
+{
+    if (index.data(TaxFilesModel::QuickViewUnreadableRole).toBool())
+        return unreadableTaxFileText();
+    return sendState(
+        index.data(TaxFilesModel::ElsterTransferTimeRole), index.data(TaxFilesModel::ElsterBescheidTimeRole))
+        .line();
 }
 
 QString commentToolTip(const QString& text)

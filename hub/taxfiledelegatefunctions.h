@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QModelIndex>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -34,6 +35,9 @@ struct SendState
     QString line() const { return caption + QStringLiteral(": ") + value; }
 };
 SendState sendState(const QVariant& transferTime, const QVariant& bescheidTime);
+// What tile and table show of the file in the send-state place: its send-state line, or that the file
+// cannot be read when its quick-view values could not be read (their absence says nothing then).
+QString sendStateLine(const QModelIndex& index);
 
 // The comment as an HTML tool tip: escaped, CR removed, LF as "<br>"; empty for an empty comment.
 QString commentToolTip(const QString& text);

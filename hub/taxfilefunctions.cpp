@@ -49,6 +49,11 @@ QString sendStateText(const QDateTime& transferTime, const QDateTime& bescheidTi
         + sendStateValue(transferText, bescheidText);
 }
 
+QString unreadableTaxFileText()
+{
+    return QStringLiteral("Datei nicht lesbar");
+}
+
 QString newShortId()
 {
     return QString::fromLatin1(

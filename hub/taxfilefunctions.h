@@ -13,6 +13,8 @@ QString sendStateCaption(const QString& bescheidText, const QString& transferTex
 QString sendStateValue(const QString& transferText, const QString& bescheidText);
 // The send-state line of a file as the search sees it: caption, ": ", value.
 QString sendStateText(const QDateTime& transferTime, const QDateTime& bescheidTime);
+// Shown in place of the send state of a file whose quick-view values could not be read.
+QString unreadableTaxFileText();
 
 // 22 characters of URL-safe Base64 made from a new random UUID.
 QString newShortId();

@@ -130,15 +130,13 @@ void TaxFileIconsItemDelegate::paint(
     const QFont labelFont = sizedFont(painter->font(), 500, f(13));
     const QFont valueFont = sizedFont(painter->font(), 400, f(13));
     const int detailFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
-    const SendState state = sendState(
-        index.data(TaxFilesModel::ElsterTransferTimeRole), index.data(TaxFilesModel::ElsterBescheidTimeRole));
     painter->setFont(labelFont);
     painter->drawText(layout.modifiedLabel, detailFlags, QStringLiteral("Änderungsdatum"));
     painter->drawText(layout.sendStateLabel, detailFlags, QStringLiteral("Elster"));
     painter->drawText(layout.commentLabel, detailFlags, QStringLiteral("Kommentar"));
     painter->setFont(valueFont);
     painter->drawText(layout.modifiedValue, detailFlags, modifiedText);
-    painter->drawText(layout.sendStateValue, detailFlags, state.line());
+    painter->drawText(layout.sendStateValue, detailFlags, sendStateLine(index));
     const QFontMetrics valueMetrics(valueFont);
     const QRect commentRect = cutToWholeLines(layout.commentValue, valueMetrics.lineSpacing());
     painter->drawText(commentRect, detailFlags, comment);

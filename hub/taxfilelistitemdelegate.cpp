@@ -91,9 +91,7 @@ void TaxFileListItemDelegate::paint(
 
         QString text;
         if (role == TaxFilesModel::ElsterTransferTimeRole) {
-            const SendState state = sendState(
-                index.data(TaxFilesModel::ElsterTransferTimeRole), index.data(TaxFilesModel::ElsterBescheidTimeRole));
-            text = state.line();
+            text = sendStateLine(index);
         } else {
             text = ::displayText(index.data(role));
         }

@@ -116,6 +116,8 @@ QVariant TaxFilesModel::data(const QModelIndex& index, int role) const
         return taxFile->elsterBescheidTime();
     case OpenElsewhereRole:
         return taxFile->isOpenElsewhere();
+    case QuickViewUnreadableRole:
+        return !taxFile->quickViewReadable();
     default:
         return QVariant();
     }

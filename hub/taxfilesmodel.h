@@ -32,6 +32,8 @@ public:
         OpenElsewhereRole,
         // No data: marks the "more" column of the list view.
         MoreColumnRole,
+        // True when the file's quick-view values could not be read: the send state is then unknown.
+        QuickViewUnreadableRole,
     };
     Q_ENUM(Role)
 

@@ -214,10 +214,10 @@ bool TaxFileStorage::readQuickViewInfo(TaxFile* taxFile)
     // Only plain files: opening a pipe would wait for a writer.
     QuickViewInfo info;
     QFile file(taxFile->path(false));
-    if (QFileInfo(file).isFile() && file.open(QIODevice::ReadOnly)) {
-        if (!info.read(&file))
-            info = QuickViewInfo();
-    }
+    const bool readable = QFileInfo(file).isFile() && file.open(QIODevice::ReadOnly) && info.read(&file);
+    if (!readable)
+        info = QuickViewInfo();
+    taxFile->m_quickViewReadable = readable;
 
     taxFile->m_displayId = quickViewValue(info, "DisplayID");
     taxFile->m_companyName = quickViewValue(info, "Firmenname");

@@ -22,8 +22,9 @@ public:
         VersandserviceOnline = 1
     };
     Q_ENUM(VersandserviceOnlineStatus)
-    // The "status" number of an identification answer as the service sends it.
-    enum IdentificationStatus
+    // The "status" number of an identification answer as the service sends it. The underlying type is
+    // fixed, so that every number the service sends is a value of the type, not only the named ones.
+    enum IdentificationStatus : int
     {
         IdentificationUnknown = 0,
         IdentificationStarted = 20,

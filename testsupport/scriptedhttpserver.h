@@ -91,6 +91,17 @@ public:
             reply.contentType = "application/octet-stream";
             return reply;
         }
+        // The body under a Content-Length twice its size, but sent chunked, so that the reply ends in
+        // order: a reply that reports success with less than the length it announced.
+        static Reply shortOfItsLength(Reply reply)
+        {
+            const QByteArray body = reply.body;
+            reply.withLength = false;
+            reply.headers.append({ QByteArray("Content-Length"), QByteArray::number(body.size() * 2) });
+            reply.headers.append({ QByteArray("Transfer-Encoding"), QByteArray("chunked") });
+            reply.body = QByteArray::number(body.size(), 16) + "\r\n" + body + "\r\n0\r\n\r\n";
+            return reply;
+        }
         static Reply with(Behaviour behaviour, int delayMs = 0)
         {
             Reply reply;

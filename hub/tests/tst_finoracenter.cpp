@@ -56,6 +56,7 @@ private Q_SLOTS:
     void pageLevels();
     void refreshWaitsForTheLastTransaction();
     void toolBoxTabsKeepTheirDistance();
+    void smallWindowShowsTheWholeHeaderAndTwoRows();
 
 private:
     std::unique_ptr<FinoraCenter> makeWindow();
@@ -517,6 +518,31 @@ void TestFinoraCenter::toolBoxTabsKeepTheirDistance()
 }
 
 // A screen large enough for the window's default size, and the rounding policy of the program.
+void TestFinoraCenter::smallWindowShowsTheWholeHeaderAndTwoRows()
+{
+    // A screen of 800 by 600: the window gets its smallest width and the screen's height.
+    m_window = makeWindow();
+    m_window->taxCaseArea()->activateTaxFileListStyle();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_window->resize(800, 600);
+    const FinoraCenterClass* ui = m_window->form();
+    QTRY_COMPARE(m_window->taxCaseArea()->taxFilesFilterModel()->rowCount(), 4);
+    QTRY_COMPARE(ui->m_itemViewLayoutStackedWidget->currentWidget(), ui->m_itemViewLayoutStackedWidgetPage);
+    QTRY_COMPARE(m_window->size(), QSize(MetricManager::instance()->scale(960), 600));
+    // The column headers keep the height they need.
+    for (const QLabel* label : ui->m_taxFolderContentListHeaderLayoutWidget->findChildren<QLabel*>()) {
+        if (label->isVisibleTo(ui->m_taxFolderContentListHeaderLayoutWidget) && !label->text().isEmpty())
+            QVERIFY2(label->height() >= label->sizeHint().height(), qPrintable(label->objectName()));
+    }
+    // Two rows at least are seen whole (the header, the footer and the list's own margins have fixed
+    // heights that leave no room for a third).
+    const int rowHeight = ui->m_taxFilesView->sizeHintForRow(0);
+    QVERIFY(rowHeight > 0);
+    QVERIFY2(ui->m_taxFilesView->viewport()->height() >= 2 * rowHeight,
+        qPrintable(QString::number(ui->m_taxFilesView->viewport()->height())));
+}
+
 int main(int argc, char** argv)
 {
     return ScreenFixture::run<TestFinoraCenter>(argc, argv, ScreenFixture::fullHdScreen);

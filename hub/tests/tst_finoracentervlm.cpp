@@ -81,6 +81,7 @@ private Q_SLOTS:
     void aProgramThatCrashesAtOnceIsReported();
     void guiTestLauncher_data();
     void guiTestLauncher();
+    void aGuiTestLauncherThatCannotStartLetsTheFileBeOpenedAgain();
     void versionOfTheProgram();
     // Last: once the hub's event loop was told to end, no later modal loop would run in this process.
     void terminateStartsDetachedAndEndsTheHub();
@@ -498,6 +499,43 @@ void TestFinoraCenterVlm::guiTestLauncher()
         QTRY_COMPARE(records().size(), 1);
         QVERIFY(!QFileInfo::exists(launcherRecord));
     }
+}
+
+void TestFinoraCenterVlm::aGuiTestLauncherThatCannotStartLetsTheFileBeOpenedAgain()
+{
+    // A launcher that is no program (even root cannot run it): its start fails after the hub went on.
+    const QString prefix = m_sandbox.filePath(QStringLiteral("brokentool"));
+    const QString launcher = prefix + QStringLiteral("/bin/dllpreload.exe");
+    QVERIFY(m_sandbox.writeFile(QStringLiteral("brokentool/bin/dllpreload.exe"), QByteArray(64, '\x01')));
+    QVERIFY(QFile::setPermissions(launcher, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString server = prefix + QStringLiteral("/_squishserver.exe");
+    QVERIFY(copyProgram(QStringLiteral(FINORA_SKYHOP_STANDIN), server));
+    QProcess serverProcess;
+    QVERIFY(startTestToolServer(serverProcess, server));
+    setStartCenter(QStringLiteral("OnVLMStart"), QStringLiteral("Minimize"));
+    qputenv("SQUISH_PREFIX", prefix.toUtf8());
+
+    TaxFile* anna = listed(QStringLiteral("Anna M\u00fcller.est"));
+    QVERIFY(anna);
+    const QString annaPath = anna->path(false);
+    const QString annaId = anna->id();
+    FinoraCenterTaxReturnProgram* program = m_window->taxReturnProgram();
+    program->openTaxFile(annaId);
+    QVERIFY(program->isTaxFileStarting(annaPath));
+    // The failed start is over: nothing counts as running, the window is back, and the next
+    // double-click on the file starts anew.
+    QTRY_VERIFY(!program->isTaxFileStarting(annaPath));
+    QTRY_COMPARE(program->runningVlmCount(), 0);
+    QVERIFY(!m_window->windowState().testFlag(Qt::WindowMinimized));
+    program->openTaxFile(annaId);
+    QVERIFY(program->isTaxFileStarting(annaPath));
+    QTRY_VERIFY(!program->isTaxFileStarting(annaPath));
+    QTRY_COMPARE(program->runningVlmCount(), 0);
+
+    qunsetenv("SQUISH_PREFIX");
+    QVERIFY(records().isEmpty());
+    serverProcess.kill();
+    serverProcess.waitForFinished();
 }
 
 void TestFinoraCenterVlm::terminateKeepsTheGuiTestLauncherRunning()

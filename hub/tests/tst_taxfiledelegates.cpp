@@ -1,20 +1,28 @@
 // ctest-labels: widget
 #include "modeinfos.h"
 #include "picturefixture.h"
+#include "taxcasefixture.h"
 #include "taxfiledelegatefunctions.h"
 #include "taxfileiconsitemdelegate.h"
 #include "taxfilelistitemdelegate.h"
+#include "taxfilemanager.h"
+#include "taxfilesfiltermodel.h"
 #include "taxfilesmodel.h"
+#include "taxfilestoragesimplefolder.h"
 
 #include <QDateTime>
 #include <QListView>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTest>
 #include <QToolTip>
+
+#include <climits>
 
 namespace {
 
@@ -67,6 +75,102 @@ protected:
     }
 };
 
+// A list delegate over six column widgets of one width, the columns in the table's order.
+struct ListRows
+{
+    ListRows(ModeInfos* modeInfos, int columnWidth)
+        : delegate(nullptr, modeInfos, makeColumns(columnWidth),
+            { TaxFilesModel::DisplayNameRole, TaxFilesModel::ModeNameRole, TaxFilesModel::ModifiedRole,
+                TaxFilesModel::ElsterTransferTimeRole, TaxFilesModel::CommentRole, TaxFilesModel::MoreColumnRole })
+    { }
+
+    std::vector<QWidget*> makeColumns(int columnWidth)
+    {
+        std::vector<QWidget*> columns;
+        for (int column = 0; column < 6; ++column) {
+            auto* columnWidget = new QWidget(&header);
+            columnWidget->setGeometry(column * columnWidth, 0, columnWidth, 30);
+            columns.push_back(columnWidget);
+        }
+        return columns;
+    }
+
+    QWidget header;
+    TaxFileListItemDelegate delegate;
+};
+
+// A paint device that keeps the texts drawn on it, line by line, as a reader sees them.
+class TextRecorder : public QPaintDevice
+{
+public:
+    explicit TextRecorder(const QSize& size)
+        : m_engine(this)
+        , m_size(size)
+    { }
+    ~TextRecorder() override { m_engine.setActive(false); }
+
+    QPaintEngine* paintEngine() const override { return const_cast<Engine*>(&m_engine); }
+    // Everything drawn, the pieces joined by blanks and white space made single.
+    QString text() const { return m_texts.join(QLatin1Char(' ')).simplified(); }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return m_size.width();
+        case PdmHeight:
+            return m_size.height();
+        case PdmWidthMM:
+            return m_size.width() * 254 / 960;
+        case PdmHeightMM:
+            return m_size.height() * 254 / 960;
+        case PdmNumColors:
+            return INT_MAX;
+        case PdmDepth:
+            return 32;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        }
+        return 0;
+    }
+
+private:
+    class Engine : public QPaintEngine
+    {
+    public:
+        explicit Engine(TextRecorder* recorder)
+            : QPaintEngine(QPaintEngine::AllFeatures)
+            , m_recorder(recorder)
+        { }
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override { }
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override { }
+        void drawPath(const QPainterPath&) override { }
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override { }
+        void drawTextItem(const QPointF&, const QTextItem& textItem) override
+        {
+            m_recorder->m_texts.append(textItem.text());
+        }
+        Type type() const override { return QPaintEngine::User; }
+
+    private:
+        TextRecorder* m_recorder;
+    };
+
+    Engine m_engine;
+    QSize m_size;
+    QStringList m_texts;
+};
+
 } // namespace
 
 class TestTaxFileDelegates : public QObject
@@ -100,6 +204,7 @@ private Q_SLOTS:
     void rowClicksBecomeRequests_data();
     void rowClicksBecomeRequests();
     void rowToolTips();
+    void unreadableFilesSayTheyCannotBeRead();
 
 private:
     QStyleOptionViewItem tileOption(const QModelIndex& index) const;
@@ -504,16 +609,8 @@ void TestTaxFileDelegates::tilesAndRowsPaintWithoutData()
     for (int row = 0; row < m_model->rowCount(); ++row)
         paintTile(m_model->index(row, 0));
 
-    QWidget header;
-    std::vector<QWidget*> columns;
-    for (int column = 0; column < 6; ++column) {
-        auto* columnWidget = new QWidget(&header);
-        columnWidget->setGeometry(column * 120, 0, 120, 30);
-        columns.push_back(columnWidget);
-    }
-    TaxFileListItemDelegate rows(nullptr, m_modeInfos, columns,
-        { TaxFilesModel::DisplayNameRole, TaxFilesModel::ModeNameRole, TaxFilesModel::ModifiedRole,
-            TaxFilesModel::ElsterTransferTimeRole, TaxFilesModel::CommentRole, TaxFilesModel::MoreColumnRole });
+    ListRows list(m_modeInfos, 120);
+    TaxFileListItemDelegate& rows = list.delegate;
     QImage image(720, 80, QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&image);
     for (int row = 0; row < m_model->rowCount(); ++row) {
@@ -621,6 +718,83 @@ void TestTaxFileDelegates::rowToolTips()
     rows.editorEvent(&onComment, m_model, option, index);
     QCOMPARE(QToolTip::text(), commentToolTip(index.data(TaxFilesModel::CommentRole).toString()));
     QVERIFY(QToolTip::text().contains(QStringLiteral("&lt;b&gt;")));
+}
+
+void TestTaxFileDelegates::unreadableFilesSayTheyCannotBeRead()
+{
+    // Files in a data folder as the hub lists them: two healthy ones, and three whose summary cannot be
+    // read. Those must not claim a send state, which their empty values would otherwise give.
+    const QString folder = m_sandbox.filePath(QStringLiteral("unreadable"));
+    TaxCaseFixture::TaxCase sent;
+    sent.displayId = QStringLiteral("Anna");
+    sent.comment = QStringLiteral("Gesendet im April, mit allen Belegen und einer langen Anmerkung dazu");
+    sent.transferTime = TaxCaseFixture::dateTime(2024, 4, 5);
+    QVERIFY(TaxCaseFixture::writeTaxCase(folder + QStringLiteral("/gesendet.est"), sent));
+    QVERIFY(TaxCaseFixture::writeTaxCase(folder + QStringLiteral("/neu.est"), { QStringLiteral("Bernd") }));
+    QFile sentFile(folder + QStringLiteral("/gesendet.est"));
+    QVERIFY(sentFile.open(QIODevice::ReadOnly));
+    const QByteArray sentBytes = sentFile.readAll();
+    QVERIFY(TaxCaseFixture::writeText(folder + QStringLiteral("/leer.est"), QByteArray()));
+    QByteArray noise(4096, Qt::Uninitialized);
+    QRandomGenerator generator(33);
+    for (char& byte : noise)
+        byte = char(generator.bounded(256));
+    QVERIFY(TaxCaseFixture::writeText(folder + QStringLiteral("/zufall.est"), noise));
+    QVERIFY(TaxCaseFixture::writeText(folder + QStringLiteral("/halb.est"), sentBytes.left(sentBytes.size() / 2)));
+
+    TaxFileStorageSimpleFolder storage(m_modeInfos, false);
+    storage.open(folder, false);
+    TaxFileManager manager(QStringLiteral("2025"), &storage);
+    TaxFilesModel model(&manager, m_modeInfos);
+    manager.refresh();
+    QCOMPARE(model.rowCount(), 5);
+
+    ListRows list(m_modeInfos, 200);
+    TaxFileListItemDelegate& rows = list.delegate;
+    const QHash<QString, QString> expected {
+        { QStringLiteral("gesendet"), QStringLiteral("Versendet am: 05.04.2024") },
+        { QStringLiteral("neu"), QStringLiteral("Versandstatus: nicht versendet") },
+        { QStringLiteral("leer"), QStringLiteral("Datei nicht lesbar") },
+        { QStringLiteral("zufall"), QStringLiteral("Datei nicht lesbar") },
+        { QStringLiteral("halb"), QStringLiteral("Datei nicht lesbar") },
+    };
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const QModelIndex index = model.index(row, 0);
+        const QString name = index.data(TaxFilesModel::DisplayNameRole).toString();
+        QVERIFY2(expected.contains(name), qPrintable(name));
+        const bool readable = !expected.value(name).startsWith(QStringLiteral("Datei"));
+        QCOMPARE(index.data(TaxFilesModel::QuickViewUnreadableRole).toBool(), !readable);
+        // The file stays listed with its own times, to be opened by the tax-return program.
+        QCOMPARE(index.data(TaxFilesModel::ModifiedRole).toDateTime(),
+            QFileInfo(folder + QLatin1Char('/') + name + QStringLiteral(".est")).lastModified());
+
+        TextRecorder tile(m_view->viewport()->size());
+        QPainter tilePainter(&tile);
+        QStyleOptionViewItem tileOption = this->tileOption(m_model->index(0, 0));
+        m_tiles->paint(&tilePainter, tileOption, index);
+        tilePainter.end();
+        TextRecorder listRow(QSize(1200, 75));
+        QPainter rowPainter(&listRow);
+        QStyleOptionViewItem rowOption;
+        rowOption.rect = QRect(0, 0, 1200, 75);
+        rows.paint(&rowPainter, rowOption, index);
+        rowPainter.end();
+        for (const QString& painted : { tile.text(), listRow.text() }) {
+            QVERIFY2(painted.contains(expected.value(name)), qPrintable(name + QStringLiteral(": ") + painted));
+            if (!readable) {
+                QVERIFY2(!painted.contains(QStringLiteral("Versandstatus")), qPrintable(painted));
+                QVERIFY2(!painted.contains(QStringLiteral("nicht versendet")), qPrintable(painted));
+            }
+        }
+    }
+
+    // The search finds what the rows show.
+    TaxFilesFilterModel filter;
+    filter.setSourceModel(&model);
+    filter.setSearchText(QStringLiteral("lesbar"));
+    QCOMPARE(filter.rowCount(), 3);
+    filter.setSearchText(QStringLiteral("versendet"));
+    QCOMPARE(filter.rowCount(), 2);
 }
 
 QTEST_MAIN(TestTaxFileDelegates)

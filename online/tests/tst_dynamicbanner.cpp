@@ -74,6 +74,7 @@ private Q_SLOTS:
     void relevanceAndSelection();
     void weightedStrategyAndRandomShare();
     void imagesFromServer();
+    void descriptionDownloadFallsBackToLocalFile_data();
     void descriptionDownloadFallsBackToLocalFile();
     void enableDisableAndReset();
     void countsStopAtTheLargestNumber();
@@ -387,6 +388,8 @@ void TestDynamicBanner::imagesFromServer()
     // The whole picture, but the connection ends before the announced length arrived.
     const ScriptedHttpServer::Reply cutPicture = endedEarly(png());
     server.setReply(QStringLiteral("/img/cut.png"), cutPicture);
+    // The whole picture in a reply that reports success, under a length it does not reach.
+    server.setReply(QStringLiteral("/img/short.png"), ScriptedHttpServer::Reply::shortOfItsLength(png()));
     const auto image = [&server](const QString& path) {
         return ", \"image\": {\"image_url\": \"" + server.url(path).toString().toUtf8()
             + "\", \"action_url\": \"https://example.invalid/x\"}";
@@ -403,6 +406,10 @@ void TestDynamicBanner::imagesFromServer()
         + ","
         + QString::fromLatin1(imageOnly)
               .arg(QStringLiteral("cut"), QString::fromUtf8(image(QStringLiteral("/img/cut.png"))))
+              .toUtf8()
+        + ","
+        + QString::fromLatin1(imageOnly)
+              .arg(QStringLiteral("short"), QString::fromUtf8(image(QStringLiteral("/img/short.png"))))
               .toUtf8()
         + ","
         + QString::fromLatin1(imageOnly)
@@ -424,6 +431,8 @@ void TestDynamicBanner::imagesFromServer()
     QVERIFY(!banners.banner(QStringLiteral("fake")));
     QVERIFY(!banners.banner(QStringLiteral("cut")));
     QVERIFY(!QFile::exists(banners.cacheDirectory().absoluteFilePath(QStringLiteral("cut_cut.png"))));
+    QVERIFY(!banners.banner(QStringLiteral("short")));
+    QVERIFY(!QFile::exists(banners.cacheDirectory().absoluteFilePath(QStringLiteral("short_short.png"))));
     BannerDescription* picture = banners.banner(QStringLiteral("pic"));
     QVERIFY(picture);
     QCOMPARE(picture->type(), 2);
@@ -446,12 +455,22 @@ void TestDynamicBanner::imagesFromServer()
     QCOMPARE(server.requestCount(QStringLiteral("/img/missing.png")), 1);
 }
 
+void TestDynamicBanner::descriptionDownloadFallsBackToLocalFile_data()
+{
+    QTest::addColumn<bool>("reportsSuccess");
+    // A description that parses on its own, but the connection ends before the announced length arrived.
+    QTest::newRow("connection ends early") << false;
+    // The same, in a reply that reports success: only its length tells.
+    QTest::newRow("success with a short body") << true;
+}
+
 void TestDynamicBanner::descriptionDownloadFallsBackToLocalFile()
 {
+    QFETCH(bool, reportsSuccess);
     ScriptedHttpServer server;
-    // A description that parses on its own, but the connection ends before the announced length arrived.
-    const ScriptedHttpServer::Reply cut = endedEarly(ScriptedHttpServer::Reply::json(description(textEntry("remote"))));
-    server.setReply(QStringLiteral("/cut.json"), cut);
+    const ScriptedHttpServer::Reply remote = ScriptedHttpServer::Reply::json(description(textEntry("remote")));
+    server.setReply(QStringLiteral("/cut.json"),
+        reportsSuccess ? ScriptedHttpServer::Reply::shortOfItsLength(remote) : endedEarly(remote));
     configure(server.url(QStringLiteral("/cut.json")).toString(), localDescription(description(textEntry("local"))));
     DynamicBanner banners;
     QSignalSpy active(&banners, &DynamicBanner::active);

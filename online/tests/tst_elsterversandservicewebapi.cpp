@@ -154,6 +154,10 @@ void TestElsterVersandServiceWebApi::identificationAnswers_data()
     QTest::newRow("JSON true") << false << QByteArray(R"({"status":5,"identification_possible":true})") << false << 5
                                << true << QDate();
     QTest::newRow("not an object") << false << QByteArray("[20]") << false << 0 << false << QDate();
+    // Numbers the client does not name are carried as they are.
+    QTest::newRow("status 32") << false << QByteArray(R"({"status":32})") << false << 32 << false << QDate();
+    QTest::newRow("start, 65") << true << QByteArray(R"({"status":65})") << false << 65 << false << QDate();
+    QTest::newRow("status -1") << false << QByteArray(R"({"status":-1})") << false << -1 << false << QDate();
 }
 
 void TestElsterVersandServiceWebApi::identificationAnswers()

@@ -119,10 +119,15 @@ private Q_SLOTS:
         QTest::addColumn<int>("hoursAgo");
         QTest::addColumn<int>("validHours");
         QTest::addColumn<int>("state");
-        QTest::addColumn<bool>("cut");
-        QTest::newRow("still valid") << 25 << 48 << int(OnlineInformationSystem::Ready) << false;
-        QTest::newRow("outdated") << 25 << 24 << int(OnlineInformationSystem::Outdated) << false;
-        QTest::newRow("cut mid-body") << 25 << 48 << int(OnlineInformationSystem::Ready) << true;
+        QTest::addColumn<QString>("path");
+        QTest::newRow("still valid") << 25 << 48 << int(OnlineInformationSystem::Ready)
+                                     << QStringLiteral("/missing/info.ini");
+        QTest::newRow("outdated") << 25 << 24 << int(OnlineInformationSystem::Outdated)
+                                  << QStringLiteral("/missing/info.ini");
+        QTest::newRow("cut mid-body") << 25 << 48 << int(OnlineInformationSystem::Ready)
+                                      << QStringLiteral("/cut/info.ini");
+        QTest::newRow("success with a short body")
+            << 25 << 48 << int(OnlineInformationSystem::Ready) << QStringLiteral("/short/info.ini");
     }
 
     void failedDownloadFallsBackToTheCache()
@@ -130,7 +135,7 @@ private Q_SLOTS:
         QFETCH(int, hoursAgo);
         QFETCH(int, validHours);
         QFETCH(int, state);
-        QFETCH(bool, cut);
+        QFETCH(QString, path);
         QVERIFY(m_sandbox->writeFile(QStringLiteral("common/info.ini"), stampedInformation(hoursAgo, validHours)));
         // A body that reads as a whole file, but the server closes the connection in order before the
         // announced length arrived.
@@ -139,8 +144,11 @@ private Q_SLOTS:
         cutReply.withLength = false;
         cutReply.headers.append({ "Content-Length", QByteArray::number(cutReply.body.size() * 2) });
         m_server->setReply(QStringLiteral("/cut/info.ini"), cutReply);
-        writeRemoteConfiguration(
-            m_server->url(cut ? QStringLiteral("/cut/info.ini") : QStringLiteral("/missing/info.ini")).toEncoded());
+        // The same body, and the reply reports success all the same: only its length tells.
+        ScriptedHttpServer::Reply shortReply;
+        shortReply.body = cutReply.body;
+        m_server->setReply(QStringLiteral("/short/info.ini"), ScriptedHttpServer::Reply::shortOfItsLength(shortReply));
+        writeRemoteConfiguration(m_server->url(path).toEncoded());
         RecordingClient client;
         client.init();
         client.setOnline(true);

@@ -69,8 +69,23 @@ QString cleanKey(const QString& key)
 
 QByteArray StandinTaxCaseFile::formatMarker()
 {
+    return QByteArrayLiteral("VLMSTANDIN 2");
+}
+
+namespace {
+
+// Files written before the end line came; they are read without it.
+QByteArray firstFormatMarker()
+{
     return QByteArrayLiteral("VLMSTANDIN 1");
 }
+
+QString endLine()
+{
+    return QStringLiteral("[Ende]");
+}
+
+} // namespace
 
 QString StandinTaxCaseFile::quickViewSection()
 {
@@ -122,17 +137,19 @@ bool StandinTaxCaseFile::read(QIODevice* device)
         firstLine.chop(1);
     if (firstLine.endsWith('\r'))
         firstLine.chop(1);
-    if (firstLine != formatMarker())
+    const bool hasEndLine = firstLine == formatMarker();
+    if (!hasEndLine && firstLine != firstFormatMarker())
         return false;
 
     const QByteArray content = device->read(maximumSize);
     QMap<QString, QString>* section = nullptr;
     qsizetype lineEnd = -1;
     qsizetype position = 0;
+    QString line;
     while (position < content.size()) {
         lineEnd = content.indexOf('\n', position);
         const qsizetype end = lineEnd < 0 ? content.size() : lineEnd;
-        QString line = QString::fromUtf8(content.constData() + position, end - position);
+        line = QString::fromUtf8(content.constData() + position, end - position);
         position = end + 1;
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
@@ -152,6 +169,12 @@ bool StandinTaxCaseFile::read(QIODevice* device)
         if (!section || separator <= 0)
             continue;
         section->insert(line.left(separator), unescapeValue(line.mid(separator + 1)));
+    }
+    // A file cut short (a half-written copy, a full disk) lacks its last line: none of it counts.
+    if (hasEndLine && line != endLine()) {
+        m_quickView.clear();
+        m_dataFileInfo.clear();
+        return false;
     }
     return true;
 }
@@ -173,6 +196,7 @@ QByteArray StandinTaxCaseFile::toBytes() const
     QByteArray bytes = formatMarker() + '\n';
     appendSection(bytes, quickViewSection(), m_quickView);
     appendSection(bytes, dataFileInfoSection(), m_dataFileInfo);
+    bytes += endLine().toUtf8() + '\n';
     return bytes;
 }
 

@@ -13,7 +13,7 @@ class QIODevice;
 //
 // Format (UTF-8 text, lines end in LF; CR LF is accepted):
 //
-//     VLMSTANDIN 1
+//     VLMSTANDIN 2
 //     [QuickView]
 //     DisplayID=Max Mustermann
 //     Firmenname=Muster GmbH
@@ -24,8 +24,11 @@ class QIODevice;
 //     [DataFileInfo]
 //     Person=Max Mustermann
 //     Kommentar=Belege fehlen noch
+//     [Ende]
 //
-// - The first line must be exactly "VLMSTANDIN 1"; a file that starts otherwise is unreadable.
+// - The first line must be exactly "VLMSTANDIN 2" or "VLMSTANDIN 1"; a file that starts otherwise is
+//   unreadable. Version 2 (what toBytes writes) ends with the line "[Ende]": a file without it was cut
+//   off and is unreadable. Version 1 files have no end line and are read as they are.
 // - Section [QuickView] holds the summary items, [DataFileInfo] the data-file values; both are optional,
 //   other sections are ignored. Keys compare exactly; the later of two equal keys wins.
 // - A line "key=value" splits at its first "="; lines without "=" are ignored. Values keep their blanks.
@@ -38,6 +41,7 @@ class StandinTaxCaseFile
 public:
     static constexpr qint64 maximumSize = 1024 * 1024;
 
+    // The first line that toBytes writes.
     static QByteArray formatMarker();
     static QString quickViewSection();
     static QString dataFileInfoSection();

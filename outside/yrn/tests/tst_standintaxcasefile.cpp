@@ -3,6 +3,7 @@
 #include "yrndatafileinfo.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -17,6 +18,7 @@ private Q_SLOTS:
     void rejectsOtherContent_data();
     void rejectsOtherContent();
     void readsHandWrittenFile();
+    void aFileCutShortIsUnreadable();
     void quickViewItemsAreCp1252();
     void dataFileInfoReadsByRealPath();
     void writeFailureIsReported();
@@ -33,7 +35,8 @@ void TestStandinTaxCaseFile::roundTripsValues()
     file.setDataFileValue(QStringLiteral("[Kommentar"), QStringLiteral("x"));
 
     QByteArray bytes = file.toBytes();
-    QVERIFY(bytes.startsWith("VLMSTANDIN 1\n"));
+    QVERIFY(bytes.startsWith("VLMSTANDIN 2\n"));
+    QVERIFY(bytes.endsWith("\n[Ende]\n"));
     QBuffer buffer(&bytes);
     QVERIFY(buffer.open(QIODevice::ReadOnly));
     StandinTaxCaseFile copy;
@@ -49,7 +52,12 @@ void TestStandinTaxCaseFile::rejectsOtherContent_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("empty") << QByteArray();
-    QTest::newRow("other marker") << QByteArray("VLMSTANDIN 2\n[QuickView]\nDisplayID=x\n");
+    QTest::newRow("other marker") << QByteArray("VLMSTANDIN 3\n[QuickView]\nDisplayID=x\n[Ende]\n");
+    // Version 2 ends with its end line: anything short of it was cut off.
+    QTest::newRow("version 2 without end line") << QByteArray("VLMSTANDIN 2\n[QuickView]\nDisplayID=x\n");
+    QTest::newRow("version 2 cut in the end line") << QByteArray("VLMSTANDIN 2\n[QuickView]\nDisplayID=x\n[End");
+    QTest::newRow("version 2, lines after the end line")
+        << QByteArray("VLMSTANDIN 2\n[QuickView]\n[Ende]\nDisplayID=x\n");
     QTest::newRow("marker not first") << QByteArray("\nVLMSTANDIN 1\n[QuickView]\nDisplayID=x\n");
     QTest::newRow("binary") << QByteArray("\x00\x01\x02VLMSTANDIN 1", 15);
     QTest::newRow("ini without marker") << QByteArray("[QuickView]\nDisplayID=x\n");
@@ -82,6 +90,32 @@ void TestStandinTaxCaseFile::readsHandWrittenFile()
     QCOMPARE(file.quickViewItem(QStringLiteral("DisplayID")), QStringLiteral("Berta"));
     QCOMPARE(file.quickViewItem(QStringLiteral("Steuernummer")), QStringLiteral("12/345=6"));
     QVERIFY(file.dataFileInfo().isEmpty());
+}
+
+void TestStandinTaxCaseFile::aFileCutShortIsUnreadable()
+{
+    StandinTaxCaseFile file;
+    file.setQuickViewItem(QStringLiteral("DisplayID"), QStringLiteral("Anna"));
+    file.setQuickViewTime(QStringLiteral("ElsterTransferTime"), QDateTime(QDate(2024, 4, 5), QTime(10, 15)));
+    file.setDataFileValue(QStringLiteral("Person"), QStringLiteral("Anna"));
+    const QByteArray whole = file.toBytes();
+    // Only the last line break may go: every shorter piece of the file is refused, with no values.
+    for (qsizetype size = 0; size <= whole.size(); ++size) {
+        QByteArray bytes = whole.left(size);
+        QBuffer buffer(&bytes);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        StandinTaxCaseFile copy;
+        const bool complete = size >= whole.size() - 1;
+        QVERIFY2(copy.read(&buffer) == complete, qPrintable(QString::number(size)));
+        QCOMPARE(copy.quickView().isEmpty(), !complete);
+        QCOMPARE(copy.dataFileInfo().isEmpty(), !complete);
+    }
+    // Written by hand with CR LF, the end line counts the same.
+    QByteArray crlf("VLMSTANDIN 2\r\n[QuickView]\r\nDisplayID=Anna\r\n[Ende]\r\n");
+    QBuffer buffer(&crlf);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    QVERIFY(file.read(&buffer));
+    QCOMPARE(file.quickViewItem(QStringLiteral("DisplayID")), QStringLiteral("Anna"));
 }
 
 void TestStandinTaxCaseFile::quickViewItemsAreCp1252()
