@@ -34,9 +34,12 @@ void AuthCodeFlowLoginBrowser::closeWindow()
 
 void AuthCodeFlowLoginBrowser::onLoadFinished(bool)
 {
-    QPointer<AuthCodeFlowLoginBrowser> self(this);
-    page()->toHtml([self](const QString& html) {
-        if (self && html.contains(QLatin1String("AutoCloseAuthCodeFlowLoginDlg")))
-            QTimer::singleShot(0, self.data(), &AuthCodeFlowLoginBrowser::closeWindow);
+    // The page answers pending callbacks while it is destroyed, which happens while this view is
+    // already being torn down to a plain QWidget: look the view up by its run-time type, never cast.
+    QPointer<QObject> guard(this);
+    page()->toHtml([guard](const QString& html) {
+        auto* browser = qobject_cast<AuthCodeFlowLoginBrowser*>(guard.data());
+        if (browser && html.contains(QLatin1String("AutoCloseAuthCodeFlowLoginDlg")))
+            QTimer::singleShot(0, browser, &AuthCodeFlowLoginBrowser::closeWindow);
     });
 }
