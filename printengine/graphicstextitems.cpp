@@ -354,22 +354,27 @@ QSize measureMinimumTextSize(const QString& text, const PrintableTextItemQt* ite
     const QFont font = FontCache::font(item->getFontProperties());
     const Qt::Alignment alignment = Qt::Alignment(item->getTextItemProperties().getHorizontalAlignment())
         | item->getTextItemProperties().getVerticalAlignment();
+    // The text up to its first word tells whether the box is too narrow; then the text up to its
+    // last word is measured: each measured once, as the document keeps nothing of what it held.
     const QStringList words = text.split(QRegularExpression(QStringLiteral("\\s")));
+    qsizetype firstEnd = -1;
     qsizetype end = 0;
-    bool first = true;
     for (const QString& word : words) {
         const qsizetype found = text.indexOf(word, end, Qt::CaseSensitive);
         if (found >= 0)
             end = found + word.size();
+        if (firstEnd < 0)
+            firstEnd = end;
+    }
+    document->clear();
+    fillTextDocument(font, document.get(), text.left(firstEnd), item->getItemColor(), alignment);
+    if (document->size().width() > rect.width()) {
+        qDebug() << "shortening" << rect << document->size() << words.first();
+        return QSize(int(std::ceil(document->size().width())), int(std::ceil(document->size().height())));
+    }
+    if (end != firstEnd) {
         document->clear();
         fillTextDocument(font, document.get(), text.left(end), item->getItemColor(), alignment);
-        if (first) {
-            first = false;
-            if (document->size().width() > rect.width()) {
-                qDebug() << "shortening" << rect << document->size() << word;
-                return QSize(int(std::ceil(document->size().width())), int(std::ceil(document->size().height())));
-            }
-        }
     }
     const qreal height = document->size().height();
     const qreal width = document->size().width();
