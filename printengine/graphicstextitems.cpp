@@ -342,39 +342,61 @@ QSize clippedTextSize(const PrintableTextItemQt* item)
 
 namespace {
 
+// Whether text is start followed by nothing but spaces, and holds no carriage return (which the
+// item's document and a filled one would write differently).
+bool isTextWithSpaces(const QString& text, const QString& start)
+{
+    if (!text.startsWith(start) || start.contains(QLatin1Char('\r')))
+        return false;
+    for (qsizetype index = start.size(); index < text.size(); ++index) {
+        if (text.at(index) != QLatin1Char(' '))
+            return false;
+    }
+    return true;
+}
+
 QSize measureMinimumTextSize(const QString& text, const PrintableTextItemQt* item)
 {
     if (item->getTextItemProperties().isClipped())
         return clippedTextSize(item);
     const QRect rect = item->getItemRect().normalized();
     std::unique_ptr<QTextDocument> document(item->textDocument(QFont(), false, QString(), true, false, nullptr));
-    if (rect.width() > document->size().width() || item->getTextItemProperties().isSingleLine())
-        return document->size().toSize();
+    const QSizeF itemTextSize = document->size();
+    if (rect.width() > itemTextSize.width() || item->getTextItemProperties().isSingleLine())
+        return itemTextSize.toSize();
 
     const QFont font = FontCache::font(item->getFontProperties());
     const Qt::Alignment alignment = Qt::Alignment(item->getTextItemProperties().getHorizontalAlignment())
         | item->getTextItemProperties().getVerticalAlignment();
     // The text up to its first word tells whether the box is too narrow; then the text up to its
     // last word is measured: each measured once, as the document keeps nothing of what it held.
-    const QStringList words = text.split(QRegularExpression(QStringLiteral("\\s")));
-    qsizetype firstEnd = -1;
-    qsizetype end = 0;
-    for (const QString& word : words) {
-        const qsizetype found = text.indexOf(word, end, Qt::CaseSensitive);
-        if (found >= 0)
-            end = found + word.size();
-        if (firstEnd < 0)
-            firstEnd = end;
-    }
+    const QRegularExpression space(QStringLiteral("\\s"));
+    const qsizetype firstSpace = text.indexOf(space);
+    const qsizetype firstEnd = firstSpace < 0 ? text.size() : firstSpace;
+    qsizetype end = text.size();
+    while (end > 0
+        && space.match(text, end - 1, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption)
+               .hasMatch())
+        --end;
     document->clear();
     fillTextDocument(font, document.get(), text.left(firstEnd), item->getItemColor(), alignment);
     if (document->size().width() > rect.width()) {
-        qDebug() << "shortening" << rect << document->size() << words.first();
+        qDebug() << "shortening" << rect << document->size() << text.left(firstEnd);
         return QSize(int(std::ceil(document->size().width())), int(std::ceil(document->size().height())));
+    }
+    const QString measured = text.left(end);
+    if (isTextWithSpaces(item->getItemText(), measured) && itemTextSize.height() <= rect.height()) {
+        // The item's own text (the scene asks for no other) but for spaces at its end, which add
+        // no line: laid out without a width, it is as high as the item's document above, and it
+        // is laid out in the box's width only.
+        document->clear();
+        document->setTextWidth(rect.width() - 1);
+        fillTextDocument(font, document.get(), measured, item->getItemColor(), alignment);
+        return document->size().toSize();
     }
     if (end != firstEnd) {
         document->clear();
-        fillTextDocument(font, document.get(), text.left(end), item->getItemColor(), alignment);
+        fillTextDocument(font, document.get(), measured, item->getItemColor(), alignment);
     }
     const qreal height = document->size().height();
     const qreal width = document->size().width();

@@ -546,7 +546,7 @@ void TestPageRenderer::textSizeMatchesWordByWordMeasure_data()
     for (int number = 1; number <= 6; ++number)
         numbered.append(QString::number(number) + QStringLiteral(". ") + sentence);
     const QString paragraphs = numbered.join(QLatin1Char('\n'));
-    const QString spaced = QStringLiteral("  Eins\t\tzwei  drei\n\nvier fünf sechs sieben acht neun zehn ");
+    const QString spaced = QStringLiteral("  Eins\t\tzwei  drei\n\nvier fünf\u00a0sechs\vsieben acht\fneun zehn\t ");
     QTest::newRow("paragraphs in a narrow box") << paragraphs << paragraphs << QSize(3000, 20000) << int(Qt::AlignLeft);
     QTest::newRow("paragraphs higher than the box")
         << paragraphs << paragraphs << QSize(4000, 500) << int(Qt::AlignLeft);
@@ -556,6 +556,14 @@ void TestPageRenderer::textSizeMatchesWordByWordMeasure_data()
         << QStringLiteral("Einkommensteuererklärung und Anlagen") << QSize(800, 5000) << int(Qt::AlignLeft);
     QTest::newRow("fits the box") << sentence << sentence << QSize(18000, 500) << int(Qt::AlignLeft);
     QTest::newRow("centred") << paragraphs << paragraphs << QSize(3000, 20000) << int(Qt::AlignHCenter);
+    QTest::newRow("a page of a flowing text, cut after a space")
+        << paragraphs + QStringLiteral("  ") << paragraphs + QStringLiteral("  ") << QSize(3000, 20000)
+        << int(Qt::AlignLeft);
+    QTest::newRow("ends in spaces, higher than the box")
+        << paragraphs + QStringLiteral(" ") << paragraphs + QStringLiteral(" ") << QSize(4000, 500)
+        << int(Qt::AlignLeft);
+    const QString crlf = numbered.join(QStringLiteral("\r\n"));
+    QTest::newRow("paragraphs ending in CR LF") << crlf << crlf << QSize(3000, 20000) << int(Qt::AlignLeft);
     QTest::newRow("another text than the item's")
         << sentence << paragraphs << QSize(2500, 20000) << int(Qt::AlignRight);
 }
