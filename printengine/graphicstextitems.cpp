@@ -355,16 +355,53 @@ bool isTextWithSpaces(const QString& text, const QString& start)
     return true;
 }
 
+// Whether a paragraph of the text is likely wider than the box on one line: a paragraph of more
+// characters than the box holds at a third of the font's size each.
+bool likelyWrapped(const QString& text, const QFont& font, int boxWidth)
+{
+    const qsizetype characters = qsizetype(boxWidth / std::max(1.0, font.pixelSize() / 3.0));
+    qsizetype paragraph = 0;
+    for (const QChar character : text) {
+        paragraph = character == QLatin1Char('\n') ? 0 : paragraph + 1;
+        if (paragraph > characters)
+            return true;
+    }
+    return false;
+}
+
+// The size of the text in the box's width where that is what the measure below gives, found with
+// one layout, not three; none where that cannot be told from it. Laid out without a width, a
+// paragraph is one line and no higher than its lines in a width, and at least as wide as they are
+// together: the text in the box's width no higher than the box, with a paragraph whose lines are
+// together at least as wide as the box, is what the measure ends with.
+std::optional<QSize> sizeInBoxWidth(QTextDocument& document, const QString& text, qsizetype firstEnd, const QRect& rect,
+    const QFont& font, const QColor& colour, Qt::Alignment alignment)
+{
+    document.clear();
+    fillTextDocument(font, &document, text.left(firstEnd), colour, alignment);
+    if (document.size().width() > rect.width())
+        return std::nullopt;
+    document.clear();
+    document.setTextWidth(rect.width() - 1);
+    fillTextDocument(font, &document, text, colour, alignment);
+    const QSizeF size = document.size();
+    if (size.height() > rect.height())
+        return std::nullopt;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        qreal together = 0;
+        for (int index = 0; index < block.layout()->lineCount(); ++index)
+            together += block.layout()->lineAt(index).naturalTextWidth();
+        if (together >= rect.width())
+            return size.toSize();
+    }
+    return std::nullopt;
+}
+
 QSize measureMinimumTextSize(const QString& text, const PrintableTextItemQt* item)
 {
     if (item->getTextItemProperties().isClipped())
         return clippedTextSize(item);
     const QRect rect = item->getItemRect().normalized();
-    std::unique_ptr<QTextDocument> document(item->textDocument(QFont(), false, QString(), true, false, nullptr));
-    const QSizeF itemTextSize = document->size();
-    if (rect.width() > itemTextSize.width() || item->getTextItemProperties().isSingleLine())
-        return itemTextSize.toSize();
-
     const QFont font = FontCache::font(item->getFontProperties());
     const Qt::Alignment alignment = Qt::Alignment(item->getTextItemProperties().getHorizontalAlignment())
         | item->getTextItemProperties().getVerticalAlignment();
@@ -378,17 +415,31 @@ QSize measureMinimumTextSize(const QString& text, const PrintableTextItemQt* ite
         && space.match(text, end - 1, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption)
                .hasMatch())
         --end;
+    const QString measured = text.left(end);
+    // The item's own text (the scene asks for no other) but for spaces at its end, which add no
+    // line: laid out without a width, it is as high and as wide as the text up to its last word.
+    const bool itemsOwnText = isTextWithSpaces(item->getItemText(), measured);
+
+    std::unique_ptr<QTextDocument> document(item->textDocument(QFont(), false, QString(), true, false, nullptr));
+    if (itemsOwnText && !item->getTextItemProperties().isSingleLine() && likelyWrapped(measured, font, rect.width())) {
+        if (const std::optional<QSize> size
+            = sizeInBoxWidth(*document, measured, firstEnd, rect, font, item->getItemColor(), alignment))
+            return *size;
+        document.reset(item->textDocument(QFont(), false, QString(), true, false, nullptr));
+    }
+    const QSizeF itemTextSize = document->size();
+    if (rect.width() > itemTextSize.width() || item->getTextItemProperties().isSingleLine())
+        return itemTextSize.toSize();
+
     document->clear();
     fillTextDocument(font, document.get(), text.left(firstEnd), item->getItemColor(), alignment);
     if (document->size().width() > rect.width()) {
         qDebug() << "shortening" << rect << document->size() << text.left(firstEnd);
         return QSize(int(std::ceil(document->size().width())), int(std::ceil(document->size().height())));
     }
-    const QString measured = text.left(end);
-    if (isTextWithSpaces(item->getItemText(), measured) && itemTextSize.height() <= rect.height()) {
-        // The item's own text (the scene asks for no other) but for spaces at its end, which add
-        // no line: laid out without a width, it is as high as the item's document above, and it
-        // is laid out in the box's width only.
+    if (itemsOwnText && itemTextSize.height() <= rect.height()) {
+        // Laid out without a width, the text is as high as the item's document above: it is laid
+        // out in the box's width only.
         document->clear();
         document->setTextWidth(rect.width() - 1);
         fillTextDocument(font, document.get(), measured, item->getItemColor(), alignment);

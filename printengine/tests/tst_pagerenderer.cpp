@@ -562,6 +562,12 @@ void TestPageRenderer::textSizeMatchesWordByWordMeasure_data()
     QTest::newRow("ends in spaces, higher than the box")
         << paragraphs + QStringLiteral(" ") << paragraphs + QStringLiteral(" ") << QSize(4000, 500)
         << int(Qt::AlignLeft);
+    const QString narrow = QStringLiteral("illi lill ").repeated(5) + QStringLiteral("\nl");
+    QTest::newRow("many narrow letters that fit the box")
+        << narrow << narrow << QSize(5000, 20000) << int(Qt::AlignLeft);
+    const QString wide = QStringLiteral("Einkommensteuererklärung ") + paragraphs;
+    QTest::newRow("long paragraphs after a word wider than the box")
+        << wide << wide << QSize(2000, 20000) << int(Qt::AlignLeft);
     const QString crlf = numbered.join(QStringLiteral("\r\n"));
     QTest::newRow("paragraphs ending in CR LF") << crlf << crlf << QSize(3000, 20000) << int(Qt::AlignLeft);
     QTest::newRow("another text than the item's")
