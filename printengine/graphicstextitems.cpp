@@ -355,15 +355,20 @@ bool isTextWithSpaces(const QString& text, const QString& start)
     return true;
 }
 
-// Whether a paragraph of the text is likely wider than the box on one line: a paragraph of more
-// characters than the box holds at a third of the font's size each.
-bool likelyWrapped(const QString& text, const QFont& font, int boxWidth)
+// Whether the text likely fills more than a line of the box in a paragraph and fits the box: a
+// paragraph of more characters than a line holds at a third of the font's size each, and no more
+// characters than the box holds at a quarter of that size each, in lines of the font's size.
+bool likelyWrappedInBox(const QString& text, const QFont& font, const QRect& box)
 {
-    const qsizetype characters = qsizetype(boxWidth / std::max(1.0, font.pixelSize() / 3.0));
+    const double pixelSize = std::max(1, font.pixelSize());
+    const double boxCharacters = (box.height() / pixelSize + 1) * (box.width() / (pixelSize / 4) + 1);
+    if (double(text.size()) > boxCharacters)
+        return false;
+    const qsizetype lineCharacters = qsizetype(box.width() / (pixelSize / 3));
     qsizetype paragraph = 0;
     for (const QChar character : text) {
         paragraph = character == QLatin1Char('\n') ? 0 : paragraph + 1;
-        if (paragraph > characters)
+        if (paragraph > lineCharacters)
             return true;
     }
     return false;
@@ -421,7 +426,7 @@ QSize measureMinimumTextSize(const QString& text, const PrintableTextItemQt* ite
     const bool itemsOwnText = isTextWithSpaces(item->getItemText(), measured);
 
     std::unique_ptr<QTextDocument> document(item->textDocument(QFont(), false, QString(), true, false, nullptr));
-    if (itemsOwnText && !item->getTextItemProperties().isSingleLine() && likelyWrapped(measured, font, rect.width())) {
+    if (itemsOwnText && !item->getTextItemProperties().isSingleLine() && likelyWrappedInBox(measured, font, rect)) {
         if (const std::optional<QSize> size
             = sizeInBoxWidth(*document, measured, firstEnd, rect, font, item->getItemColor(), alignment))
             return *size;
