@@ -1,7 +1,9 @@
 // The print engine's output roads: a 200-page printout exported to PDF through the preview widget,
-// beside QPdfWriter drawing the same texts directly, the two measured in turns; and the preview of a
-// form page over its PDF form picture rendered at 150 dpi, beside `pdftoppm -r 150` rendering the
-// same PDF page. All in the same run; peak memory at the end.
+// beside QPdfWriter drawing the same texts directly, the two measured in turns; a flowing text of
+// 400 paragraphs laid out and exported to PDF through the preview widget, beside QTextDocument
+// printing the same text to a QPdfWriter, in turns as well; and the preview of a form page over its
+// PDF form picture rendered at 150 dpi, beside `pdftoppm -r 150` rendering the same PDF page. All in
+// the same run; peak memory at the end.
 //
 //     bench_printexport [repetitions, default 5]
 #include "benchreport.h"
@@ -26,6 +28,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTextDocument>
 
 namespace {
 
@@ -33,12 +36,32 @@ using BenchReport::out;
 
 constexpr int pageCount = 200;
 constexpr int linesPerPage = 40;
+constexpr int flowingParagraphs = 400;
+constexpr int wordsPerParagraph = 30;
 
 QString lineText(int page, int line)
 {
     return QStringLiteral("Seite %1, Zeile %2: Werbungskosten für Fahrten zur Arbeitsstätte 1.234,56 €")
         .arg(page)
         .arg(line);
+}
+
+// Numbered paragraphs of words from a short list, one paragraph a line; the run's number makes
+// every paragraph new to the sizes that the scene keeps of the texts it has measured.
+QString flowingText(int run)
+{
+    const QStringList words = QStringLiteral("Werbungskosten Aufwendungen Erwerbung Sicherung Erhaltung Einnahmen "
+                                             "Fahrten Wohnung Tätigkeitsstätte Arbeitsmittel Fortbildung Beiträge "
+                                             "Berufsverbände Belege Finanzamt Steuererklärung Sonderausgaben")
+                                  .split(QLatin1Char(' '));
+    QStringList paragraphs;
+    for (int number = 1; number <= flowingParagraphs; ++number) {
+        QStringList paragraph { QStringLiteral("Absatz"), QStringLiteral("%1.%2:").arg(run).arg(number) };
+        for (int word = number; paragraph.size() < wordsPerParagraph; word += 7)
+            paragraph.append(words.at(word % words.size()));
+        paragraphs.append(paragraph.join(QLatin1Char(' ')) + QLatin1Char('.'));
+    }
+    return paragraphs.join(QLatin1Char('\n'));
 }
 
 bool writeJson(const QString& path, const QJsonObject& object)
@@ -118,6 +141,61 @@ int main(int argc, char** argv)
           << Qt::endl;
     BenchReport::report(
         QStringLiteral("print engine to PDF"), engine, QStringLiteral("QPdfWriter, same texts"), direct);
+
+    // A flowing text over as many pages as it needs, under a heading that repeats on every page; a
+    // text of its own for each repetition, as the scene keeps the sizes of the texts it measured.
+    QStringList texts;
+    QStringList flowingDescriptions;
+    for (int run = 1; run <= repetitions; ++run) {
+        texts.append(flowingText(run));
+        const QJsonObject flowing { { "pages",
+            QJsonArray { QJsonObject { { "items",
+                QJsonArray { QJsonObject { { "type", "text" }, { "rect", QJsonArray { 2000, 1500, 19000, 1900 } },
+                                 { "text", "Erläuterungen, Seite {page}" }, { "size", 120 }, { "weight", 7 },
+                                 { "repeat", true } },
+                    QJsonObject { { "type", "text" }, { "rect", QJsonArray { 2000, 2500, 19000, 16000 } },
+                        { "text", texts.last() }, { "size", 100 }, { "flow", true },
+                        { "breakAt", "line" } } } } } } } };
+        flowingDescriptions.append(directory.filePath(QStringLiteral("erlaeuterungen%1.frb").arg(run)));
+        if (!writeJson(flowingDescriptions.last(), flowing))
+            return 1;
+    }
+    qsizetype engineRun = 0;
+    qsizetype documentRun = 0;
+    int flowingPages = 0;
+    auto printFlowingThroughEngine = [&] {
+        PeQt::PrintEngineWidget flowingWidget;
+        flowingWidget.setRootNode(&root);
+        flowingPages = flowingWidget.displayDocument({ PeQt::RenderUnit(PeQt::RenderUnitContext(),
+            flowingDescriptions.at(engineRun++ % repetitions), QStringLiteral("Erläuterungen")) });
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(directory.filePath(QStringLiteral("erlaeuterungen.pdf")));
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        PeQt::PeQtParam param(&printer);
+        FrbUserIFAndAcknowledge ui;
+        flowingWidget.printActiveDocument(&param, PeQt::PrintJobOptions(FrbOptionsInfo()), ui);
+    };
+    auto printDocument = [&] {
+        QPdfWriter writer(directory.filePath(QStringLiteral("dokument.pdf")));
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        QTextDocument document;
+        QFont font(QStringLiteral("Arial"));
+        font.setPointSizeF(10);
+        document.setDefaultFont(font);
+        document.setPlainText(texts.at(documentRun++ % repetitions));
+        document.print(&writer);
+    };
+    const auto [flowingEngine, flowingDocument]
+        = BenchReport::measureInTurns(repetitions, printFlowingThroughEngine, printDocument);
+    QFile documentPdf(directory.filePath(QStringLiteral("dokument.pdf")));
+    const qsizetype documentPages
+        = documentPdf.open(QIODevice::ReadOnly) ? documentPdf.readAll().count(QByteArrayLiteral("/Type /Page\n")) : 0;
+    out() << "Flowing text to PDF, " << flowingParagraphs << " paragraphs of " << wordsPerParagraph << " words ("
+          << flowingPages << " pages; QTextDocument " << documentPages << " pages; median of " << repetitions << ")"
+          << Qt::endl;
+    BenchReport::report(QStringLiteral("print engine, layout and PDF"), flowingEngine,
+        QStringLiteral("QTextDocument::print"), flowingDocument);
 
     // A form page over its PDF form picture.
     const QString pictureFolder = DirectorySymbols::applicationPath(QStringLiteral("frw"));

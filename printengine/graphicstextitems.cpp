@@ -342,34 +342,117 @@ QSize clippedTextSize(const PrintableTextItemQt* item)
 
 namespace {
 
+// Whether text is start followed by nothing but spaces, and holds no carriage return (which the
+// item's document and a filled one would write differently).
+bool isTextWithSpaces(const QString& text, const QString& start)
+{
+    if (!text.startsWith(start) || start.contains(QLatin1Char('\r')))
+        return false;
+    for (qsizetype index = start.size(); index < text.size(); ++index) {
+        if (text.at(index) != QLatin1Char(' '))
+            return false;
+    }
+    return true;
+}
+
+// Whether the text likely fills more than a line of the box in a paragraph and fits the box: a
+// paragraph of more characters than a line holds at a third of the font's size each, and no more
+// characters than the box holds at a quarter of that size each, in lines of the font's size.
+bool likelyWrappedInBox(const QString& text, const QFont& font, const QRect& box)
+{
+    const double pixelSize = std::max(1, font.pixelSize());
+    const double boxCharacters = (box.height() / pixelSize + 1) * (box.width() / (pixelSize / 4) + 1);
+    if (double(text.size()) > boxCharacters)
+        return false;
+    const qsizetype lineCharacters = qsizetype(box.width() / (pixelSize / 3));
+    qsizetype paragraph = 0;
+    for (const QChar character : text) {
+        paragraph = character == QLatin1Char('\n') ? 0 : paragraph + 1;
+        if (paragraph > lineCharacters)
+            return true;
+    }
+    return false;
+}
+
+// The size of the text in the box's width where that is what the measure below gives, found with
+// one layout, not three; none where that cannot be told from it. Laid out without a width, a
+// paragraph is one line and no higher than its lines in a width, and at least as wide as they are
+// together: the text in the box's width no higher than the box, with a paragraph whose lines are
+// together at least as wide as the box, is what the measure ends with.
+std::optional<QSize> sizeInBoxWidth(QTextDocument& document, const QString& text, qsizetype firstEnd, const QRect& rect,
+    const QFont& font, const QColor& colour, Qt::Alignment alignment)
+{
+    document.clear();
+    fillTextDocument(font, &document, text.left(firstEnd), colour, alignment);
+    if (document.size().width() > rect.width())
+        return std::nullopt;
+    document.clear();
+    document.setTextWidth(rect.width() - 1);
+    fillTextDocument(font, &document, text, colour, alignment);
+    const QSizeF size = document.size();
+    if (size.height() > rect.height())
+        return std::nullopt;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        qreal together = 0;
+        for (int index = 0; index < block.layout()->lineCount(); ++index)
+            together += block.layout()->lineAt(index).naturalTextWidth();
+        if (together >= rect.width())
+            return size.toSize();
+    }
+    return std::nullopt;
+}
+
 QSize measureMinimumTextSize(const QString& text, const PrintableTextItemQt* item)
 {
     if (item->getTextItemProperties().isClipped())
         return clippedTextSize(item);
     const QRect rect = item->getItemRect().normalized();
-    std::unique_ptr<QTextDocument> document(item->textDocument(QFont(), false, QString(), true, false, nullptr));
-    if (rect.width() > document->size().width() || item->getTextItemProperties().isSingleLine())
-        return document->size().toSize();
-
     const QFont font = FontCache::font(item->getFontProperties());
     const Qt::Alignment alignment = Qt::Alignment(item->getTextItemProperties().getHorizontalAlignment())
         | item->getTextItemProperties().getVerticalAlignment();
-    const QStringList words = text.split(QRegularExpression(QStringLiteral("\\s")));
-    qsizetype end = 0;
-    bool first = true;
-    for (const QString& word : words) {
-        const qsizetype found = text.indexOf(word, end, Qt::CaseSensitive);
-        if (found >= 0)
-            end = found + word.size();
+    // The text up to its first word tells whether the box is too narrow; then the text up to its
+    // last word is measured: each measured once, as the document keeps nothing of what it held.
+    const QRegularExpression space(QStringLiteral("\\s"));
+    const qsizetype firstSpace = text.indexOf(space);
+    const qsizetype firstEnd = firstSpace < 0 ? text.size() : firstSpace;
+    qsizetype end = text.size();
+    while (end > 0
+        && space.match(text, end - 1, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption)
+               .hasMatch())
+        --end;
+    const QString measured = text.left(end);
+    // The item's own text (the scene asks for no other) but for spaces at its end, which add no
+    // line: laid out without a width, it is as high and as wide as the text up to its last word.
+    const bool itemsOwnText = isTextWithSpaces(item->getItemText(), measured);
+
+    std::unique_ptr<QTextDocument> document(item->textDocument(QFont(), false, QString(), true, false, nullptr));
+    if (itemsOwnText && !item->getTextItemProperties().isSingleLine() && likelyWrappedInBox(measured, font, rect)) {
+        if (const std::optional<QSize> size
+            = sizeInBoxWidth(*document, measured, firstEnd, rect, font, item->getItemColor(), alignment))
+            return *size;
+        document.reset(item->textDocument(QFont(), false, QString(), true, false, nullptr));
+    }
+    const QSizeF itemTextSize = document->size();
+    if (rect.width() > itemTextSize.width() || item->getTextItemProperties().isSingleLine())
+        return itemTextSize.toSize();
+
+    document->clear();
+    fillTextDocument(font, document.get(), text.left(firstEnd), item->getItemColor(), alignment);
+    if (document->size().width() > rect.width()) {
+        qDebug() << "shortening" << rect << document->size() << text.left(firstEnd);
+        return QSize(int(std::ceil(document->size().width())), int(std::ceil(document->size().height())));
+    }
+    if (itemsOwnText && itemTextSize.height() <= rect.height()) {
+        // Laid out without a width, the text is as high as the item's document above: it is laid
+        // out in the box's width only.
         document->clear();
-        fillTextDocument(font, document.get(), text.left(end), item->getItemColor(), alignment);
-        if (first) {
-            first = false;
-            if (document->size().width() > rect.width()) {
-                qDebug() << "shortening" << rect << document->size() << word;
-                return QSize(int(std::ceil(document->size().width())), int(std::ceil(document->size().height())));
-            }
-        }
+        document->setTextWidth(rect.width() - 1);
+        fillTextDocument(font, document.get(), measured, item->getItemColor(), alignment);
+        return document->size().toSize();
+    }
+    if (end != firstEnd) {
+        document->clear();
+        fillTextDocument(font, document.get(), measured, item->getItemColor(), alignment);
     }
     const qreal height = document->size().height();
     const qreal width = document->size().width();

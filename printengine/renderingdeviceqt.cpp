@@ -1,6 +1,7 @@
 #include "renderingdeviceqt.h"
 
 #include "directorysymbols.h"
+#include "fontcache.h"
 #include "printableitemqt.h"
 #include "stringfunctions.h"
 
@@ -8,6 +9,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QImageReader>
 #include <QRegularExpression>
@@ -18,6 +20,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 namespace PeQt {
 
@@ -48,6 +51,87 @@ void forceLayout(QTextDocument& document)
 bool isLineEnd(QChar character)
 {
     return character == QLatin1Char('\n') || character == QLatin1Char('\r');
+}
+
+// The length of the first part of a text laid out for a split into the box: the characters of the
+// box's lines at the font's average width, and a quarter to spare.
+qsizetype firstPartLength(const PrintableTextItemQt& item, const QRect& rect)
+{
+    const QFontMetricsF metrics = FontCache::metrics(item.getFontProperties());
+    const double lines = std::max(0, rect.height()) / std::max(1.0, metrics.lineSpacing()) + 1;
+    const double perLine = std::abs(rect.width()) / std::max(1.0, metrics.averageCharWidth()) + 1;
+    return qsizetype(std::min(lines * perLine * 1.25, 1e9)) + 64;
+}
+
+// The first line end at or after from that follows a character of its paragraph, or the text's
+// end: the document of the text up to there is the whole text's document up to that paragraph
+// (a "\r\n" is never cut in two).
+qsizetype paragraphEndFrom(const QString& text, qsizetype from)
+{
+    for (qsizetype position = std::max<qsizetype>(from, 1); position < text.size(); ++position) {
+        if (isLineEnd(text.at(position)) && !isLineEnd(text.at(position - 1)))
+            return position;
+    }
+    return text.size();
+}
+
+// The split of the text as a document of its part from the start lays it out: none when every line
+// of a part that is not the whole text fits.
+std::optional<SplitResult> splitTextPart(PrintableTextItemQt* item, RenderingDeviceQt::BoxSplitbehaviour behaviour,
+    const QString& text, const QString& part, bool whole)
+{
+    const bool singleLine = item->getTextItemProperties().isSingleLine();
+    std::unique_ptr<QTextDocument> document(item->textDocument(QFont(), singleLine, part, true, !singleLine, nullptr));
+    const QRect rect = item->getItemRect();
+    document->setTextWidth(rect.width());
+    const double boxHeight = rect.height();
+    forceLayout(*document);
+
+    const int textLength = int(text.size());
+    int position = 0;
+    double fitted = 0;
+    double widest = 0;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        const int blockStart = position;
+        int fittedInBlock = 0;
+        const QTextLayout* layout = block.layout();
+        for (int index = 0; index < layout->lineCount(); ++index) {
+            const QTextLine line = layout->lineAt(index);
+            const double bottom = fitted + line.height();
+            if (bottom > boxHeight) {
+                int split = 0;
+                int next = 0;
+                if (behaviour == RenderingDeviceQt::SplitAnyLine) {
+                    split = blockStart + fittedInBlock;
+                    next = split;
+                } else {
+                    split = blockStart;
+                    if (blockStart > 0 && blockStart <= textLength && !isLineEnd(text.at(blockStart - 1))) {
+                        split = 0;
+                        for (int back = blockStart - 1; back >= 0; --back) {
+                            if (isLineEnd(text.at(back))) {
+                                split = back + 1;
+                                break;
+                            }
+                        }
+                    }
+                    next = blockStart;
+                }
+                while (next < textLength && isLineEnd(text.at(next)))
+                    ++next;
+                return SplitResult(QSize(int(widest), int(fitted)), split, std::min(next, textLength));
+            }
+            widest = std::max(widest, line.naturalTextWidth());
+            fitted = bottom;
+            fittedInBlock += line.textLength();
+        }
+        position += block.text().isEmpty() ? 1 : int(block.text().size());
+        if (position < textLength && text.at(position) == QLatin1Char('\n'))
+            ++position;
+    }
+    if (!whole)
+        return std::nullopt;
+    return SplitResult(QSize(int(widest), int(fitted)), position, 0);
 }
 
 } // namespace
@@ -158,56 +242,19 @@ PI_Point RenderingDeviceQt::splitText(const char* text, PrintableFontItem* item,
 SplitResult RenderingDeviceQt::splitTextQt(
     PrintableTextItemQt* item, BoxSplitbehaviour behaviour, const QString& text) const
 {
-    const bool singleLine = item->getTextItemProperties().isSingleLine();
-    std::unique_ptr<QTextDocument> document(item->textDocument(QFont(), singleLine, text, true, !singleLine, nullptr));
+    // A paragraph is laid out alike whatever follows it: the lines down to the box's bottom come
+    // from a document of the paragraphs that reach it, so a long text is laid out only as far as
+    // its break. A part that fits as a whole is followed by one twice as long.
     const QRect rect = item->getItemRect();
-    document->setTextWidth(rect.width());
-    const double boxHeight = rect.height();
-    forceLayout(*document);
-
-    const int textLength = int(text.size());
-    int position = 0;
-    double fitted = 0;
-    double widest = 0;
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-        const int blockStart = position;
-        int fittedInBlock = 0;
-        const QTextLayout* layout = block.layout();
-        for (int index = 0; index < layout->lineCount(); ++index) {
-            const QTextLine line = layout->lineAt(index);
-            const double bottom = fitted + line.height();
-            if (bottom > boxHeight) {
-                int split = 0;
-                int next = 0;
-                if (behaviour == SplitAnyLine) {
-                    split = blockStart + fittedInBlock;
-                    next = split;
-                } else {
-                    split = blockStart;
-                    if (blockStart > 0 && blockStart <= textLength && !isLineEnd(text.at(blockStart - 1))) {
-                        split = 0;
-                        for (int back = blockStart - 1; back >= 0; --back) {
-                            if (isLineEnd(text.at(back))) {
-                                split = back + 1;
-                                break;
-                            }
-                        }
-                    }
-                    next = blockStart;
-                }
-                while (next < textLength && isLineEnd(text.at(next)))
-                    ++next;
-                return SplitResult(QSize(int(widest), int(fitted)), split, std::min(next, textLength));
-            }
-            widest = std::max(widest, line.naturalTextWidth());
-            fitted = bottom;
-            fittedInBlock += line.textLength();
-        }
-        position += block.text().isEmpty() ? 1 : int(block.text().size());
-        if (position < textLength && text.at(position) == QLatin1Char('\n'))
-            ++position;
+    qsizetype partEnd = paragraphEndFrom(text, firstPartLength(*item, rect));
+    while (true) {
+        const bool whole = partEnd >= text.size();
+        const std::optional<SplitResult> result
+            = splitTextPart(item, behaviour, text, whole ? text : text.left(partEnd), whole);
+        if (result)
+            return *result;
+        partEnd = paragraphEndFrom(text, 2 * partEnd);
     }
-    return SplitResult(QSize(int(widest), int(fitted)), position, 0);
 }
 
 int RenderingDeviceQt::getFontHeight(PrintableFontItem* item) const

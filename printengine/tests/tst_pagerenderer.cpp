@@ -22,10 +22,15 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QStyleOptionGraphicsItem>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
+
+#include <cmath>
+#include <memory>
 
 using namespace PeQt;
 namespace TD = TestDescriptions;
@@ -62,6 +67,32 @@ template<class T> QList<T*> itemsOf(const QGraphicsItem* root)
     return found;
 }
 
+// The size of an item's text measured the plain way: the text up to each of its words laid out in
+// turn, the first telling whether the box is too narrow, the last giving the size.
+QSize wordByWordTextSize(const QString& text, const PrintableTextItemQt& item)
+{
+    const QRect rect = item.getItemRect().normalized();
+    std::unique_ptr<QTextDocument> document(item.textDocument(QFont(), false, QString(), true, false, nullptr));
+    if (rect.width() > document->size().width() || item.getTextItemProperties().isSingleLine())
+        return document->size().toSize();
+    const QFont font = FontCache::font(item.getFontProperties());
+    const QStringList words = text.split(QRegularExpression(QStringLiteral("\\s")));
+    qsizetype end = 0;
+    for (qsizetype index = 0; index < words.size(); ++index) {
+        end = text.indexOf(words.at(index), end) + words.at(index).size();
+        document->clear();
+        fillTextDocument(font, document.get(), text.left(end), item.getItemColor(), item.textAlignment());
+        if (index == 0 && document->size().width() > rect.width())
+            return QSize(int(std::ceil(document->size().width())), int(std::ceil(document->size().height())));
+    }
+    const qreal height = document->size().height();
+    const qreal width = document->size().width();
+    document->setTextWidth(rect.width() - 1);
+    if (height > rect.height())
+        document->setTextWidth(width);
+    return document->size().toSize();
+}
+
 } // namespace
 
 // The page scene: layout, page items, the items built from printable items, and the debug aids.
@@ -85,6 +116,8 @@ private Q_SLOTS:
     void printedPageDrawsAsTheScene_data();
     void printedPageDrawsAsTheScene();
     void keptTextSizesMatchTheirTexts();
+    void textSizeMatchesWordByWordMeasure_data();
+    void textSizeMatchesWordByWordMeasure();
     void clippingAndRotation();
     void oneCharacterFormText();
     void gridLinesAndPixmaps();
@@ -499,6 +532,63 @@ void TestPageRenderer::keptTextSizesMatchTheirTexts()
     for (std::size_t index = items.size(); index-- > 0;)
         QCOMPARE(minimumTextSize(items.at(index)->getItemText(), items.at(index).get()), measured.at(qsizetype(index)));
     QCOMPARE(minimumTextSize(QStringLiteral("WW"), items.at(3).get()), other);
+}
+
+void TestPageRenderer::textSizeMatchesWordByWordMeasure_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("itemText");
+    QTest::addColumn<QSize>("box");
+    QTest::addColumn<int>("alignment");
+    const QString sentence = QStringLiteral("Die Werbungskosten umfassen alle Aufwendungen zur Erwerbung, Sicherung "
+                                            "und Erhaltung der Einnahmen.");
+    QStringList numbered;
+    for (int number = 1; number <= 6; ++number)
+        numbered.append(QString::number(number) + QStringLiteral(". ") + sentence);
+    const QString paragraphs = numbered.join(QLatin1Char('\n'));
+    const QString spaced = QStringLiteral("  Eins\t\tzwei  drei\n\nvier fünf\u00a0sechs\vsieben acht\fneun zehn\t ");
+    QTest::newRow("paragraphs in a narrow box") << paragraphs << paragraphs << QSize(3000, 20000) << int(Qt::AlignLeft);
+    QTest::newRow("paragraphs higher than the box")
+        << paragraphs << paragraphs << QSize(4000, 500) << int(Qt::AlignLeft);
+    QTest::newRow("runs of white space") << spaced << spaced << QSize(1500, 5000) << int(Qt::AlignLeft);
+    QTest::newRow("first word wider than the box")
+        << QStringLiteral("Einkommensteuererklärung und Anlagen")
+        << QStringLiteral("Einkommensteuererklärung und Anlagen") << QSize(800, 5000) << int(Qt::AlignLeft);
+    QTest::newRow("fits the box") << sentence << sentence << QSize(18000, 500) << int(Qt::AlignLeft);
+    QTest::newRow("centred") << paragraphs << paragraphs << QSize(3000, 20000) << int(Qt::AlignHCenter);
+    QTest::newRow("a page of a flowing text, cut after a space")
+        << paragraphs + QStringLiteral("  ") << paragraphs + QStringLiteral("  ") << QSize(3000, 20000)
+        << int(Qt::AlignLeft);
+    QTest::newRow("ends in spaces, higher than the box")
+        << paragraphs + QStringLiteral(" ") << paragraphs + QStringLiteral(" ") << QSize(4000, 500)
+        << int(Qt::AlignLeft);
+    const QString low = QStringLiteral("Eins zwei drei vier fünf sechs sieben\nAcht neun zehn elf zwölf dreizehn\n"
+                                       "Vierzehn fünfzehn sechzehn siebzehn");
+    QTest::newRow("three paragraphs in a box of two lines") << low << low << QSize(3000, 1000) << int(Qt::AlignLeft);
+    const QString narrow = QStringLiteral("illi lill ").repeated(5) + QStringLiteral("\nl");
+    QTest::newRow("many narrow letters that fit the box")
+        << narrow << narrow << QSize(5000, 20000) << int(Qt::AlignLeft);
+    const QString wide = QStringLiteral("Einkommensteuererklärung ") + paragraphs;
+    QTest::newRow("long paragraphs after a word wider than the box")
+        << wide << wide << QSize(2000, 20000) << int(Qt::AlignLeft);
+    const QString crlf = numbered.join(QStringLiteral("\r\n"));
+    QTest::newRow("paragraphs ending in CR LF") << crlf << crlf << QSize(3000, 20000) << int(Qt::AlignLeft);
+    QTest::newRow("another text than the item's")
+        << sentence << paragraphs << QSize(2500, 20000) << int(Qt::AlignRight);
+}
+
+// The scene's text size lays out only the text up to the first and to the last word; it is the
+// size that laying out the text up to every word in turn gives.
+void TestPageRenderer::textSizeMatchesWordByWordMeasure()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, itemText);
+    QFETCH(QSize, box);
+    QFETCH(int, alignment);
+    const PrintableTextItemQt item(BaseItemData { QRect(QPoint(1000, 1000), box), itemText, Qt::black },
+        FontProperties(QStringLiteral("Arial"), 100, 400, false, false),
+        TextItemProperties(Qt::AlignmentFlag(alignment), Qt::AlignTop, 0, false, Qt::white, 0, false, false));
+    QCOMPARE(minimumTextSize(text, &item), wordByWordTextSize(text, item));
 }
 
 void TestPageRenderer::clippingAndRotation()

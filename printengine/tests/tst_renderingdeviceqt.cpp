@@ -11,9 +11,13 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 using namespace PeQt;
 
@@ -55,6 +59,77 @@ public:
     mutable QList<bool> fatalFlags;
 };
 
+bool isLineEnd(QChar character)
+{
+    return character == QLatin1Char('\n') || character == QLatin1Char('\r');
+}
+
+// The split of a text into a box read off the laid-out document of the whole text: the plain way
+// that the device's split, which lays out only the paragraphs down to the break, must match.
+SplitResult wholeTextSplit(const QTextDocument& document, const QString& text, double boxHeight,
+    RenderingDeviceQt::BoxSplitbehaviour behaviour)
+{
+    const int textLength = int(text.size());
+    int position = 0;
+    double fitted = 0;
+    double widest = 0;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const int blockStart = position;
+        int fittedInBlock = 0;
+        const QTextLayout* layout = block.layout();
+        for (int index = 0; index < layout->lineCount(); ++index) {
+            const QTextLine line = layout->lineAt(index);
+            if (fitted + line.height() > boxHeight) {
+                int split = blockStart + fittedInBlock;
+                int next = split;
+                if (behaviour == RenderingDeviceQt::SplitAtParagraph) {
+                    split = blockStart;
+                    if (blockStart > 0 && blockStart <= textLength && !isLineEnd(text.at(blockStart - 1))) {
+                        split = 0;
+                        for (int back = blockStart - 1; back >= 0; --back) {
+                            if (isLineEnd(text.at(back))) {
+                                split = back + 1;
+                                break;
+                            }
+                        }
+                    }
+                    next = blockStart;
+                }
+                while (next < textLength && isLineEnd(text.at(next)))
+                    ++next;
+                return SplitResult(QSize(int(widest), int(fitted)), split, std::min(next, textLength));
+            }
+            widest = std::max(widest, line.naturalTextWidth());
+            fitted += line.height();
+            fittedInBlock += line.textLength();
+        }
+        position += block.text().isEmpty() ? 1 : int(block.text().size());
+        if (position < textLength && text.at(position) == QLatin1Char('\n'))
+            ++position;
+    }
+    return SplitResult(QSize(int(widest), int(fitted)), position, 0);
+}
+
+// Paragraphs of 1 to 37 words, numbered, joined by the separators in turn.
+QString paragraphs(int count, const QStringList& separators, int overlongEvery = 0)
+{
+    const QStringList words = QStringLiteral("Werbungskosten für Fahrten zur Arbeitsstätte und Arbeitsmittel sind "
+                                             "Aufwendungen zur Erwerbung, Sicherung und Erhaltung der Einnahmen")
+                                  .split(QLatin1Char(' '));
+    QString text;
+    for (int number = 1; number <= count; ++number) {
+        QString paragraph = QString::number(number) + QLatin1Char('.');
+        for (int word = 0; word < (number * 7) % 37 + 1; ++word)
+            paragraph += QLatin1Char(' ') + words.at((number + word) % words.size());
+        if (overlongEvery > 0 && number % overlongEvery == 0)
+            paragraph += QLatin1Char(' ') + QStringLiteral("Einkommensteuererklärung").repeated(12);
+        text += paragraph;
+        if (number < count)
+            text += separators.at(number % separators.size());
+    }
+    return text;
+}
+
 } // namespace
 
 // The rendering device: page, text, font and picture sizes in layout units, line breaks and splits.
@@ -72,6 +147,8 @@ private Q_SLOTS:
     void splitParagraphs();
     void splitLongParagraph();
     void splitFitting();
+    void splitMatchesWholeTextLayout_data();
+    void splitMatchesWholeTextLayout();
     void fontHeight();
     void pictureSizes();
     void hooks();
@@ -214,6 +291,82 @@ void TestRenderingDeviceQt::splitFitting()
     QCOMPARE(next, 0);
     m_device.splitText("", &item, PI::BreakAnyLine, split, next, nullptr);
     QCOMPARE(next, 0);
+}
+
+void TestRenderingDeviceQt::splitMatchesWholeTextLayout_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<int>("alignment");
+    const QString plain = paragraphs(80, { QStringLiteral("\n") });
+    const QString mixed = QStringLiteral("\n\n")
+        + paragraphs(80,
+            { QStringLiteral("\n"), QStringLiteral("\n\n"), QStringLiteral("\r\n"), QStringLiteral("\r"),
+                QStringLiteral("\n\r\n"), QStringLiteral("\r\r\n"), QStringLiteral("\n\n\n") })
+        + QStringLiteral("\n");
+    const QString overlong = paragraphs(60, { QStringLiteral("\n") }, 5);
+    const QString single = paragraphs(1, {}).repeated(40);
+    const QString lineEnds = QStringLiteral("\n").repeated(30) + QStringLiteral("\r\n").repeated(10);
+    const QList<QPair<const char*, QString>> texts { { "paragraphs", plain }, { "blank lines, CR LF and CR", mixed },
+        { "overlong words", overlong }, { "one long paragraph", single }, { "line ends only", lineEnds },
+        { "empty", QString() } };
+    for (const auto& [name, text] : texts) {
+        for (const int width : { 300, 5000, 17000 })
+            QTest::addRow("%s, width %d", name, width) << text << width << 0 << 0;
+    }
+    QTest::newRow("paragraphs, single line") << plain << 5000 << 0x08 << 0;
+    QTest::newRow("mixed, single line") << mixed << 5000 << 0x08 << 0;
+    QTest::newRow("paragraphs, centred") << plain << 5000 << 0 << 2;
+    QTest::newRow("overlong words, right-aligned bold") << overlong << 5000 << 0 << 3;
+    QTest::newRow("paragraphs, no width") << plain << 0 << 0 << 0;
+}
+
+// The device lays out a long text only down to its break; the split is that of the whole text's
+// document, for breaks after every few lines, at exact line bottoms and past the text's end.
+void TestRenderingDeviceQt::splitMatchesWholeTextLayout()
+{
+    QFETCH(QString, text);
+    QFETCH(int, width);
+    QFETCH(int, flags);
+    QFETCH(int, alignment);
+    auto textItem = [&](int height) {
+        PrintableFontItem item = fontItem(PI_Rect { 0, 0, width, height }, flags);
+        item.setAlignment(alignment);
+        if (alignment == 3)
+            item.setItemStyle(PI_ItemStyle { static_cast<unsigned char>(flags), 7 });
+        return std::unique_ptr<PrintableTextItemQt>(PrintableItemBuilder::createTextItem(&item, false));
+    };
+    const auto reference = textItem(0);
+    const bool singleLine = reference->getTextItemProperties().isSingleLine();
+    const std::unique_ptr<QTextDocument> whole(
+        reference->textDocument(QFont(), singleLine, text, true, !singleLine, nullptr));
+    whole->setTextWidth(width);
+    const double wholeHeight = whole->size().height();
+
+    QList<int> heights;
+    for (int step = 0; step <= 30; ++step)
+        heights.append(int(wholeHeight * step / 25));
+    QList<double> bottoms;
+    double bottom = 0;
+    for (QTextBlock block = whole->begin(); block.isValid(); block = block.next()) {
+        for (int index = 0; index < block.layout()->lineCount(); ++index)
+            bottoms.append(bottom += block.layout()->lineAt(index).height());
+    }
+    for (qsizetype index = 0; index < bottoms.size(); index += std::max<qsizetype>(1, bottoms.size() / 12))
+        heights << int(std::floor(bottoms.at(index))) << int(std::ceil(bottoms.at(index)));
+    for (const int height : std::as_const(heights)) {
+        const auto item = textItem(height);
+        for (const auto behaviour : { RenderingDeviceQt::SplitAnyLine, RenderingDeviceQt::SplitAtParagraph }) {
+            const SplitResult expected = wholeTextSplit(*whole, text, height, behaviour);
+            const SplitResult split = m_device.splitTextQt(item.get(), behaviour, text);
+            const QByteArray where
+                = "height " + QByteArray::number(height) + ", behaviour " + QByteArray::number(behaviour);
+            QVERIFY2(split.getSplittedTextLen() == expected.getSplittedTextLen(), where);
+            QVERIFY2(split.getNextCharPos() == expected.getNextCharPos(), where);
+            QVERIFY2(split.getBoundingRect() == expected.getBoundingRect(), where);
+        }
+    }
 }
 
 void TestRenderingDeviceQt::fontHeight()
