@@ -4,6 +4,7 @@
 #include "sqlitereader.h"
 #include "sqliterow.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -25,7 +26,10 @@ bool SQLiteInfoLink::writeLinks(DcDocument* document)
     if (!document)
         return false;
     const DcInfoLinkListUuid current = documentInfoLinks(document);
-    const DcInfoLinkListUuid stored = select(document->uuid().toString());
+    bool readable = true;
+    const DcInfoLinkListUuid stored = select(document->uuid().toString(), &readable);
+    if (!readable && failureEndsWork())
+        return false;
     if (!deleteInfoLinks(stored.without(current)))
         return false;
     return insertInfoLinks(current.without(stored));
@@ -63,6 +67,8 @@ bool SQLiteInfoLink::insertInfoLinks(const DcInfoLinkListUuid& links)
             done = query->exec();
         }
         succeeded = succeeded && done;
+        if (!succeeded && failureEndsWork())
+            break;
     }
     endBatch();
     return succeeded;
@@ -86,6 +92,8 @@ bool SQLiteInfoLink::deleteInfoLinks(const DcInfoLinkListUuid& links)
             done = query->exec();
         }
         succeeded = succeeded && done;
+        if (!succeeded && failureEndsWork())
+            break;
     }
     endBatch();
     return succeeded;
@@ -112,10 +120,14 @@ DcInfoLinkListUuid SQLiteInfoLink::selectAllInfoLinks(bool* upperCaseUuids)
     return links;
 }
 
-DcInfoLinkListUuid SQLiteInfoLink::select(const QString& uuid)
+DcInfoLinkListUuid SQLiteInfoLink::select(const QString& uuid, bool* ok)
 {
+    if (ok)
+        *ok = true;
     if (uuid.isEmpty())
         return selectAllInfoLinks();
+    if (ok)
+        *ok = false;
     DcInfoLinkListUuid links;
     QSqlQuery* query = prepared(
         QStringLiteral("SELECT * FROM `BmDoc_InfoLinkTable` WHERE sourceUuid=:findUuid OR targetUuid=:findUuid"));
@@ -135,6 +147,8 @@ DcInfoLinkListUuid SQLiteInfoLink::select(const QString& uuid)
             SQLiteRow::uuid(query->value(target).toString()), query->value(info).toString(),
             query->value(displayInfo).toString()));
     }
+    if (ok)
+        *ok = !query->lastError().isValid();
     query->finish();
     links.addAll(rows);
     return links;

@@ -21,7 +21,8 @@ public:
     bool insertInfoLinks(const DcInfoLinkListUuid& links);
     bool deleteInfoLinks(const DcInfoLinkListUuid& links);
     // The rows naming uuid as source or target, every row for an empty text; equal rows count once.
-    DcInfoLinkListUuid select(const QString& uuid);
+    // ok, when given, tells whether the rows of uuid could be read (the whole table counts as read).
+    DcInfoLinkListUuid select(const QString& uuid, bool* ok = nullptr);
     // Every row, as select with an empty text; upperCaseUuids as SQLiteLink::selectAll sets it.
     DcInfoLinkListUuid selectAllInfoLinks(bool* upperCaseUuids = nullptr);
 };

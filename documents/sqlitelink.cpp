@@ -5,6 +5,7 @@
 #include "sqliterow.h"
 
 #include <QSet>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -73,7 +74,10 @@ bool SQLiteLink::writeLinks(DcDocument* document)
         return false;
     const QUuid uuid = document->uuid();
     const QList<QUuid> current = linkedDocumentUuids(document);
-    const QList<QUuid> stored = linkedUuids(uuid);
+    bool readable = true;
+    const QList<QUuid> stored = linkedUuids(uuid, &readable);
+    if (!readable && failureEndsWork())
+        return false;
     if (!deleteLinks(uuid, withoutUuids(stored, current)))
         return false;
     return insertLinks(uuid, withoutUuids(current, stored));
@@ -117,6 +121,8 @@ bool SQLiteLink::runForEachTarget(
             done = query->exec();
         }
         succeeded = succeeded && done;
+        if (!succeeded && failureEndsWork())
+            break;
     }
     endBatch();
     return succeeded;
@@ -142,23 +148,32 @@ DcInfoLinkListUuid SQLiteLink::selectAll(bool* upperCaseUuids)
     return links;
 }
 
-QList<QUuid> SQLiteLink::linkedUuids(const QUuid& uuid)
+QList<QUuid> SQLiteLink::linkedUuids(const QUuid& uuid, bool* ok)
 {
     QList<QUuid> uuids;
+    if (ok)
+        *ok = true;
     const QString statements[] = {
         QStringLiteral("SELECT targetUuid FROM `BmDoc_LinkTable` WHERE sourceUuid=:findUuid"),
         QStringLiteral("SELECT sourceUuid FROM `BmDoc_LinkTable` WHERE targetUuid=:findUuid"),
     };
     for (const QString& statement : statements) {
         QSqlQuery* query = prepared(statement);
-        if (!query)
-            continue;
-        query->bindValue(QStringLiteral(":findUuid"), uuid.toString());
-        if (!query->exec())
-            continue;
-        while (query->next())
-            uuids.append(QUuid(query->value(0).toString()));
-        query->finish();
+        bool read = query != nullptr;
+        if (read) {
+            query->bindValue(QStringLiteral(":findUuid"), uuid.toString());
+            read = query->exec();
+        }
+        if (read) {
+            while (query->next())
+                uuids.append(QUuid(query->value(0).toString()));
+            read = !query->lastError().isValid();
+            query->finish();
+        }
+        if (!read && ok)
+            *ok = false;
+        if (!read && failureEndsWork())
+            break;
     }
     return uuids;
 }

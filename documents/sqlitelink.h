@@ -22,7 +22,9 @@ public:
     {
         // Each batch of rows is written in a transaction of its own.
         OwnTransactions,
-        // The caller holds a transaction around all the writer does; the writer opens none.
+        // The caller holds a transaction around all the writer does; the writer opens none. The first
+        // statement that fails ends the writer's work, since the caller gives up the whole transaction
+        // then: a file held locked by another program fails each statement only after SQLite's wait.
         CallerTransaction,
     };
 
@@ -45,7 +47,8 @@ public:
     // end).
     DcInfoLinkListUuid selectAll(bool* upperCaseUuids = nullptr);
     // The partners stored for uuid: targets of its rows as source, then sources of its rows as target.
-    QList<QUuid> linkedUuids(const QUuid& uuid);
+    // ok, when given, tells whether both look-ups could be read.
+    QList<QUuid> linkedUuids(const QUuid& uuid, bool* ok = nullptr);
 
 protected:
     QSqlDatabase* database() const { return m_database; }
@@ -54,6 +57,9 @@ protected:
     // A batch of writes: in a transaction of its own unless the caller holds one.
     void beginBatch();
     void endBatch();
+    // Whether a failed statement ends the writer's work (in the caller's transaction) or the batch
+    // goes on with its other rows (in a transaction of its own, committed all the same).
+    bool failureEndsWork() const { return m_mode == CallerTransaction; }
 
 private:
     // Runs the statement once for each target, in one batch, with the source bound to

@@ -18,9 +18,12 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTest>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -44,6 +47,20 @@ template<typename Document> Document* newDocument(const QString& name)
     document->initNew();
     document->setName(name);
     return document;
+}
+
+// Refuses every statement that reads one of the link tables, as a connection whose reads fail would.
+int refuseLinkTableReads(void*, int action, const char* table, const char*, const char*, const char*)
+{
+    const bool linkTable
+        = table && (qstrcmp(table, "BmDoc_LinkTable") == 0 || qstrcmp(table, "BmDoc_InfoLinkTable") == 0);
+    return action == SQLITE_READ && linkTable ? SQLITE_DENY : SQLITE_OK;
+}
+
+sqlite3* connectionHandle(const QSqlDatabase& database)
+{
+    const QVariant handle = database.driver()->handle();
+    return handle.isValid() ? *static_cast<sqlite3* const*>(handle.constData()) : nullptr;
 }
 
 DcDocument* findByUuid(const QList<DcDocument*>& documents, const QUuid& uuid)
@@ -80,6 +97,10 @@ private Q_SLOTS:
     void plainLinks();
     void plainAndInfoLinkBetweenTheSameDocuments();
     void infoLinkWithOtherCaseIsReplaced();
+    void failedLinkRowEndsTheCommitsBatch_data();
+    void failedLinkRowEndsTheCommitsBatch();
+    void unreadableLinksFailTheCommitsWrite_data();
+    void unreadableLinksFailTheCommitsWrite();
     void removingFileDocumentWithoutFile();
     void storedTextsReadAsTheGeneralParsersReadThem_data();
     void storedTextsReadAsTheGeneralParsersReadThem();
@@ -606,6 +627,94 @@ void TestSQLiteRecords::infoLinkWithOtherCaseIsReplaced()
     QCOMPARE(value(*m_storage, "SELECT count(*) FROM BmDoc_InfoLinkTable"), QStringLiteral("1"));
     QVERIFY(writer.removeLinks(beleg));
     QCOMPARE(value(*m_storage, "SELECT count(*) FROM BmDoc_InfoLinkTable"), QStringLiteral("0"));
+}
+
+void TestSQLiteRecords::failedLinkRowEndsTheCommitsBatch_data()
+{
+    QTest::addColumn<bool>("infoLinks");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("rowsAfterTheFailure");
+    // In the commit's transaction the rest is given up with the whole transaction: writing it would
+    // only wait again for a file another program holds. A batch of its own goes on as before.
+    QTest::newRow("plain, in the commit") << false << int(SQLiteLink::CallerTransaction) << 0;
+    QTest::newRow("info, in the commit") << true << int(SQLiteLink::CallerTransaction) << 0;
+    QTest::newRow("plain, own transaction") << false << int(SQLiteLink::OwnTransactions) << 1;
+    QTest::newRow("info, own transaction") << true << int(SQLiteLink::OwnTransactions) << 1;
+}
+
+void TestSQLiteRecords::failedLinkRowEndsTheCommitsBatch()
+{
+    QFETCH(bool, infoLinks);
+    QFETCH(int, mode);
+    QFETCH(int, rowsAfterTheFailure);
+    const QUuid source = QUuid::createUuid();
+    const QUuid refused = QUuid::createUuid();
+    const QUuid after = QUuid::createUuid();
+    const QString table = infoLinks ? QStringLiteral("BmDoc_InfoLinkTable") : QStringLiteral("BmDoc_LinkTable");
+    QSqlQuery trigger(m_storage->database());
+    QVERIFY(
+        trigger.exec(QStringLiteral("CREATE TEMP TRIGGER refuse BEFORE INSERT ON main.%1 WHEN NEW.targetUuid = '%2' "
+                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                         .arg(table, refused.toString())));
+
+    const bool inCommit = mode == SQLiteLink::CallerTransaction;
+    if (inCommit)
+        QVERIFY(m_storage->database().transaction());
+    bool written = true;
+    if (infoLinks) {
+        SQLiteInfoLink writer(&m_storage->database(), SQLiteLink::TransactionMode(mode));
+        DcInfoLinkListUuid links;
+        links.add(DcInfoLinkUuid(source, refused, QStringLiteral("Anlage N"), QString()));
+        links.add(DcInfoLinkUuid(source, after, QStringLiteral("Anlage N"), QString()));
+        written = writer.insertInfoLinks(links);
+    } else {
+        SQLiteLink writer(&m_storage->database(), SQLiteLink::TransactionMode(mode));
+        written = writer.insertLinks(source, { refused, after });
+    }
+    QVERIFY(!written);
+    QCOMPARE(value(*m_storage,
+                 QStringLiteral("SELECT count(*) FROM %1 WHERE targetUuid = '%2'").arg(table, after.toString())),
+        QString::number(rowsAfterTheFailure));
+    if (inCommit)
+        QVERIFY(m_storage->database().rollback());
+}
+
+void TestSQLiteRecords::unreadableLinksFailTheCommitsWrite_data()
+{
+    QTest::addColumn<bool>("infoLinks");
+    QTest::newRow("plain links") << false;
+    QTest::newRow("info links") << true;
+}
+
+void TestSQLiteRecords::unreadableLinksFailTheCommitsWrite()
+{
+    QFETCH(bool, infoLinks);
+    auto* beleg = newDocument<DcDocBeleg>(QStringLiteral("Beleg"));
+    auto* person = newDocument<DcDocPerson>(QStringLiteral("Anne"));
+    m_owned.append({ beleg, person });
+    if (infoLinks)
+        beleg->addLinkTarget(DcLinkTarget(person, QStringLiteral("Anlage N"), QString()), true);
+    else
+        beleg->link(person, true, true);
+    const QString table = infoLinks ? QStringLiteral("BmDoc_InfoLinkTable") : QStringLiteral("BmDoc_LinkTable");
+    const auto writeLinks = [&]() {
+        if (infoLinks)
+            return SQLiteInfoLink(&m_storage->database(), SQLiteLink::CallerTransaction).writeLinks(beleg);
+        return SQLiteLink(&m_storage->database(), SQLiteLink::CallerTransaction).writeLinks(beleg);
+    };
+    QVERIFY(m_storage->database().transaction());
+    QVERIFY(writeLinks());
+    QCOMPARE(value(*m_storage, QStringLiteral("SELECT count(*) FROM %1").arg(table)), QStringLiteral("1"));
+
+    // Not knowing what is stored, the writer must not write the link again as if it were new.
+    sqlite3* connection = connectionHandle(m_storage->database());
+    QVERIFY(connection);
+    sqlite3_set_authorizer(connection, refuseLinkTableReads, nullptr);
+    const bool written = writeLinks();
+    sqlite3_set_authorizer(connection, nullptr, nullptr);
+    QVERIFY(!written);
+    QCOMPARE(value(*m_storage, QStringLiteral("SELECT count(*) FROM %1").arg(table)), QStringLiteral("1"));
+    QVERIFY(m_storage->database().rollback());
 }
 
 void TestSQLiteRecords::removingFileDocumentWithoutFile()
