@@ -26,6 +26,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 const char* const zipPathProperty = "DcSync::localDownloadPathZip";
@@ -195,6 +197,7 @@ bool DcSync::startSync(const Credentials& credentials, bool withFiles)
 void DcSync::prepare()
 {
     m_received = QJsonObject();
+    m_transferNotCommitted = false;
     m_lastSync = m_manager->property(QStringLiteral("lastSyncTimestamp"), QVariant()).toDateTime();
     if (!m_lastSync.isValid())
         m_lastSync = QDateTime::fromString(QStringLiteral("2000-01-01T12:00:00"), Qt::ISODate);
@@ -302,15 +305,28 @@ void DcSync::reportErrorBody(const QJsonObject& body)
         setState(Failed, QStringLiteral("Serverfehler:<br><br>") + message);
 }
 
+QDateTime DcSync::syncTimeStamp(QNetworkReply* reply)
+{
+    const QDateTime time = QDateTime::fromString(QString::fromUtf8(reply->rawHeader("timestampsync")), Qt::ISODate);
+    if (!time.isValid())
+        return QDateTime::currentDateTimeUtc();
+    return time.timeSpec() == Qt::LocalTime ? QDateTime(time.date(), time.time(), Qt::UTC) : time.toUTC();
+}
+
 void DcSync::setSyncTimeStamp(QNetworkReply* reply)
 {
-    QDateTime time = QDateTime::fromString(QString::fromUtf8(reply->rawHeader("timestampsync")), Qt::ISODate);
-    if (time.isValid())
-        time = time.timeSpec() == Qt::LocalTime ? QDateTime(time.date(), time.time(), Qt::UTC) : time.toUTC();
-    else
-        time = QDateTime::currentDateTimeUtc();
-    m_lastSync = time;
-    m_manager->setProperty(QStringLiteral("lastSyncTimestamp"), time);
+    m_lastSync = syncTimeStamp(reply);
+    m_manager->setProperty(QStringLiteral("lastSyncTimestamp"), m_lastSync);
+}
+
+bool DcSync::commitChanges()
+{
+    if (m_manager->storage())
+        return true;
+    setState(Failed,
+        m_manager->commitErrorText()
+            + QStringLiteral("<br><br>Die Synchronisierung wurde abgebrochen; starten Sie sie später erneut."));
+    return false;
 }
 
 void DcSync::changedDocumentsReceived()
@@ -338,14 +354,17 @@ void DcSync::changedDocumentsReceived()
         return;
     }
     m_received = document.object();
-    setSyncTimeStamp(reply);
+    // Stored only once the changes it stands for are in the database: until then the next
+    // synchronisation asks for them again.
+    m_lastSync = syncTimeStamp(reply);
     QTimer::singleShot(0, this, &DcSync::synchronizeDocumentLists);
 }
 
 void DcSync::synchronizeDocumentLists()
 {
     setState(Reconciling);
-    importServerChanges();
+    if (!importServerChanges())
+        return;
     m_changed.clear();
     for (DcDocument* document : m_manager->documents()) {
         if (document->needUpSync())
@@ -354,7 +373,7 @@ void DcSync::synchronizeDocumentLists()
     QTimer::singleShot(0, this, &DcSync::sendChangedDocumentsToServer);
 }
 
-void DcSync::importServerChanges()
+bool DcSync::importServerChanges()
 {
     setState(Importing);
     DcDocConverterJson converter(m_manager, 0, 0);
@@ -367,7 +386,10 @@ void DcSync::importServerChanges()
         m_pendingAccountId.clear();
         m_pendingAccountHint.clear();
     }
-    m_manager->storage();
+    if (!commitChanges())
+        return false;
+    m_manager->setProperty(QStringLiteral("lastSyncTimestamp"), m_lastSync);
+    return true;
 }
 
 void DcSync::sendChangedDocumentsToServer()
@@ -426,7 +448,8 @@ void DcSync::changedDocumentsSent()
         if (!failedIds.contains(document->uuid().toString(QUuid::WithBraces)))
             document->markSynced(m_lastSync);
     }
-    m_manager->storage();
+    if (!commitChanges())
+        return;
     startFileTransfer();
 }
 
@@ -493,7 +516,8 @@ void DcSync::artifactTransferFinished(FileTransferItem* fileTransferItem)
         asset->setFileSyncState(DcAssetProxy::InPlace);
     else
         asset->setSourceFile(fileTransferItem->localPath(), true);
-    m_manager->storage();
+    if (!m_manager->storage())
+        m_transferNotCommitted = true;
 }
 
 void DcSync::artifactTransferError(FileTransferItem* fileTransferItem, FileTransferItem::ErrorState state)
@@ -505,6 +529,10 @@ void DcSync::artifactTransferError(FileTransferItem* fileTransferItem, FileTrans
 
 void DcSync::allArtifactsTransferred(bool errors)
 {
+    if (std::exchange(m_transferNotCommitted, false) && !commitChanges()) {
+        Q_EMIT endArtifactTransfer(true);
+        return;
+    }
     setState(errors ? Failed : Completed);
     Q_EMIT endArtifactTransfer(errors);
 }

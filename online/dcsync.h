@@ -122,7 +122,7 @@ private Q_SLOTS:
     void requestChangedDocumentsFromServer();
     void synchronizeDocumentLists();
     void sendChangedDocumentsToServer();
-    void importServerChanges();
+    bool importServerChanges();
     void slot_sslErrors(QNetworkReply* reply, const QList<QSslError>& errors);
     void errorRequestChangedDocuments(QNetworkReply::NetworkError error);
     void errorSendingChangedDocuments(QNetworkReply::NetworkError error);
@@ -140,7 +140,13 @@ private:
     void prepare();
     bool checkHttpStatus(QNetworkReply* reply, bool anySuccess);
     void reportErrorBody(const QJsonObject& body);
+    // The server's time stamp of the reply, in UTC; now when the reply has none that can be read.
+    static QDateTime syncTimeStamp(QNetworkReply* reply);
+    // Takes the reply's time stamp as the last synchronisation and stores it at once.
     void setSyncTimeStamp(QNetworkReply* reply);
+    // Commits the registry; when that fails, the synchronisation ends as failed with the registry's
+    // reason. What could not be written stays pending in the registry for its next commit.
+    bool commitChanges();
     void startFileTransfer();
     void collectArtifacts();
     QString downloadPath(const QString& documentName);
@@ -161,6 +167,9 @@ private:
     QJsonObject m_received;
     QList<DcDocument*> m_changed;
     QDateTime m_lastSync;
+    // A finished file transfer whose state could not be committed; the end of the transfers tries
+    // again.
+    bool m_transferNotCommitted = false;
     QString m_pendingAccountId;
     QString m_pendingAccountHint;
     QString m_accessToken;

@@ -17,6 +17,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTest>
 
 namespace {
@@ -153,6 +154,8 @@ private Q_SLOTS:
     void bearerTokenOnlyToSecureAddresses();
     void waitForEndAndCancel();
     void unreadablePostAnswerMarksNothing();
+    void failedSaveEndsTheSynchronisation_data();
+    void failedSaveEndsTheSynchronisation();
 
 private:
     std::unique_ptr<DcSync> makeSync()
@@ -532,6 +535,66 @@ void TestDcSync::unreadablePostAnswerMarksNothing()
     QTRY_COMPARE(sync->state(), int(DcSync::Failed));
     QVERIFY(states.last().at(1).toString().contains(QStringLiteral("konnte nicht gelesen werden")));
     QVERIFY(local->needUpSync());
+}
+
+void TestDcSync::failedSaveEndsTheSynchronisation_data()
+{
+    QTest::addColumn<QString>("refusedWrite");
+    QTest::addColumn<int>("requestsSent");
+    // The category comes from the server, the receipt is sent to it, the file is uploaded.
+    QTest::newRow("changes from the server") << QStringLiteral("INSERT ON main.BmDoc_Kategorie") << 1;
+    QTest::newRow("changes sent") << QStringLiteral("UPDATE ON main.BmDoc_Beleg") << 2;
+    QTest::newRow("file uploaded") << QStringLiteral(
+        "UPDATE ON main.BmDoc_Asset WHEN NEW.fileSyncState IS NOT OLD.fileSyncState")
+                                   << 3;
+}
+
+void TestDcSync::failedSaveEndsTheSynchronisation()
+{
+    QFETCH(QString, refusedWrite);
+    QFETCH(int, requestsSent);
+    const QString source = m_sandbox->filePath(QStringLiteral("scan.pdf"));
+    QVERIFY(m_sandbox->writeFile(QStringLiteral("scan.pdf"), "%PDF-1.4 hochladen"));
+    DcDocAsset* upload = m_registry->addAsset(QStringLiteral("scan.pdf"));
+    QVERIFY(upload->setSourceFile(source, false));
+    m_registry->add(3, QStringLiteral("Rechnung"));
+    QVERIFY(m_registry->manager->storage());
+    DcDocKategorie remote;
+    remote.initNew();
+    remote.setName(QStringLiteral("Vom Server"));
+    m_server->changes = envelopeOf(&remote);
+
+    // The database refuses one kind of write, as a file that cannot take it would.
+    QSqlQuery database(m_registry->storage->database());
+    QVERIFY(
+        database.exec(QStringLiteral("CREATE TEMP TRIGGER refuse BEFORE %1 BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                          .arg(refusedWrite)));
+    auto sync = makeSync();
+    QSignalSpy states(sync.get(), &DcSync::stateChanged);
+    QVERIFY(runToIdle(*sync, true));
+    QCOMPARE(sync->state(), int(DcSync::Failed));
+    const QString text = states.last().at(1).toString();
+    QVERIFY2(text.contains(QStringLiteral("Die Änderungen an den Belegen konnten nicht gespeichert werden."))
+            && text.contains(QStringLiteral("Die Synchronisierung wurde abgebrochen")),
+        qPrintable(text));
+    QCOMPARE(m_server->http.requests().size(), requestsSent);
+    // The server's time stamp counts only once its changes are stored: the next run asks for them again.
+    if (requestsSent == 1)
+        QVERIFY(!m_registry->manager->property(QStringLiteral("lastSyncTimestamp"), QVariant()).isValid());
+
+    // What could not be written is still pending; the next save writes it.
+    QVERIFY(database.exec(QStringLiteral("DROP TRIGGER refuse")));
+    QVERIFY(m_registry->manager->storage());
+    m_server->http.clearRequests();
+    QVERIFY(runToIdle(*sync, true));
+    QCOMPARE(sync->state(), int(DcSync::Completed));
+    if (requestsSent == 1) {
+        QVERIFY(m_server->http.requests().first().target.endsWith("timestampsync=2000-01-01T12:00:00Z"));
+        QVERIFY(database.exec(
+            QStringLiteral("SELECT name FROM BmDoc_Kategorie WHERE uuid = '%1'").arg(braced(&remote).toLower())));
+        QVERIFY(database.next());
+        QCOMPARE(database.value(0).toString(), QStringLiteral("Vom Server"));
+    }
 }
 
 QTEST_MAIN(TestDcSync)
