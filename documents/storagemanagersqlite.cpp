@@ -214,39 +214,18 @@ StorageManagerSQLite::Result StorageManagerSQLite::checkFile()
         const int code = reader.errorCode() & 0xff;
         return code == SQLITE_BUSY || code == SQLITE_LOCKED ? FileBusy : FileDamaged;
     };
-    // Every page of every table and index, each checked for its structure; what it leaves out is the
-    // comparison of an index with its table.
-    {
-        SQLiteReader check(m_connection, QStringLiteral("PRAGMA quick_check"));
-        if (!check.isValid())
-            return failure(check);
-        QStringList problems;
-        while (check.next())
-            problems.append(check.value(0).toString());
-        if (!check.isDone())
-            return failure(check);
-        if (problems != QStringList { QStringLiteral("ok") })
-            return FileDamaged;
-    }
-    QStringList tables;
-    {
-        SQLiteReader names(m_connection, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table'"));
-        if (!names.isValid())
-            return failure(names);
-        while (names.next())
-            tables.append(names.value(0).toString());
-        if (!names.isDone())
-            return failure(names);
-    }
-    for (QString table : std::as_const(tables)) {
-        table.replace(QLatin1Char('"'), QLatin1String("\"\""));
-        SQLiteReader rows(m_connection, QStringLiteral("SELECT * FROM \"%1\"").arg(table));
-        if (!rows.isValid())
-            return failure(rows);
-        while (rows.next()) { }
-        if (!rows.isDone())
-            return failure(rows);
-    }
+    // Every page of every table and index is read and checked for its structure and its records'
+    // format; what it leaves out is the comparison of an index with its table.
+    SQLiteReader check(m_connection, QStringLiteral("PRAGMA quick_check"));
+    if (!check.isValid())
+        return failure(check);
+    QStringList problems;
+    while (check.next())
+        problems.append(check.value(0).toString());
+    if (!check.isDone())
+        return failure(check);
+    if (problems != QStringList { QStringLiteral("ok") })
+        return FileDamaged;
     return Success;
 }
 
@@ -470,8 +449,8 @@ void StorageManagerSQLite::forget(DcDocument* document)
 
 void StorageManagerSQLite::noteCommitFailure()
 {
-    m_commitErrorText = writeFailureText(
-        m_connection.isOpen() ? SQLiteReader::lastErrorCode(m_connection) : -1, QFileInfo(m_databasePath).fileName());
+    m_commitErrorText
+        = writeFailureText(SQLiteReader::lastErrorCode(m_connection), QFileInfo(m_databasePath).fileName());
 }
 
 bool StorageManagerSQLite::commit()

@@ -33,7 +33,7 @@ public:
         DirectoryNotWritable = 102,
         OpenFailed = 200,
         FileNotWritable = 201,
-        // The file is no SQLite database, or a table of it cannot be read to its end (a damaged page).
+        // The file is no SQLite database, or a page of one of its tables or indexes is damaged.
         FileDamaged = 203,
         // Another program holds the file locked; nothing was read or written.
         FileBusy = 204,
