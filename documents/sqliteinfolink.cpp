@@ -46,57 +46,34 @@ bool SQLiteInfoLink::removeLinks(DcDocument* document)
     for (const DcInfoLinkUuid& link : links)
         reversed.append(DcInfoLinkUuid(link.targetUuid(), link.sourceUuid(), link.info(), link.displayInfo()));
     const bool forward = deleteInfoLinks(links);
+    if (!forward && failureEndsWork())
+        return false;
     return deleteInfoLinks(reversed) && forward;
 }
 
 bool SQLiteInfoLink::insertInfoLinks(const DcInfoLinkListUuid& links)
 {
-    if (links.isEmpty())
-        return true;
-    beginBatch();
-    bool succeeded = true;
-    for (const DcInfoLinkUuid& link : links) {
-        QSqlQuery* query = prepared(QStringLiteral(
-            "INSERT INTO `BmDoc_InfoLinkTable`  VALUES ( NULL ,:srcUuid,:destUuid,:info,:displayInfo ) "));
-        bool done = query != nullptr;
-        if (done) {
-            query->bindValue(QStringLiteral(":srcUuid"), link.sourceUuid().toString());
-            query->bindValue(QStringLiteral(":destUuid"), link.targetUuid().toString());
-            query->bindValue(QStringLiteral(":info"), link.info());
-            query->bindValue(QStringLiteral(":displayInfo"), link.displayInfo());
-            done = query->exec();
-        }
-        succeeded = succeeded && done;
-        if (!succeeded && failureEndsWork())
-            break;
-    }
-    endBatch();
-    return succeeded;
+    return runBatch(
+        QStringLiteral("INSERT INTO `BmDoc_InfoLinkTable`  VALUES ( NULL ,:srcUuid,:destUuid,:info,:displayInfo ) "),
+        links.size(), [&links](QSqlQuery& query, qsizetype index) {
+            const DcInfoLinkUuid& link = links.at(index);
+            query.bindValue(QStringLiteral(":srcUuid"), link.sourceUuid().toString());
+            query.bindValue(QStringLiteral(":destUuid"), link.targetUuid().toString());
+            query.bindValue(QStringLiteral(":info"), link.info());
+            query.bindValue(QStringLiteral(":displayInfo"), link.displayInfo());
+        });
 }
 
 bool SQLiteInfoLink::deleteInfoLinks(const DcInfoLinkListUuid& links)
 {
-    if (links.isEmpty())
-        return true;
-    beginBatch();
-    bool succeeded = true;
-    for (const DcInfoLinkUuid& link : links) {
-        QSqlQuery* query
-            = prepared(QStringLiteral("DELETE FROM `BmDoc_InfoLinkTable` WHERE (sourceUuid=:sourceUuid AND "
-                                      "targetUuid=:destUuid AND info=:info)"));
-        bool done = query != nullptr;
-        if (done) {
-            query->bindValue(QStringLiteral(":sourceUuid"), link.sourceUuid().toString());
-            query->bindValue(QStringLiteral(":destUuid"), link.targetUuid().toString());
-            query->bindValue(QStringLiteral(":info"), link.info());
-            done = query->exec();
-        }
-        succeeded = succeeded && done;
-        if (!succeeded && failureEndsWork())
-            break;
-    }
-    endBatch();
-    return succeeded;
+    return runBatch(QStringLiteral("DELETE FROM `BmDoc_InfoLinkTable` WHERE (sourceUuid=:sourceUuid AND "
+                                   "targetUuid=:destUuid AND info=:info)"),
+        links.size(), [&links](QSqlQuery& query, qsizetype index) {
+            const DcInfoLinkUuid& link = links.at(index);
+            query.bindValue(QStringLiteral(":sourceUuid"), link.sourceUuid().toString());
+            query.bindValue(QStringLiteral(":destUuid"), link.targetUuid().toString());
+            query.bindValue(QStringLiteral(":info"), link.info());
+        });
 }
 
 DcInfoLinkListUuid SQLiteInfoLink::selectAllInfoLinks(bool* upperCaseUuids)

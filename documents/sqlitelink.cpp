@@ -107,17 +107,25 @@ bool SQLiteLink::deleteLinks(const QUuid& source, const QList<QUuid>& targets)
 bool SQLiteLink::runForEachTarget(
     const QString& statement, const QString& sourcePlaceholder, const QUuid& source, const QList<QUuid>& targets)
 {
-    if (targets.isEmpty())
+    const QString sourceText = source.toString();
+    return runBatch(statement, targets.size(), [&](QSqlQuery& query, qsizetype index) {
+        query.bindValue(sourcePlaceholder, sourceText);
+        query.bindValue(QStringLiteral(":destUuid"), targets.at(index).toString());
+    });
+}
+
+bool SQLiteLink::runBatch(
+    const QString& statement, qsizetype count, const std::function<void(QSqlQuery&, qsizetype)>& bind)
+{
+    if (count == 0)
         return true;
     beginBatch();
     bool succeeded = true;
-    const QString sourceText = source.toString();
-    for (const QUuid& target : targets) {
+    for (qsizetype index = 0; index < count; ++index) {
         QSqlQuery* query = prepared(statement);
         bool done = query != nullptr;
         if (done) {
-            query->bindValue(sourcePlaceholder, sourceText);
-            query->bindValue(QStringLiteral(":destUuid"), target.toString());
+            bind(*query, index);
             done = query->exec();
         }
         succeeded = succeeded && done;

@@ -6,6 +6,7 @@
 #include <QSqlDatabase>
 #include <QUuid>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -57,13 +58,17 @@ protected:
     // A batch of writes: in a transaction of its own unless the caller holds one.
     void beginBatch();
     void endBatch();
+
     // Whether a failed statement ends the writer's work (in the caller's transaction) or the batch
     // goes on with its other rows (in a transaction of its own, committed all the same).
     bool failureEndsWork() const { return m_mode == CallerTransaction; }
+    // Runs the statement count times in one batch, bind filling in the values of run i; true when
+    // every run succeeded, and for no run at all.
+    bool runBatch(const QString& statement, qsizetype count, const std::function<void(QSqlQuery&, qsizetype)>& bind);
 
 private:
-    // Runs the statement once for each target, in one batch, with the source bound to
-    // sourcePlaceholder and the target to ":destUuid"; true when every run succeeded.
+    // Runs the statement for each target with the source bound to sourcePlaceholder and the target
+    // to ":destUuid".
     bool runForEachTarget(
         const QString& statement, const QString& sourcePlaceholder, const QUuid& source, const QList<QUuid>& targets);
 

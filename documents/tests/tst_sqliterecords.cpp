@@ -99,6 +99,7 @@ private Q_SLOTS:
     void infoLinkWithOtherCaseIsReplaced();
     void failedLinkRowEndsTheCommitsBatch_data();
     void failedLinkRowEndsTheCommitsBatch();
+    void failedForwardRemovalEndsTheCommitsRemoval();
     void unreadableLinksFailTheCommitsWrite_data();
     void unreadableLinksFailTheCommitsWrite();
     void removingFileDocumentWithoutFile();
@@ -677,6 +678,29 @@ void TestSQLiteRecords::failedLinkRowEndsTheCommitsBatch()
         QString::number(rowsAfterTheFailure));
     if (inCommit)
         QVERIFY(m_storage->database().rollback());
+}
+
+void TestSQLiteRecords::failedForwardRemovalEndsTheCommitsRemoval()
+{
+    auto* beleg = newDocument<DcDocBeleg>(QStringLiteral("Beleg"));
+    auto* steuerfall = newDocument<DcDocSteuerfall>(QStringLiteral("Fall"));
+    m_owned.append({ beleg, steuerfall });
+    beleg->addLinkTarget(DcLinkTarget(steuerfall, QStringLiteral("Anlage N"), QString()), true);
+    SQLiteInfoLink writer(&m_storage->database(), SQLiteLink::CallerTransaction);
+    DcInfoLinkListUuid stored;
+    stored.add(DcInfoLinkUuid(beleg->uuid(), steuerfall->uuid(), QStringLiteral("Anlage N"), QString()));
+    stored.append(DcInfoLinkUuid(steuerfall->uuid(), beleg->uuid(), QStringLiteral("Anlage N"), QString()));
+    QVERIFY(m_storage->database().transaction());
+    QVERIFY(writer.insertInfoLinks(stored));
+    QSqlQuery trigger(m_storage->database());
+    QVERIFY(trigger.exec(QStringLiteral("CREATE TEMP TRIGGER refuse BEFORE DELETE ON main.BmDoc_InfoLinkTable WHEN "
+                                        "OLD.sourceUuid = '%1' BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                             .arg(beleg->uuid().toString())));
+    // The commit gives the removal up with its transaction: the rows stored from the partner's side
+    // are not deleted in vain.
+    QVERIFY(!writer.removeLinks(beleg));
+    QCOMPARE(value(*m_storage, "SELECT count(*) FROM BmDoc_InfoLinkTable"), QStringLiteral("2"));
+    QVERIFY(m_storage->database().rollback());
 }
 
 void TestSQLiteRecords::unreadableLinksFailTheCommitsWrite_data()
