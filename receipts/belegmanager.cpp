@@ -139,18 +139,18 @@ bool BelegManager::changeDataDir(const QString& directory, QString& errorText)
         errorText = BmSettings::dataDirStatusText(status);
         return false;
     }
+    // What is pending belongs to the open database; it is not given up for the new one, which is not
+    // even opened then.
+    if (m_docManager.storageManager() && !m_docManager.storage()) {
+        errorText = m_docManager.commitErrorText()
+            + QStringLiteral(" Es wird weiter das bisherige Datenverzeichnis verwendet; Ihre Änderungen bleiben "
+                             "erhalten.");
+        return false;
+    }
     int code = 0;
     std::unique_ptr<StorageManagerSQLite> storage(createStorage(directory, code));
     if (!storage) {
         errorText = databaseErrorText(code);
-        return false;
-    }
-    // What is pending belongs to the open database; it is not given up for the new one.
-    if (m_docManager.storageManager() && !m_docManager.storage()) {
-        storage->close();
-        errorText = m_docManager.commitErrorText()
-            + QStringLiteral(" Es wird weiter das bisherige Datenverzeichnis verwendet; Ihre Änderungen bleiben "
-                             "erhalten.");
         return false;
     }
     // The new database counts only once its directory is recorded; otherwise it is closed again and

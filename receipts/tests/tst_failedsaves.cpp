@@ -357,6 +357,8 @@ void TestFailedSaves::dataFolderStaysWhileItsChangesAreUnsaved()
                              "erhalten."));
     QCOMPARE(m_core->settings()->dataDir(), recorded);
     QCOMPARE(static_cast<StorageManagerSQLite*>(m_core->docManager()->storageManager())->dataDirectory(), m_folder);
+    // The other folder is left as it was: no database is made in a folder the user did not get.
+    QVERIFY(QDir(other).isEmpty());
 
     QVERIFY(bringFolderBack());
     QVERIFY(m_core->docManager()->storage());
