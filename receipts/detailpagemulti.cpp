@@ -193,6 +193,8 @@ void DetailPageMulti::detachDocuments()
 
 void DetailPageMulti::saveFields()
 {
+    // A date still being typed counts as confirmed; text that is no date keeps the shown date.
+    m_date->confirmText();
     const QDate date = m_date->date();
     if (!date.isValid())
         return;

@@ -39,6 +39,7 @@ private Q_SLOTS:
     void chooserReplacesOnlyItsDocTypes();
     void chipsAndTaxCases();
     void multiPage();
+    void multiPageTakesDateStillBeingTyped();
     void emptyAndNonReceiptSelections();
 
 private:
@@ -399,6 +400,25 @@ void TestDetailPages::multiPage()
     for (DcDocBeleg* receipt : { a, b, c })
         QVERIFY(!receipt->linkedDocuments(2).contains(person));
     QVERIFY(outside->linkedDocuments(2).contains(person));
+}
+
+void TestDetailPages::multiPageTakesDateStillBeingTyped()
+{
+    DcDocBeleg* a = addReceipt(*m_core, QStringLiteral("A"), 1.0, QDate(2024, 2, 29));
+    DcDocBeleg* b = addReceipt(*m_core, QStringLiteral("B"), 2.0, QDate(2024, 2, 29));
+    m_core->docManager()->storage();
+    m_view->setDocuments({ a, b });
+    auto* date = m_view->page(998)->findChild<QIVDateEdit*>(QStringLiteral("dateEdit_datum"));
+    QLineEdit* dateLine = date->findChild<QLineEdit*>();
+    dateLine->setFocus();
+    dateLine->selectAll();
+    QTest::keyClick(dateLine, Qt::Key_Delete);
+    QTest::keyClicks(dateLine, QStringLiteral("6.7.24"));
+    // Leaving the receipts by a button that takes no focus ends the typing as leaving the field does.
+    m_view->setDocuments({});
+    for (const char* name : { "A", "B" })
+        QCOMPARE(stored(QStringLiteral("belegDate"), QString::fromLatin1(name)).toString().left(10),
+            QStringLiteral("2024-07-06"));
 }
 
 void TestDetailPages::emptyAndNonReceiptSelections()
