@@ -413,8 +413,7 @@ void FinoraCenterHeader::onMenuButtonClicked()
         return;
     }
     m_ui->m_additionalContentToolBox->setCurrentIndex(0);
-    m_ui->m_taxFolderWidgetStack->setCurrentWidget(menuPage);
-    m_window->setPageLevel(menuPage, 2);
+    m_window->showPage(menuPage, 2);
     // The page change unchecked it.
     m_ui->m_menuButton->setChecked(true);
 }
@@ -471,8 +470,7 @@ void FinoraCenterHeader::showLoginPage()
     loginButton->setRightHoverPixmap(hubPixmap(QStringLiteral("sc_menue_close")));
     loginButton->setText(QStringLiteral("Anmeldung schlie\u00dfen"));
     m_ui->m_loginDescription->hide();
-    m_ui->m_taxFolderWidgetStack->setCurrentWidget(m_ui->m_loginPage);
-    m_window->setPageLevel(m_ui->m_loginPage, 2);
+    m_window->showPage(m_ui->m_loginPage, 2);
     m_ui->m_userNameLineEdit->setFocus();
 }
 
