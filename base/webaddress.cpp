@@ -49,6 +49,11 @@ bool isMailAddress(const QUrl& url)
         && !url.path().isEmpty();
 }
 
+bool mayOpenLink(const QUrl& url)
+{
+    return isWebAddress(url) || isMailAddress(url);
+}
+
 bool isSecureEndpoint(const QUrl& url)
 {
     if (!isWebAddress(url))

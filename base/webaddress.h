@@ -15,6 +15,9 @@ bool isWebAddress(const QUrl& url);
 // mail program opens it. A bare "mailto:" names no one and is refused.
 bool isMailAddress(const QUrl& url);
 
+// Whether a link that a text or a document offers may be opened: a web address or a mail address.
+bool mayOpenLink(const QUrl& url);
+
 // Whether a password, a token or a code may be sent to this address: a web address with "https",
 // or with plain "http" only when the host is this machine ("localhost", 127.0.0.0/8 or ::1).
 bool isSecureEndpoint(const QUrl& url);

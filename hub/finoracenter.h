@@ -34,6 +34,8 @@ public:
     // Shows the highest page stored below the level count; nothing when no level holds a page.
     void returnToPageLevel(int count);
     QWidget* pageAtLevel(int level) const;
+    // Shows the page in the tax-case stack and stores it at the level.
+    void showPage(QWidget* page, int level);
 
     void updateWindowTitle(int progressCurrent, int progressMax);
 
@@ -63,8 +65,6 @@ private:
     void initFonts();
     void setupTaxFileArea();
     void showTaxFolderContentPage();
-    // Shows the page in the tax-case stack and stores it at the level.
-    void showPage(QWidget* page, int level);
     void applyScreenWhenMouseReleased();
 
     // Destroyed from the bottom up, all before the widgets they work on: the parts that use the

@@ -16,7 +16,6 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -54,7 +53,7 @@ void FinoraCenterBanner::setupBanner(const ModeInfos* modeInfos)
     m_ui->m_bannerContainer->installEventFilter(this);
     m_ui->m_bannerContent->setWordWrap(true);
 
-    connect(m_ui->m_bannerContent, &QLabel::linkActivated, this, &FinoraCenterBanner::onLinkActivated);
+    connect(m_ui->m_bannerContent, &QLabel::linkActivated, this, &openAllowedLink);
     connectClicked(this, SLOT(onBannerClicked()), m_ui->m_bannerContent, { m_ui->m_bannerContent }, this);
     connect(m_ui->m_bannerCloseButton, &QAbstractButton::clicked, this, &FinoraCenterBanner::onUserClosesBanner);
     connect(m_ui->m_resetBanner, &QLabel::linkActivated, this, [this](const QString& link) {
@@ -187,15 +186,6 @@ void FinoraCenterBanner::onBannerClicked()
     if (!WebAddress::isWebAddress(address))
         return;
     CrossPlatformApi::openDocument(address.toString(QUrl::FullyEncoded).toUtf8().constData());
-}
-
-void FinoraCenterBanner::onLinkActivated(const QString& link)
-{
-    // The text comes from the downloaded descriptions: only web pages and mail addresses are handed on.
-    const QUrl url(link, QUrl::TolerantMode);
-    if (!WebAddress::isWebAddress(url) && !WebAddress::isMailAddress(url))
-        return;
-    QDesktopServices::openUrl(url);
 }
 
 void FinoraCenterBanner::onUserClosesBanner()

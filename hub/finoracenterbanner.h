@@ -45,7 +45,6 @@ private Q_SLOTS:
     void onBannerClicked();
     void onUserClosesBanner();
     void onResetBanner();
-    void onLinkActivated(const QString& link);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

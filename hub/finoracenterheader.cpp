@@ -30,14 +30,12 @@
 #include "taxfilestoragesimplefolder.h"
 #include "toolboxproxy.h"
 #include "vlmskyhop.h"
-#include "webaddress.h"
 #include "widgetstyling.h"
 #include "windowblockedshadow.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDir>
 #include <QEvent>
 #include <QGroupBox>
@@ -53,7 +51,6 @@
 #include <QStackedWidget>
 #include <QToolBox>
 #include <QToolTip>
-#include <QUrl>
 
 namespace {
 
@@ -397,7 +394,7 @@ void FinoraCenterHeader::setupLoginPage()
     connect(
         m_ui->m_checkLoginPushButton, &QAbstractButton::clicked, this, &FinoraCenterHeader::onCheckLoginButtonClicked);
     for (QLabel* label : { m_ui->m_forgotPasswordLabel, m_ui->m_registerAcountLabel, m_ui->m_loginFeaturelistLabel })
-        connect(label, &QLabel::linkActivated, this, &FinoraCenterHeader::onLinkActivated);
+        connect(label, &QLabel::linkActivated, this, &openAllowedLink);
     updateLoginIcon(m_ui->m_taxFolderWidgetStack->currentIndex());
 }
 
@@ -416,8 +413,7 @@ void FinoraCenterHeader::onMenuButtonClicked()
         return;
     }
     m_ui->m_additionalContentToolBox->setCurrentIndex(0);
-    m_ui->m_taxFolderWidgetStack->setCurrentWidget(menuPage);
-    m_window->setPageLevel(menuPage, 2);
+    m_window->showPage(menuPage, 2);
     // The page change unchecked it.
     m_ui->m_menuButton->setChecked(true);
 }
@@ -474,8 +470,7 @@ void FinoraCenterHeader::showLoginPage()
     loginButton->setRightHoverPixmap(hubPixmap(QStringLiteral("sc_menue_close")));
     loginButton->setText(QStringLiteral("Anmeldung schlie\u00dfen"));
     m_ui->m_loginDescription->hide();
-    m_ui->m_taxFolderWidgetStack->setCurrentWidget(m_ui->m_loginPage);
-    m_window->setPageLevel(m_ui->m_loginPage, 2);
+    m_window->showPage(m_ui->m_loginPage, 2);
     m_ui->m_userNameLineEdit->setFocus();
 }
 
@@ -499,15 +494,6 @@ void FinoraCenterHeader::updateLoginIcon(int currentWidgetIndex)
     loginButton->setLeftPixmap(loggedIn ? QPixmap() : hubPixmap(QStringLiteral("sc_warning_white")));
     loginButton->setLeftHoverPixmap(loggedIn ? QPixmap() : hubPixmap(QStringLiteral("sc_warning_red")));
     loginButton->setText(loginButtonText());
-}
-
-void FinoraCenterHeader::onLinkActivated(const QString& link)
-{
-    // Only web pages and mail addresses are handed on.
-    const QUrl url(link, QUrl::TolerantMode);
-    if (!WebAddress::isWebAddress(url) && !WebAddress::isMailAddress(url))
-        return;
-    QDesktopServices::openUrl(url);
 }
 
 void FinoraCenterHeader::onOpenSteuerBeraterButtonClicked()

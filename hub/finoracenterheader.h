@@ -36,7 +36,6 @@ private Q_SLOTS:
     // The login page is reached only through the meta-object: its button stays hidden.
     void onLoginButtonClicked();
     void openProgramFolder();
-    void onLinkActivated(const QString& link);
     void updateLoginIcon(int currentWidgetIndex);
     void updateAdditionalFunctionsIcon(int currentWidgetIndex);
     void onOpenSteuerBeraterButtonClicked();

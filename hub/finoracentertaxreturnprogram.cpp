@@ -182,7 +182,7 @@ bool FinoraCenterTaxReturnProgram::createNewTaxFileInFolder(const QString& mode,
         if (!confirmPrognosisStart(m_window))
             return false;
     }
-    startVLMWithParam({ QStringLiteral("-m%1").arg(mode), convert ? QStringLiteral("-c") : QStringLiteral("-n") });
+    startCountedVLM({ QStringLiteral("-m%1").arg(mode), convert ? QStringLiteral("-c") : QStringLiteral("-n") });
     return true;
 }
 
@@ -209,15 +209,9 @@ bool FinoraCenterTaxReturnProgram::confirmPrognosisStart(QWidget* parent)
     return result != QMessageBox::Cancel;
 }
 
-bool FinoraCenterTaxReturnProgram::startVLMWithParam(const QStringList& arguments)
-{
-    startCountedVLM(arguments);
-    return true;
-}
-
 QProcess* FinoraCenterTaxReturnProgram::startCountedVLM(const QStringList& arguments)
 {
-    QProcess* process = startVLM(arguments, false);
+    QProcess* process = startVLM(arguments);
     if (process) {
         ++m_runningVlmCount;
         connect(process, &QProcess::finished, this, &FinoraCenterTaxReturnProgram::vlmFinished);
@@ -234,7 +228,7 @@ QProcess* FinoraCenterTaxReturnProgram::startCountedVLM(const QStringList& argum
     return process;
 }
 
-QProcess* FinoraCenterTaxReturnProgram::startVLM(const QStringList& arguments, bool detached)
+QProcess* FinoraCenterTaxReturnProgram::startVLM(const QStringList& arguments)
 {
     const QString program = taxReturnProgramPath();
     auto* process = new QProcess();
@@ -242,8 +236,8 @@ QProcess* FinoraCenterTaxReturnProgram::startVLM(const QStringList& arguments, b
     // piling up unread in the hub's memory.
     process->setProcessChannelMode(QProcess::ForwardedChannels);
     process->setProperty(startTimeProperty(), QDateTime::currentMSecsSinceEpoch());
-    if (onVlmStartSetting() == QLatin1String("Terminate"))
-        detached = true;
+    // With "Terminate" the hub ends after the start, so the program must outlive it.
+    const bool detached = onVlmStartSetting() == QLatin1String("Terminate");
 
     const QString launcher = guiTestLauncher();
     if (!launcher.isEmpty() && detached) {

@@ -39,9 +39,8 @@ private:
     bool isTaxFileOpenElsewhere(const QString& path, QWidget* parent);
     void openTaxFileInProgram(TaxFile* taxFile);
     QStringList buildOpenTaxFileArguments(const TaxFile* taxFile) const;
-    bool startVLMWithParam(const QStringList& arguments);
     // The started process (owned by the caller until it finishes), or null after the error message.
-    QProcess* startVLM(const QStringList& arguments, bool detached);
+    QProcess* startVLM(const QStringList& arguments);
     QProcess* startCountedVLM(const QStringList& arguments);
     void guardTaxFileStart(const QString& path, QProcess* process);
     // The notice before a forecast; false when the user cancels it.

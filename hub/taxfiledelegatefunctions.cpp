@@ -3,7 +3,6 @@
 #include "applicationcolorscheme.h"
 #include "metricmanager.h"
 #include "taxfilefunctions.h"
-#include "taxfilesmodel.h"
 
 #include <QAbstractScrollArea>
 #include <QCursor>
@@ -36,22 +35,6 @@ QString displayText(const QVariant& value)
     if (value.metaType().id() == QMetaType::QDateTime)
         return dateText(value, QString::fromLatin1(EmptyDateText));
     return value.toString();
-}
-
-SendState sendState(const QVariant& transferTime, const QVariant& bescheidTime)
-{
-    const QString transferText = dateText(transferTime, QStringLiteral("nicht versendet"));
-    const QString bescheidText = dateText(bescheidTime, QString());
-    return { sendStateCaption(bescheidText, transferText), sendStateValue(transferText, bescheidText) };
-}
-
-QString sendStateLine(const QModelIndex& index)
-{
-    if (index.data(TaxFilesModel::QuickViewUnreadableRole).toBool())
-        return unreadableTaxFileText();
-    return sendState(
-        index.data(TaxFilesModel::ElsterTransferTimeRole), index.data(TaxFilesModel::ElsterBescheidTimeRole))
-        .line();
 }
 
 QString commentToolTip(const QString& text)

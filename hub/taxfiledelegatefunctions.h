@@ -26,19 +26,6 @@ QString dateText(const QVariant& value, const QString& emptyText);
 // A date-time value as dateText with EmptyDateText; any other value as its string.
 QString displayText(const QVariant& value);
 
-// The send state of a file: caption ("Bescheid vom", "Versandstatus", "Versendet am") and value.
-struct SendState
-{
-    QString caption;
-    QString value;
-    // The line that tile and table show: "Versandstatus: nicht versendet".
-    QString line() const { return caption + QStringLiteral(": ") + value; }
-};
-SendState sendState(const QVariant& transferTime, const QVariant& bescheidTime);
-// What tile and table show of the file in the send-state place: its send-state line, or that the file
-// cannot be read when its quick-view values could not be read (their absence says nothing then).
-QString sendStateLine(const QModelIndex& index);
-
 // The comment as an HTML tool tip: escaped, CR removed, LF as "<br>"; empty for an empty comment.
 QString commentToolTip(const QString& text);
 // Hides a visible tool tip when the text is empty or is the tool tip's text.

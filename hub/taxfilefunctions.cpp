@@ -1,6 +1,9 @@
 #include "taxfilefunctions.h"
 
+#include "taxfilesmodel.h"
+
 #include <QCryptographicHash>
+#include <QModelIndex>
 #include <QUuid>
 
 namespace {
@@ -52,6 +55,14 @@ QString sendStateText(const QDateTime& transferTime, const QDateTime& bescheidTi
 QString unreadableTaxFileText()
 {
     return QStringLiteral("Datei nicht lesbar");
+}
+
+QString sendStateLine(const QModelIndex& index)
+{
+    if (index.data(TaxFilesModel::QuickViewUnreadableRole).toBool())
+        return unreadableTaxFileText();
+    return sendStateText(index.data(TaxFilesModel::ElsterTransferTimeRole).toDateTime(),
+        index.data(TaxFilesModel::ElsterBescheidTimeRole).toDateTime());
 }
 
 QString newShortId()

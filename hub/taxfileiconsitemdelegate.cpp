@@ -6,6 +6,7 @@
 #include "paintfunctions.h"
 #include "pixmapmanager.h"
 #include "taxfiledelegatefunctions.h"
+#include "taxfilefunctions.h"
 #include "taxfilesmodel.h"
 #include "widgetstyling.h"
 

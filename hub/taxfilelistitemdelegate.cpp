@@ -5,6 +5,7 @@
 #include "pixmapmanager.h"
 #include "stylesheetmanager.h"
 #include "taxfiledelegatefunctions.h"
+#include "taxfilefunctions.h"
 #include "taxfilesmodel.h"
 #include "widgetstyling.h"
 

@@ -148,10 +148,7 @@ bool TaxFilesFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex& sou
         index.data(TaxFilesModel::DisplayNameRole).toString(),
         index.data(TaxFilesModel::ModeNameRole).toString(),
         index.data(TaxFilesModel::CommentRole).toString(),
-        index.data(TaxFilesModel::QuickViewUnreadableRole).toBool()
-            ? unreadableTaxFileText()
-            : sendStateText(index.data(TaxFilesModel::ElsterTransferTimeRole).toDateTime(),
-                index.data(TaxFilesModel::ElsterBescheidTimeRole).toDateTime()),
+        sendStateLine(index),
     };
     for (const QString& word : m_searchWords) {
         if (word.isEmpty())

@@ -8,8 +8,11 @@
 #include "pixmapmanager.h"
 #include "stylesheetmanager.h"
 #include "stylevlm.h"
+#include "webaddress.h"
 
+#include <QDesktopServices>
 #include <QPushButton>
+#include <QUrl>
 #include <QWidget>
 
 #include <algorithm>
@@ -139,4 +142,11 @@ bool connectClicked(
     for (QObject* object : objects)
         emitter->installOn(object);
     return bool(QObject::connect(emitter, SIGNAL(clicked()), receiver, slot));
+}
+
+void openAllowedLink(const QString& link)
+{
+    const QUrl url(link, QUrl::TolerantMode);
+    if (WebAddress::mayOpenLink(url))
+        QDesktopServices::openUrl(url);
 }

@@ -44,3 +44,7 @@ QFont standardFont(int pixelSize, int weight);
 // Clicks on the widget and on the further objects call the receiver's slot.
 bool connectClicked(
     QObject* receiver, const char* slot, QWidget* widget, const QList<QObject*>& objects, QObject* parent);
+
+// Opens a link that a label's text offers, such as a text from the downloaded descriptions, in the
+// browser or the mail program; links to anything else than web pages and mail addresses are ignored.
+void openAllowedLink(const QString& link);

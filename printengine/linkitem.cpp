@@ -76,15 +76,10 @@ WebLinkItem::WebLinkItem(const QString& url, const QRectF& rect, QGraphicsItem* 
     setToolTip(url);
 }
 
-bool WebLinkItem::mayOpen(const QUrl& url)
-{
-    return WebAddress::isWebAddress(url) || WebAddress::isMailAddress(url);
-}
-
 void WebLinkItem::followLink()
 {
     const QUrl url(m_url, QUrl::TolerantMode);
-    if (mayOpen(url))
+    if (WebAddress::mayOpenLink(url))
         QDesktopServices::openUrl(url);
     else
         qDebug() << "Link wird nicht geöffnet:" << m_url;

@@ -57,8 +57,6 @@ public:
     WebLinkItem(const QString& url, const QRectF& rect, QGraphicsItem* parent);
 
     QString url() const { return m_url; }
-    // Whether a link of a document may be opened: http and https with a host, and mailto.
-    static bool mayOpen(const QUrl& url);
 
 protected:
     void followLink() override;

@@ -91,6 +91,14 @@ public:
             reply.contentType = "application/octet-stream";
             return reply;
         }
+        // The body under a Content-Length twice its size, and the connection closed in order before the
+        // rest: a body cut off mid-way that reads as whole on its own.
+        static Reply endedEarly(Reply reply)
+        {
+            reply.withLength = false;
+            reply.headers.append({ QByteArray("Content-Length"), QByteArray::number(reply.body.size() * 2) });
+            return reply;
+        }
         // The body under a Content-Length twice its size, but sent chunked, so that the reply ends in
         // order: a reply that reports success with less than the length it announced.
         static Reply shortOfItsLength(Reply reply)

@@ -9,6 +9,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -56,6 +58,55 @@ inline bool openWithPictures(const TestSandbox& sandbox)
     const QString program = install(sandbox);
     return !program.isEmpty() && open(program)
         && hubPixmapManager()->loadImageMapping(sourceFolder() + QStringLiteral("/media/images/images.xml"));
+}
+
+// Copies a program file to the target (its folder made, an older copy replaced) and makes the copy
+// executable.
+inline bool copyProgram(const QString& from, const QString& to)
+{
+    QDir().mkpath(QFileInfo(to).absolutePath());
+    QFile::remove(to);
+    return QFile::copy(from, to) && QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// The program file copied as "FinoraCenter" into the program folder: the installed one, or without the
+// configuration the bare folder "<sandbox>/app/". The program looks for its configuration beside its
+// own file, so it runs from such a copy. Answers the program folder, empty when something failed.
+inline QString installProgram(const TestSandbox& sandbox, bool withConfiguration, const QString& programFile)
+{
+    const QString program = withConfiguration ? install(sandbox) : sandbox.filePath(QStringLiteral("app/"));
+    if (program.isEmpty() || !QDir().mkpath(program))
+        return QString();
+    return copyProgram(programFile, program + QStringLiteral("FinoraCenter")) ? program : QString();
+}
+
+// The folder "<sandbox>/run" that only its owner may use, as a runtime folder must be; empty when it
+// could not be made.
+inline QString makeRuntimeFolder(const TestSandbox& sandbox)
+{
+    if (!sandbox.makeDirectory(QStringLiteral("run")))
+        return QString();
+    const QString runtime = sandbox.filePath(QStringLiteral("run"));
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return runtime;
+}
+
+// The environment for a copy of the program: the offscreen platform for "offscreen", otherwise the
+// window system of the display (an empty one: none at all); the runtime folder as XDG_RUNTIME_DIR.
+inline QProcessEnvironment programEnvironment(const QString& display, const QString& runtime)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (display == QLatin1String("offscreen")) {
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    } else {
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        environment.remove(QStringLiteral("DISPLAY"));
+        if (!display.isEmpty())
+            environment.insert(QStringLiteral("DISPLAY"), display);
+    }
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    return environment;
 }
 
 } // namespace HubInstallationFixture

@@ -517,7 +517,6 @@ void TestFinoraCenter::toolBoxTabsKeepTheirDistance()
     QCOMPARE(ToolBoxProxy::narrowed(QRect(10, 5, 200, 20)), QRect(10 + inset, 5, 200 - 2 * inset, 20));
 }
 
-// A screen large enough for the window's default size, and the rounding policy of the program.
 void TestFinoraCenter::smallWindowShowsTheWholeHeaderAndTwoRows()
 {
     // A screen of 800 by 600: the window gets its smallest width and the screen's height.
@@ -543,6 +542,7 @@ void TestFinoraCenter::smallWindowShowsTheWholeHeaderAndTwoRows()
         qPrintable(QString::number(ui->m_taxFilesView->viewport()->height())));
 }
 
+// A screen large enough for the window's default size, and the rounding policy of the program.
 int main(int argc, char** argv)
 {
     return ScreenFixture::run<TestFinoraCenter>(argc, argv, ScreenFixture::fullHdScreen);

@@ -41,12 +41,6 @@ QByteArray description(const QByteArray& entries)
 const QByteArray textBanner = "{\"id\": \"news\", \"text\": \"Neu: Belege scannen\", \"color_bg\": \"#204060\", "
                               "\"color_fg\": \"#ffffff\"}";
 
-bool copyProgram(const QString& from, const QString& to)
-{
-    QFile::remove(to);
-    return QFile::copy(from, to) && QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-}
-
 QByteArray pngBytes()
 {
     QImage image(400, 100, QImage::Format_RGB32);
@@ -366,7 +360,7 @@ void TestFinoraCenterBanner::newVersionFoundAsksAndStartsTheUpdater()
     // The updater's stand-in answers the background check with 2 (a newer version exists) and
     // records each of its runs; the check is due at start.
     const QString updater = m_sandbox.filePath(QStringLiteral("app/Skyhop.exe"));
-    QVERIFY(copyProgram(QStringLiteral(FINORA_SKYHOP_STANDIN), updater));
+    QVERIFY(HubInstallationFixture::copyProgram(QStringLiteral(FINORA_SKYHOP_STANDIN), updater));
     QVERIFY(m_sandbox.writeFile(QStringLiteral("app/UpdateSettings.ini"), "[Skyhop]\r\n"));
     QVERIFY(cConfiguration::instance().setLong(QStringLiteral("Start"), QStringLiteral("VersionCheckEvery"), 1));
     const QString record = m_sandbox.filePath(QStringLiteral("skyhop.log"));

@@ -101,14 +101,6 @@ QString teamViewerStandIn()
     return QStringLiteral(FINORA_TEAMVIEWER_STANDIN);
 }
 
-bool installProgram(const QString& source, const QString& target)
-{
-    QDir().mkpath(QFileInfo(target).absolutePath());
-    QFile::remove(target);
-    return QFile::copy(source, target)
-        && QFile::setPermissions(target, QFile::permissions(target) | QFile::ExeOwner | QFile::ReadOwner);
-}
-
 QImage imageOf(const QPixmap& pixmap)
 {
     return pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
@@ -344,7 +336,8 @@ void TestFinoraCenterHeader::alternativeDownloadKeepsTheOtherOptions()
 
 void TestFinoraCenterHeader::advisorStartsWithItsSearchPage()
 {
-    QVERIFY(installProgram(leafscopeStandIn(), programFolder() + QStringLiteral("/Leafscope.exe")));
+    QVERIFY(
+        HubInstallationFixture::copyProgram(leafscopeStandIn(), programFolder() + QStringLiteral("/Leafscope.exe")));
     MessageBoxAnswerer answerer;
     m_window = makeWindow();
     m_window->form()->m_openSteuerBeraterButton->click();
@@ -381,7 +374,7 @@ void TestFinoraCenterHeader::remoteSupportStarts()
     QFETCH(QString, setting);
     QFETCH(QString, installedAs);
     const QString target = programFolder() + QLatin1Char('/') + installedAs;
-    QVERIFY(installProgram(teamViewerStandIn(), target));
+    QVERIFY(HubInstallationFixture::copyProgram(teamViewerStandIn(), target));
     if (!setting.isEmpty())
         cConfiguration::instance().setString(QStringLiteral("Support"), QStringLiteral("TeamViewerEXE"), setting);
     MessageBoxAnswerer answerer;
@@ -468,7 +461,7 @@ void TestFinoraCenterHeader::supportPageAndCalculators()
 
 void TestFinoraCenterHeader::shiftStartsTheUpdaterAtOnce()
 {
-    QVERIFY(installProgram(leafscopeStandIn(), programFolder() + QStringLiteral("/Skyhop.exe")));
+    QVERIFY(HubInstallationFixture::copyProgram(leafscopeStandIn(), programFolder() + QStringLiteral("/Skyhop.exe")));
     StartRecorder recorder;
     m_window = makeWindow();
     const HeldKeys keys(true, false);

@@ -4,7 +4,6 @@
 #include "hubinstallationfixture.h"
 #include "singleinstanceguard.h"
 
-#include <QDir>
 #include <QFile>
 #include <QLocalSocket>
 #include <QProcess>
@@ -52,9 +51,8 @@ void TestFinoraCenterProgram::init()
 {
     m_sandbox = std::make_unique<TestSandbox>();
     QVERIFY(m_sandbox->isValid());
-    QVERIFY(m_sandbox->makeDirectory(QStringLiteral("run")));
-    m_runtime = m_sandbox->filePath(QStringLiteral("run"));
-    QFile::setPermissions(m_runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    m_runtime = HubInstallationFixture::makeRuntimeFolder(*m_sandbox);
+    QVERIFY(!m_runtime.isEmpty());
 }
 
 void TestFinoraCenterProgram::cleanup()
@@ -71,30 +69,14 @@ void TestFinoraCenterProgram::cleanup()
 bool TestFinoraCenterProgram::installProgram(bool withConfiguration)
 {
     m_program
-        = withConfiguration ? HubInstallationFixture::install(*m_sandbox) : m_sandbox->filePath(QStringLiteral("app/"));
-    if (m_program.isEmpty() || !QDir().mkpath(m_program))
-        return false;
-    // The program looks for its configuration beside its own file, so it runs from a copy.
-    const QString binary = m_program + QStringLiteral("FinoraCenter");
-    return QFile::copy(QStringLiteral(FINORA_CENTER_PROGRAM), binary)
-        && QFile::setPermissions(binary, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        = HubInstallationFixture::installProgram(*m_sandbox, withConfiguration, QStringLiteral(FINORA_CENTER_PROGRAM));
+    return !m_program.isEmpty();
 }
 
 std::unique_ptr<QProcess> TestFinoraCenterProgram::start(const QString& display)
 {
     auto process = std::make_unique<QProcess>();
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    if (display == QLatin1String("offscreen")) {
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    } else {
-        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        environment.remove(QStringLiteral("DISPLAY"));
-        if (!display.isEmpty())
-            environment.insert(QStringLiteral("DISPLAY"), display);
-    }
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime);
-    process->setProcessEnvironment(environment);
+    process->setProcessEnvironment(HubInstallationFixture::programEnvironment(display, m_runtime));
     process->setProgram(m_program + QStringLiteral("FinoraCenter"));
     process->start();
     return process;

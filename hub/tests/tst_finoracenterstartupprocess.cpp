@@ -85,6 +85,7 @@ private:
     QString m_display;
     std::unique_ptr<TestSandbox> m_sandbox;
     QString m_program;
+    QString m_runtime;
 };
 
 void TestFinoraCenterStartupProcess::initTestCase()
@@ -108,9 +109,8 @@ void TestFinoraCenterStartupProcess::init()
 {
     m_sandbox = std::make_unique<TestSandbox>();
     QVERIFY(m_sandbox->isValid());
-    QVERIFY(m_sandbox->makeDirectory(QStringLiteral("run")));
-    QFile::setPermissions(
-        m_sandbox->filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    m_runtime = HubInstallationFixture::makeRuntimeFolder(*m_sandbox);
+    QVERIFY(!m_runtime.isEmpty());
 }
 
 void TestFinoraCenterStartupProcess::cleanup()
@@ -120,31 +120,20 @@ void TestFinoraCenterStartupProcess::cleanup()
 
 bool TestFinoraCenterStartupProcess::installCopy(bool withConfiguration)
 {
-    m_program
-        = withConfiguration ? HubInstallationFixture::install(*m_sandbox) : m_sandbox->filePath(QStringLiteral("app/"));
-    if (m_program.isEmpty() || !QDir().mkpath(m_program))
-        return false;
-    // The start-up looks for its configuration beside the running program file.
-    const QString binary = m_program + QStringLiteral("FinoraCenter");
-    return QFile::copy(QCoreApplication::applicationFilePath(), binary)
-        && QFile::setPermissions(binary, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // The copy of this test program runs the start-up instead of the tests.
+    m_program = HubInstallationFixture::installProgram(
+        *m_sandbox, withConfiguration, QCoreApplication::applicationFilePath());
+    return !m_program.isEmpty();
 }
 
 QStringList TestFinoraCenterStartupProcess::runCopy(const QString& display)
 {
     QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = HubInstallationFixture::programEnvironment(display, m_runtime);
     environment.insert(QString::fromLatin1(childVariable), QStringLiteral("1"));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_sandbox->filePath(QStringLiteral("run")));
     environment.insert(QStringLiteral("LANG"), QStringLiteral("en_US.UTF-8"));
     environment.remove(QStringLiteral("LC_ALL"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    if (display == QLatin1String("offscreen")) {
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    } else {
-        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        environment.insert(QStringLiteral("DISPLAY"), display);
-    }
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(m_program + QStringLiteral("FinoraCenter"), {});

@@ -37,13 +37,6 @@ void setStartCenter(const QString& key, const QString& value)
     cConfiguration::instance().setString(QStringLiteral("StartCenter"), key, value);
 }
 
-bool copyProgram(const QString& from, const QString& to)
-{
-    QDir().mkpath(QFileInfo(to).absolutePath());
-    QFile::remove(to);
-    return QFile::copy(from, to) && QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-}
-
 // Starts the GUI test tool's server (a stand-in that stays up for a minute) and waits until the
 // process list shows it.
 bool startTestToolServer(QProcess& process, const QString& server)
@@ -107,7 +100,8 @@ void TestFinoraCenterVlm::initTestCase()
     m_program = HubInstallationFixture::install(m_sandbox);
     QVERIFY(!m_program.isEmpty());
     QVERIFY(HubInstallationFixture::open(m_program));
-    QVERIFY(copyProgram(QStringLiteral(FINORA_VLM_STANDIN), m_program + QStringLiteral("VLM.exe")));
+    QVERIFY(
+        HubInstallationFixture::copyProgram(QStringLiteral(FINORA_VLM_STANDIN), m_program + QStringLiteral("VLM.exe")));
     QCOMPARE(FinoraCenterTaxReturnProgram::taxReturnProgramPath(), m_program + QStringLiteral("VLM.exe"));
     m_dataFolder = homeDataDir();
     m_record = m_sandbox.filePath(QStringLiteral("vlm.log"));
@@ -472,9 +466,10 @@ void TestFinoraCenterVlm::guiTestLauncher()
 {
     QFETCH(bool, serverRuns);
     const QString prefix = m_sandbox.filePath(QStringLiteral("testtool"));
-    QVERIFY(copyProgram(QStringLiteral(FINORA_SKYHOP_STANDIN), prefix + QStringLiteral("/bin/dllpreload.exe")));
+    QVERIFY(HubInstallationFixture::copyProgram(
+        QStringLiteral(FINORA_SKYHOP_STANDIN), prefix + QStringLiteral("/bin/dllpreload.exe")));
     const QString server = prefix + QStringLiteral("/_squishserver.exe");
-    QVERIFY(copyProgram(QStringLiteral(FINORA_SKYHOP_STANDIN), server));
+    QVERIFY(HubInstallationFixture::copyProgram(QStringLiteral(FINORA_SKYHOP_STANDIN), server));
     const QString launcherRecord = m_sandbox.filePath(QStringLiteral("launcher.log"));
     QFile::remove(launcherRecord);
 
@@ -509,7 +504,7 @@ void TestFinoraCenterVlm::aGuiTestLauncherThatCannotStartLetsTheFileBeOpenedAgai
     QVERIFY(m_sandbox.writeFile(QStringLiteral("brokentool/bin/dllpreload.exe"), QByteArray(64, '\x01')));
     QVERIFY(QFile::setPermissions(launcher, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     const QString server = prefix + QStringLiteral("/_squishserver.exe");
-    QVERIFY(copyProgram(QStringLiteral(FINORA_SKYHOP_STANDIN), server));
+    QVERIFY(HubInstallationFixture::copyProgram(QStringLiteral(FINORA_SKYHOP_STANDIN), server));
     QProcess serverProcess;
     QVERIFY(startTestToolServer(serverProcess, server));
     setStartCenter(QStringLiteral("OnVLMStart"), QStringLiteral("Minimize"));
@@ -542,9 +537,9 @@ void TestFinoraCenterVlm::terminateKeepsTheGuiTestLauncherRunning()
 {
     const QString prefix = m_sandbox.filePath(QStringLiteral("testtool"));
     const QString launcher = prefix + QStringLiteral("/bin/dllpreload.exe");
-    QVERIFY(copyProgram(QStringLiteral(FINORA_SKYHOP_STANDIN), launcher));
+    QVERIFY(HubInstallationFixture::copyProgram(QStringLiteral(FINORA_SKYHOP_STANDIN), launcher));
     const QString server = prefix + QStringLiteral("/_squishserver.exe");
-    QVERIFY(copyProgram(QStringLiteral(FINORA_SKYHOP_STANDIN), server));
+    QVERIFY(HubInstallationFixture::copyProgram(QStringLiteral(FINORA_SKYHOP_STANDIN), server));
     const QString launcherRecord = m_sandbox.filePath(QStringLiteral("launcher.log"));
     QFile::remove(launcherRecord);
     QProcess serverProcess;

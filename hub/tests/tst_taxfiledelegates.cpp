@@ -3,6 +3,7 @@
 #include "picturefixture.h"
 #include "taxcasefixture.h"
 #include "taxfiledelegatefunctions.h"
+#include "taxfilefunctions.h"
 #include "taxfileiconsitemdelegate.h"
 #include "taxfilelistitemdelegate.h"
 #include "taxfilemanager.h"
@@ -334,10 +335,7 @@ void TestTaxFileDelegates::sendState()
     QFETCH(QString, caption);
     QFETCH(QString, value);
 
-    const SendState state = ::sendState(QVariant(transfer), QVariant(bescheid));
-    QCOMPARE(state.caption, caption);
-    QCOMPARE(state.value, value);
-    QCOMPARE(state.line(), caption + QStringLiteral(": ") + value);
+    QCOMPARE(sendStateText(transfer, bescheid), caption + QStringLiteral(": ") + value);
 }
 
 void TestTaxFileDelegates::commentToolTipIsEscapedHtml_data()

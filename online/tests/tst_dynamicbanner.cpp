@@ -36,15 +36,6 @@ ScriptedHttpServer::Reply png()
     return reply;
 }
 
-// The body is sent under a length twice its size, and the server closes the connection in order
-// before the rest: a body cut off mid-way that reads as whole on its own.
-ScriptedHttpServer::Reply endedEarly(ScriptedHttpServer::Reply reply)
-{
-    reply.withLength = false;
-    reply.headers.append({ "Content-Length", QByteArray::number(reply.body.size() * 2) });
-    return reply;
-}
-
 QByteArray description(const QByteArray& entries, const QByteArray& head = "\"version\": 1")
 {
     return "{" + head + ", \"banner_descriptions\": [" + entries + "]}";
@@ -386,7 +377,7 @@ void TestDynamicBanner::imagesFromServer()
     server.setReply(QStringLiteral("/img/ok.png"), png());
     server.setReply(QStringLiteral("/img/notimage.png"), ScriptedHttpServer::Reply::html("<html/>"));
     // The whole picture, but the connection ends before the announced length arrived.
-    const ScriptedHttpServer::Reply cutPicture = endedEarly(png());
+    const ScriptedHttpServer::Reply cutPicture = ScriptedHttpServer::Reply::endedEarly(png());
     server.setReply(QStringLiteral("/img/cut.png"), cutPicture);
     // The whole picture in a reply that reports success, under a length it does not reach.
     server.setReply(QStringLiteral("/img/short.png"), ScriptedHttpServer::Reply::shortOfItsLength(png()));
@@ -470,7 +461,8 @@ void TestDynamicBanner::descriptionDownloadFallsBackToLocalFile()
     ScriptedHttpServer server;
     const ScriptedHttpServer::Reply remote = ScriptedHttpServer::Reply::json(description(textEntry("remote")));
     server.setReply(QStringLiteral("/cut.json"),
-        reportsSuccess ? ScriptedHttpServer::Reply::shortOfItsLength(remote) : endedEarly(remote));
+        reportsSuccess ? ScriptedHttpServer::Reply::shortOfItsLength(remote)
+                       : ScriptedHttpServer::Reply::endedEarly(remote));
     configure(server.url(QStringLiteral("/cut.json")).toString(), localDescription(description(textEntry("local"))));
     DynamicBanner banners;
     QSignalSpy active(&banners, &DynamicBanner::active);

@@ -139,15 +139,11 @@ private Q_SLOTS:
         QVERIFY(m_sandbox->writeFile(QStringLiteral("common/info.ini"), stampedInformation(hoursAgo, validHours)));
         // A body that reads as a whole file, but the server closes the connection in order before the
         // announced length arrived.
-        ScriptedHttpServer::Reply cutReply;
-        cutReply.body = "[General]\r\nValidTimeH=48\r\n";
-        cutReply.withLength = false;
-        cutReply.headers.append({ "Content-Length", QByteArray::number(cutReply.body.size() * 2) });
-        m_server->setReply(QStringLiteral("/cut/info.ini"), cutReply);
+        ScriptedHttpServer::Reply wholeBody;
+        wholeBody.body = "[General]\r\nValidTimeH=48\r\n";
+        m_server->setReply(QStringLiteral("/cut/info.ini"), ScriptedHttpServer::Reply::endedEarly(wholeBody));
         // The same body, and the reply reports success all the same: only its length tells.
-        ScriptedHttpServer::Reply shortReply;
-        shortReply.body = cutReply.body;
-        m_server->setReply(QStringLiteral("/short/info.ini"), ScriptedHttpServer::Reply::shortOfItsLength(shortReply));
+        m_server->setReply(QStringLiteral("/short/info.ini"), ScriptedHttpServer::Reply::shortOfItsLength(wholeBody));
         writeRemoteConfiguration(m_server->url(path).toEncoded());
         RecordingClient client;
         client.init();
