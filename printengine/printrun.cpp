@@ -237,7 +237,6 @@ FrbPrintResultInfo PrintRun::exec(FrbUserIFAndAcknowledge& ui)
     auto showPagesAtEnd = qScopeGuard(showHiddenPages);
 
     int pagesPrinted = 0;
-    int pagesSinceRestart = 0;
     auto result = [](E_FrbPrintResult code, int pagesCount) {
         FrbPrintResultInfo info;
         info.setPrintedPagesCount(pagesCount);
@@ -302,7 +301,6 @@ FrbPrintResultInfo PrintRun::exec(FrbUserIFAndAcknowledge& ui)
         if (!m_output->endPage(place.pageInDocument))
             return failRun();
         ++pagesPrinted;
-        ++pagesSinceRestart;
 
         const bool lastPageOfDocument = place.pageInDocument == place.pagesOfDocument;
         bool restart = false;
@@ -312,14 +310,14 @@ FrbPrintResultInfo PrintRun::exec(FrbUserIFAndAcknowledge& ui)
             restart = p != to && !(m_a3 && odd);
         else if (lastPageOfDocument && odd && place.document != lastDocument && !m_a3)
             m_output->separateDocuments();
-        if (restart && m_output->restartJob())
-            pagesSinceRestart = 0;
+        if (restart)
+            m_output->restartJob();
     }
 
     restoreDisplay();
     if (ui.userIF && ui.userIF->reportProgress(finalReportName, 1, 1, 1, 1) == cancelProgress)
         return cancelRun();
-    if (!m_output->finish(pagesPrinted, pagesSinceRestart))
+    if (!m_output->finish())
         return result(FrbPrintNotDone, pagesPrinted);
     return result(count != 0 ? FrbPrintOk : FrbPrintNoPages, count);
 }
