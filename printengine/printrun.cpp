@@ -228,13 +228,12 @@ FrbPrintResultInfo PrintRun::exec(FrbUserIFAndAcknowledge& ui)
             hiddenPages.append(item);
         }
     }
-    auto showHiddenPages = [&hiddenPages] {
+    const auto showPagesAtEnd = qScopeGuard([&hiddenPages] {
         for (const QPointer<PageItem>& item : std::as_const(hiddenPages)) {
             if (item)
                 item->show();
         }
-    };
-    auto showPagesAtEnd = qScopeGuard(showHiddenPages);
+    });
 
     int pagesPrinted = 0;
     auto result = [](E_FrbPrintResult code, int pagesCount) {
@@ -247,8 +246,6 @@ FrbPrintResultInfo PrintRun::exec(FrbUserIFAndAcknowledge& ui)
     auto cancelRun = [&] {
         abortPrinter(&m_printer);
         m_output->discard();
-        showPagesAtEnd.dismiss();
-        showHiddenPages();
         restoreDisplay();
         return result(FrbPrintNotDone, pagesPrinted);
     };
