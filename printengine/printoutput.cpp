@@ -91,13 +91,13 @@ std::unique_ptr<PrintOutput> PrintOutput::forPrinter(QPrinter& printer)
 
 PrintOutput::PrintOutput(QPrinter& printer)
     : m_printer(printer)
+    , m_outputName(printer.outputFileName())
 { }
 
 PrintOutput::~PrintOutput() = default;
 
 PrinterOutput::PrinterOutput(QPrinter& printer)
     : PrintOutput(printer)
-    , m_outputName(printer.outputFileName())
 { }
 
 PrinterOutput::~PrinterOutput()
@@ -187,7 +187,6 @@ void PrinterOutput::discard()
 
 PngOutput::PngOutput(QPrinter& printer)
     : PrintOutput(printer)
-    , m_outputName(printer.outputFileName())
 { }
 
 PngOutput::~PngOutput()

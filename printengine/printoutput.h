@@ -48,6 +48,8 @@ protected:
     explicit PrintOutput(QPrinter& printer);
 
     QPrinter& m_printer;
+    // The printer's output file name as the host gave it.
+    const QString m_outputName;
     QPainter m_painter;
 };
 
@@ -71,7 +73,6 @@ private:
     bool isPdfFile() const;
     void endPainter();
 
-    const QString m_outputName;
     std::unique_ptr<PendingFile> m_pdfFile;
     bool m_pendingNewPage = false;
     // Pages painted since the current job began.
@@ -99,7 +100,6 @@ public:
     static QString pageFileName(const QString& outputName, int pageInDocument);
 
 private:
-    const QString m_outputName;
     QImage m_image;
     // In the order the pages were first written; a later page of the same name replaces the earlier.
     std::vector<std::unique_ptr<PendingFile>> m_pages;
