@@ -29,6 +29,12 @@ constexpr char finalReportName[] = "title";
 // The answer of reportProgress that cancels the run.
 constexpr int cancelProgress = 1;
 
+// A3 paper carries two pages side by side; a run never changes the printer's paper.
+bool isA3(const QPrinter& printer)
+{
+    return printer.pageLayout().pageSize().id() == QPageSize::A3;
+}
+
 } // namespace
 
 DocumentNumbering::DocumentNumbering(int from, int to, int pageCount, const QList<int>& documentIndexes)
@@ -62,24 +68,22 @@ DocumentNumbering::Place DocumentNumbering::placeOf(int page) const
     return place;
 }
 
-bool PrintRun::preparePrinter(QPrinter& printer)
+void PrintRun::preparePrinter(QPrinter& printer)
 {
     printer.setFullPage(true);
     // The margins that fitting a page to a real printer subtracts are those of its device; a PDF
     // file keeps the positions of the layout.
     if (printer.outputFormat() == QPrinter::PdfFormat)
         printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-    const bool a3 = printer.pageLayout().pageSize().id() == QPageSize::A3;
-    printer.setPageOrientation(a3 ? QPageLayout::Landscape : QPageLayout::Portrait);
-    return a3;
+    printer.setPageOrientation(isA3(printer) ? QPageLayout::Landscape : QPageLayout::Portrait);
 }
 
-PrintRun::PrintRun(PageRenderer& scene, bool pageByPage, QPrinter& printer, bool a3, const PrintJobOptions& options,
-    bool useDocumentIndex)
+PrintRun::PrintRun(
+    PageRenderer& scene, bool pageByPage, QPrinter& printer, const PrintJobOptions& options, bool useDocumentIndex)
     : m_scene(scene)
     , m_pageByPage(pageByPage)
     , m_printer(printer)
-    , m_a3(a3)
+    , m_a3(isA3(printer))
     , m_options(options)
     , m_useDocumentIndex(useDocumentIndex)
 { }
