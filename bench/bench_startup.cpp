@@ -23,13 +23,8 @@
 
 namespace {
 
+using BenchReport::median;
 using BenchReport::out;
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
 
 // Milliseconds from the start of the process to its end; negative when it failed.
 double runOnce(const QString& program, const QProcessEnvironment& environment)

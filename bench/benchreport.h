@@ -29,6 +29,13 @@ inline QTextStream& out()
     return stream;
 }
 
+// The middle one of the values after sorting them (the upper middle one of an even count).
+inline double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
 // Median of the repetitions, in milliseconds. `prepare` runs before each repetition, outside the timing.
 inline double measure(int repetitions, const std::function<void()>& prepare, const std::function<void()>& work)
 {
@@ -41,8 +48,7 @@ inline double measure(int repetitions, const std::function<void()>& prepare, con
         work();
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
-    std::sort(times.begin(), times.end());
-    return times.at(times.size() / 2);
+    return median(std::move(times));
 }
 
 // Medians of two works measured in turns, one repetition of each after the other, in milliseconds: on a
@@ -56,9 +62,7 @@ inline std::pair<double, double> measureInTurns(
         workTimes.push_back(measure(1, nullptr, work));
         baselineTimes.push_back(measure(1, nullptr, baseline));
     }
-    std::sort(workTimes.begin(), workTimes.end());
-    std::sort(baselineTimes.begin(), baselineTimes.end());
-    return { workTimes.at(workTimes.size() / 2), baselineTimes.at(baselineTimes.size() / 2) };
+    return { median(std::move(workTimes)), median(std::move(baselineTimes)) };
 }
 
 // "<name> <ms> ms   <baseline name> <ms> ms   ratio <r>", the names padded to the given widths.

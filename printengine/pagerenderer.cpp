@@ -35,6 +35,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 namespace PeQt {
 
@@ -405,7 +406,7 @@ const PageItem* PageRenderer::getPage(int page) const
 
 PageItem* PageRenderer::getPage(int page)
 {
-    return m_pages.value(page - 1);
+    return const_cast<PageItem*>(std::as_const(*this).getPage(page));
 }
 
 const PageItem* PageRenderer::getPage(QGraphicsItem* item) const

@@ -158,7 +158,7 @@ FrbPrintResultInfo PrintEngineWidget::printActiveDocumentToOutputDevice(PrintEng
     const DisplayOptions keptOptions = m_pageRenderer->options();
     PrintJobOptions jobOptions(options);
 
-    const bool a3 = PrintRun::preparePrinter(printer);
+    PrintRun::preparePrinter(printer);
     jobOptions.setPrinter(&printer);
     // A run that gives the display its options back lays the pages out for the printer in a scene
     // of its own: the shown pages stay as they are and need no second layout after the run. That
@@ -170,7 +170,7 @@ FrbPrintResultInfo PrintEngineWidget::printActiveDocumentToOutputDevice(PrintEng
         setOptions(jobOptions);
 
     PrintRun run(
-        printScene ? *printScene : *m_pageRenderer, printScene != nullptr, printer, a3, jobOptions, useDocumentIndex);
+        printScene ? *printScene : *m_pageRenderer, printScene != nullptr, printer, jobOptions, useDocumentIndex);
     if (restoreDisplayOptions)
         run.setRestoreDisplay([this, &keptOptions] { setOptions(keptOptions); });
     return run.exec(ui);

@@ -91,13 +91,13 @@ std::unique_ptr<PrintOutput> PrintOutput::forPrinter(QPrinter& printer)
 
 PrintOutput::PrintOutput(QPrinter& printer)
     : m_printer(printer)
+    , m_outputName(printer.outputFileName())
 { }
 
 PrintOutput::~PrintOutput() = default;
 
 PrinterOutput::PrinterOutput(QPrinter& printer)
     : PrintOutput(printer)
-    , m_outputName(printer.outputFileName())
 { }
 
 PrinterOutput::~PrinterOutput()
@@ -139,18 +139,19 @@ bool PrinterOutput::beginPage(bool newSheet)
 
 bool PrinterOutput::endPage(int)
 {
+    ++m_pagesSinceRestart;
     return true;
 }
 
-bool PrinterOutput::restartJob()
+void PrinterOutput::restartJob()
 {
     if (!isRealPrinter(m_printer)) {
         m_pendingNewPage = true;
-        return false;
+        return;
     }
     m_painter.end();
     m_painter.begin(&m_printer);
-    return true;
+    m_pagesSinceRestart = 0;
 }
 
 void PrinterOutput::separateDocuments()
@@ -159,17 +160,16 @@ void PrinterOutput::separateDocuments()
         m_printer.newPage();
 }
 
-bool PrinterOutput::finish(int pagesPrinted, int pagesSinceRestart)
+// Only a run that painted a page has an active painter or a PDF file: a page that was begun is
+// painted, or the run fails.
+bool PrinterOutput::finish()
 {
-    if (pagesSinceRestart == 0 && m_painter.isActive()) {
-        // Nothing was painted since the last job began: that job is dropped.
+    // Nothing was painted since the last job began: that job is dropped.
+    if (m_pagesSinceRestart == 0 && m_painter.isActive())
         abortPrinter(&m_printer);
-        if (pagesPrinted == 0)
-            discard();
-    }
     const bool ended = !m_painter.isActive() || m_painter.end();
     endPainter();
-    if (!m_pdfFile || pagesPrinted == 0)
+    if (!m_pdfFile)
         return true;
     if (!ended || m_printer.printerState() == QPrinter::Error || !m_pdfFile->commit()) {
         discard();
@@ -187,7 +187,6 @@ void PrinterOutput::discard()
 
 PngOutput::PngOutput(QPrinter& printer)
     : PrintOutput(printer)
-    , m_outputName(printer.outputFileName())
 { }
 
 PngOutput::~PngOutput()
@@ -245,7 +244,7 @@ bool PngOutput::endPage(int pageInDocument)
     return true;
 }
 
-bool PngOutput::finish(int, int)
+bool PngOutput::finish()
 {
     if (m_painter.isActive())
         m_painter.end();

@@ -34,13 +34,13 @@ public:
     virtual bool beginPage(bool newSheet) = 0;
     // The page is painted: false when it could not be kept.
     virtual bool endPage(int pageInDocument) = 0;
-    // The host wants a job of its own per page or per document: true when a new job has begun.
-    virtual bool restartJob() = 0;
+    // The host wants a job of its own per page or per document.
+    virtual void restartJob() = 0;
     // Printed on both sides, the next document begins on a sheet of its own.
     virtual void separateDocuments() = 0;
     // A normal end: finishes the job, drops it when nothing was painted since it began, and moves
     // the files into place. False when the output could not be completed (nothing is then left).
-    virtual bool finish(int pagesPrinted, int pagesSinceRestart) = 0;
+    virtual bool finish() = 0;
     // A cancelled or failed run: nothing of it is kept, every file it would have replaced stays.
     virtual void discard() = 0;
 
@@ -48,6 +48,8 @@ protected:
     explicit PrintOutput(QPrinter& printer);
 
     QPrinter& m_printer;
+    // The printer's output file name as the host gave it.
+    const QString m_outputName;
     QPainter m_painter;
 };
 
@@ -62,18 +64,19 @@ public:
 
     bool beginPage(bool newSheet) override;
     bool endPage(int pageInDocument) override;
-    bool restartJob() override;
+    void restartJob() override;
     void separateDocuments() override;
-    bool finish(int pagesPrinted, int pagesSinceRestart) override;
+    bool finish() override;
     void discard() override;
 
 private:
     bool isPdfFile() const;
     void endPainter();
 
-    const QString m_outputName;
     std::unique_ptr<PendingFile> m_pdfFile;
     bool m_pendingNewPage = false;
+    // Pages painted since the current job began.
+    int m_pagesSinceRestart = 0;
 };
 
 // One PNG image per page, of that page's size and orientation, named after the printer's output
@@ -87,9 +90,9 @@ public:
 
     bool beginPage(bool newSheet) override;
     bool endPage(int pageInDocument) override;
-    bool restartJob() override { return false; }
+    void restartJob() override { }
     void separateDocuments() override { }
-    bool finish(int pagesPrinted, int pagesSinceRestart) override;
+    bool finish() override;
     void discard() override;
 
     // The file of one page: every ".png" of the name becomes "_<n>.png"; a name without it gets
@@ -97,7 +100,6 @@ public:
     static QString pageFileName(const QString& outputName, int pageInDocument);
 
 private:
-    const QString m_outputName;
     QImage m_image;
     // In the order the pages were first written; a later page of the same name replaces the earlier.
     std::vector<std::unique_ptr<PendingFile>> m_pages;

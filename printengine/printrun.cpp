@@ -29,6 +29,12 @@ constexpr char finalReportName[] = "title";
 // The answer of reportProgress that cancels the run.
 constexpr int cancelProgress = 1;
 
+// A3 paper carries two pages side by side; a run never changes the printer's paper.
+bool isA3(const QPrinter& printer)
+{
+    return printer.pageLayout().pageSize().id() == QPageSize::A3;
+}
+
 } // namespace
 
 DocumentNumbering::DocumentNumbering(int from, int to, int pageCount, const QList<int>& documentIndexes)
@@ -62,24 +68,22 @@ DocumentNumbering::Place DocumentNumbering::placeOf(int page) const
     return place;
 }
 
-bool PrintRun::preparePrinter(QPrinter& printer)
+void PrintRun::preparePrinter(QPrinter& printer)
 {
     printer.setFullPage(true);
     // The margins that fitting a page to a real printer subtracts are those of its device; a PDF
     // file keeps the positions of the layout.
     if (printer.outputFormat() == QPrinter::PdfFormat)
         printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-    const bool a3 = printer.pageLayout().pageSize().id() == QPageSize::A3;
-    printer.setPageOrientation(a3 ? QPageLayout::Landscape : QPageLayout::Portrait);
-    return a3;
+    printer.setPageOrientation(isA3(printer) ? QPageLayout::Landscape : QPageLayout::Portrait);
 }
 
-PrintRun::PrintRun(PageRenderer& scene, bool pageByPage, QPrinter& printer, bool a3, const PrintJobOptions& options,
-    bool useDocumentIndex)
+PrintRun::PrintRun(
+    PageRenderer& scene, bool pageByPage, QPrinter& printer, const PrintJobOptions& options, bool useDocumentIndex)
     : m_scene(scene)
     , m_pageByPage(pageByPage)
     , m_printer(printer)
-    , m_a3(a3)
+    , m_a3(isA3(printer))
     , m_options(options)
     , m_useDocumentIndex(useDocumentIndex)
 { }
@@ -228,16 +232,14 @@ FrbPrintResultInfo PrintRun::exec(FrbUserIFAndAcknowledge& ui)
             hiddenPages.append(item);
         }
     }
-    auto showHiddenPages = [&hiddenPages] {
+    const auto showPagesAtEnd = qScopeGuard([&hiddenPages] {
         for (const QPointer<PageItem>& item : std::as_const(hiddenPages)) {
             if (item)
                 item->show();
         }
-    };
-    auto showPagesAtEnd = qScopeGuard(showHiddenPages);
+    });
 
     int pagesPrinted = 0;
-    int pagesSinceRestart = 0;
     auto result = [](E_FrbPrintResult code, int pagesCount) {
         FrbPrintResultInfo info;
         info.setPrintedPagesCount(pagesCount);
@@ -248,8 +250,6 @@ FrbPrintResultInfo PrintRun::exec(FrbUserIFAndAcknowledge& ui)
     auto cancelRun = [&] {
         abortPrinter(&m_printer);
         m_output->discard();
-        showPagesAtEnd.dismiss();
-        showHiddenPages();
         restoreDisplay();
         return result(FrbPrintNotDone, pagesPrinted);
     };
@@ -302,7 +302,6 @@ FrbPrintResultInfo PrintRun::exec(FrbUserIFAndAcknowledge& ui)
         if (!m_output->endPage(place.pageInDocument))
             return failRun();
         ++pagesPrinted;
-        ++pagesSinceRestart;
 
         const bool lastPageOfDocument = place.pageInDocument == place.pagesOfDocument;
         bool restart = false;
@@ -312,14 +311,14 @@ FrbPrintResultInfo PrintRun::exec(FrbUserIFAndAcknowledge& ui)
             restart = p != to && !(m_a3 && odd);
         else if (lastPageOfDocument && odd && place.document != lastDocument && !m_a3)
             m_output->separateDocuments();
-        if (restart && m_output->restartJob())
-            pagesSinceRestart = 0;
+        if (restart)
+            m_output->restartJob();
     }
 
     restoreDisplay();
     if (ui.userIF && ui.userIF->reportProgress(finalReportName, 1, 1, 1, 1) == cancelProgress)
         return cancelRun();
-    if (!m_output->finish(pagesPrinted, pagesSinceRestart))
+    if (!m_output->finish())
         return result(FrbPrintNotDone, pagesPrinted);
     return result(count != 0 ? FrbPrintOk : FrbPrintNoPages, count);
 }

@@ -76,13 +76,13 @@ public:
     };
 
     // The printer takes the whole page; a PDF file or an image is the paper itself and gets no
-    // margins. True when the paper is A3: two pages side by side on a landscape sheet.
-    static bool preparePrinter(QPrinter& printer);
+    // margins. A3 paper takes two pages side by side on a landscape sheet.
+    static void preparePrinter(QPrinter& printer);
 
     // pageByPage: the scene builds each page just before it is printed (a scene laid out for this
-    // run alone), so that only one page's items are alive at a time.
-    PrintRun(PageRenderer& scene, bool pageByPage, QPrinter& printer, bool a3, const PrintJobOptions& options,
-        bool useDocumentIndex);
+    // run alone), so that only one page's items are alive at a time. The printer was prepared.
+    PrintRun(
+        PageRenderer& scene, bool pageByPage, QPrinter& printer, const PrintJobOptions& options, bool useDocumentIndex);
     ~PrintRun();
 
     // Called where the run gives the display its options back: at its end and when it is cancelled

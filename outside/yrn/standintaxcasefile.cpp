@@ -85,6 +85,17 @@ QString endLine()
     return QStringLiteral("[Ende]");
 }
 
+// The content's last line, without its line break, is the end line. It is decoded as the reading
+// decodes each line, which drops a byte order mark at its start.
+bool endsWithEndLine(QByteArrayView content)
+{
+    if (content.endsWith('\n'))
+        content.chop(1);
+    if (content.endsWith('\r'))
+        content.chop(1);
+    return QString::fromUtf8(content.sliced(content.lastIndexOf('\n') + 1)) == endLine();
+}
+
 } // namespace
 
 QString StandinTaxCaseFile::quickViewSection()
@@ -142,14 +153,16 @@ bool StandinTaxCaseFile::read(QIODevice* device)
         return false;
 
     const QByteArray content = device->read(maximumSize);
+    // A file cut short (a half-written copy, a full disk) lacks its last line: none of it counts.
+    if (hasEndLine && !endsWithEndLine(content))
+        return false;
+
     QMap<QString, QString>* section = nullptr;
-    qsizetype lineEnd = -1;
     qsizetype position = 0;
-    QString line;
     while (position < content.size()) {
-        lineEnd = content.indexOf('\n', position);
+        const qsizetype lineEnd = content.indexOf('\n', position);
         const qsizetype end = lineEnd < 0 ? content.size() : lineEnd;
-        line = QString::fromUtf8(content.constData() + position, end - position);
+        QString line = QString::fromUtf8(content.constData() + position, end - position);
         position = end + 1;
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
@@ -169,12 +182,6 @@ bool StandinTaxCaseFile::read(QIODevice* device)
         if (!section || separator <= 0)
             continue;
         section->insert(line.left(separator), unescapeValue(line.mid(separator + 1)));
-    }
-    // A file cut short (a half-written copy, a full disk) lacks its last line: none of it counts.
-    if (hasEndLine && line != endLine()) {
-        m_quickView.clear();
-        m_dataFileInfo.clear();
-        return false;
     }
     return true;
 }
