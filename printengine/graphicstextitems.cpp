@@ -374,32 +374,47 @@ bool likelyWrappedInBox(const QString& text, const QFont& font, const QRect& box
     return false;
 }
 
-// The size of the text in the box's width where that is what the measure below gives, found with
-// one layout, not three; none where that cannot be told from it. Laid out without a width, a
-// paragraph is one line and no higher than its lines in a width, and at least as wide as they are
-// together: the text in the box's width no higher than the box, with a paragraph whose lines are
-// together at least as wide as the box, is what the measure ends with.
-std::optional<QSize> sizeInBoxWidth(QTextDocument& document, const QString& text, qsizetype firstEnd, const QRect& rect,
-    const QFont& font, const QColor& colour, Qt::Alignment alignment)
+// The size of the text laid out in the box's width, and whether it settles the measure below;
+// found with one layout, not three. Laid out without a width, a paragraph is one line and no
+// higher than its lines in a width, and at least as wide as they are together: the text in the
+// box's width no higher than the box, with a paragraph whose lines are together at least as wide
+// as the box, is what the measure ends with.
+struct BoxWidthSize
 {
-    document.clear();
-    fillTextDocument(font, &document, text.left(firstEnd), colour, alignment);
-    if (document.size().width() > rect.width())
-        return std::nullopt;
+    QSize size;
+    bool settles = false;
+};
+
+BoxWidthSize sizeInBoxWidth(QTextDocument& document, const QString& text, const QRect& rect, const QFont& font,
+    const QColor& colour, Qt::Alignment alignment)
+{
     document.clear();
     document.setTextWidth(rect.width() - 1);
     fillTextDocument(font, &document, text, colour, alignment);
     const QSizeF size = document.size();
     if (size.height() > rect.height())
-        return std::nullopt;
+        return { size.toSize(), false };
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         qreal together = 0;
         for (int index = 0; index < block.layout()->lineCount(); ++index)
             together += block.layout()->lineAt(index).naturalTextWidth();
         if (together >= rect.width())
-            return size.toSize();
+            return { size.toSize(), true };
     }
-    return std::nullopt;
+    return { size.toSize(), false };
+}
+
+// An empty document for parts of an item's text: set up as the item's own document is, which
+// keeps its margin, wrapping and undo setting when it is cleared.
+std::unique_ptr<QTextDocument> partsDocument()
+{
+    auto document = std::make_unique<QTextDocument>();
+    document->setUndoRedoEnabled(false);
+    document->setDocumentMargin(0);
+    QTextOption option = document->defaultTextOption();
+    option.setWrapMode(QTextOption::WordWrap);
+    document->setDefaultTextOption(option);
+    return document;
 }
 
 QSize measureMinimumTextSize(const QString& text, const PrintableTextItemQt* item)
@@ -408,10 +423,12 @@ QSize measureMinimumTextSize(const QString& text, const PrintableTextItemQt* ite
         return clippedTextSize(item);
     const QRect rect = item->getItemRect().normalized();
     const QFont font = FontCache::font(item->getFontProperties());
+    const QColor colour = item->getItemColor();
+    const bool singleLine = item->getTextItemProperties().isSingleLine();
     const Qt::Alignment alignment = Qt::Alignment(item->getTextItemProperties().getHorizontalAlignment())
         | item->getTextItemProperties().getVerticalAlignment();
     // The text up to its first word tells whether the box is too narrow; then the text up to its
-    // last word is measured: each measured once, as the document keeps nothing of what it held.
+    // last word is measured: each laid out once.
     const QRegularExpression space(QStringLiteral("\\s"));
     const qsizetype firstSpace = text.indexOf(space);
     const qsizetype firstEnd = firstSpace < 0 ? text.size() : firstSpace;
@@ -425,40 +442,52 @@ QSize measureMinimumTextSize(const QString& text, const PrintableTextItemQt* ite
     // line: laid out without a width, it is as high and as wide as the text up to its last word.
     const bool itemsOwnText = isTextWithSpaces(item->getItemText(), measured);
 
-    std::unique_ptr<QTextDocument> document(item->textDocument(QFont(), false, QString(), true, false, nullptr));
-    if (itemsOwnText && !item->getTextItemProperties().isSingleLine() && likelyWrappedInBox(measured, font, rect)) {
-        if (const std::optional<QSize> size
-            = sizeInBoxWidth(*document, measured, firstEnd, rect, font, item->getItemColor(), alignment))
-            return *size;
-        document.reset(item->textDocument(QFont(), false, QString(), true, false, nullptr));
+    std::unique_ptr<QTextDocument> document;
+    const auto sizeWithoutWidth = [&](const QString& part) {
+        document->clear();
+        document->setTextWidth(-1);
+        fillTextDocument(font, document.get(), part, colour, alignment);
+        return document->size();
+    };
+    std::optional<QSizeF> firstWordSize;
+    std::optional<QSize> boxWidthSize;
+    if (itemsOwnText && !singleLine && likelyWrappedInBox(measured, font, rect)) {
+        document = partsDocument();
+        firstWordSize = sizeWithoutWidth(text.left(firstEnd));
+        if (firstWordSize->width() <= rect.width()) {
+            const BoxWidthSize inBox = sizeInBoxWidth(*document, measured, rect, font, colour, alignment);
+            if (inBox.settles)
+                return inBox.size;
+            boxWidthSize = inBox.size;
+        }
     }
-    const QSizeF itemTextSize = document->size();
-    if (rect.width() > itemTextSize.width() || item->getTextItemProperties().isSingleLine())
+    std::unique_ptr<QTextDocument> itemDocument(item->textDocument(QFont(), false, QString(), true, false, nullptr));
+    const QSizeF itemTextSize = itemDocument->size();
+    if (rect.width() > itemTextSize.width() || singleLine)
         return itemTextSize.toSize();
+    // The parts that follow are laid out in the item's document where none were laid out before.
+    if (!document)
+        document = std::move(itemDocument);
 
-    document->clear();
-    fillTextDocument(font, document.get(), text.left(firstEnd), item->getItemColor(), alignment);
-    if (document->size().width() > rect.width()) {
-        qDebug() << "shortening" << rect << document->size() << text.left(firstEnd);
-        return QSize(int(std::ceil(document->size().width())), int(std::ceil(document->size().height())));
+    if (!firstWordSize)
+        firstWordSize = sizeWithoutWidth(text.left(firstEnd));
+    if (firstWordSize->width() > rect.width()) {
+        qDebug() << "shortening" << rect << *firstWordSize << text.left(firstEnd);
+        return QSize(int(std::ceil(firstWordSize->width())), int(std::ceil(firstWordSize->height())));
     }
     if (itemsOwnText && itemTextSize.height() <= rect.height()) {
         // Laid out without a width, the text is as high as the item's document above: it is laid
         // out in the box's width only.
-        document->clear();
-        document->setTextWidth(rect.width() - 1);
-        fillTextDocument(font, document.get(), measured, item->getItemColor(), alignment);
-        return document->size().toSize();
+        if (boxWidthSize)
+            return *boxWidthSize;
+        return sizeInBoxWidth(*document, measured, rect, font, colour, alignment).size;
     }
-    if (end != firstEnd) {
-        document->clear();
-        fillTextDocument(font, document.get(), measured, item->getItemColor(), alignment);
-    }
-    const qreal height = document->size().height();
-    const qreal width = document->size().width();
+    // The document holds the first word without a width, unless the text was laid out in the
+    // box's width after it.
+    const QSizeF size = end != firstEnd || boxWidthSize ? sizeWithoutWidth(measured) : *firstWordSize;
     document->setTextWidth(rect.width() - 1);
-    if (height > rect.height())
-        document->setTextWidth(width);
+    if (size.height() > rect.height())
+        document->setTextWidth(size.width());
     return document->size().toSize();
 }
 

@@ -77,8 +77,8 @@ qsizetype paragraphEndFrom(const QString& text, qsizetype from)
 
 // The split of the text as a document of its part from the start lays it out: none when every line
 // of a part that is not the whole text fits.
-std::optional<SplitResult> splitTextPart(PrintableTextItemQt* item, RenderingDeviceQt::BoxSplitbehaviour behaviour,
-    const QString& text, const QString& part, bool whole)
+std::optional<SplitResult> splitTextPart(
+    PrintableTextItemQt* item, RenderingDeviceQt::BoxSplitbehaviour behaviour, const QString& text, const QString& part)
 {
     const bool singleLine = item->getTextItemProperties().isSingleLine();
     std::unique_ptr<QTextDocument> document(item->textDocument(QFont(), singleLine, part, true, !singleLine, nullptr));
@@ -129,7 +129,7 @@ std::optional<SplitResult> splitTextPart(PrintableTextItemQt* item, RenderingDev
         if (position < textLength && text.at(position) == QLatin1Char('\n'))
             ++position;
     }
-    if (!whole)
+    if (part.size() < text.size())
         return std::nullopt;
     return SplitResult(QSize(int(widest), int(fitted)), position, 0);
 }
@@ -248,9 +248,8 @@ SplitResult RenderingDeviceQt::splitTextQt(
     const QRect rect = item->getItemRect();
     qsizetype partEnd = paragraphEndFrom(text, firstPartLength(*item, rect));
     while (true) {
-        const bool whole = partEnd >= text.size();
         const std::optional<SplitResult> result
-            = splitTextPart(item, behaviour, text, whole ? text : text.left(partEnd), whole);
+            = splitTextPart(item, behaviour, text, partEnd >= text.size() ? text : text.left(partEnd));
         if (result)
             return *result;
         partEnd = paragraphEndFrom(text, 2 * partEnd);

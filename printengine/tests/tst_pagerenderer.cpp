@@ -565,6 +565,8 @@ void TestPageRenderer::textSizeMatchesWordByWordMeasure_data()
     const QString low = QStringLiteral("Eins zwei drei vier fünf sechs sieben\nAcht neun zehn elf zwölf dreizehn\n"
                                        "Vierzehn fünfzehn sechzehn siebzehn");
     QTest::newRow("three paragraphs in a box of two lines") << low << low << QSize(3000, 1000) << int(Qt::AlignLeft);
+    QTest::newRow("one paragraph, higher than the box only in its width")
+        << sentence << sentence << QSize(3000, 1000) << int(Qt::AlignLeft);
     const QString narrow = QStringLiteral("illi lill ").repeated(5) + QStringLiteral("\nl");
     QTest::newRow("many narrow letters that fit the box")
         << narrow << narrow << QSize(5000, 20000) << int(Qt::AlignLeft);
