@@ -18,9 +18,10 @@ class StagingFolder;
 // per page. The run paints each page with painter() between beginPage and endPage and tells the
 // output where its jobs and documents end; the output decides what that means for its device.
 // Files are written in a folder of the run's own beside the output (see StagingFolder in the source)
-// and moved over the names the host gave only when the run ends well: a run that fails, is cancelled
-// or is killed leaves every file already at such a name as it was and no new one. A killed run
-// leaves its folder behind; the next run over the same output removes it.
+// and moved over the names the host gave only when the run ends well: a run that fails or is
+// cancelled leaves every file already at such a name as it was and no new one, and so does a killed
+// run unless it dies while its files are moved. A killed run leaves its folder behind; the next run
+// over the same output removes it.
 class PrintOutput
 {
 public:
