@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pagewrightglobal.h"
 #include "printinterface.h"
 #include "printrecords.h"
 
@@ -9,6 +10,8 @@ class Node;
 
 // Lays out a whole document, part after part, through its own print interface and tells a
 // derived class how the loading goes. The derived class supplies the rendering device. GUI thread.
+// The class stays inside the library; the two members a host calls on the RTF export derived from
+// it are exported.
 class DocumentProcessor
 {
 public:
@@ -33,9 +36,9 @@ public:
     DocumentProcessor& operator=(const DocumentProcessor&) = delete;
     virtual ~DocumentProcessor();
 
-    bool setRootNode(Node* root);
+    PAGEWRIGHT_EXPORT bool setRootNode(Node* root);
     // Lays out all parts; answers the page count of the layout result after the last part.
-    int loadDocument(const PrintEngineDocumentQt& document);
+    PAGEWRIGHT_EXPORT int loadDocument(const PrintEngineDocumentQt& document);
     void setProgressCallback(ProgressCallback callback, void* userData);
     int pageCount() const { return m_pageCount; }
     const std::string& currentFile() const { return m_currentFile; }

@@ -2,59 +2,217 @@
 
 #include "printerhelpers.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPrinter>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <filesystem>
 #include <system_error>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace PeQt {
 
-// A file that is written under a name of its own beside its target and moved over the target only
-// by commit: until then a file at the target stays as it was, whether the run is cancelled, fails
-// or is killed. The temporary file goes with this object unless it was committed.
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path nativePath(const QString& name)
+{
+    return QFile::encodeName(name).toStdString();
+}
+
+// The folder a run writes into: named after the output, so that a later run over the same output
+// finds what a killed run left, and short, so that it fits beside every output name.
+QString stagingPrefix(const QString& outputName)
+{
+    const QByteArray fileName = QFileInfo(outputName).fileName().toUtf8();
+    return QStringLiteral(".pagewright-")
+        + QString::fromLatin1(QCryptographicHash::hash(fileName, QCryptographicHash::Sha1).toHex().left(8))
+        + QLatin1Char('-');
+}
+
+// The folder's lock is held by the run that made it for as long as that run lives: the system
+// lets go of it when the process ends, however it ends. Answers the open folder, -1 when another
+// run holds it.
+int lockFolder(const QString& path)
+{
+    const int folder = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0)
+        return -1;
+    if (::flock(folder, LOCK_EX | LOCK_NB) != 0) {
+        ::close(folder);
+        return -1;
+    }
+    return folder;
+}
+
+// Whether the open folder is still the one at the path.
+bool isAt(int folder, const QString& path)
+{
+    struct stat opened = {};
+    struct stat named = {};
+    return ::fstat(folder, &opened) == 0 && ::lstat(QFile::encodeName(path).constData(), &named) == 0
+        && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+// The files of a run's folder (see PendingFile) and then the folder itself; anything else in it
+// stays, and so does the folder then.
+void removeStagingFolder(const QString& path)
+{
+    QDir folder(path);
+    static const QRegularExpression ownName(QStringLiteral("^\\d+\\.(neu|alt)$"));
+    const QStringList files = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& file : files) {
+        if (ownName.match(file).hasMatch())
+            folder.remove(file);
+    }
+    QDir().rmdir(path);
+}
+
+} // namespace
+
+// A folder of a run's own in the output's folder, where the run writes its files before they go
+// onto their names. Before it is made, the folders that earlier runs over the same output left
+// behind when they were killed are removed; a folder whose run is still going on is locked and stays.
+// A run thus leaves at most this one folder behind, and only when it is killed.
+class StagingFolder
+{
+public:
+    explicit StagingFolder(const QString& outputName)
+    {
+        const QString directory = QFileInfo(outputName).absolutePath();
+        const QString prefix = stagingPrefix(outputName);
+        const QStringList earlier = QDir(directory).entryList(
+            { prefix + QLatin1Char('*') }, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+        for (const QString& name : earlier) {
+            const QString path = QDir(directory).filePath(name);
+            const int folder = lockFolder(path);
+            if (folder < 0)
+                continue;
+            removeStagingFolder(path);
+            ::close(folder);
+        }
+        for (int attempt = 0; attempt < 100 && m_lock < 0; ++attempt) {
+            const QString name
+                = prefix + QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+            const QString path = QDir(directory).filePath(name);
+            if (!QDir(directory).mkdir(name)) {
+                if (!QFileInfo(directory).isDir())
+                    return;
+                continue;
+            }
+            const int lock = lockFolder(path);
+            if (lock < 0)
+                continue;
+            // Another run that cleaned up between making and locking may have taken the folder away.
+            if (!isAt(lock, path)) {
+                ::close(lock);
+                continue;
+            }
+            m_lock = lock;
+            m_path = path;
+        }
+    }
+    ~StagingFolder()
+    {
+        if (m_lock < 0)
+            return;
+        removeStagingFolder(m_path);
+        ::close(m_lock);
+    }
+    StagingFolder(const StagingFolder&) = delete;
+    StagingFolder& operator=(const StagingFolder&) = delete;
+
+    bool isValid() const { return m_lock >= 0; }
+    QString filePath(int number, const char* kind) const
+    {
+        return m_path + QLatin1Char('/') + QString::number(number) + QLatin1Char('.') + QLatin1String(kind);
+    }
+
+private:
+    QString m_path;
+    int m_lock = -1;
+};
+
+// A file that is written in the run's folder and moved onto its target only by commit: until then
+// a file at the target stays as it was, whether the run is cancelled, fails or is killed. A commit
+// keeps the file it replaces in the run's folder, so that a later failure can put it back.
 class PendingFile
 {
 public:
-    explicit PendingFile(const QString& target)
+    PendingFile(const StagingFolder& folder, int number, const QString& target)
         : m_target(target)
-    {
-        do {
-            m_temporary = target
-                + QStringLiteral(".%1.tmp").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-        } while (QFileInfo::exists(m_temporary));
-    }
-    ~PendingFile()
-    {
-        if (!m_committed)
-            QFile::remove(m_temporary);
-    }
+        , m_temporary(folder.filePath(number, "neu"))
+        , m_replaced(folder.filePath(number, "alt"))
+    { }
+    ~PendingFile() { QFile::remove(m_temporary); }
     PendingFile(const PendingFile&) = delete;
     PendingFile& operator=(const PendingFile&) = delete;
 
     const QString& target() const { return m_target; }
     const QString& temporary() const { return m_temporary; }
 
-    // Moves the written file over the target in one step; a file that was there keeps its permissions.
+    // Moves the written file onto the target in one step; a file that was there keeps its permissions.
     bool commit()
     {
         if (!QFileInfo::exists(m_temporary))
             return false;
-        if (QFileInfo::exists(m_target))
-            QFile::setPermissions(m_temporary, QFile::permissions(m_target));
         std::error_code error;
-        std::filesystem::rename(path(m_temporary), path(m_target), error);
-        m_committed = !error;
-        return m_committed;
+        const fs::file_status existing = fs::symlink_status(nativePath(m_target), error);
+        // A folder at the name is no file to keep: the move onto it fails below.
+        if (fs::exists(existing) && !fs::is_directory(existing)) {
+            QFile::setPermissions(m_temporary, QFile::permissions(m_target));
+            // The target keeps a second name and stays in place until the new file replaces it; where
+            // the file system has no second names, it is moved aside.
+            fs::create_hard_link(nativePath(m_target), nativePath(m_replaced), error);
+            if (error) {
+                error.clear();
+                fs::rename(nativePath(m_target), nativePath(m_replaced), error);
+                if (error)
+                    return false;
+            }
+            m_keptReplaced = true;
+        }
+        fs::rename(nativePath(m_temporary), nativePath(m_target), error);
+        if (error) {
+            restore();
+            return false;
+        }
+        m_committed = true;
+        return true;
+    }
+
+    // Undoes a commit: the file that was at the target is back, or the target is gone again.
+    void rollBack()
+    {
+        if (m_committed)
+            restore();
+        m_committed = false;
     }
 
 private:
-    static std::filesystem::path path(const QString& name) { return QFile::encodeName(name).toStdString(); }
+    void restore()
+    {
+        std::error_code error;
+        if (m_keptReplaced)
+            fs::rename(nativePath(m_replaced), nativePath(m_target), error);
+        else if (m_committed)
+            fs::remove(nativePath(m_target), error);
+        m_keptReplaced = false;
+    }
 
     QString m_target;
     QString m_temporary;
+    QString m_replaced;
+    bool m_keptReplaced = false;
     bool m_committed = false;
 };
 
@@ -124,7 +282,10 @@ bool PrinterOutput::beginPage(bool newSheet)
     if (!m_painter.isActive()) {
         // The PDF file is written beside the output name; the host's printer names it again at the end.
         if (isPdfFile() && !m_pdfFile) {
-            m_pdfFile = std::make_unique<PendingFile>(m_outputName);
+            m_staging = std::make_unique<StagingFolder>(m_outputName);
+            if (!m_staging->isValid())
+                return false;
+            m_pdfFile = std::make_unique<PendingFile>(*m_staging, 1, m_outputName);
             m_printer.setOutputFileName(m_pdfFile->temporary());
         }
         if (!m_painter.begin(&m_printer))
@@ -176,6 +337,7 @@ bool PrinterOutput::finish()
         return false;
     }
     m_pdfFile.reset();
+    m_staging.reset();
     return true;
 }
 
@@ -183,6 +345,7 @@ void PrinterOutput::discard()
 {
     endPainter();
     m_pdfFile.reset();
+    m_staging.reset();
 }
 
 PngOutput::PngOutput(QPrinter& printer)
@@ -227,7 +390,12 @@ bool PngOutput::beginPage(bool)
 bool PngOutput::endPage(int pageInDocument)
 {
     const QString name = pageFileName(m_outputName, pageInDocument);
-    auto page = std::make_unique<PendingFile>(name);
+    if (!m_staging) {
+        m_staging = std::make_unique<StagingFolder>(m_outputName);
+        if (!m_staging->isValid())
+            return false;
+    }
+    auto page = std::make_unique<PendingFile>(*m_staging, ++m_pagesWritten, name);
     QFile file(page->temporary());
     if (!file.open(QIODevice::WriteOnly) || !m_image.save(&file, imageFormatOf(name).constData()))
         return false;
@@ -248,22 +416,18 @@ bool PngOutput::finish()
 {
     if (m_painter.isActive())
         m_painter.end();
-    // The pages go into place together: a name that only a folder holds fails the run before any
-    // image that was there is replaced.
-    for (const std::unique_ptr<PendingFile>& page : m_pages) {
-        const QFileInfo target(page->target());
-        if (target.exists() && !target.isFile()) {
-            discard();
-            return false;
-        }
-    }
-    for (const std::unique_ptr<PendingFile>& page : m_pages) {
-        if (!page->commit()) {
+    // The pages go into place together: when one of them cannot, those before it are taken back
+    // and the images that were there are put back.
+    for (auto page = m_pages.begin(); page != m_pages.end(); ++page) {
+        if (!(*page)->commit()) {
+            while (page != m_pages.begin())
+                (*--page)->rollBack();
             discard();
             return false;
         }
     }
     m_pages.clear();
+    m_staging.reset();
     return true;
 }
 
@@ -272,6 +436,7 @@ void PngOutput::discard()
     if (m_painter.isActive())
         m_painter.end();
     m_pages.clear();
+    m_staging.reset();
 }
 
 } // namespace PeQt

@@ -12,12 +12,16 @@ class QPrinter;
 namespace PeQt {
 
 class PendingFile;
+class StagingFolder;
 
 // Where the pages of a print run go: onto the printer (paper or a PDF file) or into one PNG image
 // per page. The run paints each page with painter() between beginPage and endPage and tells the
 // output where its jobs and documents end; the output decides what that means for its device.
-// Files are written under names of their own and moved over the names the host gave only when the
-// run ends well: until then a file already at such a name stays as it was, however the run ends.
+// Files are written in a folder of the run's own beside the output (see StagingFolder in the source)
+// and moved over the names the host gave only when the run ends well: a run that fails or is
+// cancelled leaves every file already at such a name as it was and no new one, and so does a killed
+// run unless it dies while its files are moved. A killed run leaves its folder behind; the next run
+// over the same output removes it.
 class PrintOutput
 {
 public:
@@ -39,7 +43,8 @@ public:
     // Printed on both sides, the next document begins on a sheet of its own.
     virtual void separateDocuments() = 0;
     // A normal end: finishes the job, drops it when nothing was painted since it began, and moves
-    // the files into place. False when the output could not be completed (nothing is then left).
+    // the files into place. False when the output could not be completed: every file that was at
+    // an output name is then as it was, and no new file is left.
     virtual bool finish() = 0;
     // A cancelled or failed run: nothing of it is kept, every file it would have replaced stays.
     virtual void discard() = 0;
@@ -53,8 +58,8 @@ protected:
     QPainter m_painter;
 };
 
-// The printer itself: paper, or a PDF file that is written beside the output name and moved onto
-// it when the run ends well. A real printer closes its spooled job and opens the next on a
+// The printer itself: paper, or a PDF file that is written in the run's folder and moved onto the
+// output name when the run ends well. A real printer closes its spooled job and opens the next on a
 // restart; a PDF file cannot be restarted without losing what it holds, so it goes on on a new page.
 class PrinterOutput : public PrintOutput
 {
@@ -73,6 +78,7 @@ private:
     bool isPdfFile() const;
     void endPainter();
 
+    std::unique_ptr<StagingFolder> m_staging;
     std::unique_ptr<PendingFile> m_pdfFile;
     bool m_pendingNewPage = false;
     // Pages painted since the current job began.
@@ -80,8 +86,8 @@ private:
 };
 
 // One PNG image per page, of that page's size and orientation, named after the printer's output
-// file name (see pageFileName). Each page's image is written when the page is complete; all of
-// them are moved onto their names when the run ends well.
+// file name (see pageFileName). Each page's image is written into the run's folder when the page
+// is complete; all of them are moved onto their names when the run ends well, or none.
 class PngOutput : public PrintOutput
 {
 public:
@@ -101,6 +107,8 @@ public:
 
 private:
     QImage m_image;
+    std::unique_ptr<StagingFolder> m_staging;
+    int m_pagesWritten = 0;
     // In the order the pages were first written; a later page of the same name replaces the earlier.
     std::vector<std::unique_ptr<PendingFile>> m_pages;
 };

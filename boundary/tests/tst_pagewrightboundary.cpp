@@ -11,6 +11,8 @@
 #include "printjobdata.h"
 #include "printrecords.h"
 #include "recordingprinthost.h"
+#include "renderingdeviceqt.h"
+#include "rtfexport.h"
 #include "yrnfileenvironment.h"
 #include "yrnfilename.h"
 #include "yrnplatform.h"
@@ -40,6 +42,15 @@ QByteArray head(const QString& path, int size)
     return file.open(QIODevice::ReadOnly) ? file.read(size) : QByteArray();
 }
 
+// The members of the RTF export that come from the document processor. The sanitizer's check of
+// the object's dynamic type is left out of these calls: it needs the type information of that base
+// class, which the library keeps inside.
+__attribute__((no_sanitize("vptr"))) int loadIntoRtfExport(
+    RtfExport& exporter, Node* root, const PrintEngineDocumentQt& document)
+{
+    return exporter.setRootNode(root) ? exporter.loadDocument(document) : -1;
+}
+
 } // namespace
 
 // The print engine as the tax-return program uses it: linked as the shared library, through its
@@ -57,6 +68,7 @@ private Q_SLOTS:
     void printJobsAskPerDocument();
     void cancelKeepsExistingFile();
     void exportsRtf();
+    void hostDrivesRtfExport();
     void recordsAndPrinterHelpers();
 
 private:
@@ -206,6 +218,36 @@ void TestPagewrightBoundary::exportsRtf()
     QCOMPARE(result.getReturnCode(), FrbPrintOk);
     QCOMPARE(result.getPrintedPagesCount(), 2);
     QCOMPARE(head(output, 5), QByteArray("{\\rtf"));
+}
+
+void TestPagewrightBoundary::hostDrivesRtfExport()
+{
+    // The program drives the RTF export itself, as the preview's export does: root node, document,
+    // text. It gets the same document as the preview writes.
+    const QByteArray description = sample(QStringLiteral("liste.frb")).toLocal8Bit();
+    PrintEngineDocumentQt document("");
+    document.push_back(PrintEngineDocPartQt(description.constData()));
+    RenderingDeviceQt device(1);
+    std::string text;
+    {
+        RtfExport exporter(&device);
+        QCOMPARE(loadIntoRtfExport(exporter, m_root.get(), document), 2);
+        QVERIFY(exporter.isRtfDone());
+        QVERIFY(exporter.getRtfText(text));
+    }
+    QVERIFY(QByteArray::fromStdString(text).startsWith("{\\rtf"));
+    QVERIFY(QByteArray::fromStdString(text).contains("Summe"));
+
+    QCOMPARE(m_preview->displayDocument(
+                 { RenderUnit(RenderUnitContext(), sample(QStringLiteral("liste.frb")), QStringLiteral("Liste")) }),
+        2);
+    const QString output = m_directory.filePath(QStringLiteral("vergleich.rtf"));
+    PrintEngineRtfParam param(output.toStdString(), PrintEngineDocPartQt(description.constData()));
+    FrbUserIFAndAcknowledge ui;
+    QCOMPARE(m_preview->printActiveDocument(&param, PrintJobOptions(PrintJobOptions::RtfFile, QString()), ui)
+                 .getReturnCode(),
+        FrbPrintOk);
+    QCOMPARE(head(output, int(text.size()) + 1), QByteArray::fromStdString(text));
 }
 
 void TestPagewrightBoundary::recordsAndPrinterHelpers()

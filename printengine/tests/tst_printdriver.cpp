@@ -6,6 +6,7 @@
 #include "pagerenderer.h"
 #include "printenginewidget.h"
 #include "printerhelpers.h"
+#include "printoutput.h"
 #include "recordingprinthost.h"
 #include "sampledata.h"
 #include "testdescriptions.h"
@@ -121,6 +122,8 @@ private Q_SLOTS:
     void duplexSeparatesDocuments();
     void pngNames_data();
     void pngNames();
+    void longNames_data();
+    void longNames();
     void cancelLeavesNoFile_data();
     void cancelLeavesNoFile();
     void writeFailures();
@@ -137,6 +140,7 @@ private:
     QStringList pdfTexts(const QString& path);
     int pdfPageCount(const QString& path);
     QImage pdfPage(const QString& path, int page);
+    static QStringList entries(const QString& folder);
     static int inkInside(const QImage& image, const QRect& area);
     static QRect inkBounds(const QImage& image);
 
@@ -223,6 +227,12 @@ QImage TestPrintDriver::pdfPage(const QString& path, int page)
     if (!reader.jumpToImage(page))
         return QImage();
     return reader.read();
+}
+
+// Everything in the folder, hidden entries and folders too.
+QStringList TestPrintDriver::entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 int TestPrintDriver::inkInside(const QImage& image, const QRect& area)
@@ -641,7 +651,7 @@ void TestPrintDriver::existingFileKept_data()
     QTest::addColumn<int>("selection");
     QTest::addColumn<int>("cancelAt");
     QTest::addColumn<int>("failFromPage");
-    // A folder at the name of an output file, which the run cannot write.
+    // A folder that is not empty at the name of an output file, which the run cannot replace.
     QTest::addColumn<QString>("folderInTheWay");
     const int all = PrintJobOptions::AllPages;
     QTest::newRow("empty document") << "vorhanden.pdf" << 0 << all << 0 << 0 << QString();
@@ -652,7 +662,8 @@ void TestPrintDriver::existingFileKept_data()
     QTest::newRow("render error on page 3") << "vorhanden.pdf" << 3 << all << 0 << 3 << QString();
     QTest::newRow("png, cancel at page 2") << "vorhanden.png" << 3 << all << 2 << 0 << QString();
     QTest::newRow("png, cancel at the end") << "vorhanden.png" << 3 << all << 4 << 0 << QString();
-    QTest::newRow("png, page 3 cannot be written") << "vorhanden.png" << 3 << all << 0 << 0 << "vorhanden_3.png";
+    QTest::newRow("png, page 3 cannot be replaced") << "vorhanden.png" << 3 << all << 0 << 0 << "vorhanden_3.png";
+    QTest::newRow("png, page 1 cannot be replaced") << "vorhanden.png" << 3 << all << 0 << 0 << "vorhanden_1.png";
 }
 
 void TestPrintDriver::existingFileKept()
@@ -673,7 +684,7 @@ void TestPrintDriver::existingFileKept()
         existing = QStringList { "vorhanden_1.png", "vorhanden_2.png", "vorhanden_3.png" };
     if (!folderInTheWay.isEmpty()) {
         existing.removeAll(folderInTheWay);
-        QVERIFY(QDir(folder.path()).mkdir(folderInTheWay));
+        QVERIFY(QDir(folder.path()).mkpath(folderInTheWay + QStringLiteral("/darin")));
     }
     for (const QString& name : std::as_const(existing)) {
         QFile file(folder.filePath(name));
@@ -692,7 +703,13 @@ void TestPrintDriver::existingFileKept()
     const FrbPrintResultInfo result = m_widget->printActiveDocument(&param, options, ui);
     if (cancelAt > 0 || failFromPage > 0 || !folderInTheWay.isEmpty())
         QCOMPARE(result.getReturnCode(), FrbPrintNotDone);
-    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), existing);
+    QStringList left = existing;
+    if (!folderInTheWay.isEmpty())
+        left.append(folderInTheWay);
+    left.sort();
+    QCOMPARE(entries(folder.path()), left);
+    if (!folderInTheWay.isEmpty())
+        QCOMPARE(entries(folder.filePath(folderInTheWay)), QStringList { "darin" });
     for (const QString& name : std::as_const(existing)) {
         QFile file(folder.filePath(name));
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -767,11 +784,61 @@ void TestPrintDriver::pngNames()
     QPrinter printer;
     preparePrinter(printer, folder.filePath(output));
     QCOMPARE(print(printer).getReturnCode(), FrbPrintOk);
-    QCOMPARE(QDir(folder.path()).entryList(QDir::Files, QDir::Name), written);
+    QCOMPARE(entries(folder.path()), written);
     for (const QString& name : written) {
         QFile file(folder.filePath(name));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.read(4), pdf ? QByteArray("%PDF") : QByteArray("\x89PNG"));
+    }
+}
+
+void TestPrintDriver::longNames_data()
+{
+    // Names as long as the file system allows (255 bytes): a page's name adds "_<n>".
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<QStringList>("written");
+    const QString pdf = QString(251, QLatin1Char('p')) + QStringLiteral(".pdf");
+    QTest::newRow("pdf of 255 bytes") << pdf << 2 << QStringList { pdf };
+    QTest::newRow("pdf of 250 bytes") << pdf.mid(5) << 2 << QStringList { pdf.mid(5) };
+    const QString png = QString(249, QLatin1Char('b'));
+    QTest::newRow("png, pages of 255 bytes") << png + QStringLiteral(".png") << 3
+                                             << QStringList { png + QStringLiteral("_1.png"),
+                                                    png + QStringLiteral("_2.png"), png + QStringLiteral("_3.png") };
+    // The tenth page's name is one byte too long: none of the pages is written.
+    QTest::newRow("png, page 10 of 256 bytes") << png + QStringLiteral(".png") << 10 << QStringList();
+}
+
+void TestPrintDriver::longNames()
+{
+    QFETCH(QString, output);
+    QFETCH(int, pages);
+    QFETCH(QStringList, written);
+    show(this->pages(QStringLiteral("Lang"), pages));
+    QTemporaryDir folder;
+    // Files of an earlier run at the pages' names stay when the run cannot write all of its pages.
+    QStringList earlier;
+    if (written.isEmpty()) {
+        earlier = QStringList { PngOutput::pageFileName(output, 1), PngOutput::pageFileName(output, 2) };
+        for (const QString& name : std::as_const(earlier)) {
+            QFile file(folder.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("bisheriger Inhalt");
+        }
+    }
+    QPrinter printer;
+    preparePrinter(printer, folder.filePath(output));
+    QCOMPARE(print(printer).getReturnCode(), written.isEmpty() ? FrbPrintNotDone : FrbPrintOk);
+    QCOMPARE(entries(folder.path()), written.isEmpty() ? earlier : written);
+    for (const QString& name : std::as_const(written)) {
+        QFile file(folder.filePath(name));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.read(4), output.endsWith(QLatin1String(".pdf")) ? QByteArray("%PDF") : QByteArray("\x89PNG"));
+    }
+    for (const QString& name : std::as_const(earlier)) {
+        QFile file(folder.filePath(name));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("bisheriger Inhalt"));
     }
 }
 
@@ -799,7 +866,7 @@ void TestPrintDriver::cancelLeavesNoFile()
     const FrbPrintResultInfo result = m_widget->printActiveDocument(&param, PrintJobOptions(FrbOptionsInfo()), ui);
     QCOMPARE(result.getReturnCode(), FrbPrintNotDone);
     QCOMPARE(result.getPrintedPagesCount(), cancelAt - 1);
-    QVERIFY(QDir(folder.path()).entryList(QDir::Files).isEmpty());
+    QVERIFY(entries(folder.path()).isEmpty());
     QVERIFY(!m_widget->getPageRenderer()->options().renderForPrinter());
 }
 
