@@ -85,6 +85,26 @@ QString writeFailureText(int resultCode, const QString& fileName)
     }
 }
 
+// Whether SQLite's result code names a reason of its own: a lock, a full disk, a file that cannot be
+// read or written, a damaged file.
+bool isKnownWriteFailure(int resultCode)
+{
+    switch (resultCode < 0 ? resultCode : resultCode & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_FULL:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool isLockCode(int resultCode)
 {
     const int primary = resultCode & 0xff;
@@ -513,10 +533,32 @@ int StorageManagerSQLite::waitForLock(void* storage, int count)
     return 1;
 }
 
-void StorageManagerSQLite::noteCommitFailure()
+bool StorageManagerSQLite::fileIsDamaged()
 {
-    m_commitErrorText
-        = writeFailureText(SQLiteReader::lastErrorCode(m_connection), QFileInfo(m_databasePath).fileName());
+    const auto damaged = [](int code) { return (code & 0xff) == SQLITE_CORRUPT || (code & 0xff) == SQLITE_NOTADB; };
+    // Unlike the quick check of opening, this one also compares every index with its table.
+    SQLiteReader check(m_connection, QStringLiteral("PRAGMA integrity_check"));
+    if (!check.isValid())
+        return damaged(check.errorCode());
+    QStringList problems;
+    while (check.next())
+        problems.append(check.value(0).toString());
+    if (!check.isDone())
+        return damaged(check.errorCode());
+    return problems != QStringList { QStringLiteral("ok") };
+}
+
+void StorageManagerSQLite::failCommit()
+{
+    // The reason is read before the rollback answers over it.
+    int code = SQLiteReader::lastErrorCode(m_connection);
+    if (m_connection.isOpen())
+        m_connection.rollback();
+    // A write that failed without a reason of its own, or found no row of a stored document, may
+    // have met a damaged index that the check at opening does not look at.
+    if (!isKnownWriteFailure(code) && m_connection.isOpen() && fileIsDamaged())
+        code = SQLITE_CORRUPT;
+    m_commitErrorText = writeFailureText(code, QFileInfo(m_databasePath).fileName());
 }
 
 bool StorageManagerSQLite::commit()
@@ -527,7 +569,7 @@ bool StorageManagerSQLite::commit()
     const OperationScope scope(*this);
     ensureLowerCaseUuids();
     if (!m_connection.isOpen() || !m_connection.transaction()) {
-        noteCommitFailure();
+        failCommit();
         return false;
     }
 
@@ -606,9 +648,7 @@ bool StorageManagerSQLite::commit()
     const QList<DcDocAsset*> filesToRemove = std::exchange(m_filesToRemove, {});
 
     if (!succeeded || !m_connection.commit()) {
-        // The reason is read before the rollback answers over it.
-        noteCommitFailure();
-        m_connection.rollback();
+        failCommit();
         m_pendingDeleted.unite(toDelete);
         m_pendingNew.unite(toInsert);
         m_pendingModified.unite(toUpdate);

@@ -23,7 +23,8 @@ class SQLiteLink;
 // uuids that older programs stored in upper case written in lower case, so the statements find them.
 // Document changes collect in three pending sets and reach the file only on commit, which is one
 // transaction: all of it is written or, when any write fails, nothing and every change stays pending,
-// and commitErrorText() tells the user why. Every statement is prepared and bound. A file that
+// and commitErrorText() tells the user why. An update or delete that finds no row of a document or
+// link that is stored counts as a failed write. Every statement is prepared and bound. A file that
 // another program holds locked is waited for up to five seconds per statement.
 class StorageManagerSQLite : public DcStorageManager
 {
@@ -129,8 +130,13 @@ private:
     // Success when every page of the open file, tables and indexes, is sound; else FileDamaged, or
     // FileBusy when another program holds the file locked.
     Result checkFile();
-    // Keeps the reason of a failed commit for the user, from the connection's latest result code.
-    void noteCommitFailure();
+    // Keeps the reason of a failed commit for the user, from the connection's latest result code,
+    // and rolls the commit back. A failure that is no lock, no full disk and no unreachable file is
+    // looked into by a full check of the file, which tells a damaged file.
+    void failCommit();
+    // Whether the full check of the open file finds a damaged page, a damaged record or an index
+    // that does not match its table.
+    bool fileIsDamaged();
     // SQLite's wait for a locked file, which tells the observer.
     static int waitForLock(void* storage, int count);
     // Every public operation runs in one: the observer's wait ends with the outermost.
