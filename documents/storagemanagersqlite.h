@@ -2,12 +2,11 @@
 
 #include "dcstoragemanager.h"
 
+#include <QElapsedTimer>
 #include <QMap>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QString>
-
-#include <QElapsedTimer>
 
 #include <cstddef>
 #include <functional>
@@ -23,9 +22,10 @@ class SQLiteLink;
 // uuids that older programs stored in upper case written in lower case, so the statements find them.
 // Document changes collect in three pending sets and reach the file only on commit, which is one
 // transaction: all of it is written or, when any write fails, nothing and every change stays pending,
-// and commitErrorText() tells the user why. An update or delete that finds no row of a document or
-// link that is stored counts as a failed write. Every statement is prepared and bound. A file that
-// another program holds locked is waited for up to five seconds per statement.
+// and commitErrorText() tells the user why. A write that changes no row although the row is stored
+// (the update or delete of a stored document, the delete of a plain link, the delete of an info link
+// the commit has just read) counts as a failed one. Every statement is prepared and bound. A file
+// that another program holds locked is waited for up to five seconds per statement.
 class StorageManagerSQLite : public DcStorageManager
 {
 public:
