@@ -30,7 +30,8 @@ bool SQLiteInfoLink::writeLinks(DcDocument* document)
     const DcInfoLinkListUuid stored = select(document->uuid().toString(), &readable);
     if (!readable && failureEndsWork())
         return false;
-    if (!deleteInfoLinks(stored.without(current)))
+    // These rows were just read: a delete that finds none of them has not reached the file.
+    if (!deleteInfoLinks(stored.without(current), true))
         return false;
     return insertInfoLinks(current.without(stored));
 }
@@ -64,16 +65,21 @@ bool SQLiteInfoLink::insertInfoLinks(const DcInfoLinkListUuid& links)
         });
 }
 
-bool SQLiteInfoLink::deleteInfoLinks(const DcInfoLinkListUuid& links)
+bool SQLiteInfoLink::deleteInfoLinks(const DcInfoLinkListUuid& links, bool stored)
 {
-    return runBatch(QStringLiteral("DELETE FROM `BmDoc_InfoLinkTable` WHERE (sourceUuid=:sourceUuid AND "
-                                   "targetUuid=:destUuid AND info=:info)"),
-        links.size(), [&links](QSqlQuery& query, qsizetype index) {
+    return runBatch(
+        QStringLiteral("DELETE FROM `BmDoc_InfoLinkTable` WHERE (sourceUuid=:sourceUuid AND "
+                       "targetUuid=:destUuid AND info=:info)"),
+        links.size(),
+        [&links](QSqlQuery& query, qsizetype index) {
             const DcInfoLinkUuid& link = links.at(index);
             query.bindValue(QStringLiteral(":sourceUuid"), link.sourceUuid().toString());
             query.bindValue(QStringLiteral(":destUuid"), link.targetUuid().toString());
             query.bindValue(QStringLiteral(":info"), link.info());
-        });
+        },
+        stored ? QStringLiteral("SELECT 1 FROM `BmDoc_InfoLinkTable` NOT INDEXED WHERE (sourceUuid=:sourceUuid AND "
+                                "targetUuid=:destUuid AND info=:info) LIMIT 1")
+               : QString());
 }
 
 DcInfoLinkListUuid SQLiteInfoLink::selectAllInfoLinks(bool* upperCaseUuids)

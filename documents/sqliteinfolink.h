@@ -17,9 +17,10 @@ public:
     // Deletes the rows stored with the document as source for its current link targets.
     bool removeLinks(DcDocument* document) override;
 
-    // One batch each; true when every row was written or deleted.
+    // One batch each; true when every row was written or deleted. stored tells that each link was
+    // read from its row: in the caller's transaction, a delete that misses a row still stored fails.
     bool insertInfoLinks(const DcInfoLinkListUuid& links);
-    bool deleteInfoLinks(const DcInfoLinkListUuid& links);
+    bool deleteInfoLinks(const DcInfoLinkListUuid& links, bool stored = false);
     // The rows naming uuid as source or target, every row for an empty text; equal rows count once.
     // ok, when given, tells whether the rows of uuid could be read (the whole table counts as read).
     DcInfoLinkListUuid select(const QString& uuid, bool* ok = nullptr);

@@ -90,32 +90,56 @@ bool SQLiteLink::removeLinks(DcDocument* document)
     return deleteLinks(document->uuid(), linkedDocumentUuids(document));
 }
 
+std::pair<QUuid, QUuid> SQLiteLink::pair(const QUuid& one, const QUuid& other)
+{
+    return one < other ? std::make_pair(one, other) : std::make_pair(other, one);
+}
+
 bool SQLiteLink::insertLinks(const QUuid& source, const QList<QUuid>& targets)
 {
+    for (const QUuid& target : targets)
+        m_deletedPairs.remove(pair(source, target));
     return runForEachTarget(QStringLiteral("INSERT INTO `BmDoc_LinkTable`  VALUES ( NULL ,:srcUuid,:destUuid ) "),
         QStringLiteral(":srcUuid"), source, targets);
 }
 
 bool SQLiteLink::deleteLinks(const QUuid& source, const QList<QUuid>& targets)
 {
+    QList<QUuid> pending = targets;
+    if (failureEndsWork()) {
+        // One statement deletes a pair in both directions; a partner removed in the same commit, or a
+        // pair stored twice, is not looked for once more.
+        pending.clear();
+        for (const QUuid& target : targets) {
+            if (!m_deletedPairs.contains(pair(source, target))) {
+                m_deletedPairs.insert(pair(source, target));
+                pending.append(target);
+            }
+        }
+    }
     return runForEachTarget(
         QStringLiteral("DELETE FROM `BmDoc_LinkTable` WHERE (sourceUuid=:sourceUuid AND targetUuid=:destUuid) OR "
                        "(sourceUuid=:destUuid AND targetUuid=:sourceUuid)"),
-        QStringLiteral(":sourceUuid"), source, targets);
+        QStringLiteral(":sourceUuid"), source, pending,
+        QStringLiteral("SELECT 1 FROM `BmDoc_LinkTable` NOT INDEXED WHERE (sourceUuid=:sourceUuid AND "
+                       "targetUuid=:destUuid) OR (sourceUuid=:destUuid AND targetUuid=:sourceUuid) LIMIT 1"));
 }
 
-bool SQLiteLink::runForEachTarget(
-    const QString& statement, const QString& sourcePlaceholder, const QUuid& source, const QList<QUuid>& targets)
+bool SQLiteLink::runForEachTarget(const QString& statement, const QString& sourcePlaceholder, const QUuid& source,
+    const QList<QUuid>& targets, const QString& storedRow)
 {
     const QString sourceText = source.toString();
-    return runBatch(statement, targets.size(), [&](QSqlQuery& query, qsizetype index) {
-        query.bindValue(sourcePlaceholder, sourceText);
-        query.bindValue(QStringLiteral(":destUuid"), targets.at(index).toString());
-    });
+    return runBatch(
+        statement, targets.size(),
+        [&](QSqlQuery& query, qsizetype index) {
+            query.bindValue(sourcePlaceholder, sourceText);
+            query.bindValue(QStringLiteral(":destUuid"), targets.at(index).toString());
+        },
+        storedRow);
 }
 
-bool SQLiteLink::runBatch(
-    const QString& statement, qsizetype count, const std::function<void(QSqlQuery&, qsizetype)>& bind)
+bool SQLiteLink::runBatch(const QString& statement, qsizetype count,
+    const std::function<void(QSqlQuery&, qsizetype)>& bind, const QString& storedRow)
 {
     if (count == 0)
         return true;
@@ -127,6 +151,16 @@ bool SQLiteLink::runBatch(
         if (done) {
             bind(*query, index);
             done = query->exec();
+        }
+        if (done && failureEndsWork() && !storedRow.isEmpty() && query->numRowsAffected() == 0) {
+            // Looked for past every index: a row found now was missed by the statement.
+            QSqlQuery* check = prepared(storedRow);
+            done = check != nullptr;
+            if (done) {
+                bind(*check, index);
+                done = check->exec() && !check->next() && !check->lastError().isValid();
+                check->finish();
+            }
         }
         succeeded = succeeded && done;
         if (!succeeded && failureEndsWork())

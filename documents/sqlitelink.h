@@ -3,12 +3,14 @@
 #include "dcinfolinklistuuid.h"
 
 #include <QList>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QUuid>
 
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 
 class DcDocument;
 class QSqlQuery;
@@ -41,7 +43,8 @@ public:
 
     // Inserts a row from source to each uuid; one batch, true when every row was written.
     bool insertLinks(const QUuid& source, const QList<QUuid>& targets);
-    // Deletes the rows between source and each uuid, in either direction.
+    // Deletes the rows between source and each uuid, in either direction. In the caller's transaction
+    // a pair this writer deleted already is not looked for again.
     bool deleteLinks(const QUuid& source, const QList<QUuid>& targets);
     // Every row as a link without info; a pair stored in both directions counts once. upperCaseUuids
     // tells whether a row may hold a uuid in upper case (also when the table could not be read to its
@@ -63,16 +66,23 @@ protected:
     // goes on with its other rows (in a transaction of its own, committed all the same).
     bool failureEndsWork() const { return m_mode == CallerTransaction; }
     // Runs the statement count times in one batch, bind filling in the values of run i; true when
-    // every run succeeded, and for no run at all.
-    bool runBatch(const QString& statement, qsizetype count, const std::function<void(QSqlQuery&, qsizetype)>& bind);
+    // every run succeeded, and for no run at all. In the caller's transaction a run that changes no
+    // row fails when storedRow, bound the same way, still finds one: a damaged index hid the row
+    // from the statement, which then wrote nothing.
+    bool runBatch(const QString& statement, qsizetype count, const std::function<void(QSqlQuery&, qsizetype)>& bind,
+        const QString& storedRow = QString());
 
 private:
     // Runs the statement for each target with the source bound to sourcePlaceholder and the target
     // to ":destUuid".
-    bool runForEachTarget(
-        const QString& statement, const QString& sourcePlaceholder, const QUuid& source, const QList<QUuid>& targets);
+    bool runForEachTarget(const QString& statement, const QString& sourcePlaceholder, const QUuid& source,
+        const QList<QUuid>& targets, const QString& storedRow = QString());
+    // A link between two documents, the same in either direction.
+    static std::pair<QUuid, QUuid> pair(const QUuid& one, const QUuid& other);
 
     QSqlDatabase* m_database = nullptr;
     TransactionMode m_mode = OwnTransactions;
     std::map<QString, std::unique_ptr<QSqlQuery>> m_statements;
+    // The pairs this writer deleted in the caller's transaction and did not write again since.
+    QSet<std::pair<QUuid, QUuid>> m_deletedPairs;
 };

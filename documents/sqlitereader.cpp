@@ -5,21 +5,6 @@
 
 #include <sqlite3.h>
 
-namespace {
-
-sqlite3* connectionHandle(const QSqlDatabase& database)
-{
-    const QSqlDriver* driver = database.driver();
-    if (!driver || !database.isOpen())
-        return nullptr;
-    const QVariant handle = driver->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3* const*>(handle.constData());
-}
-
-} // namespace
-
 SQLiteReader::SQLiteReader(const QSqlDatabase& database, const QString& statement)
 {
     sqlite3* connection = connectionHandle(database);
@@ -52,6 +37,17 @@ bool SQLiteReader::next()
     sqlite3_finalize(m_statement);
     m_statement = nullptr;
     return false;
+}
+
+sqlite3* SQLiteReader::connectionHandle(const QSqlDatabase& database)
+{
+    const QSqlDriver* driver = database.driver();
+    if (!driver || !database.isOpen())
+        return nullptr;
+    const QVariant handle = driver->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
 }
 
 int SQLiteReader::lastErrorCode(const QSqlDatabase& database)

@@ -5,6 +5,7 @@
 #include <QVariant>
 
 class QSqlDatabase;
+struct sqlite3;
 struct sqlite3_stmt;
 
 // A read-only statement run directly on the SQLite handle of an open connection, for reading whole
@@ -31,6 +32,8 @@ public:
     int errorCode() const { return m_errorCode; }
     // SQLite's result code of the connection's latest call; -1 for a connection that is not open.
     static int lastErrorCode(const QSqlDatabase& database);
+    // The SQLite handle of an open connection of the SQLite driver; null for any other.
+    static sqlite3* connectionHandle(const QSqlDatabase& database);
 
     int columnCount() const;
     // The position of the named column, its name compared without case as QSqlRecord does; -1 if none.

@@ -28,6 +28,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <iterator>
 #include <utility>
 
@@ -84,7 +85,59 @@ QString writeFailureText(int resultCode, const QString& fileName)
     }
 }
 
+// Whether SQLite's result code names a reason of its own: a lock, a full disk, a file that cannot be
+// read or written, a damaged file.
+bool isKnownWriteFailure(int resultCode)
+{
+    switch (resultCode < 0 ? resultCode : resultCode & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_FULL:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isLockCode(int resultCode)
+{
+    const int primary = resultCode & 0xff;
+    return resultCode >= 0 && (primary == SQLITE_BUSY || primary == SQLITE_LOCKED);
+}
+
+// How long one statement waits for a file that another program holds locked.
+constexpr qint64 lockWaitMilliseconds = 5000;
+
 } // namespace
+
+class StorageManagerSQLite::OperationScope
+{
+public:
+    explicit OperationScope(StorageManagerSQLite& storage)
+        : m_storage(storage)
+    {
+        ++m_storage.m_operationDepth;
+    }
+    OperationScope(const OperationScope&) = delete;
+    OperationScope& operator=(const OperationScope&) = delete;
+    ~OperationScope()
+    {
+        if (--m_storage.m_operationDepth > 0 || !m_storage.m_waitShown)
+            return;
+        m_storage.m_waitShown = false;
+        if (m_storage.m_waitObserver)
+            m_storage.m_waitObserver(false);
+    }
+
+private:
+    StorageManagerSQLite& m_storage;
+};
 
 StorageManagerSQLite::StorageManagerSQLite() = default;
 
@@ -117,6 +170,7 @@ int StorageManagerSQLite::open(
         return cDatabaseVersion;
     if (m_connection.isOpen())
         return Success;
+    const OperationScope scope(*this);
     const bool checkDirectory = mode == OpenMode::File || !inMemory;
     if (directory.isEmpty() && checkDirectory)
         return NoDirectory;
@@ -146,6 +200,8 @@ int StorageManagerSQLite::open(
             return OpenFailed;
         return inMemory ? CreateInMemoryFailed : CreateFailed;
     }
+    if (sqlite3* handle = SQLiteReader::connectionHandle(m_connection))
+        sqlite3_busy_handler(handle, &StorageManagerSQLite::waitForLock, this);
 
     if (existed && !inMemory) {
         // Loading stops silently at a damaged page; such a file would open with part of its documents,
@@ -160,7 +216,7 @@ int StorageManagerSQLite::open(
             m_connection.close();
             return result;
         }
-    } else if (!runStep({ createScript }, cDatabaseVersion)) {
+    } else if (runStep({ createScript }, cDatabaseVersion) != StepResult::Done) {
         m_connection.close();
         if (!inMemory)
             QFile::remove(m_databasePath);
@@ -287,21 +343,23 @@ int StorageManagerSQLite::databaseVersion()
     return 0;
 }
 
-bool StorageManagerSQLite::runStep(const QStringList& scripts, int targetVersion)
+StorageManagerSQLite::StepResult StorageManagerSQLite::runStep(const QStringList& scripts, int targetVersion)
 {
-    if (!m_connection.transaction())
-        return false;
-    for (const QString& script : scripts) {
-        if (!runScript(script, true)) {
-            m_connection.rollback();
-            return false;
-        }
-    }
-    if (databaseVersion() != targetVersion || !m_connection.commit()) {
+    // A step stopped by another program's lock says so: the file is only in use, not damaged.
+    const auto stop = [this]() {
+        const int code = SQLiteReader::lastErrorCode(m_connection);
         m_connection.rollback();
-        return false;
+        return isLockCode(code) ? StepResult::Busy : StepResult::Failed;
+    };
+    if (!m_connection.transaction())
+        return stop();
+    for (const QString& script : scripts) {
+        if (!runScript(script, true))
+            return stop();
     }
-    return true;
+    if (databaseVersion() != targetVersion || !m_connection.commit())
+        return stop();
+    return StepResult::Done;
 }
 
 int StorageManagerSQLite::upgradeDatabase()
@@ -334,12 +392,18 @@ int StorageManagerSQLite::upgradeDatabase()
             continue;
         // A step that fails is rolled back: the file keeps the version the step started from, and
         // the next opening resumes there.
-        if (!runStep(step.scripts, step.target))
+        const StepResult result = runStep(step.scripts, step.target);
+        if (result == StepResult::Busy)
+            return FileBusy;
+        if (result != StepResult::Done)
             return step.from == 0 ? 320 : step.from;
     }
     if (!entered)
         return VersionUnknown;
-    if (!runStep({ QStringLiteral(":/sql/purgeDatabase.sql") }, cDatabaseVersion))
+    const StepResult purged = runStep({ QStringLiteral(":/sql/purgeDatabase.sql") }, cDatabaseVersion);
+    if (purged == StepResult::Busy)
+        return FileBusy;
+    if (purged != StepResult::Done)
         return PurgeFailed;
     return databaseVersion() == cDatabaseVersion ? Success : VersionWrong;
 }
@@ -367,6 +431,7 @@ bool StorageManagerSQLite::runScript(const QString& resourcePath, bool ownTransa
 
 bool StorageManagerSQLite::close()
 {
+    const OperationScope scope(*this);
     // A file that was opened but never read is tidied all the same.
     ensureLowerCaseUuids();
     for (SQLiteDcDocument* handler : std::as_const(m_handlers))
@@ -380,6 +445,7 @@ bool StorageManagerSQLite::close()
 
 bool StorageManagerSQLite::loadAll(QList<DcDocument*>& documents)
 {
+    const OperationScope scope(*this);
     // Plain links and links with info are made by two helpers: a plain link and an info link between the
     // same two documents count as one record in a single list, and the second of them would be lost.
     DcDocLinkHelper plainLinks(nullptr);
@@ -447,10 +513,52 @@ void StorageManagerSQLite::forget(DcDocument* document)
     m_unstored.remove(document);
 }
 
-void StorageManagerSQLite::noteCommitFailure()
+int StorageManagerSQLite::waitForLock(void* storage, int count)
 {
-    m_commitErrorText
-        = writeFailureText(SQLiteReader::lastErrorCode(m_connection), QFileInfo(m_databasePath).fileName());
+    auto* self = static_cast<StorageManagerSQLite*>(storage);
+    if (count == 0) {
+        self->m_lockWait.start();
+        if (self->m_operationDepth > 0 && !self->m_waitShown && self->m_waitObserver) {
+            self->m_waitShown = true;
+            self->m_waitObserver(true);
+        }
+    }
+    const qint64 left = lockWaitMilliseconds - self->m_lockWait.elapsed();
+    if (left <= 0)
+        return 0;
+    // Short at first, so that a lock held only for a moment costs little.
+    static const int delays[] = { 1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100 };
+    const qint64 delay = count < int(std::size(delays)) ? delays[count] : 100;
+    sqlite3_sleep(int(std::min(delay, left)));
+    return 1;
+}
+
+bool StorageManagerSQLite::fileIsDamaged()
+{
+    const auto damaged = [](int code) { return (code & 0xff) == SQLITE_CORRUPT || (code & 0xff) == SQLITE_NOTADB; };
+    // Unlike the quick check of opening, this one also compares every index with its table.
+    SQLiteReader check(m_connection, QStringLiteral("PRAGMA integrity_check"));
+    if (!check.isValid())
+        return damaged(check.errorCode());
+    QStringList problems;
+    while (check.next())
+        problems.append(check.value(0).toString());
+    if (!check.isDone())
+        return damaged(check.errorCode());
+    return problems != QStringList { QStringLiteral("ok") };
+}
+
+void StorageManagerSQLite::failCommit()
+{
+    // The reason is read before the rollback answers over it.
+    int code = SQLiteReader::lastErrorCode(m_connection);
+    if (m_connection.isOpen())
+        m_connection.rollback();
+    // A write that failed without a reason of its own, or found no row of a stored document, may
+    // have met a damaged index that the check at opening does not look at.
+    if (!isKnownWriteFailure(code) && m_connection.isOpen() && fileIsDamaged())
+        code = SQLITE_CORRUPT;
+    m_commitErrorText = writeFailureText(code, QFileInfo(m_databasePath).fileName());
 }
 
 bool StorageManagerSQLite::commit()
@@ -458,9 +566,10 @@ bool StorageManagerSQLite::commit()
     m_commitErrorText.clear();
     if (m_pendingNew.isEmpty() && m_pendingModified.isEmpty() && m_pendingDeleted.isEmpty())
         return true;
+    const OperationScope scope(*this);
     ensureLowerCaseUuids();
     if (!m_connection.isOpen() || !m_connection.transaction()) {
-        noteCommitFailure();
+        failCommit();
         return false;
     }
 
@@ -539,9 +648,7 @@ bool StorageManagerSQLite::commit()
     const QList<DcDocAsset*> filesToRemove = std::exchange(m_filesToRemove, {});
 
     if (!succeeded || !m_connection.commit()) {
-        // The reason is read before the rollback answers over it.
-        noteCommitFailure();
-        m_connection.rollback();
+        failCommit();
         m_pendingDeleted.unite(toDelete);
         m_pendingNew.unite(toInsert);
         m_pendingModified.unite(toUpdate);
@@ -603,6 +710,7 @@ QVariant StorageManagerSQLite::property(const QString& key, const QVariant& defa
 {
     if (!m_connection.isOpen())
         return defaultValue;
+    const OperationScope scope(*this);
     QSqlQuery query(m_connection);
     if (!query.prepare(QStringLiteral("SELECT propertyValue FROM Property WHERE propertyKey=:propertyKey;")))
         return defaultValue;
@@ -616,6 +724,7 @@ bool StorageManagerSQLite::setProperty(const QString& key, const QVariant& value
 {
     if (!m_connection.isOpen())
         return false;
+    const OperationScope scope(*this);
     QSqlQuery query(m_connection);
     if (!query.prepare(QStringLiteral("INSERT OR REPLACE INTO Property VALUES (:propertyKey,:propertyValue);")))
         return false;

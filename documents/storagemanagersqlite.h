@@ -2,12 +2,14 @@
 
 #include "dcstoragemanager.h"
 
+#include <QElapsedTimer>
 #include <QMap>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QString>
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 
 class SQLiteDcDocument;
@@ -20,7 +22,10 @@ class SQLiteLink;
 // uuids that older programs stored in upper case written in lower case, so the statements find them.
 // Document changes collect in three pending sets and reach the file only on commit, which is one
 // transaction: all of it is written or, when any write fails, nothing and every change stays pending,
-// and commitErrorText() tells the user why. Every statement is prepared and bound.
+// and commitErrorText() tells the user why. A write that changes no row although the row is stored
+// (the update or delete of a stored document, the delete of a plain link, the delete of an info link
+// the commit has just read) counts as a failed one. Every statement is prepared and bound. A file
+// that another program holds locked is waited for up to five seconds per statement.
 class StorageManagerSQLite : public DcStorageManager
 {
 public:
@@ -53,7 +58,8 @@ public:
     // Opens or creates directory/fileName; 0 on success, else a result code or the version at which an
     // upgrade step stopped (320, 321, 22000, 22001, 22002). An existing file is checked whole, tables
     // and indexes, before anything is written to it: a damaged one is left as it is, and one that
-    // another program holds locked is told apart from a damaged one.
+    // another program holds locked is told apart from a damaged one, also when the lock stops an
+    // upgrade step.
     int init(const QString& directory, const QString& fileName, const QString& createScript);
     // As init; with inMemory the database lives in memory and is always made by the create script.
     int initInMemory(const QString& directory, const QString& fileName, const QString& createScript, bool inMemory);
@@ -73,6 +79,13 @@ public:
     bool setProperty(const QString& key, const QVariant& value) override;
     void discardPending() override;
     QString commitErrorText() const override { return m_commitErrorText; }
+
+    // Told true when an operation of the storage (opening, loading, a commit, a property) starts to
+    // wait for a file another program holds locked, and false once that operation has ended; at most
+    // one true per operation.
+    using WaitObserver = std::function<void(bool waiting)>;
+    void setWaitObserver(WaitObserver observer) { m_waitObserver = std::move(observer); }
+    const WaitObserver& waitObserver() const { return m_waitObserver; }
 
     // The stored schema version: -1 without an open connection, 0 for a file without version record.
     int databaseVersion();
@@ -100,8 +113,15 @@ private:
     };
     int open(
         const QString& directory, const QString& fileName, const QString& createScript, OpenMode mode, bool inMemory);
+    enum class StepResult
+    {
+        Done,
+        Failed,
+        // Another program held the file locked; nothing was changed.
+        Busy,
+    };
     // Runs the scripts in one transaction and checks the version reached; rolls back on failure.
-    bool runStep(const QStringList& scripts, int targetVersion);
+    StepResult runStep(const QStringList& scripts, int targetVersion);
     void createHandlers();
     // The statements in one transaction; nothing changed on failure.
     bool runInTransaction(const char* const* statements, std::size_t count);
@@ -110,8 +130,18 @@ private:
     // Success when every page of the open file, tables and indexes, is sound; else FileDamaged, or
     // FileBusy when another program holds the file locked.
     Result checkFile();
-    // Keeps the reason of a failed commit for the user, from the connection's latest result code.
-    void noteCommitFailure();
+    // Keeps the reason of a failed commit for the user, from the connection's latest result code,
+    // and rolls the commit back. A failure that is no lock, no full disk and no unreachable file is
+    // looked into by a full check of the file, which tells a damaged file.
+    void failCommit();
+    // Whether the full check of the open file finds a damaged page, a damaged record or an index
+    // that does not match its table.
+    bool fileIsDamaged();
+    // SQLite's wait for a locked file, which tells the observer.
+    static int waitForLock(void* storage, int count);
+    // Every public operation runs in one: the observer's wait ends with the outermost.
+    class OperationScope;
+    friend class OperationScope;
     void forget(DcDocument* document);
 
     QSet<DcDocument*> m_pendingNew;
@@ -129,4 +159,8 @@ private:
     QString m_dataDirectory;
     QString m_databasePath;
     QSqlDatabase m_connection;
+    WaitObserver m_waitObserver;
+    int m_operationDepth = 0;
+    bool m_waitShown = false;
+    QElapsedTimer m_lockWait;
 };

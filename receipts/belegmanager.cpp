@@ -27,6 +27,27 @@
 
 namespace {
 
+// While the storage waits for a database that another program holds (up to five seconds), the pointer
+// is busy. The windows are painted first and handed to the window system with the pointer before the
+// wait: a box closed just before it would otherwise stay on the screen until the wait is over. No
+// event is handled meanwhile.
+void showStorageWait(bool waiting)
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
+    if (!waiting) {
+        QApplication::restoreOverrideCursor();
+        return;
+    }
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows) {
+        if (window->isVisible())
+            window->repaint();
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QGuiApplication::sync();
+}
+
 template<typename Document> DcDocument* makeDocument(DcDocManager* /*registry*/, bool initNew)
 {
     auto* document = new Document;
@@ -111,6 +132,7 @@ void BelegManager::loadProcessResources()
 StorageManagerSQLite* BelegManager::createStorage(const QString& directory, int& code)
 {
     auto storage = std::make_unique<StorageManagerSQLite>();
+    storage->setWaitObserver(&showStorageWait);
     code = storage->init(directory, BmSettings::databaseFileName(), QStringLiteral(":/sql/createDatabase.sql"));
     if (code != 0)
         return nullptr;

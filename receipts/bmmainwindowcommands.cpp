@@ -173,12 +173,17 @@ void BMMainWindow::slot_belegLoeschen()
     int first = 0;
     int last = 0;
     selectedRowRange(first, last);
+    // The detail page lets go of the receipts and saves what was typed. When that save failed it has
+    // told why, and the deletion stays pending with the edits: a second save would only wait for the
+    // database again within the same click.
+    const bool saved = !isDetailViewVisible() || m_detailView->closeView();
     selectDocuments({});
     DcDocManager* manager = m_core->docManager();
     for (DcDocument* document : documents)
         manager->deleteDocument(document);
     // A failed save keeps the deletion pending; the receipts stay out of the table.
-    BMMessage::saveChanges(this, manager);
+    if (saved)
+        BMMessage::saveChanges(this, manager);
     // Deleted receipts leave the table once the filter runs again.
     m_proxy->filterChanged();
     if (!selectRow(first) && first > 0)

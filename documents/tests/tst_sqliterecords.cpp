@@ -7,6 +7,7 @@
 #include "dclinktarget.h"
 #include "queryrows.h"
 #include "sqlitedcdocbeleg.h"
+#include "sqlitefile.h"
 #include "sqliteinfolink.h"
 #include "sqlitelink.h"
 #include "sqlitereader.h"
@@ -63,6 +64,44 @@ sqlite3* connectionHandle(const QSqlDatabase& database)
     return handle.isValid() ? *static_cast<sqlite3* const*>(handle.constData()) : nullptr;
 }
 
+// Changes one character of key where the index stores it, as a bit flipped on the disk would: every
+// page stays well-formed, so the quick check finds nothing, but the index no longer leads to its row.
+bool damageIndexKey(const QString& databaseFile, const QString& index, const QString& key)
+{
+    const auto number = [&](const QString& statement) {
+        return readSqliteFile(databaseFile, [&](QSqlDatabase& database) {
+            const QStringList found = queryRows(database, statement);
+            return found.isEmpty() ? 0 : found.first().toInt();
+        });
+    };
+    const int pageSize = number(QStringLiteral("PRAGMA page_size"));
+    const int rootPage
+        = number(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE type='index' AND name='%1'").arg(index));
+    QFile file(databaseFile);
+    if (pageSize <= 0 || rootPage <= 1 || !file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray bytes = file.readAll();
+    // A small index is its root page alone.
+    const qsizetype page = qsizetype(rootPage - 1) * pageSize;
+    const qsizetype at = bytes.indexOf(key.toUtf8(), page);
+    if (at < 0 || at + key.size() > page + pageSize)
+        return false;
+    bytes[at + 1] = bytes.at(at + 1) == '0' ? '1' : '0';
+    return file.seek(0) && file.write(bytes) == bytes.size();
+}
+
+QString checkResult(const QString& databaseFile, const QString& check)
+{
+    return readSqliteFile(databaseFile,
+        [&](QSqlDatabase& database) { return queryRows(database, QStringLiteral("PRAGMA ") + check).join('\n'); });
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 DcDocument* findByUuid(const QList<DcDocument*>& documents, const QUuid& uuid)
 {
     for (DcDocument* document : documents) {
@@ -93,6 +132,8 @@ private Q_SLOTS:
     void failedCommitKeepsRemovedDocumentsAsTheyWere();
     void updateOrDeleteWithoutRowFails();
     void storedDocumentWithoutRowFailsTheCommit();
+    void damagedIndexKeyIsToldAtCommit_data();
+    void damagedIndexKeyIsToldAtCommit();
     void upperCaseUuidsOfOlderProgramsAreFound();
     void plainLinks();
     void plainAndInfoLinkBetweenTheSameDocuments();
@@ -496,6 +537,75 @@ void TestSQLiteRecords::storedDocumentWithoutRowFailsTheCommit()
     person->setName(QStringLiteral("Anne"));
     QVERIFY(!m_storage->commit());
     QVERIFY(!m_storage->commit());
+}
+
+void TestSQLiteRecords::damagedIndexKeyIsToldAtCommit_data()
+{
+    QTest::addColumn<QString>("index");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("change");
+    QTest::newRow("receipt edit") << QStringLiteral("sqlite_autoindex_BmDoc_Beleg_2")
+                                  << QStringLiteral("SELECT uuid FROM BmDoc_Beleg") << QStringLiteral("rename");
+    QTest::newRow("link removal") << QStringLiteral("BmDoc_LinkTable_targetUuid")
+                                  << QStringLiteral("SELECT targetUuid FROM BmDoc_LinkTable")
+                                  << QStringLiteral("unlink");
+    QTest::newRow("info link removal") << QStringLiteral("BmDoc_InfoLinkTable_targetUuid")
+                                       << QStringLiteral("SELECT targetUuid FROM BmDoc_InfoLinkTable")
+                                       << QStringLiteral("remove link target");
+}
+
+void TestSQLiteRecords::damagedIndexKeyIsToldAtCommit()
+{
+    QFETCH(QString, index);
+    QFETCH(QString, key);
+    QFETCH(QString, change);
+    const bool infoLink = change == QLatin1String("remove link target");
+    auto* beleg = newDocument<DcDocBeleg>(QStringLiteral("Beleg"));
+    auto* person = newDocument<DcDocPerson>(QStringLiteral("Anna"));
+    m_owned.append({ beleg, person });
+    if (infoLink)
+        beleg->addLinkTarget(DcLinkTarget(person, QStringLiteral("Anlage N"), QString()), true);
+    else
+        beleg->link(person, true, true);
+    m_storage->documentAdded(beleg);
+    m_storage->documentAdded(person);
+    QVERIFY(m_storage->commit());
+    const QString keyText = value(*m_storage, key);
+    m_storage.reset();
+    const QString file = directory() + QStringLiteral("/") + databaseName;
+    QVERIFY(damageIndexKey(file, index, keyText));
+    // The check at opening passes; only the full check sees the index's missing row.
+    QCOMPARE(checkResult(file, QStringLiteral("quick_check")), QStringLiteral("ok"));
+    QVERIFY(checkResult(file, QStringLiteral("integrity_check")).contains(QStringLiteral("missing from index")));
+    const QByteArray damaged = fileBytes(file);
+
+    m_storage = std::make_unique<StorageManagerSQLite>();
+    QCOMPARE(m_storage->init(directory(), databaseName, QStringLiteral(":/sql/createDatabase.sql")), 0);
+    QList<DcDocument*> documents;
+    QVERIFY(m_storage->loadAll(documents));
+    m_owned.append(documents);
+    DcDocument* receipt = findByUuid(documents, beleg->uuid());
+    DcDocument* partner = findByUuid(documents, person->uuid());
+    QVERIFY(receipt && partner);
+    for (DcDocument* document : documents)
+        watch(*m_storage, document);
+    if (change == QLatin1String("rename")) {
+        receipt->setName(QStringLiteral("Rechnung"));
+    } else if (infoLink) {
+        QCOMPARE(receipt->allLinkTargets().size(), 1);
+        receipt->removeLinkTarget(receipt->allLinkTargets().first(), false);
+    } else {
+        QCOMPARE(receipt->linkedDocs().size(), 1);
+        receipt->unlink(partner, true, false);
+    }
+    // The change did not reach the file, and the reason is the file, not the folder.
+    QVERIFY(!m_storage->commit());
+    QCOMPARE(m_storage->commitErrorText(),
+        QStringLiteral("Die Belegdatenbank \"BelegManager.db4\" ist beschädigt; stellen Sie sie aus einer Sicherung "
+                       "wieder her."));
+    QVERIFY(!m_storage->commit());
+    m_storage.reset();
+    QCOMPARE(fileBytes(file), damaged);
 }
 
 void TestSQLiteRecords::upperCaseUuidsOfOlderProgramsAreFound()

@@ -115,6 +115,7 @@ private Q_SLOTS:
     void damagedTableIsRefused();
     void damagedIndexIsRefused_data();
     void damagedIndexIsRefused();
+    void lockedFileIsNotDamaged_data();
     void lockedFileIsNotDamaged();
     void upgradeFromBefore321();
     void upgradeFrom22000();
@@ -421,28 +422,46 @@ void TestStorageManagerSQLite::damagedIndexIsRefused()
     QCOMPARE(m_sandbox->readFile(QStringLiteral("data/") + databaseName), bytes);
 }
 
+void TestStorageManagerSQLite::lockedFileIsNotDamaged_data()
+{
+    QTest::addColumn<bool>("olderVersion");
+    QTest::addColumn<QString>("lock");
+    QTest::newRow("another program locks the file") << false << QStringLiteral("BEGIN EXCLUSIVE");
+    // The file reads well; the lock stops the upgrade's first write.
+    QTest::newRow("another program writes to an older file") << true << QStringLiteral("BEGIN IMMEDIATE");
+}
+
 void TestStorageManagerSQLite::lockedFileIsNotDamaged()
 {
-    {
+    QFETCH(bool, olderVersion);
+    QFETCH(QString, lock);
+    if (olderVersion) {
+        write22000File();
+    } else {
         StorageManagerSQLite storage;
         QCOMPARE(storage.init(directory(), databaseName, createScript), 0);
         storage.close();
     }
     const QByteArray before = fileHash(databasePath());
+    QStringList waits;
     {
         // Another program writes to the file and holds it locked while the storage opens it.
         Inspector other(databasePath());
-        QVERIFY(other.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        QVERIFY(other.exec(lock));
         QVERIFY(other.exec(QStringLiteral("INSERT INTO Property VALUES ('other', 'program')")));
         StorageManagerSQLite storage;
+        storage.setWaitObserver([&waits](bool waiting) { waits.append(waiting ? "waits" : "done"); });
         QCOMPARE(storage.init(directory(), databaseName, createScript), int(StorageManagerSQLite::FileBusy));
         QVERIFY(!storage.database().isOpen());
         QVERIFY(other.exec(QStringLiteral("ROLLBACK")));
     }
     QCOMPARE(fileHash(databasePath()), before);
+    // The opening told its wait once, and its end.
+    QCOMPARE(waits, QStringList({ "waits", "done" }));
     // Once the other program is done, the file opens.
     StorageManagerSQLite storage;
     QCOMPARE(storage.init(directory(), databaseName, createScript), 0);
+    QCOMPARE(storage.databaseVersion(), StorageManagerSQLite::cDatabaseVersion);
 }
 
 void TestStorageManagerSQLite::upgradeFromBefore321()

@@ -13,6 +13,7 @@
 #include "receiptsfixture.h"
 #include "sqlitefile.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -31,6 +32,28 @@ const QString folderGone = QStringLiteral(
 const QString kept = QStringLiteral("<br><br>Ihre Änderungen bleiben erhalten; sie werden beim nächsten Speichern "
                                     "(z.B. beim Wechsel zu einem anderen Beleg) erneut gespeichert.");
 
+// Counts the events of one type that reach an object while it lives.
+class EventCounter : public QObject
+{
+public:
+    EventCounter(QObject* watched, QEvent::Type type, int* count)
+        : m_type(type)
+        , m_count(count)
+    {
+        watched->installEventFilter(this);
+    }
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override
+    {
+        if (event->type() == m_type)
+            ++*m_count;
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    int* m_count;
+};
+
 } // namespace
 
 // Every road of the receipt manager that saves, over a database whose commit really fails: another
@@ -47,6 +70,7 @@ private Q_SLOTS:
     void receiptPageKeepsWhatWasTyped();
     void multiPageKeepsTheDate();
     void deletionStaysPending();
+    void deletionUnderLockWaitsOnce();
     void applyStaysOpenUntilSaved();
     void cancelReportsOnce();
     void settingsDialogReports();
@@ -208,6 +232,60 @@ void TestFailedSaves::deletionStaysPending()
     QVERIFY(m_core->docManager()->storage());
     QCOMPARE(sqlColumn(databaseFile(), QStringLiteral("SELECT name FROM BmDoc_Beleg WHERE deleteState = 1")),
         QStringList { QStringLiteral("B") });
+}
+
+void TestFailedSaves::deletionUnderLockWaitsOnce()
+{
+    for (const char* name : { "A", "B", "C" })
+        addReceipt(*m_core, QString::fromLatin1(name));
+    QVERIFY(m_core->docManager()->storage());
+    makeWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    auto* receipt = qobject_cast<DcDocBeleg*>(byName(*m_core, QStringLiteral("B")));
+    QVERIFY(receipt);
+    typeNumber(receipt, QStringLiteral("R-9"));
+    auto* storage = dynamic_cast<StorageManagerSQLite*>(m_core->docManager()->storageManager());
+    QVERIFY(storage && storage->waitObserver());
+    // Each wait of the storage is counted, with what the window shows while it lasts.
+    int waits = 0;
+    int paints = 0;
+    int paintsAtWait = 0;
+    bool busyPointer = false;
+    const StorageManagerSQLite::WaitObserver shown = storage->waitObserver();
+    storage->setWaitObserver([&](bool waiting) {
+        shown(waiting);
+        if (!waiting)
+            return;
+        ++waits;
+        paintsAtWait = paints;
+        busyPointer = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+    });
+    EventCounter painted(m_window, QEvent::Paint, &paints);
+
+    MessageBoxAnswerer answers;
+    answers.answerNext(CrossPlatformApi::answerYes);
+    // Another program writes to the file and holds it locked: every statement waits for it.
+    auto other = std::make_unique<SqliteConnection>(databaseFile());
+    QVERIFY(other->exec(QStringLiteral("BEGIN EXCLUSIVE")));
+    m_window->slot_belegLoeschen();
+    // The question, one wait for the database and one box; the deletion stays pending with the typed
+    // number.
+    QCOMPARE(waits, 1);
+    QCOMPARE(answers.count(), 2);
+    QCOMPARE(answers.last().caption, QStringLiteral("Änderungen nicht gespeichert"));
+    QVERIFY(busyPointer);
+    QVERIFY(paintsAtWait > 0);
+    QVERIFY(!QApplication::overrideCursor());
+    QCOMPARE(m_window->proxy()->rowCount(), 2);
+
+    QVERIFY(other->exec(QStringLiteral("ROLLBACK")));
+    other.reset();
+    QCoreApplication::processEvents();
+    QVERIFY(m_core->docManager()->storage());
+    QCOMPARE(waits, 1);
+    QCOMPARE(sqlValue(databaseFile(),
+                 QStringLiteral("SELECT number || '|' || deleteState FROM BmDoc_Beleg WHERE name = 'B'")),
+        QVariant(QStringLiteral("R-9|1")));
 }
 
 void TestFailedSaves::applyStaysOpenUntilSaved()
