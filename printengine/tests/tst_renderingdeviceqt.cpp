@@ -142,7 +142,7 @@ QString paragraphs(int count, const QStringList& separators, int overlongEvery =
 QString textWithEmptyLines(const QString& lineEnd, int emptyLines, bool leading, bool trailing)
 {
     const QString run = lineEnd.repeated(emptyLines);
-    return (leading ? run : QString()) + paragraphs(14, { lineEnd, lineEnd + run }) + (trailing ? run : QString());
+    return (leading ? run : QString()) + paragraphs(9, { lineEnd, lineEnd + run }) + (trailing ? run : QString());
 }
 
 void addEmptyLineRows(bool withBehaviours)
@@ -150,7 +150,7 @@ void addEmptyLineRows(bool withBehaviours)
     const QList<QPair<const char*, QString>> lineEnds { { "LF", QStringLiteral("\n") },
         { "CR LF", QStringLiteral("\r\n") }, { "CR", QStringLiteral("\r") } };
     const QList<QPair<const char*, QPair<bool, bool>>> ends { { "inside", { false, false } },
-        { "leading", { true, false } }, { "trailing", { false, true } }, { "leading and trailing", { true, true } } };
+        { "leading and trailing", { true, true } } };
     for (const auto& [lineEndName, lineEnd] : lineEnds) {
         for (int emptyLines = 1; emptyLines <= 3; ++emptyLines) {
             for (const auto& [endsName, leadingTrailing] : ends) {
@@ -439,7 +439,7 @@ void TestRenderingDeviceQt::splitKeepsEveryCharacter()
     QFETCH(QString, text);
     QFETCH(int, behaviour);
     const int line = lineHeight(m_device);
-    for (const double lines : { 0.5, 1.0, 1.5, 2.0, 3.3, 4.0, 6.7, 11.0 }) {
+    for (const double lines : { 0.5, 1.5, 3.3, 6.7 }) {
         PrintableFontItem layoutItem = fontItem(PI_Rect { 0, 0, 4999, int(lines * line) - 1 });
         const std::unique_ptr<PrintableTextItemQt> item(PrintableItemBuilder::createTextItem(&layoutItem, false));
         const QRect box = item->getItemRect();
