@@ -53,6 +53,19 @@ bool isLineEnd(QChar character)
     return character == QLatin1Char('\n') || character == QLatin1Char('\r');
 }
 
+// The position in the source text after the paragraph break at position, or position at the
+// text's end: a document holds "\r\n", "\r" and "\n" of its text alike as one break between two
+// blocks, so a block's text and its break give where the next block starts in the source.
+int afterParagraphBreak(const QString& text, int position)
+{
+    if (position >= text.size() || !isLineEnd(text.at(position)))
+        return position;
+    if (text.at(position) == QLatin1Char('\r') && position + 1 < text.size()
+        && text.at(position + 1) == QLatin1Char('\n'))
+        return position + 2;
+    return position + 1;
+}
+
 // The length of the first part of a text laid out for a split into the box: the characters of the
 // box's lines at the font's average width, and a quarter to spare.
 qsizetype firstPartLength(const PrintableTextItemQt& item, const QRect& rect)
@@ -125,9 +138,7 @@ std::optional<SplitResult> splitTextPart(
             fitted = bottom;
             fittedInBlock += line.textLength();
         }
-        position += block.text().isEmpty() ? 1 : int(block.text().size());
-        if (position < textLength && text.at(position) == QLatin1Char('\n'))
-            ++position;
+        position = afterParagraphBreak(text, position + int(block.text().size()));
     }
     if (part.size() < text.size())
         return std::nullopt;
@@ -200,23 +211,25 @@ PI_Point RenderingDeviceQt::computeTextLineBreaks(
     document->setTextWidth(std::abs(layoutRect.x2 - layoutRect.x1));
     forceLayout(*document);
 
+    // Each range runs from the end of the line before it, over the paragraph break between them,
+    // to the end of its line's text in the source; the range of an empty line is empty.
     double top = 0;
     double widest = 0;
     int previousEnd = 0;
+    int blockStart = 0;
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-        int position = block.position();
+        int position = blockStart;
         const QTextLayout* layout = block.layout();
         for (int index = 0; index < layout->lineCount(); ++index) {
             const QTextLine line = layout->lineAt(index);
             position += line.textLength();
-            int end = position;
-            if (end > 0 && end <= source.size() && source.at(end - 1) == QLatin1Char('\n'))
-                --end;
+            const int end = line.textLength() > 0 ? position : previousEnd;
             ranges.push_back(PI_TextRange { int32_t(top), previousEnd, end });
             previousEnd = position;
             top += line.height();
             widest = std::max(widest, line.naturalTextWidth());
         }
+        blockStart = afterParagraphBreak(source, blockStart + int(block.text().size()));
     }
     return PI_Point { int(widest), int(top) };
 }

@@ -573,6 +573,19 @@ void TestPageRenderer::textSizeMatchesWordByWordMeasure_data()
     const QString wide = QStringLiteral("Einkommensteuererklärung ") + paragraphs;
     QTest::newRow("long paragraphs after a word wider than the box")
         << wide << wide << QSize(2000, 20000) << int(Qt::AlignLeft);
+    // One paragraph of narrow letters, long enough in characters to be measured in the box's
+    // width first, but a little narrower than the box: its size is its own width, not the box's.
+    const QFontMetricsF metrics(FontCache::font(FontProperties(QStringLiteral("Arial"), 100, 400, false, false)));
+    const QList<QPair<const char*, QString>> narrowTexts { { "illi lill", QStringLiteral("illi lill ").repeated(8) },
+        { "il li", QStringLiteral("il li ").repeated(12) } };
+    for (const auto& [name, spaced] : narrowTexts) {
+        const QString letters = spaced.trimmed();
+        for (const double wider : { 1.005, 1.05, 1.1, 1.3 }) {
+            const int width = int(std::ceil(metrics.horizontalAdvance(letters) * wider));
+            QTest::addRow("%s in a box %.3f times as wide", name, wider)
+                << letters << letters << QSize(width, 20000) << int(Qt::AlignLeft);
+        }
+    }
     const QString crlf = numbered.join(QStringLiteral("\r\n"));
     QTest::newRow("paragraphs ending in CR LF") << crlf << crlf << QSize(3000, 20000) << int(Qt::AlignLeft);
     QTest::newRow("another text than the item's")

@@ -2,6 +2,7 @@
 #include "fontcache.h"
 #include "printableitemqt.h"
 #include "renderingdeviceqt.h"
+#include "stringfunctions.h"
 
 #include <QDir>
 #include <QFile>
@@ -64,6 +65,14 @@ bool isLineEnd(QChar character)
     return character == QLatin1Char('\n') || character == QLatin1Char('\r');
 }
 
+// Where the text after the paragraph break at position starts ("\r\n" is one break).
+int afterBreak(const QString& text, int position)
+{
+    if (text.mid(position, 2) == QLatin1String("\r\n"))
+        return position + 2;
+    return position < text.size() && isLineEnd(text.at(position)) ? position + 1 : position;
+}
+
 // The split of a text into a box read off the laid-out document of the whole text: the plain way
 // that the device's split, which lays out only the paragraphs down to the break, must match.
 SplitResult wholeTextSplit(const QTextDocument& document, const QString& text, double boxHeight,
@@ -103,9 +112,7 @@ SplitResult wholeTextSplit(const QTextDocument& document, const QString& text, d
             fitted += line.height();
             fittedInBlock += line.textLength();
         }
-        position += block.text().isEmpty() ? 1 : int(block.text().size());
-        if (position < textLength && text.at(position) == QLatin1Char('\n'))
-            ++position;
+        position = afterBreak(text, position + int(block.text().size()));
     }
     return SplitResult(QSize(int(widest), int(fitted)), position, 0);
 }
@@ -130,6 +137,46 @@ QString paragraphs(int count, const QStringList& separators, int overlongEvery =
     return text;
 }
 
+// Numbered paragraphs of one and of several lines in a box 5000 wide, joined in turn by one line
+// end and by a run of empty lines; a run of empty lines before and after them when asked.
+QString textWithEmptyLines(const QString& lineEnd, int emptyLines, bool leading, bool trailing)
+{
+    const QString run = lineEnd.repeated(emptyLines);
+    return (leading ? run : QString()) + paragraphs(9, { lineEnd, lineEnd + run }) + (trailing ? run : QString());
+}
+
+void addEmptyLineRows(bool withBehaviours)
+{
+    const QList<QPair<const char*, QString>> lineEnds { { "LF", QStringLiteral("\n") },
+        { "CR LF", QStringLiteral("\r\n") }, { "CR", QStringLiteral("\r") } };
+    const QList<QPair<const char*, QPair<bool, bool>>> ends { { "inside", { false, false } },
+        { "leading and trailing", { true, true } } };
+    for (const auto& [lineEndName, lineEnd] : lineEnds) {
+        for (int emptyLines = 1; emptyLines <= 3; ++emptyLines) {
+            for (const auto& [endsName, leadingTrailing] : ends) {
+                const QString text
+                    = textWithEmptyLines(lineEnd, emptyLines, leadingTrailing.first, leadingTrailing.second);
+                if (!withBehaviours) {
+                    QTest::addRow("%s, %d empty, %s", lineEndName, emptyLines, endsName) << text;
+                    continue;
+                }
+                QTest::addRow("%s, %d empty, %s, at lines", lineEndName, emptyLines, endsName)
+                    << text << int(RenderingDeviceQt::SplitAnyLine);
+                QTest::addRow("%s, %d empty, %s, at paragraphs", lineEndName, emptyLines, endsName)
+                    << text << int(RenderingDeviceQt::SplitAtParagraph);
+            }
+        }
+    }
+}
+
+// The text without one paragraph break at its end.
+QString withoutLastBreak(const QString& text)
+{
+    if (text.endsWith(QLatin1String("\r\n")))
+        return text.chopped(2);
+    return !text.isEmpty() && isLineEnd(text.back()) ? text.chopped(1) : text;
+}
+
 } // namespace
 
 // The rendering device: page, text, font and picture sizes in layout units, line breaks and splits.
@@ -149,6 +196,10 @@ private Q_SLOTS:
     void splitFitting();
     void splitMatchesWholeTextLayout_data();
     void splitMatchesWholeTextLayout();
+    void splitKeepsEveryCharacter_data();
+    void splitKeepsEveryCharacter();
+    void lineBreaksIndexTheText_data();
+    void lineBreaksIndexTheText();
     void fontHeight();
     void pictureSizes();
     void hooks();
@@ -337,11 +388,12 @@ void TestRenderingDeviceQt::splitMatchesWholeTextLayout()
             item.setItemStyle(PI_ItemStyle { static_cast<unsigned char>(flags), 7 });
         return std::unique_ptr<PrintableTextItemQt>(PrintableItemBuilder::createTextItem(&item, false));
     };
+    // An item's rectangle runs from corner to corner: the box is one unit wider and higher.
     const auto reference = textItem(0);
     const bool singleLine = reference->getTextItemProperties().isSingleLine();
     const std::unique_ptr<QTextDocument> whole(
         reference->textDocument(QFont(), singleLine, text, true, !singleLine, nullptr));
-    whole->setTextWidth(width);
+    whole->setTextWidth(reference->getItemRect().width());
     const double wholeHeight = whole->size().height();
 
     QList<int> heights;
@@ -353,12 +405,13 @@ void TestRenderingDeviceQt::splitMatchesWholeTextLayout()
         for (int index = 0; index < block.layout()->lineCount(); ++index)
             bottoms.append(bottom += block.layout()->lineAt(index).height());
     }
+    // Boxes whose bottoms lie just above and at a line's bottom.
     for (qsizetype index = 0; index < bottoms.size(); index += std::max<qsizetype>(1, bottoms.size() / 12))
-        heights << int(std::floor(bottoms.at(index))) << int(std::ceil(bottoms.at(index)));
+        heights << int(std::floor(bottoms.at(index))) - 1 << int(std::ceil(bottoms.at(index))) - 1;
     for (const int height : std::as_const(heights)) {
         const auto item = textItem(height);
         for (const auto behaviour : { RenderingDeviceQt::SplitAnyLine, RenderingDeviceQt::SplitAtParagraph }) {
-            const SplitResult expected = wholeTextSplit(*whole, text, height, behaviour);
+            const SplitResult expected = wholeTextSplit(*whole, text, item->getItemRect().height(), behaviour);
             const SplitResult split = m_device.splitTextQt(item.get(), behaviour, text);
             const QByteArray where
                 = "height " + QByteArray::number(height) + ", behaviour " + QByteArray::number(behaviour);
@@ -366,6 +419,132 @@ void TestRenderingDeviceQt::splitMatchesWholeTextLayout()
             QVERIFY2(split.getNextCharPos() == expected.getNextCharPos(), where);
             QVERIFY2(split.getBoundingRect() == expected.getBoundingRect(), where);
         }
+    }
+}
+
+void TestRenderingDeviceQt::splitKeepsEveryCharacter_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("behaviour");
+    addEmptyLineRows(true);
+}
+
+// A text flows box by box as the print interface takes it: the box holds the text up to the split
+// length, the next box the text from the next position, and a box into which no paragraph fits
+// is split at lines. Every box holds exactly the
+// lines that the split found fitting, only line breaks are left out between two boxes, and no
+// word is cut in two.
+void TestRenderingDeviceQt::splitKeepsEveryCharacter()
+{
+    QFETCH(QString, text);
+    QFETCH(int, behaviour);
+    const int line = lineHeight(m_device);
+    for (const double lines : { 0.5, 1.5, 3.3, 6.7 }) {
+        PrintableFontItem layoutItem = fontItem(PI_Rect { 0, 0, 4999, int(lines * line) - 1 });
+        const std::unique_ptr<PrintableTextItemQt> item(PrintableItemBuilder::createTextItem(&layoutItem, false));
+        const QRect box = item->getItemRect();
+        // The height of a text laid out in the box.
+        const auto heightInBox = [&item, &box](const QString& part) {
+            std::unique_ptr<QTextDocument> document(item->textDocument(QFont(), false, part, true, true, nullptr));
+            document->setTextWidth(box.width());
+            return document->size().height();
+        };
+        QString rest = text;
+        qsizetype done = 0;
+        for (int boxes = 1; !rest.isEmpty(); ++boxes) {
+            const QByteArray where = "box " + QByteArray::number(boxes) + " of height " + QByteArray::number(lines)
+                + " lines, at " + QByteArray::number(done);
+            QVERIFY2(boxes < 400, where);
+            SplitResult split = m_device.splitTextQt(item.get(), RenderingDeviceQt::BoxSplitbehaviour(behaviour), rest);
+            const bool atParagraph = behaviour == RenderingDeviceQt::SplitAtParagraph
+                && (split.getSplittedTextLen() > 0 || split.getNextCharPos() > 0);
+            if (split.getSplittedTextLen() <= 0 && split.getNextCharPos() <= 0 && !rest.isEmpty())
+                split = m_device.splitTextQt(item.get(), RenderingDeviceQt::SplitAnyLine, rest);
+            const int length = split.getSplittedTextLen();
+            const int next = split.getNextCharPos();
+            if (next == 0 && length >= rest.size()) {
+                QVERIFY2(length == rest.size(), where);
+                QVERIFY2(std::abs(heightInBox(rest) - split.getBoundingRect().height()) <= 1, where);
+                break;
+            }
+            if (length <= 0 && next <= 0) {
+                // Not even one line fits: the rest stays in this box.
+                QVERIFY2(lines < 1, where);
+                break;
+            }
+            QVERIFY2(length >= 0 && next >= length && next <= rest.size(), where);
+            for (qsizetype index = length; index < next; ++index)
+                QVERIFY2(isLineEnd(rest.at(index)), where + ": a character is left out");
+            if (length > 0 && length < rest.size())
+                QVERIFY2(!rest.at(length - 1).isLetterOrNumber() || !rest.at(length).isLetterOrNumber(),
+                    where + ": a word is cut in two");
+            if (atParagraph)
+                QVERIFY2(length == 0 || isLineEnd(rest.at(length - 1)), where + ": not at a paragraph");
+            // The box holds the lines that fitted; at paragraphs, the paragraphs that fitted as a
+            // whole, the next one (and the empty lines before it) not.
+            const double partHeight = length == 0 ? 0.0 : heightInBox(withoutLastBreak(rest.left(length)));
+            const double fitted = split.getBoundingRect().height();
+            if (atParagraph) {
+                qsizetype paragraphEnd = next;
+                while (paragraphEnd < rest.size() && !isLineEnd(rest.at(paragraphEnd)))
+                    ++paragraphEnd;
+                QVERIFY2(partHeight <= fitted + 1 && heightInBox(rest.left(paragraphEnd)) > box.height(),
+                    where + ": the box holds other paragraphs than those that fitted");
+            } else {
+                QVERIFY2(
+                    std::abs(partHeight - fitted) <= 1, where + ": the box holds other lines than those that fitted");
+            }
+            rest = rest.mid(next);
+            done += next;
+        }
+    }
+}
+
+void TestRenderingDeviceQt::lineBreaksIndexTheText_data()
+{
+    QTest::addColumn<QString>("text");
+    addEmptyLineRows(false);
+}
+
+// Each line's range holds the line's text and at most the paragraph break before it, and the
+// ranges follow one another: all the text but its line breaks is in exactly one range.
+void TestRenderingDeviceQt::lineBreaksIndexTheText()
+{
+    QFETCH(QString, text);
+    for (const int width : { 3000, 9000 }) {
+        PrintableFontItem layoutItem = fontItem(PI_Rect { 0, 0, width, 100 });
+        const std::unique_ptr<PrintableTextItemQt> item(PrintableItemBuilder::createTextItem(&layoutItem, false));
+        const std::unique_ptr<QTextDocument> document(item->textDocument(QFont(), false, text, true, false, nullptr));
+        document->setTextWidth(width);
+        document->size();
+        QStringList lines;
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+            for (int index = 0; index < block.layout()->lineCount(); ++index) {
+                const QTextLine line = block.layout()->lineAt(index);
+                lines.append(block.text().mid(line.textStart(), line.textLength()));
+            }
+        }
+        std::vector<PI_TextRange> ranges;
+        m_device.computeTextLineBreaks(StringFunctions::toCp1252Bytes(text).constData(), &layoutItem, ranges);
+        QCOMPARE(qsizetype(ranges.size()), lines.size());
+        int covered = 0;
+        for (size_t index = 0; index < ranges.size(); ++index) {
+            const PI_TextRange& range = ranges[index];
+            const QByteArray where = "width " + QByteArray::number(width) + ", line " + QByteArray::number(index);
+            QVERIFY2(range.start >= covered && range.end >= range.start && range.end <= text.size(), where);
+            for (int position = covered; position < range.start; ++position)
+                QVERIFY2(isLineEnd(text.at(position)), where + ": a character is in no line");
+            QString piece = text.mid(range.start, range.end - range.start);
+            const QString lineText = lines.at(qsizetype(index));
+            QVERIFY2(piece.endsWith(lineText), where);
+            piece.chop(lineText.size());
+            QVERIFY2(piece.isEmpty() || piece == QLatin1String("\n") || piece == QLatin1String("\r")
+                    || piece == QLatin1String("\r\n"),
+                where + ": more than a paragraph break before the line");
+            covered = range.end;
+        }
+        for (qsizetype position = covered; position < text.size(); ++position)
+            QVERIFY(isLineEnd(text.at(position)));
     }
 }
 

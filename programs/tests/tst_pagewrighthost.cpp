@@ -2,8 +2,12 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPdfDocument>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -19,6 +23,7 @@ private Q_SLOTS:
     void printoutAsPngPages();
     void listAsRtfAndPdf();
     void umlautFileNames();
+    void flowingTextWithWindowsLineEnds();
     void badInput();
 
 private:
@@ -159,6 +164,46 @@ void TestPagewrightHost::umlautFileNames()
     QVERIFY2(lines.contains(QStringLiteral("RTF: Ergebnis 0, Seiten 2")), qPrintable(lines.join('\n')));
     QVERIFY(QFile::exists(rtf));
     QVERIFY(!QFile::exists(m_directory.filePath(QStringLiteral("Ãœbersicht.rtf"))));
+}
+
+// A text from Windows (CR LF, runs of empty lines) flows over several pages, breaking at
+// paragraphs: the pages hold all its words, in order, none lost or cut in two.
+void TestPagewrightHost::flowingTextWithWindowsLineEnds()
+{
+    QStringList words;
+    QString text = QStringLiteral("\r\n");
+    const QStringList separators { QStringLiteral("\r\n"), QStringLiteral("\r\n\r\n"), QStringLiteral("\r\n\r\n\r\n") };
+    for (int paragraph = 1; paragraph <= 24; ++paragraph) {
+        QStringList paragraphWords { QStringLiteral("Absatz%1").arg(paragraph) };
+        for (int word = 1; word <= (paragraph * 13) % 47 + 3; ++word)
+            paragraphWords.append(QStringLiteral("Zeile%1x%2").arg(paragraph).arg(word));
+        words += paragraphWords;
+        text += paragraphWords.join(QLatin1Char(' ')) + separators.at(paragraph % separators.size());
+    }
+    const QJsonArray rect { 2000, 2000, 19000, 6000 };
+    const QJsonObject flowing { { "type", "text" }, { "rect", rect }, { "text", text }, { "size", 100 },
+        { "flow", true }, { "continueRect", rect }, { "breakAt", "paragraph" } };
+    const QJsonObject page { { "items", QJsonArray { flowing } } };
+    const QJsonObject description { { "form", false }, { "pages", QJsonArray { page } } };
+    const QString frb = m_directory.filePath(QStringLiteral("windows.frb"));
+    QFile file(frb);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QJsonDocument(description).toJson());
+    file.close();
+
+    const QString pdf = m_directory.filePath(QStringLiteral("windows.pdf"));
+    const QStringList lines = run({ "--pdf", pdf, frb });
+    QPdfDocument document;
+    QCOMPARE(document.load(pdf), QPdfDocument::Error::None);
+    QVERIFY2(document.pageCount() > 3, qPrintable(lines.join('\n')));
+    QStringList printed;
+    for (int index = 0; index < document.pageCount(); ++index) {
+        const QStringList pageWords
+            = document.getAllText(index).text().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        QVERIFY2(!pageWords.isEmpty(), qPrintable(QStringLiteral("Seite %1 ist leer").arg(index + 1)));
+        printed += pageWords;
+    }
+    QCOMPARE(printed, words);
 }
 
 void TestPagewrightHost::badInput()
