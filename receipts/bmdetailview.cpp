@@ -170,19 +170,22 @@ void BMDetailView::openView()
 
 bool BMDetailView::closeView()
 {
-    bool saved = true;
-    if (m_currentPage) {
-        saved = m_currentPage->saveIfModified();
+    const bool saved = !m_currentPage || m_currentPage->saveIfModified();
+    closeViewWithoutSaving();
+    return saved;
+}
+
+void BMDetailView::closeViewWithoutSaving()
+{
+    if (m_currentPage)
         m_currentPage->detachDocuments();
-    }
     hide();
     Q_EMIT signal_detailViewIsVisible(true);
-    return saved;
 }
 
 bool BMDetailView::saveCurrentPage()
 {
-    if (m_currentPage && isVisible())
+    if (m_currentPage && !isHidden())
         return m_currentPage->saveIfModified();
     return true;
 }

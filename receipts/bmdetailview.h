@@ -50,6 +50,9 @@ public Q_SLOTS:
     bool closeView();
     // Stores what was typed on the shown page and keeps the page as it is; false when that failed.
     bool saveCurrentPage();
+    // Closes the panel and lets go of the page's documents without storing what was typed (the
+    // window closes without saving).
+    void closeViewWithoutSaving();
     void setCaption(const QString& title, bool readonly);
 
 private Q_SLOTS:

@@ -9,9 +9,12 @@
 #include "bmmainwindowinfobar.h"
 #include "bmmainwindowstartscreen.h"
 #include "bmmainwindowtoolbar.h"
+#include "bmmessage.h"
 #include "bmstyle.h"
 #include "dcdocasset.h"
+#include "dcdocmanager.h"
 #include "dcdocument.h"
+#include "dcstoragemanager.h"
 #include "detailpagepreview.h"
 #include "filterpanel.h"
 #include "rowselection.h"
@@ -264,9 +267,62 @@ bool BMMainWindow::eventFilter(QObject* watched, QEvent* event)
 
 void BMMainWindow::closeEvent(QCloseEvent* event)
 {
+    // A close by the window system; the dialog's own ends (close button, Escape, the footer) come
+    // through done().
+    if (!saveBeforeClose()) {
+        event->ignore();
+        return;
+    }
+    finishClose();
+    event->accept();
+}
+
+void BMMainWindow::done(int result)
+{
+    if (!saveBeforeClose())
+        return;
+    finishClose();
+    BMDialog::done(result);
+}
+
+bool BMMainWindow::saveBeforeClose()
+{
+    DcDocManager* manager = m_core->docManager();
+    if (m_changesDropped || !manager->storageManager())
+        return true;
+    {
+        // One box for the whole close: the page's save would tell that the changes stay.
+        BMMessage::SaveAction action(BMMessage::SaveAction::CallerReports);
+        if (m_detailView->saveCurrentPage())
+            BMMessage::saveChanges(this, manager);
+        if (!action.failed())
+            return true;
+    }
+    if (!BMMessage::closeWithoutSaving(this, manager))
+        return false;
+    dropChanges();
+    return true;
+}
+
+void BMMainWindow::dropChanges()
+{
+    m_detailView->closeViewWithoutSaving();
+    dropPendingChanges();
+    m_changesDropped = true;
+}
+
+void BMMainWindow::dropPendingChanges()
+{
+    if (DcStorageManager* storage = m_core->docManager()->storageManager())
+        storage->discardPending();
+}
+
+void BMMainWindow::finishClose()
+{
     Q_EMIT m_core->storageShuttingDown();
     m_mainTable->saveOnClose();
-    event->accept();
+    // A window opened again saves again.
+    m_changesDropped = false;
 }
 
 void BMMainWindow::setCompactLayout(bool compact)

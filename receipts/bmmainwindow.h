@@ -59,6 +59,10 @@ public:
     DcDocument* findUntouchedNewReceipt() const;
     void setSelectedLinked(bool linked);
 
+    // Ends the modal run; every end but the one of a close without saving saves first (see
+    // saveBeforeClose) and stays open when the user wants to keep the changes.
+    void done(int result) override;
+
     BMFilter* filter() { return &m_filter; }
     QTableView* table() const { return m_tableView; }
     BMMainTable* mainTable() const { return m_mainTable; }
@@ -107,6 +111,16 @@ protected:
 
 private:
     void setupUi();
+    // Saves the detail page's edits and every other pending change while the window is still open.
+    // When that fails, one box gives the reason and asks: closing drops the changes (true), "Nein"
+    // keeps the window and them (false).
+    bool saveBeforeClose();
+    // The user chose to close without saving: the detail page lets go unsaved and nothing stays
+    // pending for the storage's last commit.
+    void dropChanges();
+    void dropPendingChanges();
+    // What goes with every close: the views let go of the documents, the column width is kept.
+    void finishClose();
 
     BelegManager* m_core = nullptr;
     BMFilter m_filter;
@@ -123,4 +137,6 @@ private:
     QTableView* m_tableView = nullptr;
     BMDetailView* m_detailView = nullptr;
     BMMainWindowFooter* m_footer = nullptr;
+    // The user chose to close without saving; until the window has closed nothing is saved.
+    bool m_changesDropped = false;
 };

@@ -170,6 +170,8 @@ void BMMainWindow::slot_belegLoeschen()
     if (BMMessage::show(this, QStringLiteral("Löschen bestätigen"), text, BMMessage::QuestionYesNoNoDefault)
         != BMMessage::Yes)
         return;
+    // Clearing the selection saves the detail page it closes; one box for the click.
+    BMMessage::SaveAction action;
     int first = 0;
     int last = 0;
     selectedRowRange(first, last);
@@ -295,11 +297,14 @@ void BMMainWindow::slot_applyManageLinks()
 
 void BMMainWindow::slot_cancelModalRequest()
 {
-    // The edits of receipts stay pending after a failed save; the reference goes back to what the
-    // opener sent all the same.
-    if (m_detailView->closeView())
-        BMMessage::saveChanges(this, m_core->docManager());
+    // Saved first, while the window is open; a user who stays keeps the reference as it is.
+    if (!saveBeforeClose())
+        return;
     m_core->clearReference(true);
+    // Reading the opener's documents again changes them; after closing without saving that is not
+    // written either.
+    if (m_changesDropped)
+        dropPendingChanges();
     reject();
 }
 

@@ -3,10 +3,44 @@
 #include "dcdocmanager.h"
 #include "stringfunctions.h"
 
-#include <QCoreApplication>
 #include <QWidget>
 
 namespace BMMessage {
+
+namespace {
+
+// The outermost action while one lives; null between actions.
+SaveAction* g_action = nullptr;
+
+} // namespace
+
+SaveAction::SaveAction(Report report)
+    : m_joined(g_action)
+    , m_report(report)
+{
+    if (!m_joined)
+        g_action = this;
+}
+
+SaveAction::~SaveAction()
+{
+    if (!m_joined)
+        g_action = nullptr;
+}
+
+bool SaveAction::failed() const
+{
+    return m_joined ? m_joined->failed() : m_failed;
+}
+
+bool SaveAction::noteFailure()
+{
+    if (!g_action)
+        return true;
+    const bool first = !g_action->m_failed;
+    g_action->m_failed = true;
+    return first && g_action->m_report == ReportOnce;
+}
 
 int show(QWidget* owner, const QString& title, const QString& text, unsigned int style)
 {
@@ -27,17 +61,27 @@ QString saveFailedText(DcDocManager* registry, const QString& lost)
 
 bool saveChanges(QWidget* owner, DcDocManager* registry, const QString& lost)
 {
-    static bool reported = false;
     if (registry->storage())
         return true;
-    if (reported)
-        return false;
-    reported = true;
-    show(owner, QStringLiteral("Änderungen nicht gespeichert"), saveFailedText(registry, lost), Warning);
-    // The next click may report again.
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), []() { reported = false; }, Qt::QueuedConnection);
+    if (SaveAction::noteFailure())
+        show(owner, QStringLiteral("Änderungen nicht gespeichert"), saveFailedText(registry, lost), Warning);
     return false;
+}
+
+QString closeWithoutSavingText(DcDocManager* registry)
+{
+    return registry->commitErrorText()
+        + QStringLiteral("<br><br>Wenn Sie das Fenster jetzt schließen, gehen die Änderungen seit dem letzten "
+                         "erfolgreichen Speichern verloren.<br><br>Möchten Sie das Fenster trotzdem schließen, ohne "
+                         "zu speichern? Mit \"Nein\" bleibt das Fenster mit Ihren Änderungen geöffnet; beim nächsten "
+                         "Schließen wird erneut gespeichert.");
+}
+
+bool closeWithoutSaving(QWidget* owner, DcDocManager* registry)
+{
+    return show(owner, QStringLiteral("Änderungen nicht gespeichert"), closeWithoutSavingText(registry),
+               WarningYesNoDefaultNo)
+        == Yes;
 }
 
 } // namespace BMMessage

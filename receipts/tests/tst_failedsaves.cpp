@@ -31,6 +31,11 @@ const QString folderGone = QStringLiteral(
     "Datenverzeichnis erreichbar ist und genügend freien Speicherplatz bietet.");
 const QString kept = QStringLiteral("<br><br>Ihre Änderungen bleiben erhalten; sie werden beim nächsten Speichern "
                                     "(z.B. beim Wechsel zu einem anderen Beleg) erneut gespeichert.");
+const QString stayOrClose = QStringLiteral(
+    "<br><br>Wenn Sie das Fenster jetzt schließen, gehen die Änderungen seit dem letzten erfolgreichen "
+    "Speichern verloren.<br><br>Möchten Sie das Fenster trotzdem schließen, ohne zu speichern? Mit "
+    "\"Nein\" bleibt das Fenster mit Ihren Änderungen geöffnet; beim nächsten Schließen wird erneut "
+    "gespeichert.");
 
 // Counts the events of one type that reach an object while it lives.
 class EventCounter : public QObject
@@ -73,6 +78,7 @@ private Q_SLOTS:
     void deletionUnderLockWaitsOnce();
     void applyStaysOpenUntilSaved();
     void cancelReportsOnce();
+    void eachActionReportsItsOwnFailure();
     void settingsDialogReports();
     void previewFileDeletionStaysPending();
     void importSaysWhatIsLost();
@@ -217,15 +223,16 @@ void TestFailedSaves::deletionStaysPending()
         addReceipt(*m_core, QString::fromLatin1(name));
     QVERIFY(m_core->docManager()->storage());
     makeWindow();
-    m_window->selectDocument(byName(*m_core, QStringLiteral("B")));
+    // The deletion closes the detail page, whose save fails as well: one box for the click.
+    typeNumber(static_cast<DcDocBeleg*>(byName(*m_core, QStringLiteral("B"))), QStringLiteral("R-2"));
     MessageBoxAnswerer answers;
     answers.answerNext(CrossPlatformApi::answerYes);
     QVERIFY(takeFolderAway());
     m_window->slot_belegLoeschen();
-    // The question, then one box on the main window.
+    // The question, then one box.
     QCOMPARE(answers.count(), 2);
     QCOMPARE(answers.last().text, notSaved + folderGone + kept);
-    QCOMPARE(answers.last().owner.data(), m_window);
+    QVERIFY(answers.last().owner && static_cast<QWidget*>(answers.last().owner.data())->window() == m_window);
     QCOMPARE(m_window->proxy()->rowCount(), 2);
 
     QVERIFY(bringFolderBack());
@@ -304,9 +311,6 @@ void TestFailedSaves::applyStaysOpenUntilSaved()
     QCOMPARE(finished.count(), 0);
     // With the panel closed, the apply's own save is the one that fails.
     m_window->slot_applyManageLinks();
-    QCOMPARE(answers.count(), 1);
-    QCoreApplication::processEvents();
-    m_window->slot_applyManageLinks();
     QCOMPARE(answers.count(), 2);
     QCOMPARE(answers.last().text,
         notSaved + folderGone
@@ -326,21 +330,64 @@ void TestFailedSaves::applyStaysOpenUntilSaved()
 void TestFailedSaves::cancelReportsOnce()
 {
     DcDocBeleg* receipt = addReceipt(*m_core, QStringLiteral("Beleg"));
+    DcDocBeleg* other = addReceipt(*m_core, QStringLiteral("Anderer"));
     QVERIFY(m_core->docManager()->storage());
     makeWindow();
     typeNumber(receipt, QStringLiteral("R-6"));
     QSignalSpy finished(m_window, &QDialog::finished);
-    MessageBoxAnswerer answers;
+    MessageBoxAnswerer answers(CrossPlatformApi::answerNo);
     QVERIFY(takeFolderAway());
+    // The page's save fails; the cancel asks once, and "Nein" keeps the window with the edit.
     m_window->slot_cancelModalRequest();
     QCOMPARE(answers.count(), 1);
-    QCOMPARE(answers.last().text, notSaved + folderGone + kept);
-    QCOMPARE(finished.count(), 1);
+    QCOMPARE(answers.last().text, notSaved + folderGone + stayOrClose);
+    QCOMPARE(finished.count(), 0);
+    QVERIFY(m_window->isDetailViewVisible());
     QCOMPARE(receipt->number(), QStringLiteral("R-6"));
 
+    // With the panel closed and a change that no page holds, the cancel's own save is the one that
+    // fails.
     QVERIFY(bringFolderBack());
+    QVERIFY(m_window->detailView()->closeView());
+    other->setAmount(7.25);
+    QVERIFY(takeFolderAway());
+    m_window->slot_cancelModalRequest();
+    QCOMPARE(answers.count(), 2);
+    QCOMPARE(answers.last().text, notSaved + folderGone + stayOrClose);
+    QCOMPARE(finished.count(), 0);
+
+    QVERIFY(bringFolderBack());
+    m_window->slot_cancelModalRequest();
+    QCOMPARE(answers.count(), 2);
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(sqlValue(databaseFile(), QStringLiteral("SELECT number FROM BmDoc_Beleg WHERE name = 'Beleg'")),
+        QVariant("R-6"));
+    QCOMPARE(
+        sqlValue(databaseFile(), QStringLiteral("SELECT amount FROM BmDoc_Beleg WHERE name = 'Anderer'")).toDouble(),
+        7.25);
+}
+
+void TestFailedSaves::eachActionReportsItsOwnFailure()
+{
+    DcDocBeleg* receipt = addReceipt(*m_core, QStringLiteral("Beleg"));
     QVERIFY(m_core->docManager()->storage());
-    QCOMPARE(sqlValue(databaseFile(), QStringLiteral("SELECT number FROM BmDoc_Beleg")), QVariant("R-6"));
+    BMDetailView view;
+    view.setBelegManager(m_core.get());
+    view.openView();
+    view.setDocuments({ receipt });
+    auto* number = view.findChild<QLineEdit*>(QStringLiteral("lineEdit_belegNummer"));
+    QVERIFY(number);
+    MessageBoxAnswerer answers;
+    QVERIFY(takeFolderAway());
+    // Two saves of their own, with no turn of the event loop between them: each failure is told.
+    QTest::keyClicks(number, QStringLiteral("R-"));
+    QVERIFY(!view.saveCurrentPage());
+    QCOMPARE(answers.count(), 1);
+    QTest::keyClicks(number, QStringLiteral("8"));
+    QVERIFY(!view.saveCurrentPage());
+    QCOMPARE(answers.count(), 2);
+    QCOMPARE(answers.last().text, notSaved + folderGone + kept);
+    QCOMPARE(receipt->number(), QStringLiteral("R-8"));
 }
 
 void TestFailedSaves::settingsDialogReports()
