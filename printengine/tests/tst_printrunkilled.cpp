@@ -1,5 +1,6 @@
 // ctest-labels: fault
 #include "printenginewidget.h"
+#include "printrun.h"
 #include "recordingprinthost.h"
 #include "sampledata.h"
 #include "testdescriptions.h"
@@ -56,7 +57,7 @@ int runPrinter(int argc, char** argv)
     printer.setResolution(72);
     PeQtParam param(&printer);
     HoldingHost host;
-    FrbUserIFAndAcknowledge ui { &host, 0 };
+    FrbUserIFAndAcknowledge ui { &host, PrintRun::NeverAsk };
     widget.printActiveDocument(&param, PrintJobOptions(FrbOptionsInfo()), ui);
     return 3;
 }
