@@ -164,6 +164,9 @@ PrintRun::PageRules PrintRun::rulesOf(int acknowledgeMode, int page, const Docum
         // Every sheet is a job of its own. On A3 the page on the left half of a sheet is printed
         // without asking; the host is asked about the page on the right half.
         rules.question = m_a3 && odd ? PageRules::Question::PrintUnasked : PageRules::Question::Ask;
+        // A left half goes onto a sheet of its own when the left half of the current sheet is
+        // taken: its right half was skipped, or the page before ended a document of odd length.
+        rules.newJob = m_a3 && odd && m_leftHalfTaken;
         if (page != m_to && endsSheet)
             rules.after = PageRules::After::RestartJob;
         break;
@@ -324,6 +327,8 @@ FrbPrintResultInfo PrintRun::exec(FrbUserIFAndAcknowledge& ui)
             rules = rulesOf(NeverAsk, p, place);
         }
 
+        if (rules.newJob)
+            m_output->restartJob();
         // The output begins with the first page that is printed: a run that prints nothing leaves a
         // file at the output path as it was.
         if (!m_output->beginPage(rules.newSheet))
@@ -338,6 +343,7 @@ FrbPrintResultInfo PrintRun::exec(FrbUserIFAndAcknowledge& ui)
         if (!m_output->endPage(place.pageInDocument))
             return failRun();
         ++m_pagesPrinted;
+        m_leftHalfTaken = m_a3 && odd && rules.after == PageRules::After::Nothing;
 
         if (rules.after == PageRules::After::RestartJob)
             m_output->restartJob();

@@ -122,6 +122,8 @@ private:
         Question question = Question::KeepAnswer;
         // The answer "skip the page" skips the rest of its document.
         bool skipPageSkipsDocument = false;
+        // The page begins a job of its own (and so a new sheet).
+        bool newJob = false;
         bool newSheet = false;
         After after = After::Nothing;
     };
@@ -152,6 +154,8 @@ private:
     int m_to = 0;
     int m_lastDocument = 0;
     int m_pagesPrinted = 0;
+    // The last page printed took the left half of an A3 sheet, and the sheet goes on.
+    bool m_leftHalfTaken = false;
 };
 
 } // namespace PeQt

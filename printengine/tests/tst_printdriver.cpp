@@ -427,6 +427,15 @@ void TestPrintDriver::acknowledgeEachPage_data()
     QTest::newRow("A3, the right halves asked")
         << true << QList<int> { 5 } << QList<int>() << QStringList { "ack Erste 2/5", "ack Erste 4/5" }
         << QStringList { "1|2", "3|4", "5|" } << asking;
+    QTest::newRow("A3, a right half skipped")
+        << true << QList<int> { 5 } << QList<int> { PrintRun::SkipPage }
+        << QStringList { "ack Erste 2/5", "ack Erste 4/5" } << QStringList { "1|", "3|4", "5|" } << asking;
+    QTest::newRow("A3, a document of odd length")
+        << true << QList<int> { 3, 2 } << QList<int>() << QStringList { "ack Erste 2/3", "ack Zweite 2/2" }
+        << QStringList { "1|2", "3|", "4|5" } << asking;
+    QTest::newRow("A3, the rest of a document skipped")
+        << true << QList<int> { 3, 2 } << QList<int> { PrintRun::SkipDocument }
+        << QStringList { "ack Erste 2/3", "ack Zweite 2/2" } << QStringList { "1|", "4|5" } << asking;
     QTest::newRow("A3, asked no more") << true << QList<int> { 5 } << QList<int> { PrintRun::PrintAndStopAsking }
                                        << QStringList { "ack Erste 2/5" } << QStringList { "1|2", "3|4", "5|" }
                                        << int(PrintRun::NeverAsk);
