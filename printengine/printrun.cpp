@@ -29,6 +29,14 @@ constexpr char finalReportName[] = "title";
 // The answer of reportProgress that cancels the run.
 constexpr int cancelProgress = 1;
 
+FrbPrintResultInfo result(E_FrbPrintResult code, int pagesCount)
+{
+    FrbPrintResultInfo info;
+    info.setPrintedPagesCount(pagesCount);
+    info.setReturnCode(code);
+    return info;
+}
+
 // A3 paper carries two pages side by side; a run never changes the printer's paper.
 bool isA3(const QPrinter& printer)
 {
@@ -182,8 +190,8 @@ PrintRun::PageRules PrintRun::rulesOf(int acknowledgeMode, int page, const Docum
 }
 
 // Tells the host of the page and, as the rules say, asks it whether to print.
-PrintRun::Step PrintRun::askHost(
-    FrbUserIFAndAcknowledge& ui, const PageItem& page, const DocumentNumbering::Place& place, const PageRules& rules)
+PrintRun::Step PrintRun::askHost(const FrbUserIFAndAcknowledge& ui, const PageItem& page,
+    const DocumentNumbering::Place& place, const PageRules& rules)
 {
     if (!ui.userIF)
         return Step::Print;
@@ -280,12 +288,6 @@ FrbPrintResultInfo PrintRun::exec(FrbUserIFAndAcknowledge& ui)
         }
     });
 
-    auto result = [](E_FrbPrintResult code, int pagesCount) {
-        FrbPrintResultInfo info;
-        info.setPrintedPagesCount(pagesCount);
-        info.setReturnCode(code);
-        return info;
-    };
     // The host cancelled: the job is aborted and nothing of the run is kept.
     auto cancelRun = [&] {
         abortPrinter(&m_printer);

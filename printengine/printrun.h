@@ -133,7 +133,7 @@ private:
     QList<QPointer<PageItem>> hidePagesOfRange();
     bool isSelected(const DocumentNumbering::Place& place) const;
     PageRules rulesOf(int acknowledgeMode, int page, const DocumentNumbering::Place& place) const;
-    Step askHost(FrbUserIFAndAcknowledge& ui, const PageItem& page, const DocumentNumbering::Place& place,
+    Step askHost(const FrbUserIFAndAcknowledge& ui, const PageItem& page, const DocumentNumbering::Place& place,
         const PageRules& rules);
     QRect targetRect(const PageItem& page, bool odd, bool landscapePage) const;
     void render(PageItem& page, const QRect& target, bool landscapePage);
