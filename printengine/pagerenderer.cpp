@@ -91,6 +91,249 @@ bool collectOwnLines(const PageItem* page, const QGraphicsItem* item, QList<Grap
     return true;
 }
 
+// The box behind a text, as large as the item's rectangle. On paper drawn as vectors a white
+// background is the paper's own: it gets neither pen nor brush.
+QGraphicsRectItem* createTextBackground(
+    const PrintableTextItemQt& item, const DisplayOptions& options, QGraphicsItem* page)
+{
+    auto* background = new QGraphicsRectItem(QRectF(item.getItemRect()), page);
+    background->setPen(Qt::NoPen);
+    const QColor colour = item.getTextItemProperties().getItemBackgroundColor();
+    if (options.renderForPrinter() && !options.renderAsBitmap() && colour.rgb() == QColor(Qt::white).rgb()) {
+        background->setBrush(Qt::NoBrush);
+        // Neither pen nor brush: nothing to paint (a PDF would still get the painter's state for it).
+        background->setFlag(QGraphicsItem::ItemHasNoContents);
+    } else {
+        background->setBrush(QBrush(colour, Qt::SolidPattern));
+    }
+    return background;
+}
+
+// A clipped text of more than one character: its box clips the text, a box of several lines is cut
+// to whole lines, and a text without line feeds loses the characters at its end that do not fit
+// the box's width. Returns the text to show.
+QString clipTextBox(
+    QGraphicsRectItem& box, const TextItemProperties& properties, const QFont& font, const QString& text)
+{
+    box.setFlag(QGraphicsItem::ItemClipsChildrenToShape);
+    if (!properties.isSingleLine()) {
+        const QFontMetrics metrics(font);
+        const int lineSpacing = metrics.lineSpacing();
+        const int rest = lineSpacing ? int(box.rect().height()) % lineSpacing : 0;
+        const qreal height = box.rect().height() - rest + metrics.leading();
+        if (height > 0) {
+            QRectF rect = box.rect();
+            rect.setHeight(height);
+            box.setRect(rect);
+        }
+    }
+    if (text.contains(QLatin1Char('\n')))
+        return text;
+    return cutTextToWidth(text, QFontMetricsF(font), box.rect().width());
+}
+
+// Turns the text box by the item's rotation and places it so that the turned text stands in the
+// item's rectangle, moved left by the item's padding. The rotation is taken modulo 360 with its
+// sign kept; a negative one gets no adjustment of its quarter.
+void placeTextBox(QGraphicsRectItem& box, const TextItemProperties& properties, const QRect& itemRect)
+{
+    const int rotation = properties.getRotation() % 360;
+    const float angle = float(rotation) / 180.0f * float(M_PI);
+    const QRectF normalized = QRectF(itemRect.normalized());
+    QPointF position = normalized.topLeft();
+    const qreal w = normalized.width();
+    const qreal h = normalized.height();
+    const qreal W = itemRect.width();
+    const qreal H = itemRect.height();
+    const float s = std::sin(angle);
+    const float c = std::cos(angle);
+    if (rotation == 90) {
+        position.rx() += w - h;
+    } else if (rotation > 90 && rotation <= 180) {
+        position.rx() += W * c;
+        position.ry() += h - H * (c + 1);
+    } else if (rotation > 180 && rotation < 270) {
+        position.rx() += W * c - h * s;
+        position.ry() += W * s - h * c;
+    } else if (rotation == 270) {
+        position.rx() += h;
+        position.ry() += h;
+    } else if (rotation > 270 && rotation < 360) {
+        position.rx() += -h * s;
+        position.ry() += -W * s;
+    }
+    position.rx() += h * s;
+    box.setRotation(rotation);
+    position.rx() -= properties.getHorizontalPadding();
+    box.setPos(position);
+}
+
+// A form's text of one character is a simple text item, centred in its box unless its alignment
+// puts it at an edge.
+void createFormCharacter(QGraphicsRectItem& box, const PrintableTextItemQt& item, const QString& text,
+    const QFont& itemFont, bool bold, bool colourText)
+{
+    const TextItemProperties& properties = item.getTextItemProperties();
+    auto* single = new GraphicsVerySimpleTextItem(text, &box);
+    QFont font = itemFont;
+    if (bold)
+        font.setWeight(QFont::Bold);
+    single->setFont(font);
+    if (colourText)
+        single->setBrush(QBrush(item.getItemColor(), Qt::SolidPattern));
+    single->setPen(Qt::NoPen);
+    QRectF rect = single->boundingRect();
+    const QRectF boxRect = box.boundingRect();
+    rect.moveCenter(boxRect.center());
+    if (properties.getVerticalAlignment() == Qt::AlignTop)
+        rect.moveTop(0);
+    else if (properties.getVerticalAlignment() == Qt::AlignBottom)
+        rect.moveBottom(boxRect.bottom());
+    if (properties.getHorizontalAlignment() == Qt::AlignLeft)
+        rect.moveLeft(0);
+    else if (properties.getHorizontalAlignment() == Qt::AlignRight)
+        rect.moveRight(boxRect.right());
+    single->setPos(rect.topLeft());
+}
+
+// An underlined text draws its underline through a copy of itself in transparent glyphs: a light
+// font, stretched until the copy is at least as wide as the text in its own font (textFont), lays
+// the underline under the whole text. oldWidth: the text width of the text's document before the
+// box's width was given, -1 for none; the copy takes it when it is higher than the box at the box's width.
+void createUnderlineCopy(QGraphicsRectItem& box, const PrintableTextItemQt& item, const QString& text,
+    const QFont& textFont, qreal oldWidth, bool colourText)
+{
+    const TextItemProperties& properties = item.getTextItemProperties();
+    // The size of the item, not of its box: a clipped box may have been cut to whole lines.
+    const QSizeF size = QRectF(item.getItemRect().normalized()).size();
+    const qreal w = size.width();
+    const qreal h = size.height();
+    const qreal advance = QFontMetricsF(textFont).horizontalAdvance(QStringLiteral("I"));
+    auto* underline = new QGraphicsTextItem(&box);
+    underline->setPos(0, advance / 3.5);
+    QTextDocument* copy = underline->document();
+    copy->setDocumentMargin(0);
+    copy->setTextWidth(w);
+    if (copy->size().height() > h)
+        copy->setTextWidth(oldWidth);
+    if (properties.isSingleLine()) {
+        QTextOption option = copy->defaultTextOption();
+        option.setWrapMode(QTextOption::NoWrap);
+        copy->setDefaultTextOption(option);
+    }
+    QFont underlineFont = textFont;
+    underlineFont.setUnderline(true);
+    if (underlineFont.weight() > 500)
+        underlineFont.setWeight(QFont::Light);
+    underlineFont.setStretch(100);
+    const qreal textWidth = QFontMetricsF(textFont).horizontalAdvance(text);
+    while (QFontMetricsF(underlineFont).horizontalAdvance(text) < textWidth && underlineFont.stretch() < 4000)
+        underlineFont.setStretch(underlineFont.stretch() + 1);
+    underline->setFont(underlineFont);
+    QTextCursor cursor(copy);
+    QTextCharFormat characterFormat;
+    characterFormat.setForeground(QBrush(Qt::transparent, Qt::SolidPattern));
+    characterFormat.setFont(underlineFont, QTextCharFormat::FontPropertiesAll);
+    if (colourText)
+        characterFormat.setUnderlineColor(item.getItemColor());
+    cursor.setBlockCharFormat(characterFormat);
+    QTextBlockFormat blockFormat;
+    blockFormat.setAlignment(Qt::Alignment(properties.getHorizontalAlignment()) | properties.getVerticalAlignment());
+    blockFormat.setTopMargin(0);
+    blockFormat.setBottomMargin(0);
+    blockFormat.setLeftMargin(0);
+    blockFormat.setRightMargin(0);
+    cursor.setBlockFormat(blockFormat);
+    cursor.insertText(text, characterFormat);
+    takeLaidOutDocument(underline, copy);
+}
+
+// The progress of building pages: a dialog that the user may cancel. A single page is built
+// before a progress dialog would show itself: it gets none.
+class PageProgress
+{
+public:
+    PageProgress(int firstPage, int lastPage, int pageCount, QWidget* parent)
+        : m_step(std::max(pageCount / 100, 1))
+    {
+        if (lastPage > firstPage) {
+            m_dialog = std::make_unique<QProgressDialog>(
+                QStringLiteral("Die Seiten für die Druckausgabe werden gerade aufbereitet..."),
+                QStringLiteral("Abbrechen"), 0, pageCount, parent);
+            m_dialog->setWindowTitle(QStringLiteral("Seitenaufbereitung"));
+            m_dialog->setWindowModality(Qt::WindowModal);
+        }
+        m_sinceShown.start();
+    }
+
+    // The page of this 0-based index is built; false when the user cancelled. A modal progress
+    // dialog handles the pending events with every value it is given and, once shown, paints
+    // itself: it is given the first and the last page, and in between a new value when its bar
+    // moves on by a percent and a tenth of a second has passed.
+    bool pageBuilt(int index, bool firstOrLast)
+    {
+        if (!m_dialog)
+            return true;
+        if (firstOrLast || (index - m_shown >= m_step && m_sinceShown.elapsed() >= 100)) {
+            m_dialog->setValue(index);
+            m_shown = index;
+            m_sinceShown.restart();
+        }
+        return !m_dialog->wasCanceled();
+    }
+
+    // Closes the dialog; false when the user cancelled.
+    bool finish()
+    {
+        if (!m_dialog)
+            return true;
+        const bool cancelled = m_dialog->wasCanceled();
+        m_dialog->close();
+        return !cancelled;
+    }
+
+private:
+    std::unique_ptr<QProgressDialog> m_dialog;
+    const int m_step;
+    int m_shown = 0;
+    QElapsedTimer m_sinceShown;
+};
+
+// Moves the items of the page by the render unit's adjustment (layout units); the page's
+// decorations stay. Returns the rectangle the items then take on the page.
+QRectF shiftByAdjustment(PageItem* page, const QPoint& adjustment)
+{
+    QRectF itemsRect;
+    const QList<QGraphicsItem*> children = page->childItems();
+    for (QGraphicsItem* child : children) {
+        if (isDecoration(page, child))
+            continue;
+        child->moveBy(adjustment.x(), adjustment.y());
+        itemsRect |= child->mapRectToParent(child->boundingRect());
+    }
+    return itemsRect;
+}
+
+// A page whose items fit the printer's printable area (turned for a landscape page) is moved so
+// that the corner of that area becomes the page's origin; a page whose items do not fit stays.
+void fitToPrinter(PageItem* page, const QRectF& itemsRect, const QPrinter& printer)
+{
+    const QPageLayout printerLayout = printer.pageLayout();
+    QRectF printable = printerLayout.paintRect(QPageLayout::Millimeter);
+    if (page->pageLayout() == Qt::Horizontal)
+        printable.setSize(printable.size().transposed());
+    const QMarginsF margins = printerLayout.margins(QPageLayout::Millimeter);
+    printable.adjust(margins.left(), margins.top(), -margins.right(), -margins.bottom());
+    printable = QRectF(printable.x() * 100, printable.y() * 100, printable.width() * 100, printable.height() * 100);
+    if (!printable.contains(itemsRect))
+        return;
+    const int dx = -std::min(int(printable.left()), int(itemsRect.left()));
+    const int dy = -std::min(int(printable.top()), int(itemsRect.top()));
+    const QList<QGraphicsItem*> children = page->childItems();
+    for (QGraphicsItem* child : children)
+        child->moveBy(dx, dy);
+}
+
 QString fileLine(const QString& file, int line)
 {
     return file + QLatin1Char('(') + QString::number(line) + QLatin1Char(')');
@@ -195,19 +438,7 @@ bool PageRenderer::showPages(int firstPage, int lastPage)
     QWidget* dialogParent = QApplication::activeModalWidget();
     if (!dialogParent)
         dialogParent = qobject_cast<QWidget*>(parent());
-    // A single page is built before a progress dialog would show itself: it gets none.
-    std::optional<QProgressDialog> progress;
-    if (lastPage > firstPage) {
-        progress.emplace(QStringLiteral("Die Seiten für die Druckausgabe werden gerade aufbereitet..."),
-            QStringLiteral("Abbrechen"), 0, count, dialogParent);
-        progress->setWindowTitle(QStringLiteral("Seitenaufbereitung"));
-        progress->setWindowModality(Qt::WindowModal);
-    }
-
-    const int progressStep = std::max(count / 100, 1);
-    int shownProgress = 0;
-    QElapsedTimer sinceProgress;
-    sinceProgress.start();
+    PageProgress progress(firstPage, lastPage, count, dialogParent);
 
     QPrinter* printer = m_options.printer();
     const int first = std::max(firstPage - 1, 0);
@@ -217,98 +448,20 @@ bool PageRenderer::showPages(int firstPage, int lastPage)
         addItem(page);
         m_pages.append(page);
         page->setPageLayout(pageLayout.getOrientation() == PageLayoutQt::Landscape ? Qt::Horizontal : Qt::Vertical);
-
-        for (IPrintableItemQt* item : pageLayout.getItemList()) {
-            if (!item)
-                continue;
-            const IPrintableItemQt::ItemType type = item->getItemType();
-            if (m_debugMode && !forPrinter) {
-                auto* outline = new DebugGraphicsRectItem(QRectF(item->getItemRect()), page);
-                outline->setAcceptHoverEvents(true);
-                outline->setOpacity(0.5);
-                outline->setPen(QPen(QBrush(debugItemColor(type)), 2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
-                outline->setVisible(true);
-                outline->setZValue(10);
-                m_debugRects.append(outline);
-            }
-            switch (type) {
-            case IPrintableItemQt::Text: {
-                auto* text = static_cast<const PrintableTextItemQt*>(item);
-                if (m_testMode == 1) {
-                    auto* outline = new QGraphicsRectItem(QRectF(text->getItemRect()), page);
-                    outline->setPen(QPen(Qt::black));
-                } else if (text->isWebLink()) {
-                    createWebLinkItem(text, page);
-                } else {
-                    createTextItem(text, page);
-                }
-                break;
-            }
-            case IPrintableItemQt::Line:
-                createLineItem(static_cast<const PrintableLineItemQt*>(item), page);
-                break;
-            case IPrintableItemQt::Picture:
-                if (m_options.imageMode() != LayoutEngineOptions::NoImages) {
-                    createPictureItem(static_cast<const PrintablePictureItemQt*>(item), page,
-                        forPrinter && printer != nullptr, m_options.renderAsBitmap());
-                    page->setForm(true);
-                }
-                break;
-            case IPrintableItemQt::Hover:
-                createHoverItem(static_cast<const PrintableHoverItemQt*>(item), page);
-                break;
-            case IPrintableItemQt::TextEdit:
-            case IPrintableItemQt::TextEditFlagged:
-                createTextEditItem(static_cast<const PrintableTextEditItemQt*>(item), page, pageLayout);
-                break;
-            }
-        }
+        createPageItems(page, pageLayout);
 
         const RenderUnit* unit = renderUnitOfPage(index);
         page->setProperty("displayName", unit ? unit->displayName() : QString());
-
-        const QPoint adjustment = unit ? unit->adjustment() * 100 : QPoint();
-        QRectF itemsRect;
-        const QList<QGraphicsItem*> children = page->childItems();
-        for (QGraphicsItem* child : children) {
-            if (isDecoration(page, child))
-                continue;
-            child->moveBy(adjustment.x(), adjustment.y());
-            itemsRect |= child->mapRectToParent(child->boundingRect());
-        }
-
+        const QRectF itemsRect = shiftByAdjustment(page, unit ? unit->adjustment() * 100 : QPoint());
         if ((!pageLayout.isForm() || m_options.imageMode() != LayoutEngineOptions::NoImages) && forPrinter && printer
-            && !itemsRect.isEmpty()) {
-            const QPageLayout printerLayout = printer->pageLayout();
-            QRectF printable = printerLayout.paintRect(QPageLayout::Millimeter);
-            if (page->pageLayout() == Qt::Horizontal)
-                printable.setSize(printable.size().transposed());
-            const QMarginsF margins = printerLayout.margins(QPageLayout::Millimeter);
-            printable.adjust(margins.left(), margins.top(), -margins.right(), -margins.bottom());
-            printable
-                = QRectF(printable.x() * 100, printable.y() * 100, printable.width() * 100, printable.height() * 100);
-            if (printable.contains(itemsRect)) {
-                const int dx = -std::min(int(printable.left()), int(itemsRect.left()));
-                const int dy = -std::min(int(printable.top()), int(itemsRect.top()));
-                for (QGraphicsItem* child : children)
-                    child->moveBy(dx, dy);
-            }
-        }
+            && !itemsRect.isEmpty())
+            fitToPrinter(page, itemsRect, *printer);
 
         if (column) {
             column->addItem(page);
             column->setAlignment(page, Qt::AlignCenter);
         }
-        // A modal progress dialog handles the pending events with every value it is given and,
-        // once shown, paints itself: it is given the first and the last page, and in between a new
-        // value when its bar moves on by a percent and a tenth of a second has passed.
-        const bool firstOrLast = index == first || index >= lastPage - 1 || index + 1 >= count;
-        if (progress && (firstOrLast || (index - shownProgress >= progressStep && sinceProgress.elapsed() >= 100))) {
-            progress->setValue(index);
-            shownProgress = index;
-            sinceProgress.restart();
-        }
-        if (progress && progress->wasCanceled())
+        if (!progress.pageBuilt(index, index == first || index >= lastPage - 1 || index + 1 >= count))
             break;
     }
     if (container) {
@@ -319,11 +472,59 @@ bool PageRenderer::showPages(int firstPage, int lastPage)
     }
     setSceneRect(itemsBoundingRect());
     debugOutputPages();
-    if (!progress)
-        return true;
-    const bool cancelled = progress->wasCanceled();
-    progress->close();
-    return !cancelled;
+    return progress.finish();
+}
+
+// Each printable item of the page becomes its graphics items, children of the page; in debug mode
+// on screen each gets its outline first.
+void PageRenderer::createPageItems(PageItem* page, const PageLayoutQt& pageLayout)
+{
+    const bool forPrinter = m_options.renderForPrinter();
+    for (IPrintableItemQt* item : pageLayout.getItemList()) {
+        if (!item)
+            continue;
+        const IPrintableItemQt::ItemType type = item->getItemType();
+        if (m_debugMode && !forPrinter) {
+            auto* outline = new DebugGraphicsRectItem(QRectF(item->getItemRect()), page);
+            outline->setAcceptHoverEvents(true);
+            outline->setOpacity(0.5);
+            outline->setPen(QPen(QBrush(debugItemColor(type)), 2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+            outline->setVisible(true);
+            outline->setZValue(10);
+            m_debugRects.append(outline);
+        }
+        switch (type) {
+        case IPrintableItemQt::Text: {
+            auto* text = static_cast<const PrintableTextItemQt*>(item);
+            if (m_testMode == 1) {
+                auto* outline = new QGraphicsRectItem(QRectF(text->getItemRect()), page);
+                outline->setPen(QPen(Qt::black));
+            } else if (text->isWebLink()) {
+                createWebLinkItem(text, page);
+            } else {
+                createTextItem(text, page);
+            }
+            break;
+        }
+        case IPrintableItemQt::Line:
+            createLineItem(static_cast<const PrintableLineItemQt*>(item), page);
+            break;
+        case IPrintableItemQt::Picture:
+            if (m_options.imageMode() != LayoutEngineOptions::NoImages) {
+                createPictureItem(static_cast<const PrintablePictureItemQt*>(item), page,
+                    forPrinter && m_options.printer() != nullptr, m_options.renderAsBitmap());
+                page->setForm(true);
+            }
+            break;
+        case IPrintableItemQt::Hover:
+            createHoverItem(static_cast<const PrintableHoverItemQt*>(item), page);
+            break;
+        case IPrintableItemQt::TextEdit:
+        case IPrintableItemQt::TextEditFlagged:
+            createTextEditItem(static_cast<const PrintableTextEditItemQt*>(item), page, pageLayout);
+            break;
+        }
+    }
 }
 
 void PageRenderer::placePrintedPages()
@@ -546,99 +747,29 @@ void PageRenderer::mousePressEvent(QGraphicsSceneMouseEvent* event)
 void PageRenderer::createTextItem(const PrintableTextItemQt* item, QGraphicsItem* page)
 {
     const TextItemProperties& properties = item->getTextItemProperties();
-    QString text = item->getItemText();
-    const int rotation = properties.getRotation() % 360;
-    const float angle = float(rotation) / 180.0f * float(M_PI);
-    const QRect itemRect = item->getItemRect();
-    const QRectF normalized = QRectF(itemRect.normalized());
-    QPointF position = normalized.topLeft();
     const bool form = isForm();
     const bool colourText = !(m_options.PrintFormTextAlwaysInBlack() && form);
+    const QRect itemRect = item->getItemRect();
+    const QSizeF size = QRectF(itemRect.normalized()).size();
+    const qreal w = size.width();
+    const qreal h = size.height();
 
-    auto* background = new QGraphicsRectItem(QRectF(itemRect), page);
-    background->setPen(Qt::NoPen);
-    const QColor backgroundColour = properties.getItemBackgroundColor();
-    if (m_options.renderForPrinter() && !m_options.renderAsBitmap()
-        && backgroundColour.rgb() == QColor(Qt::white).rgb()) {
-        background->setBrush(Qt::NoBrush);
-        // Neither pen nor brush: nothing to paint (a PDF would still get the painter's state for it).
-        background->setFlag(QGraphicsItem::ItemHasNoContents);
-    } else {
-        background->setBrush(QBrush(backgroundColour, Qt::SolidPattern));
-    }
-
-    const qreal w = normalized.width();
-    const qreal h = normalized.height();
+    QGraphicsRectItem* background = createTextBackground(*item, m_options, page);
     auto* box = new QGraphicsRectItem(QRectF(0, 0, w, h), background);
     box->setFlag(QGraphicsItem::ItemHasNoContents);
     box->setPen(Qt::NoPen);
-
     const QFont itemFont = FontCache::font(item->getFontProperties());
-    if (properties.isClipped() && text.size() > 1) {
-        box->setFlag(QGraphicsItem::ItemClipsChildrenToShape);
-        if (!properties.isSingleLine()) {
-            const QFontMetrics metrics(itemFont);
-            const int lineSpacing = metrics.lineSpacing();
-            const int rest = lineSpacing ? int(box->rect().height()) % lineSpacing : 0;
-            const qreal height = box->rect().height() - rest + metrics.leading();
-            if (height > 0) {
-                QRectF rect = box->rect();
-                rect.setHeight(height);
-                box->setRect(rect);
-            }
-        }
-        if (!text.contains(QLatin1Char('\n')))
-            text = cutTextToWidth(text, QFontMetricsF(itemFont), box->rect().width());
-    }
+    QString text = item->getItemText();
+    if (properties.isClipped() && text.size() > 1)
+        text = clipTextBox(*box, properties, itemFont, text);
+    placeTextBox(*box, properties, itemRect);
 
-    const qreal W = itemRect.width();
-    const qreal H = itemRect.height();
-    const float s = std::sin(angle);
-    const float c = std::cos(angle);
-    if (rotation == 90) {
-        position.rx() += w - h;
-    } else if (rotation > 90 && rotation <= 180) {
-        position.rx() += W * c;
-        position.ry() += h - H * (c + 1);
-    } else if (rotation > 180 && rotation < 270) {
-        position.rx() += W * c - h * s;
-        position.ry() += W * s - h * c;
-    } else if (rotation == 270) {
-        position.rx() += h;
-        position.ry() += h;
-    } else if (rotation > 270 && rotation < 360) {
-        position.rx() += -h * s;
-        position.ry() += -W * s;
-    }
-    position.rx() += h * s;
-    box->setRotation(rotation);
-    position.rx() -= properties.getHorizontalPadding();
-    box->setPos(position);
-
-    QFont font = itemFont;
     if (text.size() == 1 && form) {
-        auto* single = new GraphicsVerySimpleTextItem(text, box);
-        if (m_options.BoldFontInForm())
-            font.setWeight(QFont::Bold);
-        single->setFont(font);
-        if (colourText)
-            single->setBrush(QBrush(item->getItemColor(), Qt::SolidPattern));
-        single->setPen(Qt::NoPen);
-        QRectF rect = single->boundingRect();
-        const QRectF boxRect = box->boundingRect();
-        rect.moveCenter(boxRect.center());
-        if (properties.getVerticalAlignment() == Qt::AlignTop)
-            rect.moveTop(0);
-        else if (properties.getVerticalAlignment() == Qt::AlignBottom)
-            rect.moveBottom(boxRect.bottom());
-        if (properties.getHorizontalAlignment() == Qt::AlignLeft)
-            rect.moveLeft(0);
-        else if (properties.getHorizontalAlignment() == Qt::AlignRight)
-            rect.moveRight(boxRect.right());
-        single->setPos(rect.topLeft());
+        createFormCharacter(*box, *item, text, itemFont, m_options.BoldFontInForm(), colourText);
         return;
     }
 
+    QFont font = itemFont;
     const bool underlined = font.underline();
     font.setUnderline(false);
     if (m_options.BoldFontInForm() && form)
@@ -674,47 +805,8 @@ void PageRenderer::createTextItem(const PrintableTextItemQt* item, QGraphicsItem
     else if (properties.getVerticalAlignment() == Qt::AlignVCenter)
         textItem->setY((h - textHeight) * 0.5);
 
-    if (underlined) {
-        const qreal advance = QFontMetricsF(font).horizontalAdvance(QStringLiteral("I"));
-        auto* underline = new QGraphicsTextItem(box);
-        underline->setPos(0, advance / 3.5);
-        QTextDocument* copy = underline->document();
-        copy->setDocumentMargin(0);
-        copy->setTextWidth(w);
-        if (copy->size().height() > h)
-            copy->setTextWidth(oldWidth);
-        if (properties.isSingleLine()) {
-            QTextOption option = copy->defaultTextOption();
-            option.setWrapMode(QTextOption::NoWrap);
-            copy->setDefaultTextOption(option);
-        }
-        QFont underlineFont = font;
-        underlineFont.setUnderline(true);
-        if (underlineFont.weight() > 500)
-            underlineFont.setWeight(QFont::Light);
-        underlineFont.setStretch(100);
-        const qreal textWidth = QFontMetricsF(font).horizontalAdvance(text);
-        while (QFontMetricsF(underlineFont).horizontalAdvance(text) < textWidth && underlineFont.stretch() < 4000)
-            underlineFont.setStretch(underlineFont.stretch() + 1);
-        underline->setFont(underlineFont);
-        QTextCursor cursor(copy);
-        QTextCharFormat characterFormat;
-        characterFormat.setForeground(QBrush(Qt::transparent, Qt::SolidPattern));
-        characterFormat.setFont(underlineFont, QTextCharFormat::FontPropertiesAll);
-        if (colourText)
-            characterFormat.setUnderlineColor(item->getItemColor());
-        cursor.setBlockCharFormat(characterFormat);
-        QTextBlockFormat blockFormat;
-        blockFormat.setAlignment(
-            Qt::Alignment(properties.getHorizontalAlignment()) | properties.getVerticalAlignment());
-        blockFormat.setTopMargin(0);
-        blockFormat.setBottomMargin(0);
-        blockFormat.setLeftMargin(0);
-        blockFormat.setRightMargin(0);
-        cursor.setBlockFormat(blockFormat);
-        cursor.insertText(text, characterFormat);
-        takeLaidOutDocument(underline, copy);
-    }
+    if (underlined)
+        createUnderlineCopy(*box, *item, text, font, oldWidth, colourText);
 }
 
 void PageRenderer::createWebLinkItem(const PrintableTextItemQt* item, QGraphicsItem* page)

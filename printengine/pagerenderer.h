@@ -135,6 +135,7 @@ protected:
 
 private:
     void clearPages();
+    void createPageItems(PageItem* page, const PageLayoutQt& pageLayout);
     bool isForm() const;
 
     LayoutEngine* m_layoutEngine;

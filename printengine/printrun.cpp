@@ -29,6 +29,14 @@ constexpr char finalReportName[] = "title";
 // The answer of reportProgress that cancels the run.
 constexpr int cancelProgress = 1;
 
+FrbPrintResultInfo result(E_FrbPrintResult code, int pagesCount)
+{
+    FrbPrintResultInfo info;
+    info.setPrintedPagesCount(pagesCount);
+    info.setReturnCode(code);
+    return info;
+}
+
 // A3 paper carries two pages side by side; a run never changes the printer's paper.
 bool isA3(const QPrinter& printer)
 {
@@ -104,14 +112,30 @@ PageItem* PrintRun::pageAt(int page)
     return m_scene.getPage(1);
 }
 
-DocumentNumbering PrintRun::numberDocuments(int from, int to, int count)
+DocumentNumbering PrintRun::numberDocuments(int count)
 {
     QList<int> indexes;
-    for (int p = from; p <= to; ++p) {
+    for (int p = m_from; p <= m_to; ++p) {
         const PageItem* page = m_scene.getPage(p);
         indexes.append(m_useDocumentIndex && page ? page->property("documentIndex").toInt() : 1);
     }
-    return DocumentNumbering(from, to, count, indexes);
+    return DocumentNumbering(m_from, m_to, count, indexes);
+}
+
+// While one page of the range is rendered, the others are hidden: they are hidden once here and
+// only the page being rendered is shown, so that each rendering walks that page's items only.
+// Returns the pages hidden here, to be shown again when the run ends.
+QList<QPointer<PageItem>> PrintRun::hidePagesOfRange()
+{
+    QList<QPointer<PageItem>> hidden;
+    for (int p = m_from; p <= m_to; ++p) {
+        PageItem* item = m_scene.getPage(p);
+        if (item && item->isVisible()) {
+            item->hide();
+            hidden.append(item);
+        }
+    }
+    return hidden;
 }
 
 // The job's odd/even selection; on A3 it looks at sheets: the pages of the sheets 1, 3, 5 ... count as odd.
@@ -123,29 +147,64 @@ bool PrintRun::isSelected(const DocumentNumbering::Place& place) const
     return !((selection == PrintJobOptions::EvenPages && odd) || (selection == PrintJobOptions::OddPages && !odd));
 }
 
-// Tells the host of the page and, as its acknowledge mode says, asks it whether to print.
-PrintRun::Step PrintRun::askHost(
-    FrbUserIFAndAcknowledge& ui, const PageItem& page, const DocumentNumbering::Place& place, int lastDocument)
+// Each acknowledge mode's rules for a page of the run: whether the host is asked about it,
+// whether it begins a new sheet, and what follows it.
+PrintRun::PageRules PrintRun::rulesOf(int acknowledgeMode, int page, const DocumentNumbering::Place& place) const
+{
+    const bool odd = place.pageInDocument % 2 == 1;
+    // An A3 sheet carries a page of odd number on its left half and the next page on its right half.
+    const bool beginsSheet = !m_a3 || odd;
+    const bool endsSheet = !m_a3 || !odd;
+    const bool lastPageOfDocument = place.pageInDocument == place.pagesOfDocument;
+    const bool lastDocument = place.document == m_lastDocument;
+    PageRules rules;
+    switch (acknowledgeMode) {
+    case AskEachDocument:
+        // Every document is a job of its own, begun on a sheet of its own. The host is asked on
+        // its first page; the answer holds for the whole document.
+        rules.question = place.pageInDocument == 1 ? PageRules::Question::Ask : PageRules::Question::KeepAnswer;
+        rules.skipPageSkipsDocument = true;
+        rules.newSheet = place.pageInDocument != 1 && beginsSheet;
+        if (lastPageOfDocument && !lastDocument)
+            rules.after = PageRules::After::RestartJob;
+        break;
+    case AskEachPage:
+        // Every sheet is a job of its own. On A3 the page on the left half of a sheet is printed
+        // without asking; the host is asked about the page on the right half.
+        rules.question = m_a3 && odd ? PageRules::Question::PrintUnasked : PageRules::Question::Ask;
+        // A left half goes onto a sheet of its own when the left half of the current sheet is
+        // taken: its right half was skipped, or the page before ended a document of odd length.
+        rules.newJob = m_a3 && odd && m_leftHalfTaken;
+        if (page != m_to && endsSheet)
+            rules.after = PageRules::After::RestartJob;
+        break;
+    default:
+        // One job: every sheet after the first printed one is a new sheet; printed on both sides,
+        // a document that ends on the front of a sheet leaves the back of that sheet blank.
+        rules.newSheet = page > m_from && m_pagesPrinted > 0 && beginsSheet;
+        if (lastPageOfDocument && odd && !lastDocument && !m_a3)
+            rules.after = PageRules::After::SeparateDocuments;
+        break;
+    }
+    return rules;
+}
+
+// Tells the host of the page and, as the rules say, asks it whether to print.
+PrintRun::Step PrintRun::askHost(const FrbUserIFAndAcknowledge& ui, const PageItem& page,
+    const DocumentNumbering::Place& place, const PageRules& rules)
 {
     if (!ui.userIF)
         return Step::Print;
     const QByteArray name = page.property("displayName").toString().toLatin1();
     if (ui.userIF->reportProgress(
-            name.constData(), place.pageInDocument, place.pagesOfDocument, place.document, lastDocument)
+            name.constData(), place.pageInDocument, place.pagesOfDocument, place.document, m_lastDocument)
         == cancelProgress)
         return Step::Cancel;
-    const bool odd = place.pageInDocument % 2 == 1;
-    if (ui.acknowledgeMode == AskEachDocument) {
-        if (place.pageInDocument == 1)
-            m_answer = ui.userIF->acknowledgePage(name.constData(), place.pageInDocument, place.pagesOfDocument);
-    } else if (ui.acknowledgeMode == AskEachPage) {
-        // The right half of an A3 sheet goes with its left half, which was asked about.
-        if (m_a3 && odd)
-            m_answer = PrintPage;
-        else
-            m_answer = ui.userIF->acknowledgePage(name.constData(), place.pageInDocument, place.pagesOfDocument);
-    }
-    if (m_answer == SkipPage && ui.acknowledgeMode == AskEachDocument)
+    if (rules.question == PageRules::Question::Ask)
+        m_answer = ui.userIF->acknowledgePage(name.constData(), place.pageInDocument, place.pagesOfDocument);
+    else if (rules.question == PageRules::Question::PrintUnasked)
+        m_answer = PrintPage;
+    if (m_answer == SkipPage && rules.skipPageSkipsDocument)
         m_answer = SkipDocument;
     switch (m_answer) {
     case SkipPage:
@@ -155,8 +214,7 @@ PrintRun::Step PrintRun::askHost(
     case CancelRun:
         return Step::Cancel;
     case PrintAndStopAsking:
-        ui.acknowledgeMode = NeverAsk;
-        return Step::Print;
+        return Step::PrintAndStopAsking;
     default:
         return Step::Print;
     }
@@ -216,50 +274,34 @@ FrbPrintResultInfo PrintRun::exec(FrbUserIFAndAcknowledge& ui)
     m_output = PrintOutput::forPrinter(m_printer);
 
     const int count = m_pageByPage ? m_scene.pageCount() : m_scene.pageItemCount();
-    const int from = std::max(m_printer.fromPage(), 1);
-    const int to = m_printer.toPage() != 0 && m_printer.toPage() < count ? m_printer.toPage() : count;
-    const DocumentNumbering documents = numberDocuments(from, to, count);
-    const int lastDocument = documents.lastDocument();
+    m_from = std::max(m_printer.fromPage(), 1);
+    m_to = m_printer.toPage() != 0 && m_printer.toPage() < count ? m_printer.toPage() : count;
+    const DocumentNumbering documents = numberDocuments(count);
+    m_lastDocument = documents.lastDocument();
 
-    // While one page of the range is rendered, the others are hidden: they are hidden once here
-    // and only the page being rendered is shown, so that each rendering walks that page's items
-    // only. All of them are shown again when the run ends, however it ends.
-    QList<QPointer<PageItem>> hiddenPages;
-    for (int p = from; p <= to; ++p) {
-        PageItem* item = m_scene.getPage(p);
-        if (item && item->isVisible()) {
-            item->hide();
-            hiddenPages.append(item);
-        }
-    }
+    // All pages hidden for the run are shown again when it ends, however it ends.
+    const QList<QPointer<PageItem>> hiddenPages = hidePagesOfRange();
     const auto showPagesAtEnd = qScopeGuard([&hiddenPages] {
-        for (const QPointer<PageItem>& item : std::as_const(hiddenPages)) {
+        for (const QPointer<PageItem>& item : hiddenPages) {
             if (item)
                 item->show();
         }
     });
 
-    int pagesPrinted = 0;
-    auto result = [](E_FrbPrintResult code, int pagesCount) {
-        FrbPrintResultInfo info;
-        info.setPrintedPagesCount(pagesCount);
-        info.setReturnCode(code);
-        return info;
-    };
     // The host cancelled: the job is aborted and nothing of the run is kept.
     auto cancelRun = [&] {
         abortPrinter(&m_printer);
         m_output->discard();
         restoreDisplay();
-        return result(FrbPrintNotDone, pagesPrinted);
+        return result(FrbPrintNotDone, m_pagesPrinted);
     };
     auto failRun = [&] {
         m_output->discard();
         restoreDisplay();
-        return result(FrbPrintNotDone, pagesPrinted);
+        return result(FrbPrintNotDone, m_pagesPrinted);
     };
 
-    for (int p = from; p <= to; ++p) {
+    for (int p = m_from; p <= m_to; ++p) {
         PageItem* const page = pageAt(p);
         if (!page)
             continue;
@@ -268,11 +310,11 @@ FrbPrintResultInfo PrintRun::exec(FrbUserIFAndAcknowledge& ui)
             m_printer.setPageOrientation(landscapePage ? QPageLayout::Landscape : QPageLayout::Portrait);
 
         const DocumentNumbering::Place place = documents.placeOf(p);
-        const bool odd = place.pageInDocument % 2 == 1;
         if (!isSelected(place))
             continue;
 
-        const Step step = askHost(ui, *page, place, lastDocument);
+        PageRules rules = rulesOf(ui.acknowledgeMode, p, place);
+        const Step step = askHost(ui, *page, place, rules);
         if (step == Step::Cancel)
             return cancelRun();
         if (step == Step::SkipPage)
@@ -281,18 +323,19 @@ FrbPrintResultInfo PrintRun::exec(FrbUserIFAndAcknowledge& ui)
             p = place.lastPageOfDocument;
             continue;
         }
+        if (step == Step::PrintAndStopAsking) {
+            // The host wants no more questions: from this page on the run is one that never asks.
+            ui.acknowledgeMode = NeverAsk;
+            rules = rulesOf(NeverAsk, p, place);
+        }
 
-        // A job per document begins each document on a sheet of its own; a job per page needs none.
-        bool newSheet = false;
-        if (ui.acknowledgeMode == AskEachDocument)
-            newSheet = place.pageInDocument != 1 && (!m_a3 || odd);
-        else if (ui.acknowledgeMode != AskEachPage)
-            newSheet = p > from && pagesPrinted > 0 && (!m_a3 || odd);
+        if (rules.newJob)
+            m_output->restartJob();
         // The output begins with the first page that is printed: a run that prints nothing leaves a
         // file at the output path as it was.
-        if (!m_output->beginPage(newSheet))
+        if (!m_output->beginPage(rules.newSheet))
             return failRun();
-
+        const bool odd = place.pageInDocument % 2 == 1;
         const QRect target = targetRect(*page, odd, landscapePage);
         const bool wasHidden = hiddenPages.contains(page);
         page->show();
@@ -301,25 +344,20 @@ FrbPrintResultInfo PrintRun::exec(FrbUserIFAndAcknowledge& ui)
             page->hide();
         if (!m_output->endPage(place.pageInDocument))
             return failRun();
-        ++pagesPrinted;
+        ++m_pagesPrinted;
+        m_leftHalfTaken = m_a3 && odd && rules.after == PageRules::After::Nothing;
 
-        const bool lastPageOfDocument = place.pageInDocument == place.pagesOfDocument;
-        bool restart = false;
-        if (ui.acknowledgeMode == AskEachDocument)
-            restart = lastPageOfDocument && place.document != lastDocument;
-        else if (ui.acknowledgeMode == AskEachPage)
-            restart = p != to && !(m_a3 && odd);
-        else if (lastPageOfDocument && odd && place.document != lastDocument && !m_a3)
-            m_output->separateDocuments();
-        if (restart)
+        if (rules.after == PageRules::After::RestartJob)
             m_output->restartJob();
+        else if (rules.after == PageRules::After::SeparateDocuments)
+            m_output->separateDocuments();
     }
 
     restoreDisplay();
     if (ui.userIF && ui.userIF->reportProgress(finalReportName, 1, 1, 1, 1) == cancelProgress)
         return cancelRun();
     if (!m_output->finish())
-        return result(FrbPrintNotDone, pagesPrinted);
+        return result(FrbPrintNotDone, m_pagesPrinted);
     return result(count != 0 ? FrbPrintOk : FrbPrintNoPages, count);
 }
 

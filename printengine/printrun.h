@@ -4,6 +4,7 @@
 #include "printrecords.h"
 
 #include <QList>
+#include <QPointer>
 #include <QRect>
 
 #include <functional>
@@ -95,16 +96,45 @@ private:
     enum class Step
     {
         Print,
+        // Print, and ask the host nothing more in this run.
+        PrintAndStopAsking,
         SkipPage,
         SkipDocument,
         Cancel,
     };
+    // What an acknowledge mode says about one page of the run.
+    struct PageRules
+    {
+        enum class Question
+        {
+            Ask,
+            // The host's last answer holds for this page too.
+            KeepAnswer,
+            PrintUnasked,
+        };
+        enum class After
+        {
+            Nothing,
+            RestartJob,
+            // Printed on both sides, the next document begins on a sheet of its own.
+            SeparateDocuments,
+        };
+        Question question = Question::KeepAnswer;
+        // The answer "skip the page" skips the rest of its document.
+        bool skipPageSkipsDocument = false;
+        // The page begins a job of its own (and so a new sheet).
+        bool newJob = false;
+        bool newSheet = false;
+        After after = After::Nothing;
+    };
 
     PageItem* pageAt(int page);
-    DocumentNumbering numberDocuments(int from, int to, int count);
+    DocumentNumbering numberDocuments(int count);
+    QList<QPointer<PageItem>> hidePagesOfRange();
     bool isSelected(const DocumentNumbering::Place& place) const;
-    Step askHost(
-        FrbUserIFAndAcknowledge& ui, const PageItem& page, const DocumentNumbering::Place& place, int lastDocument);
+    PageRules rulesOf(int acknowledgeMode, int page, const DocumentNumbering::Place& place) const;
+    Step askHost(const FrbUserIFAndAcknowledge& ui, const PageItem& page, const DocumentNumbering::Place& place,
+        const PageRules& rules);
     QRect targetRect(const PageItem& page, bool odd, bool landscapePage) const;
     void render(PageItem& page, const QRect& target, bool landscapePage);
     void restoreDisplay();
@@ -119,6 +149,13 @@ private:
     std::unique_ptr<PrintOutput> m_output;
     // The host's last answer; pages that are not asked about reuse it.
     int m_answer = PrintPage;
+    // The range of the run, from 1; the document of the scene's last page, 0 when the range ends before it.
+    int m_from = 1;
+    int m_to = 0;
+    int m_lastDocument = 0;
+    int m_pagesPrinted = 0;
+    // The last page printed took the left half of an A3 sheet, and the sheet goes on.
+    bool m_leftHalfTaken = false;
 };
 
 } // namespace PeQt

@@ -7,6 +7,7 @@
 #include "printenginewidget.h"
 #include "printerhelpers.h"
 #include "printoutput.h"
+#include "printrun.h"
 #include "recordingprinthost.h"
 #include "sampledata.h"
 #include "testdescriptions.h"
@@ -109,6 +110,8 @@ private Q_SLOTS:
     void a3TwoUp();
     void acknowledgeByDocument();
     void acknowledgeStopAsking();
+    void acknowledgeEachPage_data();
+    void acknowledgeEachPage();
     void pngPages();
     void flowingTextIsComplete();
     void printedLinesInPdf_data();
@@ -379,7 +382,7 @@ void TestPrintDriver::acknowledgeByDocument()
 
     // Every document a job of its own, all printed: one PDF holds both.
     RecordingPrintHost all;
-    FrbUserIFAndAcknowledge ui { &all, 2 };
+    FrbUserIFAndAcknowledge ui { &all, PrintRun::AskEachDocument };
     FrbPrintResultInfo result
         = m_widget->execPrintJob(&param, PrintJobOptions(FrbOptionsInfo()), ui, { first, second });
     QCOMPARE(result.getReturnCode(), FrbPrintOk);
@@ -389,8 +392,8 @@ void TestPrintDriver::acknowledgeByDocument()
 
     // Answer 2 on the first document skips it.
     RecordingPrintHost skipping;
-    skipping.acknowledgeAnswers = { 2, 0 };
-    ui = { &skipping, 2 };
+    skipping.acknowledgeAnswers = { PrintRun::SkipDocument, PrintRun::PrintPage };
+    ui = { &skipping, PrintRun::AskEachDocument };
     result = m_widget->execPrintJob(&param, PrintJobOptions(FrbOptionsInfo()), ui, { first, second });
     QCOMPARE(result.getReturnCode(), FrbPrintOk);
     QCOMPARE(pdfTexts(output), (QStringList { "Zweite 3", "Zweite 4" }));
@@ -407,12 +410,108 @@ void TestPrintDriver::acknowledgeStopAsking()
     preparePrinter(printer, output);
     PeQtParam param(&printer);
     RecordingPrintHost host;
-    host.acknowledgeAnswers = { 4 };
-    FrbUserIFAndAcknowledge ui { &host, 1 };
+    host.acknowledgeAnswers = { PrintRun::PrintAndStopAsking };
+    FrbUserIFAndAcknowledge ui { &host, PrintRun::AskEachPage };
     QCOMPARE(m_widget->printActiveDocument(&param, PrintJobOptions(FrbOptionsInfo()), ui).getReturnCode(), FrbPrintOk);
-    QCOMPARE(ui.acknowledgeMode, 0);
+    QCOMPARE(ui.acknowledgeMode, int(PrintRun::NeverAsk));
     QCOMPARE(host.calls.filter(QStringLiteral("ack")).size(), 1);
     QCOMPARE(pdfTexts(output), (QStringList { "Frage 1", "Frage 2", "Frage 3" }));
+}
+
+void TestPrintDriver::acknowledgeEachPage_data()
+{
+    // The pages of the documents are numbered on through the run; "1|2" is a sheet that carries
+    // page 1 on its left half and page 2 on its right half, "1,3|" one with pages 1 and 3 printed
+    // over each other on its left half.
+    QTest::addColumn<bool>("a3");
+    QTest::addColumn<QList<int>>("documents");
+    QTest::addColumn<QList<int>>("answers");
+    QTest::addColumn<QStringList>("questions");
+    QTest::addColumn<QStringList>("sheets");
+    QTest::addColumn<int>("modeAfter");
+    const int asking = PrintRun::AskEachPage;
+    QTest::newRow("A4, every page asked")
+        << false << QList<int> { 3 } << QList<int>()
+        << QStringList { "ack Erste 1/3", "ack Erste 2/3", "ack Erste 3/3" } << QStringList { "1", "2", "3" } << asking;
+    // On A3 the left half is printed without asking; the host is asked about the right half.
+    QTest::newRow("A3, the right halves asked")
+        << true << QList<int> { 5 } << QList<int>() << QStringList { "ack Erste 2/5", "ack Erste 4/5" }
+        << QStringList { "1|2", "3|4", "5|" } << asking;
+    QTest::newRow("A3, a right half skipped")
+        << true << QList<int> { 5 } << QList<int> { PrintRun::SkipPage }
+        << QStringList { "ack Erste 2/5", "ack Erste 4/5" } << QStringList { "1|", "3|4", "5|" } << asking;
+    QTest::newRow("A3, a document of odd length")
+        << true << QList<int> { 3, 2 } << QList<int>() << QStringList { "ack Erste 2/3", "ack Zweite 2/2" }
+        << QStringList { "1|2", "3|", "4|5" } << asking;
+    QTest::newRow("A3, the rest of a document skipped")
+        << true << QList<int> { 3, 2 } << QList<int> { PrintRun::SkipDocument }
+        << QStringList { "ack Erste 2/3", "ack Zweite 2/2" } << QStringList { "1|", "4|5" } << asking;
+    QTest::newRow("A3, asked no more") << true << QList<int> { 5 } << QList<int> { PrintRun::PrintAndStopAsking }
+                                       << QStringList { "ack Erste 2/5" } << QStringList { "1|2", "3|4", "5|" }
+                                       << int(PrintRun::NeverAsk);
+}
+
+void TestPrintDriver::acknowledgeEachPage()
+{
+    QFETCH(bool, a3);
+    QFETCH(QList<int>, documents);
+    QFETCH(QList<int>, answers);
+    QFETCH(QStringList, questions);
+    QFETCH(QStringList, sheets);
+    QFETCH(int, modeAfter);
+    // Page n carries a black bar across the n-th band from the top.
+    auto bandTop = [](int page) { return 2000 + (page - 1) * 3000; };
+    QList<PrintJobData> jobs;
+    int pageCount = 0;
+    for (qsizetype index = 0; index < documents.size(); ++index) {
+        const QString name = index == 0 ? QStringLiteral("Erste") : QStringLiteral("Zweite");
+        QJsonArray pages;
+        for (int page = 0; page < documents.at(index); ++page) {
+            const int top = bandTop(++pageCount);
+            pages.append(TD::page(QJsonArray { QJsonObject {
+                { "type", "line" }, { "rect", TD::rect(2000, top, 19000, top + 1000) }, { "thickness", 1000 } } }));
+        }
+        const QString path = m_directory.filePath(name + QStringLiteral("-seiten.frb"));
+        QVERIFY(TD::write(path, pages));
+        PrintJobData job;
+        job.append(RenderUnit(RenderUnitContext(), path, name));
+        jobs.append(job);
+    }
+    const QString output = m_directory.filePath(QStringLiteral("jeseite.pdf"));
+    QPrinter printer;
+    preparePrinter(printer, output);
+    if (a3)
+        printer.setPageSize(QPageSize(QPageSize::A3));
+    PeQtParam param(&printer);
+    RecordingPrintHost host;
+    host.acknowledgeAnswers = answers;
+    FrbUserIFAndAcknowledge ui { &host, PrintRun::AskEachPage };
+    const FrbPrintResultInfo result = m_widget->execPrintJob(&param, PrintJobOptions(FrbOptionsInfo()), ui, jobs);
+    QCOMPARE(result.getReturnCode(), FrbPrintOk);
+    QCOMPARE(result.getPrintedPagesCount(), pageCount);
+    QCOMPARE(host.calls.filter(QRegularExpression(QStringLiteral("^ack "))), questions);
+    QCOMPARE(ui.acknowledgeMode, modeAfter);
+
+    QStringList printed;
+    for (int sheet = 0; sheet < pdfPageCount(output); ++sheet) {
+        const QImage image = pdfPage(output, sheet);
+        QVERIFY(!image.isNull());
+        QCOMPARE(image.width() > image.height(), a3);
+        const int halves = a3 ? 2 : 1;
+        const int halfWidth = image.width() / halves;
+        QStringList halfPages;
+        for (int half = 0; half < halves; ++half) {
+            QStringList onHalf;
+            for (int page = 1; page <= pageCount; ++page) {
+                const int y = int((bandTop(page) + 500) / 29700.0 * image.height());
+                if (inkInside(image, QRect(half * halfWidth + halfWidth / 3, y - 2, halfWidth / 3, 4)) > 0)
+                    onHalf.append(QString::number(page));
+            }
+            halfPages.append(onHalf.join(QLatin1Char(',')));
+        }
+        printed.append(halfPages.join(QLatin1Char('|')));
+    }
+    QCOMPARE(printed.join(QStringLiteral(" / ")), sheets.join(QStringLiteral(" / ")));
 }
 
 void TestPrintDriver::pngPages()
@@ -699,7 +798,7 @@ void TestPrintDriver::existingFileKept()
     options.setPageSelection(PrintJobOptions::PageSelection(selection));
     RecordingPrintHost host;
     host.cancelAtProgress = cancelAt;
-    FrbUserIFAndAcknowledge ui { &host, 0 };
+    FrbUserIFAndAcknowledge ui { &host, PrintRun::NeverAsk };
     const FrbPrintResultInfo result = m_widget->printActiveDocument(&param, options, ui);
     if (cancelAt > 0 || failFromPage > 0 || !folderInTheWay.isEmpty())
         QCOMPARE(result.getReturnCode(), FrbPrintNotDone);
@@ -862,7 +961,7 @@ void TestPrintDriver::cancelLeavesNoFile()
     PeQtParam param(&printer);
     RecordingPrintHost host;
     host.cancelAtProgress = cancelAt;
-    FrbUserIFAndAcknowledge ui { &host, 0 };
+    FrbUserIFAndAcknowledge ui { &host, PrintRun::NeverAsk };
     const FrbPrintResultInfo result = m_widget->printActiveDocument(&param, PrintJobOptions(FrbOptionsInfo()), ui);
     QCOMPARE(result.getReturnCode(), FrbPrintNotDone);
     QCOMPARE(result.getPrintedPagesCount(), cancelAt - 1);

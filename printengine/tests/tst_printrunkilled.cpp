@@ -1,5 +1,6 @@
 // ctest-labels: fault
 #include "printenginewidget.h"
+#include "printrun.h"
 #include "recordingprinthost.h"
 #include "sampledata.h"
 #include "testdescriptions.h"
@@ -59,7 +60,7 @@ int runPrinter(int argc, char** argv, bool hold)
     PeQtParam param(&printer);
     HoldingHost holding;
     RecordingPrintHost recording;
-    FrbUserIFAndAcknowledge ui { hold ? &holding : &recording, 0 };
+    FrbUserIFAndAcknowledge ui { hold ? &holding : &recording, PrintRun::NeverAsk };
     const FrbPrintResultInfo result = widget.printActiveDocument(&param, PrintJobOptions(FrbOptionsInfo()), ui);
     return hold ? 3 : result.getReturnCode();
 }
