@@ -562,8 +562,9 @@ void FinoraCenterHeader::onOpenSkyhopButtonClicked()
         VLMSkyhop::instance()->launchAutoUpdate();
         return;
     }
-    OnlineCheckDlg dialog(m_window);
-    dialog.exec();
+    // The dialog deletes itself when it closes: it must live on the heap, never on the stack.
+    auto* dialog = new OnlineCheckDlg(m_window);
+    dialog->exec();
 }
 
 void FinoraCenterHeader::onVersionCheckCheckBoxStateChanged(int state)
