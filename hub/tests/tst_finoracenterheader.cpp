@@ -35,6 +35,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -106,6 +107,11 @@ QString teamViewerStandIn()
     return QStringLiteral(FINORA_TEAMVIEWER_STANDIN);
 }
 
+QString updaterStandIn()
+{
+    return QStringLiteral(FINORA_SKYHOP_STANDIN);
+}
+
 // The target of the first link in a label's text; empty when it has none.
 QString firstLink(const QLabel* label)
 {
@@ -144,6 +150,8 @@ private Q_SLOTS:
     void supportPageAndCalculators();
     void shiftStartsTheUpdaterAtOnce();
     void cancelledUpdateCheckLeavesTheHubRunning();
+    void proxySettingsStartTheUpdaterOrSayWhyNot_data();
+    void proxySettingsStartTheUpdaterOrSayWhyNot();
     void linksOpenOnlyWebPagesAndMail_data();
     void linksOpenOnlyWebPagesAndMail();
     void programFolderOpensTheInstallation();
@@ -542,6 +550,51 @@ void TestFinoraCenterHeader::cancelledUpdateCheckLeavesTheHubRunning()
     QCOMPARE(ui->m_taxFolderWidgetStack->currentWidget(), ui->m_overviewAdditionalContentPage);
     ui->m_menuButton->click();
     QCOMPARE(ui->m_taxFolderWidgetStack->currentWidget(), ui->m_taxFolderContentPage);
+}
+
+void TestFinoraCenterHeader::proxySettingsStartTheUpdaterOrSayWhyNot_data()
+{
+    QTest::addColumn<bool>("withUpdater");
+    QTest::addColumn<bool>("withSettings");
+    QTest::newRow("updater usable") << true << true;
+    QTest::newRow("no updater") << false << true;
+    QTest::newRow("no update settings") << true << false;
+}
+
+void TestFinoraCenterHeader::proxySettingsStartTheUpdaterOrSayWhyNot()
+{
+    QFETCH(bool, withUpdater);
+    QFETCH(bool, withSettings);
+    removeAddOnPrograms();
+    if (withUpdater)
+        QVERIFY(HubInstallationFixture::copyProgram(updaterStandIn(), programFolder() + QStringLiteral("/Skyhop.exe")));
+    if (withSettings)
+        QVERIFY(m_sandbox.writeFile(QStringLiteral("app/UpdateSettings.ini"), "[Skyhop]\r\n"));
+    const auto cleanUp = qScopeGuard([this] { removeAddOnPrograms(); });
+    MessageBoxAnswerer answerer;
+    ModalAnswerer dialogs;
+    StartRecorder recorder;
+    QLabel* link = sharedWindow()->form()->m_proxySettingsLabel;
+    QCOMPARE(firstLink(link), QStringLiteral("ops://openProxySettings"));
+    QVERIFY(QMetaObject::invokeMethod(link, "linkActivated", Q_ARG(QString, firstLink(link))));
+    const QByteArray runs = m_sandbox.readFile(QStringLiteral("updater-record.txt"));
+    QCOMPARE(dialogs.boxCount() + int(dialogs.dialogs().size()), 0);
+    QCOMPARE(recorder.count(), 0);
+    if (withUpdater && withSettings) {
+        // The updater shows its own configuration dialog.
+        QCOMPARE(runs, QByteArray("-config -t\n"));
+        QCOMPARE(answerer.count(), 0);
+        return;
+    }
+    QVERIFY(runs.isEmpty());
+    QCOMPARE(answerer.count(), 1);
+    QCOMPARE(answerer.last().caption, QStringLiteral("Proxy-Einstellungen"));
+    QCOMPARE(answerer.last().text,
+        QStringLiteral("Fehler beim \u00d6ffnen der Proxy-Einstellungen!\nDie Proxy-Einstellungen werden im "
+                       "Update-Programm vorgenommen, das nicht gestartet werden konnte."));
+    QCOMPARE(answerer.last().icon, CrossPlatformApi::styleIconCritical);
+    QCOMPARE(answerer.last().buttons, QList<int> { CrossPlatformApi::answerOk });
+    QCOMPARE(answerer.last().owner.data(), sharedWindow());
 }
 
 void TestFinoraCenterHeader::linksOpenOnlyWebPagesAndMail_data()
