@@ -76,6 +76,16 @@ void loadFromIni(const QString& iniPath, const QString& section)
         setSymbol(name, value);
 }
 
+void loadInstallation(const QString& programFolder)
+{
+    init(programFolder);
+    for (const QString& file : { QStringLiteral("VLMKonf.ini"), QStringLiteral("VLMKonf.var.ini") }) {
+        const QString path = applicationPath(file);
+        loadFromIni(path, QStringLiteral("DirectorySymbols"));
+        loadFromIni(path, QStringLiteral("DirectoryDefs"));
+    }
+}
+
 QString applicationDirectory()
 {
     return StringFunctions::fromCp1252(YRNFileName::addTrailingDirSeparator(environment().asString()));

@@ -24,6 +24,10 @@ QString symbol(const QString& name);
 // Every key of the section becomes a symbol, its value stored unexpanded. A missing file or
 // section defines nothing.
 void loadFromIni(const QString& iniPath, const QString& section);
+// The symbols of the installation in the program folder, as the program's start loads them: init
+// with the folder, then the sections [DirectorySymbols] and [DirectoryDefs] of "VLMKonf.ini" and of
+// "VLMKonf.var.ini" there, in this order (a later one replaces an earlier one of the same name).
+void loadInstallation(const QString& programFolder);
 
 // The base directory with a trailing separator.
 QString applicationDirectory();

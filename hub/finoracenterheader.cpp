@@ -562,8 +562,9 @@ void FinoraCenterHeader::onOpenSkyhopButtonClicked()
         VLMSkyhop::instance()->launchAutoUpdate();
         return;
     }
-    OnlineCheckDlg dialog(m_window);
-    dialog.exec();
+    // The dialog deletes itself when it closes: it must live on the heap, never on the stack.
+    auto* dialog = new OnlineCheckDlg(m_window);
+    dialog->exec();
 }
 
 void FinoraCenterHeader::onVersionCheckCheckBoxStateChanged(int state)
@@ -596,7 +597,13 @@ void FinoraCenterHeader::openProgramFolder()
 
 void FinoraCenterHeader::changeProxySettings()
 {
-    VLMSkyhop::instance()->showConfiguration();
+    if (VLMSkyhop::instance()->showConfiguration())
+        return;
+    // The settings live in the update program's own dialog: a click that opens nothing says why.
+    showMessage(m_window, QStringLiteral("Proxy-Einstellungen"),
+        QStringLiteral("Fehler beim \u00d6ffnen der Proxy-Einstellungen!\nDie Proxy-Einstellungen werden im "
+                       "Update-Programm vorgenommen, das nicht gestartet werden konnte."),
+        styleCriticalOk);
 }
 
 void FinoraCenterHeader::onShowObjectBrowser()

@@ -126,12 +126,7 @@ QString expandedPath(const QString& path)
 
 void loadDirectorySymbols()
 {
-    DirectorySymbols::init(cApplicationInfo::instance().applicationDir());
-    for (const QString& file : { QStringLiteral("VLMKonf.ini"), QStringLiteral("VLMKonf.var.ini") }) {
-        const QString path = DirectorySymbols::applicationPath(file);
-        DirectorySymbols::loadFromIni(path, QStringLiteral("DirectorySymbols"));
-        DirectorySymbols::loadFromIni(path, QStringLiteral("DirectoryDefs"));
-    }
+    DirectorySymbols::loadInstallation(cApplicationInfo::instance().applicationDir());
     const QString documents
         = StringFunctions::fromCp1252(CrossPlatformApi::systemDirectory(CrossPlatformApi::documentsDirectory));
     const QString documentsName

@@ -13,7 +13,16 @@
 
 namespace {
 
-// Rewrites the entries of the mode's recent-files list that name the old file.
+// The file an entry of a recent-files list names, as the list's reader finds it.
+QString fileNamedBy(const QString& entry)
+{
+    return QDir::cleanPath(QFileInfo(RecentFilePaths::absolutePath(entry)).absoluteFilePath());
+}
+
+// Rewrites every entry of the mode's recent-files list that names the old file: the tax-return
+// program stores them with directory symbols, but a list may also hold plain paths (written by an
+// older version or by hand). An entry keeps its form: one with symbols gets the new path with
+// symbols, a plain one the plain new path.
 void updateRecentFiles(const QString& oldPath, const QString& newPath, const ModeInfos* modeInfos)
 {
     if (!modeInfos)
@@ -22,6 +31,7 @@ void updateRecentFiles(const QString& oldPath, const QString& newPath, const Mod
     const QString iniPath = RecentFilePaths::listPath(QStringLiteral("USERSETTINGSDIR"), mode);
     const QString oldStored = RecentFilePaths::storedForm(oldPath);
     const QString newStored = RecentFilePaths::storedForm(newPath);
+    const QString oldFile = QDir::cleanPath(oldPath);
 
     IniFile ini(iniPath);
     if (!ini.exists())
@@ -29,9 +39,12 @@ void updateRecentFiles(const QString& oldPath, const QString& newPath, const Mod
     const QList<int> keys = RecentFilePaths::entryKeys(ini);
     for (const int key : keys) {
         const QString name = QString::number(key);
+        const QString entry = ini.getString(RecentFilePaths::section(), name, QString());
         // Whole entries only: an entry that merely contains the old path names another file.
-        if (ini.getString(RecentFilePaths::section(), name, QString()) == oldStored)
-            ini.setString(RecentFilePaths::section(), name, newStored);
+        if (entry.isEmpty() || (entry != oldStored && fileNamedBy(entry) != oldFile))
+            continue;
+        const bool plain = RecentFilePaths::absolutePath(entry) == entry;
+        ini.setString(RecentFilePaths::section(), name, plain ? QDir::cleanPath(newPath) : newStored);
     }
 }
 

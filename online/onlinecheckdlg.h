@@ -9,7 +9,8 @@ class QProgressBar;
 class QPushButton;
 
 // "Versionsprüfung": starts a version check, shows a busy indicator for at least a second and then
-// the outcome; offers to start the update when a new version exists. Deletes itself when closed.
+// the outcome; offers to start the update when a new version exists. Deletes itself when closed (an
+// exec included): make it with new, never on the stack, and do not delete it yourself.
 class OnlineCheckDlg : public Dialog
 {
     Q_OBJECT

@@ -2,6 +2,8 @@
 
 #include "inifile.h"
 #include "standintaxcasefile.h"
+#include "stringfunctions.h"
+#include "yrnfilename.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -45,6 +47,16 @@ bool writeIni(IniFile& ini, const QString& path, QString* errorString)
     if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !ini.saveAs(path))
         return fail(errorString, QStringLiteral("Die Datei %1 konnte nicht geschrieben werden.").arg(path));
     return true;
+}
+
+// A path as the tax-return program keeps it in its recent-files lists: the directory symbol of the
+// longest folder that holds it in place of that folder; unchanged when no symbol's folder holds it.
+QString storedForm(const QString& path)
+{
+    YRNFileName name(StringFunctions::toCp1252(path));
+    if (!name.makeRelPath())
+        return path;
+    return StringFunctions::fromCp1252(name.rawPath());
 }
 
 } // namespace
@@ -134,7 +146,8 @@ bool DemoDataGenerator::generate(const DemoDataOptions& options, QString* errorS
             IniFile ini;
             // The highest key is listed first: the newest file gets it.
             for (int key = 0; key < count; ++key)
-                ini.setString(QStringLiteral("MRUFiles"), QString::number(key), paths.at(paths.size() - count + key));
+                ini.setString(
+                    QStringLiteral("MRUFiles"), QString::number(key), storedForm(paths.at(paths.size() - count + key)));
             ini.setInt(QStringLiteral("MRUFiles"), QStringLiteral("Count"), count);
             const QString iniPath
                 = QDir(options.settingsFolder)

@@ -10,7 +10,9 @@ struct DemoDataOptions
 {
     // The folder that receives the tax-case files; created when missing.
     QString dataFolder;
-    // Where the recent-files lists "<mode>.user.ini" go; none are written when empty.
+    // Where the recent-files lists "<mode>.user.ini" go; none are written when empty. Their entries
+    // are stored as the tax-return program keeps them: with the directory symbols of the process
+    // (DirectorySymbols) in place of their folders, a path that no symbol's folder holds as it is.
     QString settingsFolder;
     // Where the mode-information ini goes; none is written when empty.
     QString modeInfosPath;

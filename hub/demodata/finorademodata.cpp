@@ -1,8 +1,10 @@
 // Writes a demo data set of stand-in tax-case files for the hub's demo start and for trying things out.
 #include "demodatagenerator.h"
+#include "directorysymbols.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <QTextStream>
 
 int main(int argc, char* argv[])
@@ -22,9 +24,12 @@ int main(int argc, char* argv[])
         QStringLiteral("modeinfos"), QStringLiteral("Pfad der Datei ModeInfos_<jahr>.ini"), QStringLiteral("datei"));
     const QCommandLineOption recentOption(
         QStringLiteral("recent"), QStringLiteral("Eintr\u00e4ge je Liste"), QStringLiteral("n"), QStringLiteral("10"));
+    const QCommandLineOption programOption(QStringLiteral("programm"),
+        QStringLiteral("Programmordner, dessen Verzeichnissymbole (VLMKonf.ini) die Listen verwenden"),
+        QStringLiteral("ordner"));
     const QCommandLineOption seedOption(
         QStringLiteral("seed"), QStringLiteral("Startwert des Zufalls"), QStringLiteral("n"), QStringLiteral("1"));
-    parser.addOptions({ countOption, settingsOption, modeInfosOption, recentOption, seedOption });
+    parser.addOptions({ countOption, settingsOption, modeInfosOption, recentOption, programOption, seedOption });
     parser.process(application);
 
     QTextStream errors(stderr);
@@ -46,6 +51,10 @@ int main(int argc, char* argv[])
         errors << "Ung\u00fcltige Zahl in den Optionen.\n";
         return 2;
     }
+
+    // The lists name the files as the program of that installation stores them.
+    if (parser.isSet(programOption))
+        DirectorySymbols::loadInstallation(QDir(parser.value(programOption)).absolutePath());
 
     QString error;
     if (!DemoDataGenerator::generate(options, &error)) {

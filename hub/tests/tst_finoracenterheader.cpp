@@ -14,12 +14,15 @@
 #include "internetsettings.h"
 #include "messageboxanswerer.h"
 #include "metricmanager.h"
+#include "modalanswerer.h"
+#include "onlinecheckdlg.h"
 #include "pixmapmanager.h"
 #include "qobjectbrowser.h"
 #include "screenfixture.h"
 #include "startrecorder.h"
 #include "taxfilemanager.h"
 #include "taxfilesettings.h"
+#include "vlmskyhop.h"
 #include "widgetstyling.h"
 
 #include <QApplication>
@@ -29,7 +32,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -101,6 +107,18 @@ QString teamViewerStandIn()
     return QStringLiteral(FINORA_TEAMVIEWER_STANDIN);
 }
 
+QString updaterStandIn()
+{
+    return QStringLiteral(FINORA_SKYHOP_STANDIN);
+}
+
+// The target of the first link in a label's text; empty when it has none.
+QString firstLink(const QLabel* label)
+{
+    static const QRegularExpression href(QStringLiteral("href\\s*=\\s*[\"']([^\"']*)[\"']"));
+    return href.match(label->text()).captured(1);
+}
+
 QImage imageOf(const QPixmap& pixmap)
 {
     return pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
@@ -131,6 +149,9 @@ private Q_SLOTS:
     void supportPageAndCalculators_data();
     void supportPageAndCalculators();
     void shiftStartsTheUpdaterAtOnce();
+    void cancelledUpdateCheckLeavesTheHubRunning();
+    void proxySettingsStartTheUpdaterOrSayWhyNot_data();
+    void proxySettingsStartTheUpdaterOrSayWhyNot();
     void linksOpenOnlyWebPagesAndMail_data();
     void linksOpenOnlyWebPagesAndMail();
     void programFolderOpensTheInstallation();
@@ -146,6 +167,7 @@ private Q_SLOTS:
     void fittingWindowKeepsItsPlaceAndRefreshes();
     void movingToAnotherScreenAppliesItsMetrics();
     void screenChangeWaitsForTheMouseRelease();
+    void everyMenuEntryAndHeaderButtonOnce();
 
 private:
     std::unique_ptr<FinoraCenter> makeWindow() { return std::make_unique<FinoraCenter>(nullptr); }
@@ -158,6 +180,14 @@ private:
     }
     QString programFolder() const { return m_sandbox.filePath(QStringLiteral("app")); }
     QString recordPath() const { return m_sandbox.filePath(QStringLiteral("addon-record.txt")); }
+    QString updaterRecordPath() const { return m_sandbox.filePath(QStringLiteral("updater-record.txt")); }
+    // Takes the programs of the add-ons and the updater out of the installation: nothing they would
+    // do can start.
+    void removeAddOnPrograms() const
+    {
+        for (const char* name : { "Leafscope.exe", "Skyhop.exe", "UpdateSettings.ini", "TeamViewerQS.exe" })
+            QFile::remove(programFolder() + QLatin1Char('/') + QLatin1String(name));
+    }
     QStringList recordedRuns() const
     {
         return QString::fromUtf8(m_sandbox.readFile(QStringLiteral("addon-record.txt")))
@@ -200,12 +230,15 @@ void TestFinoraCenterHeader::init()
     configuration.setLong(QStringLiteral("WebAPI"), QStringLiteral("ROPC"), 1);
     QFile::remove(recordPath());
     qputenv("FINORA_ADDON_RECORD", recordPath().toUtf8());
+    QFile::remove(updaterRecordPath());
+    qputenv("FINORA_STANDIN_RECORD", updaterRecordPath().toUtf8());
 }
 
 void TestFinoraCenterHeader::cleanup()
 {
     m_window.reset();
     qunsetenv("FINORA_ADDON_RECORD");
+    qunsetenv("FINORA_STANDIN_RECORD");
     const FinoraCredentials credentials;
     QFile::remove(credentials.iniPath());
 }
@@ -473,6 +506,95 @@ void TestFinoraCenterHeader::shiftStartsTheUpdaterAtOnce()
     QVERIFY(QApplication::topLevelWidgets().size() >= 1);
     for (QWidget* widget : QApplication::topLevelWidgets())
         QVERIFY2(!widget->isVisible() || widget == m_window.get(), widget->metaObject()->className());
+}
+
+void TestFinoraCenterHeader::cancelledUpdateCheckLeavesTheHubRunning()
+{
+    // Without the updater the check ends with "not started"; the user cancels the dialog.
+    removeAddOnPrograms();
+    m_window = makeWindow();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    const FinoraCenterClass* ui = m_window->form();
+    for (int round = 0; round < 2; ++round) {
+        ModalAnswerer answerer;
+        QPointer<OnlineCheckDlg> shown;
+        QString message;
+        QString cancelText;
+        bool checkEnded = false;
+        answerer.handleNext([&](QWidget* modal) {
+            auto* dialog = qobject_cast<OnlineCheckDlg*>(modal);
+            if (!dialog) {
+                if (auto* other = qobject_cast<QDialog*>(modal))
+                    other->reject();
+                return;
+            }
+            shown = dialog;
+            checkEnded = QTest::qWaitFor([dialog] { return !dialog->progressBar()->isVisible(); }, 20000);
+            message = dialog->messageLabel()->text();
+            cancelText = dialog->cancelButton()->text();
+            QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+        });
+        ui->m_openSkyhopButton->click();
+        QCOMPARE(answerer.dialogs(), QStringList { QStringLiteral("OnlineCheckDlg") });
+        QVERIFY(checkEnded);
+        QVERIFY2(message.startsWith(QStringLiteral("Fehler bei der Versionspr\u00fcfung (91)")), qPrintable(message));
+        QCOMPARE(cancelText, QStringLiteral("&Abbrechen"));
+        // The dialog is gone with its closing, and only once.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(shown.isNull());
+    }
+    // The hub goes on as before.
+    QVERIFY(m_window->isVisible());
+    ui->m_menuButton->click();
+    QCOMPARE(ui->m_taxFolderWidgetStack->currentWidget(), ui->m_overviewAdditionalContentPage);
+    ui->m_menuButton->click();
+    QCOMPARE(ui->m_taxFolderWidgetStack->currentWidget(), ui->m_taxFolderContentPage);
+}
+
+void TestFinoraCenterHeader::proxySettingsStartTheUpdaterOrSayWhyNot_data()
+{
+    QTest::addColumn<bool>("withUpdater");
+    QTest::addColumn<bool>("withSettings");
+    QTest::newRow("updater usable") << true << true;
+    QTest::newRow("no updater") << false << true;
+    QTest::newRow("no update settings") << true << false;
+}
+
+void TestFinoraCenterHeader::proxySettingsStartTheUpdaterOrSayWhyNot()
+{
+    QFETCH(bool, withUpdater);
+    QFETCH(bool, withSettings);
+    removeAddOnPrograms();
+    if (withUpdater)
+        QVERIFY(HubInstallationFixture::copyProgram(updaterStandIn(), programFolder() + QStringLiteral("/Skyhop.exe")));
+    if (withSettings)
+        QVERIFY(m_sandbox.writeFile(QStringLiteral("app/UpdateSettings.ini"), "[Skyhop]\r\n"));
+    const auto cleanUp = qScopeGuard([this] { removeAddOnPrograms(); });
+    MessageBoxAnswerer answerer;
+    ModalAnswerer dialogs;
+    StartRecorder recorder;
+    QLabel* link = sharedWindow()->form()->m_proxySettingsLabel;
+    QCOMPARE(firstLink(link), QStringLiteral("ops://openProxySettings"));
+    QVERIFY(QMetaObject::invokeMethod(link, "linkActivated", Q_ARG(QString, firstLink(link))));
+    const QByteArray runs = m_sandbox.readFile(QStringLiteral("updater-record.txt"));
+    QCOMPARE(dialogs.boxCount() + int(dialogs.dialogs().size()), 0);
+    QCOMPARE(recorder.count(), 0);
+    if (withUpdater && withSettings) {
+        // The updater shows its own configuration dialog.
+        QCOMPARE(runs, QByteArray("-config -t\n"));
+        QCOMPARE(answerer.count(), 0);
+        return;
+    }
+    QVERIFY(runs.isEmpty());
+    QCOMPARE(answerer.count(), 1);
+    QCOMPARE(answerer.last().caption, QStringLiteral("Proxy-Einstellungen"));
+    QCOMPARE(answerer.last().text,
+        QStringLiteral("Fehler beim \u00d6ffnen der Proxy-Einstellungen!\nDie Proxy-Einstellungen werden im "
+                       "Update-Programm vorgenommen, das nicht gestartet werden konnte."));
+    QCOMPARE(answerer.last().icon, CrossPlatformApi::styleIconCritical);
+    QCOMPARE(answerer.last().buttons, QList<int> { CrossPlatformApi::answerOk });
+    QCOMPARE(answerer.last().owner.data(), sharedWindow());
 }
 
 void TestFinoraCenterHeader::linksOpenOnlyWebPagesAndMail_data()
@@ -800,6 +922,96 @@ void TestFinoraCenterHeader::screenChangeWaitsForTheMouseRelease()
     QCOMPARE(configuration.getLong(QStringLiteral("Anzeige"), QStringLiteral("LastScreen"), -1), 0L);
     QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(40, 40));
     QTRY_COMPARE(configuration.getLong(QStringLiteral("Anzeige"), QStringLiteral("LastScreen"), -1), 1L);
+}
+
+void TestFinoraCenterHeader::everyMenuEntryAndHeaderButtonOnce()
+{
+    // Each entry the user can press, pressed once as the user would: whatever window or message it
+    // brings is answered, nothing is started, and the hub survives every one of them.
+    removeAddOnPrograms();
+    UrlCatcher catcher;
+    StartRecorder recorder;
+    MessageBoxAnswerer boxes;
+    ModalAnswerer dialogs;
+    m_window = makeWindow();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    const FinoraCenterClass* ui = m_window->form();
+    QToolBox* toolBox = ui->m_additionalContentToolBox;
+    QStackedWidget* stack = ui->m_taxFolderWidgetStack;
+
+    const auto press = [](QWidget* entry) {
+        if (auto* button = qobject_cast<QAbstractButton*>(entry)) {
+            button->click();
+            return;
+        }
+        auto* label = qobject_cast<QLabel*>(entry);
+        QVERIFY(QMetaObject::invokeMethod(label, "linkActivated", Q_ARG(QString, firstLink(label))));
+    };
+    // Whatever the press left for later (a deletion, a queued call) runs before the next one.
+    const auto settle = [] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    };
+    QStringList pressed;
+    QList<std::pair<QPointer<QCheckBox>, bool>> boxStates;
+
+    const QList<QAbstractButton*> headerButtons = ui->m_header->findChildren<QAbstractButton*>();
+    for (QAbstractButton* button : headerButtons) {
+        if (!button->isVisible() || !button->isEnabled())
+            continue;
+        press(button);
+        settle();
+        pressed.append(button->objectName());
+    }
+
+    for (int item = 0; item < toolBox->count(); ++item) {
+        QWidget* page = toolBox->widget(item);
+        QList<QWidget*> entries;
+        for (QAbstractButton* button : page->findChildren<QAbstractButton*>())
+            entries.append(button);
+        for (QLabel* label : page->findChildren<QLabel*>()) {
+            if (!firstLink(label).isEmpty())
+                entries.append(label);
+        }
+        for (QWidget* entry : std::as_const(entries)) {
+            // Back to the menu and its item, as the user would go; a press may have left either.
+            if (stack->currentWidget() != ui->m_overviewAdditionalContentPage)
+                ui->m_menuButton->click();
+            toolBox->setCurrentIndex(item);
+            QCOMPARE(stack->currentWidget(), ui->m_overviewAdditionalContentPage);
+            if (!entry->isVisible() || !entry->isEnabled())
+                continue;
+            if (auto* box = qobject_cast<QCheckBox*>(entry))
+                boxStates.append({ box, box->isChecked() });
+            press(entry);
+            settle();
+            QVERIFY2(m_window->isVisible(), qPrintable(entry->objectName()));
+            pressed.append(entry->objectName());
+        }
+    }
+
+    for (const char* name : { "m_menuButton", "m_openSteuerBeraterButton", "m_openBelegManagerButton",
+             "m_openSupportPageButton", "m_openTeamViewerButton", "m_openSkyhopButton",
+             "m_moveDataFolderExtrasMenuLabel", "m_openProgrammFolderLabel", "m_proxySettingsLabel",
+             "m_openObjectBrowserLabel", "m_resetBanner", "m_versionCheckCheckBox" })
+        QVERIFY2(pressed.contains(QLatin1String(name)), name);
+    // The update check's dialog came and was answered like every other window; no program ran.
+    QVERIFY(dialogs.dialogs().contains(QStringLiteral("OnlineCheckDlg")));
+    QCOMPARE(dialogs.pendingActions(), 0);
+    QVERIFY(recordedRuns().isEmpty());
+    QVERIFY(!QFileInfo::exists(updaterRecordPath()));
+    // The hub still answers: the menu opens and closes.
+    if (stack->currentWidget() == ui->m_overviewAdditionalContentPage)
+        ui->m_menuButton->click();
+    ui->m_menuButton->click();
+    QCOMPARE(stack->currentWidget(), ui->m_overviewAdditionalContentPage);
+    ui->m_menuButton->click();
+    QCOMPARE(stack->currentWidget(), ui->m_taxFolderContentPage);
+    for (const auto& [box, checked] : std::as_const(boxStates)) {
+        if (box)
+            box->setChecked(checked);
+    }
 }
 
 // Two screens: the window's default size fits the first, not the second.

@@ -120,6 +120,7 @@ private Q_SLOTS:
     void storageSwitchAndSubfolders();
     void foldersOpenAsLocalAddresses();
     void renameReplacesInvalidCharactersAndTakesTheCompanions();
+    void renamedFileStaysAmongTheRecentFiles();
     void renameRefusesAFileOpenInTheProgram();
     void renameAfterTheFileLeftTheListDuringTheDialog();
     void renameFailures_data();
@@ -428,6 +429,57 @@ void TestFinoraCenterTaxFiles::renameReplacesInvalidCharactersAndTakesTheCompani
     m_window->taxCaseArea()->renameTaxFile(QStringLiteral("unbekannt"));
     QTest::qWait(100);
     QCOMPARE(answerer.dialogs().size(), 1);
+}
+
+void TestFinoraCenterTaxFiles::renamedFileStaysAmongTheRecentFiles()
+{
+    // The recent-files lists of two modes name their file once with directory symbols, as the
+    // tax-return program stores it, and once as a plain path; one of the files lies in a subfolder.
+    const QString prognosis = QStringLiteral("Ida Schulz 00119.vor");
+    const QString tradeTax = QStringLiteral("Archiv/2019/Paul Koch 00004.gew");
+    QVERIFY(TaxCaseFixture::writeTaxCase(path(prognosis), { QStringLiteral("Ida Schulz") }));
+    QVERIFY(TaxCaseFixture::writeTaxCase(path(tradeTax), { QStringLiteral("Paul Koch") }));
+    const QString section = RecentFilePaths::section();
+    const auto listOf
+        = [](const QString& mode) { return RecentFilePaths::listPath(QStringLiteral("SETTINGSDIR"), mode); };
+    const auto removeLists = qScopeGuard([&listOf] {
+        QFile::remove(listOf(QStringLiteral("vorweg")));
+        QFile::remove(listOf(QStringLiteral("gew")));
+    });
+    for (const auto& [mode, name] :
+        { std::pair(QStringLiteral("vorweg"), prognosis), std::pair(QStringLiteral("gew"), tradeTax) }) {
+        IniFile ini(listOf(mode));
+        ini.setString(section, QStringLiteral("Count"), QStringLiteral("2"));
+        ini.setString(section, QStringLiteral("0"), RecentFilePaths::storedForm(path(name)));
+        ini.setString(section, QStringLiteral("1"), path(name));
+        QVERIFY2(ini.getString(section, QStringLiteral("0")).startsWith(QLatin1Char('<')),
+            qPrintable(ini.getString(section, QStringLiteral("0"))));
+    }
+    makeWindow(1);
+    QCOMPARE(listedNames(),
+        QStringList({ "Ida Schulz 00119.vor", "Ida Schulz 00119.vor", "Paul Koch 00004.gew", "Paul Koch 00004.gew" }));
+
+    const std::pair<QString, QString> renames[]
+        = { { prognosis, QStringLiteral("Ida Schulz 2025") }, { tradeTax, QStringLiteral("Paul Koch 2025") } };
+    for (const auto& [name, newName] : renames) {
+        const QString mode = name.endsWith(QStringLiteral(".vor")) ? QStringLiteral("vorweg") : QStringLiteral("gew");
+        const QString folder
+            = QFileInfo(name).path() == QStringLiteral(".") ? QString() : QFileInfo(name).path() + QLatin1Char('/');
+        const QString renamed = folder + newName + QLatin1Char('.') + QFileInfo(name).suffix();
+        TaxFile* taxFile = m_window->taxCaseArea()->recentTaxFileManager()->taxFileForPath(path(name));
+        QVERIFY(taxFile);
+        ModalAnswerer answerer;
+        answerer.handleNext(enterName(newName));
+        m_window->taxCaseArea()->renameTaxFile(taxFile->id());
+        QCOMPARE(answerer.boxCount(), 0);
+        QVERIFY(QFileInfo::exists(path(renamed)));
+        IniFile ini(listOf(mode));
+        QCOMPARE(ini.getString(section, QStringLiteral("0")), RecentFilePaths::storedForm(path(renamed)));
+        QCOMPARE(ini.getString(section, QStringLiteral("1")), QDir::cleanPath(path(renamed)));
+    }
+    // Still listed under "Zuletzt verwendet", by the new names.
+    QTRY_COMPARE(listedNames(),
+        QStringList({ "Ida Schulz 2025.vor", "Ida Schulz 2025.vor", "Paul Koch 2025.gew", "Paul Koch 2025.gew" }));
 }
 
 void TestFinoraCenterTaxFiles::renameAfterTheFileLeftTheListDuringTheDialog()

@@ -38,6 +38,8 @@ private Q_SLOTS:
     void renameRefusesFolderNames();
     void renamesFileBackupAndRecentEntry();
     void renamesRecentFile();
+    void renameRewritesEntriesWithAndWithoutSymbols_data();
+    void renameRewritesEntriesWithAndWithoutSymbols();
     void renamesLinkNotTarget();
 
 private:
@@ -405,6 +407,75 @@ void TestTaxFileManager::renamesRecentFile()
     manager.refresh();
     QCOMPARE(manager.taxFiles().size(), 1);
     QCOMPARE(manager.taxFiles().first(), file);
+}
+
+void TestTaxFileManager::renameRewritesEntriesWithAndWithoutSymbols_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<bool>("fromRecentFiles");
+    QTest::newRow("prognosis, recent files") << QString() << "vor"
+                                             << "vorweg" << true;
+    QTest::newRow("trade tax in a subfolder, recent files") << "Archiv/2019/"
+                                                            << "gew"
+                                                            << "gew" << true;
+    QTest::newRow("trade tax in a subfolder, data folder") << "Archiv/2019/"
+                                                           << "gew"
+                                                           << "gew" << false;
+}
+
+void TestTaxFileManager::renameRewritesEntriesWithAndWithoutSymbols()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, suffix);
+    QFETCH(QString, list);
+    QFETCH(bool, fromRecentFiles);
+    // The tax-return program stores its entries with directory symbols; older lists, and lists
+    // written by hand, hold plain paths. Both name the same file.
+    const QString docs = m_sandbox->filePath(QStringLiteral("docs"));
+    const QString oldName = folder + QStringLiteral("Ida Schulz 00119.") + suffix;
+    const QString newName = folder + QStringLiteral("Ida Schulz 2025.") + suffix;
+    QVERIFY(writeTaxCase(docs + QLatin1Char('/') + oldName, { .displayId = QStringLiteral("Ida Schulz") }));
+    const QString listPath = m_sandbox->filePath(QStringLiteral("settings/") + list + QStringLiteral(".user.ini"));
+    const QByteArray symbols = "<MYDOCUMENTS>/" + oldName.toUtf8();
+    const QByteArray plain = docs.toUtf8() + '/' + oldName.toUtf8();
+    const QByteArray other = "<MYDOCUMENTS>/Bernd Weber 00007." + suffix.toUtf8();
+    QVERIFY(writeText(listPath,
+        "[MRUFiles]\r\nCount=4\r\n0=" + symbols + "\r\n1=" + plain + "\r\n2=" + plain + ".old\r\n3=" + other + "\r\n"));
+
+    TaxFileStorageRecentFiles recentStorage(m_modeInfos.get());
+    recentStorage.open(m_sandbox->filePath(QStringLiteral("data")), false);
+    TaxFileManager recentManager(QStringLiteral("2025"), &recentStorage);
+    TaxFileStorageSimpleFolder folderStorage(m_modeInfos.get(), true);
+    folderStorage.open(docs, false);
+    TaxFileManager folderManager(QStringLiteral("2025"), &folderStorage);
+    TaxFileManager& manager = fromRecentFiles ? recentManager : folderManager;
+    manager.refresh();
+    TaxFile* file = nullptr;
+    for (TaxFile* listed : manager.taxFiles()) {
+        if (listed->path(false) == docs + QLatin1Char('/') + oldName)
+            file = listed;
+    }
+    QVERIFY(file);
+
+    const TaxFileRenameResult result = renameTaxFileOnDisk(file, QStringLiteral("Ida Schulz 2025"), m_modeInfos.get());
+    QCOMPARE(result.status, int(TaxFileRenameResult::RenameOk));
+    IniFile recent(listPath);
+    const QString section = QStringLiteral("MRUFiles");
+    // Each entry that named the file names the new one, in the form it had.
+    QCOMPARE(recent.getString(section, QStringLiteral("0")), QStringLiteral("<MYDOCUMENTS>/") + newName);
+    QCOMPARE(recent.getString(section, QStringLiteral("1")), docs + QLatin1Char('/') + newName);
+    QCOMPARE(recent.getString(section, QStringLiteral("2")), QString::fromUtf8(plain + ".old"));
+    QCOMPARE(recent.getString(section, QStringLiteral("3")), QString::fromUtf8(other));
+    QCOMPARE(recent.getInt(section, QStringLiteral("Count"), 0), 4);
+
+    // The file stays among the recent files, under its new name only.
+    recentManager.refresh();
+    QStringList listed;
+    for (const TaxFile* recentFile : recentManager.taxFiles())
+        listed.append(recentFile->path(false));
+    QCOMPARE(listed, QStringList(2, docs + QLatin1Char('/') + newName));
 }
 
 void TestTaxFileManager::renamesLinkNotTarget()

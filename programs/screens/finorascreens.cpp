@@ -15,6 +15,8 @@
 #include "infobelegverknuepfen.h"
 #include "newtaxfilenamedialog.h"
 #include "selectdocumentsdialog.h"
+#include "taxfile.h"
+#include "taxfilemanager.h"
 #include "taxfilesmodel.h"
 
 #include <QAbstractButton>
@@ -24,8 +26,10 @@
 #include <QDateEdit>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
@@ -197,6 +201,35 @@ template<typename T> void shootModal(Script& script, const std::function<void()>
     script.settle();
 }
 
+// Renames the recent file whose name is `from` to `to` through the rename dialog, as the user does
+// through "..." and "Umbenennen"; with `name`, the dialog is shot before it is accepted.
+void renameRecentFile(Script& script, const QString& from, const QString& to, const QString& name = QString())
+{
+    script.add([from] {
+        auto* hub = topLevel<FinoraCenter>();
+        for (const TaxFile* file : hub->taxCaseArea()->recentTaxFileManager()->taxFiles()) {
+            if (QFileInfo(file->path(false)).completeBaseName() == from) {
+                QMetaObject::invokeMethod(
+                    hub->taxCaseArea(), "renameTaxFile", Qt::QueuedConnection, Q_ARG(QString, file->id()));
+                break;
+            }
+        }
+        return true;
+    });
+    script.add([] { return topLevel<NewTaxFileNameDialog>() != nullptr; });
+    script.add([to] {
+        child<QLineEdit>(topLevel<NewTaxFileNameDialog>(), "m_newFilenameLineEdit")->setText(to);
+        return true;
+    });
+    if (!name.isEmpty())
+        script.shoot(name);
+    script.add([] {
+        topLevel<NewTaxFileNameDialog>()->accept();
+        return true;
+    });
+    script.settle();
+}
+
 void addHubScreens(Script& script)
 {
     script.shoot(QStringLiteral("hub-01-tiles"));
@@ -231,9 +264,35 @@ void addHubScreens(Script& script)
         return true;
     });
     script.shoot(QStringLiteral("hub-06-settings"));
+    // The demo has no updater: "Proxy-Einstellungen" says why nothing opens.
+    shootModal<QMessageBox>(
+        script,
+        [] {
+            QMetaObject::invokeMethod(child<QLabel>(topLevel<FinoraCenter>(), "m_proxySettingsLabel"), "linkActivated",
+                Qt::QueuedConnection, Q_ARG(QString, QStringLiteral("ops://openProxySettings")));
+        },
+        QStringLiteral("hub-07-proxy"));
     script.add([] {
         child<QToolBox>(topLevel<FinoraCenter>(), "m_additionalContentToolBox")->setCurrentIndex(0);
         clickHubButton("m_menuButton");
+        return true;
+    });
+    script.settle();
+    // "Zuletzt verwendet" as a table: a renamed file stays listed under its new name. It gets its
+    // old name back afterwards, so that every run starts from the same files.
+    script.add([] {
+        clickHubButton("m_buttonStorageRecent");
+        clickHubButton("m_activateTaxFilesListViewButton");
+        return true;
+    });
+    script.shoot(QStringLiteral("hub-08-recent"));
+    renameRecentFile(script, QStringLiteral("Ida Schulz 00119"), QStringLiteral("Ida Schulz 2025"),
+        QStringLiteral("hub-09-recent-rename"));
+    script.shoot(QStringLiteral("hub-10-recent-renamed"));
+    renameRecentFile(script, QStringLiteral("Ida Schulz 2025"), QStringLiteral("Ida Schulz 00119"));
+    script.add([] {
+        clickHubButton("m_buttonStorageDirectory");
+        clickHubButton("m_activateTaxFilesIconListButton");
         return true;
     });
     script.settle();

@@ -1,4 +1,5 @@
 #include "demodatagenerator.h"
+#include "inifile.h"
 #include "modeinfos.h"
 #include "taxfile.h"
 #include "taxfilemanager.h"
@@ -24,6 +25,10 @@ void TestDemoDataGenerator::writesDataTheHubReads()
 {
     TestSandbox sandbox;
     QVERIFY(sandbox.isValid());
+    // The demo's folder has a directory symbol, as the demo installation gives it one.
+    YRNFileEnvironment& environment = YRNFileName::getGlobalFileEnvironment();
+    environment.setSymbol("DEMOHOME", sandbox.root().toStdString());
+    environment.setSymbol("DEMODATA", "<DEMOHOME>/data");
     DemoDataOptions options;
     options.dataFolder = sandbox.filePath(QStringLiteral("data"));
     options.settingsFolder = sandbox.filePath(QStringLiteral("settings"));
@@ -32,6 +37,20 @@ void TestDemoDataGenerator::writesDataTheHubReads()
     options.recentFilesPerMode = 4;
     QString error;
     QVERIFY2(DemoDataGenerator::generate(options, &error), qPrintable(error));
+
+    // The lists hold the paths as the tax-return program stores them: the longest symbol's folder
+    // replaced by the symbol, files in subfolders included.
+    int inSubfolderEntries = 0;
+    for (const QString& mode : { QStringLiteral("est"), QStringLiteral("vorweg"), QStringLiteral("gew") }) {
+        IniFile list(options.settingsFolder + QLatin1Char('/') + mode + QStringLiteral(".user.ini"));
+        QCOMPARE(list.getInt(QStringLiteral("MRUFiles"), QStringLiteral("Count"), 0), 4);
+        for (int key = 0; key < 4; ++key) {
+            const QString entry = list.getString(QStringLiteral("MRUFiles"), QString::number(key));
+            QVERIFY2(entry.startsWith(QStringLiteral("<DEMODATA>/")), qPrintable(entry));
+            inSubfolderEntries += entry.startsWith(QStringLiteral("<DEMODATA>/Archiv/")) ? 1 : 0;
+        }
+    }
+    QVERIFY(inSubfolderEntries > 0);
 
     ModeInfos modeInfos(options.modeInfosPath, false);
     QCOMPARE(modeInfos.modes().size(), 3);
@@ -62,6 +81,10 @@ void TestDemoDataGenerator::writesDataTheHubReads()
     QCOMPARE(recentManager.taxFiles().size(), 12);
     // Newest first within each list.
     QVERIFY(recentManager.taxFiles().at(0)->modified() > recentManager.taxFiles().at(1)->modified());
+    for (const TaxFile* file : recentManager.taxFiles())
+        QVERIFY2(file->path(false).startsWith(options.dataFolder + QLatin1Char('/')), qPrintable(file->path(false)));
+    environment.setSymbol("DEMODATA", std::string());
+    environment.setSymbol("DEMOHOME", std::string());
 }
 
 void TestDemoDataGenerator::isRepeatable()
