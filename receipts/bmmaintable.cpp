@@ -11,6 +11,7 @@
 #include "metricmanager.h"
 #include "summarycolumndelegate.h"
 
+#include <QScrollBar>
 #include <QTableView>
 #include <QTimer>
 
@@ -61,7 +62,8 @@ BMMainTable::BMMainTable(BelegManager* core, BMFilter* filter, QTableView* view,
     setCompactLayout(false);
 
     view->setWordWrap(false);
-    view->setMinimumWidth(m_compactLayoutWidth / 2);
+    // Beside the compact filter panel and the detail panel in a window of the default size.
+    view->setMinimumWidth(m_compactLayoutWidth / 3);
     // The indicator is placed before the sort is switched on, which then sorts once by the name;
     // sorting by the default indicator first and again by the name would only repeat the work.
     m_header->setSortIndicator(2, Qt::AscendingOrder);
@@ -105,6 +107,34 @@ void BMMainTable::setCompactLayout(bool compact)
                 view->scrollTo(row);
         });
     }
+}
+
+bool BMMainTable::wantsCompactLayout(int width)
+{
+    if (!m_compact) {
+        // The columns of fixed width as they are, the stretched ones as wide as their headers.
+        int needed = 0;
+        for (int column : { 0, 1, 2, 4, 10 })
+            needed += m_header->sectionSize(column);
+        for (int column : { 14, 15 })
+            needed += m_header->sectionSizeHint(column);
+        if (m_view->verticalScrollBar()->isVisible())
+            needed += m_view->verticalScrollBar()->width();
+        m_expandedWidth = needed + 2 * m_view->frameWidth();
+    }
+    return width < qMax(m_compactLayoutWidth, m_expandedWidth);
+}
+
+void BMMainTable::fitCompactNameColumn()
+{
+    // Column 2 stretches, but the header keeps it at its former width when the table becomes
+    // narrower than that, which runs into a horizontal scroll bar. Once the view has taken its new
+    // size, the column gets what the check box and link columns leave.
+    QTimer::singleShot(0, m_view, [this]() {
+        if (m_compact)
+            m_header->resizeSection(
+                2, qMax(0, m_view->viewport()->width() - m_header->sectionSize(0) - m_header->sectionSize(1)));
+    });
 }
 
 void BMMainTable::saveOnClose()

@@ -25,6 +25,11 @@ public:
     BMMainTableSortFilterProxy* proxy() const { return m_proxy; }
     BMMainTableHeaderView* header() const { return m_header; }
     int compactLayoutWidth() const { return m_compactLayoutWidth; }
+    // Whether a table of this width shows the compact layout: below the threshold, or too narrow for
+    // the columns of the expanded layout with their headers readable and no horizontal scroll bar.
+    bool wantsCompactLayout(int width);
+    // After a resize of the view: the compact layout's name column fills the view's width.
+    void fitCompactNameColumn();
     int nameColumnWidth() const { return m_nameColumnWidth; }
     bool isCompact() const { return m_compact; }
 
@@ -42,5 +47,7 @@ private:
     SummaryColumnDelegate* m_summaryDelegate = nullptr;
     int m_compactLayoutWidth = 0;
     int m_nameColumnWidth = 0;
+    // The width the expanded layout needs, measured while it was shown last.
+    int m_expandedWidth = 0;
     bool m_compact = true;
 };

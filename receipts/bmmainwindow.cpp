@@ -260,8 +260,10 @@ bool BMMainWindow::event(QEvent* event)
 
 bool BMMainWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_tableView && event->type() == QEvent::Resize && m_mainTable)
-        setCompactLayout(m_tableView->width() < m_mainTable->compactLayoutWidth());
+    if (watched == m_tableView && event->type() == QEvent::Resize && m_mainTable) {
+        setCompactLayout(m_mainTable->wantsCompactLayout(m_tableView->width()));
+        m_mainTable->fitCompactNameColumn();
+    }
     return BMDialog::eventFilter(watched, event);
 }
 

@@ -241,10 +241,12 @@ void BMMainWindow::slot_belegExportieren()
     // Files that did not arrive are not passed over in silence.
     if (failed > 0)
         BMMessage::show(this, QStringLiteral("Belege exportieren"),
-            QStringLiteral("%1 von %2 Dokumenten konnten nicht in das Verzeichnis \"%3\" kopiert werden.")
+            QStringLiteral("%1 von %2 %3 %4 nicht in das Verzeichnis \"%5\" kopiert werden.")
                 .arg(failed)
                 .arg(assets.size())
-                .arg(QDir::toNativeSeparators(folder)),
+                .arg(assets.size() == 1 ? QStringLiteral("Dokument") : QStringLiteral("Dokumenten"),
+                    failed == 1 ? QStringLiteral("konnte") : QStringLiteral("konnten"),
+                    QDir::toNativeSeparators(folder)),
             BMMessage::Warning);
 }
 

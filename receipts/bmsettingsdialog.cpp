@@ -282,17 +282,15 @@ QString BMSettingsDialog::dataDirChangedText(int countBefore, int countAfter)
         // The feedback page's host is a setting; the page's path is fixed.
         const QString host = cConfiguration::instance().getString(
             QStringLiteral("BelegManager"), QStringLiteral("FeedbackHost"), QString());
-        QString link;
+        text += QStringLiteral(
+            "<br><br><b><u>Hinweis für Nutzer von mehreren Datenverzeichnissen:</u></b><br>Sie nutzen mehrere "
+            "Datenverzeichnisse? Wie organisieren Sie Ihre Belege mit dem BelegManager?");
+        // Without an address the sentence would end in nothing.
         if (!host.isEmpty()) {
             const QUrl url(host + QStringLiteral("/Belegverwaltung"));
-            link = QStringLiteral("<a href=\"%1\">%2</a>")
-                       .arg(url.toString().toHtmlEscaped(), url.toString(QUrl::RemoveScheme).mid(2).toHtmlEscaped());
+            text += QStringLiteral("<br>Geben Sie uns Ihr Feedback unter <a href=\"%1\">%2</a><br>")
+                        .arg(url.toString().toHtmlEscaped(), url.toString(QUrl::RemoveScheme).mid(2).toHtmlEscaped());
         }
-        text += QStringLiteral(
-                    "<br><br><b><u>Hinweis für Nutzer von mehreren Datenverzeichnissen:</u></b><br>Sie nutzen "
-                    "mehrere Datenverzeichnisse? Wie organisieren Sie Ihre Belege mit dem BelegManager?<br>Geben "
-                    "Sie uns Ihr Feedback unter ")
-            + link + QStringLiteral("<br>");
     }
     return text;
 }

@@ -9,19 +9,14 @@
 #include "filecleaner.h"
 #include "focusinselector.h"
 #include "hoverbutton.h"
-#include "labeldelegate.h"
 #include "metricmanager.h"
-#include "pixmapmanager.h"
 #include "qivdateedit.h"
-#include "selectdocumentsdialog.h"
 #include "stringfunctions.h"
 #include "stylesheetmanager.h"
 
-#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleValidator>
-#include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,23 +32,6 @@ namespace {
 
 constexpr int RemoveRole = Qt::UserRole + 4;
 
-QListView* makeList(const QString& name, QWidget* parent)
-{
-    auto* list = new QListView(parent);
-    list->setObjectName(name);
-    list->setFocusPolicy(Qt::NoFocus);
-    list->setFrameShape(QFrame::NoFrame);
-    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    return list;
-}
-
-QLabel* makeLabel(const QString& name, const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    return label;
-}
-
 } // namespace
 
 DetailPageBeleg::DetailPageBeleg(QWidget* parent, BelegManager* manager)
@@ -61,13 +39,12 @@ DetailPageBeleg::DetailPageBeleg(QWidget* parent, BelegManager* manager)
 {
     setupUi();
 
-    const QPixmap euro = BMStyle::pixmap(QStringLiteral("euro"));
-    m_amount->addAction(QIcon(euro), QLineEdit::TrailingPosition);
-    m_calculated->addAction(QIcon(euro), QLineEdit::TrailingPosition);
+    const QIcon euro(BMStyle::pixmap(QStringLiteral("euro")));
+    m_amount->addAction(euro, QLineEdit::TrailingPosition);
+    m_calculated->addAction(euro, QLineEdit::TrailingPosition);
     m_vat->lineEdit()->addAction(QIcon(BMStyle::pixmap(QStringLiteral("prozent"))), QLineEdit::TrailingPosition);
-    m_amount->setAlignment(Qt::AlignRight);
-    m_calculated->setAlignment(Qt::AlignRight);
-    m_vat->lineEdit()->setAlignment(Qt::AlignRight);
+    for (QLineEdit* edit : { m_amount, m_calculated, m_vat->lineEdit() })
+        edit->setAlignment(Qt::AlignRight);
     for (QLineEdit* edit : { m_amount, m_vat->lineEdit() }) {
         auto* validator = new QDoubleValidator(0.0, 100000000.0, 2, this);
         validator->setLocale(StringFunctions::germanLocale());
@@ -94,12 +71,16 @@ DetailPageBeleg::DetailPageBeleg(QWidget* parent, BelegManager* manager)
     m_kategorienProxy = new DcViewModelProxyLinked(this);
     m_personenProxy = new DcViewModelProxyLinked(this);
     m_linkedToProxy = new DcViewModelProxyLinked(this);
-    setupList(m_kategorien, m_kategorienProxy, 3, RemoveRole, SLOT(slot_kategorienModelChanged()));
+    if (DcDocViewModel* categories
+        = setupChipList(m_kategorien, m_kategorienProxy, 3, RemoveRole, &DetailPageBeleg::slot_kategorienModelChanged))
+        connect(categories, &DcDocViewModel::unlinkDocRequested, this, &DetailPageBeleg::slot_unlinkDocument);
     connect(m_chooseKategorien, &QPushButton::clicked, this, &DetailPageBeleg::slot_chooseKategorien);
     if (DcDocViewModel* taxCases = m_belegManager->docManager()->viewModel(5))
         taxCases->sort(2, Qt::AscendingOrder);
-    setupList(m_linkedTo, m_linkedToProxy, 5, Qt::UserRole, SLOT(slot_linkedToModelChanged()));
-    setupList(m_personen, m_personenProxy, 4, RemoveRole, SLOT(slot_personenModelChanged()));
+    setupChipList(m_linkedTo, m_linkedToProxy, 5, Qt::UserRole, &DetailPageBeleg::slot_linkedToModelChanged);
+    if (DcDocViewModel* persons
+        = setupChipList(m_personen, m_personenProxy, 4, RemoveRole, &DetailPageBeleg::slot_personenModelChanged))
+        connect(persons, &DcDocViewModel::unlinkDocRequested, this, &DetailPageBeleg::slot_unlinkDocument);
     connect(m_choosePersonen, &QPushButton::clicked, this, &DetailPageBeleg::slot_choosePersonen);
     slot_kategorienModelChanged();
     slot_personenModelChanged();
@@ -116,73 +97,31 @@ void DetailPageBeleg::setupUi()
     outer->setObjectName(QStringLiteral("verticalLayout_3"));
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    const auto [scroll, content] = addScrollContent(outer);
-    scroll->setFocusPolicy(Qt::NoFocus);
+    const auto [scroll, grid] = addDetailsGrid(outer);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    auto* contentLayout = new QVBoxLayout(content);
-    contentLayout->setObjectName(QStringLiteral("verticalLayout_13"));
-    contentLayout->setSpacing(0);
-    contentLayout->setContentsMargins(0, 0, 0, 9);
-    contentLayout->addSpacing(10);
-    auto* details = new QFrame(content);
-    details->setObjectName(QStringLiteral("frame_detailBelegeDetails"));
-    details->setFrameShape(QFrame::NoFrame);
-    contentLayout->addWidget(details);
-    contentLayout->addStretch();
-    scroll->setWidget(content);
-
-    auto* grid = new QGridLayout(details);
-    grid->setObjectName(QStringLiteral("gridLayout"));
-    grid->setSpacing(12);
-    grid->setContentsMargins(0, 0, 0, 0);
+    QWidget* details = grid->parentWidget();
     auto* controls = new QWidget(details);
     controls->setObjectName(QStringLiteral("panel_controls"));
     m_assetPanel = new QWidget(details);
     m_assetPanel->setObjectName(QStringLiteral("panel_asset"));
-    auto* kategorienPanel = new QWidget(details);
-    kategorienPanel->setObjectName(QStringLiteral("panel_kategorien"));
-    auto* personenPanel = new QWidget(details);
-    personenPanel->setObjectName(QStringLiteral("panel_personenUndLinks"));
+    const ChipPanel kategorien = addChipPanel(details, true, QStringLiteral("Kategorien auswählen"));
+    m_chooseKategorien = kategorien.choose;
+    m_kategorien = kategorien.list;
+    kategorien.layout->addStretch();
+    const ChipPanel personen = addChipPanel(details, false, QStringLiteral("Personen auswählen"));
+    m_choosePersonen = personen.choose;
+    m_personen = personen.list;
+    m_linkedToLabel = makeLabel(QStringLiteral("label_linkedTo"), QStringLiteral("Verknüpfungen"), personen.panel);
+    m_linkedToLabel->setMinimumHeight(20);
+    personen.layout->addWidget(m_linkedToLabel);
+    m_linkedTo = makeList(QStringLiteral("listView_linkedTo"), personen.panel);
+    personen.layout->addWidget(m_linkedTo);
+    personen.layout->addStretch();
     grid->addWidget(controls, 1, 0);
     grid->addWidget(m_assetPanel, 1, 1);
-    grid->addWidget(kategorienPanel, 2, 0);
-    grid->addWidget(personenPanel, 2, 1);
+    grid->addWidget(kategorien.panel, 2, 0);
+    grid->addWidget(personen.panel, 2, 1);
     grid->addItem(new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum), 1, 2);
-
-    auto* kategorienLayout = new QVBoxLayout(kategorienPanel);
-    kategorienLayout->setObjectName(QStringLiteral("vLayout_kategorien"));
-    kategorienLayout->setSpacing(6);
-    kategorienLayout->setContentsMargins(0, 0, 0, 0);
-    kategorienLayout->addWidget(
-        makeLabel(QStringLiteral("label_kategorien"), QStringLiteral("Kategorien"), kategorienPanel));
-    auto* chooseKategorien = new HoverButton(QStringLiteral("Kategorien auswählen"), kategorienPanel);
-    chooseKategorien->setObjectName(QStringLiteral("pushButton_chooseKategorien"));
-    chooseKategorien->setFocusPolicy(Qt::NoFocus);
-    BMStyle::styleButton(chooseKategorien, BMStyle::ButtonDialogSecondary, QString());
-    m_chooseKategorien = chooseKategorien;
-    kategorienLayout->addWidget(chooseKategorien);
-    m_kategorien = makeList(QStringLiteral("listView_kategorien"), kategorienPanel);
-    kategorienLayout->addWidget(m_kategorien);
-    kategorienLayout->addStretch();
-
-    auto* personenLayout = new QVBoxLayout(personenPanel);
-    personenLayout->setObjectName(QStringLiteral("vLayout_personen"));
-    personenLayout->setContentsMargins(0, 0, 0, 0);
-    personenLayout->addWidget(makeLabel(QStringLiteral("label_personen"), QStringLiteral("Personen"), personenPanel));
-    auto* choosePersonen = new HoverButton(QStringLiteral("Personen auswählen"), personenPanel);
-    choosePersonen->setObjectName(QStringLiteral("pushButton_choosePersonen"));
-    choosePersonen->setFocusPolicy(Qt::NoFocus);
-    BMStyle::styleButton(choosePersonen, BMStyle::ButtonDialogSecondary, QString());
-    m_choosePersonen = choosePersonen;
-    personenLayout->addWidget(choosePersonen);
-    m_personen = makeList(QStringLiteral("listView_personen"), personenPanel);
-    personenLayout->addWidget(m_personen);
-    m_linkedToLabel = makeLabel(QStringLiteral("label_linkedTo"), QStringLiteral("Verknüpfungen"), personenPanel);
-    m_linkedToLabel->setMinimumHeight(20);
-    personenLayout->addWidget(m_linkedToLabel);
-    m_linkedTo = makeList(QStringLiteral("listView_linkedTo"), personenPanel);
-    personenLayout->addWidget(m_linkedTo);
-    personenLayout->addStretch();
 
     auto* controlsGrid = new QGridLayout(controls);
     controlsGrid->setObjectName(QStringLiteral("gridLayout_controls"));
@@ -243,31 +182,6 @@ void DetailPageBeleg::setupUi()
     setTabOrder(m_calculated, m_note);
 }
 
-void DetailPageBeleg::setupList(
-    QListView* view, DcViewModelProxyLinked* proxy, int modelNumber, int role, const char* changedSlot)
-{
-    DcDocViewModel* model = m_belegManager->docManager()->viewModel(modelNumber);
-    proxy->setSourceModel(model);
-    view->setModel(proxy);
-    view->setModelColumn(2);
-    view->setItemDelegate(new LabelDelegate(role, view));
-    if (!model)
-        return;
-    connect(model, SIGNAL(rowsRemoved(QModelIndex, int, int)), this, changedSlot);
-    connect(model, SIGNAL(rowsInserted(QModelIndex, int, int)), this, changedSlot);
-    connect(model, SIGNAL(dataChanged(QModelIndex, QModelIndex, QList<int>)), this, changedSlot);
-    connect(model, SIGNAL(modelReset()), this, changedSlot);
-    if (role == RemoveRole)
-        connect(model, &DcDocViewModel::unlinkDocRequested, this, &DetailPageBeleg::slot_unlinkDocument);
-}
-
-void DetailPageBeleg::fitList(QListView* view, DcViewModelProxyLinked* proxy)
-{
-    proxy->invalidate();
-    const int rows = proxy->rowCount();
-    view->setFixedHeight(rows > 0 ? rows * view->sizeHintForRow(0) : 0);
-}
-
 void DetailPageBeleg::loadStyleSheet()
 {
     setStyleSheet(StylesheetManager::instance()->stylesheet(QStringLiteral("DetailPageBeleg.css")));
@@ -289,14 +203,11 @@ void DetailPageBeleg::setPreviewWidget(QWidget* preview)
 void DetailPageBeleg::setDocuments(const QList<DcDocument*>& documents)
 {
     m_receipt = documents.isEmpty() ? nullptr : qobject_cast<DcDocBeleg*>(documents.first());
-    m_kategorienProxy->setReferenceDocuments(documents);
-    m_kategorienProxy->sort(2, Qt::AscendingOrder);
+    showLinkedTo(m_kategorienProxy, documents);
     slot_kategorienModelChanged();
-    m_personenProxy->setReferenceDocuments(documents);
-    m_personenProxy->sort(2, Qt::AscendingOrder);
+    showLinkedTo(m_personenProxy, documents);
     slot_personenModelChanged();
-    m_linkedToProxy->setReferenceDocuments(documents);
-    m_linkedToProxy->sort(2, Qt::AscendingOrder);
+    showLinkedTo(m_linkedToProxy, documents);
     slot_linkedToModelChanged();
 }
 
@@ -400,17 +311,17 @@ bool DetailPageBeleg::saveIfModified()
 
 void DetailPageBeleg::slot_kategorienModelChanged()
 {
-    fitList(m_kategorien, m_kategorienProxy);
+    fitChipList(m_kategorien, m_kategorienProxy);
 }
 
 void DetailPageBeleg::slot_personenModelChanged()
 {
-    fitList(m_personen, m_personenProxy);
+    fitChipList(m_personen, m_personenProxy);
 }
 
 void DetailPageBeleg::slot_linkedToModelChanged()
 {
-    fitList(m_linkedTo, m_linkedToProxy);
+    fitChipList(m_linkedTo, m_linkedToProxy);
     m_linkedToLabel->setVisible(m_linkedToProxy->rowCount() > 0);
 }
 
@@ -420,13 +331,12 @@ void DetailPageBeleg::choose(bool categories)
         return;
     const QList<int> docTypes = categories ? BelegManager::categoryDocTypes() : BelegManager::personDocTypes();
     const QList<DcDocument*> current = m_receipt->linkedDocumentsOfTypes(docTypes);
-    DcDocViewModel* model = m_belegManager->docManager()->viewModel(categories ? 3 : 4);
-    SelectDocumentsDialog dialog(m_belegManager, model, current,
-        categories ? QStringLiteral("Kategorien") : QStringLiteral("Personen"), { categories ? 1 : 2 }, this);
-    if (dialog.exec() != QDialog::Accepted || !m_receipt)
+    QList<DcDocument*> chosen;
+    // The receipt may have gone while the dialog was open.
+    if (!chooseDocuments(categories, current, chosen) || !m_receipt)
         return;
     m_receipt->unlinkAll(current, false);
-    m_receipt->linkAll(dialog.selectedDocuments(), false);
+    m_receipt->linkAll(chosen, false);
 }
 
 void DetailPageBeleg::slot_chooseKategorien()

@@ -51,8 +51,6 @@ public Q_SLOTS:
 
 private:
     void setupUi();
-    void setupList(QListView* view, DcViewModelProxyLinked* proxy, int modelNumber, int role, const char* changedSlot);
-    void fitList(QListView* view, DcViewModelProxyLinked* proxy);
     void choose(bool categories);
     void showVat(double rate);
 

@@ -34,8 +34,6 @@ public Q_SLOTS:
 
 private:
     void setupUi();
-    void setupList(QListView* view, DcViewModelProxyLinkedToAll* proxy, int modelNumber, const char* changedSlot);
-    void fitList(QListView* view, DcViewModelProxyLinkedToAll* proxy);
     void choose(bool categories);
 
     QList<DcDocument*> m_documents;

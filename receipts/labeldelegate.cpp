@@ -6,6 +6,7 @@
 #include "pixmapmanager.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -80,9 +81,13 @@ void LabelDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
         }
     }
     const QRect textRect = chip.adjusted(m_textIndent, 0, removable ? -m_removeButtonWidth : 0, 0);
-    // The frame's pen is a pale contour; the name is written in the chips' text colour.
+    // The frame's pen is a pale contour; the name is written in the chips' text colour. A name longer
+    // than the chip ends in an ellipsis, so that it does not look complete.
     painter->setPen(colors->color(QStringLiteral("Label-txt")));
-    painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, index.data(Qt::DisplayRole).toString());
+    const QString name
+        = painter->fontMetrics().elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, textRect.width());
+    const QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+    style->drawItemText(painter, textRect, Qt::AlignLeft | Qt::AlignVCenter, option.palette, true, name);
     painter->restore();
 }
 

@@ -4,6 +4,7 @@
 #include "dcdocasset.h"
 #include "dcdocmanager.h"
 #include "dcdocument.h"
+#include "dcstoragemanager.h"
 
 #include <QFile>
 
@@ -37,16 +38,25 @@ bool attachImportedPdf(
 
     // Nothing of this commit reached the database; the file document must not come back with the
     // next one. The other changes of the commit stay pending and are tried again at once.
-    const QString lost = QStringLiteral("Die Datei wurde dem Beleg nicht hinzugefügt; bitte importieren Sie sie "
-                                        "erneut.");
-    const QString failedText = BMMessage::saveFailedText(manager, lost);
+    const QString reason = manager->storageManager() ? manager->storageManager()->commitErrorText() : QString();
+    const QString notAdded
+        = QStringLiteral("Die Datei wurde dem Beleg nicht hinzugefügt; bitte importieren Sie sie erneut.");
+    const QString failedText = BMMessage::saveFailedText(manager, notAdded);
     asset->unlink(receipt, true, false);
     manager->deleteDocument(asset);
     asset->removeFile();
     QFile::remove(pdfPath);
-    errorText = manager->storage() ? failedText
-                                   : failedText
-            + QStringLiteral(" Ihre übrigen Änderungen bleiben erhalten; sie werden beim nächsten Speichern erneut "
-                             "gespeichert.");
+    if (manager->storage()) {
+        // Only the file failed: what the second commit wrote is not reported as lost.
+        QString text = QStringLiteral("Die Datei konnte nicht gespeichert werden.");
+        if (!reason.isEmpty())
+            text += QLatin1Char(' ') + reason;
+        errorText = text + QStringLiteral("<br><br>") + notAdded
+            + QStringLiteral(" Ihre übrigen Änderungen wurden gespeichert.");
+        return false;
+    }
+    errorText = failedText
+        + QStringLiteral(" Ihre übrigen Änderungen bleiben erhalten; sie werden beim nächsten Speichern erneut "
+                         "gespeichert.");
     return false;
 }

@@ -136,8 +136,9 @@ void QIVDateEdit::rejectTypedText(const QString& typed)
                          "TT.MM.JJJJ ein, z.B. 24.12.2025.</p>")
               .arg(typed.trimmed().toHtmlEscaped());
     m_lineEdit->setToolTip(hint);
-    // The focus change or the click that ended the typing would close the tip at once. The tip is
-    // shown even when the field shows another receipt's date by then (typing ended by leaving the page).
+    // The focus change or the click that ended the typing would close the tip at once. A date set
+    // meanwhile (typing ended by leaving the page for another receipt) withdraws the tip: it is
+    // about the date the field held, not the one it shows then.
     QTimer::singleShot(0, this, [this, hint] { showRejectedTextHint(hint); });
 }
 
@@ -149,13 +150,17 @@ QString QIVDateEdit::rejectedTextHint() const
 void QIVDateEdit::setHeldText(const QString& text)
 {
     m_heldText = text;
+    const QString hint = m_lineEdit->toolTip();
     m_lineEdit->setToolTip(QString());
+    if (!hint.isEmpty() && QToolTip::isVisible() && QToolTip::text() == hint)
+        QToolTip::hideText();
 }
 
 void QIVDateEdit::showRejectedTextHint(const QString& hint)
 {
-    // Not over the calendar that opening it ended the typing for.
-    if (!m_lineEdit->isVisible() || QApplication::activePopupWidget())
+    // Not over the calendar that opening it ended the typing for, and not once the hint was
+    // withdrawn (typing again, or another date set).
+    if (!m_lineEdit->isVisible() || QApplication::activePopupWidget() || m_lineEdit->toolTip() != hint)
         return;
     if (QApplication::mouseButtons() != Qt::NoButton) {
         // A release closes a tip too: wait until the button is up.

@@ -3,6 +3,7 @@
 #include "bmmaintablesortfilterproxy.h"
 #include "bmmainwindow.h"
 #include "bmmainwindowfooter.h"
+#include "bmmessage.h"
 #include "bmsettingsdialog.h"
 #include "crossplatformapilinux.h"
 #include "dcdocconverterjson.h"
@@ -13,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QTest>
 #include <QUuid>
 
@@ -63,6 +65,9 @@ private Q_SLOTS:
     void unreachableDataDirectory();
     void missingChosenFolderIsNotMade_data();
     void missingChosenFolderIsNotMade();
+    void emptyChosenFolderAsksFirst_data();
+    void emptyChosenFolderAsksFirst();
+    void defaultFolderWithoutDatabaseIsNotAsked();
     void damagedDatabase();
     void databaseInUse();
     void overrideDirectory();
@@ -230,6 +235,95 @@ void TestBelegManagerFront::missingChosenFolderIsNotMade()
     QCOMPARE(first.text, missingFolderText() + QStringLiteral("Bitte wählen Sie ein anderes Datenverzeichnis aus."));
     // The folder stays the user's choice for when the drive is back.
     QCOMPARE(BelegManager().settings()->value(BmSettings::DataDir).toString(), folder);
+}
+
+void TestBelegManagerFront::emptyChosenFolderAsksFirst_data()
+{
+    // The answers to the questions, in order.
+    QTest::addColumn<QList<int>>("answers");
+    // What the settings dialogs do: "" rejects, "schliessen" accepts, any other text switches to that
+    // folder of the sandbox and accepts.
+    QTest::addColumn<QString>("settings");
+    QTest::addColumn<bool>("opened");
+    QTest::addColumn<int>("dialogs");
+    QTest::newRow("yes") << QList<int> { BMMessage::Yes } << QString() << true << 0;
+    QTest::newRow("no") << QList<int> { BMMessage::No } << QString() << false << 1;
+    QTest::newRow("no, closed twice") << QList<int> { BMMessage::No, BMMessage::No, BMMessage::No }
+                                      << QStringLiteral("schliessen") << false << 2;
+    QTest::newRow("no, then yes") << QList<int> { BMMessage::No, BMMessage::Yes } << QStringLiteral("schliessen")
+                                  << true << 1;
+    QTest::newRow("no, another folder") << QList<int> { BMMessage::No } << QStringLiteral("anderer-Ordner") << true
+                                        << 1;
+}
+
+void TestBelegManagerFront::emptyChosenFolderAsksFirst()
+{
+    QFETCH(QList<int>, answers);
+    QFETCH(QString, settings);
+    QFETCH(bool, opened);
+    QFETCH(int, dialogs);
+    // The mount point of a drive that is not plugged in: there, but empty.
+    const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
+    const QString folder = m_sandbox.filePath(QStringLiteral("media-") + tag);
+    QVERIFY(QDir().mkpath(folder));
+    const QString database = folder + QStringLiteral("/BelegManager.db4");
+    storeSetting(BmSettings::DataDir, folder);
+    const QString other = m_sandbox.filePath(settings + QLatin1Char('-') + tag);
+    MessageBoxAnswerer boxes;
+    for (int answer : answers)
+        boxes.answerNext(answer);
+    int shown = 0;
+    QPointer<QTimer> pending;
+    std::function<void(BMSettingsDialog*)> answer = [&](BMSettingsDialog* dialog) {
+        ++shown;
+        if (settings.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        if (settings != QStringLiteral("schliessen")) {
+            QVERIFY(QDir().mkpath(other));
+            QVERIFY(dialog->setNewDataDir(other));
+        }
+        pending = whenModal<BMSettingsDialog>(answer);
+        dialog->accept();
+    };
+    pending = whenModal<BMSettingsDialog>(answer);
+    BelegManagerFront front;
+    QCOMPARE(front.init(QString()), opened);
+    delete pending;
+    QCOMPARE(shown, dialogs);
+    // Only questions: the question says what is wrong, no further box.
+    QCOMPARE(boxes.count(), answers.size());
+    for (const MessageBoxAnswerer::Box& box : boxes.boxes()) {
+        QCOMPARE(box.caption, QStringLiteral("Keine Belegdatenbank"));
+        QVERIFY2(box.text.startsWith(
+                     QStringLiteral("Im Datenverzeichnis \"%1\" gibt es keine Belegdatenbank. Vielleicht liegt es "
+                                    "auf einem Laufwerk, das gerade nicht angeschlossen ist")
+                         .arg(QDir::toNativeSeparators(folder))),
+            qPrintable(box.text));
+        QCOMPARE(box.buttons, (QList<int> { BMMessage::Yes, BMMessage::No }));
+        // Enter makes no database.
+        QCOMPARE(box.defaultAnswer, 0);
+    }
+    const bool switched = settings != QStringLiteral("schliessen") && !settings.isEmpty();
+    QCOMPARE(QFileInfo::exists(database), opened && !switched);
+    // A folder chosen in the settings gets its database.
+    QCOMPARE(QFileInfo::exists(other + QStringLiteral("/BelegManager.db4")), switched);
+    QCOMPARE(BelegManager().settings()->value(BmSettings::DataDir).toString(), switched ? other : folder);
+}
+
+void TestBelegManagerFront::defaultFolderWithoutDatabaseIsNotAsked()
+{
+    // The default folder is the receipt manager's own: its database is made there without a word.
+    const QString folder = ReceiptsTest::documentsFolder() + QStringLiteral("/BelegManager-Daten");
+    QVERIFY(QDir().mkpath(folder));
+    QFile::remove(folder + QStringLiteral("/BelegManager.db4"));
+    storeSetting(BmSettings::DataDir, folder);
+    MessageBoxAnswerer boxes;
+    BelegManagerFront front;
+    QVERIFY(front.init(QString()));
+    QCOMPARE(boxes.count(), 0);
+    QVERIFY(QFileInfo::exists(folder + QStringLiteral("/BelegManager.db4")));
 }
 
 void TestBelegManagerFront::damagedDatabase()

@@ -15,6 +15,7 @@
 #include "dcdocviewmodel.h"
 #include "detailpagebeleg.h"
 #include "messageboxanswerer.h"
+#include "qivdateedit.h"
 #include "receiptsfixture.h"
 #include "startrecorder.h"
 
@@ -31,6 +32,7 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+#include <QToolTip>
 
 using namespace ReceiptsFixture;
 
@@ -45,6 +47,7 @@ private Q_SLOTS:
     void cleanup();
     void sizeTitleAndLayouts();
     void navigationAndClicks();
+    void dateTipStaysWithItsReceipt();
     void closeStoresWidthAndCommitsEdits();
     void twoReceiptManagers();
     void newReceipt();
@@ -218,6 +221,36 @@ void TestBMMainWindow::navigationAndClicks()
     m_window->selectRow(0);
     QVERIFY(!prev->isEnabled());
     QVERIFY(!next->isEnabled());
+}
+
+void TestBMMainWindow::dateTipStaysWithItsReceipt()
+{
+    DcDocBeleg* first = addReceipt(*m_core, QStringLiteral("A"));
+    first->setBelegDate(QDate(2024, 3, 1));
+    DcDocBeleg* second = addReceipt(*m_core, QStringLiteral("B"));
+    second->setBelegDate(QDate(2024, 5, 1));
+    m_core->docManager()->storage();
+    makeWindow();
+    m_window->setCurrentPage(1);
+    m_window->slot_selectNextDocument();
+    QCOMPARE(m_window->selectedDocuments(), QList<DcDocument*> { first });
+    BMDetailView* detail = m_window->detailView();
+    auto* date = child<QIVDateEdit>(detail->page(3), "dateEdit_datum");
+    auto* dateLine = date->findChild<QLineEdit*>();
+    dateLine->setFocus();
+    dateLine->selectAll();
+    QTest::keyClicks(dateLine, QStringLiteral("31.02.2025"));
+    // Straight to the next receipt: the typing ends with the page.
+    QTest::mouseClick(child<QWidget>(detail, "pushButton_nextDocument"), Qt::LeftButton);
+    QCOMPARE(m_window->selectedDocuments(), QList<DcDocument*> { second });
+    QCOMPARE(dateLine->text(), QStringLiteral("01.05.2024"));
+    QCOMPARE(first->belegDate(), QDate(2024, 3, 1));
+    // The tip was about the first receipt's date: none over the second one.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QVERIFY(!QToolTip::isVisible());
+    QVERIFY(date->rejectedTextHint().isEmpty());
+    QToolTip::hideText();
 }
 
 void TestBMMainWindow::closeStoresWidthAndCommitsEdits()
@@ -456,6 +489,25 @@ void TestBMMainWindow::printAndExport()
         QStringLiteral("2 von 2 Dokumenten konnten nicht in das Verzeichnis \"%1\" kopiert werden.")
             .arg(QDir::toNativeSeparators(m_chosenFolder)));
     QCOMPARE(answers.last().style, BMMessage::Warning);
+
+    // One document: singular; one of two: the verb follows the one that failed.
+    m_window->selectDocuments({ one });
+    m_window->slot_belegExportieren();
+    QCOMPARE(answers.count(), 2);
+    QCOMPARE(answers.last().text,
+        QStringLiteral("1 von 1 Dokument konnte nicht in das Verzeichnis \"%1\" kopiert werden.")
+            .arg(QDir::toNativeSeparators(m_chosenFolder)));
+    auto* oneFile = qobject_cast<DcDocAsset*>(one->linkedDocuments(4).first());
+    QVERIFY(QFile::remove(oneFile->filePath()));
+    m_chosenFolder = m_sandbox.filePath(QStringLiteral("export2"));
+    QVERIFY(QDir().mkpath(m_chosenFolder));
+    m_window->selectDocuments({ three, one });
+    m_window->slot_belegExportieren();
+    QCOMPARE(answers.count(), 3);
+    QCOMPARE(answers.last().text,
+        QStringLiteral("1 von 2 Dokumenten konnte nicht in das Verzeichnis \"%1\" kopiert werden.")
+            .arg(QDir::toNativeSeparators(m_chosenFolder)));
+    QVERIFY(QFile::exists(m_chosenFolder + QStringLiteral("/a_b.pdf")));
 }
 
 void TestBMMainWindow::footerApplyAndCancel()

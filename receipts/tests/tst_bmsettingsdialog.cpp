@@ -1,6 +1,7 @@
 // ctest-labels: widget
 #include "belegmanager.h"
 #include "bmsettingsdialog.h"
+#include "cconfiguration.h"
 #include "dcdocument.h"
 #include "dcdocviewmodel.h"
 #include "hoverbutton.h"
@@ -36,6 +37,8 @@ private Q_SLOTS:
     void renameCategory();
     void switchDataDir_data();
     void switchDataDir();
+    void feedbackSentenceNeedsAnAddress_data();
+    void feedbackSentenceNeedsAnAddress();
     void documentsFolderIsRefused();
 
 private:
@@ -340,6 +343,31 @@ void TestBMSettingsDialog::switchDataDir()
     dialog.setFolderChooser([](QWidget*, const QString&) { return QString(); });
     dialog.chooseDataDir();
     QCOMPARE(answerer.count(), 1);
+}
+
+void TestBMSettingsDialog::feedbackSentenceNeedsAnAddress_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("ending");
+    QTest::newRow("no address") << QString() << "Wie organisieren Sie Ihre Belege mit dem BelegManager?";
+    QTest::newRow("address") << "https://www.example.de"
+                             << "Wie organisieren Sie Ihre Belege mit dem BelegManager?<br>Geben Sie uns Ihr "
+                                "Feedback unter <a href=\"https://www.example.de/Belegverwaltung\">"
+                                "www.example.de/Belegverwaltung</a><br>";
+}
+
+void TestBMSettingsDialog::feedbackSentenceNeedsAnAddress()
+{
+    QFETCH(QString, host);
+    QFETCH(QString, ending);
+    cConfiguration& configuration = cConfiguration::instance();
+    QVERIFY(configuration.setString(QStringLiteral("BelegManager"), QStringLiteral("FeedbackHost"), host));
+    const QString text = BMSettingsDialog::dataDirChangedText(10, 3);
+    QVERIFY(configuration.setString(QStringLiteral("BelegManager"), QStringLiteral("FeedbackHost"), QString()));
+    QVERIFY2(text.startsWith(QStringLiteral("<b>Datenverzeichnis erfolgreich gewechselt.</b><br><br><b><u>Hinweis")),
+        qPrintable(text));
+    QVERIFY2(text.endsWith(ending), qPrintable(text));
+    QCOMPARE(text.contains(QStringLiteral("Feedback")), !host.isEmpty());
 }
 
 void TestBMSettingsDialog::documentsFolderIsRefused()

@@ -43,6 +43,7 @@ private Q_SLOTS:
     void deleteAndOpen();
     void readOnlyDataFolder();
     void failedCommitTakesTheFileBack();
+    void onlyTheFileFailed();
 
 private:
     QString path(const QString& name) const { return m_sandbox.filePath(QStringLiteral("input/") + name); }
@@ -439,6 +440,29 @@ void TestFileImport::failedCommitTakesTheFileBack()
     const QString database = m_folder + QStringLiteral("/BelegManager.db4");
     QCOMPARE(sqlValue(database, QStringLiteral("SELECT COUNT(*) FROM BmDoc_Asset WHERE deleteState = 0")).toInt(), 0);
     QCOMPARE(sqlValue(database, QStringLiteral("SELECT amount FROM BmDoc_Beleg WHERE name = 'Beleg'")).toDouble(), 7.0);
+}
+
+void TestFileImport::onlyTheFileFailed()
+{
+    DcDocBeleg* receipt = addReceipt(*m_core, QStringLiteral("Beleg"));
+    QVERIFY(m_core->docManager()->storage());
+    receipt->setAmount(9.5);
+    // The converted file went away before it was stored: the file fails, the database does not.
+    const QString pdf = m_sandbox.filePath(QStringLiteral("weg/import.pdf"));
+    QString errorText;
+    QVERIFY(!attachImportedPdf(m_core->docManager(), receipt, pdf, QStringLiteral("import"), errorText));
+    // The box says what was saved (the amount) and what was not (the file); nothing says the
+    // changes were lost.
+    QVERIFY2(errorText.startsWith(QStringLiteral("Die Datei konnte nicht gespeichert werden.")), qPrintable(errorText));
+    QVERIFY2(errorText.endsWith(QStringLiteral("<br><br>Die Datei wurde dem Beleg nicht hinzugefügt; bitte importieren "
+                                               "Sie sie erneut. Ihre übrigen Änderungen wurden gespeichert.")),
+        qPrintable(errorText));
+    QVERIFY2(!errorText.contains(QStringLiteral("Änderungen an den Belegen konnten nicht")), qPrintable(errorText));
+    QVERIFY(receipt->linkedDocuments(4).isEmpty());
+    const QString database = m_folder + QStringLiteral("/BelegManager.db4");
+    QCOMPARE(sqlValue(database, QStringLiteral("SELECT amount FROM BmDoc_Beleg WHERE name = 'Beleg'")).toDouble(), 9.5);
+    QCOMPARE(sqlValue(database, QStringLiteral("SELECT COUNT(*) FROM BmDoc_Asset WHERE deleteState = 0")).toInt(), 0);
+    QVERIFY(dataFiles().isEmpty());
 }
 
 QTEST_MAIN(TestFileImport)

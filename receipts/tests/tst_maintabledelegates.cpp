@@ -106,6 +106,7 @@ private Q_SLOTS:
     void elidedText();
     void chipsAndRemoveButton();
     void chipNarrowerWithScrollBar();
+    void longChipNameEndsInEllipsis();
 
 private:
     TestSandbox m_sandbox;
@@ -323,6 +324,37 @@ void TestMainTableDelegates::chipNarrowerWithScrollBar()
     QTRY_VERIFY(view.verticalScrollBar()->isVisible());
     QCOMPARE(delegate->chipRect(item).width(), wide - MetricManager::instance()->scale(20));
     QCOMPARE(delegate->chipRect(item).height(), 38 - 2 * MetricManager::instance()->scale(4));
+}
+
+void TestMainTableDelegates::longChipNameEndsInEllipsis()
+{
+    const QString longName = QStringLiteral("Haushaltsnahe Dienstleistungen und Handwerkerleistungen");
+    QStandardItemModel model;
+    for (const QString& name : { QStringLiteral("Arzt"), longName }) {
+        auto* item = new QStandardItem(name);
+        item->setData(true, Qt::UserRole + 2);
+        model.appendRow(item);
+    }
+    // The widget does not own its style.
+    TextRecordingStyle style;
+    QListView view;
+    view.setStyle(&style);
+    view.setModel(&model);
+    view.setItemDelegate(new LabelDelegate(Qt::UserRole + 2, &view));
+    view.resize(200, 120);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    style.texts.clear();
+    view.viewport()->grab();
+    QCOMPARE(style.texts.size(), 2);
+    QCOMPARE(style.texts.first().text, QStringLiteral("Arzt"));
+    // The long name is cut where the chip's text room ends, and says so.
+    const TextRecordingStyle::Text cut = style.texts.last();
+    QVERIFY2(cut.text.endsWith(QChar(0x2026)), qPrintable(cut.text));
+    QVERIFY(longName.startsWith(cut.text.chopped(1)));
+    QVERIFY(cut.text.size() > 3);
+    QVERIFY(QFontMetrics(cut.font).horizontalAdvance(cut.text) <= cut.rect.width());
+    QVERIFY(cut.rect.right() < view.viewport()->width());
 }
 
 QTEST_MAIN(TestMainTableDelegates)

@@ -69,6 +69,8 @@ private Q_SLOTS:
     void toolBarStaysBesideTheDetailPanel();
     void disabledStepButtonsShowTheGreyedArrow();
     void tableFitsAgainWhenTheDetailPanelCloses();
+    void panelsFitTheWindow_data();
+    void panelsFitTheWindow();
 
 private:
     // The receipt manager over a hub of the hub's default size, on its table page, the first of three
@@ -431,6 +433,77 @@ void TestReceiptLook::tableFitsAgainWhenTheDetailPanelCloses()
         const QString title = table->model()->headerData(section, Qt::Horizontal).toString();
         QVERIFY2(header->sectionSize(section) > header->fontMetrics().horizontalAdvance(title) + 12, qPrintable(title));
     }
+}
+
+void TestReceiptLook::panelsFitTheWindow_data()
+{
+    QTest::addColumn<QSize>("hubSize");
+    QTest::addColumn<bool>("expandedFilter");
+    // The hub's default size, and a large one.
+    QTest::newRow("default, compact filter") << QSize(1180, 800) << false;
+    QTest::newRow("1600x1000, compact filter") << QSize(1600, 1000) << false;
+    QTest::newRow("1600x1000, expanded filter") << QSize(1600, 1000) << true;
+}
+
+void TestReceiptLook::panelsFitTheWindow()
+{
+    QFETCH(QSize, hubSize);
+    QFETCH(bool, expandedFilter);
+    const QString tag = QString::fromLatin1(QTest::currentDataTag())
+                            .replace(QRegularExpression(QStringLiteral("\\W")), QStringLiteral("_"));
+    std::unique_ptr<BelegManager> core = openCore(m_sandbox.filePath(QStringLiteral("data/panels_") + tag));
+    QVERIFY(core);
+    for (int number = 1; number <= 3; ++number)
+        addReceipt(*core, QStringLiteral("Beleg %1").arg(number), 1234.5, QDate(2024, 2, 25));
+    core->docManager()->storage();
+    core->settings()->setValue(BmSettings::FilterCompactLayout, !expandedFilter);
+    FilterPanel::setScreenWidthForTests(1600);
+    const std::unique_ptr<void, void (*)(void*)> screenWidth(
+        &hubSize, [](void*) { FilterPanel::setScreenWidthForTests(0); });
+    QWidget hub;
+    hub.resize(hubSize);
+    hub.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&hub));
+    auto window = std::make_unique<BMMainWindow>(core.get(), &hub);
+    window->setCurrentPage(1);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    const QSize size = window->size();
+    QCOMPARE(size, QSize(hubSize.width() * 9 / 10, hubSize.height() * 9 / 10));
+    QTableView* table = window->table();
+    QHeaderView* header = table->horizontalHeader();
+    // Every column header shown reads whole, and the columns fit the table.
+    const auto fits = [&](const char* state) {
+        QTRY_VERIFY2(header->length() <= table->viewport()->width(), state);
+        QVERIFY2(!table->horizontalScrollBar()->isVisible(), state);
+        for (int section = 2; section < header->count(); ++section) {
+            if (header->isSectionHidden(section))
+                continue;
+            const QString title = table->model()->headerData(section, Qt::Horizontal).toString();
+            QVERIFY2(header->sectionSize(section) >= header->fontMetrics().horizontalAdvance(title) + 12,
+                qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(state), title)));
+        }
+        QCOMPARE(window->size(), size);
+    };
+
+    window->filterPanel()->setPanelOpen(true);
+    fits("filter open");
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(window->selectRow(0));
+    window->showDetailView(true);
+    QTRY_VERIFY(window->detailView()->isVisible());
+    fits("filter and detail open");
+    if (QTest::currentTestFailed())
+        return;
+    window->filterPanel()->setPanelOpen(false);
+    fits("detail open");
+    if (QTest::currentTestFailed())
+        return;
+    window->showDetailView(false);
+    fits("both closed");
+    if (QTest::currentTestFailed())
+        return;
 }
 
 QTEST_MAIN(TestReceiptLook)
