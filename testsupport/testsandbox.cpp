@@ -48,8 +48,9 @@ void rememberOriginalEnvironment(SandboxRegistry& sandboxes)
 // QSettings reads its folder for the user's files once per process: it follows the environment.
 void followUserSettingsFolder()
 {
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
-        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    for (const QSettings::Format format : { QSettings::NativeFormat, QSettings::IniFormat })
+        QSettings::setPath(format, QSettings::UserScope, folder);
 }
 
 void restoreOriginalEnvironment(const SandboxRegistry& sandboxes)
