@@ -5,7 +5,12 @@
 //
 //     bench_startup [tax-case count, default 1000] [repetitions, default 5]
 //
-// The hub picks the storage to show 500 ms after its window was built, so its figure holds that wait.
+// A run ends as soon as the hub's window shows tax cases. The hub lists its data folder while it places
+// its window on the screen or, where the window does not fit the screen (the offscreen platform's
+// 800x600), 50 ms after the window became active. The step that it defers by 500 ms after building the
+// window (it applies the stored choice between the data folder and the recent files and lists again)
+// comes after that and is not part of the figure; a figure above 500 ms may hold it, and the report then
+// says so.
 #include "benchreport.h"
 
 #include "demodatagenerator.h"
@@ -121,8 +126,8 @@ int main(int argc, char* argv[])
           << " tax-case files, median of " << repetitions << " runs" << Qt::endl;
     out() << "FinoraCenter start to listed window   " << QString::number(hubMedian, 'f', 1) << " ms" << Qt::endl;
     out() << "minimal QMainWindow start to shown    " << QString::number(minimalMedian, 'f', 1) << " ms" << Qt::endl;
-    out() << "ratio " << QString::number(hubMedian / minimalMedian, 'f', 2) << " (the hub's figure holds its 500 ms "
-          << "deferred storage step; without it " << QString::number((hubMedian - 500) / minimalMedian, 'f', 2) << ")"
-          << Qt::endl;
+    out() << "ratio " << QString::number(hubMedian / minimalMedian, 'f', 2) << Qt::endl;
+    if (hubMedian > 500)
+        out() << "(above 500 ms: the hub's deferred storage step may have run before the run ended)" << Qt::endl;
     return 0;
 }

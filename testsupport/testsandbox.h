@@ -1,15 +1,26 @@
 #pragma once
 
 #include <QByteArray>
-#include <QHash>
+#include <QList>
 #include <QString>
 #include <QTemporaryDir>
 
-#include <optional>
+#include <memory>
+#include <utility>
 
 // A private file-system world for one test: a temporary HOME with its own XDG folders and
-// temporary folder, and QStandardPaths in test mode, so a test never touches a real profile.
-// The previous environment comes back when the sandbox is destroyed.
+// temporary folder, a private runtime folder, and QStandardPaths in test mode (QSettings follows
+// it), so a test never touches a real profile. The sandbox removes everything it made when it is
+// destroyed, and the environment comes back as it was before the first sandbox.
+//
+// Sandboxes may overlap (a test that makes the next one before it drops the last): each lies in the
+// temporary folder the process had before any sandbox, never inside another one, and the environment
+// names the newest sandbox alive.
+//
+// The runtime folder (XDG_RUNTIME_DIR) lies apart from the root, in a short folder below /tmp, so
+// that local socket names below it stay within the platform's 107 bytes whatever the temporary folder
+// is. A child process that makes a sandbox of its own puts its runtime folder into the sandbox runtime
+// folder it inherited: short as well, and removed with its parent's should the child not end cleanly.
 class TestSandbox
 {
 public:
@@ -22,6 +33,8 @@ public:
     QString root() const;
     QString home() const;
     QString tempPath() const;
+    // The runtime folder, for the owner only (mode 0700); outside the root.
+    QString runtimePath() const;
 
     // Absolute path of a file or folder below the sandbox root.
     QString filePath(const QString& relativePath) const;
@@ -31,8 +44,9 @@ public:
     bool makeDirectory(const QString& relativePath) const;
 
 private:
-    void setVariable(const char* name, const QString& value);
+    void applyEnvironment() const;
 
-    QTemporaryDir m_directory;
-    QHash<QByteArray, std::optional<QByteArray>> m_savedEnvironment;
+    std::unique_ptr<QTemporaryDir> m_directory;
+    QString m_runtime;
+    QList<std::pair<QByteArray, QString>> m_variables;
 };

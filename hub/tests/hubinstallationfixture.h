@@ -80,15 +80,11 @@ inline QString installProgram(const TestSandbox& sandbox, bool withConfiguration
     return copyProgram(programFile, program + QStringLiteral("FinoraCenter")) ? program : QString();
 }
 
-// The folder "<sandbox>/run" that only its owner may use, as a runtime folder must be; empty when it
-// could not be made.
+// The runtime folder for a copy of the program: the sandbox's own, which only its owner may use, as a
+// runtime folder must be, and whose socket paths stay short; empty when the sandbox has none.
 inline QString makeRuntimeFolder(const TestSandbox& sandbox)
 {
-    if (!sandbox.makeDirectory(QStringLiteral("run")))
-        return QString();
-    const QString runtime = sandbox.filePath(QStringLiteral("run"));
-    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return runtime;
+    return sandbox.runtimePath();
 }
 
 // The environment for a copy of the program: the offscreen platform for "offscreen", otherwise the

@@ -310,7 +310,10 @@ void TestFinoraCenterTaxFiles::changeDataDir()
     if (changed) {
         QTRY_COMPARE(m_window->taxCaseArea()->taxFilesFilterModel()->rowCount(), 1);
         QCOMPARE(listedNames(), QStringList { QStringLiteral("Dora.est") });
-        QCOMPARE(m_window->form()->m_currentDataPathLabel->text(), folder);
+        // A long path is shortened in its middle, and the tool tip then holds it whole.
+        const SimpleElidedLabel* label = m_window->form()->m_currentDataPathLabel;
+        QCOMPARE(label->toolTip().isEmpty() ? label->text() : label->toolTip(), folder);
+        QVERIFY2(label->text().endsWith(QStringLiteral("/Anderswo")), qPrintable(label->text()));
     }
 }
 

@@ -27,8 +27,7 @@ void TestSingleInstanceGuard::init()
 {
     m_sandbox = std::make_unique<TestSandbox>();
     QVERIFY(m_sandbox->isValid());
-    QVERIFY(m_sandbox->makeDirectory(QStringLiteral("run")));
-    m_runtime = m_sandbox->filePath(QStringLiteral("run"));
+    m_runtime = m_sandbox->runtimePath();
 }
 
 void TestSingleInstanceGuard::secondInstanceActivatesTheFirst()

@@ -8,6 +8,7 @@
 #include <QAbstractEventDispatcher>
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
@@ -72,10 +73,8 @@ private Q_SLOTS:
     void unknownHandlesAreIgnored();
 
 private:
-    QString socketPath() const
-    {
-        return m_sandbox.filePath(QStringLiteral("runtime/signalpost/") + SignalpostProtocol::socketFileName(m_window));
-    }
+    QString folder() const { return m_sandbox.runtimePath() + QStringLiteral("/signalpost"); }
+    QString socketPath() const { return folder() + QLatin1Char('/') + SignalpostProtocol::socketFileName(m_window); }
 
     TestSandbox m_sandbox;
     void* m_manager = nullptr;
@@ -87,8 +86,8 @@ void TestSignalpost::initTestCase()
 {
     QVERIFY(m_sandbox.isValid());
     // A folder left too open is narrowed before use.
-    QVERIFY(m_sandbox.makeDirectory(QStringLiteral("runtime/signalpost")));
-    QFile::setPermissions(m_sandbox.filePath(QStringLiteral("runtime/signalpost")),
+    QVERIFY(QDir().mkpath(folder()));
+    QFile::setPermissions(folder(),
         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther
             | QFileDevice::ExeOther);
     QCoreApplication::setApplicationName(QStringLiteral("Buchhaltung"));
@@ -113,8 +112,7 @@ void TestSignalpost::folderAndSocketArePrivate()
 {
     struct stat status
     { };
-    QCOMPARE(
-        ::stat(QFile::encodeName(m_sandbox.filePath(QStringLiteral("runtime/signalpost"))).constData(), &status), 0);
+    QCOMPARE(::stat(QFile::encodeName(folder()).constData(), &status), 0);
     QCOMPARE(int(status.st_mode & 07777), 0700);
     QVERIFY(QFileInfo::exists(socketPath()));
     char names[64] = {};
@@ -300,12 +298,14 @@ void TestSignalpost::registrationOfEndedProcessIsRemoved()
     QVERIFY(child > 0);
     QCOMPARE(::waitpid(child, nullptr, 0), child);
     const quint64 window = (quint64(child) << 16) | 1;
-    const QString stem = QStringLiteral("runtime/signalpost/") + SignalpostProtocol::windowFileStem(window);
-    QVERIFY(m_sandbox.writeFile(stem + QStringLiteral(".info"),
-        "window=" + QByteArray::number(window, 16) + "\nprocess=" + QByteArray::number(child)
-            + "\nprogram=Verwaist\nstarted=99999999999999\n"));
+    QFile registration(
+        folder() + QLatin1Char('/') + SignalpostProtocol::windowFileStem(window) + QStringLiteral(".info"));
+    QVERIFY(registration.open(QIODevice::WriteOnly));
+    registration.write("window=" + QByteArray::number(window, 16) + "\nprocess=" + QByteArray::number(child)
+        + "\nprogram=Verwaist\nstarted=99999999999999\n");
+    registration.close();
     QCOMPARE(IpcGetApplicationMainWnd("Verwaist", nullptr, nullptr), 0ULL);
-    QVERIFY(!QFileInfo::exists(m_sandbox.filePath(stem + QStringLiteral(".info"))));
+    QVERIFY(!registration.exists());
 }
 
 void TestSignalpost::unknownHandlesAreIgnored()
