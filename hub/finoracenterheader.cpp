@@ -193,7 +193,7 @@ void FinoraCenterHeader::applyFonts()
         = { m_ui->m_filterGroupBox, m_ui->m_sortGroupBox, m_ui->m_searchTaxFilesGroupBox, m_ui->m_switchViewGroupBox,
               m_ui->m_versionNumberLabel, m_ui->m_finoraVersionInfoLabel };
     for (QWidget* widget : normalWidgets)
-        widget->setFont(normal);
+        setFontAndRelayout(widget, normal);
     const QFont large = standardFont(16, 400);
     const QList<QWidget*> largeWidgets = { m_ui->m_currentDataPathLabel, m_ui->m_filterTaxFilesComboBox,
         m_ui->m_sortTaxFilesComboBox, m_ui->m_searchTaxFilesLineEdit, m_ui->m_buttonStorageRecent,
@@ -203,13 +203,13 @@ void FinoraCenterHeader::applyFonts()
         m_ui->m_openObjectBrowserLabel, m_ui->m_nameLabel, m_ui->m_fileTypeLabel, m_ui->m_lastModifiedDateLabel,
         m_ui->m_sendStateLabel, m_ui->m_taxFileCommentLabel };
     for (QWidget* widget : largeWidgets)
-        widget->setFont(large);
+        setFontAndRelayout(widget, large);
     QFont underlined = large;
     underlined.setUnderline(true);
-    m_ui->m_buttonResetFilter->setFont(underlined);
-    m_ui->m_buttonDetails->setFont(underlined);
-    m_ui->m_additionalContentToolBox->setFont(standardFont(20, 500));
-    m_ui->m_titleLabel->setFont(standardFont(24, 400));
+    setFontAndRelayout(m_ui->m_buttonResetFilter, underlined);
+    setFontAndRelayout(m_ui->m_buttonDetails, underlined);
+    setFontAndRelayout(m_ui->m_additionalContentToolBox, standardFont(20, 500));
+    setFontAndRelayout(m_ui->m_titleLabel, standardFont(24, 400));
 }
 
 void FinoraCenterHeader::applySizes()

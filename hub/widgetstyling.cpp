@@ -11,6 +11,7 @@
 #include "webaddress.h"
 
 #include <QDesktopServices>
+#include <QLayout>
 #include <QPushButton>
 #include <QUrl>
 #include <QWidget>
@@ -69,6 +70,18 @@ void applyScaledFont(QWidget* widget)
     if (pixelSize >= 1)
         font.setPixelSize(pixelSize);
     widget->setFont(font);
+}
+
+void setFontAndRelayout(QWidget* widget, const QFont& font)
+{
+    if (!widget)
+        return;
+    widget->setFont(font);
+    for (QWidget* level = widget; level && !level->isWindow(); level = level->parentWidget()) {
+        if (QLayout* layout = level->layout())
+            layout->invalidate();
+        level->updateGeometry();
+    }
 }
 
 void scaleWidgetGeometry(QWidget* widget)

@@ -25,6 +25,12 @@ QIcon stateIcon(const QString& pixmapName, QSize* outSize);
 // Gives the widget's font the floor-scaled pixel size; a font set in points keeps its size.
 void applyScaledFont(QWidget* widget);
 
+// Sets the widget's font and makes the layouts of its parents drop the sizes they hold from the old
+// font. Qt passes a new size up only through parents that are shown, one event-loop pass per level; a
+// font set before the window (or a hidden part of it) is shown would otherwise be laid out first with
+// the old sizes, a header row cut at the bottom.
+void setFontAndRelayout(QWidget* widget, const QFont& font);
+
 // Scales the widget's maximum size, minimum size and contents margins; the unlimited maximum stays
 // unlimited.
 void scaleWidgetGeometry(QWidget* widget);

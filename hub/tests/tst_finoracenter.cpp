@@ -521,11 +521,16 @@ void TestFinoraCenter::smallWindowShowsTheWholeHeaderAndTwoRows()
 {
     // A screen of 800 by 600: the window gets its smallest width and the screen's height.
     m_window = makeWindow();
+    const FinoraCenterClass* ui = m_window->form();
+    // The header, hidden while the fonts were set, already counts with its labels' large font, so that
+    // the first layout after showing it gives it its whole height.
+    QVERIFY(ui->m_taxFolderContentListHeaderLayoutWidget->isHidden());
+    QCOMPARE(
+        ui->m_taxFolderContentListHeaderLayoutWidget->sizeHint().height(), ui->m_nameColumWidget->sizeHint().height());
     m_window->taxCaseArea()->activateTaxFileListStyle();
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     m_window->resize(800, 600);
-    const FinoraCenterClass* ui = m_window->form();
     QTRY_COMPARE(m_window->taxCaseArea()->taxFilesFilterModel()->rowCount(), 4);
     QTRY_COMPARE(ui->m_itemViewLayoutStackedWidget->currentWidget(), ui->m_itemViewLayoutStackedWidgetPage);
     QTRY_COMPARE(m_window->size(), QSize(MetricManager::instance()->scale(960), 600));
