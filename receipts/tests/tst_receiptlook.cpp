@@ -441,6 +441,7 @@ void TestReceiptLook::panelsFitTheWindow_data()
     QTest::addColumn<bool>("expandedFilter");
     // The hub's default size, and a large one.
     QTest::newRow("default, compact filter") << QSize(1180, 800) << false;
+    QTest::newRow("default, expanded filter") << QSize(1180, 800) << true;
     QTest::newRow("1600x1000, compact filter") << QSize(1600, 1000) << false;
     QTest::newRow("1600x1000, expanded filter") << QSize(1600, 1000) << true;
 }
@@ -504,6 +505,12 @@ void TestReceiptLook::panelsFitTheWindow()
     fits("both closed");
     if (QTest::currentTestFailed())
         return;
+    // Where the filter panel had to show its compact layout beside the detail panel, the user's
+    // choice stays stored and comes back with the room.
+    QCOMPARE(window->filterPanel()->showsCompactLayout(), !expandedFilter);
+    QCOMPARE(BmSettings::toBool(core->settings()->value(BmSettings::FilterCompactLayout)), !expandedFilter);
+    window->filterPanel()->setPanelOpen(true);
+    fits("filter open again");
 }
 
 QTEST_MAIN(TestReceiptLook)
