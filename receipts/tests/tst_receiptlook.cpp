@@ -475,6 +475,11 @@ void TestReceiptLook::panelsFitTheWindow()
     QHeaderView* header = table->horizontalHeader();
     // Every column header shown reads whole, and the columns fit the table.
     const auto fits = [&](const char* state) {
+        // The change settles as it does on a real screen, where the events of each step (the
+        // layout's requests and the resizes they bring) are handled in rounds before the next
+        // step; handled only on demand, a column width left behind went unseen.
+        for (int round = 0; round < 3; ++round)
+            QCoreApplication::processEvents();
         QTRY_VERIFY2(header->length() <= table->viewport()->width(), state);
         QVERIFY2(!table->horizontalScrollBar()->isVisible(), state);
         for (int section = 2; section < header->count(); ++section) {
