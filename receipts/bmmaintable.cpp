@@ -130,10 +130,15 @@ void BMMainTable::fitCompactNameColumn()
     // Column 2 stretches, but the header keeps it at its former width when the table becomes
     // narrower than that, which runs into a horizontal scroll bar. Once the view has taken its new
     // size, the column gets what the check box and link columns leave.
+    // The stretched columns of the expanded layout may have been shared out while the header still
+    // had its former width (the switch runs before the view's own resize handling); they share the
+    // final width anew.
     QTimer::singleShot(0, m_view, [this]() {
         if (m_compact)
             m_header->resizeSection(
                 2, qMax(0, m_view->viewport()->width() - m_header->sectionSize(0) - m_header->sectionSize(1)));
+        else
+            m_header->fitStretchedSections();
     });
 }
 

@@ -107,3 +107,19 @@ QPixmap BMMainTableHeaderView::linkPixmap() const
     const QPixmap* pixmap = pixmaps ? pixmaps->pixmap(QStringLiteral("table_linked-on"), true) : nullptr;
     return pixmap ? *pixmap : QPixmap();
 }
+
+void BMMainTableHeaderView::fitStretchedSections()
+{
+    int last = -1;
+    for (int visual = count() - 1; visual >= 0 && last < 0; --visual) {
+        if (!isSectionHidden(logicalIndex(visual)))
+            last = logicalIndex(visual);
+    }
+    if (last < 0 || !stretchLastSection()) {
+        resizeSections();
+        return;
+    }
+    setStretchLastSection(false);
+    resizeSection(last, sectionSizeHint(last));
+    setStretchLastSection(true);
+}

@@ -17,6 +17,10 @@ public:
     // Connects the select-all box to the proxy and sets the sections' resize modes.
     void attachProxy(BMMainTableSortFilterProxy* proxy);
     void setNameSectionResizeMode(QHeaderView::ResizeMode mode);
+    // The stretched sections share the header's present width anew. The stretched last section
+    // never becomes narrower than the width it had when it became last, which may be a width of a
+    // wider table: it starts again from its own size hint.
+    void fitStretchedSections();
     bool isChecked() const { return m_checked; }
 
 Q_SIGNALS:

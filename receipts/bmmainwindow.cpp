@@ -89,6 +89,9 @@ BMMainWindow::BMMainWindow(BelegManager* core, QWidget* parent)
     connect(m_detailView, &BMDetailView::nextDocument, this, &BMMainWindow::slot_selectNextDocument);
     connect(m_detailView, &BMDetailView::prevDocument, this, &BMMainWindow::slot_selectPrevDocument);
     connect(m_detailView, &BMDetailView::signal_detailViewIsVisible, m_toolbar, &BMMainWindowToolbar::setEditEnabled);
+    // The detail panel closes by its own button too.
+    connect(m_detailView, &BMDetailView::signal_detailViewIsVisible, this,
+        [this](bool closed) { fitFilterPanel(!closed); });
 
     m_previewPage = new DetailPagePreview(m_core);
     m_detailView->setPreviewWidget(m_previewPage);
@@ -185,6 +188,7 @@ void BMMainWindow::setupUi()
     m_toolbar->setAutoFillBackground(true);
     mainLayout->addWidget(m_toolbar);
     auto* area = new QHBoxLayout;
+    m_mainArea = area;
     area->setObjectName(QStringLiteral("hLayout_mainArea"));
     m_filterPanel = new FilterPanel(mainPage);
     m_filterPanel->setObjectName(QStringLiteral("widget_filterPanel"));
@@ -263,8 +267,32 @@ bool BMMainWindow::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_tableView && event->type() == QEvent::Resize && m_mainTable) {
         setCompactLayout(m_mainTable->wantsCompactLayout(m_tableView->width()));
         m_mainTable->fitCompactNameColumn();
+        // A change of the window's size changes the room beside the open detail panel; the panel's
+        // opening and closing measure it themselves.
+        if (!m_detailView->isHidden())
+            fitFilterPanel(true);
     }
     return BMDialog::eventFilter(watched, event);
+}
+
+void BMMainWindow::fitFilterPanel(bool detailViewOpen)
+{
+    bool room = true;
+    if (detailViewOpen) {
+        // The room of the main area is the main page's; the area's own geometry is reset when it
+        // is invalidated. The panel's present width does not count: the room is measured for the
+        // expanded panel whichever layout it shows now. The detail panel is measured before it
+        // shows, since showing it lays the window out at once.
+        QWidget* page = m_mainArea->parentWidget();
+        const QMargins margins = page->layout()->contentsMargins();
+        const int available = page->contentsRect().width() - margins.left() - margins.right();
+        m_mainArea->invalidate();
+        int needed = m_mainArea->minimumSize().width() + m_filterPanel->widthToExpand();
+        if (m_detailView->isHidden())
+            needed += m_mainArea->spacing() + m_detailView->minimumWidth();
+        room = needed <= available;
+    }
+    m_filterPanel->setExpandedAllowed(room);
 }
 
 void BMMainWindow::closeEvent(QCloseEvent* event)
@@ -341,6 +369,7 @@ void BMMainWindow::showDetailView(bool show)
     if (m_detailView->isVisible())
         return;
     m_detailView->setDocuments(selectedDocuments());
+    fitFilterPanel(true);
     m_detailView->openView();
 }
 

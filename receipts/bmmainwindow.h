@@ -22,6 +22,7 @@ class DcDocBeleg;
 class DcDocument;
 class DetailPagePreview;
 class FilterPanel;
+class QHBoxLayout;
 class QStackedWidget;
 class QTableView;
 class WindowBlockedShadow;
@@ -121,6 +122,9 @@ private:
     void dropPendingChanges();
     // What goes with every close: the views let go of the documents, the column width is kept.
     void finishClose();
+    // Beside the open detail panel, the filter panel shows its expanded layout only where the window
+    // has room for it, so that opening the detail panel never makes the window grow.
+    void fitFilterPanel(bool detailViewOpen);
 
     BelegManager* m_core = nullptr;
     BMFilter m_filter;
@@ -134,6 +138,7 @@ private:
     BMMainWindowInfobar* m_infobar = nullptr;
     BMMainWindowToolbar* m_toolbar = nullptr;
     FilterPanel* m_filterPanel = nullptr;
+    QHBoxLayout* m_mainArea = nullptr;
     QTableView* m_tableView = nullptr;
     BMDetailView* m_detailView = nullptr;
     BMMainWindowFooter* m_footer = nullptr;

@@ -29,6 +29,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 int g_screenWidthForTests = 0;
@@ -370,7 +372,7 @@ void FilterPanel::init(BelegManager* belegManager, BMFilter* filter)
         m_expand->hide();
     }
     m_currentTab = 0;
-    slot_filterTabChanged(m_compactLayout ? 0 : 10);
+    slot_filterTabChanged(showsCompactLayout() ? 0 : 10);
     m_panelOpen = true;
     setPanelOpen(false);
     slot_readFilterSettings();
@@ -391,18 +393,28 @@ void FilterPanel::slot_filterTabChanged(int index)
     m_tabKategorien->setEnabled(index != 1);
     m_tabPersonen->setEnabled(index != 2);
     m_tabWeitere->setEnabled(index != 3);
-    m_tabBar->setVisible(index != 10);
-    m_datumTab->setVisible(index == 0 || index == 10);
-    m_kategorienTab->setVisible(index == 1 || index == 10);
-    m_personenTab->setVisible(index == 2 || index == 10);
-    m_weitereTab->setVisible(index == 3 || index == 10);
+    // Each change of visibility lays the panel out at once: the widgets that go are hidden before
+    // the others show, so that the panel never asks, in between, for the height of both and the
+    // window grows.
+    const std::pair<QWidget*, bool> shown[] = { { m_tabBar, index != 10 }, { m_datumTab, index == 0 || index == 10 },
+        { m_kategorienTab, index == 1 || index == 10 }, { m_personenTab, index == 2 || index == 10 },
+        { m_weitereTab, index == 3 || index == 10 } };
+    for (const auto& [widget, visible] : shown) {
+        if (!visible)
+            widget->hide();
+    }
+    for (const auto& [widget, visible] : shown) {
+        if (visible)
+            widget->show();
+    }
 }
 
 void FilterPanel::setPanelOpen(bool open)
 {
+    const bool compact = showsCompactLayout();
     BMStyle::styleButton(m_expand, BMStyle::ButtonTransparent,
-        m_compactLayout ? QStringLiteral("filterPanel_maximize") : QStringLiteral("filterPanel_minimize"));
-    m_frame->setFixedWidth(open ? (m_compactLayout ? m_compactWidth : m_expandedWidth) : 0);
+        compact ? QStringLiteral("filterPanel_maximize") : QStringLiteral("filterPanel_minimize"));
+    m_frame->setFixedWidth(open ? (compact ? m_compactWidth : m_expandedWidth) : 0);
     if (open != m_panelOpen) {
         m_panelOpen = open;
         slot_filterChanged();
@@ -418,8 +430,29 @@ void FilterPanel::slot_toggleCompactExpand()
 {
     m_compactLayout = !m_compactLayout;
     m_belegManager->settings()->setValue(BmSettings::FilterCompactLayout, m_compactLayout);
-    slot_filterTabChanged(m_compactLayout ? m_currentTab : 10);
+    slot_filterTabChanged(showsCompactLayout() ? m_currentTab : 10);
     setPanelOpen(m_panelOpen);
+}
+
+void FilterPanel::setExpandedAllowed(bool allowed)
+{
+    if (allowed == m_expandedAllowed)
+        return;
+    m_expandedAllowed = allowed;
+    m_expand->setVisible(allowed && screenWidth() >= 1280);
+    if (!m_compactLayout) {
+        slot_filterTabChanged(allowed ? 10 : m_currentTab);
+        setPanelOpen(m_panelOpen);
+        // The window may lay itself out before the posted layout request arrives (a panel beside
+        // this one being shown does that at once): the new width counts from now on.
+        if (layout())
+            layout()->activate();
+    }
+}
+
+int FilterPanel::widthToExpand() const
+{
+    return m_expandedWidth - m_frame->minimumWidth();
 }
 
 void FilterPanel::slot_filterChanged()

@@ -31,6 +31,12 @@ public:
 
     bool isPanelOpen() const { return m_panelOpen; }
     bool isCompactLayout() const { return m_compactLayout; }
+    // Where the window has no room for the expanded layout, the panel shows its compact layout
+    // without changing the stored choice, and offers no switch until the room is back.
+    void setExpandedAllowed(bool allowed);
+    bool showsCompactLayout() const { return m_compactLayout || !m_expandedAllowed; }
+    // How much wider the panel becomes when it shows the expanded layout, open.
+    int widthToExpand() const;
     int currentTab() const { return m_currentTab; }
     // The available width of the primary screen; tests replace it. A width of 0 asks the screen.
     static void setScreenWidthForTests(int width);
@@ -70,6 +76,7 @@ private:
     int m_compactWidth = 240;
     int m_expandedWidth = 450;
     bool m_compactLayout = true;
+    bool m_expandedAllowed = true;
     BelegManager* m_belegManager = nullptr;
     BMFilter* m_filter = nullptr;
 

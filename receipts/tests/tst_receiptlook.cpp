@@ -441,6 +441,7 @@ void TestReceiptLook::panelsFitTheWindow_data()
     QTest::addColumn<bool>("expandedFilter");
     // The hub's default size, and a large one.
     QTest::newRow("default, compact filter") << QSize(1180, 800) << false;
+    QTest::newRow("default, expanded filter") << QSize(1180, 800) << true;
     QTest::newRow("1600x1000, compact filter") << QSize(1600, 1000) << false;
     QTest::newRow("1600x1000, expanded filter") << QSize(1600, 1000) << true;
 }
@@ -474,6 +475,11 @@ void TestReceiptLook::panelsFitTheWindow()
     QHeaderView* header = table->horizontalHeader();
     // Every column header shown reads whole, and the columns fit the table.
     const auto fits = [&](const char* state) {
+        // The change settles as it does on a real screen, where the events of each step (the
+        // layout's requests and the resizes they bring) are handled in rounds before the next
+        // step; handled only on demand, a column width left behind went unseen.
+        for (int round = 0; round < 3; ++round)
+            QCoreApplication::processEvents();
         QTRY_VERIFY2(header->length() <= table->viewport()->width(), state);
         QVERIFY2(!table->horizontalScrollBar()->isVisible(), state);
         for (int section = 2; section < header->count(); ++section) {
@@ -504,6 +510,12 @@ void TestReceiptLook::panelsFitTheWindow()
     fits("both closed");
     if (QTest::currentTestFailed())
         return;
+    // Where the filter panel had to show its compact layout beside the detail panel, the user's
+    // choice stays stored and comes back with the room.
+    QCOMPARE(window->filterPanel()->showsCompactLayout(), !expandedFilter);
+    QCOMPARE(BmSettings::toBool(core->settings()->value(BmSettings::FilterCompactLayout)), !expandedFilter);
+    window->filterPanel()->setPanelOpen(true);
+    fits("filter open again");
 }
 
 QTEST_MAIN(TestReceiptLook)
