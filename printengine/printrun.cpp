@@ -149,7 +149,8 @@ bool PrintRun::isSelected(const DocumentNumbering::Place& place) const
 
 // Each acknowledge mode's rules for a page of the run: whether the host is asked about it,
 // whether it begins a new sheet, and what follows it.
-PrintRun::PageRules PrintRun::rulesOf(int acknowledgeMode, int page, const DocumentNumbering::Place& place) const
+PrintRun::PageRules PrintRun::rulesOf(
+    AcknowledgeMode acknowledgeMode, int page, const DocumentNumbering::Place& place) const
 {
     const bool odd = place.pageInDocument % 2 == 1;
     // An A3 sheet carries a page of odd number on its left half and the next page on its right half.
@@ -178,7 +179,9 @@ PrintRun::PageRules PrintRun::rulesOf(int acknowledgeMode, int page, const Docum
         if (page != m_to && endsSheet)
             rules.after = PageRules::After::RestartJob;
         break;
+    case NeverAsk:
     default:
+        // Never asked, also for a mode the host's field holds that is none of the known ones.
         // One job: every sheet after the first printed one is a new sheet; printed on both sides,
         // a document that ends on the front of a sheet leaves the back of that sheet blank.
         rules.newSheet = page > m_from && m_pagesPrinted > 0 && beginsSheet;
@@ -313,7 +316,7 @@ FrbPrintResultInfo PrintRun::exec(FrbUserIFAndAcknowledge& ui)
         if (!isSelected(place))
             continue;
 
-        PageRules rules = rulesOf(ui.acknowledgeMode, p, place);
+        PageRules rules = rulesOf(AcknowledgeMode(ui.acknowledgeMode), p, place);
         const Step step = askHost(ui, *page, place, rules);
         if (step == Step::Cancel)
             return cancelRun();

@@ -57,8 +57,9 @@ private:
 class PrintRun
 {
 public:
-    // How often the host is asked whether to print (FrbUserIFAndAcknowledge::acknowledgeMode).
-    enum AcknowledgeMode
+    // How often the host is asked whether to print (FrbUserIFAndAcknowledge::acknowledgeMode, an
+    // int). Any other value of the host's field asks nothing: the type holds every int.
+    enum AcknowledgeMode : int
     {
         NeverAsk = 0,
         // Every sheet becomes a job of its own.
@@ -132,7 +133,7 @@ private:
     DocumentNumbering numberDocuments(int count);
     QList<QPointer<PageItem>> hidePagesOfRange();
     bool isSelected(const DocumentNumbering::Place& place) const;
-    PageRules rulesOf(int acknowledgeMode, int page, const DocumentNumbering::Place& place) const;
+    PageRules rulesOf(AcknowledgeMode acknowledgeMode, int page, const DocumentNumbering::Place& place) const;
     Step askHost(const FrbUserIFAndAcknowledge& ui, const PageItem& page, const DocumentNumbering::Place& place,
         const PageRules& rules);
     QRect targetRect(const PageItem& page, bool odd, bool landscapePage) const;

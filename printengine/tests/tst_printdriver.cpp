@@ -112,6 +112,8 @@ private Q_SLOTS:
     void acknowledgeStopAsking();
     void acknowledgeEachPage_data();
     void acknowledgeEachPage();
+    void acknowledgeUnknownMode_data();
+    void acknowledgeUnknownMode();
     void pngPages();
     void flowingTextIsComplete();
     void printedLinesInPdf_data();
@@ -512,6 +514,35 @@ void TestPrintDriver::acknowledgeEachPage()
         printed.append(halfPages.join(QLatin1Char('|')));
     }
     QCOMPARE(printed.join(QStringLiteral(" / ")), sheets.join(QStringLiteral(" / ")));
+}
+
+void TestPrintDriver::acknowledgeUnknownMode_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("3") << 3;
+    QTest::newRow("-1") << -1;
+    QTest::newRow("1000") << 1000;
+}
+
+void TestPrintDriver::acknowledgeUnknownMode()
+{
+    // A mode the host's field holds that is none of the known ones asks nothing and prints every
+    // page as one job; the field keeps its value.
+    QFETCH(int, mode);
+    show(pages(QStringLiteral("Modus"), 3), QStringLiteral("Beleg"));
+    const QString output = m_directory.filePath(QStringLiteral("modus.pdf"));
+    QPrinter printer;
+    preparePrinter(printer, output);
+    PeQtParam param(&printer);
+    RecordingPrintHost host;
+    host.acknowledgeAnswers = { PrintRun::SkipPage, PrintRun::SkipPage, PrintRun::SkipPage };
+    FrbUserIFAndAcknowledge ui { &host, mode };
+    QCOMPARE(m_widget->printActiveDocument(&param, PrintJobOptions(FrbOptionsInfo()), ui).getReturnCode(), FrbPrintOk);
+    QCOMPARE(ui.acknowledgeMode, mode);
+    QCOMPARE(host.calls,
+        (QStringList {
+            "progress Beleg 1/3 1/1", "progress Beleg 2/3 1/1", "progress Beleg 3/3 1/1", "progress title 1/1 1/1" }));
+    QCOMPARE(pdfTexts(output), (QStringList { "Modus 1", "Modus 2", "Modus 3" }));
 }
 
 void TestPrintDriver::pngPages()
