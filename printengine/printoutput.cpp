@@ -360,10 +360,12 @@ PngOutput::~PngOutput()
 QString PngOutput::pageFileName(const QString& outputName, int pageInDocument)
 {
     const QString number = QStringLiteral("_") + QString::number(pageInDocument);
-    if (outputName.contains(QLatin1String(".png"))) {
-        QString name = outputName;
-        name.replace(QLatin1String(".png"), number + QStringLiteral(".png"));
-        return name;
+    // The folders on the way to the file keep their names.
+    const qsizetype fileNameStart = outputName.lastIndexOf(QLatin1Char('/')) + 1;
+    QString fileName = outputName.mid(fileNameStart);
+    if (fileName.contains(QLatin1String(".png"))) {
+        fileName.replace(QLatin1String(".png"), number + QStringLiteral(".png"));
+        return outputName.left(fileNameStart) + fileName;
     }
     const QFileInfo info(outputName);
     const QString suffix = info.suffix();

@@ -101,8 +101,8 @@ public:
     bool finish() override;
     void discard() override;
 
-    // The file of one page: every ".png" of the name becomes "_<n>.png"; a name without it gets
-    // "_<n>" before its suffix, or "_<n>.png" when it has none.
+    // The file of one page: every ".png" of the file name (not of its folders) becomes "_<n>.png";
+    // a file name without it gets "_<n>" before its suffix, or "_<n>.png" when it has none.
     static QString pageFileName(const QString& outputName, int pageInDocument);
 
 private:

@@ -13,6 +13,7 @@
 #include "testdescriptions.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QImageReader>
 #include <QPainter>
@@ -146,6 +147,7 @@ private:
     int pdfPageCount(const QString& path);
     QImage pdfPage(const QString& path, int page);
     static QStringList entries(const QString& folder);
+    static QStringList entriesBelow(const QString& folder);
     static int inkInside(const QImage& image, const QRect& area);
     static QRect inkBounds(const QImage& image);
 
@@ -238,6 +240,18 @@ QImage TestPrintDriver::pdfPage(const QString& path, int page)
 QStringList TestPrintDriver::entries(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// Everything below the folder, as paths relative to it.
+QStringList TestPrintDriver::entriesBelow(const QString& folder)
+{
+    QStringList found;
+    QDirIterator below(
+        folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (below.hasNext())
+        found.append(QDir(folder).relativeFilePath(below.next()));
+    found.sort();
+    return found;
 }
 
 int TestPrintDriver::inkInside(const QImage& image, const QRect& area)
@@ -896,12 +910,23 @@ void TestPrintDriver::pngNames_data()
     QTest::addColumn<QString>("output");
     QTest::addColumn<QStringList>("written");
     QTest::addColumn<bool>("pdf");
-    QTest::newRow("without suffix") << "bild" << QStringList { "bild_1.png", "bild_2.png" } << false;
-    QTest::newRow("upper-case png") << "Bild.PNG" << QStringList { "Bild_1.PNG", "Bild_2.PNG" } << false;
+    // Files of the user that the run leaves as they are.
+    QTest::addColumn<QStringList>("others");
+    QTest::newRow("without suffix") << "bild" << QStringList { "bild_1.png", "bild_2.png" } << false << QStringList();
+    QTest::newRow("upper-case png") << "Bild.PNG" << QStringList { "Bild_1.PNG", "Bild_2.PNG" } << false
+                                    << QStringList();
     // Only a name ending in "pdf" as spelt here is a PDF file; its pages are PNG images named as
     // every name without ".png".
-    QTest::newRow("upper-case pdf") << "Bericht.PDF" << QStringList { "Bericht_1.PDF", "Bericht_2.PDF" } << false;
-    QTest::newRow("lower-case pdf") << "Bericht.pdf" << QStringList { "Bericht.pdf" } << true;
+    QTest::newRow("upper-case pdf") << "Bericht.PDF" << QStringList { "Bericht_1.PDF", "Bericht_2.PDF" } << false
+                                    << QStringList();
+    QTest::newRow("lower-case pdf") << "Bericht.pdf" << QStringList { "Bericht.pdf" } << true << QStringList();
+    // Only the file name is numbered: folders whose names the numbers would make are not looked at.
+    QTest::newRow("png in a folder name")
+        << "scans.png.d/seite.png" << QStringList { "scans.png.d/seite_1.png", "scans.png.d/seite_2.png" } << false
+        << QStringList { "scans_1.png.d/seite_1.png", "scans_2.png.d/notiz.txt" };
+    QTest::newRow("png in a folder name only")
+        << "scans.png.d/bild" << QStringList { "scans.png.d/bild_1.png", "scans.png.d/bild_2.png" } << false
+        << QStringList { "scans_1.png.d/bild", "scans_2.png.d/bild" };
 }
 
 void TestPrintDriver::pngNames()
@@ -909,16 +934,38 @@ void TestPrintDriver::pngNames()
     QFETCH(QString, output);
     QFETCH(QStringList, written);
     QFETCH(bool, pdf);
+    QFETCH(QStringList, others);
     show(pages(QStringLiteral("Name"), 2));
     QTemporaryDir folder;
+    QStringList expected = written + others;
+    for (const QString& name : written + others) {
+        // The folders on the way are there before.
+        for (qsizetype slash = name.indexOf(QLatin1Char('/')); slash > 0;
+             slash = name.indexOf(QLatin1Char('/'), slash + 1)) {
+            QVERIFY(QDir(folder.path()).mkpath(name.left(slash)));
+            if (!expected.contains(name.left(slash)))
+                expected.append(name.left(slash));
+        }
+    }
+    for (const QString& name : std::as_const(others)) {
+        QFile file(folder.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("bisheriger Inhalt");
+    }
+    expected.sort();
     QPrinter printer;
     preparePrinter(printer, folder.filePath(output));
     QCOMPARE(print(printer).getReturnCode(), FrbPrintOk);
-    QCOMPARE(entries(folder.path()), written);
+    QCOMPARE(entriesBelow(folder.path()), expected);
     for (const QString& name : written) {
         QFile file(folder.filePath(name));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.read(4), pdf ? QByteArray("%PDF") : QByteArray("\x89PNG"));
+    }
+    for (const QString& name : std::as_const(others)) {
+        QFile file(folder.filePath(name));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("bisheriger Inhalt"));
     }
 }
 
