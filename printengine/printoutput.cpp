@@ -29,6 +29,36 @@ fs::path nativePath(const QString& name)
     return QFile::encodeName(name).toStdString();
 }
 
+QString fromNativePath(const fs::path& path)
+{
+    return QFile::decodeName(QByteArray::fromStdString(path.native()));
+}
+
+// The file that output at the name goes to. A symbolic link stands for the file it names, which
+// need not exist yet, as it does for any program that writes to the name: the link stays, and the
+// file it names gets the output. Empty when the links lead nowhere (a loop).
+QString fileBehindLinks(const QString& name)
+{
+    fs::path path = nativePath(name);
+    // As many links in a row as the system itself follows.
+    for (int links = 0; links <= 40; ++links) {
+        std::error_code error;
+        if (!fs::is_symlink(fs::symlink_status(path, error)))
+            return links == 0 ? name : fromNativePath(path);
+        const fs::path named = fs::read_symlink(path, error);
+        if (error)
+            return QString();
+        path = named.is_absolute() ? named : path.parent_path() / named;
+    }
+    return QString();
+}
+
+// The folder that holds the file; the path is taken as the system takes it, without folding "..".
+QString folderOf(const QString& file)
+{
+    return fromNativePath(fs::absolute(nativePath(file)).parent_path());
+}
+
 // The folder a run writes into: named after the output, so that a later run over the same output
 // finds what a killed run left, and short, so that it fits beside every output name.
 QString stagingPrefix(const QString& outputName)
@@ -64,31 +94,38 @@ bool isAt(int folder, const QString& path)
 }
 
 // The files of a run's folder (see PendingFile) and then the folder itself; anything else in it
-// stays, and so does the folder then.
+// stays, and so does the folder then. A file of the run's own may be a symbolic link (a run of an
+// earlier version kept the link it replaced), to a folder or to nothing: the link goes, not what
+// it names.
 void removeStagingFolder(const QString& path)
 {
     QDir folder(path);
     static const QRegularExpression ownName(QStringLiteral("^\\d+\\.(neu|alt)$"));
-    const QStringList files = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& file : files) {
-        if (ownName.match(file).hasMatch())
-            folder.remove(file);
+    const QStringList entries = folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        if (!ownName.match(entry).hasMatch())
+            continue;
+        const fs::path file = nativePath(folder.filePath(entry));
+        std::error_code error;
+        if (!fs::is_directory(fs::symlink_status(file, error)))
+            fs::remove(file, error);
     }
     QDir().rmdir(path);
 }
 
 } // namespace
 
-// A folder of a run's own in the output's folder, where the run writes its files before they go
-// onto their names. Before it is made, the folders that earlier runs over the same output left
-// behind when they were killed are removed; a folder whose run is still going on is locked and stays.
-// A run thus leaves at most this one folder behind, and only when it is killed.
+// A folder of a run's own beside the files it writes (in the folder of the file a link at an
+// output name names), where the run writes them before they go onto their names. Before it is
+// made, the folders that earlier runs over the same output left there when they were killed are
+// removed; a folder whose run is still going on is locked and stays. A run thus leaves at most
+// this one folder behind in each place, and only when it is killed.
 class StagingFolder
 {
 public:
-    explicit StagingFolder(const QString& outputName)
+    StagingFolder(const QString& directory, const QString& outputName)
+        : m_directory(directory)
     {
-        const QString directory = QFileInfo(outputName).absolutePath();
         const QString prefix = stagingPrefix(outputName);
         const QStringList earlier = QDir(directory).entryList(
             { prefix + QLatin1Char('*') }, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
@@ -132,12 +169,14 @@ public:
     StagingFolder& operator=(const StagingFolder&) = delete;
 
     bool isValid() const { return m_lock >= 0; }
+    const QString& directory() const { return m_directory; }
     QString filePath(int number, const char* kind) const
     {
         return m_path + QLatin1Char('/') + QString::number(number) + QLatin1Char('.') + QLatin1String(kind);
     }
 
 private:
+    const QString m_directory;
     QString m_path;
     int m_lock = -1;
 };
@@ -280,12 +319,15 @@ void PrinterOutput::endPainter()
 bool PrinterOutput::beginPage(bool newSheet)
 {
     if (!m_painter.isActive()) {
-        // The PDF file is written beside the output name; the host's printer names it again at the end.
+        // The PDF file is written beside the file it replaces; the host's printer names it again at the end.
         if (isPdfFile() && !m_pdfFile) {
-            m_staging = std::make_unique<StagingFolder>(m_outputName);
+            const QString target = fileBehindLinks(m_outputName);
+            if (target.isEmpty())
+                return false;
+            m_staging = std::make_unique<StagingFolder>(folderOf(target), m_outputName);
             if (!m_staging->isValid())
                 return false;
-            m_pdfFile = std::make_unique<PendingFile>(*m_staging, 1, m_outputName);
+            m_pdfFile = std::make_unique<PendingFile>(*m_staging, 1, target);
             m_printer.setOutputFileName(m_pdfFile->temporary());
         }
         if (!m_painter.begin(&m_printer))
@@ -389,15 +431,29 @@ bool PngOutput::beginPage(bool)
     return true;
 }
 
+// The run's folder beside the file; made when the first page goes there.
+StagingFolder* PngOutput::stagingFolderFor(const QString& file)
+{
+    const QString directory = folderOf(file);
+    for (const std::unique_ptr<StagingFolder>& folder : m_staging) {
+        if (folder->directory() == directory)
+            return folder.get();
+    }
+    auto folder = std::make_unique<StagingFolder>(directory, m_outputName);
+    if (!folder->isValid())
+        return nullptr;
+    m_staging.push_back(std::move(folder));
+    return m_staging.back().get();
+}
+
 bool PngOutput::endPage(int pageInDocument)
 {
     const QString name = pageFileName(m_outputName, pageInDocument);
-    if (!m_staging) {
-        m_staging = std::make_unique<StagingFolder>(m_outputName);
-        if (!m_staging->isValid())
-            return false;
-    }
-    auto page = std::make_unique<PendingFile>(*m_staging, ++m_pagesWritten, name);
+    const QString target = fileBehindLinks(name);
+    StagingFolder* const folder = target.isEmpty() ? nullptr : stagingFolderFor(target);
+    if (!folder)
+        return false;
+    auto page = std::make_unique<PendingFile>(*folder, ++m_pagesWritten, target);
     QFile file(page->temporary());
     if (!file.open(QIODevice::WriteOnly) || !m_image.save(&file, imageFormatOf(name).constData()))
         return false;
@@ -405,7 +461,7 @@ bool PngOutput::endPage(int pageInDocument)
     if (file.error() != QFileDevice::NoError)
         return false;
     for (std::unique_ptr<PendingFile>& written : m_pages) {
-        if (written->target() == name) {
+        if (written->target() == target) {
             written = std::move(page);
             return true;
         }
@@ -429,7 +485,7 @@ bool PngOutput::finish()
         }
     }
     m_pages.clear();
-    m_staging.reset();
+    m_staging.clear();
     return true;
 }
 
@@ -438,7 +494,7 @@ void PngOutput::discard()
     if (m_painter.isActive())
         m_painter.end();
     m_pages.clear();
-    m_staging.reset();
+    m_staging.clear();
 }
 
 } // namespace PeQt

@@ -21,7 +21,8 @@ class StagingFolder;
 // and moved over the names the host gave only when the run ends well: a run that fails or is
 // cancelled leaves every file already at such a name as it was and no new one, and so does a killed
 // run unless it dies while its files are moved. A killed run leaves its folder behind; the next run
-// over the same output removes it.
+// over the same output removes it. A symbolic link at an output name stays: the file it names gets
+// the output, written through a folder of the run's own beside that file.
 class PrintOutput
 {
 public:
@@ -106,8 +107,11 @@ public:
     static QString pageFileName(const QString& outputName, int pageInDocument);
 
 private:
+    StagingFolder* stagingFolderFor(const QString& file);
+
     QImage m_image;
-    std::unique_ptr<StagingFolder> m_staging;
+    // One for each folder that pages go to (links at the pages' names may name files elsewhere).
+    std::vector<std::unique_ptr<StagingFolder>> m_staging;
     int m_pagesWritten = 0;
     // In the order the pages were first written; a later page of the same name replaces the earlier.
     std::vector<std::unique_ptr<PendingFile>> m_pages;

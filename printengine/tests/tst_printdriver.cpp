@@ -12,6 +12,7 @@
 #include "sampledata.h"
 #include "testdescriptions.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -30,6 +31,8 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+
+#include <filesystem>
 
 using namespace PeQt;
 namespace TD = TestDescriptions;
@@ -132,6 +135,9 @@ private Q_SLOTS:
     void longNames();
     void cancelLeavesNoFile_data();
     void cancelLeavesNoFile();
+    void outputOverLink_data();
+    void outputOverLink();
+    void earlierFoldersWithLinksRemoved();
     void writeFailures();
     void rtfExport();
     void largeDocuments();
@@ -1045,6 +1051,128 @@ void TestPrintDriver::cancelLeavesNoFile()
     QCOMPARE(result.getPrintedPagesCount(), cancelAt - 1);
     QVERIFY(entries(folder.path()).isEmpty());
     QVERIFY(!m_widget->getPageRenderer()->options().renderForPrinter());
+}
+
+void TestPrintDriver::outputOverLink_data()
+{
+    // A symbolic link at an output name (the PDF file's or a PNG page's) that names a file in
+    // another folder, "ziel/datei", which holds an earlier output, holds nothing yet, or is a
+    // folder; or a link that names itself.
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("named");
+    QTest::addColumn<QString>("kind");
+    for (const QString& kind : { QStringLiteral("file"), QStringLiteral("nothing"), QStringLiteral("folder") }) {
+        QTest::addRow("pdf, relative link to %s", qPrintable(kind)) << "ausgabe.pdf"
+                                                                    << "ausgabe.pdf"
+                                                                    << "ziel/datei.pdf" << kind;
+        QTest::addRow("png page, absolute link to %s", qPrintable(kind)) << "seite.png"
+                                                                         << "seite_1.png"
+                                                                         << "/ziel/bild.png" << kind;
+    }
+    QTest::newRow("pdf, link to a link to a file") << "ausgabe.pdf"
+                                                   << "ausgabe.pdf"
+                                                   << "zwischen.pdf" << QStringLiteral("file");
+    QTest::newRow("pdf, link to itself") << "ausgabe.pdf"
+                                         << "ausgabe.pdf"
+                                         << "ausgabe.pdf" << QStringLiteral("loop");
+}
+
+void TestPrintDriver::outputOverLink()
+{
+    // The link stays, and the file it names gets the output, as it would from a program that
+    // writes the name: an earlier file keeps its permissions, a new file gets those a program's
+    // new file gets. A link to a folder fails as a folder at the name does. Nothing else is left.
+    namespace fs = std::filesystem;
+    QFETCH(QString, output);
+    QFETCH(QString, link);
+    QFETCH(QString, named);
+    QFETCH(QString, kind);
+    show(pages(QStringLiteral("Verweis"), 2));
+    QTemporaryDir folder;
+    QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("ziel")));
+    // A link whose text begins with "/" names its file from the temporary folder.
+    const QString linkText = named.startsWith(QLatin1Char('/')) ? folder.path() + named : named;
+    QString file = folder.filePath(named.startsWith(QLatin1Char('/')) ? named.mid(1) : named);
+    QStringList before { link, QStringLiteral("ziel") };
+    if (named == QLatin1String("zwischen.pdf")) {
+        // One link further on to the file.
+        before.append(named);
+        file = folder.filePath(QStringLiteral("ziel/datei.pdf"));
+        fs::create_symlink("ziel/datei.pdf", QFile::encodeName(folder.filePath(named)).toStdString());
+    }
+    const QString fileName = QDir(folder.path()).relativeFilePath(file);
+    if (kind == QLatin1String("file")) {
+        QFile earlier(file);
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write("bisheriger Inhalt");
+        earlier.close();
+        fs::permissions(QFile::encodeName(file).toStdString(), fs::perms(0640));
+        before.append(fileName);
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir(folder.path()).mkpath(fileName + QStringLiteral("/darin")));
+        before += QStringList { fileName, fileName + QStringLiteral("/darin") };
+    }
+    const auto native = [](const QString& path) { return fs::path(QFile::encodeName(path).toStdString()); };
+    fs::create_symlink(native(linkText), native(folder.filePath(link)));
+    // The permissions of a file that this process makes anew.
+    const QString fresh = m_directory.filePath(QStringLiteral("frisch"));
+    QFile::remove(fresh);
+    QFile freshFile(fresh);
+    QVERIFY(freshFile.open(QIODevice::WriteOnly));
+    const fs::perms freshPermissions = fs::status(native(fresh)).permissions();
+
+    QPrinter printer;
+    preparePrinter(printer, folder.filePath(output));
+    const FrbPrintResultInfo result = print(printer);
+    const bool written = kind == QLatin1String("file") || kind == QLatin1String("nothing");
+    QCOMPARE(result.getReturnCode(), written ? FrbPrintOk : FrbPrintNotDone);
+
+    QStringList after = before;
+    if (written && !before.contains(fileName))
+        after.append(fileName);
+    // The second page of the PNG images has no link at its name.
+    if (written && output.endsWith(QLatin1String(".png")))
+        after.append(QStringLiteral("seite_2.png"));
+    after.sort();
+    QCOMPARE(entriesBelow(folder.path()), after);
+    std::error_code error;
+    QCOMPARE(QFile::decodeName(fs::read_symlink(native(folder.filePath(link)), error).c_str()), linkText);
+    if (kind == QLatin1String("folder"))
+        QCOMPARE(entries(file), QStringList { "darin" });
+    if (!written)
+        return;
+    QFile outputFile(file);
+    QVERIFY(outputFile.open(QIODevice::ReadOnly));
+    QCOMPARE(outputFile.read(4), output.endsWith(QLatin1String(".pdf")) ? QByteArray("%PDF") : QByteArray("\x89PNG"));
+    QCOMPARE(int(fs::status(native(file), error).permissions()),
+        int(kind == QLatin1String("file") ? fs::perms(0640) : freshPermissions));
+}
+
+void TestPrintDriver::earlierFoldersWithLinksRemoved()
+{
+    // A killed run of an earlier version left its folder beside the output, holding the links it
+    // kept: one to a folder, one to nothing. The next run over the output removes the folder and
+    // the links, not what a link names.
+    show(pages(QStringLiteral("Rest"), 1));
+    QTemporaryDir folder;
+    QVERIFY(QDir(folder.path()).mkpath(QStringLiteral("ordner/darin")));
+    const QString left = folder.filePath(QStringLiteral(".pagewright-")
+        + QString::fromLatin1(QCryptographicHash::hash("rest.pdf", QCryptographicHash::Sha1).toHex().left(8))
+        + QStringLiteral("-0badf00d"));
+    QVERIFY(QDir().mkdir(left));
+    namespace fs = std::filesystem;
+    fs::create_directory_symlink(QFile::encodeName(folder.filePath(QStringLiteral("ordner"))).toStdString(),
+        QFile::encodeName(left + QStringLiteral("/1.alt")).toStdString());
+    fs::create_symlink(QFile::encodeName(folder.filePath(QStringLiteral("fehlt"))).toStdString(),
+        QFile::encodeName(left + QStringLiteral("/2.alt")).toStdString());
+    QFile pending(left + QStringLiteral("/2.neu"));
+    QVERIFY(pending.open(QIODevice::WriteOnly));
+    pending.close();
+    QPrinter printer;
+    preparePrinter(printer, folder.filePath(QStringLiteral("rest.pdf")));
+    QCOMPARE(print(printer).getReturnCode(), FrbPrintOk);
+    QCOMPARE(entriesBelow(folder.path()), (QStringList { "ordner", "ordner/darin", "rest.pdf" }));
 }
 
 void TestPrintDriver::writeFailures()
