@@ -10,10 +10,13 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -255,6 +258,116 @@ private:
     bool m_committed = false;
 };
 
+// The PDF file of a printer, written whole or known not to be. The printer's PDF engine opens the
+// file by its name and keeps what its writes answer to itself: on a full disk it ends normally with
+// a file cut short. So the engine is given a pipe to write into, and a thread copies what comes out
+// of the pipe into the file, checking every write. The file is whole when the engine closed its end
+// of the pipe, every write went through and the file reached the disk.
+class CheckedPdfFile
+{
+public:
+    explicit CheckedPdfFile(const QString& path)
+    {
+        m_file = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        int data[2] = { -1, -1 };
+        int stop[2] = { -1, -1 };
+        if (m_file < 0 || ::pipe2(data, O_CLOEXEC) != 0)
+            return;
+        m_readEnd = data[0];
+        m_writeEnd = data[1];
+        if (::pipe2(stop, O_CLOEXEC) != 0)
+            return;
+        m_stopReadEnd = stop[0];
+        m_stopWriteEnd = stop[1];
+        m_copier = std::thread([this] { copy(); });
+    }
+    ~CheckedPdfFile()
+    {
+        stopCopying();
+        for (int descriptor : { m_file, m_readEnd, m_writeEnd, m_stopReadEnd, m_stopWriteEnd }) {
+            if (descriptor >= 0)
+                ::close(descriptor);
+        }
+    }
+    CheckedPdfFile(const CheckedPdfFile&) = delete;
+    CheckedPdfFile& operator=(const CheckedPdfFile&) = delete;
+
+    bool isValid() const { return m_copier.joinable(); }
+    // The name under which the engine opens the pipe.
+    QString engineFileName() const { return QStringLiteral("/proc/self/fd/%1").arg(m_writeEnd); }
+    // The engine has opened its end of the pipe (or failed to): the pipe ends when the engine closes it.
+    void engineOpened()
+    {
+        if (m_writeEnd >= 0)
+            ::close(m_writeEnd);
+        m_writeEnd = -1;
+    }
+    // After the engine closed its file: whether all it wrote is in the file, on the disk.
+    bool close()
+    {
+        engineOpened();
+        stopCopying();
+        const bool whole = m_ended && !m_failed && ::fsync(m_file) == 0;
+        const bool closed = ::close(m_file) == 0;
+        m_file = -1;
+        return whole && closed;
+    }
+
+private:
+    // Copies until the engine closes the pipe, or until told to stop when nothing more is waiting.
+    void copy()
+    {
+        std::vector<char> buffer(64 * 1024);
+        pollfd watched[2] = { { m_readEnd, POLLIN, 0 }, { m_stopReadEnd, POLLIN, 0 } };
+        for (;;) {
+            if (::poll(watched, 2, -1) < 0) {
+                if (errno == EINTR)
+                    continue;
+                m_failed = true;
+                return;
+            }
+            if (watched[0].revents == 0)
+                return;
+            const ssize_t read = ::read(m_readEnd, buffer.data(), buffer.size());
+            if (read < 0 && errno == EINTR)
+                continue;
+            if (read <= 0) {
+                m_ended = read == 0;
+                m_failed = m_failed || read < 0;
+                return;
+            }
+            // After a failed write the rest is read and dropped: the engine must not wait on the pipe.
+            for (ssize_t done = 0; !m_failed && done < read;) {
+                const ssize_t written = ::write(m_file, buffer.data() + done, size_t(read - done));
+                if (written < 0 && errno == EINTR)
+                    continue;
+                if (written <= 0)
+                    m_failed = true;
+                else
+                    done += written;
+            }
+        }
+    }
+    void stopCopying()
+    {
+        if (!m_copier.joinable())
+            return;
+        const char stop = 0;
+        while (::write(m_stopWriteEnd, &stop, 1) < 0 && errno == EINTR) { }
+        m_copier.join();
+    }
+
+    int m_file = -1;
+    int m_readEnd = -1;
+    int m_writeEnd = -1;
+    int m_stopReadEnd = -1;
+    int m_stopWriteEnd = -1;
+    std::thread m_copier;
+    // Written by the copier only, read after it ended.
+    bool m_ended = false;
+    bool m_failed = false;
+};
+
 namespace {
 
 // The engine's choice between a PDF file and PNG images looks at the exact spelling of the name.
@@ -328,9 +441,15 @@ bool PrinterOutput::beginPage(bool newSheet)
             if (!m_staging->isValid())
                 return false;
             m_pdfFile = std::make_unique<PendingFile>(*m_staging, 1, target);
-            m_printer.setOutputFileName(m_pdfFile->temporary());
+            m_pdfWriter = std::make_unique<CheckedPdfFile>(m_pdfFile->temporary());
+            if (!m_pdfWriter->isValid())
+                return false;
+            m_printer.setOutputFileName(m_pdfWriter->engineFileName());
         }
-        if (!m_painter.begin(&m_printer))
+        const bool begun = m_painter.begin(&m_printer);
+        if (m_pdfWriter)
+            m_pdfWriter->engineOpened();
+        if (!begun)
             return false;
     }
     if (newSheet || m_pendingNewPage) {
@@ -374,10 +493,13 @@ bool PrinterOutput::finish()
     endPainter();
     if (!m_pdfFile)
         return true;
-    if (!ended || m_printer.printerState() == QPrinter::Error || !m_pdfFile->commit()) {
+    // The file must be whole before it replaces what is at the output name.
+    const bool whole = m_pdfWriter->close();
+    if (!ended || m_printer.printerState() == QPrinter::Error || !whole || !m_pdfFile->commit()) {
         discard();
         return false;
     }
+    m_pdfWriter.reset();
     m_pdfFile.reset();
     m_staging.reset();
     return true;
@@ -386,6 +508,7 @@ bool PrinterOutput::finish()
 void PrinterOutput::discard()
 {
     endPainter();
+    m_pdfWriter.reset();
     m_pdfFile.reset();
     m_staging.reset();
 }
@@ -455,7 +578,8 @@ bool PngOutput::endPage(int pageInDocument)
         return false;
     auto page = std::make_unique<PendingFile>(*folder, ++m_pagesWritten, target);
     QFile file(page->temporary());
-    if (!file.open(QIODevice::WriteOnly) || !m_image.save(&file, imageFormatOf(name).constData()))
+    if (!file.open(QIODevice::WriteOnly) || !m_image.save(&file, imageFormatOf(name).constData()) || !file.flush()
+        || ::fsync(file.handle()) != 0)
         return false;
     file.close();
     if (file.error() != QFileDevice::NoError)

@@ -11,6 +11,7 @@ class QPrinter;
 
 namespace PeQt {
 
+class CheckedPdfFile;
 class PendingFile;
 class StagingFolder;
 
@@ -81,6 +82,8 @@ private:
 
     std::unique_ptr<StagingFolder> m_staging;
     std::unique_ptr<PendingFile> m_pdfFile;
+    // Between the printer's PDF engine and m_pdfFile: tells whether the file was written whole.
+    std::unique_ptr<CheckedPdfFile> m_pdfWriter;
     bool m_pendingNewPage = false;
     // Pages painted since the current job began.
     int m_pagesSinceRestart = 0;

@@ -11,6 +11,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+
+#include <sys/resource.h>
+
 // The stand-in tax-return program drives the print engine from end to end: open, zoom, fill a
 // field, export PDF, PNG and RTF.
 class TestPagewrightHost : public QObject
@@ -25,10 +29,13 @@ private Q_SLOTS:
     void umlautFileNames();
     void flowingTextWithWindowsLineEnds();
     void badInput();
+    void fullDisk_data();
+    void fullDisk();
 
 private:
-    // Runs the host with the arguments and "--quit"; its output lines.
-    QStringList run(const QStringList& arguments, int expectedExitCode = 0);
+    // Runs the host with the arguments and "--quit"; its output lines. A file size limit other
+    // than 0 plays a full disk: a write beyond it fails (EFBIG).
+    QStringList run(const QStringList& arguments, int expectedExitCode = 0, rlim_t fileSizeLimit = 0);
     // Checks that the form picture of the sample lies under the texts of an output page; with the
     // page's own size it also checks the picture's place.
     static void checkFormUnderTexts(const QImage& page, bool wholePage);
@@ -47,10 +54,18 @@ QString TestPagewrightHost::sample(const QString& name) const
     return QString::fromLocal8Bit(qgetenv("FINORA_SOURCE_DIR")) + QStringLiteral("/printengine/samples/") + name;
 }
 
-QStringList TestPagewrightHost::run(const QStringList& arguments, int expectedExitCode)
+QStringList TestPagewrightHost::run(const QStringList& arguments, int expectedExitCode, rlim_t fileSizeLimit)
 {
     QProcess host;
     host.setProcessChannelMode(QProcess::SeparateChannels);
+    if (fileSizeLimit != 0) {
+        host.setChildProcessModifier([fileSizeLimit] {
+            const rlimit limit { fileSizeLimit, fileSizeLimit };
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            // The write fails instead of ending the program.
+            ::signal(SIGXFSZ, SIG_IGN);
+        });
+    }
     host.start(QStringLiteral(FINORA_PAGEWRIGHT_HOST), arguments + QStringList { "--quit" });
     if (!host.waitForFinished(120000)) {
         host.kill();
@@ -224,6 +239,51 @@ void TestPagewrightHost::badInput()
         lines = run({ "--edit", key + QStringLiteral("=Erledigt"), sample(QStringLiteral("formular.frb")) }, 1);
         QVERIFY2(lines.contains(QStringLiteral("Eingabe ") + key + QStringLiteral(": kein solches Feld")),
             qPrintable(lines.join('\n')));
+    }
+}
+
+void TestPagewrightHost::fullDisk_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QStringList>("files");
+    QTest::newRow("pdf") << "--pdf" << QStringList { "ausdruck.pdf" };
+    QTest::newRow("png") << "--png" << QStringList { "ausdruck_1.png", "ausdruck_2.png", "ausdruck_3.png" };
+}
+
+void TestPagewrightHost::fullDisk()
+{
+    // An export that cannot be written whole is not done, and the files of the export before
+    // stay as they were, with nothing beside them.
+    QFETCH(QString, option);
+    QFETCH(QStringList, files);
+    const QString what = option.mid(2).toUpper();
+    const QDir folder(m_directory.filePath(QStringLiteral("voll-") + option.mid(2)));
+    QVERIFY(folder.mkpath(QStringLiteral(".")));
+    const QString output
+        = folder.filePath(option == QLatin1String("--pdf") ? files.first() : QStringLiteral("ausdruck.png"));
+    QStringList lines = run({ option, output, sample(QStringLiteral("ausdruck.frb")) });
+    QVERIFY2(lines.contains(what + QStringLiteral(": Ergebnis 0, Seiten 3")), qPrintable(lines.join('\n')));
+    QList<QByteArray> before;
+    for (const QString& name : std::as_const(files)) {
+        QFile file(folder.filePath(name));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        before.append(file.readAll());
+    }
+    // The disk is full after the first 4 KiB of each file, less than any of them holds.
+    const rlim_t limit = 4096;
+    for (const QByteArray& content : std::as_const(before))
+        QVERIFY(content.size() > qsizetype(limit));
+
+    lines = run({ option, output, sample(QStringLiteral("ausdruck.frb")) }, 1, limit);
+    // Images fail at the first page, the PDF file at its end.
+    QVERIFY2(!lines.filter(QRegularExpression(QStringLiteral("^%1: Ergebnis 3, Seiten \\d+$").arg(what))).isEmpty(),
+        qPrintable(lines.join('\n')));
+    QCOMPARE(
+        folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name), files);
+    for (qsizetype index = 0; index < files.size(); ++index) {
+        QFile file(folder.filePath(files.at(index)));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY2(file.readAll() == before.at(index), qPrintable(files.at(index)));
     }
 }
 
