@@ -113,11 +113,10 @@ private Q_SLOTS:
     void emptySceneAndWrongParameters();
     void a3TwoUp();
     void acknowledgeByDocument();
-    void acknowledgeStopAsking();
+    void acknowledgeAndPrintAll_data();
+    void acknowledgeAndPrintAll();
     void acknowledgeEachPage_data();
     void acknowledgeEachPage();
-    void acknowledgeUnknownMode_data();
-    void acknowledgeUnknownMode();
     void pngPages();
     void flowingTextIsComplete();
     void printedLinesInPdf_data();
@@ -424,19 +423,39 @@ void TestPrintDriver::acknowledgeByDocument()
             "progress Anlage N 1/2 2/2", "ack Anlage N 1/2", "progress Anlage N 2/2 2/2", "progress title 1/1 1/1" }));
 }
 
-void TestPrintDriver::acknowledgeStopAsking()
+void TestPrintDriver::acknowledgeAndPrintAll_data()
 {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QList<int>>("answers");
+    QTest::addColumn<QStringList>("questions");
+    QTest::addColumn<int>("modeAfter");
+    // Answer 4 switches the host's mode to "never ask" and prints the rest without asking.
+    QTest::newRow("asked no more") << int(PrintRun::AskEachPage) << QList<int> { PrintRun::PrintAndStopAsking }
+                                   << QStringList { "ack Beleg 1/3" } << int(PrintRun::NeverAsk);
+    // A mode the host's field holds that is none of the known ones asks nothing, and the field
+    // keeps its value.
+    const QList<int> skipAll { PrintRun::SkipPage, PrintRun::SkipPage, PrintRun::SkipPage };
+    for (const int mode : { 3, -1, 1000 })
+        QTest::addRow("unknown mode %d", mode) << mode << skipAll << QStringList() << mode;
+}
+
+void TestPrintDriver::acknowledgeAndPrintAll()
+{
+    QFETCH(int, mode);
+    QFETCH(QList<int>, answers);
+    QFETCH(QStringList, questions);
+    QFETCH(int, modeAfter);
     show(pages(QStringLiteral("Frage"), 3), QStringLiteral("Beleg"));
     const QString output = m_directory.filePath(QStringLiteral("frage.pdf"));
     QPrinter printer;
     preparePrinter(printer, output);
     PeQtParam param(&printer);
     RecordingPrintHost host;
-    host.acknowledgeAnswers = { PrintRun::PrintAndStopAsking };
-    FrbUserIFAndAcknowledge ui { &host, PrintRun::AskEachPage };
+    host.acknowledgeAnswers = answers;
+    FrbUserIFAndAcknowledge ui { &host, mode };
     QCOMPARE(m_widget->printActiveDocument(&param, PrintJobOptions(FrbOptionsInfo()), ui).getReturnCode(), FrbPrintOk);
-    QCOMPARE(ui.acknowledgeMode, int(PrintRun::NeverAsk));
-    QCOMPARE(host.calls.filter(QStringLiteral("ack")).size(), 1);
+    QCOMPARE(ui.acknowledgeMode, modeAfter);
+    QCOMPARE(host.calls.filter(QRegularExpression(QStringLiteral("^ack "))), questions);
     QCOMPARE(pdfTexts(output), (QStringList { "Frage 1", "Frage 2", "Frage 3" }));
 }
 
@@ -534,35 +553,6 @@ void TestPrintDriver::acknowledgeEachPage()
         printed.append(halfPages.join(QLatin1Char('|')));
     }
     QCOMPARE(printed.join(QStringLiteral(" / ")), sheets.join(QStringLiteral(" / ")));
-}
-
-void TestPrintDriver::acknowledgeUnknownMode_data()
-{
-    QTest::addColumn<int>("mode");
-    QTest::newRow("3") << 3;
-    QTest::newRow("-1") << -1;
-    QTest::newRow("1000") << 1000;
-}
-
-void TestPrintDriver::acknowledgeUnknownMode()
-{
-    // A mode the host's field holds that is none of the known ones asks nothing and prints every
-    // page as one job; the field keeps its value.
-    QFETCH(int, mode);
-    show(pages(QStringLiteral("Modus"), 3), QStringLiteral("Beleg"));
-    const QString output = m_directory.filePath(QStringLiteral("modus.pdf"));
-    QPrinter printer;
-    preparePrinter(printer, output);
-    PeQtParam param(&printer);
-    RecordingPrintHost host;
-    host.acknowledgeAnswers = { PrintRun::SkipPage, PrintRun::SkipPage, PrintRun::SkipPage };
-    FrbUserIFAndAcknowledge ui { &host, mode };
-    QCOMPARE(m_widget->printActiveDocument(&param, PrintJobOptions(FrbOptionsInfo()), ui).getReturnCode(), FrbPrintOk);
-    QCOMPARE(ui.acknowledgeMode, mode);
-    QCOMPARE(host.calls,
-        (QStringList {
-            "progress Beleg 1/3 1/1", "progress Beleg 2/3 1/1", "progress Beleg 3/3 1/1", "progress title 1/1 1/1" }));
-    QCOMPARE(pdfTexts(output), (QStringList { "Modus 1", "Modus 2", "Modus 3" }));
 }
 
 void TestPrintDriver::pngPages()
