@@ -494,7 +494,7 @@ bool PrinterOutput::finish()
     if (!m_pdfFile)
         return true;
     // The file must be whole before it replaces what is at the output name.
-    const bool whole = m_pdfWriter->close();
+    const bool whole = m_pdfWriter && m_pdfWriter->close();
     if (!ended || m_printer.printerState() == QPrinter::Error || !whole || !m_pdfFile->commit()) {
         discard();
         return false;
