@@ -1078,6 +1078,7 @@ void TestPrintDriver::outputOverLink()
     QFETCH(QString, link);
     QFETCH(QString, named);
     QFETCH(QString, kind);
+    const auto native = [](const QString& path) { return fs::path(QFile::encodeName(path).toStdString()); };
     show(pages(QStringLiteral("Verweis"), 2));
     QTemporaryDir folder;
     QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("ziel")));
@@ -1089,7 +1090,7 @@ void TestPrintDriver::outputOverLink()
         // One link further on to the file.
         before.append(named);
         file = folder.filePath(QStringLiteral("ziel/datei.pdf"));
-        fs::create_symlink("ziel/datei.pdf", QFile::encodeName(folder.filePath(named)).toStdString());
+        fs::create_symlink("ziel/datei.pdf", native(folder.filePath(named)));
     }
     const QString fileName = QDir(folder.path()).relativeFilePath(file);
     if (kind == QLatin1String("file")) {
@@ -1097,13 +1098,12 @@ void TestPrintDriver::outputOverLink()
         QVERIFY(earlier.open(QIODevice::WriteOnly));
         earlier.write("bisheriger Inhalt");
         earlier.close();
-        fs::permissions(QFile::encodeName(file).toStdString(), fs::perms(0640));
+        fs::permissions(native(file), fs::perms(0640));
         before.append(fileName);
     } else if (kind == QLatin1String("folder")) {
         QVERIFY(QDir(folder.path()).mkpath(fileName + QStringLiteral("/darin")));
         before += QStringList { fileName, fileName + QStringLiteral("/darin") };
     }
-    const auto native = [](const QString& path) { return fs::path(QFile::encodeName(path).toStdString()); };
     fs::create_symlink(native(linkText), native(folder.filePath(link)));
     // The permissions of a file that this process makes anew.
     const QString fresh = m_directory.filePath(QStringLiteral("frisch"));
