@@ -25,20 +25,36 @@ private Q_SLOTS:
 
 private:
     std::string writeBankFile();
+    // The file in the test folder; its 8-bit path, empty when it could not be written.
+    std::string writeFile(const QString& name, const QByteArray& content);
+    // Date, purpose and amount in this order.
+    static ColumnAssignment purposeColumns();
 
     QTemporaryDir m_folder;
 };
 
+std::string TestGleanerBoundary::writeFile(const QString& name, const QByteArray& content)
+{
+    const QString path = m_folder.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        return std::string();
+    return QFile::encodeName(path).toStdString();
+}
+
 std::string TestGleanerBoundary::writeBankFile()
 {
-    const QString path = m_folder.filePath(QStringLiteral("konto.csv"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return std::string();
-    file.write("Datum;Empf\xe4nger;Betrag\r\n"
-               "01.03.2024;M\xfcller;-12,50\r\n"
-               "02.03.2024;Arbeitgeber GmbH;2.500,00\r\n");
-    return QFile::encodeName(path).toStdString();
+    return writeFile(QStringLiteral("konto.csv"),
+        "Datum;Empf\xe4nger;Betrag\r\n"
+        "01.03.2024;M\xfcller;-12,50\r\n"
+        "02.03.2024;Arbeitgeber GmbH;2.500,00\r\n");
+}
+
+ColumnAssignment TestGleanerBoundary::purposeColumns()
+{
+    ColumnAssignment columns;
+    columns.m_Entries = { { 0, Import::eDatum }, { 1, Import::eVerwendungszweck }, { 2, Import::eBetrag } };
+    return columns;
 }
 
 void TestGleanerBoundary::importWritesIntoTheHostsTree()
@@ -106,15 +122,11 @@ void TestGleanerBoundary::fullTableIsReportedOnce()
     content.reserve(bookings * 24);
     for (int row = 0; row < bookings; ++row)
         content += "22.01.24;" + QByteArray::number(row) + ";-1,00\r\n";
-    const QString path = m_folder.filePath(QStringLiteral("gross.csv"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
-    file.close();
     std::unique_ptr<Node> target = YRNImportTarget::create();
-    ColumnAssignment columns;
-    columns.m_Entries = { { 0, Import::eDatum }, { 1, Import::eVerwendungszweck }, { 2, Import::eBetrag } };
+    ColumnAssignment columns = purposeColumns();
     ImportInputParams params;
-    params.m_FileName = QFile::encodeName(path).toStdString();
+    params.m_FileName = writeFile(QStringLiteral("gross.csv"), content);
+    QVERIFY(!params.m_FileName.empty());
     params.m_TargetNode = target.get();
 
     params.m_Simulate = true;
@@ -160,15 +172,11 @@ void TestGleanerBoundary::bankFilesAsBanksWriteThem()
     QFETCH(QString, name);
     QFETCH(QByteArray, content);
     QFETCH(QStringList, bookings);
-    const QString path = m_folder.filePath(name);
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
-    file.close();
     std::unique_ptr<Node> target = YRNImportTarget::create();
-    ColumnAssignment columns;
-    columns.m_Entries = { { 0, Import::eDatum }, { 1, Import::eVerwendungszweck }, { 2, Import::eBetrag } };
+    ColumnAssignment columns = purposeColumns();
     ImportInputParams params;
-    params.m_FileName = QFile::encodeName(path).toStdString();
+    params.m_FileName = writeFile(name, content);
+    QVERIFY(!params.m_FileName.empty());
     params.m_TargetNode = target.get();
     params.m_FirstLineIsHeader = true;
 

@@ -25,16 +25,19 @@ private Q_SLOTS:
     void fullTable();
 
 private:
-    Import::E_ImortFileResult import(const QByteArray& content, bool simulate = false);
+    // Into a fresh data tree whose booking table takes at most the given number of rows.
+    Import::E_ImortFileResult import(
+        const QByteArray& content, bool simulate = false, uint16_t maximumRows = UINT16_MAX);
 
     QTemporaryDir m_folder;
     std::unique_ptr<Node> m_target;
     ImportExternData m_facade;
 };
 
-Import::E_ImortFileResult TestGleanerQif::import(const QByteArray& content, bool simulate)
+Import::E_ImortFileResult TestGleanerQif::import(const QByteArray& content, bool simulate, uint16_t maximumRows)
 {
     m_target = YRNImportTarget::create();
+    ImportTest::table(m_target.get(), "DataSets")->setMaximumRowCount(maximumRows);
     m_facade = ImportExternData();
     const std::string path = ImportTest::writeFile(m_folder, "konto.QIF", content);
     return ImportTest::run(m_facade, path, m_target.get(), simulate);
@@ -178,12 +181,7 @@ void TestGleanerQif::monthFirstOption()
 void TestGleanerQif::fullTable()
 {
     // Two rows fit; the three records after them are counted once instead of being lost silently.
-    m_target = YRNImportTarget::create();
-    ImportTest::table(m_target.get(), "DataSets")->setMaximumRowCount(2);
-    m_facade = ImportExternData();
-    const std::string path
-        = ImportTest::writeFile(m_folder, "voll.qif", "!Type:Bank\nT1\n^\nT2\n^\nT3\n^\nT4\n^\nX\nT5\n^\n");
-    QCOMPARE(ImportTest::run(m_facade, path, m_target.get(), false), Import::eImportFailed);
+    QCOMPARE(import("!Type:Bank\nT1\n^\nT2\n^\nT3\n^\nT4\n^\nX\nT5\n^\n", false, 2), Import::eImportFailed);
     QCOMPARE(ImportTest::text(m_facade.getErrorMsg()),
         QString::fromUtf8("(Zeile 10):Unbekannter Eintrag:X wird ignoriert\r\n<br>Die Buchungstabelle ist mit 2 "
                           "Buchungen voll: 3 Buchungen der Importdatei wurden nicht übernommen."));

@@ -22,7 +22,9 @@ private Q_SLOTS:
 private:
     static QByteArray line(const QByteArray& date, const QByteArray& payee, const QByteArray& amount,
         const QByteArray& currency = "EUR", const QByteArrayList& purpose = {});
-    Import::E_ImortFileResult import(const QByteArray& content, bool simulate = false);
+    // Into a fresh data tree whose booking table takes at most the given number of rows.
+    Import::E_ImortFileResult import(
+        const QByteArray& content, bool simulate = false, uint16_t maximumRows = UINT16_MAX);
 
     QTemporaryDir m_folder;
     std::unique_ptr<Node> m_target;
@@ -41,9 +43,10 @@ QByteArray TestGleanerStarMoney::line(const QByteArray& date, const QByteArray& 
     return fields.join('|') + "\r\n";
 }
 
-Import::E_ImortFileResult TestGleanerStarMoney::import(const QByteArray& content, bool simulate)
+Import::E_ImortFileResult TestGleanerStarMoney::import(const QByteArray& content, bool simulate, uint16_t maximumRows)
 {
     m_target = YRNImportTarget::create();
+    ImportTest::table(m_target.get(), "DataSets")->setMaximumRowCount(maximumRows);
     m_facade = ImportExternData();
     const std::string path = ImportTest::writeFile(m_folder, "export.ssx", content);
     return ImportTest::run(m_facade, path, m_target.get(), simulate);
@@ -143,11 +146,7 @@ void TestGleanerStarMoney::fullTable()
 {
     const QByteArray content = line("Datum", "Name", "Betrag") + line("01.03.2024", "Eins", "1,00")
         + line("02.03.2024", "Zwei", "2,00") + line("03.03.2024", "Drei", "3,00");
-    m_target = YRNImportTarget::create();
-    ImportTest::table(m_target.get(), "DataSets")->setMaximumRowCount(1);
-    m_facade = ImportExternData();
-    const std::string path = ImportTest::writeFile(m_folder, "voll.ssx", content);
-    QCOMPARE(ImportTest::run(m_facade, path, m_target.get(), false), Import::eImportFailed);
+    QCOMPARE(import(content, false, 1), Import::eImportFailed);
     QCOMPARE(ImportTest::text(m_facade.getErrorMsg()),
         QString::fromUtf8("Die Buchungstabelle ist mit 1 Buchung voll: 2 Buchungen der Importdatei wurden nicht "
                           "übernommen."));
