@@ -207,6 +207,13 @@ double parseAmount(const char* text)
         if ((character >= '0' && character <= '9') || character == ',' || character == '-' || character == '.')
             kept += character;
     }
+    // Bank files write debits with a trailing minus ("12,00-"): the amount is negative.
+    const std::size_t lastDigit = kept.find_last_of("0123456789");
+    if (lastDigit != std::string::npos && kept.find('-', lastDigit) != std::string::npos) {
+        kept.resize(lastDigit + 1);
+        if (kept.find('-') == std::string::npos)
+            kept.insert(0, 1, '-');
+    }
     char decimalSeparator = 0;
     bool commaSeen = false;
     bool pointSeen = false;

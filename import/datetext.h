@@ -66,5 +66,6 @@ private:
 bool isReadableAmount(const char* text);
 
 // Reads an amount whose decimal separator is guessed from its position: a comma or point
-// followed by exactly two digits at the end is the decimal separator, the other one groups.
+// followed by exactly two digits at the end is the decimal separator, the other one groups. A
+// minus behind the digits ("12,00-") makes the amount negative.
 double parseAmount(const char* text);

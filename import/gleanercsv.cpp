@@ -13,19 +13,18 @@ int GleanerCSV::importFile(const ImportInputParams& params)
     m_CollectedRows.clear();
     m_Statistics.clear();
     m_SimulateRun = params.m_Simulate;
-    const int result = ImportFileBase::importFile(params);
+    int result = ImportFileBase::importFile(params);
     if (m_SimulateRun)
         m_Statistics.finish();
     if (result != Import::eImportFailed && !writeRows(params))
-        return Import::eImportFailed;
-    return result;
+        result = Import::eImportFailed;
+    return finishRun(result);
 }
 
-bool GleanerCSV::importLine(const char* line, Node* target)
+void GleanerCSV::countLine(const char* line)
 {
     if (m_SimulateRun)
         m_Statistics.addLine(line);
-    return ImportCSVBase<UnknownRowInfo>::importLine(line, target);
 }
 
 bool GleanerCSV::finishRow(bool /*skip*/)

@@ -17,7 +17,6 @@ class GleanerCSV : public ImportCSVBase<UnknownRowInfo>
 public:
     const char* getFileExtension() const override;
     int importFile(const ImportInputParams& params) override;
-    bool importLine(const char* line, Node* target) override;
     // The rows are finished when they are written.
     bool finishRow(bool skip) override;
     int columnOfField(int field) override;
@@ -26,6 +25,9 @@ public:
 
     // The delimiter that the statistics of the last dry run propose, else the current one.
     char detectDelimiter() const;
+
+protected:
+    void countLine(const char* line) override;
 
 private:
     struct CollectedRow

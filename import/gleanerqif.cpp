@@ -81,7 +81,7 @@ int GleanerQIF::importFile(const ImportInputParams& params)
     if (result == Import::eImportFailed)
         return Import::eImportFailed;
     writeRecords(params);
-    return result;
+    return finishRun(result);
 }
 
 bool GleanerQIF::importLine(const char* line, Node* /*target*/)
@@ -107,6 +107,9 @@ bool GleanerQIF::matchHeader(const char* line)
     const std::string text = stripped(line ? line : "", "\r \t");
     const auto found = m_Headers.find(text);
     if (found != m_Headers.end()) {
+        // The file names its date order: month first for every date of the file.
+        if (text == "!Option:MDY")
+            DateText::s_DateOrder = DateText::MonthFirst;
         m_Section = found->second.first;
         // Nothing of the records before reaches the first record of the new section.
         m_Current.clear(true);
@@ -275,10 +278,12 @@ bool GleanerQIF::writeRecords(const ImportInputParams& /*params*/)
         const char* const texts[]
             = { record.kategorie.c_str(), record.verwendungszweck.c_str(), date.c_str(), record.betrag.c_str(),
                   record.empfaenger.c_str(), record.unterkategorie.c_str(), record.buchungstext.c_str() };
-        for (int index = 0; index < 7; ++index) {
-            if (!setColumnValue(handle, columns[index], texts[index], false))
-                return false;
-        }
+        bool written = true;
+        for (int index = 0; index < 7 && written; ++index)
+            written = setColumnValue(handle, columns[index], texts[index], false);
+        // Once the table is full the remaining records are only counted.
+        if (!written && !(isTableFull() && !handle.row))
+            return false;
         finishRow(false);
     }
     return true;

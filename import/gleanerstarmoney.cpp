@@ -12,6 +12,11 @@ const char* GleanerStarMoney::getFileExtension() const
     return "ssx";
 }
 
+int GleanerStarMoney::importFile(const ImportInputParams& params)
+{
+    return finishRun(ImportCSVBase<ImportDataSetStartMoney>::importFile(params));
+}
+
 std::string GleanerStarMoney::unquote(const char* text)
 {
     if (!text)
@@ -47,7 +52,8 @@ bool GleanerStarMoney::storeRow(char** fields, int count, int rowsSoFar)
     };
     for (const auto& [name, text] : values) {
         if (!setColumnValue(handle, name, text, isHeader))
-            return false;
+            // Once the table is full the rest of the file is only counted.
+            return isTableFull() && !handle.row;
     }
     return true;
 }

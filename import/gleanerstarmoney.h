@@ -12,6 +12,7 @@ public:
     GleanerStarMoney();
 
     const char* getFileExtension() const override;
+    int importFile(const ImportInputParams& params) override;
     bool storeRow(char** fields, int count, int rowsSoFar) override;
 
     // The text between a pair of quote characters around it; otherwise the text unchanged.

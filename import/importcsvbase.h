@@ -4,6 +4,7 @@
 #include "import.h"
 #include "importcsvinterface.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <string>
@@ -42,15 +43,42 @@ public:
         return 0;
     }
 
+    // A line whose quoted field is still open at its end goes on with the next line: the two are
+    // joined with a line feed, up to the length of the longest line.
     bool importLine(const char* line, Node* /*target*/) override
     {
-        std::string copy = line ? line : "";
-        const int count = splitLine(copy.data());
-        if (count == 0)
-            return false;
-        if (!storeRow(m_Fields.data(), count, m_RowCount))
-            return false;
-        return finishRow(m_SkipRow);
+        std::string text = line ? line : "";
+        const bool continued = m_QuoteOpen;
+        if (continued)
+            text = m_OpenLine + '\n' + text;
+        else
+            m_OpenLineNumber = m_LineNumber;
+        m_QuoteOpen = std::count(text.begin(), text.end(), '"') % 2 != 0;
+        if (m_QuoteOpen) {
+            if (text.size() > std::size_t(maximumLineLength)) {
+                reportOpenQuote(false);
+                return false;
+            }
+            m_OpenLine = std::move(text);
+            return true;
+        }
+        m_OpenLine.clear();
+        // Messages name the line where the booking starts.
+        const int lastLine = m_LineNumber;
+        m_LineNumber = m_OpenLineNumber;
+        m_RowLine = m_OpenLineNumber;
+        const bool taken = importCompleteLine(text);
+        m_LineNumber = lastLine;
+        return taken;
+    }
+
+    // A quoted field still open at the end of the file refuses its line and stops the run.
+    bool finishLines() override
+    {
+        if (!m_QuoteOpen)
+            return true;
+        reportOpenQuote(true);
+        return false;
     }
 
     // Takes one split line.
@@ -121,6 +149,31 @@ public:
     }
 
 protected:
+    // Called with every complete line before it is split.
+    virtual void countLine(const char* /*line*/) { }
+
+    bool importCompleteLine(std::string& line)
+    {
+        countLine(line.c_str());
+        const int count = splitLine(line.data());
+        if (count == 0)
+            return false;
+        if (!storeRow(m_Fields.data(), count, m_RowCount))
+            return false;
+        return finishRow(m_SkipRow);
+    }
+
+    // Refuses the line whose quoted field is not closed, naming the line where the field opened.
+    void reportOpenQuote(bool atEndOfFile)
+    {
+        m_LineNumber = m_OpenLineNumber;
+        appendLineMessage(atEndOfFile
+                ? "Ein Feld in Anf\xFChrungszeichen wird bis zum Ende der Datei nicht geschlossen.\n"
+                : "Ein Feld in Anf\xFChrungszeichen wird innerhalb von 8.190 Zeichen nicht geschlossen.\n");
+        m_QuoteOpen = false;
+        m_OpenLine.clear();
+    }
+
     // Drops what comes before the first quote, then every quote, copying the character behind a
     // quote whatever it is (so a doubled quote gives one).
     static void unquoteInPlace(char* field)
@@ -156,4 +209,8 @@ protected:
     ColumnAssignment m_ColumnAssignment;
     std::array<char*, RowInfo::pointerCount> m_Fields {};
     int m_DateColumn = -1;
+    // The lines read so far of a line whose quoted field is still open, and where it starts.
+    bool m_QuoteOpen = false;
+    std::string m_OpenLine;
+    int m_OpenLineNumber = 0;
 };

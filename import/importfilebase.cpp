@@ -57,6 +57,8 @@ int ImportFileBase::importFile(const ImportInputParams& params)
     m_CurrentRow = nullptr;
     m_CurrentRecordRow = -1;
     m_RowLine = 0;
+    m_TableFull = false;
+    m_RowsNotTaken = 0;
 
     // Only plain files are read: a pipe or a device named here would block the run.
     const QString path = QString::fromStdString(CrossPlatformApi::toNativeFileName(params.m_FileName));
@@ -67,6 +69,50 @@ int ImportFileBase::importFile(const ImportInputParams& params)
         return Import::eImportFailed;
     }
     return readLines(*file);
+}
+
+bool ImportFileBase::finishLines()
+{
+    return true;
+}
+
+namespace {
+
+// "1 Buchung", "34.465 Buchungen".
+std::string bookings(int count)
+{
+    return StringFunctions::germanLocale().toString(count).toStdString() + (count == 1 ? " Buchung" : " Buchungen");
+}
+
+} // namespace
+
+int ImportFileBase::finishRun(int result)
+{
+    std::string message;
+    if (m_RowsNotTaken > 0) {
+        NodeTable* table = tableOf(m_Session.target, "DataSets");
+        message = "Die Buchungstabelle ist mit " + bookings(table ? table->getRowCount() : 0)
+            + " voll: " + bookings(m_RowsNotTaken) + " der Importdatei " + (m_RowsNotTaken == 1 ? "wurde" : "wurden")
+            + " nicht \xFC"
+              "bernommen.";
+        result = Import::eImportFailed;
+    } else if (m_Simulate && result != Import::eImportFailed) {
+        NodeTable* table = tableOf(m_Session.target, "DataSets");
+        const int room = table ? maximumTableRows - table->getRowCount() : maximumTableRows;
+        if (m_DataRowCount > room) {
+            message = "Die Importdatei enth\xE4lt " + bookings(m_DataRowCount)
+                + ", die Buchungstabelle hat nur noch Platz f\xFCr " + bookings(room) + ": "
+                + bookings(m_DataRowCount - room) + (m_DataRowCount - room == 1 ? " kann" : " k\xF6nnen")
+                + " nicht \xFC"
+                  "bernommen werden.";
+        }
+    }
+    if (!message.empty()) {
+        if (!m_ErrorText.empty())
+            m_ErrorText += "<br>";
+        m_ErrorText += message;
+    }
+    return result;
 }
 
 std::unique_ptr<QIODevice> ImportFileBase::openFile(const QString& path)
@@ -121,6 +167,8 @@ int ImportFileBase::readLines(QIODevice& device)
         if (device.atEnd())
             break;
     }
+    if (!finishLines())
+        return Import::eImportFailed;
     return m_Result;
 }
 
@@ -241,8 +289,10 @@ bool ImportFileBase::setColumnValue(
     const std::string errorLine
         = "Zeile " + std::to_string(m_RowLine > 0 ? m_RowLine : m_RowCount + 1) + ": " + text + "<br>";
     if (!handle.row || handle.row != m_CurrentRow) {
-        // No row could be made for the booking (the table is full or missing): say so, store nothing.
-        appendValueError(valueHeading, errorLine);
+        // No row could be made for the booking: a full table is reported once at the end of the run,
+        // a missing one here.
+        if (!m_TableFull)
+            appendValueError(valueHeading, errorLine);
         return false;
     }
     const DataType value = convertValue(columnName, text);
@@ -320,7 +370,15 @@ Node* ImportFileBase::appendRow(Node* parent, const char* tableName)
 
 Node* ImportFileBase::createDataSetsRow()
 {
-    return appendRow(m_Session.target, "DataSets");
+    if (!m_TableFull) {
+        if (Node* row = appendRow(m_Session.target, "DataSets"))
+            return row;
+        // A table that takes no further row stays full for the rest of the run.
+        m_TableFull = tableOf(m_Session.target, "DataSets") != nullptr;
+    }
+    if (m_TableFull)
+        ++m_RowsNotTaken;
+    return nullptr;
 }
 
 bool ImportFileBase::attachRowIds(Node* row)
@@ -373,6 +431,9 @@ Node* ImportFileBase::writeSessionRow()
 bool ImportFileBase::finishRow(bool skip)
 {
     m_SkipRow = skip;
+    // A booking without room in the full table was counted when its row could not be made.
+    if (!m_Simulate && !skip && !m_CurrentRow && m_TableFull)
+        return true;
     const bool ok = m_Simulate || skip || attachRowIds(m_CurrentRow);
     if (!ok)
         return false;

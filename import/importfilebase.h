@@ -22,6 +22,8 @@ class ImportFileBase : public GleanerBase
 public:
     // Lines longer than this many characters stop the run.
     static constexpr int maximumLineLength = 8190;
+    // The data manager's tables count their rows in 16 bits.
+    static constexpr int maximumTableRows = 65535;
     // Heads the list of refused rows and values in the error text.
     static const char* const valueHeading;
 
@@ -52,6 +54,13 @@ protected:
     virtual std::unique_ptr<QIODevice> openFile(const QString& path);
     // Reads the lines of the device (the shared run without opening a file).
     int readLines(QIODevice& device);
+    // Called once the last line was handled; false stops the run.
+    virtual bool finishLines();
+    // The end of a run once all bookings were written: bookings that found no room in the full
+    // table are reported once and fail the run; a dry run warns when the file holds more bookings
+    // than the table can still take.
+    int finishRun(int result);
+    bool isTableFull() const { return m_TableFull; }
     void appendLineMessage(const std::string& message);
     void appendValueError(const std::string& heading, const std::string& line);
 
@@ -85,4 +94,7 @@ protected:
     int m_CurrentRecordRow = -1;
     // The file line of the booking being written, named in messages; 0 names the row count instead.
     int m_RowLine = 0;
+    // "DataSets" could take no further row in this run; the bookings after it are only counted.
+    bool m_TableFull = false;
+    int m_RowsNotTaken = 0;
 };

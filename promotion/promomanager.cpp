@@ -234,10 +234,13 @@ void PromoManager::requestFinished(QNetworkReply* finishedReply)
         target = m_localConfigTempPath;
     else if (m_downloadType == FeedDownload)
         target = m_localFeedTempPath;
-    const QByteArray body = finishedReply->readAll();
+    // The size is checked here, before anything is written: the check while data arrives may not
+    // see a body that arrives fast.
+    const bool tooLarge = finishedReply->bytesAvailable() > maximumDownloadSize;
+    const QByteArray body = tooLarge || !finishedReply->isOpen() ? QByteArray() : finishedReply->readAll();
     // A body cut off before its announced length counts as a failed download: it never becomes the
-    // kept configuration or feed.
-    if (finishedReply->error() != QNetworkReply::NoError
+    // kept configuration or feed; neither does one beyond the size limit.
+    if (tooLarge || finishedReply->error() != QNetworkReply::NoError
         || !HttpBody::isWhole(finishedReply->header(QNetworkRequest::ContentLengthHeader),
             finishedReply->rawHeader("Content-Encoding"), body.size())) {
         m_offline = true;
@@ -267,8 +270,8 @@ bool PromoManager::download(DownloadType type)
     if (text.isEmpty())
         return false;
     QNetworkReply* started = m_networkManager->get(QNetworkRequest(downloadUrl(text)));
-    connect(started, &QNetworkReply::downloadProgress, started, [started](qint64 received, qint64 /*total*/) {
-        if (received > maximumDownloadSize)
+    connect(started, &QNetworkReply::downloadProgress, started, [started](qint64 received, qint64 total) {
+        if (received > maximumDownloadSize || total > maximumDownloadSize)
             started->abort();
     });
     m_reply = started;

@@ -1,4 +1,5 @@
 #include "datetext.h"
+#include "importfilebase.h"
 #include "importtesthelpers.h"
 #include "yrndate.h"
 #include "yrnimporttarget.h"
@@ -24,6 +25,10 @@ private Q_SLOTS:
     void amountBeyondBounds();
     void sdiDefaults();
     void fullTable();
+    void fullTableDryRun();
+    void quotedFieldOverLines_data();
+    void quotedFieldOverLines();
+    void trailingMinus();
     void bestDelimiter_data();
     void bestDelimiter();
 
@@ -243,16 +248,134 @@ void TestGleanerCsv::sdiDefaults()
 
 void TestGleanerCsv::fullTable()
 {
+    // The table takes two rows; the four bookings after them are reported once, not row by row, and
+    // the run is no success. A row refused for its value still has its own line.
     QTemporaryDir folder;
-    const std::string path = ImportTest::writeFile(folder, "full.csv", "a;1\nb;2\n");
+    const QByteArray tooLong(int(YRNImportTarget::maximumTextLength) + 1, 'x');
+    const std::string path
+        = ImportTest::writeFile(folder, "full.csv", "a;1\r\n" + tooLong + ";2\r\nb;3\r\nc;4\r\nd;5\r\ne;6\r\nf;7\r\n");
     auto target = YRNImportTarget::create();
-    ImportTest::table(target.get(), "DataSets")->setMaximumRowCount(1);
+    ImportTest::table(target.get(), "DataSets")->setMaximumRowCount(2);
     ImportExternData facade;
     ColumnAssignment columns = ImportTest::assignment({ { 0, Import::eEmpfaenger }, { 1, Import::eBetrag } });
+    QCOMPARE(ImportTest::run(facade, path, target.get(), false, ';', &columns), Import::eImportFailed);
+    QCOMPARE(ImportTest::text(facade.getErrorMsg()),
+        "Fehler beim Analysieren der Daten aus der Importdatei.<br>Zeile 2: " + QString::fromLatin1(tooLong)
+            + QString::fromUtf8("<br><br>Die Buchungstabelle ist mit 2 Buchungen voll: 4 Buchungen der Importdatei "
+                                "wurden nicht übernommen."));
+    QCOMPARE(ImportTest::rowCount(target.get()), 2);
+    QCOMPARE(ImportTest::cell(target.get(), 2, "Empfaenger"), QStringLiteral("b"));
+    QCOMPARE(facade.getLastImportedDataSetsCount(), 2);
+    QCOMPARE(ImportTest::rowCount(target.get(), "Importsessions"), 1);
+    QCOMPARE(ImportTest::integer(target.get(), "NextUniqueID"), 3);
+}
+
+void TestGleanerCsv::fullTableDryRun()
+{
+    // The dry run shows every row and warns about those the table cannot take any more.
+    QTemporaryDir folder;
+    QByteArray content = "Name;Betrag\n";
+    for (int row = 0; row < 60; ++row)
+        content += "Zeile " + QByteArray::number(row) + ";1,00\n";
+    const std::string path = ImportTest::writeFile(folder, "many.csv", content);
+    auto target = YRNImportTarget::create();
+    NodeTable* rows = ImportTest::table(target.get(), "DataSets");
+    for (int row = 1; row <= ImportFileBase::maximumTableRows - 50; ++row)
+        QVERIFY(rows->create(uint16_t(row)) != 0);
+    ImportExternData facade;
+    ColumnAssignment columns = ImportTest::assignment({ { 0, Import::eEmpfaenger }, { 1, Import::eBetrag } });
+    QCOMPARE(ImportTest::run(facade, path, target.get(), true, ';', &columns, true), Import::eImportSimulated);
+    QCOMPARE(facade.getLastSimulatedImport().getRowCount(), 60);
+    QCOMPARE(ImportTest::text(facade.getErrorMsg()),
+        QString::fromUtf8("Die Importdatei enthält 60 Buchungen, die Buchungstabelle hat nur noch Platz für 50 "
+                          "Buchungen: 10 Buchungen können nicht übernommen werden."));
+
+    // With room for all of them there is nothing to say.
+    QVERIFY(rows->destroy(rows->getRow(1), true));
+    QVERIFY(rows->destroy(rows->getRow(1), true));
+    ImportExternData again;
+    QCOMPARE(ImportTest::run(again, path, target.get(), true, ';', &columns, true), Import::eImportSimulated);
+    QVERIFY(ImportTest::text(again.getErrorMsg()).contains(QStringLiteral("Platz für 52 Buchungen: 8 Buchungen")));
+}
+
+void TestGleanerCsv::quotedFieldOverLines_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QStringList>("purposes");
+    QTest::addColumn<QString>("message");
+    const QByteArray header = "Datum;Verwendungszweck;Betrag\r\n";
+    QTest::newRow("CR LF inside the quotes")
+        << header + "01.02.2024;\"Miete Februar\r\nWohnung 3; Hinterhaus\";-700,00\r\n02.02.2024;Strom;-50,00\r\n"
+        << int(Import::eImportDone) << QStringList { "Miete Februar\nWohnung 3; Hinterhaus", "Strom" } << QString();
+    QTest::newRow("empty lines inside the quotes, no final line feed")
+        << header + "01.02.2024;\"Miete\n\n\nWohnung \"\"3\"\"\n\";-700,00\n02.02.2024;Strom;-50,00"
+        << int(Import::eImportDone) << QStringList { "Miete\nWohnung \"3\"\n", "Strom" } << QString();
+    // A message for a later row names its own file line.
+    QTest::newRow("line numbers after the joined lines")
+        << header + "01.02.2024;\"a\r\nb\r\nc\";-1,00\r\nkein Datum;x;-2,00\r\n"
+        << int(Import::eImportDone) << QStringList { "a\nb\nc" }
+        << QString::fromUtf8("Fehler beim Analysieren der Daten aus der Importdatei.<br>Zeile 5: kein gültiges Datum "
+                             "\"kein Datum\", die Zeile wird nicht übernommen.<br>");
+    QTest::newRow("quote open at the end of the file")
+        << header + "01.02.2024;Strom;-50,00\r\n01.03.2024;\"Miete;-700,00\r\n02.03.2024;Wasser;-20,00\r\n"
+        << int(Import::eImportFailed) << QStringList()
+        << QString::fromUtf8(
+               "(Zeile 3):Ein Feld in Anführungszeichen wird bis zum Ende der Datei nicht geschlossen.\n");
+    QByteArray longLines;
+    for (int line = 0; line < 100; ++line)
+        longLines += QByteArray(100, 'x') + "\r\n";
+    QTest::newRow("quote open beyond the longest line")
+        << header + "01.02.2024;Strom;-50,00\r\n01.03.2024;\"Miete;-700,00\r\n" + longLines
+        << int(Import::eImportFailed) << QStringList()
+        << QString::fromUtf8("(Zeile 3):Ein Feld in Anführungszeichen wird innerhalb von 8.190 Zeichen nicht "
+                             "geschlossen.\n");
+}
+
+void TestGleanerCsv::quotedFieldOverLines()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, result);
+    QFETCH(QStringList, purposes);
+    QFETCH(QString, message);
+    QTemporaryDir folder;
+    const std::string path = ImportTest::writeFile(folder, "miete.csv", content);
+    auto target = YRNImportTarget::create();
+    ImportExternData facade;
+    ColumnAssignment columns
+        = ImportTest::assignment({ { 0, Import::eDatum }, { 1, Import::eVerwendungszweck }, { 2, Import::eBetrag } });
+    QCOMPARE(int(ImportTest::run(facade, path, target.get(), false, ';', &columns, true)), result);
+    QCOMPARE(ImportTest::text(facade.getErrorMsg()), message);
+    QCOMPARE(ImportTest::rowCount(target.get()), int(purposes.size()));
+    for (int row = 0; row < purposes.size(); ++row)
+        QCOMPARE(ImportTest::cell(target.get(), row + 1, "Verwendungszweck"), purposes.at(row));
+    if (!purposes.isEmpty())
+        QVERIFY(ImportTest::cell(target.get(), 1, "Betrag").startsWith(QLatin1Char('-')));
+
+    // The dry run sees the same rows, and the delimiter of the joined lines.
+    ImportExternData dry;
+    QCOMPARE(int(ImportTest::run(dry, path, target.get(), true, ';', nullptr, true)),
+        result == int(Import::eImportFailed) ? result : int(Import::eImportNotAssigned));
+    if (!purposes.isEmpty()) {
+        QCOMPARE(dry.getLastSimulatedImport().getRowCount(), int(purposes.size()) + (message.isEmpty() ? 0 : 1));
+        QCOMPARE(dry.getBestDelimiter(), ';');
+    }
+}
+
+void TestGleanerCsv::trailingMinus()
+{
+    QTemporaryDir folder;
+    const std::string path = ImportTest::writeFile(folder, "soll.csv",
+        "01.03.2024;Lastschrift;12,00-\r\n02.03.2024;Miete;1.234,56-\r\n03.03.2024;Gehalt;2.500,00\r\n");
+    auto target = YRNImportTarget::create();
+    ImportExternData facade;
+    ColumnAssignment columns
+        = ImportTest::assignment({ { 0, Import::eDatum }, { 1, Import::eVerwendungszweck }, { 2, Import::eBetrag } });
     QCOMPARE(ImportTest::run(facade, path, target.get(), false, ';', &columns), Import::eImportDone);
-    QCOMPARE(ImportTest::rowCount(target.get()), 1);
-    QCOMPARE(facade.getLastImportedDataSetsCount(), 1);
-    QVERIFY(ImportTest::text(facade.getErrorMsg()).endsWith("Zeile 2: b<br>"));
+    QCOMPARE(ImportTest::text(facade.getErrorMsg()), QString());
+    QCOMPARE(ImportTest::cell(target.get(), 1, "Betrag"), QStringLiteral("-12,00"));
+    QCOMPARE(ImportTest::cell(target.get(), 2, "Betrag"), QStringLiteral("-1.234,56"));
+    QCOMPARE(ImportTest::cell(target.get(), 3, "Betrag"), QStringLiteral("2.500,00"));
 }
 
 void TestGleanerCsv::bestDelimiter_data()

@@ -20,18 +20,24 @@ private Q_SLOTS:
     void skippedSection();
     void headerWithBlanks();
     void unknownCode();
+    void monthFirstOption_data();
+    void monthFirstOption();
+    void fullTable();
 
 private:
-    Import::E_ImortFileResult import(const QByteArray& content, bool simulate = false);
+    // Into a fresh data tree whose booking table takes at most the given number of rows.
+    Import::E_ImortFileResult import(
+        const QByteArray& content, bool simulate = false, uint16_t maximumRows = UINT16_MAX);
 
     QTemporaryDir m_folder;
     std::unique_ptr<Node> m_target;
     ImportExternData m_facade;
 };
 
-Import::E_ImortFileResult TestGleanerQif::import(const QByteArray& content, bool simulate)
+Import::E_ImortFileResult TestGleanerQif::import(const QByteArray& content, bool simulate, uint16_t maximumRows)
 {
     m_target = YRNImportTarget::create();
+    ImportTest::table(m_target.get(), "DataSets")->setMaximumRowCount(maximumRows);
     m_facade = ImportExternData();
     const std::string path = ImportTest::writeFile(m_folder, "konto.QIF", content);
     return ImportTest::run(m_facade, path, m_target.get(), simulate);
@@ -147,6 +153,42 @@ void TestGleanerQif::unknownCode()
         "(Zeile 3):Unbekannter Eintrag:X123 wird ignoriert\r\n(Zeile 5):Unbekannter Eintrag:!type:bank wird "
         "ignoriert\r\n");
     QCOMPARE(ImportTest::rowCount(m_target.get()), 1);
+}
+
+void TestGleanerQif::monthFirstOption_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    // Neither date teaches the order: only the option says month first.
+    QTest::newRow("CR LF") << QByteArray(
+        "!Option:MDY\r\n!Type:Bank\r\nD1/5'25\r\nT-10,00\r\n^\r\nD2/3'25\r\nT5\r\n^\r\n");
+    QTest::newRow("blank lines, option with blanks")
+        << QByteArray("\n\n!Option:MDY  \n\n!Type:Bank\nD1/5'25\n\nT-10,00\n^\nD2/3'25\nT5\n^\n");
+}
+
+void TestGleanerQif::monthFirstOption()
+{
+    QFETCH(QByteArray, content);
+    QCOMPARE(import(content), Import::eImportDone);
+    QCOMPARE(ImportTest::text(m_facade.getErrorMsg()), QString());
+    QCOMPARE(ImportTest::rowCount(m_target.get()), 2);
+    QCOMPARE(ImportTest::cell(m_target.get(), 1, "Datum"), QStringLiteral("05.01.2025"));
+    QCOMPARE(ImportTest::cell(m_target.get(), 2, "Datum"), QStringLiteral("03.02.2025"));
+
+    QCOMPARE(import(content, true), Import::eImportSimulated);
+    QCOMPARE(ImportTest::text(m_facade.getLastSimulatedImport().getValue(0, 2)), QStringLiteral("05.01.2025"));
+}
+
+void TestGleanerQif::fullTable()
+{
+    // Two rows fit; the three records after them are counted once instead of being lost silently.
+    QCOMPARE(import("!Type:Bank\nT1\n^\nT2\n^\nT3\n^\nT4\n^\nX\nT5\n^\n", false, 2), Import::eImportFailed);
+    QCOMPARE(ImportTest::text(m_facade.getErrorMsg()),
+        QString::fromUtf8("(Zeile 10):Unbekannter Eintrag:X wird ignoriert\r\n<br>Die Buchungstabelle ist mit 2 "
+                          "Buchungen voll: 3 Buchungen der Importdatei wurden nicht übernommen."));
+    QCOMPARE(ImportTest::rowCount(m_target.get()), 2);
+    QCOMPARE(ImportTest::cell(m_target.get(), 2, "Betrag"), QStringLiteral("2,00"));
+    QCOMPARE(m_facade.getLastImportedDataSetsCount(), 2);
+    QCOMPARE(ImportTest::rowCount(m_target.get(), "Importsessions"), 1);
 }
 
 QTEST_GUILESS_MAIN(TestGleanerQif)

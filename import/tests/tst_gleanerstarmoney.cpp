@@ -16,11 +16,15 @@ private Q_SLOTS:
     void wrongFieldCount_data();
     void wrongFieldCount();
     void refusedValueStops();
+    void quotedFieldOverLines();
+    void fullTable();
 
 private:
     static QByteArray line(const QByteArray& date, const QByteArray& payee, const QByteArray& amount,
         const QByteArray& currency = "EUR", const QByteArrayList& purpose = {});
-    Import::E_ImortFileResult import(const QByteArray& content, bool simulate = false);
+    // Into a fresh data tree whose booking table takes at most the given number of rows.
+    Import::E_ImortFileResult import(
+        const QByteArray& content, bool simulate = false, uint16_t maximumRows = UINT16_MAX);
 
     QTemporaryDir m_folder;
     std::unique_ptr<Node> m_target;
@@ -39,9 +43,10 @@ QByteArray TestGleanerStarMoney::line(const QByteArray& date, const QByteArray& 
     return fields.join('|') + "\r\n";
 }
 
-Import::E_ImortFileResult TestGleanerStarMoney::import(const QByteArray& content, bool simulate)
+Import::E_ImortFileResult TestGleanerStarMoney::import(const QByteArray& content, bool simulate, uint16_t maximumRows)
 {
     m_target = YRNImportTarget::create();
+    ImportTest::table(m_target.get(), "DataSets")->setMaximumRowCount(maximumRows);
     m_facade = ImportExternData();
     const std::string path = ImportTest::writeFile(m_folder, "export.ssx", content);
     return ImportTest::run(m_facade, path, m_target.get(), simulate);
@@ -122,6 +127,32 @@ void TestGleanerStarMoney::refusedValueStops()
     QCOMPARE(ImportTest::text(m_facade.getErrorMsg()),
         "Fehler beim Analysieren der Daten aus der Importdatei.<br>Zeile 2: " + QString::fromLatin1(tooLong) + "<br>");
     QCOMPARE(ImportTest::rowCount(m_target.get()), 0);
+}
+
+void TestGleanerStarMoney::quotedFieldOverLines()
+{
+    const QByteArray content = line("Datum", "Name", "Betrag")
+        + line("01.03.2024", "\"Stadtwerke\r\nAbt. Strom\"", "-50,00", "EUR", { "Abschlag" })
+        + line("02.03.2024", "Danach", "12,00-");
+    QCOMPARE(import(content), Import::eImportDone);
+    QCOMPARE(ImportTest::text(m_facade.getErrorMsg()), QString());
+    QCOMPARE(ImportTest::rowCount(m_target.get()), 2);
+    QCOMPARE(ImportTest::cell(m_target.get(), 1, "Empfaenger"), QStringLiteral("Stadtwerke\nAbt. Strom"));
+    QCOMPARE(ImportTest::cell(m_target.get(), 1, "Verwendungszweck"), QStringLiteral("Abschlag"));
+    QCOMPARE(ImportTest::cell(m_target.get(), 2, "Betrag"), QStringLiteral("-12,00"));
+}
+
+void TestGleanerStarMoney::fullTable()
+{
+    const QByteArray content = line("Datum", "Name", "Betrag") + line("01.03.2024", "Eins", "1,00")
+        + line("02.03.2024", "Zwei", "2,00") + line("03.03.2024", "Drei", "3,00");
+    QCOMPARE(import(content, false, 1), Import::eImportFailed);
+    QCOMPARE(ImportTest::text(m_facade.getErrorMsg()),
+        QString::fromUtf8("Die Buchungstabelle ist mit 1 Buchung voll: 2 Buchungen der Importdatei wurden nicht "
+                          "übernommen."));
+    QCOMPARE(ImportTest::rowCount(m_target.get()), 1);
+    QCOMPARE(ImportTest::cell(m_target.get(), 1, "Empfaenger"), QStringLiteral("Eins"));
+    QCOMPARE(m_facade.getLastImportedDataSetsCount(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestGleanerStarMoney)

@@ -89,7 +89,10 @@ void TestImportParsers::parseAmount_data()
     QTest::newRow("negative one decimal") << QByteArray("-12,5") << -12.5;
     QTest::newRow("point one decimal") << QByteArray("12.5") << 12.5;
     QTest::newRow("point before three digits") << QByteArray("1.234") << 1.234;
-    QTest::newRow("trailing minus is lost") << QByteArray("12,50-") << 12.5;
+    QTest::newRow("trailing minus") << QByteArray("12,50-") << -12.5;
+    QTest::newRow("trailing minus with groups") << QByteArray("1.234,56-") << -1234.56;
+    QTest::newRow("trailing minus after a blank") << QByteArray("12,00 -") << -12.0;
+    QTest::newRow("minus on both sides") << QByteArray("-12,00-") << -12.0;
     QTest::newRow("empty") << QByteArray("") << 0.0;
     QTest::newRow("letters only") << QByteArray("abc") << 0.0;
     QTest::newRow("minus only") << QByteArray("-") << 0.0;

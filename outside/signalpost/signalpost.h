@@ -27,8 +27,11 @@ SIGNALPOST_EXPORT quint64 IpcFindDesktopWindowContainingChildWindow(
 // Asks the window's process to raise its visible top-level windows.
 SIGNALPOST_EXPORT void IpcBringToTop(quint64 window);
 // Sends the message and waits for the receiver's answer, which lands in result. False when the
-// window does not exist or does not answer in time; result is then untouched. A message that no
-// filter of the receiver takes is answered with 0.
+// message was not delivered: the window does not exist, or its process did not take the message
+// in time (or ended before it answered); result is then untouched. Once the message is taken, the
+// sender waits however long the receiver's handler runs, and meanwhile serves the messages sent
+// to its own windows (a receiver may send back from inside its handler). A message that no filter
+// of the receiver takes is answered with 0.
 SIGNALPOST_EXPORT bool IpcFireStringMessage(quint64 window, const char* name, const char* content, long& result);
 // The message names that the window's process declared (addKnownMessages), separated by line
 // ends and written with a closing zero byte into the buffer when they fit. Answers the length

@@ -6,14 +6,19 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QLocalServer>
 #include <QLocalSocket>
 #include <QMutex>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
 #include <QWindow>
 
+#include <cerrno>
+#include <cstring>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -22,6 +27,7 @@ namespace {
 // A same-user client that never completes its request is dropped after this time.
 constexpr int connectionTimeoutMilliseconds = 10000;
 constexpr qsizetype maximumConnections = 32;
+constexpr int listenBacklog = 50;
 
 QMutex& registryMutex()
 {
@@ -74,8 +80,11 @@ SignalpostManager::~SignalpostManager()
         QMutexLocker locker(&registryMutex());
         registry().removeAll(this);
     }
-    if (m_server)
-        m_server->close();
+    delete m_listenerNotifier;
+    if (m_listener >= 0) {
+        ::close(m_listener);
+        QFile::remove(m_socketPath);
+    }
     if (m_registered)
         SignalpostDirectory::removeWindow(m_window);
 }
@@ -117,7 +126,7 @@ quint64 SignalpostManager::window() const
 
 bool SignalpostManager::isListening() const
 {
-    return m_server && m_server->isListening();
+    return m_listener >= 0;
 }
 
 const SignalpostIncomingMessage* SignalpostManager::currentMessage() const
@@ -155,20 +164,35 @@ void SignalpostManager::start()
     if (folder.isEmpty())
         return;
     const QString socketPath = folder + QLatin1Char('/') + SignalpostProtocol::socketFileName(m_window);
-    if (QFile::encodeName(socketPath).size() >= qsizetype(sizeof(sockaddr_un::sun_path)))
+    const QByteArray encodedPath = QFile::encodeName(socketPath);
+    sockaddr_un address {};
+    if (encodedPath.size() >= qsizetype(sizeof(address.sun_path)))
         return;
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(socketPath)) {
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, encodedPath.constData(), std::size_t(encodedPath.size()));
+    // The listening socket is our own, not a QLocalServer: a waiting sender takes connections on
+    // it too, and a connection taken so must leave the event loop's notifier with nothing to do.
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (listener < 0)
+        return;
+    auto* name = reinterpret_cast<sockaddr*>(&address);
+    if (::bind(listener, name, sizeof address) != 0) {
         // A socket left behind by an ended process that had our process id.
-        QLocalServer::removeServer(socketPath);
-        if (!m_server->listen(socketPath)) {
-            delete m_server;
-            m_server = nullptr;
+        ::unlink(encodedPath.constData());
+        if (::bind(listener, name, sizeof address) != 0) {
+            ::close(listener);
             return;
         }
     }
-    connect(m_server, &QLocalServer::newConnection, this, &SignalpostManager::onNewConnection);
+    if (::chmod(encodedPath.constData(), S_IRWXU) != 0 || ::listen(listener, listenBacklog) != 0) {
+        ::close(listener);
+        ::unlink(encodedPath.constData());
+        return;
+    }
+    m_listener = listener;
+    m_socketPath = socketPath;
+    m_listenerNotifier = new QSocketNotifier(qintptr(listener), QSocketNotifier::Read, this);
+    connect(m_listenerNotifier, &QSocketNotifier::activated, this, &SignalpostManager::acceptConnections);
     registerWindow();
 }
 
@@ -188,24 +212,82 @@ void SignalpostManager::registerWindow()
     m_registered = SignalpostDirectory::writeRegistration(m_registration);
 }
 
-void SignalpostManager::onNewConnection()
+void SignalpostManager::acceptConnections()
 {
-    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
-        if (m_buffers.size() >= maximumConnections || !SignalpostDirectory::isSameUser(socket->socketDescriptor())) {
-            socket->abort();
-            socket->deleteLater();
-            continue;
+    const QPointer<SignalpostManager> self(this);
+    while (self && m_listener >= 0) {
+        const int descriptor = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (descriptor < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            // Nothing waits (also when a waiting sender took it already).
+            return;
         }
-        m_buffers.insert(socket, QByteArray());
-        socket->setReadBufferSize(SignalpostProtocol::maximumRequestSize + 1);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
-        connect(socket, &QLocalSocket::disconnected, this, [this, socket] { dropConnection(socket); });
-        QTimer::singleShot(connectionTimeoutMilliseconds, this, [this, socket = QPointer<QLocalSocket>(socket)] {
-            if (socket && m_buffers.contains(socket))
-                dropConnection(socket);
-        });
-        if (socket->bytesAvailable() > 0)
-            onReadyRead(socket);
+        takeConnection(descriptor);
+    }
+}
+
+void SignalpostManager::takeConnection(int descriptor)
+{
+    if (m_buffers.size() >= maximumConnections || !SignalpostDirectory::isSameUser(descriptor)) {
+        ::close(descriptor);
+        return;
+    }
+    auto* socket = new QLocalSocket(this);
+    if (!socket->setSocketDescriptor(qintptr(descriptor), QLocalSocket::ConnectedState, QIODevice::ReadWrite)) {
+        delete socket;
+        ::close(descriptor);
+        return;
+    }
+    m_buffers.insert(socket, QByteArray());
+    socket->setReadBufferSize(SignalpostProtocol::maximumRequestSize + 1);
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
+    connect(socket, &QLocalSocket::disconnected, this, [this, socket] { dropConnection(socket); });
+    QTimer::singleShot(connectionTimeoutMilliseconds, this, [this, socket = QPointer<QLocalSocket>(socket)] {
+        if (socket && m_buffers.contains(socket))
+            dropConnection(socket);
+    });
+}
+
+QList<SignalpostManager*> SignalpostManager::servedByCurrentThread()
+{
+    QList<SignalpostManager*> served;
+    QMutexLocker locker(&registryMutex());
+    for (SignalpostManager* manager : std::as_const(registry())) {
+        if (!manager->m_released && manager->m_listener >= 0 && manager->thread() == QThread::currentThread())
+            served.append(manager);
+    }
+    return served;
+}
+
+QList<int> SignalpostManager::requestDescriptors() const
+{
+    QList<int> descriptors;
+    if (m_listener >= 0)
+        descriptors.append(m_listener);
+    for (auto connection = m_buffers.cbegin(); connection != m_buffers.cend(); ++connection) {
+        const qintptr descriptor = connection.key()->socketDescriptor();
+        if (descriptor >= 0)
+            descriptors.append(int(descriptor));
+    }
+    return descriptors;
+}
+
+void SignalpostManager::serveDescriptor(int descriptor)
+{
+    if (descriptor < 0)
+        return;
+    if (descriptor == m_listener) {
+        acceptConnections();
+        return;
+    }
+    for (auto connection = m_buffers.cbegin(); connection != m_buffers.cend(); ++connection) {
+        QLocalSocket* socket = connection.key();
+        if (socket->socketDescriptor() == descriptor) {
+            // Reads what arrived; a complete request is answered from the readyRead signal.
+            socket->waitForReadyRead(0);
+            return;
+        }
     }
 }
 
@@ -246,6 +328,8 @@ void SignalpostManager::onReadyRead(QLocalSocket* socket)
     }
     connect(connection, &QLocalSocket::disconnected, connection, &QObject::deleteLater);
     connection->write(SignalpostProtocol::encodeAnswer(result));
+    // At once: this thread may be a sender that waits, not the event loop.
+    connection->flush();
     connection->disconnectFromServer();
 }
 

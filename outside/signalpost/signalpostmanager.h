@@ -7,8 +7,8 @@
 #include <QHash>
 #include <QObject>
 
-class QLocalServer;
 class QLocalSocket;
+class QSocketNotifier;
 
 // A string message while it is handed to the application's native event filters.
 struct SignalpostIncomingMessage
@@ -20,7 +20,8 @@ struct SignalpostIncomingMessage
 
 // The receiving end of one process: a window id, a local socket in the shared folder that answers
 // requests of other processes of the same user, and the registration by which they find it.
-// It lives on the application's thread; requests are served there by the event loop. A string
+// It lives on the application's thread; requests are served there by the event loop, and while
+// that thread waits for the answer to a message of its own, by the waiting sender. A string
 // message is handed to the application's native event filters (event type "signalpost_message",
 // the message a SignalpostIncomingMessage); the filter that takes it answers the sender.
 class SignalpostManager : public QObject
@@ -44,19 +45,29 @@ public:
 
     // Serves a request on this object's thread and gives the result for the sender.
     qint64 answer(const SignalpostProtocol::Request& request);
+    // The managers that the current thread serves, for a sender of that thread that waits.
+    static QList<SignalpostManager*> servedByCurrentThread();
+    // The descriptors on which requests to this manager arrive: its listening socket and the
+    // connections whose requests are not complete yet.
+    QList<int> requestDescriptors() const;
+    // Takes what arrived on one of them, as the event loop would.
+    void serveDescriptor(int descriptor);
     // Deletes the manager; during a dispatch, once the dispatch has ended.
     void release();
 
 private:
     void start();
     void registerWindow();
-    void onNewConnection();
+    void acceptConnections();
+    void takeConnection(int descriptor);
     void onReadyRead(QLocalSocket* socket);
     void dropConnection(QLocalSocket* socket);
     qint64 dispatch(const SignalpostProtocol::Request& request);
     static void raiseWindows();
 
-    QLocalServer* m_server = nullptr;
+    int m_listener = -1;
+    QSocketNotifier* m_listenerNotifier = nullptr;
+    QString m_socketPath;
     const quint64 m_window;
     SignalpostRegistration m_registration;
     bool m_registered = false;

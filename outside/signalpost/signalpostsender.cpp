@@ -6,7 +6,47 @@
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QThread>
+
+#include <cerrno>
+#include <vector>
+
+#include <poll.h>
+
+namespace {
+
+// Waits until the connection or a request to one of the thread's own windows can go on (at most
+// the given time, -1 for no limit), and serves those requests.
+void waitAndServe(QLocalSocket& socket, bool writing, int timeoutMilliseconds)
+{
+    const QList<SignalpostManager*> managers = SignalpostManager::servedByCurrentThread();
+    std::vector<pollfd> descriptors;
+    std::vector<QPointer<SignalpostManager>> owners;
+    const short events = short(POLLIN | (writing ? POLLOUT : 0));
+    descriptors.push_back({ int(socket.socketDescriptor()), events, 0 });
+    owners.emplace_back();
+    for (SignalpostManager* manager : managers) {
+        for (const int descriptor : manager->requestDescriptors()) {
+            descriptors.push_back({ descriptor, POLLIN, 0 });
+            owners.emplace_back(manager);
+        }
+    }
+    const int ready = ::poll(descriptors.data(), nfds_t(descriptors.size()), timeoutMilliseconds);
+    if (ready <= 0)
+        return;
+    const short connectionEvents = descriptors.front().revents;
+    if ((connectionEvents & POLLOUT) != 0 && socket.bytesToWrite() > 0)
+        socket.waitForBytesWritten(0);
+    if ((connectionEvents & (POLLIN | POLLHUP | POLLERR)) != 0 && socket.state() == QLocalSocket::ConnectedState)
+        socket.waitForReadyRead(0);
+    for (std::size_t index = 1; index < descriptors.size(); ++index) {
+        if (descriptors[index].revents != 0 && owners[index])
+            owners[index]->serveDescriptor(descriptors[index].fd);
+    }
+}
+
+} // namespace
 
 bool SignalpostSender::send(
     quint64 window, SignalpostProtocol::Request request, qint64& result, int timeoutMilliseconds)
@@ -33,15 +73,20 @@ bool SignalpostSender::send(
     if (!SignalpostDirectory::isSameUser(socket.socketDescriptor()))
         return false;
     socket.write(SignalpostProtocol::encodeRequest(request));
-    while (socket.bytesToWrite() > 0) {
-        if (!socket.waitForBytesWritten(remaining()))
-            return false;
-    }
+    const bool answeredAtOnce = request.kind != SignalpostProtocol::Kind::StringMessage;
     QByteArray answer;
-    while (answer.size() < SignalpostProtocol::answerSize) {
-        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(remaining()))
+    for (;;) {
+        if (socket.bytesAvailable() > 0)
+            answer.append(socket.read(SignalpostProtocol::answerSize - answer.size()));
+        if (answer.size() >= SignalpostProtocol::answerSize)
+            return SignalpostProtocol::parseAnswer(answer, result);
+        if (socket.state() != QLocalSocket::ConnectedState)
             return false;
-        answer.append(socket.read(SignalpostProtocol::answerSize - answer.size()));
+        // Until the request is handed over whole the receiver cannot take it: giving up then
+        // leaves it undelivered.
+        const bool handingOver = socket.bytesToWrite() > 0;
+        if ((handingOver || answeredAtOnce) && deadline.hasExpired())
+            return false;
+        waitAndServe(socket, handingOver, handingOver || answeredAtOnce ? remaining() : -1);
     }
-    return SignalpostProtocol::parseAnswer(answer, result);
 }

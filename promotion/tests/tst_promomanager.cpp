@@ -7,8 +7,11 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QHash>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTcpSocket>
@@ -46,6 +49,9 @@ int runHost(int argc, char** argv)
     if (timer == nullptr)
         return 3;
     bool terminate = false;
+    // A reply of the host's own that the manager gets as the end of its configuration download,
+    // after the whole body has arrived.
+    QUrl finishWith;
     while (!arguments.isEmpty() && arguments.first().startsWith(QLatin1String("--"))) {
         const QString option = arguments.takeFirst();
         if (option == QLatin1String("--config-timeout") && !arguments.isEmpty()) {
@@ -55,8 +61,11 @@ int runHost(int argc, char** argv)
             QObject::connect(
                 timer, &QTimer::timeout, &application, [timer] { timer->setInterval(60000); },
                 Qt::SingleShotConnection);
-        } else if (option == QLatin1String("--terminate"))
+        } else if (option == QLatin1String("--terminate")) {
             terminate = true;
+        } else if (option == QLatin1String("--finish-with") && !arguments.isEmpty()) {
+            finishWith = QUrl(arguments.takeFirst());
+        }
     }
 
     // Everything happens inside the event loop, as in the tax-return program, so that deferred
@@ -64,6 +73,14 @@ int runHost(int argc, char** argv)
     int status = 0;
     QTimer::singleShot(0, &application, [&] {
         std::printf("update=%d\n", manager.update() ? 1 : 0);
+        if (finishWith.isValid()) {
+            auto* network = new QNetworkAccessManager(&application);
+            QNetworkReply* reply = network->get(QNetworkRequest(finishWith));
+            QEventLoop arrived;
+            QObject::connect(reply, &QNetworkReply::finished, &arrived, &QEventLoop::quit);
+            arrived.exec();
+            manager.requestFinished(reply);
+        }
         if (terminate)
             manager.requestTermination();
         auto* poll = new QTimer(&application);
@@ -254,6 +271,8 @@ private Q_SLOTS:
     void disabledWithoutFeedOrServer();
     void keepsFilesInTheirFolders_data();
     void keepsFilesInTheirFolders();
+    void oversizedDownloadIsNotKept_data();
+    void oversizedDownloadIsNotKept();
 };
 
 void TestPromoManager::downloadsAndFallsBack_data()
@@ -557,6 +576,48 @@ void TestPromoManager::keepsFilesInTheirFolders()
     // Nothing was written beside the user settings folder.
     QCOMPARE(folder.sandbox().readFile(QStringLiteral("outside/promo.ini")), outsideConfiguration);
     QVERIFY(!QFile::exists(folder.sandbox().filePath(QStringLiteral("outside/promo.ini.filepart"))));
+    QCOMPARE(QDir(folder.sandbox().filePath(QStringLiteral("user"))).entryList(QDir::Files), QStringList());
+}
+
+void TestPromoManager::oversizedDownloadIsNotKept_data()
+{
+    QTest::addColumn<bool>("withLength");
+    QTest::addColumn<bool>("arrivedWhole");
+    QTest::newRow("announced length") << true << false;
+    QTest::newRow("no length announced") << false << false;
+    // However fast it came: the size is checked before anything is written.
+    QTest::newRow("arrived whole before the end of the download") << true << true;
+}
+
+void TestPromoManager::oversizedDownloadIsNotKept()
+{
+    // A configuration far beyond the size limit is a failed download: nothing of it reaches the
+    // user settings folder, and the shipped configuration holds.
+    QFETCH(bool, withLength);
+    QFETCH(bool, arrivedWhole);
+    ProgramFolder folder;
+    QVERIFY(folder.isValid());
+    ScriptedHttpServer server;
+    QVERIFY(server.isListening());
+    ScriptedHttpServer::Reply oversized = answer(200, configuration(false, false).leftJustified(50 * 1000 * 1000, '#'));
+    oversized.withLength = withLength;
+    QStringList arguments;
+    if (arrivedWhole) {
+        server.setReply(QStringLiteral("/config/promo.ini"), answer(200, QByteArray(), true));
+        server.setReply(QStringLiteral("/gross"), oversized);
+        arguments << QStringLiteral("--finish-with") << QStringLiteral("http://127.0.0.1:%1/gross").arg(server.port());
+    } else {
+        server.setReply(QStringLiteral("/config/promo.ini"), oversized);
+    }
+    folder.writeStandardKonf(server.port());
+    folder.sandbox().writeFile(QStringLiteral("app/Extras/promo.ini"), configuration(true, true));
+    folder.sandbox().writeFile(QStringLiteral("app/Extras/feed.xml"), shippedFeed);
+
+    const QHash<QString, QString> seen = folder.run(arguments << QStringLiteral("1|0||cs1"));
+    QCOMPARE(seen.value(QStringLiteral("exit")), QStringLiteral("0"));
+    QCOMPARE(seen.value(QStringLiteral("offline")), QStringLiteral("1"));
+    QCOMPARE(seen.value(QStringLiteral("1|0||cs1")), QStringLiteral("S1"));
+    QCOMPARE(server.requestCount(QStringLiteral("/config/promo.ini")), 1);
     QCOMPARE(QDir(folder.sandbox().filePath(QStringLiteral("user"))).entryList(QDir::Files), QStringList());
 }
 

@@ -3,6 +3,9 @@
 //                                       "arrived\t<name>\t<content>\t<sender>" (UTF-8) for each
 //                                       message and answers it with the number; ends when its
 //                                       input ends
+//   receive-reply <answer>              the same, but from inside its handler it first sends
+//                                       "Rueckfrage" with the content back to the sender and
+//                                       prints "replied <0|1> <result>"
 //   send <application> <name> <content> sends the message (texts taken as code page 1252 after
 //                                       conversion from UTF-8), prints "sent <0|1> <result>"
 #include "signalpostapiwrapper.h"
@@ -28,12 +31,18 @@ QByteArray toCodePage(const char* utf8)
     return QTextCodec::codecForName("Windows-1252")->fromUnicode(QString::fromUtf8(utf8));
 }
 
-int receive(QCoreApplication& application, int reply)
+int receive(QCoreApplication& application, int reply, bool askBack)
 {
     SignalpostQT* receiver = SignalpostQT::theInstance();
     QObject::connect(receiver, &SignalpostQT::IpcMessageArrived,
-        [reply](const QString& name, const QString& content, qulonglong sender) {
+        [reply, askBack](const QString& name, const QString& content, qulonglong sender) {
             answer("arrived\t" + name.toUtf8() + '\t' + content.toUtf8() + '\t' + QByteArray::number(sender, 16));
+            if (askBack) {
+                long result = 0;
+                const bool sent = SignalpostApiWrapper::fireStringMessage(
+                    sender, "Rueckfrage", toCodePage(content.toUtf8().constData()).constData(), result);
+                answer("replied " + QByteArray::number(sent ? 1 : 0) + ' ' + QByteArray::number(qlonglong(result)));
+            }
             return reply;
         });
     const qulonglong window = SignalpostApiWrapper::getApplicationMainWndByThreadID(::getpid());
@@ -64,10 +73,11 @@ int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     const QByteArray command = argc > 1 ? QByteArray(argv[1]) : QByteArray();
-    if (command == "receive" && argc == 3)
-        return receive(application, QByteArray(argv[2]).toInt());
+    if ((command == "receive" || command == "receive-reply") && argc == 3)
+        return receive(application, QByteArray(argv[2]).toInt(), command == "receive-reply");
     if (command == "send" && argc == 5)
         return send(argv[2], argv[3], argv[4]);
-    std::fprintf(stderr, "usage: relay_testpeer receive <answer> | send <application> <name> <content>\n");
+    std::fprintf(
+        stderr, "usage: relay_testpeer receive|receive-reply <answer> | send <application> <name> <content>\n");
     return 2;
 }

@@ -8,6 +8,12 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
+
+#include <signal.h>
 
 class TestRelayMessaging : public QObject
 {
@@ -19,6 +25,8 @@ private Q_SLOTS:
     void messageToAnotherProcess();
     void messageFromAnotherProcess();
     void unknownApplicationIsNotReached();
+    void receiverSendsBackFromItsHandler();
+    void pausedReceiverGetsTheMessage();
 
 private:
     bool startPeer(const QStringList& arguments)
@@ -55,6 +63,7 @@ void TestRelayMessaging::cleanup()
 {
     if (m_peer.state() == QProcess::NotRunning)
         return;
+    ::kill(pid_t(m_peer.processId()), SIGCONT);
     m_peer.closeWriteChannel();
     if (!m_peer.waitForFinished(30000))
         m_peer.kill();
@@ -99,6 +108,72 @@ void TestRelayMessaging::unknownApplicationIsNotReached()
     long result = 4;
     QVERIFY(!SignalpostApiWrapper::fireStringMessageToApplication("KelmoEdit2.exe", "ShowFile", "x", result));
     QCOMPARE(result, 4L);
+}
+
+void TestRelayMessaging::receiverSendsBackFromItsHandler()
+{
+    QVERIFY(startPeer({ QStringLiteral("receive-reply"), QStringLiteral("10") }));
+    QVERIFY(peerLine().startsWith(QLatin1String("ready ")));
+    QStringList asked;
+    const QMetaObject::Connection connection = connect(SignalpostQT::theInstance(), &SignalpostQT::IpcMessageArrived,
+        this, [&asked](const QString& name, const QString& content, qulonglong) {
+            asked << name + QLatin1Char('|') + content;
+            return 5;
+        });
+    // While this thread waits for the answer it serves the question the receiver sends back.
+    long result = -1;
+    const bool sent
+        = SignalpostApiWrapper::fireStringMessageToApplication("relay_testpeer", "ShowFile", "a.frs", result);
+    disconnect(connection);
+    QVERIFY(sent);
+    QCOMPARE(result, 10L);
+    QCOMPARE(asked, QStringList({ QStringLiteral("Rueckfrage|a.frs") }));
+    QCOMPARE(peerLine(), QStringLiteral("arrived\tShowFile\ta.frs\t") + QString::number(ownWindow(), 16));
+    QCOMPARE(peerLine(), QStringLiteral("replied 1 5"));
+}
+
+void TestRelayMessaging::pausedReceiverGetsTheMessage()
+{
+    QVERIFY(startPeer({ QStringLiteral("receive"), QStringLiteral("10") }));
+    QVERIFY(peerLine().startsWith(QLatin1String("ready ")));
+    QCOMPARE(::kill(pid_t(m_peer.processId()), SIGSTOP), 0);
+
+    // A short message is handed over although the receiver sleeps; a large one cannot be, and its
+    // sender gives up once the time to hand it over has passed.
+    std::atomic<bool> smallStarted { false };
+    std::atomic<int> smallSent { -1 };
+    std::atomic<long> smallResult { 0 };
+    std::unique_ptr<QThread> small(QThread::create([&] {
+        smallStarted = true;
+        long answer = 0;
+        smallSent = SignalpostApiWrapper::fireStringMessageToApplication("relay_testpeer", "Klein", "eins", answer);
+        smallResult = answer;
+    }));
+    small->start();
+    QTRY_VERIFY_WITH_TIMEOUT(smallStarted.load(), 30000);
+    const QByteArray large(qsizetype(1024 * 1024), 'x');
+    std::atomic<int> largeSent { -1 };
+    std::unique_ptr<QThread> big(QThread::create([&] {
+        long answer = 0;
+        largeSent = SignalpostApiWrapper::fireStringMessageToApplication(
+            "relay_testpeer", "Gross", large.constData(), answer);
+    }));
+    big->start();
+    QTRY_COMPARE_WITH_TIMEOUT(largeSent.load(), 0, 30000);
+    // The short one has waited as long by now, and it still waits for the answer.
+    QCOMPARE(smallSent.load(), -1);
+
+    QCOMPARE(::kill(pid_t(m_peer.processId()), SIGCONT), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(smallSent.load(), 1, 30000);
+    QCOMPARE(smallResult.load(), 10L);
+    QVERIFY(small->wait(30000));
+    QVERIFY(big->wait(30000));
+
+    // The receiver got the short message and, of the large one that was not sent, nothing.
+    long result = 0;
+    QVERIFY(SignalpostApiWrapper::fireStringMessageToApplication("relay_testpeer", "Danach", "zwei", result));
+    QCOMPARE(peerLine().section(QLatin1Char('\t'), 0, 2), QStringLiteral("arrived\tKlein\teins"));
+    QCOMPARE(peerLine().section(QLatin1Char('\t'), 0, 2), QStringLiteral("arrived\tDanach\tzwei"));
 }
 
 QTEST_GUILESS_MAIN(TestRelayMessaging)
