@@ -127,11 +127,13 @@ private:
     int m_pageNumber = 0;
 };
 
-// Code page 1252 when the text fits it, else the 0xBF marker and UTF-8.
+// Code page 1252 when the text fits it, else the 0xBF marker and UTF-8; a text that begins with
+// the 0xBF of its own ("¿") is marked too, so that it is not taken for the marker.
 std::string itemText(const QString& text)
 {
     const std::string bytes = YRNPlatform::encode(text);
-    if (YRNPlatform::decode(bytes) == text.normalized(QString::NormalizationForm_C))
+    if ((bytes.empty() || bytes.front() != '\xBF')
+        && YRNPlatform::decode(bytes) == text.normalized(QString::NormalizationForm_C))
         return bytes;
     const QByteArray utf8 = text.toUtf8();
     std::string marked(1, '\xBF');

@@ -504,6 +504,8 @@ void TestPrintInterface::flowingTextInAnyScript_data()
                               << QStringLiteral("Привет мир, ").repeated(4) << 5;
     QTest::newRow("pairs of surrogates") << QStringLiteral("😀 x ").repeated(6) << QStringLiteral("😀 x ").repeated(6)
                                          << 3;
+    QTest::newRow("question mark first") << QStringLiteral("¿Qué tal? ").repeated(3)
+                                         << QStringLiteral("¿Qué tal? ").repeated(3) << 3;
 }
 
 void TestPrintInterface::flowingTextInAnyScript()
