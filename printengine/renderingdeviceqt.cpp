@@ -35,11 +35,11 @@ SplitResult::~SplitResult() = default;
 namespace {
 
 // A temporary text item of the layout item with the given text (the item's own when null).
-std::unique_ptr<PrintableTextItemQt> temporaryItem(PrintableFontItem* item, const char* text)
+std::unique_ptr<PrintableTextItemQt> temporaryItem(PrintableFontItem* item, const std::optional<QString>& text)
 {
     std::unique_ptr<PrintableTextItemQt> textItem(PrintableItemBuilder::createTextItem(item, false));
     if (textItem && text)
-        textItem->setItemText(StringFunctions::fromCp1252(text));
+        textItem->setItemText(*text);
     return textItem;
 }
 
@@ -155,6 +155,15 @@ RenderingDeviceQt::RenderingDeviceQt(int isRtf)
 
 RenderingDeviceQt::~RenderingDeviceQt() = default;
 
+QString RenderingDeviceQt::textArgument(const char* text) const
+{
+    if (!text)
+        return QString();
+    // Outside a layout the texts are code page 1252 alone (the RTF export's), where a leading
+    // 0xBF is the character it stands for.
+    return m_layoutRunning ? PrintableItemBuilder::itemText(text) : StringFunctions::fromCp1252(text);
+}
+
 double RenderingDeviceQt::getFactor2Match10umResolution() const
 {
     return 1.0;
@@ -175,7 +184,7 @@ PI_Point RenderingDeviceQt::getPageSize(PI::PageOrientation orientation) const
 PI_Point RenderingDeviceQt::getTextSize(const char* text, PrintableFontItem* item, PI_Point& size) const
 {
     size = PI_Point {};
-    const auto textItem = temporaryItem(item, text ? text : "");
+    const auto textItem = temporaryItem(item, textArgument(text));
     if (!textItem)
         return size;
     const TextItemProperties& properties = textItem->getTextItemProperties();
@@ -202,7 +211,7 @@ PI_Point RenderingDeviceQt::computeTextLineBreaks(
     const char* text, PrintableFontItem* item, std::vector<PI_TextRange>& ranges)
 {
     ranges.clear();
-    const auto textItem = temporaryItem(item, text ? text : "");
+    const auto textItem = temporaryItem(item, textArgument(text));
     if (!textItem)
         return PI_Point {};
     const QString source = textItem->getItemText();
@@ -239,7 +248,7 @@ void RenderingDeviceQt::setRenderingMode(RenderingMode) { }
 PI_Point RenderingDeviceQt::splitText(const char* text, PrintableFontItem* item, PI::E_BoxBreakBehav behaviour,
     int& splitLength, int& nextPosition, SplitBehaviour*) const
 {
-    const auto textItem = temporaryItem(item, text ? text : "");
+    const auto textItem = temporaryItem(item, textArgument(text));
     if (!textItem) {
         splitLength = 0;
         nextPosition = 0;
@@ -271,7 +280,7 @@ SplitResult RenderingDeviceQt::splitTextQt(
 
 int RenderingDeviceQt::getFontHeight(PrintableFontItem* item) const
 {
-    const auto textItem = temporaryItem(item, nullptr);
+    const auto textItem = temporaryItem(item, std::nullopt);
     if (!textItem)
         return 0;
     const QFontMetricsF metrics = FontCache::metrics(textItem->getFontProperties());
@@ -345,11 +354,13 @@ bool RenderingDeviceQt::getMinPixelSizeIn10um(double& x, double& y) const
 
 void RenderingDeviceQt::onBeginRendering()
 {
+    m_layoutRunning = true;
     beginRenderingSignal();
 }
 
 void RenderingDeviceQt::onEndRendering()
 {
+    m_layoutRunning = false;
     endRenderingSignal();
 }
 

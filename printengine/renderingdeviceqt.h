@@ -85,9 +85,14 @@ public:
     static QString picturePath(const QString& fileName);
 
 private:
+    // A text argument: code page 1252; while the data manager lays out (between onBeginRendering
+    // and onEndRendering) a leading 0xBF byte carries UTF-8 after it, as its item texts do.
+    QString textArgument(const char* text) const;
+
     int m_runtimeErrorCount;
     int m_isRtf;
     int m_version;
+    bool m_layoutRunning = false;
 };
 
 } // namespace PeQt

@@ -9,7 +9,9 @@ class PrintableItem;
 
 // What the print interface asks of the program while it lays out a description: sizes of pages,
 // texts, fonts and pictures, and line breaks. Texts are NUL-terminated code page 1252 strings;
-// character positions count bytes of those strings. The program owns the device.
+// a text that the layout passes may instead carry UTF-8 after a leading 0xBF byte, as item texts
+// do. Character positions count the characters (UTF-16 units) of the text read from those bytes.
+// The program owns the device.
 class IRenderingDevice
 {
 public:

@@ -127,16 +127,26 @@ private:
     int m_pageNumber = 0;
 };
 
-// Code page 1252 when the text fits it, else the 0xBF marker and UTF-8.
+// Code page 1252 when the text fits it, else the 0xBF marker and UTF-8; a text that begins with
+// the 0xBF of its own ("¿") is marked too, so that it is not taken for the marker.
 std::string itemText(const QString& text)
 {
     const std::string bytes = YRNPlatform::encode(text);
-    if (YRNPlatform::decode(bytes) == text.normalized(QString::NormalizationForm_C))
+    if ((bytes.empty() || bytes.front() != '\xBF')
+        && YRNPlatform::decode(bytes) == text.normalized(QString::NormalizationForm_C))
         return bytes;
     const QByteArray utf8 = text.toUtf8();
     std::string marked(1, '\xBF');
     marked.append(utf8.constData(), size_t(utf8.size()));
     return marked;
+}
+
+// The first characters of the rest up to the window's size; a pair of surrogates stays whole.
+QString windowOf(const QString& rest, qsizetype window)
+{
+    if (window < rest.size() && window > 0 && rest.at(window - 1).isHighSurrogate())
+        ++window;
+    return rest.left(window);
 }
 
 void copyDebugInfo(const LayoutDescription::Item& source, PrintableItem& item)
@@ -259,7 +269,10 @@ bool PrintInterface::layout(const char* frbFile, IRenderingDevice* device, RunTi
                     if (source.flow) {
                         flowSource = &source;
                         if (!flowStarted) {
-                            flowRest = resolver.resolve(source.text, printedNumber);
+                            // Composed once, so that the device's positions, which count the
+                            // characters of the text it is given, count those of the rest.
+                            flowRest
+                                = resolver.resolve(source.text, printedNumber).normalized(QString::NormalizationForm_C);
                             flowStarted = true;
                         }
                         if (continuation)
@@ -267,25 +280,28 @@ bool PrintInterface::layout(const char* frbFile, IRenderingDevice* device, RunTi
                         // The device lays out the text it is given: a window of the rest that
                         // more than fills the box keeps long texts linear. A window that fits
                         // as a whole is doubled until it overflows or holds the whole rest.
+                        // The device measures the text as the box draws it: in code page 1252
+                        // when it fits, else marked UTF-8.
                         qsizetype window = initialFlowWindow;
                         int split = 0;
                         int next = 0;
                         int length = 0;
-                        std::string bytes;
+                        bool restFits = false;
                         while (true) {
-                            bytes = YRNPlatform::encode(flowRest.left(window));
-                            length = int(bytes.size());
+                            const QString part = windowOf(flowRest, window);
+                            const std::string bytes = itemText(part);
+                            length = int(part.size());
+                            restFits = part.size() >= flowRest.size();
                             split = 0;
                             next = 0;
                             device->splitText(bytes.c_str(), item.get(), source.breakAt, split, next, nullptr);
                             if ((split <= 0 && next <= 0 && length > 0) && source.breakAt != PI::BreakAnyLine)
                                 device->splitText(bytes.c_str(), item.get(), PI::BreakAnyLine, split, next, nullptr);
                             const bool wholeWindowFits = next <= 0 && split >= length;
-                            if (!wholeWindowFits || window >= flowRest.size())
+                            if (!wholeWindowFits || restFits)
                                 break;
                             window *= 2;
                         }
-                        const bool restFits = window >= flowRest.size();
                         split = std::clamp(split, 0, length);
                         next = std::clamp(next, 0, length);
                         if (restFits && next == 0 && split >= length) {

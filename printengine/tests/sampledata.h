@@ -21,3 +21,9 @@ inline QString samplePath(const QString& name)
 {
     return QString::fromLocal8Bit(qgetenv("FINORA_SOURCE_DIR")) + QStringLiteral("/printengine/samples/") + name;
 }
+
+// Path of a description that the tests read as it came to us (printengine/tests/data).
+inline QString fixturePath(const QString& name)
+{
+    return QString::fromLocal8Bit(qgetenv("FINORA_SOURCE_DIR")) + QStringLiteral("/printengine/tests/data/") + name;
+}

@@ -10,6 +10,12 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+
+#include <cmath>
+#include <memory>
 
 using namespace PeQt;
 
@@ -29,6 +35,10 @@ private Q_SLOTS:
     void runTimeVars();
     void interfaceCast();
     void samples();
+    void flowingTextInAnyScript_data();
+    void flowingTextInAnyScript();
+    void fitToTextInAnyScript_data();
+    void fitToTextInAnyScript();
 
 private:
     // A description of pageCount pages, each holding the text "<tag> {page}".
@@ -244,6 +254,110 @@ void TestLayoutEngine::samples()
     QVERIFY(flowing.endsWith(QStringLiteral("kann sie anfordern.")));
     QCOMPARE(engine.doLayout({ unit(samplePath(QStringLiteral("liste.frb"))) }, m_options, m_device), 2);
     QCOMPARE(int(engine.getLayoutedPages().getPage(1).getOrientation()), 0);
+}
+
+void TestLayoutEngine::flowingTextInAnyScript_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("control");
+    QTest::newRow("wide Latin letters") << "wide-latin-box.frb" << QString();
+    QTest::newRow("wide Cyrillic letters") << "wide-cyrillic-box.frb" << QString();
+    QTest::newRow("mixed scripts, Latin control") << "mixed-scripts-flow-latin.frb" << QString();
+    QTest::newRow("mixed scripts") << "mixed-scripts-flow.frb"
+                                   << "mixed-scripts-flow-latin.frb";
+}
+
+void TestLayoutEngine::flowingTextInAnyScript()
+{
+    // The flowing text leads each page: every box holds the lines it draws, and the boxes hold the
+    // whole text in order, only the line ends at their breaks left out.
+    QFETCH(QString, fileName);
+    QFETCH(QString, control);
+    auto flowingTexts = [this](const QString& name) {
+        LayoutEngine engine;
+        QStringList texts;
+        if (engine.doLayout({ unit(fixturePath(name)) }, m_options, m_device) <= 0)
+            return texts;
+        const LayoutedPagesQt& pages = engine.getLayoutedPages();
+        for (int index = 0; index < pages.getPageCount(); ++index) {
+            const auto* item = dynamic_cast<const PrintableTextItemQt*>(pages.getPage(index).getItemList().first());
+            const QRect box = item->getItemRect();
+            // The line end that a box may end with starts no line of its own on paper.
+            QString drawn = item->getItemText();
+            while (drawn.endsWith(QLatin1Char('\n')) || drawn.endsWith(QLatin1Char('\r')))
+                drawn.chop(1);
+            std::unique_ptr<QTextDocument> document(item->textDocument(QFont(), false, drawn, true, true, nullptr));
+            document->setTextWidth(box.width());
+            double widest = 0;
+            for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+                for (int line = 0; line < block.layout()->lineCount(); ++line)
+                    widest = std::max(widest, block.layout()->lineAt(line).naturalTextWidth());
+            }
+            if (document->size().height() > box.height() || widest > box.width())
+                qWarning() << "Seite" << index + 1 << "läuft über ihren Kasten hinaus:" << widest
+                           << document->size().height();
+            else
+                texts.append(item->getItemText());
+        }
+        return texts;
+    };
+    const QStringList texts = flowingTexts(fileName);
+    QVERIFY(texts.size() > 1);
+
+    QFile file(fixturePath(fileName));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString source
+        = QJsonDocument::fromJson(file.readAll())["pages"][0]["items"][0]["text"].toString().normalized(
+            QString::NormalizationForm_C);
+    qsizetype position = 0;
+    for (const QString& text : texts) {
+        QCOMPARE(source.mid(position, text.size()), text);
+        position += text.size();
+        while (position < source.size() && (source.at(position) == '\r' || source.at(position) == '\n'))
+            ++position;
+    }
+    QCOMPARE(position, source.size());
+
+    // Letters of the same widths break alike in any script.
+    if (!control.isEmpty()) {
+        QStringList latin = texts;
+        latin.replaceInStrings(QStringLiteral("őŁ"), QStringLiteral("oL"));
+        QCOMPARE(latin, flowingTexts(control));
+    }
+}
+
+void TestLayoutEngine::fitToTextInAnyScript_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("Latin") << QStringLiteral("Wwmmw ").repeated(12);
+    QTest::newRow("Cyrillic") << QStringLiteral("Шщжыю ").repeated(12);
+    QTest::newRow("Chinese") << QStringLiteral("漢字").repeated(30);
+}
+
+void TestLayoutEngine::fitToTextInAnyScript()
+{
+    // A box fitted to its text is as high as the text it draws.
+    QFETCH(QString, text);
+    const QString path = m_directory.filePath(QStringLiteral("passend.frb"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    const QJsonObject item { { "type", "text" }, { "rect", QJsonArray { 2000, 2000, 7500, 2100 } }, { "text", text },
+        { "fit", "text" } };
+    file.write(
+        QJsonDocument(QJsonObject { { "pages", QJsonArray { QJsonObject { { "items", QJsonArray { item } } } } } })
+            .toJson());
+    file.close();
+    LayoutEngine engine;
+    QCOMPARE(engine.doLayout({ unit(path) }, m_options, m_device), 1);
+    const auto* fitted
+        = dynamic_cast<const PrintableTextItemQt*>(engine.getLayoutedPages().getPage(0).getItemList().first());
+    QCOMPARE(fitted->getItemText(), text);
+    std::unique_ptr<QTextDocument> document(fitted->textDocument(QFont(), false, QString(), true, true, nullptr));
+    document->setTextWidth(5499);
+    const int height = int(std::ceil(document->size().height()));
+    QVERIFY(document->blockCount() == 1 && document->begin().layout()->lineCount() > 1);
+    QVERIFY2(std::abs(fitted->getItemRect().height() - height) <= 2,
+        qPrintable(QStringLiteral("%1 statt %2").arg(fitted->getItemRect().height()).arg(height)));
 }
 
 QTEST_MAIN(TestLayoutEngine)

@@ -119,6 +119,7 @@ private Q_SLOTS:
     void acknowledgeEachPage();
     void pngPages();
     void flowingTextIsComplete();
+    void flowingScriptsOnPaper();
     void printedLinesInPdf_data();
     void printedLinesInPdf();
     void positionsOnPaper_data();
@@ -657,6 +658,61 @@ void TestPrintDriver::flowingTextIsComplete()
             int(band.left() * scale), int(band.top() * scale), int(band.width() * scale), int(band.height() * scale));
         QVERIFY2(inkInside(image, pixels) > 20, qPrintable(QStringLiteral("Seite %1").arg(page)));
     }
+}
+
+void TestPrintDriver::flowingScriptsOnPaper()
+{
+    // A flowing text of wide Cyrillic letters stays in its boxes: no ink outside them, the PDF holds
+    // every word once, and the rule and the label under the first box look as under the same box
+    // of wide Latin letters.
+    auto printPdf = [this](const QString& name) {
+        show(fixturePath(name));
+        const QString output = m_directory.filePath(name + QStringLiteral(".pdf"));
+        QPrinter printer;
+        preparePrinter(printer, output);
+        return print(printer).getReturnCode() == FrbPrintOk ? output : QString();
+    };
+    auto text = [](const QString& pdf) {
+        QString all;
+        QPdfDocument document;
+        document.load(pdf);
+        for (int page = 0; page < document.pageCount(); ++page)
+            all += document.getAllText(page).text() + QLatin1Char(' ');
+        return all;
+    };
+    // 20 layout units to a pixel, on white paper.
+    auto paper = [](const QString& pdf) {
+        QList<QImage> pages;
+        QPdfDocument document;
+        document.load(pdf);
+        for (int page = 0; page < document.pageCount(); ++page) {
+            QImage sheet(1050, 1485, QImage::Format_RGB32);
+            sheet.fill(Qt::white);
+            QPainter(&sheet).drawImage(0, 0, document.render(page, sheet.size()));
+            pages.append(sheet);
+        }
+        return pages;
+    };
+    auto pixels
+        = [](int x1, int y1, int x2, int y2) { return QRect(QPoint(x1 / 20, y1 / 20), QPoint(x2 / 20, y2 / 20)); };
+    auto inkOutside = [](const QImage& image, const QRect& box) {
+        return inkInside(image, image.rect()) - inkInside(image, box.adjusted(-2, -2, 2, 2));
+    };
+
+    const QString cyrillic = printPdf(QStringLiteral("wide-cyrillic-box.frb"));
+    const QString latin = printPdf(QStringLiteral("wide-latin-box.frb"));
+    QVERIFY(!cyrillic.isEmpty() && !latin.isEmpty());
+    QCOMPARE(text(cyrillic).count(QStringLiteral("Шщжыю")), 80);
+    QCOMPARE(text(cyrillic).count(QStringLiteral("UNTER DEM FELD")), 1);
+    QCOMPARE(text(latin).count(QStringLiteral("Wwmmw")), 80);
+    const QList<QImage> cyrillicPages = paper(cyrillic);
+    QVERIFY(cyrillicPages.size() > 1);
+    // Below the first box, whose bottom is at 3860.
+    const QRect below = pixels(0, 3900, 21000, 29700);
+    QVERIFY(inkInside(cyrillicPages.first(), below) > 0);
+    QVERIFY(cyrillicPages.first().copy(below) == paper(latin).first().copy(below));
+    for (int page = 1; page < cyrillicPages.size(); ++page)
+        QCOMPARE(inkOutside(cyrillicPages.at(page), pixels(2000, 2000, 7500, 3860)), 0);
 }
 
 void TestPrintDriver::printedLinesInPdf_data()

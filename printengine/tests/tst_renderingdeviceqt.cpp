@@ -203,6 +203,7 @@ private Q_SLOTS:
     void fontHeight();
     void pictureSizes();
     void hooks();
+    void markedTextsWhileLayoutRuns();
 
 private:
     RenderingDeviceQt m_device;
@@ -625,6 +626,44 @@ void TestRenderingDeviceQt::hooks()
     QCOMPARE(device.errors, QStringList({ QStringLiteral("Fehler ä"), QStringLiteral("Hinweis") }));
     QCOMPARE(device.fatalFlags, QList<bool>({ true, false }));
     QCOMPARE(device.getRuntimeErrorCount(), 2);
+}
+
+void TestRenderingDeviceQt::markedTextsWhileLayoutRuns()
+{
+    // While the data manager lays out, a text may carry UTF-8 after a 0xBF byte; outside a layout
+    // (the texts of the RTF export) every text is code page 1252, where 0xBF is "¿".
+    RenderingDeviceQt device;
+    PrintableFontItem item = fontItem(PI_Rect { 0, 0, 20000, 5000 });
+    auto split = [&](const QByteArray& text) {
+        int length = -1;
+        int next = -1;
+        device.splitText(text.constData(), &item, PI::BreakAnyLine, length, next, nullptr);
+        return next == 0 ? length : -1;
+    };
+    auto lineEnd = [&](const QByteArray& text) {
+        std::vector<PI_TextRange> ranges;
+        device.computeTextLineBreaks(text.constData(), &item, ranges);
+        return ranges.size() == 1 ? int(ranges[0].end) : -1;
+    };
+    auto width = [&](const QByteArray& text) {
+        PI_Point size;
+        device.getTextSize(text.constData(), &item, size);
+        return size.x;
+    };
+    const QByteArray cp1252("\xBFQu\xE9 tal?");
+    const QByteArray cyrillic = "\xBF" + QStringLiteral("Привет мир").toUtf8();
+    const QFontMetricsF metrics = FontCache::metrics(FontProperties(QStringLiteral("Arial"), 100, 400, false, false));
+
+    QCOMPARE(split(cp1252), 9);
+    QCOMPARE(lineEnd(cp1252), 9);
+    QCOMPARE(split(cyrillic), int(cyrillic.size()));
+    device.onBeginRendering();
+    QCOMPARE(split(cyrillic), 10);
+    QVERIFY(std::abs(width(cyrillic) - metrics.horizontalAdvance(QStringLiteral("Привет мир"))) <= 2);
+    QCOMPARE(split("\xBF" + QStringLiteral("¿Qué tal?").toUtf8()), 9);
+    device.onEndRendering();
+    QCOMPARE(split(cp1252), 9);
+    QVERIFY(std::abs(width(cp1252) - metrics.horizontalAdvance(QStringLiteral("¿Qué tal?"))) <= 2);
 }
 
 QTEST_MAIN(TestRenderingDeviceQt)

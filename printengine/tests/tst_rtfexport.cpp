@@ -78,6 +78,7 @@ private Q_SLOTS:
     void linesByMode();
     void framesMode();
     void escapingAndText();
+    void questionMarkFirst();
     void textBuffer();
     void sampleReadBack();
 
@@ -277,6 +278,18 @@ void TestRtfExport::escapingAndText()
     // Characters that code page 1252 lacks become "?"; the euro sign keeps its byte.
     QVERIFY(rtf.find("?????? \\'80") != std::string::npos);
     QVERIFY(bracesBalance(rtf));
+}
+
+void TestRtfExport::questionMarkFirst()
+{
+    // A text that begins with "¿" (0xBF in code page 1252) is measured and cut as that character.
+    const std::string rtf = exportPages(QJsonArray { page(QJsonArray {
+        text(QJsonArray { 1000, 1000, 3000, 3000 }, QStringLiteral("¿Qué tal? Muy bien, gracias, señora.")),
+    }) });
+    int found = 0;
+    for (const std::string word : { "\\'bfQu\\'e9 ", "tal? ", "Muy ", "bien, ", "gracias, ", "se\\'f1ora." })
+        found += count(rtf, word);
+    QVERIFY2(found == 6, rtf.c_str());
 }
 
 void TestRtfExport::textBuffer()

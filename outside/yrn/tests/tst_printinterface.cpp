@@ -14,6 +14,14 @@
 
 namespace {
 
+// A text as the layout passes it: UTF-8 after a leading 0xBF byte, else code page 1252.
+QString deviceText(const char* text)
+{
+    if (static_cast<unsigned char>(text[0]) == 0xBF)
+        return QString::fromUtf8(text + 1);
+    return YRNPlatform::decode(text);
+}
+
 // Measures without fonts: every character is 100 units wide, every line 100 units high.
 class FakeDevice : public IRenderingDevice
 {
@@ -27,7 +35,7 @@ public:
     }
     PI_Point getTextSize(const char* text, PrintableFontItem*, PI_Point& size) const override
     {
-        size = PI_Point { int(std::strlen(text)) * 100, 100 };
+        size = PI_Point { int(deviceText(text).size()) * 100, 100 };
         return size;
     }
     PI_Point computeTextLineBreaks(const char*, PrintableFontItem*, std::vector<PI_TextRange>&) override { return {}; }
@@ -37,7 +45,7 @@ public:
     {
         const PI_Rect rect = item->getItemRect();
         const int capacity = ((rect.x2 - rect.x1) / 100) * ((rect.y2 - rect.y1) / 100);
-        const int length = int(std::strlen(text));
+        const int length = int(deviceText(text).size());
         splitLength = std::min(capacity, length);
         nextPosition = splitLength < length ? splitLength : 0;
         return PI_Point { rect.x2 - rect.x1, rect.y2 - rect.y1 };
@@ -116,6 +124,8 @@ private Q_SLOTS:
     void pageRangeAndAppending();
     void boxTooSmallEnds();
     void longFlowingText();
+    void flowingTextInAnyScript_data();
+    void flowingTextInAnyScript();
 
 private:
     QString write(const QByteArray& content);
@@ -478,6 +488,47 @@ void TestPrintInterface::longFlowingText()
         joined += textOf(result->getPage(index)->firstItem());
     }
     QCOMPARE(joined, flowing);
+}
+
+void TestPrintInterface::flowingTextInAnyScript_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("pages");
+    // 10 characters per box; the device counts the characters of the text it is given.
+    QTest::newRow("accent after a value")
+        << QStringLiteral("{Kinder/1/Vorname}\u0301 ").repeated(7) << QStringLiteral("Lená ").repeated(7) << 4;
+    QTest::newRow("decomposed accents") << QStringLiteral("Cafe\u0301 ").repeated(7)
+                                        << QStringLiteral("Café ").repeated(7) << 4;
+    QTest::newRow("Cyrillic") << QStringLiteral("Привет мир, ").repeated(4)
+                              << QStringLiteral("Привет мир, ").repeated(4) << 5;
+    QTest::newRow("pairs of surrogates") << QStringLiteral("😀 x ").repeated(6) << QStringLiteral("😀 x ").repeated(6)
+                                         << 3;
+    QTest::newRow("question mark first") << QStringLiteral("¿Qué tal? ").repeated(3)
+                                         << QStringLiteral("¿Qué tal? ").repeated(3) << 3;
+}
+
+void TestPrintInterface::flowingTextInAnyScript()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QFETCH(int, pages);
+    QJsonObject item { { "type", "text" }, { "rect", QJsonArray { 0, 0, 500, 200 } }, { "text", text },
+        { "flow", true } };
+    QJsonObject label { { "type", "text" }, { "rect", QJsonArray { 0, 300, 500, 400 } }, { "text", expected.left(4) } };
+    QVERIFY(layoutOne(description(page(QJsonDocument(item).toJson() + "," + QJsonDocument(label).toJson()))));
+    LayoutedPages* result = m_interface.getLayoutResult();
+    QCOMPARE(result->getPageCount(), pages);
+    QString joined;
+    for (int index = 0; index < pages; ++index) {
+        const QString part = textOf(result->getPage(index)->firstItem());
+        QVERIFY2(part.size() <= 10, qPrintable(part));
+        joined += part;
+    }
+    QCOMPARE(joined, expected);
+    PageLayout* first = result->getPage(0);
+    first->firstItem();
+    QCOMPARE(textOf(first->nextItem()), expected.left(4));
 }
 
 QTEST_GUILESS_MAIN(TestPrintInterface)
