@@ -395,9 +395,23 @@ QString readTextFile(const QString& path)
 bool writeFile(const QString& path, const QByteArray& bytes)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
+    return file.open(QIODevice::WriteOnly) && commitSaveFile(file, bytes);
+}
+
+bool commitSaveFile(QSaveFile& file, QByteArrayView bytes)
+{
+    bool written = file.isOpen();
+    qsizetype done = 0;
+    while (written && done < bytes.size()) {
+        const qint64 count = file.write(bytes.data() + done, bytes.size() - done);
+        written = count > 0;
+        if (written)
+            done += qsizetype(count);
+    }
+    // Small writes wait in the file's buffer: a full disk shows only when it is written out.
+    written = written && file.flush() && file.error() == QFileDevice::NoError;
+    written = written && ::fsync(file.handle()) == 0;
+    if (!written) {
         file.cancelWriting();
         return false;
     }

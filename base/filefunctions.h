@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
+
+class QSaveFile;
 
 #include <iosfwd>
 #include <string>
@@ -87,8 +90,15 @@ QString uuidTempFilePath();
 QByteArray readFile(const QString& path);
 // Code page 1252 up to the first NUL.
 QString readTextFile(const QString& path);
-// Replaces the file's content atomically; true when all bytes are in place.
+// Replaces the file's content atomically; true when all bytes are in place. A failure (a full disk
+// included) leaves the old file as it was.
 bool writeFile(const QString& path, const QByteArray& bytes);
+// Writes the bytes into the open file, flushes them and has the system put them on the disk, each
+// step checked, and only then lets the file replace the old one; true when all bytes are in place.
+// On a failure the writing is cancelled and the old file stays as it was. Every writer through a
+// QSaveFile ends with it: QSaveFile::commit() overlooks a failure of its own last flush (a full
+// disk) and would put a short or empty file in place.
+bool commitSaveFile(QSaveFile& file, QByteArrayView bytes);
 bool writeTextFile(const QString& path, const QString& text);
 bool removeFile(const QString& path);
 // When the file has reached the limit, keeps only its last bytes (keep; the limit for 0 or more

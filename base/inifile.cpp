@@ -1,10 +1,10 @@
 #include "inifile.h"
 
+#include "filefunctions.h"
 #include "stringfunctions.h"
 
 #include <QFile>
 #include <QMutexLocker>
-#include <QSaveFile>
 #include <QStringConverter>
 #include <QStringDecoder>
 #include <QTextCodec>
@@ -222,16 +222,9 @@ bool IniFile::flush(bool force)
     // Every settings file holds more than the one change: never replace a file whose content is unknown.
     if (m_unreadable)
         return false;
-    // Written beside the file and renamed over it: a crash or a full disk leaves the old or the new file.
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray content = serialize();
-    if (file.write(content) != content.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    // Written beside the file and renamed over it: a crash or a full disk leaves the old or the new file,
+    // and a failed write leaves the change in memory for the next one.
+    return FileFunctions::writeFile(m_path, serialize());
 }
 
 QString IniFile::toString() const

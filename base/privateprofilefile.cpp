@@ -1,9 +1,9 @@
 #include "privateprofilefile.h"
 
+#include "filefunctions.h"
 #include "stringfunctions.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 PrivateProfileFile::PrivateProfileFile(const QString& path)
     : m_path(path)
@@ -121,15 +121,13 @@ bool PrivateProfileFile::write(const char* section, const char* key, const char*
             m_lines.append(newLine);
         }
     }
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
     const QByteArray lineEnd = m_crLf ? QByteArray("\r\n") : QByteArray("\n");
+    QByteArray content;
     for (const QByteArray& line : std::as_const(m_lines)) {
-        file.write(line);
-        file.write(lineEnd);
+        content += line;
+        content += lineEnd;
     }
-    return file.commit();
+    return FileFunctions::writeFile(m_path, content);
 }
 
 int PrivateProfileFile::findSection(const std::string& name, int& end) const

@@ -1,5 +1,6 @@
 #include "xmlfunctions.h"
 
+#include "filefunctions.h"
 #include "stringfunctions.h"
 
 #include <QDomDocument>
@@ -51,18 +52,21 @@ bool loadXmlDocument(const QString& path, QDomDocument& document, QString& error
 
 bool saveXmlDocument(const QString& path, const QDomDocument& document, QString& error)
 {
-    const QString failure = QStringLiteral("Datei kann nicht zum Schreiben geöffnet werden: ") + path;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        error = failure;
+        error = QStringLiteral("Datei kann nicht zum Schreiben geöffnet werden: ") + path;
         return false;
     }
-    QTextStream stream(&file);
-    stream.setEncoding(QStringConverter::Utf8);
-    document.save(stream, 1);
-    stream.flush();
-    if (!file.commit()) {
-        error = failure;
+    QByteArray bytes;
+    {
+        // In UTF-8 unless the document's declaration names another encoding.
+        QTextStream stream(&bytes, QIODevice::WriteOnly);
+        stream.setEncoding(QStringConverter::Utf8);
+        document.save(stream, 1);
+    }
+    // The old file stays when the new one cannot be written whole.
+    if (!commitSaveFile(file, bytes)) {
+        error = QStringLiteral("Datei kann nicht geschrieben werden, z.B. weil der Datenträger voll ist: ") + path;
         return false;
     }
     error.clear();

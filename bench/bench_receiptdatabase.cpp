@@ -1,6 +1,6 @@
 // The receipt database at size: committing new receipts with their links to categories, persons and a
-// tax case, then opening the file into a registry with the receipt manager's table models, each beside
-// the `sqlite3` tool doing the same rows in the same run.
+// tax case, opening the file into a registry with the receipt manager's table models, and removing the
+// receipts with an info link, each beside the `sqlite3` tool doing the same rows in the same run.
 //
 //     bench_receiptdatabase [receipt count, default 100000]
 #include "benchreport.h"
@@ -271,6 +271,52 @@ int main(int argc, char* argv[])
     }
     report(QStringLiteral("opening into the registry"), open, QStringLiteral("sqlite3 selecting all"), toolOpen);
     out() << "release of the registry after the commit: " << QString::number(release, 'f', 1) << " ms" << Qt::endl;
+
+    // Removal: a thousand receipts with an info link are deleted (kept as rows marked deleted) and
+    // lose their links in one commit, against the tool deleting the same rows.
+    const QString removePath = directory.filePath(QStringLiteral("remove.sql"));
+    QFile removeFile(removePath);
+    if (!removeFile.open(QIODevice::WriteOnly))
+        return 1;
+    QTextStream removeScript(&removeFile);
+    removeScript << "BEGIN TRANSACTION;\n";
+    const QList<DcDocument*> loadedReceipts = registry->viewModel(2)->documents();
+    QList<DcDocument*> removedReceipts;
+    for (DcDocument* receipt : loadedReceipts) {
+        if (removedReceipts.size() == 1000)
+            break;
+        if (receipt->allLinkTargets().isEmpty())
+            continue;
+        removedReceipts.append(receipt);
+        const QString uuid = sqlText(receipt->uuid().toString());
+        removeScript << "UPDATE BmDoc_Beleg SET deleteState=1 WHERE uuid=" << uuid << ";\n";
+        for (const DcDocument* partner : receipt->linkedDocs()) {
+            const QString other = sqlText(partner->uuid().toString());
+            removeScript << "DELETE FROM BmDoc_LinkTable WHERE (sourceUuid=" << uuid << " AND targetUuid=" << other
+                         << ") OR (sourceUuid=" << other << " AND targetUuid=" << uuid << ");\n";
+        }
+        for (const DcLinkTarget& target : receipt->allLinkTargets()) {
+            const QString other = sqlText(target.uuid().toString());
+            removeScript << "DELETE FROM BmDoc_InfoLinkTable WHERE info=" << sqlText(target.info())
+                         << " AND ((sourceUuid=" << uuid << " AND targetUuid=" << other << ") OR (sourceUuid=" << other
+                         << " AND targetUuid=" << uuid << "));\n";
+        }
+    }
+    removeScript << "COMMIT;\n";
+    removeScript.flush();
+    removeFile.close();
+    for (DcDocument* receipt : std::as_const(removedReceipts))
+        registry->deleteDocument(receipt);
+    timer.restart();
+    const bool removed = registry->storage();
+    const double removal = double(timer.nsecsElapsed()) / 1e6;
+    const double toolRemoval = runTool(tool, toolDatabase, removePath);
+    if (!removed || toolRemoval < 0) {
+        out() << "the removal failed" << Qt::endl;
+        return 1;
+    }
+    report(QStringLiteral("removal of ") + QString::number(removedReceipts.size()) + QStringLiteral(" receipts"),
+        removal, QStringLiteral("sqlite3 (one transaction)"), toolRemoval);
     registry->setStorage(nullptr);
     return 0;
 }

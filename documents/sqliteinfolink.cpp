@@ -15,6 +15,14 @@ DcInfoLinkListUuid documentInfoLinks(const DcDocument* document)
     return DcInfoLinkListUuid(document->uuid(), document->allLinkTargets());
 }
 
+// The values of a statement that names one row by its two ends and its info.
+void bindLink(QSqlQuery& query, const DcInfoLinkUuid& link)
+{
+    query.bindValue(QStringLiteral(":sourceUuid"), link.sourceUuid().toString());
+    query.bindValue(QStringLiteral(":destUuid"), link.targetUuid().toString());
+    query.bindValue(QStringLiteral(":info"), link.info());
+}
+
 } // namespace
 
 SQLiteInfoLink::SQLiteInfoLink(QSqlDatabase* database, TransactionMode mode)
@@ -41,19 +49,37 @@ bool SQLiteInfoLink::removeLinks(DcDocument* document)
     if (!document)
         return false;
     // A link may be stored from the partner's side; those rows go as well, since the partner loses
-    // its side of the link together with this document.
+    // its side of the link together with this document. One statement deletes both directions: a
+    // link is stored in one of them, so a statement per direction would find nothing in the other
+    // and look for the row past the index in vain.
     const DcInfoLinkListUuid links = documentInfoLinks(document);
-    DcInfoLinkListUuid reversed;
-    for (const DcInfoLinkUuid& link : links)
-        reversed.append(DcInfoLinkUuid(link.targetUuid(), link.sourceUuid(), link.info(), link.displayInfo()));
-    const bool forward = deleteInfoLinks(links);
-    if (!forward && failureEndsWork())
-        return false;
-    return deleteInfoLinks(reversed) && forward;
+    DcInfoLinkListUuid pending;
+    for (const DcInfoLinkUuid& link : links) {
+        if (failureEndsWork()) {
+            // A partner removed in the same commit deleted the rows of this link already.
+            if (m_deletedLinks.contains(key(link)))
+                continue;
+            m_deletedLinks.insert(key(link));
+        }
+        pending.append(link);
+    }
+    return runBatch(
+        QStringLiteral("DELETE FROM `BmDoc_InfoLinkTable` WHERE info=:info AND ((sourceUuid=:sourceUuid AND "
+                       "targetUuid=:destUuid) OR (sourceUuid=:destUuid AND targetUuid=:sourceUuid))"),
+        pending.size(), [&pending](QSqlQuery& query, qsizetype index) { bindLink(query, pending.at(index)); },
+        QStringLiteral("SELECT 1 FROM `BmDoc_InfoLinkTable` NOT INDEXED WHERE info=:info AND ((sourceUuid=:sourceUuid "
+                       "AND targetUuid=:destUuid) OR (sourceUuid=:destUuid AND targetUuid=:sourceUuid)) LIMIT 1"));
+}
+
+SQLiteInfoLink::LinkKey SQLiteInfoLink::key(const DcInfoLinkUuid& link)
+{
+    return { pair(link.sourceUuid(), link.targetUuid()), link.info() };
 }
 
 bool SQLiteInfoLink::insertInfoLinks(const DcInfoLinkListUuid& links)
 {
+    for (const DcInfoLinkUuid& link : links)
+        m_deletedLinks.remove(key(link));
     return runBatch(
         QStringLiteral("INSERT INTO `BmDoc_InfoLinkTable`  VALUES ( NULL ,:srcUuid,:destUuid,:info,:displayInfo ) "),
         links.size(), [&links](QSqlQuery& query, qsizetype index) {
@@ -70,13 +96,7 @@ bool SQLiteInfoLink::deleteInfoLinks(const DcInfoLinkListUuid& links, bool store
     return runBatch(
         QStringLiteral("DELETE FROM `BmDoc_InfoLinkTable` WHERE (sourceUuid=:sourceUuid AND "
                        "targetUuid=:destUuid AND info=:info)"),
-        links.size(),
-        [&links](QSqlQuery& query, qsizetype index) {
-            const DcInfoLinkUuid& link = links.at(index);
-            query.bindValue(QStringLiteral(":sourceUuid"), link.sourceUuid().toString());
-            query.bindValue(QStringLiteral(":destUuid"), link.targetUuid().toString());
-            query.bindValue(QStringLiteral(":info"), link.info());
-        },
+        links.size(), [&links](QSqlQuery& query, qsizetype index) { bindLink(query, links.at(index)); },
         stored ? QStringLiteral("SELECT 1 FROM `BmDoc_InfoLinkTable` NOT INDEXED WHERE (sourceUuid=:sourceUuid AND "
                                 "targetUuid=:destUuid AND info=:info) LIMIT 1")
                : QString());

@@ -14,7 +14,8 @@ public:
     // Deletes the stored rows of the document that its link targets no longer name, then inserts the
     // link targets not yet stored.
     bool writeLinks(DcDocument* document) override;
-    // Deletes the rows stored with the document as source for its current link targets.
+    // Deletes the rows of the document's current link targets, stored from either side. In the
+    // caller's transaction a link this writer deleted already is not looked for again.
     bool removeLinks(DcDocument* document) override;
 
     // One batch each; true when every row was written or deleted. stored tells that each link was
@@ -26,4 +27,12 @@ public:
     DcInfoLinkListUuid select(const QString& uuid, bool* ok = nullptr);
     // Every row, as select with an empty text; upperCaseUuids as SQLiteLink::selectAll sets it.
     DcInfoLinkListUuid selectAllInfoLinks(bool* upperCaseUuids = nullptr);
+
+private:
+    // A link's two ends in either direction, with its info.
+    using LinkKey = std::pair<std::pair<QUuid, QUuid>, QString>;
+    static LinkKey key(const DcInfoLinkUuid& link);
+
+    // The links removeLinks deleted in the caller's transaction and not written again since.
+    QSet<LinkKey> m_deletedLinks;
 };

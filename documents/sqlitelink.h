@@ -71,14 +71,14 @@ protected:
     // from the statement, which then wrote nothing.
     bool runBatch(const QString& statement, qsizetype count, const std::function<void(QSqlQuery&, qsizetype)>& bind,
         const QString& storedRow = QString());
+    // A link between two documents, the same in either direction.
+    static std::pair<QUuid, QUuid> pair(const QUuid& one, const QUuid& other);
 
 private:
     // Runs the statement for each target with the source bound to sourcePlaceholder and the target
     // to ":destUuid".
     bool runForEachTarget(const QString& statement, const QString& sourcePlaceholder, const QUuid& source,
         const QList<QUuid>& targets, const QString& storedRow = QString());
-    // A link between two documents, the same in either direction.
-    static std::pair<QUuid, QUuid> pair(const QUuid& one, const QUuid& other);
 
     QSqlDatabase* m_database = nullptr;
     TransactionMode m_mode = OwnTransactions;

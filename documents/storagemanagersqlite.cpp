@@ -52,11 +52,20 @@ bool isTransactionPiece(const QString& piece)
         || statement == QLatin1String("END") || statement == QLatin1String("END TRANSACTION");
 }
 
-// Why a write failed and what to do, for the user, from SQLite's result code; for a code that tells
-// nothing (a file that could not be copied, a connection that is closed) what to check.
+// Stands for a write refused because SQLite has the file open only for reading.
+constexpr int fileOnlyReadable = -2;
+
+// Why a write failed and what to do, for the user, from SQLite's result code (or fileOnlyReadable);
+// for a code that tells nothing (a file that could not be copied, a connection that is closed) what
+// to check.
 QString writeFailureText(int resultCode, const QString& fileName)
 {
     switch (resultCode < 0 ? resultCode : resultCode & 0xff) {
+    case fileOnlyReadable:
+        return QStringLiteral("Die Belegdatenbank \"%1\" kann nicht geschrieben werden, z.B. weil sie schreibgeschützt "
+                              "ist oder in einem neueren Dateiformat vorliegt. Prüfen Sie die Schreibrechte der Datei "
+                              "oder stellen Sie sie aus einer Sicherung wieder her.")
+            .arg(fileName);
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
         return QStringLiteral("Die Belegdatenbank \"%1\" wird gerade von einem anderen Programm verwendet. "
@@ -103,6 +112,14 @@ bool isKnownWriteFailure(int resultCode)
     default:
         return false;
     }
+}
+
+// Whether SQLite has the connection's file open only for reading: opened so, or of a format whose
+// write version it does not know (learnt when it first reads the file).
+bool isOnlyReadable(const QSqlDatabase& connection)
+{
+    sqlite3* handle = SQLiteReader::connectionHandle(connection);
+    return handle && sqlite3_db_readonly(handle, "main") == 1;
 }
 
 bool isLockCode(int resultCode)
@@ -210,6 +227,11 @@ int StorageManagerSQLite::open(
         if (check != Success) {
             m_connection.close();
             return check;
+        }
+        // Such a file would open with every receipt and then refuse every save.
+        if (isOnlyReadable(m_connection)) {
+            m_connection.close();
+            return FileNotWritable;
         }
         const int result = upgradeDatabase();
         if (result != Success) {
@@ -548,6 +570,13 @@ bool StorageManagerSQLite::fileIsDamaged()
     return problems != QStringList { QStringLiteral("ok") };
 }
 
+bool StorageManagerSQLite::beginWrite()
+{
+    // QSqlDatabase::transaction() sends a plain "BEGIN", which takes no lock before the first read.
+    QSqlQuery query(m_connection);
+    return query.exec(QStringLiteral("BEGIN IMMEDIATE"));
+}
+
 void StorageManagerSQLite::failCommit()
 {
     // The reason is read before the rollback answers over it.
@@ -558,6 +587,10 @@ void StorageManagerSQLite::failCommit()
     // have met a damaged index that the check at opening does not look at.
     if (!isKnownWriteFailure(code) && m_connection.isOpen() && fileIsDamaged())
         code = SQLITE_CORRUPT;
+    // A file that SQLite may only read refused the write itself: neither its folder nor the disk is
+    // at fault.
+    if (code >= 0 && (code & 0xff) == SQLITE_READONLY && isOnlyReadable(m_connection))
+        code = fileOnlyReadable;
     m_commitErrorText = writeFailureText(code, QFileInfo(m_databasePath).fileName());
 }
 
@@ -568,7 +601,7 @@ bool StorageManagerSQLite::commit()
         return true;
     const OperationScope scope(*this);
     ensureLowerCaseUuids();
-    if (!m_connection.isOpen() || !m_connection.transaction()) {
+    if (!m_connection.isOpen() || !beginWrite()) {
         failCommit();
         return false;
     }

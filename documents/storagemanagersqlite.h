@@ -23,9 +23,11 @@ class SQLiteLink;
 // Document changes collect in three pending sets and reach the file only on commit, which is one
 // transaction: all of it is written or, when any write fails, nothing and every change stays pending,
 // and commitErrorText() tells the user why. A write that changes no row although the row is stored
-// (the update or delete of a stored document, the delete of a plain link, the delete of an info link
-// the commit has just read) counts as a failed one. Every statement is prepared and bound. A file
-// that another program holds locked is waited for up to five seconds per statement.
+// (the update or delete of a stored document, the delete of a link, plain or with info) counts as a
+// failed one. Every statement is prepared and bound. A file that another program holds locked is
+// waited for up to five seconds per statement; a commit's transaction begins as a write, so that it
+// also waits for another program's write to end. A file that SQLite opens only for reading (a newer
+// format's write version) is not opened.
 class StorageManagerSQLite : public DcStorageManager
 {
 public:
@@ -37,6 +39,8 @@ public:
         DirectoryMissing = 101,
         DirectoryNotWritable = 102,
         OpenFailed = 200,
+        // The file exists but cannot be written: its permissions, or a format whose write version
+        // SQLite does not know (it opens such a file only for reading).
         FileNotWritable = 201,
         // The file is no SQLite database, or a page of one of its tables or indexes is damaged.
         FileDamaged = 203,
@@ -130,6 +134,10 @@ private:
     // Success when every page of the open file, tables and indexes, is sound; else FileDamaged, or
     // FileBusy when another program holds the file locked.
     Result checkFile();
+    // Begins the commit's transaction as a write: SQLite waits for another program's write lock only
+    // while a transaction holds no read lock yet, and a transaction that begins with a read would
+    // fail at its first write at once.
+    bool beginWrite();
     // Keeps the reason of a failed commit for the user, from the connection's latest result code,
     // and rolls the commit back. A failure that is no lock, no full disk and no unreachable file is
     // looked into by a full check of the file, which tells a damaged file.

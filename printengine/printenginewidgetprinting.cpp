@@ -3,6 +3,7 @@
 #include "printenginewidget.h"
 
 #include "crossplatformapi.h"
+#include "filefunctions.h"
 #include "frbuserif.h"
 #include "layoutengine.h"
 #include "pageitem.h"
@@ -108,7 +109,7 @@ FrbPrintResultInfo PrintEngineWidget::printActiveDocument(
         pages = exporter.loadDocument(exported);
         exporter.getRtfText(text);
     }
-    if (output.write(text.data(), qint64(text.size())) != qint64(text.size()) || !output.commit()) {
+    if (!FileFunctions::commitSaveFile(output, QByteArrayView(text.data(), qsizetype(text.size())))) {
         reportWriteError();
         return FrbPrintResultInfo();
     }

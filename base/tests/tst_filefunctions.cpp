@@ -1,9 +1,13 @@
+#include "crossplatformapi.h"
 #include "filefunctions.h"
+#include "filesizelimit.h"
 #include "testsandbox.h"
+#include "xmlfunctions.h"
 #include "yrnfileenvironment.h"
 #include "yrnfilename.h"
 
 #include <QDir>
+#include <QDomDocument>
 #include <QFile>
 #include <QTest>
 
@@ -28,6 +32,8 @@ private Q_SLOTS:
     void uniqueFilePath();
     void tempFilePathsAreCreatedExclusively();
     void readingAndWriting();
+    void writersOnAFullDiskLeaveTheOldFile_data();
+    void writersOnAFullDiskLeaveTheOldFile();
     void truncateToTail_data();
     void truncateToTail();
     void truncateToTailWritesNoForeignFile();
@@ -242,6 +248,59 @@ void TestFileFunctions::readingAndWriting()
     QVERIFY(!FileFunctions::removeFile(path));
     QVERIFY(FileFunctions::makePath(m_sandbox->filePath("a/b/c")));
     QVERIFY(QFileInfo(m_sandbox->filePath("a/b/c")).isDir());
+}
+
+void TestFileFunctions::writersOnAFullDiskLeaveTheOldFile_data()
+{
+    QTest::addColumn<QString>("writer");
+    QTest::addColumn<int>("size");
+    // A few bytes wait in the file's buffer until the last flush; more than the buffer holds are
+    // written at once.
+    QTest::newRow("file, a few bytes") << QStringLiteral("file") << 76;
+    QTest::newRow("file, more than a buffer") << QStringLiteral("file") << 100000;
+    QTest::newRow("text file") << QStringLiteral("text") << 76;
+    QTest::newRow("profile file") << QStringLiteral("profile") << 76;
+    QTest::newRow("xml document") << QStringLiteral("xml") << 76;
+}
+
+void TestFileFunctions::writersOnAFullDiskLeaveTheOldFile()
+{
+    QFETCH(QString, writer);
+    QFETCH(int, size);
+    const QByteArray old("[Alt]\r\nk=1\r\n");
+    QVERIFY(m_sandbox->makeDirectory("voll"));
+    QVERIFY(m_sandbox->writeFile("voll/datei", old));
+    const QString path = m_sandbox->filePath("voll/datei");
+    const QByteArray bytes(size, 'x');
+    QString error;
+    const auto write = [&]() {
+        if (writer == QLatin1String("file"))
+            return FileFunctions::writeFile(path, bytes);
+        if (writer == QLatin1String("text"))
+            return FileFunctions::writeTextFile(path, QString::fromLatin1(bytes));
+        if (writer == QLatin1String("profile"))
+            return CrossPlatformApi::writeProfileString("Neu", "k", bytes.constData(), path.toUtf8().constData()) != 0;
+        QDomDocument document;
+        document.appendChild(document.createElement(QString::fromLatin1(bytes)));
+        return FileFunctions::saveXmlDocument(path, document, error);
+    };
+    bool written = true;
+    {
+        FileSizeLimit fullDisk(16);
+        QVERIFY(fullDisk.isActive());
+        written = write();
+    }
+    QVERIFY(!written);
+    if (writer == QLatin1String("xml")) {
+        // The reason is the write, not the opening.
+        QCOMPARE(
+            error, QStringLiteral("Datei kann nicht geschrieben werden, z.B. weil der Datenträger voll ist: ") + path);
+    }
+    QCOMPARE(m_sandbox->readFile("voll/datei"), old);
+    QCOMPARE(QDir(m_sandbox->filePath("voll")).entryList(QDir::Files | QDir::Hidden), QStringList { "datei" });
+    // With room again the same write goes through.
+    QVERIFY(write());
+    QVERIFY(m_sandbox->readFile("voll/datei").contains(bytes));
 }
 
 void TestFileFunctions::truncateToTail_data()

@@ -1,3 +1,4 @@
+#include "filesizelimit.h"
 #include "inifile.h"
 #include "testsandbox.h"
 
@@ -43,6 +44,7 @@ private Q_SLOTS:
     void nullKeyEmptiesSectionAndEmptyKeyVanishes();
     void emptyPathStaysInMemory();
     void failedWriteAnswersFalseAndKeepsChange();
+    void fullDiskLeavesFileAndKeepsChange();
     void neverReplacesFileItCouldNotRead();
     void refusesTextThatWouldAddLines_data();
     void refusesTextThatWouldAddLines();
@@ -307,6 +309,34 @@ void TestIniFile::failedWriteAnswersFalseAndKeepsChange()
     QCOMPARE(ini.getString(QStringLiteral("S"), QStringLiteral("k")), QStringLiteral("v"));
     QVERIFY(!ini.saveAs(sandbox.filePath(QStringLiteral("missing/folder/x.ini"))));
     QCOMPARE(ini.getString(QStringLiteral("S"), QStringLiteral("k")), QStringLiteral("v"));
+}
+
+void TestIniFile::fullDiskLeavesFileAndKeepsChange()
+{
+    TestSandbox sandbox;
+    const QString path = sandbox.filePath(QStringLiteral("recent.ini"));
+    {
+        IniFile first(path);
+        QVERIFY(first.setString(QStringLiteral("Zuletzt"), QStringLiteral("Datei1"), QStringLiteral("2024.ste")));
+        QVERIFY(first.setString(QStringLiteral("Zuletzt"), QStringLiteral("Datei2"), QStringLiteral("2023.ste")));
+    }
+    const QByteArray before = sandbox.readFile(QStringLiteral("recent.ini"));
+    IniFile ini(path);
+    {
+        // The disk is full: the new file cannot be written whole.
+        FileSizeLimit fullDisk(16);
+        QVERIFY(fullDisk.isActive());
+        QVERIFY(!ini.setString(QStringLiteral("Zuletzt"), QStringLiteral("Datei3"), QStringLiteral("2022.ste")));
+    }
+    QCOMPARE(sandbox.readFile(QStringLiteral("recent.ini")), before);
+    QCOMPARE(QDir(sandbox.root()).entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral("recent.ini") });
+    // Nothing of the list is lost, and the change waits in memory for the next write.
+    QCOMPARE(ini.getString(QStringLiteral("Zuletzt"), QStringLiteral("Datei1")), QStringLiteral("2024.ste"));
+    QCOMPARE(ini.getString(QStringLiteral("Zuletzt"), QStringLiteral("Datei3")), QStringLiteral("2022.ste"));
+    QVERIFY(ini.setString(QStringLiteral("Zuletzt"), QStringLiteral("Datei4"), QStringLiteral("2021.ste")));
+    IniFile reread(path);
+    QCOMPARE(reread.findSection(QStringLiteral("Zuletzt"))->size(), std::size_t(4));
+    QCOMPARE(reread.getString(QStringLiteral("Zuletzt"), QStringLiteral("Datei3")), QStringLiteral("2022.ste"));
 }
 
 void TestIniFile::neverReplacesFileItCouldNotRead()

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTest>
 #include <QtEndian>
 
@@ -83,6 +84,18 @@ bool overwriteDatabase(const QString& path, QByteArray bytes, quint32 changes)
     qToBigEndian<quint32>(qFromBigEndian<quint32>(bytes.constData() + 24) + changes, bytes.data() + 24);
     return file.write(bytes) == bytes.size();
 }
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The data folder of a sandbox, made; empty when it cannot be made.
+QString dataFolder(const TestSandbox& sandbox)
+{
+    const QString directory = sandbox.filePath(QStringLiteral("data"));
+    return QDir().mkpath(directory) ? directory : QString();
+}
 } // namespace
 
 class TestDcDocManagerSQLite : public QObject
@@ -95,6 +108,8 @@ private Q_SLOTS:
     void failedLastCommitIsReported();
     void failedCommitKeepsTheChanges_data();
     void failedCommitKeepsTheChanges();
+    void commitWaitsForAnotherProgramsWrite();
+    void commitToAFileOnlyReadableSaysSo();
 };
 
 void TestDcDocManagerSQLite::documentsSurviveReopening()
@@ -288,6 +303,84 @@ void TestDcDocManagerSQLite::failedCommitKeepsTheChanges()
     auto* receipts = reopened.registry->viewModel(2);
     for (DcDocument* document : receipts->documents())
         QCOMPARE(document->linkedDocs().size(), 1);
+}
+
+void TestDcDocManagerSQLite::commitWaitsForAnotherProgramsWrite()
+{
+    TestSandbox sandbox;
+    const QString directory = dataFolder(sandbox);
+    QVERIFY(!directory.isEmpty());
+    const QString path = directory + QStringLiteral("/BelegManager.db4");
+    {
+        OpenRegistry open(directory);
+        QCOMPARE(open.opened, 0);
+        DcDocument* beleg = open.add(3, QStringLiteral("Quittung"));
+        QVERIFY(open.registry->storage());
+        beleg->setName(QStringLiteral("Rechnung"));
+        open.add(3, QStringLiteral("Tankbeleg"))->link(beleg, true, false);
+
+        // Another program is writing: it holds the write lock with a change not yet committed, and
+        // commits once the storage waits for it.
+        SqliteConnection other(path);
+        QVERIFY(other.exec(QStringLiteral("BEGIN IMMEDIATE")));
+        QVERIFY(other.exec(QStringLiteral("INSERT INTO Property VALUES ('anderes', 'Programm')")));
+        QStringList waits;
+        bool otherCommitted = false;
+        open.storage->setWaitObserver([&](bool waiting) {
+            waits.append(waiting ? QStringLiteral("waits") : QStringLiteral("done"));
+            if (waiting)
+                otherCommitted = other.exec(QStringLiteral("COMMIT"));
+        });
+        const bool committed = open.registry->storage();
+        open.storage->setWaitObserver({});
+        QVERIFY(committed);
+        QVERIFY(open.registry->commitErrorText().isEmpty());
+        QVERIFY(otherCommitted);
+        QCOMPARE(waits, QStringList({ QStringLiteral("waits"), QStringLiteral("done") }));
+    }
+    // Both writes are in the file.
+    const QStringList rows = readSqliteFile(path, [](QSqlDatabase& database) {
+        QSqlQuery query(database);
+        query.exec(QStringLiteral("SELECT name FROM BmDoc_Beleg UNION ALL SELECT propertyValue FROM Property WHERE "
+                                  "propertyKey = 'anderes' UNION ALL SELECT count(*) FROM BmDoc_LinkTable"));
+        QStringList found;
+        while (query.next())
+            found.append(query.value(0).toString());
+        return found;
+    });
+    QCOMPARE(rows,
+        QStringList({ QStringLiteral("Rechnung"), QStringLiteral("Tankbeleg"), QStringLiteral("Programm"),
+            QStringLiteral("1") }));
+}
+
+void TestDcDocManagerSQLite::commitToAFileOnlyReadableSaysSo()
+{
+    TestSandbox sandbox;
+    const QString directory = dataFolder(sandbox);
+    QVERIFY(!directory.isEmpty());
+    const QString path = directory + QStringLiteral("/BelegManager.db4");
+    OpenRegistry open(directory);
+    QCOMPARE(open.opened, 0);
+    DcDocument* beleg = open.add(3, QStringLiteral("Quittung"));
+    QVERIFY(open.registry->storage());
+
+    // After the opening the file gets a write version that SQLite does not know (as a newer program
+    // would leave it): it can still be read, but not written.
+    QByteArray bytes = fileBytes(path);
+    bytes[18] = char(3);
+    QVERIFY(overwriteDatabase(path, bytes, 1));
+    const QByteArray before = fileBytes(path);
+
+    beleg->setName(QStringLiteral("Rechnung"));
+    QVERIFY(!open.registry->storage());
+    // The file refused the write, not its folder or the disk.
+    QCOMPARE(open.registry->commitErrorText(),
+        QStringLiteral("Die Änderungen an den Belegen konnten nicht gespeichert werden. Die Belegdatenbank "
+                       "\"BelegManager.db4\" kann nicht geschrieben werden, z.B. weil sie schreibgeschützt ist oder "
+                       "in einem neueren Dateiformat vorliegt. Prüfen Sie die Schreibrechte der Datei oder stellen "
+                       "Sie sie aus einer Sicherung wieder her."));
+    QCOMPARE(beleg->name(), QStringLiteral("Rechnung"));
+    QCOMPARE(fileBytes(path), before);
 }
 
 QTEST_GUILESS_MAIN(TestDcDocManagerSQLite)

@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -552,6 +553,14 @@ void TestSQLiteRecords::damagedIndexKeyIsToldAtCommit_data()
     QTest::newRow("info link removal") << QStringLiteral("BmDoc_InfoLinkTable_targetUuid")
                                        << QStringLiteral("SELECT targetUuid FROM BmDoc_InfoLinkTable")
                                        << QStringLiteral("remove link target");
+    // A removed receipt takes its info links along, whichever side stored them.
+    for (const QString& change : { QStringLiteral("remove receipt"), QStringLiteral("erase receipt") }) {
+        for (const QString& side : { QStringLiteral("receipt"), QStringLiteral("partner") }) {
+            QTest::addRow("%s, info link stored by the %s", qPrintable(change), qPrintable(side))
+                << QStringLiteral("BmDoc_InfoLinkTable_targetUuid")
+                << QStringLiteral("SELECT targetUuid FROM BmDoc_InfoLinkTable") << change + QLatin1Char('|') + side;
+        }
+    }
 }
 
 void TestSQLiteRecords::damagedIndexKeyIsToldAtCommit()
@@ -559,7 +568,10 @@ void TestSQLiteRecords::damagedIndexKeyIsToldAtCommit()
     QFETCH(QString, index);
     QFETCH(QString, key);
     QFETCH(QString, change);
-    const bool infoLink = change == QLatin1String("remove link target");
+    const bool partnerFirst = change.endsWith(QLatin1String("|partner"));
+    change = change.section(QLatin1Char('|'), 0, 0);
+    const bool removal = change.endsWith(QLatin1String(" receipt"));
+    const bool infoLink = change == QLatin1String("remove link target") || removal;
     auto* beleg = newDocument<DcDocBeleg>(QStringLiteral("Beleg"));
     auto* person = newDocument<DcDocPerson>(QStringLiteral("Anna"));
     m_owned.append({ beleg, person });
@@ -567,9 +579,17 @@ void TestSQLiteRecords::damagedIndexKeyIsToldAtCommit()
         beleg->addLinkTarget(DcLinkTarget(person, QStringLiteral("Anlage N"), QString()), true);
     else
         beleg->link(person, true, true);
-    m_storage->documentAdded(beleg);
-    m_storage->documentAdded(person);
-    QVERIFY(m_storage->commit());
+    // The document committed first stores the link.
+    for (DcDocument* document :
+        partnerFirst ? QList<DcDocument*> { person, beleg } : QList<DcDocument*> { beleg, person }) {
+        m_storage->documentAdded(document);
+        QVERIFY(m_storage->commit());
+    }
+    if (change != QLatin1String("rename")) {
+        QCOMPARE(value(*m_storage,
+                     "SELECT sourceUuid FROM BmDoc_InfoLinkTable UNION ALL SELECT sourceUuid FROM BmDoc_LinkTable"),
+            (partnerFirst ? person->uuid() : beleg->uuid()).toString());
+    }
     const QString keyText = value(*m_storage, key);
     m_storage.reset();
     const QString file = directory() + QStringLiteral("/") + databaseName;
@@ -589,8 +609,20 @@ void TestSQLiteRecords::damagedIndexKeyIsToldAtCommit()
     QVERIFY(receipt && partner);
     for (DcDocument* document : documents)
         watch(*m_storage, document);
+    // An erased receipt is destroyed by the commit that succeeds, not by the test.
+    QPointer<DcDocument> erased;
+    const auto destroyErased = qScopeGuard([&erased]() { delete erased.data(); });
     if (change == QLatin1String("rename")) {
         receipt->setName(QStringLiteral("Rechnung"));
+    } else if (removal) {
+        QCOMPARE(receipt->allLinkTargets().size(), 1);
+        const bool erase = change == QLatin1String("erase receipt");
+        if (erase) {
+            m_owned.removeOne(receipt);
+            erased = receipt;
+        }
+        receipt->setDeleteState(erase ? DcDocument::Erase : DcDocument::Deleted);
+        m_storage->documentRemoved(receipt);
     } else if (infoLink) {
         QCOMPARE(receipt->allLinkTargets().size(), 1);
         receipt->removeLinkTarget(receipt->allLinkTargets().first(), false);

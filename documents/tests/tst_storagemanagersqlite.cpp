@@ -117,6 +117,8 @@ private Q_SLOTS:
     void damagedIndexIsRefused();
     void lockedFileIsNotDamaged_data();
     void lockedFileIsNotDamaged();
+    void fileOnlyReadableIsNotOpened_data();
+    void fileOnlyReadableIsNotOpened();
     void upgradeFromBefore321();
     void upgradeFrom22000();
     void failedStepLeavesTheLastGoodVersion();
@@ -462,6 +464,37 @@ void TestStorageManagerSQLite::lockedFileIsNotDamaged()
     StorageManagerSQLite storage;
     QCOMPARE(storage.init(directory(), databaseName, createScript), 0);
     QCOMPARE(storage.databaseVersion(), StorageManagerSQLite::cDatabaseVersion);
+}
+
+void TestStorageManagerSQLite::fileOnlyReadableIsNotOpened_data()
+{
+    // The file format's write version: SQLite reads a file of a higher one but does not write it.
+    QTest::addColumn<int>("writeVersion");
+    QTest::newRow("write version 3") << 3;
+    QTest::newRow("write version 255") << 255;
+}
+
+void TestStorageManagerSQLite::fileOnlyReadableIsNotOpened()
+{
+    QFETCH(int, writeVersion);
+    {
+        StorageManagerSQLite storage;
+        QCOMPARE(storage.init(directory(), databaseName, createScript), 0);
+        storage.close();
+    }
+    QFile file(databasePath());
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.seek(18));
+    QVERIFY(file.putChar(char(writeVersion)));
+    file.close();
+    const QByteArray bytes = m_sandbox->readFile(QStringLiteral("data/") + databaseName);
+    {
+        // Every receipt could be read, and no save would reach the file.
+        StorageManagerSQLite storage;
+        QCOMPARE(storage.init(directory(), databaseName, createScript), int(StorageManagerSQLite::FileNotWritable));
+        QVERIFY(!storage.database().isOpen());
+    }
+    QCOMPARE(m_sandbox->readFile(QStringLiteral("data/") + databaseName), bytes);
 }
 
 void TestStorageManagerSQLite::upgradeFromBefore321()

@@ -1,4 +1,5 @@
 // ctest-labels: widget
+#include "filesizelimit.h"
 #include "frbuserif.h"
 #include "graphicstextitems.h"
 #include "modalanswerer.h"
@@ -1258,6 +1259,23 @@ void TestPrintDriver::rtfExport()
     const QByteArray text = file.readAll();
     QVERIFY(text.startsWith("{\\rtf"));
     QVERIFY(text.contains("Export 2"));
+    file.close();
+
+    // On a full disk the export says so, and the file of the last export stays as it was.
+    ModalAnswerer boxes;
+    FrbPrintResultInfo full;
+    {
+        FileSizeLimit fullDisk(16);
+        QVERIFY(fullDisk.isActive());
+        full = m_widget->printActiveDocument(&param, options, ui);
+    }
+    QCOMPARE(full.getReturnCode(), FrbPrintNotDone);
+    QCOMPARE(boxes.boxCount(), 1);
+    QCOMPARE(boxes.lastBox().text, QStringLiteral("Die Ausgabedatei: %1 kann nicht geschrieben werden.").arg(output));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), text);
+    QCOMPARE(QDir(m_directory.path()).entryList({ QStringLiteral("export.rtf*") }, QDir::Files | QDir::Hidden),
+        QStringList { QStringLiteral("export.rtf") });
 }
 
 void TestPrintDriver::largeDocuments()
