@@ -1,6 +1,7 @@
 // A large download through the file-transfer queue from a server on 127.0.0.1, with the peak memory
-// of the process after a small and after a large file (it must not grow with the file), beside
-// `curl` fetching the same address from the same server in the same run.
+// of the process after a small file (64 MiB, or the large size when that is smaller) and after the
+// large one (it must not grow with the file), beside `curl` fetching the same address from the same
+// server in the same run.
 //
 //     bench_filetransfer [size in MiB, default 1024]
 #include "benchreport.h"
@@ -16,6 +17,8 @@
 #include <QNetworkAccessManager>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 namespace {
 
@@ -89,8 +92,8 @@ int main(int argc, char* argv[])
     const qint64 mebibytes = argc > 1 ? QByteArray(argv[1]).toLongLong() : 1024;
     QTemporaryDir directory;
     ScriptedHttpServer server;
-    const qint64 smallSize = 64LL << 20;
-    const qint64 largeSize = mebibytes << 20;
+    const qint64 largeSize = std::max<qint64>(1, mebibytes) << 20;
+    const qint64 smallSize = std::min<qint64>(64LL << 20, largeSize);
     server.setReply(QStringLiteral("/small.bin"), ScriptedHttpServer::Reply::streamed(smallSize));
     server.setReply(QStringLiteral("/large.bin"), ScriptedHttpServer::Reply::streamed(largeSize));
 
@@ -107,12 +110,13 @@ int main(int argc, char* argv[])
     if (QFileInfo(curlTarget).size() != largeSize)
         qFatal("curl fetched an incomplete file");
 
-    out() << "download of " << mebibytes << " MiB from 127.0.0.1 (server in the same process)" << Qt::endl;
+    out() << "download of " << (largeSize >> 20) << " MiB from 127.0.0.1 (server in the same process)" << Qt::endl;
     BenchReport::report(QStringLiteral("FileTransferManager"), queue, QStringLiteral("curl"), curl);
     out() << "throughput: queue " << QString::number(double(largeSize) / 1048576.0 / (queue / 1000.0), 'f', 0)
           << " MiB/s, curl " << QString::number(double(largeSize) / 1048576.0 / (curl / 1000.0), 'f', 0) << " MiB/s"
           << Qt::endl;
-    out() << "peak resident memory: after 64 MiB " << peakSmall / 1024 << " MiB, after " << mebibytes << " MiB "
-          << peakLarge / 1024 << " MiB (growth " << (peakLarge - peakSmall) / 1024 << " MiB)" << Qt::endl;
+    out() << "peak resident memory: after " << (smallSize >> 20) << " MiB " << peakSmall / 1024 << " MiB, after "
+          << (largeSize >> 20) << " MiB " << peakLarge / 1024 << " MiB (growth " << (peakLarge - peakSmall) / 1024
+          << " MiB)" << Qt::endl;
     return 0;
 }

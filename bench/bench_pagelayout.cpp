@@ -1,5 +1,8 @@
-// Layout of a 200-page flowing print description through the layout engine (pages and items
-// built), beside measuring the same page texts with QTextDocument alone in the same run.
+// Layout of a flowing print description (3,400 paragraphs, some 200 pages, by default) through the
+// layout engine (pages and items built), beside measuring the same page texts with QTextDocument
+// alone in the same run.
+//
+//     bench_pagelayout [paragraph count, default 3400]
 #include "layoutengine.h"
 #include "node.h"
 #include "renderingdeviceqt.h"
@@ -14,18 +17,20 @@
 #include <QTemporaryDir>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <cstdio>
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);
+    const int paragraphCount = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 3400;
     QTemporaryDir directory;
     const QString sentence
         = QStringLiteral("Die Werbungskosten umfassen alle Aufwendungen zur Erwerbung, Sicherung und "
                          "Erhaltung der Einnahmen, etwa Fahrten und Arbeitsmittel. ");
     QStringList paragraphs;
-    for (int index = 0; index < 3400; ++index)
+    for (int index = 0; index < paragraphCount; ++index)
         paragraphs.append(QString::number(index + 1) + QStringLiteral(". ") + sentence.repeated(3));
     const QJsonArray box { 2000, 3000, 19000, 27000 };
     const QJsonObject description { { "pages",
@@ -82,5 +87,6 @@ int main(int argc, char** argv)
     std::printf("layout engine:        %8.1f ms (%.2f ms per page)\n", layoutNs / 1e6, layoutNs / 1e6 / qMax(1, pages));
     std::printf("QTextDocument alone:  %8.1f ms (height sum %.0f)\n", baselineNs / 1e6, height);
     std::printf("ratio layout / measurement alone: %.2f\n", double(layoutNs) / double(qMax<qint64>(1, baselineNs)));
-    return pages >= 200 ? 0 : 2;
+    // A page holds at most 17 of these paragraphs: fewer pages mean that text went missing.
+    return pages >= std::max(1, paragraphCount / 17) ? 0 : 2;
 }

@@ -1,14 +1,16 @@
-// The print engine's output roads: a 200-page printout exported to PDF through the preview widget,
-// beside QPdfWriter drawing the same texts directly, the two measured in turns; a flowing text of
-// 400 paragraphs laid out and exported to PDF through the preview widget, beside QTextDocument
-// printing the same text to a QPdfWriter, in turns as well; and the preview of a form page over its
-// PDF form picture rendered at 150 dpi, beside `pdftoppm -r 150` rendering the same PDF page. All in
-// the same run; peak memory at the end.
+// The print engine's output roads: a printout of 200 pages exported to PDF through the preview
+// widget, beside QPdfWriter drawing the same texts directly, the two measured in turns; a flowing
+// text of twice as many paragraphs laid out and exported to PDF through the preview widget, beside
+// QTextDocument printing the same text to a QPdfWriter, in turns as well; and the preview of a form
+// page over its PDF form picture rendered at 150 dpi, beside `pdftoppm -r 150` rendering the same
+// PDF page. All in the same run; peak memory at the end. The program folder, with the form picture
+// and its crop rectangle, is a temporary folder of the run.
 //
-//     bench_printexport [repetitions, default 5]
+//     bench_printexport [repetitions, default 5] [pages, default 200]
 #include "benchreport.h"
 
 #include "directorysymbols.h"
+#include "formularcroprects.h"
 #include "frbuserif.h"
 #include "node.h"
 #include "pageitem.h"
@@ -34,9 +36,7 @@ namespace {
 
 using BenchReport::out;
 
-constexpr int pageCount = 200;
 constexpr int linesPerPage = 40;
-constexpr int flowingParagraphs = 400;
 constexpr int wordsPerParagraph = 30;
 
 QString lineText(int page, int line)
@@ -48,7 +48,7 @@ QString lineText(int page, int line)
 
 // Numbered paragraphs of words from a short list, one paragraph a line; the run's number makes
 // every paragraph new to the sizes that the scene keeps of the texts it has measured.
-QString flowingText(int run)
+QString flowingText(int run, int flowingParagraphs)
 {
     const QStringList words = QStringLiteral("Werbungskosten Aufwendungen Erwerbung Sicherung Erhaltung Einnahmen "
                                              "Fahrten Wohnung Tätigkeitsstätte Arbeitsmittel Fortbildung Beiträge "
@@ -80,9 +80,15 @@ int main(int argc, char** argv)
     QCoreApplication::addLibraryPath(QStringLiteral(FINORA_PLUGIN_DIR));
 #endif
     const int repetitions = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 5;
+    const int pageCount = argc > 2 ? std::max(1, QString::fromLocal8Bit(argv[2]).toInt()) : 200;
+    const int flowingParagraphs = 2 * pageCount;
     QTemporaryDir directory;
+    if (!directory.isValid())
+        return 1;
+    // The program folder: the form pictures ("frw") and their crop rectangles are looked up there.
+    DirectorySymbols::setBaseDirectory(directory.path());
 
-    // 200 pages of 40 text lines each.
+    // The pages, of 40 text lines each.
     QJsonArray pages;
     for (int page = 1; page <= pageCount; ++page) {
         QJsonArray items;
@@ -147,7 +153,7 @@ int main(int argc, char** argv)
     QStringList texts;
     QStringList flowingDescriptions;
     for (int run = 1; run <= repetitions; ++run) {
-        texts.append(flowingText(run));
+        texts.append(flowingText(run, flowingParagraphs));
         const QJsonObject flowing { { "pages",
             QJsonArray { QJsonObject { { "items",
                 QJsonArray { QJsonObject { { "type", "text" }, { "rect", QJsonArray { 2000, 1500, 19000, 1900 } },
@@ -197,9 +203,12 @@ int main(int argc, char** argv)
     BenchReport::report(QStringLiteral("print engine, layout and PDF"), flowingEngine,
         QStringLiteral("QTextDocument::print"), flowingDocument);
 
-    // A form page over its PDF form picture.
+    // A form page over its PDF form picture, whose crop rectangle (the form without its white
+    // margin) is stored as the program's forms have it; without one the engine would say so on
+    // every page.
     const QString pictureFolder = DirectorySymbols::applicationPath(QStringLiteral("frw"));
     QDir().mkpath(pictureFolder);
+    FormularCropRects(pictureFolder).writeCropRect(QStringLiteral("bench_formular"), QRect(1000, 500, 19000, 28000));
     const QString formPdf = pictureFolder + QStringLiteral("/bench_formular.pdf");
     {
         QPdfWriter writer(formPdf);
@@ -250,7 +259,6 @@ int main(int argc, char** argv)
     out() << "Form page preview at 150 dpi (" << shown << " page, median of " << repetitions << ")" << Qt::endl;
     BenchReport::report(
         QStringLiteral("preview with form picture"), preview, QStringLiteral("pdftoppm -r 150"), baseline);
-    QFile::remove(formPdf);
     out() << "peak memory " << BenchReport::peakMemoryMegabytes() << " MiB" << Qt::endl;
     return 0;
 }

@@ -5,6 +5,7 @@
 // decoding the same photos, with the peak memory of the import.
 //
 //     bench_receiptmanager [receipt count, default 100000] [repetitions, default 3] [photos, default 100]
+//                          [photo width, default 4000; the height is three quarters of it]
 #include "benchinstallation.h"
 #include "benchreport.h"
 
@@ -17,6 +18,7 @@
 #include "detailpage.h"
 #include "directorysymbols.h"
 #include "receiptdatagenerator.h"
+#include "storagemanagersqlite.h"
 
 #include <QApplication>
 #include <QDir>
@@ -60,6 +62,15 @@ void setDataDir(const QString& folder)
     core.settings()->setValue(BmSettings::DataDir, folder);
 }
 
+// A new, empty receipt database in the folder, made the way the receipt manager makes one. Opening a
+// folder the user chose that holds none asks first whether to make it ("Keine Belegdatenbank").
+bool makeEmptyDatabase(const QString& folder)
+{
+    int code = 0;
+    std::unique_ptr<StorageManagerSQLite> storage(BelegManager::createStorage(folder, code));
+    return storage && code == 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -71,11 +82,14 @@ int main(int argc, char* argv[])
     const int count = arguments.size() > 1 ? arguments.at(1).toInt() : 100000;
     const int repetitions = arguments.size() > 2 ? arguments.at(2).toInt() : 3;
     const int photos = arguments.size() > 3 ? arguments.at(3).toInt() : 100;
+    const int photoWidth = arguments.size() > 4 ? std::max(4, arguments.at(4).toInt()) : 4000;
+    const int photoHeight = photoWidth * 3 / 4;
 
     QTemporaryDir directory;
     const QString program = directory.filePath(QStringLiteral("app"));
     if (!BenchInstallation::setUp(program))
         return 1;
+    BenchInstallation::failOnMessageBox();
     QWidget parent;
     parent.resize(1400, 900);
     parent.show();
@@ -84,7 +98,7 @@ int main(int argc, char* argv[])
     {
         const QString photoFolder = directory.filePath(QStringLiteral("fotos"));
         QDir().mkpath(photoFolder);
-        QImage photo(4000, 3000, QImage::Format_RGB32);
+        QImage photo(photoWidth, photoHeight, QImage::Format_RGB32);
         for (int y = 0; y < photo.height(); ++y) {
             auto* line = reinterpret_cast<QRgb*>(photo.scanLine(y));
             for (int x = 0; x < photo.width(); ++x)
@@ -100,7 +114,10 @@ int main(int argc, char* argv[])
             files.append(file);
         }
         const QString folder = directory.filePath(QStringLiteral("import"));
-        QDir().mkpath(folder);
+        if (!QDir().mkpath(folder) || !makeEmptyDatabase(folder)) {
+            out() << "the empty receipt database cannot be made" << Qt::endl;
+            return 1;
+        }
         setDataDir(folder);
         const long before = BenchReport::peakMemoryMegabytes();
         BelegManagerFront front;
@@ -120,8 +137,8 @@ int main(int argc, char* argv[])
             reader.read();
         }
         const double decode = double(timer.nsecsElapsed()) / 1e6;
-        report(QStringLiteral("import %1 photos 4000x3000").arg(photos), import, QStringLiteral("decode the photos"),
-            decode);
+        report(QStringLiteral("import %1 photos %2x%3").arg(photos).arg(photoWidth).arg(photoHeight), import,
+            QStringLiteral("decode the photos"), decode);
         out() << "  peak memory " << peak << " MiB (before the import " << before << " MiB)" << Qt::endl;
     }
 
@@ -142,14 +159,17 @@ int main(int argc, char* argv[])
     // closing with the release of the storage is timed on its own.
     std::vector<double> openTimes;
     std::vector<double> closeTimes;
+    bool opened = true;
     measure(repetitions, nullptr, [&]() {
         QElapsedTimer timer;
         timer.start();
         double shown = 0;
         {
             BelegManagerFront front;
-            if (!front.init(QString()))
+            if (!front.init(QString())) {
+                opened = false;
                 return;
+            }
             QTimer::singleShot(0, &parent, [&front, &timer, &shown]() {
                 shown = double(timer.nsecsElapsed()) / 1e6;
                 if (front.window() && front.window()->isVisible())
@@ -166,6 +186,10 @@ int main(int argc, char* argv[])
         std::sort(times.begin(), times.end());
         return times.at(times.size() / 2);
     };
+    if (!opened) {
+        out() << "the receipt manager did not open the generated database" << Qt::endl;
+        return 1;
+    }
     const double open = median(openTimes);
     const double close = median(closeTimes);
     const QByteArray readAll = "SELECT uuid, name, docType, deleteState, docDate, timestampCreated, number, amount, "

@@ -5,6 +5,9 @@
 //
 //     bench_startup [tax-case count, default 1000] [repetitions, default 5]
 //
+// With 0 repetitions each program only starts once, as the first run that fills the page cache: a
+// check that both start and end, with the times of that one run.
+//
 // A run ends as soon as the hub's window shows tax cases. The hub lists its data folder while it places
 // its window on the screen or, where the window does not fit the screen (the offscreen platform's
 // 800x600), 50 ms after the window became active. The step that it defers by 500 ms after building the
@@ -60,7 +63,7 @@ int main(int argc, char* argv[])
     QCoreApplication application(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
     const int fileCount = arguments.size() > 1 ? std::max(1, arguments.at(1).toInt()) : 1000;
-    const int repetitions = arguments.size() > 2 ? std::max(1, arguments.at(2).toInt()) : 5;
+    const int repetitions = arguments.size() > 2 ? std::max(0, arguments.at(2).toInt()) : 5;
 
     QTemporaryDir root;
     if (!root.isValid())
@@ -109,9 +112,15 @@ int main(int argc, char* argv[])
     std::vector<double> hub;
     std::vector<double> minimal;
     // One run of each first, not counted: it fills the page cache.
-    if (runOnce(program + QStringLiteral("FinoraCenter"), environment) < 0
-        || runOnce(QStringLiteral(FINORA_MINIMAL_WINDOW), environment) < 0)
+    const double firstHub = runOnce(program + QStringLiteral("FinoraCenter"), environment);
+    const double firstMinimal = runOnce(QStringLiteral(FINORA_MINIMAL_WINDOW), environment);
+    if (firstHub < 0 || firstMinimal < 0)
         return 1;
+    if (repetitions == 0) {
+        out() << "one start each, page cache cold: FinoraCenter " << QString::number(firstHub, 'f', 1)
+              << " ms, minimal QMainWindow " << QString::number(firstMinimal, 'f', 1) << " ms" << Qt::endl;
+        return 0;
+    }
     for (int repetition = 0; repetition < repetitions; ++repetition) {
         const double hubTime = runOnce(program + QStringLiteral("FinoraCenter"), environment);
         const double minimalTime = runOnce(QStringLiteral(FINORA_MINIMAL_WINDOW), environment);

@@ -1,6 +1,8 @@
-// Expands a style sheet of 2,000 rules that uses every macro kind, cold (after the cache was
+// Expands a style sheet of many rules (2,000 by default) that uses every macro kind, cold (after the cache was
 // dropped) and cached, and prints the times beside one plain QString::replace pass over the same
 // text that swaps the same macros for fixed texts.
+//
+//     bench_stylesheetexpansion [rule count, default 2000] [rounds, default 20]
 #include "directorysymbols.h"
 #include "metricmanager.h"
 #include "pixmapmanager.h"
@@ -20,16 +22,13 @@
 
 namespace {
 
-constexpr int ruleCount = 2000;
-constexpr int rounds = 20;
-
 bool writeFile(const QString& path, const QByteArray& content)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
 }
 
-QString makeSheet()
+QString makeSheet(int ruleCount)
 {
     QString sheet;
     for (int rule = 0; rule < ruleCount; ++rule) {
@@ -51,7 +50,7 @@ QString makeSheet()
 }
 
 // The median of the rounds, in milliseconds.
-double measure(const std::function<void()>& work)
+double measure(int rounds, const std::function<void()>& work)
 {
     std::vector<double> times;
     for (int round = 0; round < rounds; ++round) {
@@ -72,6 +71,9 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Floor);
     QGuiApplication application(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    const int ruleCount = arguments.size() > 1 ? std::max(1, arguments.at(1).toInt()) : 2000;
+    const int rounds = arguments.size() > 2 ? std::max(1, arguments.at(2).toInt()) : 20;
 
     QTemporaryDir directory;
     if (!directory.isValid())
@@ -106,17 +108,17 @@ int main(int argc, char** argv)
     sheets->appendMode(0);
     sheets->setStylesheetPath(base + "/css");
 
-    const QString sheet = makeSheet();
+    const QString sheet = makeSheet(ruleCount);
     sheets->registerStylesheet("bench", sheet, true);
     const qsizetype expandedLength = sheets->stylesheet("bench").size();
 
-    const double cold = measure([&] {
+    const double cold = measure(rounds, [&] {
         sheets->clearRenderCache();
         sheets->stylesheet("bench");
     });
-    const double cached = measure([&] { sheets->stylesheet("bench"); });
-    const double direct = measure([&] { sheets->processStylesheet(sheet); });
-    const double plainReplace = measure([&] {
+    const double cached = measure(rounds, [&] { sheets->stylesheet("bench"); });
+    const double direct = measure(rounds, [&] { sheets->processStylesheet(sheet); });
+    const double plainReplace = measure(rounds, [&] {
         QString text = sheet;
         text.replace(
             QStringLiteral("@import('common.css');"), QStringLiteral("QToolTip { border: 1px solid #d0d0d0; }"));

@@ -96,6 +96,27 @@ function(finora_test_moc test_target test_source extra_sources)
     target_include_directories(${test_target} PRIVATE ${moc_dir})
 endfunction()
 
+# finora_test_environment(<variable> <labels>)
+# Sets the variable to the environment every test runs in: the offscreen platform, the runtime folder
+# of the test runs, the sanitizers' options and the web engine's switches.
+function(finora_test_environment variable labels)
+    set(asan_options detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0)
+    if("webengine" IN_LIST labels)
+        # The web engine frees some of its own objects with a size other than the allocated one.
+        string(APPEND asan_options :new_delete_type_mismatch=0)
+    endif()
+    set(${variable}
+        QT_QPA_PLATFORM=offscreen
+        XDG_RUNTIME_DIR=${FINORA_TEST_RUNTIME_DIR}
+        FINORA_SOURCE_DIR=${CMAKE_SOURCE_DIR}
+        QTWEBENGINE_DISABLE_SANDBOX=1
+        "QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu --disable-dev-shm-usage --disable-background-networking --disable-component-update --no-first-run"
+        ASAN_OPTIONS=${asan_options}
+        LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/testsupport/lsan.supp:print_suppressions=0
+        UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+        PARENT_SCOPE)
+endfunction()
+
 # finora_add_tests(LINK <libraries...> [SOURCES ...])
 # Makes one QtTest executable per tests/tst_*.cpp of the calling folder and registers it with ctest.
 # A line "// ctest-labels: widget" (or net, webengine, fault; several separated by ";") in the source
@@ -133,20 +154,7 @@ function(finora_add_tests)
             string(STRIP "${labels}" labels)
         endif()
         add_test(NAME ${test_target} COMMAND ${test_target})
-        set(asan_options detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0)
-        if("webengine" IN_LIST labels)
-            # The web engine frees some of its own objects with a size other than the allocated one.
-            string(APPEND asan_options :new_delete_type_mismatch=0)
-        endif()
-        set(test_environment
-            QT_QPA_PLATFORM=offscreen
-            XDG_RUNTIME_DIR=${FINORA_TEST_RUNTIME_DIR}
-            FINORA_SOURCE_DIR=${CMAKE_SOURCE_DIR}
-            QTWEBENGINE_DISABLE_SANDBOX=1
-            "QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu --disable-dev-shm-usage --disable-background-networking --disable-component-update --no-first-run"
-            ASAN_OPTIONS=${asan_options}
-            LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/testsupport/lsan.supp:print_suppressions=0
-            UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1)
+        finora_test_environment(test_environment "${labels}")
         set_tests_properties(${test_target} PROPERTIES
             LABELS "${labels}"
             TIMEOUT 300
