@@ -3,12 +3,17 @@
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QStandardPaths>
 #include <QThread>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -18,14 +23,35 @@ QString baseName(const QString& applicationName)
     return QStringLiteral("finoracenter-") + QString::fromLatin1(hash.left(24));
 }
 
+// Makes the folder if it is missing and answers whether it is a folder (not a link) of this user
+// that nobody else may enter. A folder of ours that others may enter is closed first.
+bool isPrivateFolder(const QString& folder)
+{
+    if (!QDir().mkpath(QFileInfo(folder).absolutePath()))
+        return false;
+    const QByteArray path = QFile::encodeName(folder);
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+    struct stat status
+    { };
+    if (::lstat(path.constData(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::geteuid())
+        return false;
+    if ((status.st_mode & 077) != 0 && ::chmod(path.constData(), 0700) != 0)
+        return false;
+    return true;
+}
+
 QString resolvedRuntimeFolder(const QString& runtimeFolder)
 {
     if (!runtimeFolder.isEmpty())
         return runtimeFolder;
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty())
-        folder = QDir::tempPath();
-    return folder;
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (!folder.isEmpty())
+        return folder;
+    // No runtime folder of this user's own: never the shared temporary folder, where anybody could
+    // make the lock or the socket first and keep the hub from starting.
+    const QString fallback = SingleInstanceGuard::fallbackRuntimeFolder();
+    return isPrivateFolder(fallback) ? fallback : QString();
 }
 
 // A knock is a single byte; whatever arrives is read and thrown away.
@@ -37,7 +63,7 @@ SingleInstanceGuard::SingleInstanceGuard(const QString& applicationName, const Q
     : QObject(parent)
 {
     const QString folder = resolvedRuntimeFolder(runtimeFolder);
-    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
+    if (folder.isEmpty() || (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)))
         return;
     m_serverPath = serverPath(applicationName, folder);
     m_lock = std::make_unique<QLockFile>(lockFilePath(applicationName, folder));
@@ -67,6 +93,12 @@ SingleInstanceGuard::~SingleInstanceGuard()
         m_server->close();
     if (m_lock && m_lock->isLocked())
         m_lock->unlock();
+}
+
+QString SingleInstanceGuard::fallbackRuntimeFolder()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation))
+        .filePath(QStringLiteral("finoracenter-runtime"));
 }
 
 QString SingleInstanceGuard::lockFilePath(const QString& applicationName, const QString& runtimeFolder)

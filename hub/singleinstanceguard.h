@@ -20,7 +20,8 @@ class SingleInstanceGuard : public QObject
     Q_OBJECT
 
 public:
-    // The runtime folder is QStandardPaths::RuntimeLocation unless one is given.
+    // The runtime folder is QStandardPaths::RuntimeLocation unless one is given; without a runtime
+    // folder of the user's own it is fallbackRuntimeFolder().
     explicit SingleInstanceGuard(
         const QString& applicationName, const QString& runtimeFolder = QString(), QObject* parent = nullptr);
     ~SingleInstanceGuard() override;
@@ -29,6 +30,9 @@ public:
     // then goes on as if it were primary.
     bool isOperational() const { return m_operational; }
     bool isPrimaryInstance() const { return m_primary; }
+
+    // A folder of the user's own (made with mode 0700) for when there is no runtime folder.
+    static QString fallbackRuntimeFolder();
 
     // The lock file and socket path for an application name in a runtime folder.
     static QString lockFilePath(const QString& applicationName, const QString& runtimeFolder);

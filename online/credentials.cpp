@@ -5,6 +5,9 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 int registerMetaType()
@@ -144,16 +147,51 @@ void Credentials::clearAccessToken()
 bool Credentials::setFromTokenReply(const QJsonObject& reply)
 {
     const QString token = reply.value(QStringLiteral("access_token")).toString();
-    if (token.isEmpty()) {
+    bool lifetimeValid = true;
+    const qint64 expiresIn = reply.contains(QStringLiteral("expires_in"))
+        ? tokenLifetime(reply.value(QStringLiteral("expires_in")).toVariant(), &lifetimeValid)
+        : 0;
+    if (token.isEmpty() || !isBearerToken(token) || !lifetimeValid) {
         clearAccessToken();
         m_state = computeState(5);
         return false;
     }
     m_accessToken = token;
-    const qint64 expiresIn = reply.value(QStringLiteral("expires_in")).toVariant().toLongLong();
     m_validUntil = QDateTime::currentDateTime().addSecs(expiresIn);
     m_state = 9;
     return true;
+}
+
+bool Credentials::isBearerToken(const QString& token)
+{
+    if (token.isEmpty())
+        return false;
+    return std::all_of(token.cbegin(), token.cend(), [](QChar c) { return c.unicode() > 0x20 && c.unicode() < 0x7f; });
+}
+
+qint64 Credentials::tokenLifetime(const QVariant& expiresIn, bool* valid)
+{
+    constexpr double day = 24 * 60 * 60;
+    double seconds = 0;
+    bool isNumber = false;
+    switch (expiresIn.typeId()) {
+    case QMetaType::QString:
+        seconds = expiresIn.toString().trimmed().toDouble(&isNumber);
+        break;
+    case QMetaType::Double:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        seconds = expiresIn.toDouble(&isNumber);
+        break;
+    default:
+        break;
+    }
+    isNumber = isNumber && std::isfinite(seconds);
+    if (valid != nullptr)
+        *valid = isNumber;
+    return isNumber ? qint64(std::clamp(seconds, 0.0, day)) : 0;
 }
 
 QByteArray Credentials::toJson() const

@@ -68,8 +68,14 @@ public:
     void clearAccessToken();
 
     // Takes "access_token" and "expires_in" of a token-endpoint reply; false when the reply has no
-    // access token (the stored one is then dropped).
+    // usable access token or an "expires_in" that is no number (the stored token is then dropped).
     bool setFromTokenReply(const QJsonObject& reply);
+
+    // Whether a token may travel in an "Authorization: Bearer" header: visible ASCII, no blanks.
+    static bool isBearerToken(const QString& token);
+    // The seconds of an "expires_in" value (a number or a text of one), kept between 0 and a day;
+    // valid is false for anything that is no number.
+    static qint64 tokenLifetime(const QVariant& expiresIn, bool* valid);
 
     QByteArray toJson() const;
     // False, record unchanged, when the bytes are no JSON object.

@@ -213,8 +213,12 @@ bool FinoraWebApiBase::ensureReplyHandler()
 
 void FinoraWebApiBase::renewState()
 {
-    if (m_oauthFlow != nullptr)
-        m_oauthFlow->setState(QString::fromLatin1(randomToken(24)));
+    if (m_oauthFlow == nullptr)
+        return;
+    m_oauthFlow->setState(QString::fromLatin1(randomToken(24)));
+    // The listener lets through only the browser's return with this state.
+    if (m_replyHandler != nullptr)
+        m_replyHandler->setExpectedState(m_oauthFlow->state());
 }
 
 void FinoraWebApiBase::startLogin(bool force)
@@ -255,9 +259,10 @@ void FinoraWebApiBase::onCallbackReceived()
     m_callbackSeen = true;
     if (!m_loginInProgress || !m_awaitingCode)
         return;
-    // The flow drops a callback with a wrong state or without a code in silence, and the browser
-    // has nothing more to send: such a login ends now, not at the login deadline. The flow handles
-    // the callback after this slot, so its answer is looked at once it has.
+    // Only the browser's return with this login's state gets here. The flow drops one without a
+    // code in silence, and the browser has nothing more to send: such a login ends now, not at the
+    // login deadline. The flow handles the callback after this slot, so its answer is looked at
+    // once it has.
     const int attempt = m_loginAttempt;
     QTimer::singleShot(0, this, [this, attempt] {
         if (attempt == m_loginAttempt && m_loginInProgress && !m_codeExchangeStarted)

@@ -1,10 +1,17 @@
 #include "singleinstanceguard.h"
 #include "testsandbox.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLocalServer>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 class TestSingleInstanceGuard : public QObject
 {
@@ -17,6 +24,7 @@ private Q_SLOTS:
     void leftoversOfADeadProcessDoNotBlock();
     void unusableRuntimeFolderLeavesItNonOperational();
     void socketIsForTheUserOnly();
+    void noRuntimeFolderMeansAFolderOfTheUsersOwn();
 
 private:
     std::unique_ptr<TestSandbox> m_sandbox;
@@ -98,6 +106,54 @@ void TestSingleInstanceGuard::socketIsForTheUserOnly()
     QVERIFY(socket.exists());
     QCOMPARE(socket.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
         QFile::Permissions());
+}
+
+void TestSingleInstanceGuard::noRuntimeFolderMeansAFolderOfTheUsersOwn()
+{
+    const QByteArray runtimeBefore = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray tempBefore = qgetenv("TMPDIR");
+    const QByteArray homeBefore = qgetenv("HOME");
+    const auto restore = qScopeGuard([&] {
+        qputenv("XDG_RUNTIME_DIR", runtimeBefore);
+        qputenv("TMPDIR", tempBefore);
+        qputenv("HOME", homeBefore);
+    });
+    // A home whose path leaves room for the socket's name within the platform's 107 bytes.
+    qputenv("HOME", QFile::encodeName(m_runtime));
+    // No runtime folder to be had: XDG_RUNTIME_DIR names a file, and so does Qt's own fallback in
+    // the temporary folder.
+    const passwd* user = ::getpwuid(::geteuid());
+    QVERIFY(user != nullptr);
+    QVERIFY(m_sandbox->writeFile(QStringLiteral("kein-laufzeitordner"), "x"));
+    QVERIFY(m_sandbox->writeFile(QStringLiteral("geteilt/runtime-") + QString::fromLocal8Bit(user->pw_name), "x"));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_sandbox->filePath(QStringLiteral("kein-laufzeitordner"))));
+    qputenv("TMPDIR", QFile::encodeName(m_sandbox->filePath(QStringLiteral("geteilt"))));
+    QVERIFY(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation).isEmpty());
+
+    // What another user of the machine could have made first in the shared temporary folder.
+    const QString name = QStringLiteral("Finora-Center 2026");
+    const QString shared = QDir::tempPath();
+    QVERIFY(QDir().mkpath(SingleInstanceGuard::lockFilePath(name, shared)));
+    QVERIFY(QDir().mkpath(SingleInstanceGuard::serverPath(name, shared)));
+
+    SingleInstanceGuard first(name);
+    QVERIFY(first.isOperational());
+    QVERIFY(first.isPrimaryInstance());
+    const QString folder = SingleInstanceGuard::fallbackRuntimeFolder();
+    QVERIFY(!folder.startsWith(shared));
+    QVERIFY(QFile::exists(SingleInstanceGuard::lockFilePath(name, folder)));
+    struct stat status
+    { };
+    QCOMPARE(::lstat(QFile::encodeName(folder).constData(), &status), 0);
+    QVERIFY(S_ISDIR(status.st_mode));
+    QCOMPARE(status.st_uid, ::geteuid());
+    QCOMPARE(status.st_mode & 0777, 0700u);
+
+    QSignalSpy started(&first, &SingleInstanceGuard::instanceStarted);
+    SingleInstanceGuard second(name);
+    QVERIFY(second.isOperational());
+    QVERIFY(!second.isPrimaryInstance());
+    QVERIFY(started.wait(5000));
 }
 
 QTEST_GUILESS_MAIN(TestSingleInstanceGuard)

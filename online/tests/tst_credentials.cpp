@@ -21,6 +21,8 @@ private Q_SLOTS:
     void userFallsBackToRefreshToken();
     void copyKeepsContextIdWhenSourceHasNone();
     void tokenReply();
+    void tokenReplyChecksTokenAndLifetime_data();
+    void tokenReplyChecksTokenAndLifetime();
     void tokenUsability_data();
     void tokenUsability();
 };
@@ -190,6 +192,54 @@ void TestCredentials::tokenReply()
     QVERIFY(record.validUntil().isNull());
     QCOMPARE(record.secondsToExpiry(), 0);
     QCOMPARE(record.state(), 5);
+}
+
+void TestCredentials::tokenReplyChecksTokenAndLifetime_data()
+{
+    QTest::addColumn<QJsonValue>("token");
+    QTest::addColumn<QJsonValue>("expiresIn");
+    QTest::addColumn<bool>("taken");
+    QTest::addColumn<qint64>("lifetime");
+    const QJsonValue token(QStringLiteral("eyJ.abc-_~+/="));
+    QTest::newRow("plain") << token << QJsonValue(300) << true << qint64(300);
+    QTest::newRow("lifetime as text") << token << QJsonValue(QStringLiteral(" 3600 ")) << true << qint64(3600);
+    QTest::newRow("no lifetime") << token << QJsonValue(QJsonValue::Undefined) << true << qint64(0);
+    QTest::newRow("lifetime beyond a day") << token << QJsonValue(9.2e18) << true << qint64(86400);
+    QTest::newRow("negative lifetime") << token << QJsonValue(-100) << true << qint64(0);
+    QTest::newRow("lifetime no number") << token << QJsonValue(QStringLiteral("soon")) << false << qint64(0);
+    QTest::newRow("lifetime true") << token << QJsonValue(true) << false << qint64(0);
+    QTest::newRow("token with line break")
+        << QJsonValue(QStringLiteral("x\r\nX-Evil: 1")) << QJsonValue(300) << false << qint64(0);
+    QTest::newRow("token with blank") << QJsonValue(QStringLiteral("a b")) << QJsonValue(300) << false << qint64(0);
+    QTest::newRow("token with umlaut") << QJsonValue(QStringLiteral("t\u00f6k")) << QJsonValue(300) << false
+                                       << qint64(0);
+    QTest::newRow("token with tab") << QJsonValue(QStringLiteral("a\tb")) << QJsonValue(300) << false << qint64(0);
+}
+
+void TestCredentials::tokenReplyChecksTokenAndLifetime()
+{
+    QFETCH(QJsonValue, token);
+    QFETCH(QJsonValue, expiresIn);
+    QFETCH(bool, taken);
+    QFETCH(qint64, lifetime);
+    Credentials record;
+    record.setUserAndPassword(QStringLiteral("u"), QStringLiteral("p"));
+    QVERIFY(record.setFromTokenReply(QJsonObject { { "access_token", "earlier" }, { "expires_in", 60 } }));
+    QJsonObject reply { { "access_token", token } };
+    if (!expiresIn.isUndefined())
+        reply.insert(QStringLiteral("expires_in"), expiresIn);
+    const QDateTime before = QDateTime::currentDateTime();
+    QCOMPARE(record.setFromTokenReply(reply), taken);
+    const QDateTime after = QDateTime::currentDateTime();
+    if (!taken) {
+        // A reply that cannot be trusted leaves no token behind, not even the earlier one.
+        QVERIFY(record.accessToken().isEmpty());
+        QCOMPARE(record.state(), 5);
+        return;
+    }
+    QCOMPARE(record.accessToken(), token.toString());
+    QVERIFY(record.validUntil() >= before.addSecs(lifetime));
+    QVERIFY(record.validUntil() <= after.addSecs(lifetime));
 }
 
 void TestCredentials::tokenUsability_data()

@@ -18,7 +18,9 @@
 #include <QNetworkReply>
 #include <QOAuth2AuthorizationCodeFlow>
 #include <QSignalSpy>
+#include <QTcpSocket>
 #include <QTest>
+#include <QUrlQuery>
 
 namespace {
 
@@ -103,6 +105,8 @@ private Q_SLOTS:
     void codeFlowRefusals();
     void badCallbackEndsLoginAtOnce_data();
     void badCallbackEndsLoginAtOnce();
+    void foreignRequestsLeaveTheLoginWaiting_data();
+    void foreignRequestsLeaveTheLoginWaiting();
     void storedRefreshTokenRefreshesSilently();
     void logoutRevokes();
 
@@ -468,8 +472,9 @@ void TestFinoraWebApiBase::badCallbackEndsLoginAtOnce_data()
     QTest::addColumn<int>("endsWithinMs");
     const int normalAuthorize = int(LocalAuthServer::AuthorizeMode::Redirect);
     const int normalToken = int(LocalAuthServer::TokenMode::Normal);
-    QTest::newRow("wrong state") << int(LocalAuthServer::AuthorizeMode::WrongState) << normalToken << 5000;
+    // The browser came back with this login's state, but without a code.
     QTest::newRow("no code") << int(LocalAuthServer::AuthorizeMode::NoCode) << normalToken << 5000;
+    QTest::newRow("access denied") << int(LocalAuthServer::AuthorizeMode::AccessDenied) << normalToken << 5000;
     // The code was taken, but the token endpoint never answers.
     QTest::newRow("silent token endpoint") << normalAuthorize << int(LocalAuthServer::TokenMode::Silent) << 20000;
 }
@@ -494,6 +499,65 @@ void TestFinoraWebApiBase::badCallbackEndsLoginAtOnce()
     QVERIFY(!api.isLoginInProgress());
     QVERIFY(api.needsLogin());
     QVERIFY(!QFile::exists(FinoraCredentials().iniPath()));
+}
+
+void TestFinoraWebApiBase::foreignRequestsLeaveTheLoginWaiting_data()
+{
+    // What any program of this machine may send to the listener while the login waits for the
+    // browser; STATE stands for the state of the login under way.
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QByteArray>("status");
+    QTest::newRow("wrong state with a code")
+        << QByteArray("GET /login-redirect?code=x&state=y HTTP/1.1") << QByteArray("400");
+    QTest::newRow("wrong state with an error")
+        << QByteArray("GET /login-redirect?error=access_denied&state=y HTTP/1.1") << QByteArray("400");
+    QTest::newRow("no state") << QByteArray("GET /login-redirect?code=x HTTP/1.1") << QByteArray("400");
+    QTest::newRow("error without state") << QByteArray("GET /login-redirect?error=access_denied HTTP/1.1")
+                                         << QByteArray("400");
+    QTest::newRow("longer path") << QByteArray("GET /login-redirect-x?code=x&state=STATE HTTP/1.1")
+                                 << QByteArray("404");
+    QTest::newRow("path below") << QByteArray("GET /login-redirect/x?code=x&state=STATE HTTP/1.1") << QByteArray("404");
+    QTest::newRow("other method") << QByteArray("POST /login-redirect?code=x&state=STATE HTTP/1.1")
+                                  << QByteArray("400");
+    QTest::newRow("no request line") << QByteArray("hallo") << QByteArray("400");
+}
+
+void TestFinoraWebApiBase::foreignRequestsLeaveTheLoginWaiting()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, status);
+    configureCodeFlow();
+    LoginStarter api;
+    // The browser is opened, but goes to the server only when the test says so.
+    api.setBrowserCallback([this](const QUrl& url) { m_browserCalls.append(url); });
+    QSignalSpy failed(&api, &FinoraWebApiBase::loginFail);
+    QSignalSpy success(&api, &FinoraWebApiBase::loginSuccess);
+    api.startLogin(false);
+    QTRY_COMPARE(m_browserCalls.size(), 1);
+    const QByteArray state
+        = QUrlQuery(m_browserCalls.first()).queryItemValue(QStringLiteral("state"), QUrl::FullyEncoded).toLatin1();
+    QVERIFY(!state.isEmpty());
+
+    QTcpSocket intruder;
+    intruder.connectToHost(QHostAddress::LocalHost, api.replyHandler()->port());
+    QVERIFY(intruder.waitForConnected(5000));
+    intruder.write(request.replace("STATE", state) + "\r\nHost: 127.0.0.1\r\n\r\n");
+    // The listener runs on this thread: wait with the event loop running until it hangs up.
+    QSignalSpy closed(&intruder, &QTcpSocket::disconnected);
+    QVERIFY(closed.wait(5000));
+    const QByteArray answer = intruder.readAll();
+    QVERIFY2(answer.startsWith("HTTP/1.0 " + status), answer.constData());
+    // Whatever such a request set going has run by now.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QVERIFY(api.isLoginInProgress());
+    QCOMPARE(failed.size(), 0);
+
+    // The real browser still completes the login.
+    m_browser->get(QNetworkRequest(m_browserCalls.first()));
+    QVERIFY(success.wait(10000));
+    QCOMPARE(failed.size(), 0);
+    QVERIFY(!api.needsLogin());
 }
 
 void TestFinoraWebApiBase::storedRefreshTokenRefreshesSilently()

@@ -103,6 +103,18 @@ void TestLoginReplyHandler::readsTokenReplies_data()
                                 << "json hat ein falsches Format" << QString();
     QTest::newRow("not JSON") << 200 << QByteArray("application/json") << QByteArray("<html>")
                               << "json hat ein falsches Format" << QString();
+    QTest::newRow("token with line break")
+        << 200 << QByteArray("application/json") << QByteArray(R"({"access_token":"x\r\nX-Evil: 1"})")
+        << "Ungültiges Zugriffstoken" << QString();
+    QTest::newRow("form token with blank")
+        << 200 << QByteArray() << QByteArray("access_token=a%20b") << "Ungültiges Zugriffstoken" << QString();
+    QTest::newRow("lifetime no number") << 200 << QByteArray("application/json")
+                                        << QByteArray(R"({"access_token":"j","expires_in":"soon"})")
+                                        << "Ungültige Gültigkeitsdauer des Zugriffstokens" << QString();
+    QTest::newRow("lifetime beyond a day taken as a day")
+        << 200 << QByteArray("application/json") << QByteArray(R"({"access_token":"j","expires_in":9.2e18})")
+        << "tokens"
+        << "j";
     QTest::newRow("empty object") << 200 << QByteArray("application/json") << QByteArray("{}") << "json ist leer"
                                   << QString();
 }
@@ -137,8 +149,17 @@ void TestLoginReplyHandler::readsTokenReplies()
     QCOMPARE(errors.size(), isError ? 1 : 0);
     if (isError)
         QCOMPARE(errors.first().first().toString(), outcome);
-    if (!tokens.isEmpty())
-        QCOMPARE(tokens.first().first().toMap().value(QStringLiteral("access_token")).toString(), accessToken);
+    if (!tokens.isEmpty()) {
+        const QVariantMap values = tokens.first().first().toMap();
+        QCOMPARE(values.value(QStringLiteral("access_token")).toString(), accessToken);
+        // What the flow takes as the lifetime lies within a day.
+        if (values.contains(QStringLiteral("expires_in"))) {
+            bool isNumber = false;
+            const qint64 seconds = values.value(QStringLiteral("expires_in")).toLongLong(&isNumber);
+            QVERIFY(isNumber);
+            QVERIFY(seconds >= 0 && seconds <= 86400);
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestLoginReplyHandler)
