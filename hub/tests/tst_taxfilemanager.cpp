@@ -10,6 +10,7 @@
 #include "testsandbox.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -40,6 +41,8 @@ private Q_SLOTS:
     void renamesRecentFile();
     void renameRewritesEntriesWithAndWithoutSymbols_data();
     void renameRewritesEntriesWithAndWithoutSymbols();
+    void renameChangesOnlyTheEntriesOfTheFile_data();
+    void renameChangesOnlyTheEntriesOfTheFile();
     void renamesLinkNotTarget();
 
 private:
@@ -476,6 +479,107 @@ void TestTaxFileManager::renameRewritesEntriesWithAndWithoutSymbols()
     for (const TaxFile* recentFile : recentManager.taxFiles())
         listed.append(recentFile->path(false));
     QCOMPARE(listed, QStringList(2, docs + QLatin1Char('/') + newName));
+}
+
+void TestTaxFileManager::renameChangesOnlyTheEntriesOfTheFile_data()
+{
+    QTest::addColumn<QByteArray>("lineEnd");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<bool>("dataFolderLinked");
+    QTest::newRow("CR LF") << QByteArray("\r\n") << QStringLiteral("Mandant") << false;
+    QTest::newRow("CR") << QByteArray("\r") << QStringLiteral("Mandant") << false;
+    QTest::newRow("LF, data folder opened through a link") << QByteArray("\n") << QStringLiteral("Mandant") << true;
+    QTest::newRow("semicolon in the folder") << QByteArray("\r\n") << QStringLiteral("Mandant A; B") << false;
+}
+
+void TestTaxFileManager::renameChangesOnlyTheEntriesOfTheFile()
+{
+    QFETCH(QByteArray, lineEnd);
+    QFETCH(QString, folder);
+    QFETCH(bool, dataFolderLinked);
+    // The list is the tax-return program's file: code page 1252, Windows line ends, comments, other
+    // sections, entries in every form. A rename changes the file's name in the entries that name it and
+    // nothing else.
+    const QString docs = m_sandbox->filePath(QStringLiteral("docs"));
+    const QString oldName = QStringLiteral("J\u00fcrgen 2024.gew");
+    QVERIFY(writeTaxCase(docs + QLatin1Char('/') + folder + QLatin1Char('/') + oldName));
+    QVERIFY(QFile::link(docs + QLatin1Char('/') + folder, m_sandbox->filePath(QStringLiteral("verweis"))));
+    QVERIFY(QFile::link(docs, m_sandbox->filePath(QStringLiteral("daten"))));
+    const QByteArray f = folder.toLatin1();
+    const QByteArray before = "J\xFC"
+                              "rgen 2024.gew";
+    const QByteArray after = "J\xFC"
+                             "rgen 2025.gew";
+    const bool semicolonFolder = folder.contains(QLatin1Char(';'));
+    const QList<std::pair<QByteArray, bool>> lines = {
+        { "; Kommentar f\xFC"
+          "r J\xF6"
+          "rg",
+            false },
+        { "[MRUFiles]", false },
+        { "Count=9", false },
+        { "", false },
+        { "0=<MYDOCUMENTS>/" + f + "/" + before, true },
+        { "1=" + docs.toUtf8() + "/" + f + "/" + before, true },
+        { "  2 = <MYDOCUMENTS>/" + f + "/" + before + "  ", true },
+        { "3=" + m_sandbox->filePath(QStringLiteral("verweis")).toUtf8() + "/" + before, true },
+        { "4=docs/" + f + "/" + before, true },
+        { "5=./docs/" + f + "/" + before, true },
+        // A ";" tail is a comment for the listing and stays; a ";" in a folder leaves no tail to find.
+        { "6=<MYDOCUMENTS>/" + f + "/" + before
+                + " ; zuletzt ge\xF6"
+                  "ffnet",
+            !semicolonFolder },
+        { "7=<MYDOCUMENTS>/Mandant A; B/Steuer 2024.gew", false },
+        { "8=<MYDOCUMENTS>/" + f + "/" + before + ".alt\x81", false },
+        { "9=<MYDOCUMENTS>/" + f + "/" + before, false },
+        { "", false },
+        { "", false },
+        { "[Andere]", false },
+        { "0=<MYDOCUMENTS>/" + f + "/" + before, false },
+    };
+    QByteArray list;
+    QByteArray expected;
+    for (const auto& [line, renamed] : lines) {
+        list += line + lineEnd;
+        expected += (renamed ? QByteArray(line).replace(before, after) : line) + lineEnd;
+    }
+    // The last line has no line end.
+    list += "Zuletzt=<MYDOCUMENTS>/" + f + "/" + before;
+    expected += "Zuletzt=<MYDOCUMENTS>/" + f + "/" + before;
+    QVERIFY(m_sandbox->writeFile(QStringLiteral("settings/gew.user.ini"), list));
+
+    TaxFileStorageSimpleFolder folderStorage(m_modeInfos.get(), true);
+    const QString dataFolder = dataFolderLinked ? m_sandbox->filePath(QStringLiteral("daten")) : docs;
+    folderStorage.open(dataFolder, false);
+    TaxFileManager folderManager(QStringLiteral("2025"), &folderStorage);
+    folderManager.refresh();
+    TaxFile* file = nullptr;
+    for (TaxFile* listed : folderManager.taxFiles()) {
+        if (listed->path(false) == dataFolder + QLatin1Char('/') + folder + QLatin1Char('/') + oldName)
+            file = listed;
+    }
+    QVERIFY(file);
+
+    // Relative entries name files below the current folder, for the listing as for the rename.
+    const QString previousCurrent = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_sandbox->root()));
+    const auto restore = qScopeGuard([&previousCurrent] { QDir::setCurrent(previousCurrent); });
+    const TaxFileRenameResult result = renameTaxFileOnDisk(file, QStringLiteral("J\u00fcrgen 2025"), m_modeInfos.get());
+    QCOMPARE(result.status, int(TaxFileRenameResult::RenameOk));
+    QCOMPARE(m_sandbox->readFile(QStringLiteral("settings/gew.user.ini")), expected);
+
+    // Every entry the listing reads names the file under its new name; through a folder with ";" it
+    // reads only the linked folder's entry. (Its ini reader does not split lines at a bare CR.)
+    if (lineEnd == "\r")
+        return;
+    TaxFileStorageRecentFiles recentStorage(m_modeInfos.get());
+    recentStorage.open(m_sandbox->filePath(QStringLiteral("data")), false);
+    TaxFileManager recentManager(QStringLiteral("2025"), &recentStorage);
+    recentManager.refresh();
+    QCOMPARE(recentManager.taxFiles().size(), semicolonFolder ? 1 : 7);
+    for (const TaxFile* recentFile : recentManager.taxFiles())
+        QCOMPARE(recentFile->name(), QStringLiteral("J\u00fcrgen 2025"));
 }
 
 void TestTaxFileManager::renamesLinkNotTarget()
