@@ -1,5 +1,6 @@
 #include "taxfilerename.h"
 
+#include "filefunctions.h"
 #include "inifile.h"
 #include "modeinfos.h"
 #include "recentfilepaths.h"
@@ -11,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 #include <QStringConverter>
 #include <QTextCodec>
@@ -202,17 +202,7 @@ bool renameInRecentFilesList(const QString& iniPath, const RenamedFile& file)
         }
         output += line.bytes + line.end;
     }
-    if (!changed)
-        return true;
-
-    QSaveFile target(iniPath);
-    if (!target.open(QIODevice::WriteOnly))
-        return false;
-    if (target.write(output) != output.size()) {
-        target.cancelWriting();
-        return false;
-    }
-    return target.commit();
+    return !changed || FileFunctions::writeFile(iniPath, output);
 }
 
 // Renames the file in the entries of its mode's recent-files list: the tax-return program stores them

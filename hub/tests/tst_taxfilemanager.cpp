@@ -1,5 +1,6 @@
 #include "inifile.h"
 #include "modeinfos.h"
+#include "stringfunctions.h"
 #include "taxcasefixture.h"
 #include "taxfile.h"
 #include "taxfilefunctions.h"
@@ -13,6 +14,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextCodec>
 
 using namespace TaxCaseFixture;
 
@@ -483,70 +485,72 @@ void TestTaxFileManager::renameRewritesEntriesWithAndWithoutSymbols()
 
 void TestTaxFileManager::renameChangesOnlyTheEntriesOfTheFile_data()
 {
-    QTest::addColumn<QByteArray>("lineEnd");
+    QTest::addColumn<QString>("lineEnd");
     QTest::addColumn<QString>("folder");
     QTest::addColumn<bool>("dataFolderLinked");
-    QTest::newRow("CR LF") << QByteArray("\r\n") << QStringLiteral("Mandant") << false;
-    QTest::newRow("CR") << QByteArray("\r") << QStringLiteral("Mandant") << false;
-    QTest::newRow("LF, data folder opened through a link") << QByteArray("\n") << QStringLiteral("Mandant") << true;
-    QTest::newRow("semicolon in the folder") << QByteArray("\r\n") << QStringLiteral("Mandant A; B") << false;
+    QTest::addColumn<bool>("utf8");
+    const QString plainFolder = QStringLiteral("Mandant");
+    QTest::newRow("CR LF") << QStringLiteral("\r\n") << plainFolder << false << false;
+    QTest::newRow("CR") << QStringLiteral("\r") << plainFolder << false << false;
+    QTest::newRow("LF, data folder opened through a link") << QStringLiteral("\n") << plainFolder << true << false;
+    QTest::newRow("semicolon in the folder")
+        << QStringLiteral("\r\n") << QStringLiteral("Mandant A; B") << false << false;
+    QTest::newRow("UTF-8 with byte-order mark") << QStringLiteral("\r\n") << plainFolder << false << true;
 }
 
 void TestTaxFileManager::renameChangesOnlyTheEntriesOfTheFile()
 {
-    QFETCH(QByteArray, lineEnd);
+    QFETCH(QString, lineEnd);
     QFETCH(QString, folder);
     QFETCH(bool, dataFolderLinked);
+    QFETCH(bool, utf8);
     // The list is the tax-return program's file: code page 1252, Windows line ends, comments, other
     // sections, entries in every form. A rename changes the file's name in the entries that name it and
     // nothing else.
     const QString docs = m_sandbox->filePath(QStringLiteral("docs"));
-    const QString oldName = QStringLiteral("J\u00fcrgen 2024.gew");
-    QVERIFY(writeTaxCase(docs + QLatin1Char('/') + folder + QLatin1Char('/') + oldName));
+    const QString before = QStringLiteral("J\u00fcrgen 2024.gew");
+    const QString after = QStringLiteral("J\u00fcrgen 2025.gew");
+    QVERIFY(writeTaxCase(docs + QLatin1Char('/') + folder + QLatin1Char('/') + before));
     QVERIFY(QFile::link(docs + QLatin1Char('/') + folder, m_sandbox->filePath(QStringLiteral("verweis"))));
     QVERIFY(QFile::link(docs, m_sandbox->filePath(QStringLiteral("daten"))));
-    const QByteArray f = folder.toLatin1();
-    const QByteArray before = "J\xFC"
-                              "rgen 2024.gew";
-    const QByteArray after = "J\xFC"
-                             "rgen 2025.gew";
+    const QString symbols = QStringLiteral("<MYDOCUMENTS>/") + folder + QLatin1Char('/') + before;
     const bool semicolonFolder = folder.contains(QLatin1Char(';'));
-    const QList<std::pair<QByteArray, bool>> lines = {
-        { "; Kommentar f\xFC"
-          "r J\xF6"
-          "rg",
-            false },
-        { "[MRUFiles]", false },
-        { "Count=9", false },
-        { "", false },
-        { "0=<MYDOCUMENTS>/" + f + "/" + before, true },
-        { "1=" + docs.toUtf8() + "/" + f + "/" + before, true },
-        { "  2 = <MYDOCUMENTS>/" + f + "/" + before + "  ", true },
-        { "3=" + m_sandbox->filePath(QStringLiteral("verweis")).toUtf8() + "/" + before, true },
-        { "4=docs/" + f + "/" + before, true },
-        { "5=./docs/" + f + "/" + before, true },
+    const QList<std::pair<QString, bool>> lines = {
+        { QStringLiteral("; Kommentar f\u00fcr J\u00f6rg"), false },
+        { QStringLiteral("[MRUFiles]"), false },
+        { QStringLiteral("Count=9"), false },
+        { QString(), false },
+        { QStringLiteral("0=") + symbols, true },
+        { QStringLiteral("1=") + docs + QLatin1Char('/') + folder + QLatin1Char('/') + before, true },
+        { QStringLiteral("  2 = ") + symbols + QStringLiteral("  "), true },
+        { QStringLiteral("3=") + m_sandbox->filePath(QStringLiteral("verweis")) + QLatin1Char('/') + before, true },
+        { QStringLiteral("4=docs/") + folder + QLatin1Char('/') + before, true },
+        { QStringLiteral("5=./docs/") + folder + QLatin1Char('/') + before, true },
         // A ";" tail is a comment for the listing and stays; a ";" in a folder leaves no tail to find.
-        { "6=<MYDOCUMENTS>/" + f + "/" + before
-                + " ; zuletzt ge\xF6"
-                  "ffnet",
-            !semicolonFolder },
-        { "7=<MYDOCUMENTS>/Mandant A; B/Steuer 2024.gew", false },
-        { "8=<MYDOCUMENTS>/" + f + "/" + before + ".alt\x81", false },
-        { "9=<MYDOCUMENTS>/" + f + "/" + before, false },
-        { "", false },
-        { "", false },
-        { "[Andere]", false },
-        { "0=<MYDOCUMENTS>/" + f + "/" + before, false },
+        { QStringLiteral("6=") + symbols + QStringLiteral(" ; zuletzt ge\u00f6ffnet"), !semicolonFolder },
+        { QStringLiteral("7=<MYDOCUMENTS>/Mandant A; B/Steuer 2024.gew"), false },
+        // Code page 1252 leaves 0x81 undefined; it stays as it is.
+        { QStringLiteral("8=") + symbols + QStringLiteral(".alt\u0081"), false },
+        { QStringLiteral("9=") + symbols, false },
+        { QString(), false },
+        { QString(), false },
+        { QStringLiteral("[Andere]"), false },
+        { QStringLiteral("0=") + symbols, false },
     };
-    QByteArray list;
-    QByteArray expected;
+    QString listText;
+    QString expectedText;
     for (const auto& [line, renamed] : lines) {
-        list += line + lineEnd;
-        expected += (renamed ? QByteArray(line).replace(before, after) : line) + lineEnd;
+        listText += line + lineEnd;
+        expectedText += (renamed ? QString(line).replace(before, after) : line) + lineEnd;
     }
     // The last line has no line end.
-    list += "Zuletzt=<MYDOCUMENTS>/" + f + "/" + before;
-    expected += "Zuletzt=<MYDOCUMENTS>/" + f + "/" + before;
+    listText += QStringLiteral("Zuletzt=") + symbols;
+    expectedText += QStringLiteral("Zuletzt=") + symbols;
+    const auto encode = [utf8](const QString& text) {
+        return utf8 ? "\xEF\xBB\xBF" + text.toUtf8() : StringFunctions::cp1252Codec()->fromUnicode(text);
+    };
+    const QByteArray list = encode(listText);
+    const QByteArray expected = encode(expectedText);
     QVERIFY(m_sandbox->writeFile(QStringLiteral("settings/gew.user.ini"), list));
 
     TaxFileStorageSimpleFolder folderStorage(m_modeInfos.get(), true);
@@ -556,7 +560,7 @@ void TestTaxFileManager::renameChangesOnlyTheEntriesOfTheFile()
     folderManager.refresh();
     TaxFile* file = nullptr;
     for (TaxFile* listed : folderManager.taxFiles()) {
-        if (listed->path(false) == dataFolder + QLatin1Char('/') + folder + QLatin1Char('/') + oldName)
+        if (listed->path(false) == dataFolder + QLatin1Char('/') + folder + QLatin1Char('/') + before)
             file = listed;
     }
     QVERIFY(file);
@@ -571,7 +575,7 @@ void TestTaxFileManager::renameChangesOnlyTheEntriesOfTheFile()
 
     // Every entry the listing reads names the file under its new name; through a folder with ";" it
     // reads only the linked folder's entry. (Its ini reader does not split lines at a bare CR.)
-    if (lineEnd == "\r")
+    if (lineEnd == QStringLiteral("\r"))
         return;
     TaxFileStorageRecentFiles recentStorage(m_modeInfos.get());
     recentStorage.open(m_sandbox->filePath(QStringLiteral("data")), false);
