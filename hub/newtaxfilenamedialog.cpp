@@ -6,6 +6,8 @@
 #include "widgetstyling.h"
 
 #include <QBoxLayout>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -17,6 +19,12 @@ namespace {
 QString boxTitle()
 {
     return QStringLiteral("Umbenennen");
+}
+
+// The longest name the rename writes: the companion's, the file's name followed by "_Backup".
+qsizetype longestNameBytes(const QString& name, const QString& suffix)
+{
+    return QFile::encodeName(name + QLatin1Char('.') + suffix + QStringLiteral("_Backup")).size();
 }
 
 } // namespace
@@ -90,6 +98,7 @@ void NewTaxFileNameDialog::setFileName(const QString& name, const QString& fullP
 {
     m_newFilenameLineEdit->setText(name);
     m_pathRestLength = int(fullPath.size() - name.size());
+    m_suffix = QFileInfo(fullPath).suffix();
 }
 
 QString NewTaxFileNameDialog::fileName() const
@@ -105,7 +114,7 @@ bool NewTaxFileNameDialog::validateName()
             this, boxTitle(), QStringLiteral("Bitte geben Sie einen Dateinamen an."), QMessageBox::Ok);
         return false;
     }
-    if (name.size() + m_pathRestLength > maximumPathLength) {
+    if (name.size() + m_pathRestLength > maximumPathLength || longestNameBytes(name, m_suffix) > maximumNameBytes) {
         QMessageBox::critical(this, boxTitle(), QStringLiteral("Der Dateinamen ist zu lang."), QMessageBox::Ok);
         return false;
     }

@@ -1,8 +1,10 @@
 #include "taxfilerename.h"
 
+#include "filefunctions.h"
 #include "inifile.h"
 #include "modeinfos.h"
 #include "recentfilepaths.h"
+#include "stringfunctions.h"
 #include "taxfile.h"
 #include "taxfilefunctions.h"
 #include "taxfilestorage.h"
@@ -10,42 +12,212 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
+#include <QStringConverter>
+#include <QTextCodec>
+
+#include <algorithm>
+#include <optional>
+#include <utility>
 
 namespace {
 
-// The file an entry of a recent-files list names, as the list's reader finds it.
-QString fileNamedBy(const QString& entry)
+// The folder as the file system finds it: links resolved, a folder that is gone as written.
+QString resolvedFolder(const QString& folder)
 {
-    return QDir::cleanPath(QFileInfo(RecentFilePaths::absolutePath(entry)).absoluteFilePath());
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(folder) : canonical;
 }
 
-// Rewrites every entry of the mode's recent-files list that names the old file: the tax-return
-// program stores them with directory symbols, but a list may also hold plain paths (written by an
-// older version or by hand). An entry keeps its form: one with symbols gets the new path with
-// symbols, a plain one the plain new path.
+// The renamed file, named by its resolved folder and its own name: the name itself is never resolved,
+// since a listed link is renamed itself and the old name is gone after the rename.
+struct RenamedFile
+{
+    QString folder;
+    QString oldName;
+    QString newName;
+
+    // Whether a list entry, as the listing reads it, named the file under its old name.
+    bool isNamedBy(const QString& entry) const
+    {
+        const QFileInfo info(QDir::cleanPath(QFileInfo(RecentFilePaths::absolutePath(entry)).absoluteFilePath()));
+        return info.fileName() == oldName && resolvedFolder(info.path()) == folder;
+    }
+};
+
+QString withoutTrailingBlanks(const QString& text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && (text.at(end - 1) == QLatin1Char(' ') || text.at(end - 1) == QLatin1Char('\t')))
+        --end;
+    return text.left(end);
+}
+
+// One line of a recent-files list: its bytes without the line end, the line end as it was, and the
+// line decoded.
+struct ListLine
+{
+    QByteArray bytes;
+    QByteArray end;
+    QString text;
+};
+
+// A "key=value" line of the list's section, read the way the listing's ini reader reads it: blanks
+// around the line, the key and the value do not count, and a ";" starts a comment. The value is
+// given by its position in the line, up to its end as a whole and up to its first ";".
+struct ListEntry
+{
+    QString key;
+    qsizetype valueStart = 0;
+    qsizetype wholeEnd = 0;
+    qsizetype cutEnd = 0;
+};
+
+std::optional<ListEntry> readEntry(const QString& line, QString& section)
+{
+    const QString trimmed = line.trimmed();
+    qsizetype lineStart = 0;
+    while (lineStart < line.size() && line.at(lineStart).isSpace())
+        ++lineStart;
+    QString cut = trimmed;
+    const qsizetype semicolon = cut.indexOf(QLatin1Char(';'));
+    if (semicolon >= 0)
+        cut.truncate(semicolon);
+    cut = withoutTrailingBlanks(cut);
+    if (cut.isEmpty())
+        return std::nullopt;
+    if (cut.startsWith(QLatin1Char('['))) {
+        const qsizetype close = cut.indexOf(QLatin1Char(']'));
+        if (close > 0) {
+            section = cut.mid(1, close - 1);
+            return std::nullopt;
+        }
+    }
+    const qsizetype equals = cut.indexOf(QLatin1Char('='));
+    if (equals <= 0 || section.compare(RecentFilePaths::section(), Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    ListEntry entry;
+    entry.key = StringFunctions::trimChar(cut.left(equals), QLatin1Char(' '), 2);
+    entry.valueStart = lineStart + equals + 1;
+    while (entry.valueStart < line.size() && line.at(entry.valueStart) == QLatin1Char(' '))
+        ++entry.valueStart;
+    const auto valueEnd = [&line, &entry](qsizetype end) {
+        while (end > entry.valueStart && line.at(end - 1) == QLatin1Char(' '))
+            --end;
+        return std::max(end, entry.valueStart);
+    };
+    entry.wholeEnd = valueEnd(lineStart + withoutTrailingBlanks(trimmed).size());
+    entry.cutEnd = valueEnd(lineStart + cut.size());
+    return entry;
+}
+
+// The numbers of the list's entries below "Count", as the listing takes them.
+QSet<QString> listedKeys(const QList<ListLine>& lines)
+{
+    QString section;
+    int count = 0;
+    QSet<QString> keys;
+    for (const ListLine& line : lines) {
+        const std::optional<ListEntry> entry = readEntry(line.text, section);
+        if (!entry)
+            continue;
+        const QString value = line.text.mid(entry->valueStart, entry->cutEnd - entry->valueStart);
+        if (entry->key.compare(QStringLiteral("Count"), Qt::CaseInsensitive) == 0) {
+            bool isNumber = false;
+            const int number = value.toInt(&isNumber, 10);
+            count = isNumber ? number : 0;
+        } else if (!value.isEmpty()) {
+            keys.insert(entry->key);
+        }
+    }
+    QSet<QString> listed;
+    for (const QString& key : std::as_const(keys)) {
+        bool isNumber = false;
+        const int number = key.toInt(&isNumber, 10);
+        if (isNumber && number >= 0 && number < count && key == QString::number(number))
+            listed.insert(key);
+    }
+    return listed;
+}
+
+// Puts the new name in place of the old one when the line is an entry that names the renamed file, by
+// its whole value or by the value cut at its first ";" (as the listing reads it). Only the file name
+// changes: symbols, plain, relative or linked folders and a ";" tail stay as written.
+bool renameInLine(QString& line, QString& section, const QSet<QString>& keys, const RenamedFile& file)
+{
+    const std::optional<ListEntry> entry = readEntry(line, section);
+    if (!entry || !keys.contains(entry->key))
+        return false;
+    // The whole value first: a ";" may belong to a folder's name.
+    for (const qsizetype valueEnd : { entry->wholeEnd, entry->cutEnd }) {
+        const QString value = line.mid(entry->valueStart, valueEnd - entry->valueStart);
+        const qsizetype nameStart = value.lastIndexOf(QLatin1Char('/')) + 1;
+        if (value.isEmpty() || QStringView(value).mid(nameStart) != file.oldName || !file.isNamedBy(value))
+            continue;
+        line.replace(entry->valueStart + nameStart, file.oldName.size(), file.newName);
+        return true;
+    }
+    return false;
+}
+
+// Renames the file in every entry of the list that names it and leaves every other line as it is, byte
+// for byte, with its line end (CR LF, CR or LF). The list is code page 1252, or UTF-8 when it starts
+// with that byte-order mark. Written atomically; false when the list could not be rewritten.
+bool renameInRecentFilesList(const QString& iniPath, const RenamedFile& file)
+{
+    QFile input(iniPath);
+    if (!input.exists())
+        return true;
+    if (!input.open(QIODevice::ReadOnly) || input.size() > IniFile::maximumFileSize)
+        return false;
+    const QByteArray bytes = input.readAll();
+    input.close();
+
+    static const QByteArray utf8Mark("\xEF\xBB\xBF");
+    const bool utf8 = bytes.startsWith(utf8Mark);
+    if (!utf8 && (QStringConverter::encodingForData(bytes) || !StringFunctions::canEncodeCp1252(file.newName)))
+        return false;
+    QTextCodec* codec = utf8 ? QTextCodec::codecForName("UTF-8") : StringFunctions::cp1252Codec();
+
+    QList<ListLine> lines;
+    for (qsizetype position = utf8 ? utf8Mark.size() : 0; position < bytes.size();) {
+        qsizetype end = position;
+        while (end < bytes.size() && bytes.at(end) != '\r' && bytes.at(end) != '\n')
+            ++end;
+        const bool crLf = end + 1 < bytes.size() && bytes.at(end) == '\r' && bytes.at(end + 1) == '\n';
+        ListLine line { bytes.mid(position, end - position), bytes.mid(end, crLf ? 2 : 1), {} };
+        line.text = codec->toUnicode(line.bytes);
+        lines.append(std::move(line));
+        position = end + (crLf ? 2 : 1);
+    }
+
+    const QSet<QString> keys = listedKeys(lines);
+    QByteArray output = utf8 ? utf8Mark : QByteArray();
+    QString section;
+    bool changed = false;
+    for (ListLine& line : lines) {
+        if (renameInLine(line.text, section, keys, file)) {
+            line.bytes = codec->fromUnicode(line.text);
+            changed = true;
+        }
+        output += line.bytes + line.end;
+    }
+    return !changed || FileFunctions::writeFile(iniPath, output);
+}
+
+// Renames the file in the entries of its mode's recent-files list: the tax-return program stores them
+// with directory symbols, but a list may also hold plain or relative paths (written by an older version
+// or by hand) or reach the file through a linked folder; each entry keeps its form.
 void updateRecentFiles(const QString& oldPath, const QString& newPath, const ModeInfos* modeInfos)
 {
     if (!modeInfos)
         return;
     const QString mode = modeInfos->modeForSuffix(QFileInfo(newPath).suffix());
     const QString iniPath = RecentFilePaths::listPath(QStringLiteral("USERSETTINGSDIR"), mode);
-    const QString oldStored = RecentFilePaths::storedForm(oldPath);
-    const QString newStored = RecentFilePaths::storedForm(newPath);
-    const QString oldFile = QDir::cleanPath(oldPath);
-
-    IniFile ini(iniPath);
-    if (!ini.exists())
-        return;
-    const QList<int> keys = RecentFilePaths::entryKeys(ini);
-    for (const int key : keys) {
-        const QString name = QString::number(key);
-        const QString entry = ini.getString(RecentFilePaths::section(), name, QString());
-        // Whole entries only: an entry that merely contains the old path names another file.
-        if (entry.isEmpty() || (entry != oldStored && fileNamedBy(entry) != oldFile))
-            continue;
-        const bool plain = RecentFilePaths::absolutePath(entry) == entry;
-        ini.setString(RecentFilePaths::section(), name, plain ? QDir::cleanPath(newPath) : newStored);
-    }
+    const QFileInfo oldFile(QDir::cleanPath(oldPath));
+    const RenamedFile file { resolvedFolder(oldFile.path()), oldFile.fileName(), QFileInfo(newPath).fileName() };
+    if (!renameInRecentFilesList(iniPath, file))
+        qWarning("Recent-files list %s not updated after a rename", qPrintable(iniPath));
 }
 
 } // namespace

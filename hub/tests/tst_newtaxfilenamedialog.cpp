@@ -21,6 +21,7 @@ private Q_SLOTS:
     void initTestCase();
     void validateName_data();
     void validateName();
+    void nameTooLongKeepsTheDialogOpen();
     void replacingInvalidCharactersLetsTheUserCheckFirst_data();
     void replacingInvalidCharactersLetsTheUserCheckFirst();
     void enterRenamesAndShowSelectsTheName();
@@ -42,25 +43,39 @@ void TestNewTaxFileNameDialog::validateName_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("pathRest");
+    QTest::addColumn<QString>("suffix");
     QTest::addColumn<bool>("valid");
     QTest::addColumn<QString>("message");
     const QString tooLong = QStringLiteral("Der Dateinamen ist zu lang.");
-    QTest::newRow("empty") << QString() << 10 << false << QStringLiteral("Bitte geben Sie einen Dateinamen an.");
-    QTest::newRow("plain") << QStringLiteral("Anna M\u00fcller 2025") << 30 << true << QString();
-    QTest::newRow("path of exactly 260") << QString(60, QLatin1Char('a')) << 200 << true << QString();
-    QTest::newRow("path of 261") << QString(61, QLatin1Char('a')) << 200 << false << tooLong;
+    QTest::newRow("empty") << QString() << 10 << QString() << false
+                           << QStringLiteral("Bitte geben Sie einen Dateinamen an.");
+    QTest::newRow("plain") << QStringLiteral("Anna M\u00fcller 2025") << 30 << QStringLiteral("est") << true
+                           << QString();
+    QTest::newRow("path of exactly 260") << QString(60, QLatin1Char('a')) << 200 << QString() << true << QString();
+    QTest::newRow("path of 261") << QString(61, QLatin1Char('a')) << 200 << QString() << false << tooLong;
     QTest::newRow("too long and invalid: length only")
-        << QStringLiteral("a:b") + QString(60, QLatin1Char('a')) << 200 << false << tooLong;
+        << QStringLiteral("a:b") + QString(60, QLatin1Char('a')) << 200 << QString() << false << tooLong;
+    // A name counts in the file system's bytes: an umlaut takes two. The companion "<name>.est_Backup"
+    // is the longest name the rename writes.
+    const QString umlauts = QString(122, QChar(u'\u00e4'));
+    QTest::newRow("148 umlauts: path short, name too long")
+        << QString(148, QChar(u'\u00e4')) << 20 << QStringLiteral("est") << false << tooLong;
+    QTest::newRow("companion name of exactly 255 bytes") << umlauts << 20 << QStringLiteral("est") << true << QString();
+    QTest::newRow("file name fits, companion of 256 bytes does not")
+        << umlauts + QLatin1Char('a') << 20 << QStringLiteral("est") << false << tooLong;
+    QTest::newRow("longer suffix counts") << umlauts << 20 << QStringLiteral("vorw") << false << tooLong;
 }
 
 void TestNewTaxFileNameDialog::validateName()
 {
     QFETCH(QString, name);
     QFETCH(int, pathRest);
+    QFETCH(QString, suffix);
     QFETCH(bool, valid);
     QFETCH(QString, message);
     NewTaxFileNameDialog dialog;
-    dialog.setFileName(name, QString(pathRest, QLatin1Char('/')) + name);
+    const QString fullPath = QString(pathRest, QLatin1Char('/')) + name;
+    dialog.setFileName(name, suffix.isEmpty() ? fullPath : fullPath + QLatin1Char('.') + suffix);
     ModalAnswerer answerer;
     QCOMPARE(dialog.validateName(), valid);
     if (message.isEmpty()) {
@@ -72,6 +87,26 @@ void TestNewTaxFileNameDialog::validateName()
     QCOMPARE(answerer.lastBox().text, message);
     QCOMPARE(answerer.lastBox().icon, QMessageBox::Critical);
     QCOMPARE(answerer.lastBox().buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(dialog.fileName(), name);
+}
+
+void TestNewTaxFileNameDialog::nameTooLongKeepsTheDialogOpen()
+{
+    // The typed name stays for the user to shorten; nothing is renamed.
+    const QString name = QString(148, QChar(u'\u00e4'));
+    NewTaxFileNameDialog dialog;
+    dialog.setFileName(QStringLiteral("Bernd Weber"), QStringLiteral("/daten/Bernd Weber.est"));
+    auto* lineEdit = dialog.findChild<QLineEdit*>(QStringLiteral("m_newFilenameLineEdit"));
+    auto* renameButton = dialog.findChild<QPushButton*>(QStringLiteral("m_renameButton"));
+    QVERIFY(lineEdit && renameButton);
+    dialog.show();
+    lineEdit->setText(name);
+    ModalAnswerer answerer;
+    renameButton->click();
+    QCOMPARE(answerer.boxCount(), 1);
+    QCOMPARE(answerer.lastBox().text, QStringLiteral("Der Dateinamen ist zu lang."));
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
     QCOMPARE(dialog.fileName(), name);
 }
 

@@ -1,5 +1,6 @@
 #include "inifile.h"
 #include "modeinfos.h"
+#include "stringfunctions.h"
 #include "taxcasefixture.h"
 #include "taxfile.h"
 #include "taxfilefunctions.h"
@@ -10,8 +11,10 @@
 #include "testsandbox.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextCodec>
 
 using namespace TaxCaseFixture;
 
@@ -40,6 +43,8 @@ private Q_SLOTS:
     void renamesRecentFile();
     void renameRewritesEntriesWithAndWithoutSymbols_data();
     void renameRewritesEntriesWithAndWithoutSymbols();
+    void renameChangesOnlyTheEntriesOfTheFile_data();
+    void renameChangesOnlyTheEntriesOfTheFile();
     void renamesLinkNotTarget();
 
 private:
@@ -476,6 +481,109 @@ void TestTaxFileManager::renameRewritesEntriesWithAndWithoutSymbols()
     for (const TaxFile* recentFile : recentManager.taxFiles())
         listed.append(recentFile->path(false));
     QCOMPARE(listed, QStringList(2, docs + QLatin1Char('/') + newName));
+}
+
+void TestTaxFileManager::renameChangesOnlyTheEntriesOfTheFile_data()
+{
+    QTest::addColumn<QString>("lineEnd");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<bool>("dataFolderLinked");
+    QTest::addColumn<bool>("utf8");
+    const QString plainFolder = QStringLiteral("Mandant");
+    QTest::newRow("CR LF") << QStringLiteral("\r\n") << plainFolder << false << false;
+    QTest::newRow("CR") << QStringLiteral("\r") << plainFolder << false << false;
+    QTest::newRow("LF, data folder opened through a link") << QStringLiteral("\n") << plainFolder << true << false;
+    QTest::newRow("semicolon in the folder")
+        << QStringLiteral("\r\n") << QStringLiteral("Mandant A; B") << false << false;
+    QTest::newRow("UTF-8 with byte-order mark") << QStringLiteral("\r\n") << plainFolder << false << true;
+}
+
+void TestTaxFileManager::renameChangesOnlyTheEntriesOfTheFile()
+{
+    QFETCH(QString, lineEnd);
+    QFETCH(QString, folder);
+    QFETCH(bool, dataFolderLinked);
+    QFETCH(bool, utf8);
+    // The list is the tax-return program's file: code page 1252, Windows line ends, comments, other
+    // sections, entries in every form. A rename changes the file's name in the entries that name it and
+    // nothing else.
+    const QString docs = m_sandbox->filePath(QStringLiteral("docs"));
+    const QString before = QStringLiteral("J\u00fcrgen 2024.gew");
+    const QString after = QStringLiteral("J\u00fcrgen 2025.gew");
+    QVERIFY(writeTaxCase(docs + QLatin1Char('/') + folder + QLatin1Char('/') + before));
+    QVERIFY(QFile::link(docs + QLatin1Char('/') + folder, m_sandbox->filePath(QStringLiteral("verweis"))));
+    QVERIFY(QFile::link(docs, m_sandbox->filePath(QStringLiteral("daten"))));
+    const QString symbols = QStringLiteral("<MYDOCUMENTS>/") + folder + QLatin1Char('/') + before;
+    const bool semicolonFolder = folder.contains(QLatin1Char(';'));
+    const QList<std::pair<QString, bool>> lines = {
+        { QStringLiteral("; Kommentar f\u00fcr J\u00f6rg"), false },
+        { QStringLiteral("[MRUFiles]"), false },
+        { QStringLiteral("Count=9"), false },
+        { QString(), false },
+        { QStringLiteral("0=") + symbols, true },
+        { QStringLiteral("1=") + docs + QLatin1Char('/') + folder + QLatin1Char('/') + before, true },
+        { QStringLiteral("  2 = ") + symbols + QStringLiteral("  "), true },
+        { QStringLiteral("3=") + m_sandbox->filePath(QStringLiteral("verweis")) + QLatin1Char('/') + before, true },
+        { QStringLiteral("4=docs/") + folder + QLatin1Char('/') + before, true },
+        { QStringLiteral("5=./docs/") + folder + QLatin1Char('/') + before, true },
+        // A ";" tail is a comment for the listing and stays; a ";" in a folder leaves no tail to find.
+        { QStringLiteral("6=") + symbols + QStringLiteral(" ; zuletzt ge\u00f6ffnet"), !semicolonFolder },
+        { QStringLiteral("7=<MYDOCUMENTS>/Mandant A; B/Steuer 2024.gew"), false },
+        // Code page 1252 leaves 0x81 undefined; it stays as it is.
+        { QStringLiteral("8=") + symbols + QStringLiteral(".alt\u0081"), false },
+        { QStringLiteral("9=") + symbols, false },
+        { QString(), false },
+        { QString(), false },
+        { QStringLiteral("[Andere]"), false },
+        { QStringLiteral("0=") + symbols, false },
+    };
+    QString listText;
+    QString expectedText;
+    for (const auto& [line, renamed] : lines) {
+        listText += line + lineEnd;
+        expectedText += (renamed ? QString(line).replace(before, after) : line) + lineEnd;
+    }
+    // The last line has no line end.
+    listText += QStringLiteral("Zuletzt=") + symbols;
+    expectedText += QStringLiteral("Zuletzt=") + symbols;
+    const auto encode = [utf8](const QString& text) {
+        return utf8 ? "\xEF\xBB\xBF" + text.toUtf8() : StringFunctions::cp1252Codec()->fromUnicode(text);
+    };
+    const QByteArray list = encode(listText);
+    const QByteArray expected = encode(expectedText);
+    QVERIFY(m_sandbox->writeFile(QStringLiteral("settings/gew.user.ini"), list));
+
+    TaxFileStorageSimpleFolder folderStorage(m_modeInfos.get(), true);
+    const QString dataFolder = dataFolderLinked ? m_sandbox->filePath(QStringLiteral("daten")) : docs;
+    folderStorage.open(dataFolder, false);
+    TaxFileManager folderManager(QStringLiteral("2025"), &folderStorage);
+    folderManager.refresh();
+    TaxFile* file = nullptr;
+    for (TaxFile* listed : folderManager.taxFiles()) {
+        if (listed->path(false) == dataFolder + QLatin1Char('/') + folder + QLatin1Char('/') + before)
+            file = listed;
+    }
+    QVERIFY(file);
+
+    // Relative entries name files below the current folder, for the listing as for the rename.
+    const QString previousCurrent = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_sandbox->root()));
+    const auto restore = qScopeGuard([&previousCurrent] { QDir::setCurrent(previousCurrent); });
+    const TaxFileRenameResult result = renameTaxFileOnDisk(file, QStringLiteral("J\u00fcrgen 2025"), m_modeInfos.get());
+    QCOMPARE(result.status, int(TaxFileRenameResult::RenameOk));
+    QCOMPARE(m_sandbox->readFile(QStringLiteral("settings/gew.user.ini")), expected);
+
+    // Every entry the listing reads names the file under its new name; through a folder with ";" it
+    // reads only the linked folder's entry. (Its ini reader does not split lines at a bare CR.)
+    if (lineEnd == QStringLiteral("\r"))
+        return;
+    TaxFileStorageRecentFiles recentStorage(m_modeInfos.get());
+    recentStorage.open(m_sandbox->filePath(QStringLiteral("data")), false);
+    TaxFileManager recentManager(QStringLiteral("2025"), &recentStorage);
+    recentManager.refresh();
+    QCOMPARE(recentManager.taxFiles().size(), semicolonFolder ? 1 : 7);
+    for (const TaxFile* recentFile : recentManager.taxFiles())
+        QCOMPARE(recentFile->name(), QStringLiteral("J\u00fcrgen 2025"));
 }
 
 void TestTaxFileManager::renamesLinkNotTarget()
