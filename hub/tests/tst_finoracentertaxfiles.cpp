@@ -26,6 +26,7 @@
 #include "taxfilesettings.h"
 #include "taxfilesfiltermodel.h"
 #include "taxfilestorage.h"
+#include "taxfilestoragesimplefolder.h"
 #include "widgetstyling.h"
 
 #include <QFileDialog>
@@ -351,17 +352,17 @@ void TestFinoraCenterTaxFiles::storageSwitchAndSubfolders()
     QCOMPARE(ui->m_buttonStorageDirectory->toolTip(),
         QStringLiteral("Alle Steuerf\u00e4lle im ausgew\u00e4hlten Verzeichnis"));
 
-    QSignalSpy refreshes(m_window->taxCaseArea()->directoryTaxFileManager(), &TaxFileManager::endRefresh);
+    QSignalSpy storageChanges(m_window->taxCaseArea()->directoryStorage(), &TaxFileStorage::storageChanged);
     m_window->taxCaseArea()->onDataDirRecursiveCheckBoxStateChanged(Qt::Checked);
+    QCOMPARE(storageChanges.count(), 1);
     QCOMPARE(startCenterValue(QStringLiteral("StorageRecursive")), 1L);
     QCOMPARE(ui->m_buttonStorageDirectory->toolTip(),
         QStringLiteral("Alle Steuerf\u00e4lle im ausgew\u00e4hlten Verzeichnis inkl. Unterverzeichnisse"));
     QTRY_COMPARE(m_window->taxCaseArea()->taxFilesFilterModel()->rowCount(), 3);
-    // The same value again changes nothing.
-    const int count = int(refreshes.count());
+    // The same value again changes nothing, so nothing is listed anew.
     m_window->taxCaseArea()->onDataDirRecursiveCheckBoxStateChanged(Qt::Checked);
-    QTest::qWait(100);
-    QCOMPARE(int(refreshes.count()), count);
+    QCOMPARE(storageChanges.count(), 1);
+    QCOMPARE(startCenterValue(QStringLiteral("StorageRecursive")), 1L);
     m_window->taxCaseArea()->onDataDirRecursiveCheckBoxStateChanged(Qt::Unchecked);
     QCOMPARE(startCenterValue(QStringLiteral("StorageRecursive")), 0L);
     QTRY_COMPARE(m_window->taxCaseArea()->taxFilesFilterModel()->rowCount(), 2);
