@@ -50,21 +50,28 @@ void BMMainTableSortFilterProxy::setSourceModel(QAbstractItemModel* model)
         disconnect(connection);
     m_sourceConnections.clear();
     m_places.clear();
+    m_placesCurrent = false;
     TableProxyRowSelectionCheckbox::setSourceModel(model);
     if (!model)
         return;
     // The places follow the model's rows; rows rearranged by the model lose them.
-    const auto forget = [this]() { m_places.clear(); };
-    m_sourceConnections
-        = { connect(model, &QAbstractItemModel::rowsInserted, this, &BMMainTableSortFilterProxy::sourceRowsInserted),
-              connect(model, &QAbstractItemModel::rowsRemoved, this, &BMMainTableSortFilterProxy::sourceRowsRemoved),
-              connect(model, &QAbstractItemModel::rowsMoved, this, forget),
-              connect(model, &QAbstractItemModel::layoutChanged, this, forget),
-              connect(model, &QAbstractItemModel::modelReset, this, forget) };
+    const auto forget = [this]() {
+        m_places.clear();
+        m_placesCurrent = false;
+    };
+    m_sourceConnections = {
+        connect(model, &QAbstractItemModel::rowsInserted, this, &BMMainTableSortFilterProxy::sourceRowsInserted),
+        connect(model, &QAbstractItemModel::rowsRemoved, this, &BMMainTableSortFilterProxy::sourceRowsRemoved),
+        connect(model, &QAbstractItemModel::dataChanged, this, [this]() { m_placesCurrent = false; }),
+        connect(model, &QAbstractItemModel::rowsMoved, this, forget),
+        connect(model, &QAbstractItemModel::layoutChanged, this, forget),
+        connect(model, &QAbstractItemModel::modelReset, this, forget),
+    };
 }
 
 void BMMainTableSortFilterProxy::sourceRowsInserted(const QModelIndex& parent, int first, int last)
 {
+    m_placesCurrent = false;
     if (parent.isValid() || m_places.empty())
         return;
     if (first < 0 || last < first || size_t(first) > m_places.size()) {
@@ -80,6 +87,7 @@ void BMMainTableSortFilterProxy::sourceRowsRemoved(const QModelIndex& parent, in
         return;
     if (first < 0 || last < first || size_t(last) >= m_places.size()) {
         m_places.clear();
+        m_placesCurrent = false;
         return;
     }
     m_places.erase(m_places.begin() + first, m_places.begin() + last + 1);
@@ -93,6 +101,13 @@ void BMMainTableSortFilterProxy::filterChanged()
     const int column = sortColumn();
     if (column < 0 || dynamicSortFilter())
         return;
+    if (m_placesCurrent && m_places.size() == size_t(std::max(sourceModel()->rowCount(), 0))) {
+        // No row changed or came since: the rule would give every row the place it has.
+        m_sorting = true;
+        TableProxyRowSelectionCheckbox::sort(column, sortOrder());
+        m_sorting = false;
+        return;
+    }
     m_newFirst = m_lastNewFirst;
     sort(column, sortOrder());
     m_newFirst = false;
@@ -168,6 +183,7 @@ void BMMainTableSortFilterProxy::sort(int column, Qt::SortOrder order)
     QAbstractItemModel* source = sourceModel();
     if (!source || column < 0 || column >= source->columnCount()) {
         m_places.clear();
+        m_placesCurrent = false;
         m_lastNewFirst = false;
         TableProxyRowSelectionCheckbox::sort(column, order);
         return;
@@ -217,6 +233,7 @@ void BMMainTableSortFilterProxy::sort(int column, Qt::SortOrder order)
     m_places.assign(count, -1);
     for (size_t place = 0; place < sorted.size(); ++place)
         m_places[size_t(sorted[place])] = int(place);
+    m_placesCurrent = true;
     m_sorting = true;
     TableProxyRowSelectionCheckbox::sort(column, order);
     m_sorting = false;

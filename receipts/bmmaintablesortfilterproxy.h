@@ -63,5 +63,8 @@ private:
     // The place of every source row in the order the last sort made of all rows; -1 for a row
     // added since. Empty when no column was sorted by, or the model was reset or rearranged.
     std::vector<int> m_places;
+    // Whether the places are still the order the last sort's rule gives: no row changed or came
+    // since.
+    bool m_placesCurrent = false;
     std::vector<QMetaObject::Connection> m_sourceConnections;
 };

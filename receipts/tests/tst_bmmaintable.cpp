@@ -328,6 +328,12 @@ void TestBMMainTable::layoutsAndRefiltering()
     QCOMPARE(names(), before);
     m_view->sortByColumn(10, Qt::AscendingOrder);
     QCOMPARE(document(m_table->proxy()->rowCount() - 1), first);
+    // A change of the filter sorts again too, also when it lets the same rows through.
+    first->setAmount(0.5);
+    QCOMPARE(document(m_table->proxy()->rowCount() - 1), first);
+    m_filter->setSearchTerm(QStringLiteral("a"));
+    QCOMPARE(m_table->proxy()->rowCount(), 4);
+    QCOMPARE(document(0), first);
 
     // A filter change filters at once.
     m_filter->setSearchTerm(QStringLiteral("zahn"));
