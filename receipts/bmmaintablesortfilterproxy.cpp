@@ -99,7 +99,7 @@ void BMMainTableSortFilterProxy::filterChanged()
     // Without dynamic sorting the base proxy puts the rows that pass again where their model row
     // falls, not where the sort put them: the last sort is made once more, by its rule.
     const int column = sortColumn();
-    if (column < 0 || dynamicSortFilter())
+    if (column < 0 || dynamicSortFilter() || !sourceModel())
         return;
     if (m_placesCurrent && m_places.size() == size_t(std::max(sourceModel()->rowCount(), 0))) {
         // No row changed or came since: the rule would give every row the place it has.
