@@ -18,7 +18,7 @@
 
 namespace {
 
-// The file the user chose, for a message: its name in quotes, or "Die Datei" alone.
+// The name of the file the user chose, in quotes, to follow "Die Datei"; empty without one.
 QString quotedName(const QString& chosenFile)
 {
     const QString name = QFileInfo(chosenFile).fileName();
@@ -75,7 +75,8 @@ bool commitBeforeImport(DcDocManager* manager, const QString& chosenFile, bool& 
     const qint64 before = writtenRows(manager);
     if (manager->storage()) {
         const qint64 after = writtenRows(manager);
-        saved = before < 0 || after < 0 || after != before;
+        // A storage that cannot tell is not said to have saved anything.
+        saved = before >= 0 && after >= 0 && after != before;
         return true;
     }
     // A commit with nothing pending does not fail: there are changes, and they stay pending.
