@@ -128,7 +128,7 @@ int main(int argc, char* argv[])
         QElapsedTimer timer;
         timer.start();
         for (const QString& file : std::as_const(files))
-            window->importFile(window->createReceipt(), file);
+            window->importFile(nullptr, file);
         const double import = double(timer.nsecsElapsed()) / 1e6;
         const long peak = BenchReport::peakMemoryMegabytes();
         timer.restart();

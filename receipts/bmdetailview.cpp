@@ -125,8 +125,8 @@ void BMDetailView::setBelegManager(BelegManager* manager)
     BMStyle::styleButton(m_prev, BMStyle::ButtonDetail, QStringLiteral("belegDetail_vorigerBeleg"));
     m_prev->setContentAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     connect(m_close, &QAbstractButton::clicked, this, &BMDetailView::closeView);
-    connect(m_next, &QAbstractButton::clicked, this, &BMDetailView::nextDocument);
-    connect(m_prev, &QAbstractButton::clicked, this, &BMDetailView::prevDocument);
+    connect(m_next, &QAbstractButton::clicked, this, [this]() { goToNeighbour(true); });
+    connect(m_prev, &QAbstractButton::clicked, this, [this]() { goToNeighbour(false); });
 
     m_receiptPage = new DetailPageBeleg(this, manager);
     addPage(ReceiptKey, m_receiptPage);
@@ -137,6 +137,18 @@ void BMDetailView::setBelegManager(BelegManager* manager)
     addPage(NoSelectionKey, empty);
     m_currentPage = empty;
     m_stack->setCurrentWidget(empty);
+}
+
+void BMDetailView::goToNeighbour(bool next)
+{
+    // Text the page did not take keeps the user on this receipt, where the field's tip says so; over
+    // another receipt it would be about a date that is not shown. The next click goes on.
+    if (m_currentPage && !m_currentPage->confirmTyping())
+        return;
+    if (next)
+        Q_EMIT nextDocument();
+    else
+        Q_EMIT prevDocument();
 }
 
 void BMDetailView::setDocuments(const QList<DcDocument*>& documents)

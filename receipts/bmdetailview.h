@@ -61,6 +61,8 @@ private Q_SLOTS:
 private:
     void setupUi();
     void addPage(int key, DetailPage* page);
+    // The next or the previous receipt, unless the page did not take what was typed just now.
+    void goToNeighbour(bool next);
 
     BelegManager* m_belegManager = nullptr;
     QMap<int, DetailPage*> m_pages;

@@ -55,8 +55,10 @@ public:
     void setCompactLayout(bool compact);
 
     DcDocBeleg* createReceipt();
-    // False, after a warning, when the file could not be taken; the receipt then has no file.
-    bool importFile(DcDocBeleg* receipt, const QString& path);
+    // Imports the file for the receipt, or without one for a new receipt made for it, and answers
+    // that receipt; null, after a warning, when the file could not be taken (the receipt then has no
+    // file, and one made for it is taken back).
+    DcDocBeleg* importFile(DcDocBeleg* receipt, const QString& path);
     DcDocument* findUntouchedNewReceipt() const;
     void setSelectedLinked(bool linked);
 

@@ -90,14 +90,8 @@ void BMMainWindow::slot_belegNeuMehrereAction()
     DcDocBeleg* last = nullptr;
     int done = 0;
     for (const QString& file : files) {
-        DcDocBeleg* receipt = createReceipt();
-        if (!receipt)
-            break;
-        // A receipt whose file could not be taken would stay behind empty; it was never stored.
-        if (importFile(receipt, file))
+        if (DcDocBeleg* receipt = importFile(nullptr, file))
             last = receipt;
-        else
-            m_core->docManager()->deleteDocument(receipt);
         progress.setValue(++done);
         QCoreApplication::processEvents();
         if (progress.wasCanceled())
@@ -112,24 +106,37 @@ void BMMainWindow::slot_belegNeuMehrereAction()
         showDetailView(true);
 }
 
-bool BMMainWindow::importFile(DcDocBeleg* receipt, const QString& path)
+DcDocBeleg* BMMainWindow::importFile(DcDocBeleg* receipt, const QString& path)
 {
     PdfConverter converter;
     const QString pdf = converter.makePdf({ path }, QString());
     if (pdf.isEmpty()) {
         BMMessage::show(this, QStringLiteral("Fehler beim Erzeugen des Beleg Dokuments"), converter.failureText(),
             BMMessage::Warning);
-        return false;
+        return nullptr;
     }
-    const QString name = QFileInfo(pdf).completeBaseName();
-    receipt->setName(name);
+    DcDocManager* manager = m_core->docManager();
     QString errorText;
-    if (!attachImportedPdf(m_core->docManager(), receipt, pdf, name, errorText)) {
-        BMMessage::show(
-            this, QStringLiteral("Fehler beim Erzeugen des Beleg Dokuments"), errorText, BMMessage::Warning);
-        return false;
+    bool othersSaved = false;
+    if (!commitBeforeImport(manager, path, othersSaved, errorText)) {
+        QFile::remove(pdf);
+    } else {
+        // A new receipt is made once what was pending is stored: it belongs to this file alone.
+        DcDocBeleg* target = receipt ? receipt : createReceipt();
+        if (!target) {
+            QFile::remove(pdf);
+            return nullptr;
+        }
+        const QString name = QFileInfo(pdf).completeBaseName();
+        target->setName(name);
+        if (attachImportedPdf(manager, target, pdf, name, path, othersSaved, errorText))
+            return target;
+        // A receipt made for the file would stay behind empty; it was never stored.
+        if (!receipt)
+            manager->deleteDocument(target);
     }
-    return true;
+    BMMessage::show(this, QStringLiteral("Fehler beim Erzeugen des Beleg Dokuments"), errorText, BMMessage::Warning);
+    return nullptr;
 }
 
 void BMMainWindow::setSelectedLinked(bool linked)

@@ -279,16 +279,15 @@ QString BMSettingsDialog::dataDirChangedText(int countBefore, int countAfter)
 {
     QString text = QStringLiteral("<b>Datenverzeichnis erfolgreich gewechselt.</b>");
     if (countBefore > 8 || countAfter > 8) {
-        // The feedback page's host is a setting; the page's path is fixed.
+        // The feedback page's host is a setting; the page's path is fixed. Without an address the
+        // hint would ask questions that nothing lets the user answer.
         const QString host = cConfiguration::instance().getString(
             QStringLiteral("BelegManager"), QStringLiteral("FeedbackHost"), QString());
-        text += QStringLiteral(
-            "<br><br><b><u>Hinweis für Nutzer von mehreren Datenverzeichnissen:</u></b><br>Sie nutzen mehrere "
-            "Datenverzeichnisse? Wie organisieren Sie Ihre Belege mit dem BelegManager?");
-        // Without an address the sentence would end in nothing.
         if (!host.isEmpty()) {
             const QUrl url(host + QStringLiteral("/Belegverwaltung"));
-            text += QStringLiteral("<br>Geben Sie uns Ihr Feedback unter <a href=\"%1\">%2</a><br>")
+            text += QStringLiteral("<br><br><b><u>Hinweis für Nutzer von mehreren Datenverzeichnissen:</u></b><br>Sie "
+                                   "nutzen mehrere Datenverzeichnisse? Wie organisieren Sie Ihre Belege mit dem "
+                                   "BelegManager?<br>Geben Sie uns Ihr Feedback unter <a href=\"%1\">%2</a><br>")
                         .arg(url.toString().toHtmlEscaped(), url.toString(QUrl::RemoveScheme).mid(2).toHtmlEscaped());
         }
     }

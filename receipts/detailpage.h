@@ -31,6 +31,9 @@ public:
     virtual void detachDocuments() = 0;
     virtual bool refreshPage() = 0;
     virtual bool saveIfModified() = 0;
+    // Ends the typing in the page's fields as leaving them does; false when typed text was not taken
+    // just now (the field tells the user why).
+    virtual bool confirmTyping() { return true; }
 
 Q_SIGNALS:
     void captionChanged(QString caption, bool readonly);

@@ -299,6 +299,11 @@ void DetailPageBeleg::saveFields()
     blockChildSignals(false);
 }
 
+bool DetailPageBeleg::confirmTyping()
+{
+    return m_date->confirmText();
+}
+
 bool DetailPageBeleg::saveIfModified()
 {
     if (!m_receipt)

@@ -30,6 +30,7 @@ public:
     void detachDocuments() override;
     bool refreshPage() override;
     bool saveIfModified() override;
+    bool confirmTyping() override;
 
     void setPreviewWidget(QWidget* preview);
     DcDocBeleg* receipt() const { return m_receipt; }

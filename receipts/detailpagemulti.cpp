@@ -123,6 +123,11 @@ void DetailPageMulti::saveFields()
     blockSignals(false);
 }
 
+bool DetailPageMulti::confirmTyping()
+{
+    return m_date->confirmText();
+}
+
 bool DetailPageMulti::saveIfModified()
 {
     // A detached page has nothing to write (and its core may be going).

@@ -22,6 +22,7 @@ public:
     void detachDocuments() override;
     bool refreshPage() override { return true; }
     bool saveIfModified() override;
+    bool confirmTyping() override;
 
     QList<DcDocument*> documents() const { return m_documents; }
 

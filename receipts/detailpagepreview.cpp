@@ -241,7 +241,13 @@ void DetailPagePreview::importFile(const QString& path)
         return;
     }
     QString errorText;
-    if (!attachImportedPdf(manager, m_receipt, pdf, QString(), errorText)) {
+    bool othersSaved = false;
+    bool attached = false;
+    if (commitBeforeImport(manager, path, othersSaved, errorText))
+        attached = attachImportedPdf(manager, m_receipt, pdf, QString(), path, othersSaved, errorText);
+    else
+        QFile::remove(pdf);
+    if (!attached) {
         BMMessage::show(
             this, QStringLiteral("Fehler beim Erzeugen des Beleg Dokuments"), errorText, BMMessage::Warning);
         return;

@@ -111,7 +111,7 @@ void QIVDateEdit::setEmptyDate(bool clear)
     setHeldText(QString());
 }
 
-void QIVDateEdit::confirmText()
+bool QIVDateEdit::confirmText()
 {
     const QString typed = m_lineEdit->text();
     // A field emptied on purpose (blanks count as empty) holds no date.
@@ -119,13 +119,14 @@ void QIVDateEdit::confirmText()
     const QString taken = emptied ? QString() : normalizeDateText(typed);
     if (!emptied && taken.isEmpty()) {
         rejectTypedText(typed);
-        return;
+        return false;
     }
     if (taken != typed)
         m_lineEdit->setText(taken);
     // Confirming the held date again keeps the hint of a text rejected just before.
     if (taken != m_heldText)
         setHeldText(taken);
+    return true;
 }
 
 void QIVDateEdit::rejectTypedText(const QString& typed)

@@ -38,8 +38,8 @@ public:
     void setEmptyDate(bool clear);
     // Ends the typing as leaving the field does, without the signal: a typed date is rewritten to the
     // display form, an emptied field stays empty, and text that is no date gives way to the date the
-    // field held before.
-    void confirmText();
+    // field held before. False when typed text was not taken just now (the tip tells why).
+    bool confirmText();
     // Why the last typed text was not taken; empty once it was taken or typing started again.
     QString rejectedTextHint() const;
     void setPlaceholderText(const QString& text);

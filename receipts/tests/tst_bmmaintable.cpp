@@ -209,9 +209,18 @@ void TestBMMainTable::linkedFirstAndNewFirst()
     m_view->sortByColumn(4, Qt::AscendingOrder);
     m_table->proxy()->sortNewFirst(m_view);
     QCOMPARE(document(0), fresh);
-    // A later sort drops the rule: the unnamed receipt sorts by its name again.
+    // A search that hides the new receipt, and its end: it comes back on top.
+    m_filter->setSearchTerm(QStringLiteral("a"));
+    QCOMPARE(m_table->proxy()->rowCount(), 4);
+    m_filter->setSearchTerm(QString());
+    QCOMPARE(document(0), fresh);
+    // A later sort drops the rule: the unnamed receipt sorts by its name again, also after a search.
     m_view->sortByColumn(2, Qt::DescendingOrder);
-    QCOMPARE(document(0)->name(), QStringLiteral("Zahnarzt"));
+    const QStringList descending { "Zahnarzt", "Café", "Bahn", "apotheke", "" };
+    QCOMPARE(names(), descending);
+    m_filter->setSearchTerm(QStringLiteral("a"));
+    m_filter->setSearchTerm(QString());
+    QCOMPARE(names(), descending);
 }
 
 void TestBMMainTable::sortMatchesQtsSort_data()
@@ -231,7 +240,8 @@ void TestBMMainTable::sortMatchesQtsSort_data()
 }
 
 // The table's sort reads each row's values ahead; the order is Qt's own sort of the same rows, ties
-// (equal texts apart from case, equal amounts, missing dates and categories) included.
+// (equal texts apart from case, equal amounts, missing dates and categories) included. A search and
+// its end leave the rows in that order: the rows that pass again are not put anywhere else.
 void TestBMMainTable::sortMatchesQtsSort()
 {
     QFETCH(int, column);
@@ -243,7 +253,7 @@ void TestBMMainTable::sortMatchesQtsSort()
     m_core->docManager()->addDocument(category);
     const QList<std::pair<const char*, double>> receipts { { "bahn", 10.0 }, { "Bahn", 3.5 }, { "BAHN", 10.0 },
         { "apotheke", 0.0 }, { "Ärztin", 3.5 }, { "café", 99.0 }, { "", 10.0 }, { "Zahnarzt", 0.0 }, { "Straße", 3.5 },
-        { "STRAẞE", 0.0 } };
+        { "STRAẞE", 0.0 }, { "Fahrkarte 23", 3.5 }, { "Beleg 12", 10.0 }, { "Fahrkarte 231", 0.0 } };
     for (int index = 0; index < receipts.size(); ++index) {
         DcDocBeleg* receipt = addReceipt(QString::fromUtf8(receipts.at(index).first), receipts.at(index).second);
         if (index % 3 == 0)
@@ -264,17 +274,32 @@ void TestBMMainTable::sortMatchesQtsSort()
     plain.sort(column, order);
     view->sortByColumn(column, order);
 
-    QList<DcDocument*> expected;
-    for (int row = 0; row < plain.rowCount(); ++row) {
-        auto* document = plain.index(row, 0).data(Qt::UserRole + 1).value<DcDocument*>();
-        if (m_filter->accepts(document))
-            expected.append(document);
+    const auto compareWithPlain = [&]() {
+        QList<DcDocument*> expected;
+        for (int row = 0; row < plain.rowCount(); ++row) {
+            auto* document = plain.index(row, 0).data(Qt::UserRole + 1).value<DcDocument*>();
+            if (m_filter->accepts(document))
+                expected.append(document);
+        }
+        QList<DcDocument*> actual;
+        for (int row = 0; row < table.proxy()->rowCount(); ++row)
+            actual.append(table.proxy()->index(row, 0).data(Qt::UserRole + 1).value<DcDocument*>());
+        QCOMPARE(actual.size() < plain.rowCount(), !m_filter->searchTerm().isEmpty());
+        QCOMPARE(actual, expected);
+    };
+    compareWithPlain();
+    if (QTest::currentTestFailed())
+        return;
+    for (const QString& term :
+        { QStringLiteral("2"), QStringLiteral("ahn"), QStringLiteral("fahrkarte"), searchTerm }) {
+        m_filter->setSearchTerm(term);
+        compareWithPlain();
+        if (QTest::currentTestFailed())
+            return;
     }
-    QList<DcDocument*> actual;
-    for (int row = 0; row < table.proxy()->rowCount(); ++row)
-        actual.append(table.proxy()->index(row, 0).data(Qt::UserRole + 1).value<DcDocument*>());
-    QCOMPARE(actual.size() < plain.rowCount(), !searchTerm.isEmpty());
-    QCOMPARE(actual, expected);
+    // The filter sorts again; the table itself still neither sorts dynamically nor shows the sort.
+    QVERIFY(!table.proxy()->dynamicSortFilter());
+    QVERIFY(!view->horizontalHeader()->isSortIndicatorShown());
 }
 
 void TestBMMainTable::layoutsAndRefiltering()
@@ -303,6 +328,12 @@ void TestBMMainTable::layoutsAndRefiltering()
     QCOMPARE(names(), before);
     m_view->sortByColumn(10, Qt::AscendingOrder);
     QCOMPARE(document(m_table->proxy()->rowCount() - 1), first);
+    // A change of the filter sorts again too, also when it lets the same rows through.
+    first->setAmount(0.5);
+    QCOMPARE(document(m_table->proxy()->rowCount() - 1), first);
+    m_filter->setSearchTerm(QStringLiteral("a"));
+    QCOMPARE(m_table->proxy()->rowCount(), 4);
+    QCOMPARE(document(0), first);
 
     // A filter change filters at once.
     m_filter->setSearchTerm(QStringLiteral("zahn"));

@@ -240,14 +240,38 @@ void TestBMMainWindow::dateTipStaysWithItsReceipt()
     dateLine->setFocus();
     dateLine->selectAll();
     QTest::keyClicks(dateLine, QStringLiteral("31.02.2025"));
-    // Straight to the next receipt: the typing ends with the page.
-    QTest::mouseClick(child<QWidget>(detail, "pushButton_nextDocument"), Qt::LeftButton);
+    // Straight to the next receipt: the typing ends there, and the receipt stays shown with the tip
+    // over its own date, which is kept.
+    QWidget* nextButton = child<QWidget>(detail, "pushButton_nextDocument");
+    QTest::mouseClick(nextButton, Qt::LeftButton);
+    QCOMPARE(m_window->selectedDocuments(), QList<DcDocument*> { first });
+    QCOMPARE(dateLine->text(), QStringLiteral("01.03.2024"));
+    QCOMPARE(first->belegDate(), QDate(2024, 3, 1));
+    const QString hint = date->rejectedTextHint();
+    QVERIFY(hint.contains(QStringLiteral("„31.02.2025“ ist kein gültiges Datum")));
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), hint);
+    // The next click goes on; the tip was about the first receipt's date: none over the second one.
+    QTest::mouseClick(nextButton, Qt::LeftButton);
     QCOMPARE(m_window->selectedDocuments(), QList<DcDocument*> { second });
     QCOMPARE(dateLine->text(), QStringLiteral("01.05.2024"));
     QCOMPARE(first->belegDate(), QDate(2024, 3, 1));
-    // The tip was about the first receipt's date: none over the second one.
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
+    QVERIFY(!QToolTip::isVisible());
+    QVERIFY(date->rejectedTextHint().isEmpty());
+
+    // The same on the way back, and a date that is one goes back at once.
+    dateLine->setFocus();
+    dateLine->selectAll();
+    QTest::keyClicks(dateLine, QStringLiteral("gestern"));
+    QWidget* prevButton = child<QWidget>(detail, "pushButton_prevDocument");
+    QTest::mouseClick(prevButton, Qt::LeftButton);
+    QCOMPARE(m_window->selectedDocuments(), QList<DcDocument*> { second });
+    QTRY_VERIFY(QToolTip::isVisible());
+    dateLine->selectAll();
+    QTest::keyClicks(dateLine, QStringLiteral("2.5.24"));
+    QTest::mouseClick(prevButton, Qt::LeftButton);
+    QCOMPARE(m_window->selectedDocuments(), QList<DcDocument*> { first });
+    QCOMPARE(second->belegDate(), QDate(2024, 5, 2));
     QVERIFY(!QToolTip::isVisible());
     QVERIFY(date->rejectedTextHint().isEmpty());
     QToolTip::hideText();

@@ -330,7 +330,12 @@ void TestBMSettingsDialog::switchDataDir()
     BMSettingsDialog dialog(m_core.get(), nullptr, {});
     dialog.setFolderChooser([&target](QWidget*, const QString&) { return target; });
     MessageBoxAnswerer answerer;
+    // The hint needs a feedback address.
+    cConfiguration& configuration = cConfiguration::instance();
+    QVERIFY(configuration.setString(
+        QStringLiteral("BelegManager"), QStringLiteral("FeedbackHost"), QStringLiteral("https://www.example.de")));
     dialog.chooseDataDir();
+    QVERIFY(configuration.setString(QStringLiteral("BelegManager"), QStringLiteral("FeedbackHost"), QString()));
     QCOMPARE(answerer.count(), 1);
     QCOMPARE(answerer.last().caption, QStringLiteral("Datenverzeichnis"));
     QVERIFY(answerer.last().text.startsWith(QStringLiteral("<b>Datenverzeichnis erfolgreich gewechselt.</b>")));
@@ -349,7 +354,8 @@ void TestBMSettingsDialog::feedbackSentenceNeedsAnAddress_data()
 {
     QTest::addColumn<QString>("host");
     QTest::addColumn<QString>("ending");
-    QTest::newRow("no address") << QString() << "Wie organisieren Sie Ihre Belege mit dem BelegManager?";
+    // Without an address the questions of the hint could not be answered: no hint at all.
+    QTest::newRow("no address") << QString() << "<b>Datenverzeichnis erfolgreich gewechselt.</b>";
     QTest::newRow("address") << "https://www.example.de"
                              << "Wie organisieren Sie Ihre Belege mit dem BelegManager?<br>Geben Sie uns Ihr "
                                 "Feedback unter <a href=\"https://www.example.de/Belegverwaltung\">"
@@ -364,10 +370,10 @@ void TestBMSettingsDialog::feedbackSentenceNeedsAnAddress()
     QVERIFY(configuration.setString(QStringLiteral("BelegManager"), QStringLiteral("FeedbackHost"), host));
     const QString text = BMSettingsDialog::dataDirChangedText(10, 3);
     QVERIFY(configuration.setString(QStringLiteral("BelegManager"), QStringLiteral("FeedbackHost"), QString()));
-    QVERIFY2(text.startsWith(QStringLiteral("<b>Datenverzeichnis erfolgreich gewechselt.</b><br><br><b><u>Hinweis")),
-        qPrintable(text));
+    QVERIFY2(text.startsWith(QStringLiteral("<b>Datenverzeichnis erfolgreich gewechselt.</b>")), qPrintable(text));
     QVERIFY2(text.endsWith(ending), qPrintable(text));
-    QCOMPARE(text.contains(QStringLiteral("Feedback")), !host.isEmpty());
+    for (const char* part : { "Hinweis für Nutzer", "Wie organisieren Sie", "Feedback" })
+        QCOMPARE(text.contains(QString::fromUtf8(part)), !host.isEmpty());
 }
 
 void TestBMSettingsDialog::documentsFolderIsRefused()
@@ -377,7 +383,12 @@ void TestBMSettingsDialog::documentsFolderIsRefused()
     BMSettingsDialog dialog(m_core.get(), nullptr, {});
     dialog.setFolderChooser([](QWidget*, const QString&) { return ReceiptsTest::documentsFolder(); });
     MessageBoxAnswerer answerer;
+    // The hint needs a feedback address.
+    cConfiguration& configuration = cConfiguration::instance();
+    QVERIFY(configuration.setString(
+        QStringLiteral("BelegManager"), QStringLiteral("FeedbackHost"), QStringLiteral("https://www.example.de")));
     dialog.chooseDataDir();
+    QVERIFY(configuration.setString(QStringLiteral("BelegManager"), QStringLiteral("FeedbackHost"), QString()));
     QCOMPARE(answerer.count(), 1);
     QCOMPARE(answerer.last().caption, QStringLiteral("Datenverzeichnis"));
     QCOMPARE(answerer.last().text,

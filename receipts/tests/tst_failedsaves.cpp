@@ -1,4 +1,5 @@
 // ctest-labels: widget
+#include "bmdesktop.h"
 #include "bmdetailview.h"
 #include "bmmaintablesortfilterproxy.h"
 #include "bmmainwindow.h"
@@ -82,6 +83,7 @@ private Q_SLOTS:
     void settingsDialogReports();
     void previewFileDeletionStaysPending();
     void importSaysWhatIsLost();
+    void importBoxNamesTheChosenFile();
     void dataFolderStaysWhileItsChangesAreUnsaved();
     void closingSaysWhatIsLost();
 
@@ -416,7 +418,7 @@ void TestFailedSaves::previewFileDeletionStaysPending()
     const QString pdf = m_sandbox.filePath(QStringLiteral("scan.pdf"));
     QVERIFY(writePdf(pdf, 1));
     QString errorText;
-    QVERIFY2(attachImportedPdf(m_core->docManager(), receipt, pdf, QStringLiteral("scan"), errorText),
+    QVERIFY2(attachImportedPdf(m_core->docManager(), receipt, pdf, QStringLiteral("scan"), pdf, false, errorText),
         qPrintable(errorText));
     auto* asset = qobject_cast<DcDocAsset*>(receipt->linkedDocuments(DcDocument::DocTypeAsset).value(0));
     QVERIFY(asset);
@@ -449,13 +451,16 @@ void TestFailedSaves::importSaysWhatIsLost()
     QVERIFY(writePdf(pdf, 1));
     QVERIFY(takeFolderAway());
     QString errorText;
-    QVERIFY(!attachImportedPdf(m_core->docManager(), receipt, pdf, QStringLiteral("import"), errorText));
-    // The file document is taken back; the amount, which the second try could not save either, stays.
+    bool saved = true;
+    // What was pending is saved before the file: that fails, and the file is not tried.
+    QVERIFY(!commitBeforeImport(m_core->docManager(), pdf, saved, errorText));
+    QVERIFY(!saved);
     QCOMPARE(errorText,
         notSaved + folderGone
-            + QStringLiteral("<br><br>Die Datei wurde dem Beleg nicht hinzugefügt; bitte importieren Sie sie erneut. "
-                             "Ihre übrigen Änderungen bleiben erhalten; sie werden beim nächsten Speichern erneut "
-                             "gespeichert."));
+            + QStringLiteral(
+                "<br><br>Die Datei \"import.pdf\" wurde dem Beleg nicht hinzugefügt; bitte importieren Sie "
+                "sie erneut. Ihre übrigen Änderungen bleiben erhalten; sie werden beim nächsten Speichern "
+                "erneut gespeichert."));
     QVERIFY(receipt->linkedDocuments(DcDocument::DocTypeAsset).isEmpty());
 
     QVERIFY(bringFolderBack());
@@ -463,6 +468,45 @@ void TestFailedSaves::importSaysWhatIsLost()
     QCOMPARE(sqlValue(databaseFile(), QStringLiteral("SELECT amount FROM BmDoc_Beleg")).toDouble(), 12.5);
     QCOMPARE(
         sqlValue(databaseFile(), QStringLiteral("SELECT COUNT(*) FROM BmDoc_Asset WHERE deleteState = 0")).toInt(), 0);
+}
+
+// Several files, of which the first cannot be stored: its box names the file the user chose, not the
+// PDF made of it, and the next file is stored.
+void TestFailedSaves::importBoxNamesTheChosenFile()
+{
+    makeWindow();
+    QVERIFY(m_core->docManager()->storage());
+    const QString first = m_sandbox.filePath(QStringLiteral("in/Quittung Apotheke.png"));
+    const QString second = m_sandbox.filePath(QStringLiteral("in/Tankbeleg.png"));
+    QVERIFY(writeImage(first));
+    QVERIFY(writeImage(second));
+    BMDesktop::Handlers handlers;
+    handlers.openFiles = [&](QWidget*, const QString&, const QString&, const QString&, bool) {
+        return QStringList { first, second };
+    };
+    BMDesktop::setHandlers(handlers);
+    MessageBoxAnswerer answers;
+    // The folder comes back while the first failure is told.
+    const CrossPlatformApi::MessageBoxHandler answer = CrossPlatformApi::currentMessageBoxHandler();
+    CrossPlatformApi::setMessageBoxHandler(
+        [this, &answer](const std::string& text, const std::string& caption, unsigned int style, QObject* owner) {
+            bringFolderBack();
+            return answer(text, caption, style, owner);
+        });
+    QVERIFY(takeFolderAway());
+    m_window->slot_belegNeuMehrereAction();
+    CrossPlatformApi::setMessageBoxHandler(answer);
+    BMDesktop::resetHandlers();
+    QCOMPARE(answers.count(), 1);
+    const QString text = answers.last().text;
+    QVERIFY2(text.startsWith(QStringLiteral("Die Datei \"Quittung Apotheke.png\" konnte nicht gespeichert werden.")),
+        qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral(".pdf")), qPrintable(text));
+    QCOMPARE(m_window->proxy()->rowCount(), 1);
+    QCOMPARE(m_window->selectedDocuments().value(0)->name(), QStringLiteral("Tankbeleg"));
+    QVERIFY(m_core->docManager()->storage());
+    QCOMPARE(
+        sqlValue(databaseFile(), QStringLiteral("SELECT COUNT(*) FROM BmDoc_Beleg WHERE deleteState = 0")).toInt(), 1);
 }
 
 void TestFailedSaves::dataFolderStaysWhileItsChangesAreUnsaved()

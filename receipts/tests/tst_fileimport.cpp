@@ -42,6 +42,7 @@ private Q_SLOTS:
     void duplicateQuestion();
     void deleteAndOpen();
     void readOnlyDataFolder();
+    void failedCommitTakesTheFileBack_data();
     void failedCommitTakesTheFileBack();
     void onlyTheFileFailed();
 
@@ -403,43 +404,82 @@ void TestFileImport::readOnlyDataFolder()
     QVERIFY(dataFiles().isEmpty());
 }
 
+void TestFileImport::failedCommitTakesTheFileBack_data()
+{
+    QTest::addColumn<bool>("databaseFull");
+    QTest::addColumn<bool>("otherChange");
+    QTest::newRow("file and database") << true << false;
+    QTest::newRow("file only") << false << false;
+    QTest::newRow("file only, another change saved") << false << true;
+}
+
+// A full disk: no file of this process may grow past a limit, which leaves the database either no
+// room at all or room for its own writes but not for the file. The box says so, the receipt keeps
+// its modification time, and the database file stays as it was.
 void TestFileImport::failedCommitTakesTheFileBack()
 {
+    QFETCH(bool, databaseFull);
+    QFETCH(bool, otherChange);
     DcDocBeleg* receipt = addReceipt(*m_core, QStringLiteral("Beleg"));
+    DcDocBeleg* other = addReceipt(*m_core, QStringLiteral("Andere"));
     QVERIFY(m_core->docManager()->storage());
-    QVERIFY(writeImage(path(QStringLiteral("foto.png"))));
-    PdfConverter converter;
-    const QString pdf = converter.makePdf({ path(QStringLiteral("foto.png")) }, QString());
-    QVERIFY(!pdf.isEmpty());
+    const QString database = m_folder + QStringLiteral("/BelegManager.db4");
+    const qint64 databaseSize = QFileInfo(database).size();
+    // The PDF the import made in the temporary folder; larger than the database.
+    const QString pdf = BmSettings::privateTempDir() + QStringLiteral("/foto.pdf");
+    QVERIFY(writeBytes(pdf, QByteArray(int(databaseSize) + (4 << 20), '%')));
+    const QString chosen = path(QStringLiteral("foto.png"));
+    if (otherChange)
+        other->setAmount(3.0);
+    bool saved = !otherChange;
+    QString errorText;
+    QVERIFY(commitBeforeImport(m_core->docManager(), chosen, saved, errorText));
+    QCOMPARE(saved, otherChange);
+    QFile file(database);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray stored = file.readAll();
+    file.close();
+    const QDateTime modified = receipt->timestampModified();
+    const bool needUpSync = receipt->needUpSync();
 
-    // A full disk: no file of this process may grow, neither the copy nor the database.
     std::signal(SIGXFSZ, SIG_IGN);
     rlimit previous {};
     QCOMPARE(getrlimit(RLIMIT_FSIZE, &previous), 0);
-    rlimit tiny = previous;
-    tiny.rlim_cur = 16;
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &tiny), 0);
-    QString errorText;
-    const bool attached = attachImportedPdf(m_core->docManager(), receipt, pdf, QStringLiteral("foto"), errorText);
+    rlimit limit = previous;
+    limit.rlim_cur = databaseFull ? 16 : rlim_t(databaseSize + (1 << 20));
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const bool attached
+        = attachImportedPdf(m_core->docManager(), receipt, pdf, QStringLiteral("foto"), chosen, saved, errorText);
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &previous), 0);
     QVERIFY(!attached);
-    // Why, and that the file must be imported again.
-    QVERIFY2(errorText.startsWith(QStringLiteral("Die Änderungen an den Belegen konnten nicht gespeichert werden. Die "
-                                                 "Belegdatenbank \"BelegManager.db4\" kann nicht gelesen oder "
-                                                 "geschrieben werden")),
-        qPrintable(errorText));
-    QVERIFY(errorText.contains(
-        QStringLiteral("Die Datei wurde dem Beleg nicht hinzugefügt; bitte importieren Sie sie erneut.")));
+    // Which file, why, that it must be imported again; the other changes only when there were some.
+    QString expected = QStringLiteral(
+        "Die Datei \"foto.png\" konnte nicht gespeichert werden. Auf dem Datenträger des Datenverzeichnisses ist "
+        "nicht genügend Speicherplatz für sie frei; schaffen Sie dort Platz.<br><br>Sie wurde dem Beleg nicht "
+        "hinzugefügt; bitte importieren Sie sie erneut.");
+    if (otherChange)
+        expected += QStringLiteral(" Ihre übrigen Änderungen wurden gespeichert.");
+    QCOMPARE(errorText, expected);
     QVERIFY(receipt->linkedDocuments(4).isEmpty());
     QVERIFY(!QFile::exists(pdf));
+    QCOMPARE(receipt->timestampModified(), modified);
+    QCOMPARE(receipt->needUpSync(), needUpSync);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll() == stored);
+    file.close();
 
-    // The next commit goes through and stores no file document and no file.
-    receipt->setAmount(7.0);
+    // The next commit goes through and stores no file document and no file; the receipt keeps its
+    // modification time.
+    other->setAmount(7.0);
     QVERIFY(m_core->docManager()->storage());
     QVERIFY(dataFiles().isEmpty());
-    const QString database = m_folder + QStringLiteral("/BelegManager.db4");
     QCOMPARE(sqlValue(database, QStringLiteral("SELECT COUNT(*) FROM BmDoc_Asset WHERE deleteState = 0")).toInt(), 0);
-    QCOMPARE(sqlValue(database, QStringLiteral("SELECT amount FROM BmDoc_Beleg WHERE name = 'Beleg'")).toDouble(), 7.0);
+    // The rows of this test share one database.
+    QCOMPARE(sqlValue(database,
+                 QStringLiteral("SELECT amount FROM BmDoc_Beleg WHERE uuid = '%1'").arg(other->uuid().toString()))
+                 .toDouble(),
+        7.0);
+    QCOMPARE(receipt->timestampModified(), modified);
 }
 
 void TestFileImport::onlyTheFileFailed()
@@ -449,13 +489,18 @@ void TestFileImport::onlyTheFileFailed()
     receipt->setAmount(9.5);
     // The converted file went away before it was stored: the file fails, the database does not.
     const QString pdf = m_sandbox.filePath(QStringLiteral("weg/import.pdf"));
+    const QString chosen = path(QStringLiteral("Kassenbon.jpg"));
     QString errorText;
-    QVERIFY(!attachImportedPdf(m_core->docManager(), receipt, pdf, QStringLiteral("import"), errorText));
-    // The box says what was saved (the amount) and what was not (the file); nothing says the
+    bool saved = false;
+    QVERIFY(commitBeforeImport(m_core->docManager(), chosen, saved, errorText));
+    QVERIFY(saved);
+    QVERIFY(!attachImportedPdf(m_core->docManager(), receipt, pdf, QStringLiteral("import"), chosen, saved, errorText));
+    // The box says which file was not saved, and what was saved (the amount); nothing says the
     // changes were lost.
-    QVERIFY2(errorText.startsWith(QStringLiteral("Die Datei konnte nicht gespeichert werden.")), qPrintable(errorText));
-    QVERIFY2(errorText.endsWith(QStringLiteral("<br><br>Die Datei wurde dem Beleg nicht hinzugefügt; bitte importieren "
-                                               "Sie sie erneut. Ihre übrigen Änderungen wurden gespeichert.")),
+    QVERIFY2(errorText.startsWith(QStringLiteral("Die Datei \"Kassenbon.jpg\" konnte nicht gespeichert werden.")),
+        qPrintable(errorText));
+    QVERIFY2(errorText.endsWith(QStringLiteral("<br><br>Sie wurde dem Beleg nicht hinzugefügt; bitte importieren Sie "
+                                               "sie erneut. Ihre übrigen Änderungen wurden gespeichert.")),
         qPrintable(errorText));
     QVERIFY2(!errorText.contains(QStringLiteral("Änderungen an den Belegen konnten nicht")), qPrintable(errorText));
     QVERIFY(receipt->linkedDocuments(4).isEmpty());

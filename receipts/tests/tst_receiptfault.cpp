@@ -27,7 +27,7 @@ int runChild(const QString& mode, const QString& folder, const QString& picture)
             PdfConverter converter;
             const QString pdf = converter.makePdf({ picture }, QString());
             QString error;
-            if (pdf.isEmpty() || !attachImportedPdf(manager, receipt, pdf, receipt->name(), error))
+            if (pdf.isEmpty() || !attachImportedPdf(manager, receipt, pdf, receipt->name(), picture, false, error))
                 return 3;
         } else {
             for (DcDocument* document : manager->documents()) {
