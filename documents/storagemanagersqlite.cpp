@@ -367,11 +367,14 @@ int StorageManagerSQLite::databaseVersion()
 
 StorageManagerSQLite::StepResult StorageManagerSQLite::runStep(const QStringList& scripts, int targetVersion)
 {
-    // A step stopped by another program's lock says so: the file is only in use, not damaged.
+    // A step stopped by another program's lock says so: the file is only in use, not damaged. The
+    // wait given up counts as well: the version check after a read that found the file locked tries
+    // further statements, whose code is not the lock's.
+    m_lockGivenUp = false;
     const auto stop = [this]() {
         const int code = SQLiteReader::lastErrorCode(m_connection);
         m_connection.rollback();
-        return isLockCode(code) ? StepResult::Busy : StepResult::Failed;
+        return isLockCode(code) || m_lockGivenUp ? StepResult::Busy : StepResult::Failed;
     };
     if (!m_connection.transaction())
         return stop();
@@ -546,8 +549,10 @@ int StorageManagerSQLite::waitForLock(void* storage, int count)
         }
     }
     const qint64 left = lockWaitMilliseconds - self->m_lockWait.elapsed();
-    if (left <= 0)
+    if (left <= 0) {
+        self->m_lockGivenUp = true;
         return 0;
+    }
     // Short at first, so that a lock held only for a moment costs little.
     static const int delays[] = { 1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100 };
     const qint64 delay = count < int(std::size(delays)) ? delays[count] : 100;

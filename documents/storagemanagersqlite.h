@@ -171,4 +171,6 @@ private:
     int m_operationDepth = 0;
     bool m_waitShown = false;
     QElapsedTimer m_lockWait;
+    // A statement of the current upgrade step gave up waiting for another program's lock.
+    bool m_lockGivenUp = false;
 };

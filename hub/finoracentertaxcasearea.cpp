@@ -309,6 +309,7 @@ void FinoraCenterTaxCaseArea::setupIconView(QAbstractItemDelegate* delegate)
     view->setWrapping(true);
     view->setSpacing(MetricManager::instance()->scale(20));
     view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     const int tileHeight = m_iconsItemDelegate
         ? m_iconsItemDelegate->sizeHint(QStyleOptionViewItem(), QModelIndex()).height()
         : delegate->sizeHint(QStyleOptionViewItem(), QModelIndex()).height();
@@ -327,6 +328,10 @@ void FinoraCenterTaxCaseArea::setupListView(QAbstractItemDelegate* delegate)
     view->setSpacing(0);
     view->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     view->verticalScrollBar()->setSingleStep(1);
+    // A row is painted to the viewport's width, so the table never scrolls sideways. Right after the
+    // window narrows the rows still report their old width until the list lays itself out again: a
+    // bar shown for that moment would take a row's height from the list.
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
 void FinoraCenterTaxCaseArea::activateTaxFileIconStyle()

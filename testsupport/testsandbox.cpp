@@ -9,8 +9,13 @@
 #include <QStandardPaths>
 
 #include <optional>
+#include <tuple>
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -64,17 +69,114 @@ void restoreOriginalEnvironment(const SandboxRegistry& sandboxes)
     followUserSettingsFolder();
 }
 
-// A new folder for the owner only: inside the sandbox runtime folder this process inherited, when it
-// has one, otherwise below /tmp. Empty when it could not be made.
-QString makeRuntimeFolder(const SandboxRegistry& sandboxes)
+// Where the runtime folders of sandboxes that no sandbox runtime folder was handed down to lie.
+constexpr char topRuntimeFolder[] = "/tmp";
+constexpr char topRuntimePrefix[] = "finora-run-";
+// The runtime folder of a sandbox inside the one its process inherited.
+constexpr char nestedRuntimePrefix[] = "run-";
+// The file in a runtime folder whose lock the sandbox holds while it lives. The system lets go of it
+// when the process ends, however it ends; it is not handed to started programs (close on exec).
+constexpr char lockFileName[] = ".finora-sandbox.lock";
+
+// The lock of a runtime folder when no one else holds it: its descriptor, or -1 (also for a folder
+// without a lock file: one being made just now, or made before sandboxes held locks).
+int tryLockFolder(const QString& folder)
+{
+    const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + QLatin1String(lockFileName));
+    const int descriptor = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0)
+        return -1;
+    if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+        ::close(descriptor);
+        return -1;
+    }
+    return descriptor;
+}
+
+// Takes the locks of the folder and of every sandbox runtime folder nested in it (a sandbox of a
+// process started from the one that made the folder): the descriptors of all of them, or none when
+// one of them may be alive.
+QList<int> lockWholeFolder(const QString& folder)
+{
+    QList<int> locks;
+    QStringList pending { folder };
+    while (!pending.isEmpty()) {
+        const QString path = pending.takeFirst();
+        const int descriptor = tryLockFolder(path);
+        if (descriptor < 0) {
+            for (const int taken : std::as_const(locks))
+                ::close(taken);
+            return {};
+        }
+        locks.append(descriptor);
+        const QFileInfoList nested = QDir(path).entryInfoList(
+            { QLatin1String(nestedRuntimePrefix) + QLatin1Char('*') }, QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QFileInfo& entry : nested) {
+            if (!entry.isSymLink())
+                pending.append(entry.filePath());
+        }
+    }
+    return locks;
+}
+
+// Removes the runtime folders of this user's sandboxes that no process holds any more (one that
+// crashed, or was killed at its time-out). A folder whose lock is held, or that holds the folder of a
+// sandbox that may be alive, is left alone: a process id would prove nothing (ids are reused), a lock
+// is let go only when its process has ended.
+void removeAbandonedRuntimeFolders()
+{
+    const QFileInfoList entries = QDir(QLatin1String(topRuntimeFolder))
+                                      .entryInfoList({ QLatin1String(topRuntimePrefix) + QLatin1Char('*') },
+                                          QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
+        struct stat status = {};
+        if (::lstat(QFile::encodeName(entry.filePath()).constData(), &status) != 0 || !S_ISDIR(status.st_mode)
+            || status.st_uid != ::geteuid())
+            continue;
+        const QList<int> locks = lockWholeFolder(entry.filePath());
+        if (locks.isEmpty())
+            continue;
+        QDir(entry.filePath()).removeRecursively();
+        for (const int descriptor : locks)
+            ::close(descriptor);
+    }
+}
+
+// Makes the folder's lock file, already locked: it gets its name only once it is locked, so that no
+// other sandbox takes it for the file of a folder given up. The descriptor, or -1.
+int makeLockFile(const QByteArray& folder)
+{
+    const QByteArray made = folder + "/.finora-sandbox.new";
+    const int descriptor = ::open(made.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (descriptor < 0)
+        return -1;
+    if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0
+        || ::rename(made.constData(), (folder + '/' + lockFileName).constData()) != 0) {
+        ::close(descriptor);
+        return -1;
+    }
+    return descriptor;
+}
+
+// A new folder for the owner only, locked by the descriptor it answers: inside the sandbox runtime
+// folder this process inherited, when it has one, otherwise below /tmp. Empty when it could not be
+// made.
+std::pair<QString, int> makeRuntimeFolder(const SandboxRegistry& sandboxes)
 {
     const QByteArray inherited = sandboxes.originalEnvironment.value(sandboxRuntimeVariable).value_or(QByteArray());
-    QByteArray path = !inherited.isEmpty() && QFileInfo(QFile::decodeName(inherited)).isDir()
-        ? inherited + "/run-XXXXXX"
-        : QByteArray("/tmp/finora-run-XXXXXX");
+    const bool nested = !inherited.isEmpty() && QFileInfo(QFile::decodeName(inherited)).isDir();
+    if (!nested)
+        removeAbandonedRuntimeFolders();
+    QByteArray path = nested ? inherited + '/' + nestedRuntimePrefix + "XXXXXX"
+                             : QByteArray(topRuntimeFolder) + '/' + topRuntimePrefix + "XXXXXX";
     if (!::mkdtemp(path.data()))
-        return QString();
-    return QFile::decodeName(path);
+        return { QString(), -1 };
+    const int lock = makeLockFile(path);
+    if (lock < 0) {
+        QDir(QFile::decodeName(path)).removeRecursively();
+        return { QString(), -1 };
+    }
+    return { QFile::decodeName(path), lock };
 }
 
 } // namespace
@@ -89,7 +191,7 @@ TestSandbox::TestSandbox()
         + (name.isEmpty() ? QStringLiteral("sandbox") : name) + QStringLiteral("-XXXXXX"));
     if (!m_directory->isValid())
         return;
-    m_runtime = makeRuntimeFolder(sandboxes);
+    std::tie(m_runtime, m_runtimeLock) = makeRuntimeFolder(sandboxes);
     if (m_runtime.isEmpty())
         return;
     const QString rootPath = m_directory->path();
@@ -123,6 +225,8 @@ TestSandbox::~TestSandbox()
     }
     if (!m_runtime.isEmpty())
         QDir(m_runtime).removeRecursively();
+    if (m_runtimeLock >= 0)
+        ::close(m_runtimeLock);
     // The root goes with m_directory.
 }
 

@@ -21,6 +21,11 @@
 // that local socket names below it stay within the platform's 107 bytes whatever the temporary folder
 // is. A child process that makes a sandbox of its own puts its runtime folder into the sandbox runtime
 // folder it inherited: short as well, and removed with its parent's should the child not end cleanly.
+//
+// A sandbox holds the lock of a file in its runtime folder while it lives. A process that ends
+// without removing its sandboxes (a crash, or a kill at the test's time-out) lets go of the lock, and
+// the next sandbox of the same user below /tmp removes that folder; a folder whose lock is held, or
+// that holds the folder of a sandbox alive, is never touched.
 class TestSandbox
 {
 public:
@@ -48,5 +53,7 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_directory;
     QString m_runtime;
+    // The descriptor that holds the runtime folder's lock; -1 without one.
+    int m_runtimeLock = -1;
     QList<std::pair<QByteArray, QString>> m_variables;
 };

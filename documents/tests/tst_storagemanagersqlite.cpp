@@ -1,6 +1,7 @@
 #include "dcdocument.h"
 #include "queryrows.h"
 #include "sqlitefile.h"
+#include "sqlitereader.h"
 #include "storagemanagersqlite.h"
 #include "testsandbox.h"
 
@@ -14,6 +15,8 @@
 #include <QTest>
 #include <QUuid>
 #include <QtEndian>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -52,6 +55,48 @@ public:
         return rows(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' "
                                    "ORDER BY name"));
     }
+};
+
+// Another program that takes the write lock of the file the moment the storage's next connection
+// begins the upgrade's clean-up: the first transaction after the file reached the current version.
+class LockBeforeCleanUp
+{
+public:
+    explicit LockBeforeCleanUp(Inspector& other)
+    {
+        s_other = &other;
+        s_locked = false;
+        sqlite3_auto_extension(reinterpret_cast<void (*)()>(&LockBeforeCleanUp::watch));
+    }
+    ~LockBeforeCleanUp()
+    {
+        sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&LockBeforeCleanUp::watch));
+        s_other = nullptr;
+    }
+    LockBeforeCleanUp(const LockBeforeCleanUp&) = delete;
+    LockBeforeCleanUp& operator=(const LockBeforeCleanUp&) = delete;
+
+    static bool locked() { return s_locked; }
+
+private:
+    static int watch(sqlite3* connection, char** /*error*/, const sqlite3_api_routines* /*api*/)
+    {
+        sqlite3_trace_v2(connection, SQLITE_TRACE_STMT, &LockBeforeCleanUp::statement, nullptr);
+        return SQLITE_OK;
+    }
+    static int statement(unsigned /*type*/, void* /*context*/, void* /*statement*/, void* text)
+    {
+        if (!s_other || s_locked || qstrnicmp(static_cast<const char*>(text), "BEGIN", 5) != 0)
+            return 0;
+        const QString version = s_other->value(
+            QStringLiteral("SELECT propertyValue FROM Property WHERE propertyKey = 'databaseVersion'"));
+        if (version == QString::number(StorageManagerSQLite::cDatabaseVersion))
+            s_locked = s_other->exec(QStringLiteral("BEGIN EXCLUSIVE"));
+        return 0;
+    }
+
+    static inline Inspector* s_other = nullptr;
+    static inline bool s_locked = false;
 };
 
 QByteArray fileHash(const QString& path)
@@ -119,6 +164,7 @@ private Q_SLOTS:
     void lockedFileIsNotDamaged();
     void fileOnlyReadableIsNotOpened_data();
     void fileOnlyReadableIsNotOpened();
+    void cleanUpUnderLockIsInUse();
     void upgradeFromBefore321();
     void upgradeFrom22000();
     void failedStepLeavesTheLastGoodVersion();
@@ -495,6 +541,25 @@ void TestStorageManagerSQLite::fileOnlyReadableIsNotOpened()
         QVERIFY(!storage.database().isOpen());
     }
     QCOMPARE(m_sandbox->readFile(QStringLiteral("data/") + databaseName), bytes);
+}
+
+void TestStorageManagerSQLite::cleanUpUnderLockIsInUse()
+{
+    // The upgrade's steps are done; another program takes the file before the last clean-up step.
+    write22000File();
+    {
+        Inspector other(databasePath());
+        const LockBeforeCleanUp lock(other);
+        StorageManagerSQLite storage;
+        QCOMPARE(storage.init(directory(), databaseName, createScript), int(StorageManagerSQLite::FileBusy));
+        QVERIFY(LockBeforeCleanUp::locked());
+        QVERIFY(!storage.database().isOpen());
+        QVERIFY(other.exec(QStringLiteral("ROLLBACK")));
+    }
+    // Once the other program is done, the file opens with what the steps wrote.
+    StorageManagerSQLite storage;
+    QCOMPARE(storage.init(directory(), databaseName, createScript), 0);
+    QCOMPARE(storage.databaseVersion(), StorageManagerSQLite::cDatabaseVersion);
 }
 
 void TestStorageManagerSQLite::upgradeFromBefore321()

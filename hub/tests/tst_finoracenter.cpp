@@ -1,5 +1,6 @@
 // ctest-labels: widget
 #include "cconfiguration.h"
+#include "eventcounter.h"
 #include "filefunctions.h"
 #include "finoracenter.h"
 #include "finoracenterform.h"
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QStyleOption>
@@ -530,21 +532,36 @@ void TestFinoraCenter::smallWindowShowsTheWholeHeaderAndTwoRows()
     m_window->taxCaseArea()->activateTaxFileListStyle();
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    m_window->resize(800, 600);
+    // The rows are listed and laid out at the window's first width before it narrows.
     QTRY_COMPARE(m_window->taxCaseArea()->taxFilesFilterModel()->rowCount(), 4);
     QTRY_COMPARE(ui->m_itemViewLayoutStackedWidget->currentWidget(), ui->m_itemViewLayoutStackedWidgetPage);
+    ui->m_taxFilesView->doItemsLayout();
+    // Rows are painted to the list's width: no moment of the narrowing shows a bar below them (the
+    // rows keep their old width until the list lays itself out again), which would take the room of
+    // a row.
+    QScrollBar* sideways = ui->m_taxFilesView->horizontalScrollBar();
+    int sidewaysShown = 0;
+    EventCounter sidewaysShows(sideways, QEvent::Show, &sidewaysShown);
+    m_window->resize(800, 600);
     QTRY_COMPARE(m_window->size(), QSize(MetricManager::instance()->scale(960), 600));
     // The column headers keep the height they need.
     for (const QLabel* label : ui->m_taxFolderContentListHeaderLayoutWidget->findChildren<QLabel*>()) {
         if (label->isVisibleTo(ui->m_taxFolderContentListHeaderLayoutWidget) && !label->text().isEmpty())
             QVERIFY2(label->height() >= label->sizeHint().height(), qPrintable(label->objectName()));
     }
+    // The list lays its rows out for its last width: the rows do not fit below each other, so the
+    // vertical bar takes its part of the width, and the rows are as wide as what is left.
+    QListView* list = ui->m_taxFilesView;
+    const QModelIndex firstRow = list->model()->index(0, 0);
+    QTRY_VERIFY(list->verticalScrollBar()->isVisible()
+        && list->visualRect(firstRow).width() == list->viewport()->width() && sideways->maximum() == 0);
     // Two rows at least are seen whole (the header, the footer and the list's own margins have fixed
     // heights that leave no room for a third).
-    const int rowHeight = ui->m_taxFilesView->sizeHintForRow(0);
+    const int rowHeight = list->sizeHintForRow(0);
     QVERIFY(rowHeight > 0);
-    QVERIFY2(ui->m_taxFilesView->viewport()->height() >= 2 * rowHeight,
-        qPrintable(QString::number(ui->m_taxFilesView->viewport()->height())));
+    QVERIFY2(list->viewport()->height() >= 2 * rowHeight, qPrintable(QString::number(list->viewport()->height())));
+    QVERIFY(!sideways->isVisible());
+    QCOMPARE(sidewaysShown, 0);
 }
 
 // A screen large enough for the window's default size, and the rounding policy of the program.

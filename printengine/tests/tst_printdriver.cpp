@@ -918,13 +918,22 @@ void TestPrintDriver::existingFileKept()
 void TestPrintDriver::duplexSeparatesDocuments_data()
 {
     QTest::addColumn<int>("duplex");
+    QTest::addColumn<int>("acknowledgeMode");
+    QTest::addColumn<QList<int>>("answers");
     QTest::addColumn<QStringList>("sheets");
-    QTest::newRow("simplex") << int(QPrinter::DuplexNone)
+    const int never = PrintRun::NeverAsk;
+    QTest::newRow("simplex") << int(QPrinter::DuplexNone) << never << QList<int>()
                              << QStringList { "Erste 1", "Erste 2", "Erste 3", "Zweite 4", "Zweite 5" };
-    QTest::newRow("long side") << int(QPrinter::DuplexLongSide)
+    QTest::newRow("long side") << int(QPrinter::DuplexLongSide) << never << QList<int>()
                                << QStringList { "Erste 1", "Erste 2", "Erste 3", "", "Zweite 4", "Zweite 5" };
-    QTest::newRow("automatic") << int(QPrinter::DuplexAuto)
+    QTest::newRow("automatic") << int(QPrinter::DuplexAuto) << never << QList<int>()
                                << QStringList { "Erste 1", "Erste 2", "Erste 3", "", "Zweite 4", "Zweite 5" };
+    // Asked page by page, the host wants no more questions on the last page of the first document:
+    // from that page on the run is one that never asks.
+    QTest::newRow("long side, asked no more at the end of a document")
+        << int(QPrinter::DuplexLongSide) << int(PrintRun::AskEachPage)
+        << QList<int> { PrintRun::PrintPage, PrintRun::PrintPage, PrintRun::PrintAndStopAsking }
+        << QStringList { "Erste 1", "Erste 2", "Erste 3", "", "Zweite 4", "Zweite 5" };
 }
 
 void TestPrintDriver::duplexSeparatesDocuments()
@@ -932,6 +941,8 @@ void TestPrintDriver::duplexSeparatesDocuments()
     // Printed on both sides, the second document begins on a sheet of its own: a blank page
     // follows the odd last page of the first; none follows the last document.
     QFETCH(int, duplex);
+    QFETCH(int, acknowledgeMode);
+    QFETCH(QList<int>, answers);
     QFETCH(QStringList, sheets);
     PrintJobData first;
     first.append(RenderUnit(RenderUnitContext(), pages(QStringLiteral("Erste"), 3), QStringLiteral("Mantelbogen")));
@@ -943,9 +954,12 @@ void TestPrintDriver::duplexSeparatesDocuments()
     ScriptedPrinter duplexPrinter(printer, QPrinter::DuplexMode(duplex));
     QCOMPARE(duplexPrinter.duplex(), QPrinter::DuplexMode(duplex));
     PeQtParam param(&duplexPrinter);
-    FrbUserIFAndAcknowledge ui;
+    RecordingPrintHost host;
+    host.acknowledgeAnswers = answers;
+    FrbUserIFAndAcknowledge ui { &host, acknowledgeMode };
     QCOMPARE(m_widget->execPrintJob(&param, PrintJobOptions(FrbOptionsInfo()), ui, { first, second }).getReturnCode(),
         FrbPrintOk);
+    QCOMPARE(host.calls.filter(QStringLiteral("ack ")).size(), answers.size());
     QPdfDocument document;
     QCOMPARE(document.load(output), QPdfDocument::Error::None);
     QCOMPARE(document.pageCount(), sheets.size());

@@ -8,6 +8,7 @@
 #include "dcdocasset.h"
 #include "dcdocviewmodel.h"
 #include "detailpagepreview.h"
+#include "eventcounter.h"
 #include "messageboxanswerer.h"
 #include "qivdateedit.h"
 #include "receiptfileimport.h"
@@ -38,28 +39,6 @@ const QString stayOrClose = QStringLiteral(
     "\"Nein\" bleibt das Fenster mit Ihren Änderungen geöffnet; beim nächsten Schließen wird erneut "
     "gespeichert.");
 
-// Counts the events of one type that reach an object while it lives.
-class EventCounter : public QObject
-{
-public:
-    EventCounter(QObject* watched, QEvent::Type type, int* count)
-        : m_type(type)
-        , m_count(count)
-    {
-        watched->installEventFilter(this);
-    }
-    bool eventFilter(QObject* /*watched*/, QEvent* event) override
-    {
-        if (event->type() == m_type)
-            ++*m_count;
-        return false;
-    }
-
-private:
-    QEvent::Type m_type;
-    int* m_count;
-};
-
 } // namespace
 
 // Every road of the receipt manager that saves, over a database whose commit really fails: another
@@ -79,6 +58,7 @@ private Q_SLOTS:
     void deletionUnderLockWaitsOnce();
     void applyStaysOpenUntilSaved();
     void cancelReportsOnce();
+    void windowOpenedAgainSavesAgain();
     void eachActionReportsItsOwnFailure();
     void settingsDialogReports();
     void previewFileDeletionStaysPending();
@@ -346,6 +326,12 @@ void TestFailedSaves::cancelReportsOnce()
     QCOMPARE(finished.count(), 0);
     QVERIFY(m_window->isDetailViewVisible());
     QCOMPARE(receipt->number(), QStringLiteral("R-6"));
+    // The next click asks again, however soon it comes: no box of a click silences the next one.
+    m_window->slot_cancelModalRequest();
+    QCOMPARE(answers.count(), 2);
+    QCOMPARE(answers.last().text, notSaved + folderGone + stayOrClose);
+    QCOMPARE(finished.count(), 0);
+    QCOMPARE(receipt->number(), QStringLiteral("R-6"));
 
     // With the panel closed and a change that no page holds, the cancel's own save is the one that
     // fails.
@@ -354,19 +340,50 @@ void TestFailedSaves::cancelReportsOnce()
     other->setAmount(7.25);
     QVERIFY(takeFolderAway());
     m_window->slot_cancelModalRequest();
-    QCOMPARE(answers.count(), 2);
+    QCOMPARE(answers.count(), 3);
     QCOMPARE(answers.last().text, notSaved + folderGone + stayOrClose);
     QCOMPARE(finished.count(), 0);
 
     QVERIFY(bringFolderBack());
     m_window->slot_cancelModalRequest();
-    QCOMPARE(answers.count(), 2);
+    QCOMPARE(answers.count(), 3);
     QCOMPARE(finished.count(), 1);
     QCOMPARE(sqlValue(databaseFile(), QStringLiteral("SELECT number FROM BmDoc_Beleg WHERE name = 'Beleg'")),
         QVariant("R-6"));
     QCOMPARE(
         sqlValue(databaseFile(), QStringLiteral("SELECT amount FROM BmDoc_Beleg WHERE name = 'Anderer'")).toDouble(),
         7.25);
+}
+
+void TestFailedSaves::windowOpenedAgainSavesAgain()
+{
+    DcDocBeleg* receipt = addReceipt(*m_core, QStringLiteral("Beleg"));
+    QVERIFY(m_core->docManager()->storage());
+    makeWindow();
+    typeNumber(receipt, QStringLiteral("R-1"));
+    // The save fails, and the user closes without saving.
+    MessageBoxAnswerer answers(CrossPlatformApi::answerNo);
+    answers.answerNext(CrossPlatformApi::answerYes);
+    QVERIFY(takeFolderAway());
+    QVERIFY(m_window->close());
+    QCOMPARE(answers.count(), 1);
+    QCOMPARE(answers.last().text, notSaved + folderGone + stayOrClose);
+    QVERIFY(bringFolderBack());
+
+    // The receipt manager opens the same window again: its next close saves as every close does, and
+    // asks again when that fails.
+    m_window->show();
+    m_window->setCurrentPage(1);
+    typeNumber(receipt, QStringLiteral("R-2"));
+    QVERIFY(takeFolderAway());
+    QVERIFY(!m_window->close());
+    QCOMPARE(answers.count(), 2);
+    QCOMPARE(answers.last().text, notSaved + folderGone + stayOrClose);
+    QVERIFY(m_window->isVisible());
+    QVERIFY(bringFolderBack());
+    QVERIFY(m_window->close());
+    QCOMPARE(answers.count(), 2);
+    QCOMPARE(sqlValue(databaseFile(), QStringLiteral("SELECT number FROM BmDoc_Beleg")), QVariant("R-2"));
 }
 
 void TestFailedSaves::eachActionReportsItsOwnFailure()

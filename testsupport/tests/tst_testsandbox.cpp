@@ -1,3 +1,4 @@
+// ctest-labels: fault
 // The test sandbox itself: every test stands on it leaving nothing behind and working wherever the
 // temporary folder is.
 #include "testsandbox.h"
@@ -5,11 +6,15 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalServer>
+#include <QProcess>
 #include <QSettings>
 #include <QTest>
 
+#include <cstdio>
 #include <memory>
 #include <optional>
+
+#include <stdlib.h>
 
 namespace {
 
@@ -44,6 +49,60 @@ QStringList entriesOf(const QString& folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
+// Started with this variable set, the program makes a sandbox, writes its runtime folder as a line
+// and waits until it is killed: a test program that crashes or hits its time-out.
+constexpr char holderVariable[] = "FINORA_TEST_SANDBOX_HOLDER";
+
+int holdSandbox(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    TestSandbox sandbox;
+    if (!sandbox.isValid())
+        return 1;
+    std::printf("%s\n", QFile::encodeName(sandbox.runtimePath()).constData());
+    std::fflush(stdout);
+    while (std::getchar() != EOF) { }
+    // Ending on its own would tidy up: the sandbox is never destroyed.
+    std::_Exit(0);
+}
+
+// A test program alive with a sandbox of its own, started with the environment given.
+class SandboxHolder
+{
+public:
+    explicit SandboxHolder(const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
+    {
+        QProcessEnvironment holder = environment;
+        holder.insert(QString::fromLatin1(holderVariable), QStringLiteral("1"));
+        m_process.setProcessEnvironment(holder);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QCoreApplication::applicationFilePath(), QStringList());
+    }
+    ~SandboxHolder() { kill(); }
+    SandboxHolder(const SandboxHolder&) = delete;
+    SandboxHolder& operator=(const SandboxHolder&) = delete;
+
+    // The runtime folder of its sandbox, once it is made; empty when the program did not get there.
+    QString runtimePath()
+    {
+        m_process.waitForStarted(60000);
+        while (!m_process.canReadLine() && m_process.state() == QProcess::Running)
+            m_process.waitForReadyRead(60000);
+        return QFile::decodeName(m_process.readLine().trimmed());
+    }
+    // Ends the program as a crash or the time-out does: at once, without tidying up.
+    void kill()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.kill();
+        m_process.waitForFinished(60000);
+    }
+
+private:
+    QProcess m_process;
+};
+
 } // namespace
 
 class TestTestSandbox : public QObject
@@ -55,6 +114,8 @@ private Q_SLOTS:
     void settingsOfEachSandboxStayInIt();
     void socketsFitBelowALongTemporaryFolder();
     void sandboxOfAChildProcessNestsItsRuntimeFolder();
+    void runtimeFolderOfAnEndedProgramIsRemoved_data();
+    void runtimeFolderOfAnEndedProgramIsRemoved();
 };
 
 void TestTestSandbox::overlappingSandboxesLeaveNothing()
@@ -152,5 +213,63 @@ void TestTestSandbox::sandboxOfAChildProcessNestsItsRuntimeFolder()
     QCOMPARE(qEnvironmentVariable("FINORA_TEST_SANDBOX_RUNTIME"), inherited);
 }
 
-QTEST_GUILESS_MAIN(TestTestSandbox)
+void TestTestSandbox::runtimeFolderOfAnEndedProgramIsRemoved_data()
+{
+    QTest::addColumn<bool>("nested");
+    QTest::newRow("sandbox of the program") << false;
+    // The sandbox of a program started from a test program that has ended: its folder lies in the
+    // folder the ended one left.
+    QTest::newRow("sandbox in the folder of an ended program") << true;
+}
+
+void TestTestSandbox::runtimeFolderOfAnEndedProgramIsRemoved()
+{
+    QFETCH(bool, nested);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("FINORA_TEST_SANDBOX_RUNTIME"));
+    std::optional<SandboxHolder> parent;
+    QString watched;
+    if (nested) {
+        parent.emplace(environment);
+        watched = parent->runtimePath();
+        QVERIFY(!watched.isEmpty());
+        environment.insert(QStringLiteral("FINORA_TEST_SANDBOX_RUNTIME"), watched);
+    }
+    SandboxHolder holder(environment);
+    const QString runtime = holder.runtimePath();
+    QVERIFY(!runtime.isEmpty());
+    QCOMPARE(QFileInfo(runtime).absolutePath(), nested ? watched : QStringLiteral("/tmp"));
+    if (nested)
+        parent->kill();
+    else
+        watched = runtime;
+
+    // While the program lives, its folder stays; so do those of the sandboxes of this program.
+    {
+        TestSandbox alive;
+        QVERIFY(alive.isValid());
+        TestSandbox next;
+        QVERIFY(next.isValid());
+        QVERIFY(QFileInfo(runtime).isDir());
+        QVERIFY(QFileInfo(watched).isDir());
+        QVERIFY(QFileInfo(alive.runtimePath()).isDir());
+    }
+    // Once it has been killed, the next sandbox removes what it left.
+    holder.kill();
+    {
+        TestSandbox next;
+        QVERIFY(next.isValid());
+        QVERIFY(!QFileInfo::exists(watched));
+        QVERIFY(QFileInfo(next.runtimePath()).isDir());
+    }
+}
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsSet(holderVariable))
+        return holdSandbox(argc, argv);
+    QCoreApplication application(argc, argv);
+    TestTestSandbox test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_testsandbox.moc"

@@ -86,6 +86,7 @@ private Q_SLOTS:
     void textThatIsNoDateKeepsHeldDate_data();
     void textThatIsNoDateKeepsHeldDate();
     void rejectedTextTipOutlastsFocusChange();
+    void anotherDateWithdrawsTheTipOnScreen();
     void popupShowsFieldDateAndReturnWritesIt_data();
     void popupShowsFieldDateAndReturnWritesIt();
     void escapeAndOutsideClickKeepField();
@@ -307,6 +308,26 @@ void TestQIVDateEdit::rejectedTextTipOutlastsFocusChange()
     QTRY_VERIFY(QToolTip::isVisible());
     QCOMPARE(QToolTip::text(), edit->rejectedTextHint());
     QToolTip::hideText();
+}
+
+void TestQIVDateEdit::anotherDateWithdrawsTheTipOnScreen()
+{
+    // The tip about a mistyped date is on screen when the field gets the date of another receipt
+    // ("Nächster Beleg"): it goes, as it spoke of the date the field held before.
+    QIVDateEdit edit;
+    edit.resize(200, 24);
+    edit.show();
+    QVERIFY(QTest::qWaitForWindowActive(&edit));
+    edit.setDate(QDate(2025, 1, 31));
+    typeAndConfirm(edit, QStringLiteral("30.02.2025"));
+    const QString hint = edit.rejectedTextHint();
+    QVERIFY(!hint.isEmpty());
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), hint);
+    edit.setDate(QDate(2024, 5, 1));
+    QVERIFY(edit.rejectedTextHint().isEmpty());
+    // A tip left alone stays for more than ten seconds.
+    QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), 5000);
 }
 
 void TestQIVDateEdit::popupShowsFieldDateAndReturnWritesIt_data()

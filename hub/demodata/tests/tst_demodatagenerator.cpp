@@ -11,6 +11,25 @@
 
 #include <QTest>
 
+namespace {
+
+// The process's directory symbols as they were before a test set its own, back however the test ends.
+class SymbolsRestorer
+{
+public:
+    SymbolsRestorer()
+        : m_saved(YRNFileName::getGlobalFileEnvironment())
+    { }
+    ~SymbolsRestorer() { YRNFileName::getGlobalFileEnvironment() = m_saved; }
+    SymbolsRestorer(const SymbolsRestorer&) = delete;
+    SymbolsRestorer& operator=(const SymbolsRestorer&) = delete;
+
+private:
+    const YRNFileEnvironment m_saved;
+};
+
+} // namespace
+
 class TestDemoDataGenerator : public QObject
 {
     Q_OBJECT
@@ -25,6 +44,7 @@ void TestDemoDataGenerator::writesDataTheHubReads()
 {
     TestSandbox sandbox;
     QVERIFY(sandbox.isValid());
+    const SymbolsRestorer symbols;
     // The demo's folder has a directory symbol, as the demo installation gives it one.
     YRNFileEnvironment& environment = YRNFileName::getGlobalFileEnvironment();
     environment.setSymbol("DEMOHOME", sandbox.root().toStdString());
@@ -83,8 +103,6 @@ void TestDemoDataGenerator::writesDataTheHubReads()
     QVERIFY(recentManager.taxFiles().at(0)->modified() > recentManager.taxFiles().at(1)->modified());
     for (const TaxFile* file : recentManager.taxFiles())
         QVERIFY2(file->path(false).startsWith(options.dataFolder + QLatin1Char('/')), qPrintable(file->path(false)));
-    environment.setSymbol("DEMODATA", std::string());
-    environment.setSymbol("DEMOHOME", std::string());
 }
 
 void TestDemoDataGenerator::isRepeatable()
