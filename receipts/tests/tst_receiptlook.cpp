@@ -16,6 +16,7 @@
 #include "stylevlm.h"
 #include "titlewidget.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QListView>
@@ -49,6 +50,21 @@ bool isDark(const QColor& color)
     return color.lightness() < 110;
 }
 
+// The outer band of a widget's picture, where its frame is drawn: a text cursor inside stays out.
+QList<QRgb> frameBand(QWidget* widget)
+{
+    const QImage image = widget->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const int band = 3;
+    QList<QRgb> pixels;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (x < band || y < band || x >= image.width() - band || y >= image.height() - band)
+                pixels.append(image.pixel(x, y));
+        }
+    }
+    return pixels;
+}
+
 } // namespace
 
 // How the receipt manager looks: readable chips, the main table's form and sheet, the filter tabs,
@@ -71,6 +87,8 @@ private Q_SLOTS:
     void tableFitsAgainWhenTheDetailPanelCloses();
     void panelsFitTheWindow_data();
     void panelsFitTheWindow();
+    void detailFieldsShowTheFocus_data();
+    void detailFieldsShowTheFocus();
 
 private:
     // The receipt manager over a hub of the hub's default size, on its table page, the first of three
@@ -516,6 +534,47 @@ void TestReceiptLook::panelsFitTheWindow()
     QCOMPARE(BmSettings::toBool(core->settings()->value(BmSettings::FilterCompactLayout)), !expandedFilter);
     window->filterPanel()->setPanelOpen(true);
     fits("filter open again");
+}
+
+void TestReceiptLook::detailFieldsShowTheFocus_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("inside");
+    QTest::newRow("title") << QStringLiteral("lineEdit_detailsTitle") << QString();
+    QTest::newRow("date") << QStringLiteral("dateEdit_datum") << QStringLiteral("QIVDateLineEdit");
+    QTest::newRow("number") << QStringLiteral("lineEdit_belegNummer") << QString();
+    QTest::newRow("amount") << QStringLiteral("lineEdit_betrag") << QString();
+    QTest::newRow("VAT") << QStringLiteral("comboBox_umsatzsteuer") << QString();
+    QTest::newRow("note") << QStringLiteral("textEdit_notiz") << QString();
+}
+
+void TestReceiptLook::detailFieldsShowTheFocus()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, inside);
+    DetailWindow scene;
+    QVERIFY(openDetailWindow(scene, QStringLiteral("focus-") + field));
+    BMMainWindow* window = scene.window.get();
+    QApplication::setActiveWindow(window);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QWidget* shown = window->detailView()->findChild<QWidget*>(field);
+    QVERIFY(shown);
+    QWidget* control = inside.isEmpty() ? shown : shown->findChild<QWidget*>(inside);
+    QVERIFY(control);
+    const QString otherName = field == QLatin1String("lineEdit_betrag") ? QStringLiteral("lineEdit_belegNummer")
+                                                                        : QStringLiteral("lineEdit_betrag");
+    auto* other = window->detailView()->findChild<QWidget*>(otherName);
+    QVERIFY(other);
+
+    other->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(other->hasFocus());
+    const QList<QRgb> unfocused = frameBand(shown);
+    control->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(control->hasFocus());
+    QVERIFY2(frameBand(shown) != unfocused, "the focus leaves no mark on the frame");
+    other->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(other->hasFocus());
+    QVERIFY(frameBand(shown) == unfocused);
 }
 
 QTEST_MAIN(TestReceiptLook)
