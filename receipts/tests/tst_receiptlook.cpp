@@ -19,8 +19,10 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QStandardItemModel>
@@ -50,19 +52,9 @@ bool isDark(const QColor& color)
     return color.lightness() < 110;
 }
 
-// The outer band of a widget's picture, where its frame is drawn: a text cursor inside stays out.
-QList<QRgb> frameBand(QWidget* widget)
+QImage imageOf(QWidget* widget)
 {
-    const QImage image = widget->grab().toImage().convertToFormat(QImage::Format_ARGB32);
-    const int band = 3;
-    QList<QRgb> pixels;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            if (x < band || y < band || x >= image.width() - band || y >= image.height() - band)
-                pixels.append(image.pixel(x, y));
-        }
-    }
-    return pixels;
+    return widget->grab().toImage().convertToFormat(QImage::Format_ARGB32);
 }
 
 } // namespace
@@ -561,20 +553,26 @@ void TestReceiptLook::detailFieldsShowTheFocus()
     QVERIFY(shown);
     QWidget* control = inside.isEmpty() ? shown : shown->findChild<QWidget*>(inside);
     QVERIFY(control);
+    // Read-only fields draw no text cursor, which would mark the focus without any frame; the focus is
+    // not given by the tab key, which would select the text.
+    if (auto* edit = qobject_cast<QLineEdit*>(control))
+        edit->setReadOnly(true);
+    if (auto* edit = qobject_cast<QPlainTextEdit*>(control))
+        edit->setReadOnly(true);
     const QString otherName = field == QLatin1String("lineEdit_betrag") ? QStringLiteral("lineEdit_belegNummer")
                                                                         : QStringLiteral("lineEdit_betrag");
     auto* other = window->detailView()->findChild<QWidget*>(otherName);
     QVERIFY(other);
 
-    other->setFocus(Qt::TabFocusReason);
+    other->setFocus(Qt::OtherFocusReason);
     QTRY_VERIFY(other->hasFocus());
-    const QList<QRgb> unfocused = frameBand(shown);
-    control->setFocus(Qt::TabFocusReason);
+    const QImage unfocused = imageOf(shown);
+    control->setFocus(Qt::OtherFocusReason);
     QTRY_VERIFY(control->hasFocus());
-    QVERIFY2(frameBand(shown) != unfocused, "the focus leaves no mark on the frame");
-    other->setFocus(Qt::TabFocusReason);
+    QVERIFY2(imageOf(shown) != unfocused, "the focus leaves no mark");
+    other->setFocus(Qt::OtherFocusReason);
     QTRY_VERIFY(other->hasFocus());
-    QVERIFY(frameBand(shown) == unfocused);
+    QVERIFY(imageOf(shown) == unfocused);
 }
 
 QTEST_MAIN(TestReceiptLook)
