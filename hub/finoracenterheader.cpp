@@ -80,7 +80,8 @@ const QString& comboBoxStyleSheet()
     static const QString text = QStringLiteral(
         "QComboBox{ border-radius: 4px;border: 1px solid @qivColor('Control-frm');padding-left: 12px;height: "
         "32px;margin-left: 0.5px;background-color: @qivColor('Control-bkg');color: "
-        "@qivColor('Control-txt');}QComboBox::drop-down {subcontrol-origin: padding;subcontrol-position: top "
+        "@qivColor('Control-txt');}QComboBox:focus{ border: 1px solid @qivColor('Control-frm-a');}"
+        "QComboBox::drop-down {subcontrol-origin: padding;subcontrol-position: top "
         "right;width: 24px;border-top-right-radius: 4px;border-bottom-right-radius: 4px;border: "
         "0px;background-color: @qivColor('Control-bkg');color: @qivColor('Control-txt');}QComboBox::down-arrow{image: "
         "@qivPixmapAndSize('chevron-down');}QComboBox QAbstractItemView { border: 1px solid "

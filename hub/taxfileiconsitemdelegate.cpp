@@ -73,7 +73,10 @@ void TaxFileIconsItemDelegate::paint(
     const TaxFileTileLayout layout = taxFileTileLayout(item, modeIcon.size());
     const QColor background = schemeColor("SC_TaxFileTile-bkg");
     const QColor textColor = schemeColor("SC_TaxFileTile-txt");
-    drawRoundedBox(painter, item, scaledLength(16), background, schemeColor("SC_TaxFileTile-frm"), 1.0);
+    // The current tile of a list that holds the focus is framed in the focus colour.
+    const QColor frame
+        = (option.state & QStyle::State_HasFocus) ? schemeColor("Control-frm-a") : schemeColor("SC_TaxFileTile-frm");
+    drawRoundedBox(painter, item, scaledLength(16), background, frame, 1.0);
     painter->setPen(background);
     painter->setBrush(background);
     painter->setRenderHint(QPainter::Antialiasing);

@@ -104,6 +104,12 @@ void TaxFileListItemDelegate::paint(
             textRect = listOverflowTextRect(textRect, cell.height(), metrics.lineSpacing());
         painter->drawText(textRect, textFlags, text);
     }
+    // The current row of a list that holds the focus is framed in the focus colour.
+    if (option.state & QStyle::State_HasFocus) {
+        painter->setPen(schemeColor("Control-frm-a"));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(row.adjusted(0, 0, -1, -1));
+    }
     painter->restore();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QBitmap>
 #include <QPainter>
+#include <QPen>
 #include <QStyle>
 
 PixmapButton::PixmapButton(const QPixmap& pixmap, const QColor& maskColor, QWidget* parent)
@@ -52,4 +53,11 @@ void PixmapButton::paintEvent(QPaintEvent*)
     if (!text().isEmpty())
         style()->drawItemText(
             &painter, contentsRect(), Qt::AlignCenter, palette(), isEnabled(), text(), QPalette::ButtonText);
+    // The pictures have no look of their own for the focus: a dotted frame in the colour of the text
+    // around it (the title text's colour for the close cross) shows where the keyboard is.
+    if (hasFocus() && (focusPolicy() & Qt::TabFocus)) {
+        painter.setPen(QPen(palette().color(QPalette::Text), 1.0, Qt::DotLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
 }

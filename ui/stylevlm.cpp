@@ -447,15 +447,19 @@ void StyleVLM::drawPushButton(const QStyleOption* option, QPainter* painter, con
 
     QBrush fill;
     QColor border;
+    double borderWidth = 1.0;
     if (sunken) {
         fill = palette.brush(QPalette::Current, QPalette::Shadow);
         border = palette.color(QPalette::Current, QPalette::Light);
     } else {
         fill = palette.brush(group, QPalette::Button);
-        border = (state & State_HasFocus) ? namedColor(QStringLiteral("Control-frm-a"))
-                                          : palette.color(group, QPalette::Dark);
+        const bool focused = state & State_HasFocus;
+        border = focused ? namedColor(QStringLiteral("Control-frm-a")) : palette.color(group, QPalette::Dark);
+        // A frame of one pixel in another colour is hard to see on a button that has a frame already.
+        if (focused)
+            borderWidth = 2.0;
     }
-    drawRoundedBox(painter, QRectF(option->rect), m_radiusButton, fill, border, 1.0);
+    drawRoundedBox(painter, QRectF(option->rect), m_radiusButton, fill, border, borderWidth);
 
     int iconWidth = 0;
     if (!button->icon.isNull()) {

@@ -18,6 +18,7 @@
 #include "taxfile.h"
 #include "taxfilemanager.h"
 #include "taxfilesmodel.h"
+#include "titlewidget.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -151,6 +152,20 @@ void clickLater(QAbstractButton* button)
         QTimer::singleShot(0, button, &QAbstractButton::click);
 }
 
+// Shoots the screen with the keyboard focus on the control that `control` finds, to compare its
+// focus mark with a shot without it.
+void shootFocused(Script& script, const std::function<QWidget*()>& control, const QString& name)
+{
+    script.add([control] {
+        if (QWidget* widget = control()) {
+            widget->activateWindow();
+            widget->setFocus(Qt::TabFocusReason);
+        }
+        return true;
+    });
+    script.shoot(name);
+}
+
 void mouseClick(QWidget* widget, const QPoint& position)
 {
     for (QEvent::Type type : { QEvent::MouseButtonPress, QEvent::MouseButtonRelease }) {
@@ -186,7 +201,10 @@ void clickHubButton(const char* name)
 }
 
 // Shoots the modal window that `open` brings up, then closes it.
-template<typename T> void shootModal(Script& script, const std::function<void()>& open, const QString& name)
+// `more` adds stops while the window is open.
+template<typename T>
+void shootModal(Script& script, const std::function<void()>& open, const QString& name,
+    const std::function<void(Script&)>& more = {})
 {
     script.add([open] {
         open();
@@ -194,6 +212,8 @@ template<typename T> void shootModal(Script& script, const std::function<void()>
     });
     script.add([] { return topLevel<T>() != nullptr; });
     script.shoot(name);
+    if (more)
+        more(script);
     script.add([] {
         topLevel<T>()->reject();
         return true;
@@ -252,7 +272,28 @@ void addHubScreens(Script& script)
                                    .toString();
             QMetaObject::invokeMethod(hub->taxCaseArea(), "renameTaxFile", Qt::QueuedConnection, Q_ARG(QString, id));
         },
-        QStringLiteral("hub-04-rename"));
+        QStringLiteral("hub-04-rename"),
+        [](Script& stops) {
+            // The focus on each button and on the close cross in turn (the name field has it first).
+            const struct
+            {
+                const char* control;
+                const char* name;
+            } marks[] = { { "m_cancelButton", "hub-04-rename-fokus-abbrechen" },
+                { "m_renameButton", "hub-04-rename-fokus-umbenennen" }, { "", "hub-04-rename-fokus-schliessen" } };
+            for (const auto& mark : marks) {
+                const QByteArray control = mark.control;
+                shootFocused(
+                    stops,
+                    [control]() -> QWidget* {
+                        auto* dialog = topLevel<NewTaxFileNameDialog>();
+                        if (control.isEmpty())
+                            return dialog->titleWidget()->rightWidget();
+                        return child<QWidget>(dialog, control.constData());
+                    },
+                    QString::fromLatin1(mark.name));
+            }
+        });
     script.add([] {
         clickHubButton("m_activateTaxFilesIconListButton");
         clickHubButton("m_menuButton");
@@ -293,6 +334,19 @@ void addHubScreens(Script& script)
     script.add([] {
         clickHubButton("m_buttonStorageDirectory");
         clickHubButton("m_activateTaxFilesIconListButton");
+        return true;
+    });
+    script.settle();
+    // The focus on the sort box, then on the tiles, then nowhere.
+    shootFocused(
+        script, [] { return child<QWidget>(topLevel<FinoraCenter>(), "m_sortTaxFilesComboBox"); },
+        QStringLiteral("hub-11-fokus-sortierung"));
+    shootFocused(
+        script, [] { return child<QWidget>(topLevel<FinoraCenter>(), "m_taxFilesView"); },
+        QStringLiteral("hub-12-fokus-kacheln"));
+    script.add([] {
+        if (QWidget* focused = QApplication::focusWidget())
+            focused->clearFocus();
         return true;
     });
     script.settle();
@@ -390,6 +444,13 @@ void addReceiptManagerScreens(Script& script)
         return true;
     });
     script.shoot(QStringLiteral("rm-09-detail"));
+    for (const char* field :
+        { "lineEdit_detailsTitle", "lineEdit_belegNummer", "comboBox_umsatzsteuer", "textEdit_notiz" }) {
+        const QByteArray name = field;
+        shootFocused(
+            script, [name] { return child<QWidget>(window, name.constData()); },
+            QStringLiteral("rm-09-detail-fokus-%1").arg(QString::fromLatin1(field).section(QLatin1Char('_'), 1)));
+    }
     script.add([] {
         clickLater(child<QAbstractButton>(window, "OpenCalendarButton"));
         return true;
@@ -424,6 +485,23 @@ void addReceiptManagerScreens(Script& script)
         child<QComboBox>(window, "comboBox_umsatzsteuer")->hidePopup();
         return true;
     });
+    // The delete question, with the focus on "Ja" and on "Nein"; closed without an answer.
+    script.add([] {
+        QMetaObject::invokeMethod(window, "slot_belegLoeschen", Qt::QueuedConnection);
+        return true;
+    });
+    script.add([] { return topLevel<QMessageBox>() != nullptr; });
+    script.shoot(QStringLiteral("rm-09-delete-question"));
+    for (const auto answer : { QMessageBox::Yes, QMessageBox::No }) {
+        shootFocused(
+            script, [answer] { return static_cast<QWidget*>(topLevel<QMessageBox>()->button(answer)); },
+            QStringLiteral("rm-09-delete-question-fokus-%1").arg(answer == QMessageBox::Yes ? "ja" : "nein"));
+    }
+    script.add([] {
+        topLevel<QMessageBox>()->reject();
+        return true;
+    });
+    script.settle();
     script.add([] {
         // Two more rows ticked in the check-box column make the multi page.
         const int row = richRow(table);

@@ -16,10 +16,13 @@
 #include "stylevlm.h"
 #include "titlewidget.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QStandardItemModel>
@@ -49,6 +52,11 @@ bool isDark(const QColor& color)
     return color.lightness() < 110;
 }
 
+QImage imageOf(QWidget* widget)
+{
+    return widget->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
 } // namespace
 
 // How the receipt manager looks: readable chips, the main table's form and sheet, the filter tabs,
@@ -71,6 +79,8 @@ private Q_SLOTS:
     void tableFitsAgainWhenTheDetailPanelCloses();
     void panelsFitTheWindow_data();
     void panelsFitTheWindow();
+    void detailFieldsShowTheFocus_data();
+    void detailFieldsShowTheFocus();
 
 private:
     // The receipt manager over a hub of the hub's default size, on its table page, the first of three
@@ -516,6 +526,53 @@ void TestReceiptLook::panelsFitTheWindow()
     QCOMPARE(BmSettings::toBool(core->settings()->value(BmSettings::FilterCompactLayout)), !expandedFilter);
     window->filterPanel()->setPanelOpen(true);
     fits("filter open again");
+}
+
+void TestReceiptLook::detailFieldsShowTheFocus_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("inside");
+    QTest::newRow("title") << QStringLiteral("lineEdit_detailsTitle") << QString();
+    QTest::newRow("date") << QStringLiteral("dateEdit_datum") << QStringLiteral("QIVDateLineEdit");
+    QTest::newRow("number") << QStringLiteral("lineEdit_belegNummer") << QString();
+    QTest::newRow("amount") << QStringLiteral("lineEdit_betrag") << QString();
+    QTest::newRow("VAT") << QStringLiteral("comboBox_umsatzsteuer") << QString();
+    QTest::newRow("note") << QStringLiteral("textEdit_notiz") << QString();
+}
+
+void TestReceiptLook::detailFieldsShowTheFocus()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, inside);
+    DetailWindow scene;
+    QVERIFY(openDetailWindow(scene, QStringLiteral("focus-") + field));
+    BMMainWindow* window = scene.window.get();
+    QApplication::setActiveWindow(window);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QWidget* shown = window->detailView()->findChild<QWidget*>(field);
+    QVERIFY(shown);
+    QWidget* control = inside.isEmpty() ? shown : shown->findChild<QWidget*>(inside);
+    QVERIFY(control);
+    // Read-only fields draw no text cursor, which would mark the focus without any frame; the focus is
+    // not given by the tab key, which would select the text.
+    if (auto* edit = qobject_cast<QLineEdit*>(control))
+        edit->setReadOnly(true);
+    if (auto* edit = qobject_cast<QPlainTextEdit*>(control))
+        edit->setReadOnly(true);
+    const QString otherName = field == QLatin1String("lineEdit_betrag") ? QStringLiteral("lineEdit_belegNummer")
+                                                                        : QStringLiteral("lineEdit_betrag");
+    auto* other = window->detailView()->findChild<QWidget*>(otherName);
+    QVERIFY(other);
+
+    other->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(other->hasFocus());
+    const QImage unfocused = imageOf(shown);
+    control->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(control->hasFocus());
+    QVERIFY2(imageOf(shown) != unfocused, "the focus leaves no mark");
+    other->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(other->hasFocus());
+    QVERIFY(imageOf(shown) == unfocused);
 }
 
 QTEST_MAIN(TestReceiptLook)
