@@ -15,6 +15,7 @@
 #include "dcdocmanager.h"
 #include "dcdocument.h"
 #include "dcstoragemanager.h"
+#include "dcviewmodelbeleg.h"
 #include "detailpagepreview.h"
 #include "filterpanel.h"
 #include "rowselection.h"
@@ -465,7 +466,8 @@ void BMMainWindow::slot_tableSelectionChanged()
 
 void BMMainWindow::slot_tableItemActivated(const QModelIndex& index)
 {
-    if (!index.isValid() || index.column() == 0 || (index.column() == 1 && m_core->referenceState() == 2))
+    if (!index.isValid() || index.column() == DcViewModelBeleg::SelectColumn
+        || (index.column() == DcViewModelBeleg::LinkColumn && m_core->referenceState() == 2))
         return;
     selectDocument(index.data(Qt::UserRole + 1).value<DcDocument*>());
     showDetailView(true);

@@ -1,11 +1,16 @@
 #include "summarycolumndelegate.h"
 
+#include "dcviewmodelbeleg.h"
 #include "metricmanager.h"
 #include "stringfunctions.h"
 
 #include <QApplication>
 #include <QDate>
 #include <QPainter>
+
+namespace {
+using Beleg = DcViewModelBeleg;
+} // namespace
 
 SummaryColumnDelegate::SummaryColumnDelegate(QObject* parent)
     : QStyledItemDelegate(parent)
@@ -51,12 +56,13 @@ void SummaryColumnDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     const QAbstractItemModel* model = index.model();
     const int row = index.row();
     const QModelIndex parent = index.parent();
-    const QString name = model->index(row, 2, parent).data(Qt::DisplayRole).toString();
-    const QDate date = model->index(row, 9, parent).data(Qt::DisplayRole).toDate();
+    const auto value = [&](int column) { return model->index(row, column, parent).data(Qt::DisplayRole); };
+    const QString name = value(Beleg::NameColumn).toString();
+    const QDate date = value(Beleg::BelegDateColumn).toDate();
     const QString dateText = date.isValid() ? date.toString(QStringLiteral("dd.MM.yyyy")) : QString();
-    const QString amount = amountText(model->index(row, 10, parent).data(Qt::DisplayRole));
-    const QString categories = model->index(row, 14, parent).data(Qt::DisplayRole).toString();
-    const QString persons = model->index(row, 15, parent).data(Qt::DisplayRole).toString();
+    const QString amount = amountText(value(Beleg::AmountColumn));
+    const QString categories = value(Beleg::CategoryColumn).toString();
+    const QString persons = value(Beleg::PersonColumn).toString();
 
     const int width = option.rect.width();
     const QRect content = option.rect.adjusted(5, 5, -5, -5);
