@@ -11,7 +11,6 @@
 #include "metricmanager.h"
 #include "summarycolumndelegate.h"
 
-#include <QScrollBar>
 #include <QTableView>
 #include <QTimer>
 
@@ -110,42 +109,6 @@ void BMMainTable::setCompactLayout(bool compact)
                 view->scrollTo(row);
         });
     }
-}
-
-bool BMMainTable::wantsCompactLayout(int width)
-{
-    if (!m_compact) {
-        // The columns of fixed width as they are, the stretched ones as wide as their headers.
-        int needed = 0;
-        for (int column :
-            { Beleg::SelectColumn, Beleg::LinkColumn, Beleg::NameColumn, Beleg::DateColumn, Beleg::AmountColumn })
-            needed += m_header->sectionSize(column);
-        for (int column : { Beleg::CategoryColumn, Beleg::PersonColumn })
-            needed += m_header->sectionSizeHint(column);
-        if (m_view->verticalScrollBar()->isVisible())
-            needed += m_view->verticalScrollBar()->width();
-        m_expandedWidth = needed + 2 * m_view->frameWidth();
-    }
-    return width < qMax(m_compactLayoutWidth, m_expandedWidth);
-}
-
-void BMMainTable::fitCompactNameColumn()
-{
-    // The name column stretches, but the header keeps it at its former width when the table becomes
-    // narrower than that, which runs into a horizontal scroll bar. Once the view has taken its new
-    // size, the column gets what the check box and link columns leave.
-    // The stretched columns of the expanded layout may have been shared out while the header still
-    // had its former width (the switch runs before the view's own resize handling); they share the
-    // final width anew.
-    QTimer::singleShot(0, m_view, [this]() {
-        if (m_compact)
-            m_header->resizeSection(Beleg::NameColumn,
-                qMax(0,
-                    m_view->viewport()->width() - m_header->sectionSize(Beleg::SelectColumn)
-                        - m_header->sectionSize(Beleg::LinkColumn)));
-        else
-            m_header->fitStretchedSections();
-    });
 }
 
 void BMMainTable::saveOnClose()
