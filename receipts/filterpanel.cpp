@@ -415,6 +415,10 @@ void FilterPanel::setPanelOpen(bool open)
     BMStyle::styleButton(m_expand, BMStyle::ButtonTransparent,
         compact ? QStringLiteral("filterPanel_maximize") : QStringLiteral("filterPanel_minimize"));
     m_frame->setFixedWidth(open ? (compact ? m_compactWidth : m_expandedWidth) : 0);
+    // The controls of the closed panel are out of sight: they take no focus and no keys (a Tab from
+    // the search field and a Space would otherwise change the filter unseen). Hiding a control that
+    // has the focus passes it on.
+    m_frame->setVisible(open);
     if (open != m_panelOpen) {
         m_panelOpen = open;
         slot_filterChanged();
