@@ -165,9 +165,9 @@ QVariant DcDocViewModel::data(const QModelIndex& index, int role) const
     case UnlinkRole:
         return true;
     case Qt::CheckStateRole:
-        if (index.column() == 1)
+        if (index.column() == LinkColumn)
             return int(m_checkFilter && m_checkFilter->accepts(document) ? Qt::Checked : Qt::Unchecked);
-        if (index.column() == 7)
+        if (index.column() == UntouchedNewColumn)
             return int(document->isUntouchedNew() ? Qt::Checked : Qt::Unchecked);
         return {};
     case Qt::DisplayRole:
@@ -177,17 +177,17 @@ QVariant DcDocViewModel::data(const QModelIndex& index, int role) const
         return {};
     }
     switch (index.column()) {
-    case 2:
+    case NameColumn:
         return document->isUntouchedNew() ? document->name() + QLatin1Char('*') : document->name();
-    case 3:
+    case TypeColumn:
         return document->docType();
-    case 4:
+    case DateColumn:
         return document->documentDate();
-    case 5:
+    case CreatedColumn:
         return document->timestampCreated();
-    case 6:
+    case ModifiedColumn:
         return document->timestampModified();
-    case 7:
+    case UntouchedNewColumn:
         return document->isUntouchedNew();
     default:
         return {};
@@ -203,7 +203,7 @@ bool DcDocViewModel::setData(const QModelIndex& index, const QVariant& value, in
         Q_EMIT deleteDocRequested(document);
         return true;
     }
-    if (index.column() == 1) {
+    if (index.column() == LinkColumn) {
         if (!m_referenceHasInfo)
             return true;
         if (value.toBool())
@@ -212,7 +212,7 @@ bool DcDocViewModel::setData(const QModelIndex& index, const QVariant& value, in
             document->unlinkFrom(m_referenceTarget, false);
         return true;
     }
-    if (index.column() == 2) {
+    if (index.column() == NameColumn) {
         document->setName(value.toString());
         return true;
     }
@@ -231,13 +231,13 @@ Qt::ItemFlags DcDocViewModel::flags(const QModelIndex& index) const
     if (!index.isValid())
         return QAbstractTableModel::flags(index);
     switch (index.column()) {
-    case 0:
+    case SelectColumn:
         return Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled;
-    case 1:
+    case LinkColumn:
         if (m_referenceHasInfo)
             return Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled;
         return Qt::ItemIsSelectable | Qt::ItemIsUserCheckable;
-    case 7:
+    case UntouchedNewColumn:
         return Qt::ItemIsSelectable | Qt::ItemIsUserCheckable;
     default:
         return QAbstractTableModel::flags(index);

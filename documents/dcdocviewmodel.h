@@ -24,6 +24,17 @@ class DcDocViewModel : public QAbstractTableModel
 
 public:
     // The columns every document model shows; derived models append their own after them.
+    // No text; a check box that the views turn into the row's selection.
+    static constexpr int SelectColumn = 0;
+    // Check box: the document is linked to the reference link target.
+    static constexpr int LinkColumn = 1;
+    // The name, with "*" for an untouched new document.
+    static constexpr int NameColumn = 2;
+    static constexpr int TypeColumn = 3;
+    static constexpr int DateColumn = 4;
+    static constexpr int CreatedColumn = 5;
+    static constexpr int ModifiedColumn = 6;
+    static constexpr int UntouchedNewColumn = 7;
     static constexpr int BaseColumnCount = 8;
 
     enum Role

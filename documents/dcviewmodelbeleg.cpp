@@ -5,7 +5,6 @@
 #include "stringfunctions.h"
 
 namespace {
-constexpr int ColumnCount = 16;
 constexpr qsizetype CommentLength = 35;
 
 const QStringList& extraHeaders()
@@ -68,26 +67,26 @@ QVariant DcViewModelBeleg::data(const QModelIndex& index, int role) const
         return DcDocViewModel::data(index, role);
     if (role == Qt::ToolTipRole)
         return toolTip(*beleg);
-    if (role == Qt::CheckStateRole && column == 12)
+    if (role == Qt::CheckStateRole && column == NetColumn)
         return int(beleg->netto() ? Qt::Checked : Qt::Unchecked);
     if (role != Qt::DisplayRole)
         return {};
     switch (column) {
-    case 8:
+    case NumberColumn:
         return beleg->number();
-    case 9:
+    case BelegDateColumn:
         return beleg->belegDate();
-    case 10:
+    case AmountColumn:
         return beleg->amount();
-    case 11:
+    case VatColumn:
         return beleg->vat();
-    case 12:
+    case NetColumn:
         return beleg->netto();
-    case 13:
+    case CommentColumn:
         return beleg->comment();
-    case 14:
+    case CategoryColumn:
         return liveDocumentNames(beleg->linkedDocumentsOfTypes(m_categoryTypes));
-    case 15:
+    case PersonColumn:
         return liveDocumentNames(beleg->linkedDocumentsOfTypes(m_personTypes));
     default:
         return {};

@@ -10,6 +10,19 @@ class DcViewModelBeleg : public DcDocViewModel
     Q_OBJECT
 
 public:
+    // The receipt's own columns, after the base columns.
+    static constexpr int NumberColumn = BaseColumnCount;
+    static constexpr int BelegDateColumn = 9;
+    static constexpr int AmountColumn = 10;
+    static constexpr int VatColumn = 11;
+    static constexpr int NetColumn = 12;
+    static constexpr int CommentColumn = 13;
+    // The names of the linked categories, joined by ", ".
+    static constexpr int CategoryColumn = 14;
+    // The names of the linked persons, joined by ", ".
+    static constexpr int PersonColumn = 15;
+    static constexpr int ColumnCount = 16;
+
     DcViewModelBeleg(int modelNumber, const QList<int>& categoryTypes, const QList<int>& personTypes);
 
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;

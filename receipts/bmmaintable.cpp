@@ -6,16 +6,17 @@
 #include "bmmaintablesortfilterproxy.h"
 #include "centercheckboxdelegate.h"
 #include "currencydelegate.h"
-#include "dcdocviewmodel.h"
+#include "dcviewmodelbeleg.h"
 #include "linkcolumndelegate.h"
 #include "metricmanager.h"
 #include "summarycolumndelegate.h"
 
-#include <QScrollBar>
 #include <QTableView>
 #include <QTimer>
 
 namespace {
+
+using Beleg = DcViewModelBeleg;
 
 int settingInt(BmSettings* settings, int keyId, int defaultValue)
 {
@@ -40,9 +41,9 @@ BMMainTable::BMMainTable(BelegManager* core, BMFilter* filter, QTableView* view,
     view->setModel(m_proxy);
 
     m_summaryDelegate = new SummaryColumnDelegate(delegateParent);
-    view->setItemDelegateForColumn(0, new CenterCheckboxDelegate(delegateParent));
-    view->setItemDelegateForColumn(1, new LinkColumnDelegate(delegateParent));
-    view->setItemDelegateForColumn(10, new CurrencyDelegate(delegateParent));
+    view->setItemDelegateForColumn(Beleg::SelectColumn, new CenterCheckboxDelegate(delegateParent));
+    view->setItemDelegateForColumn(Beleg::LinkColumn, new LinkColumnDelegate(delegateParent));
+    view->setItemDelegateForColumn(Beleg::AmountColumn, new CurrencyDelegate(delegateParent));
 
     // The header replaces the form's one and keeps its stretched last section.
     const bool stretchLastSection = view->horizontalHeader()->stretchLastSection();
@@ -56,7 +57,8 @@ BMMainTable::BMMainTable(BelegManager* core, BMFilter* filter, QTableView* view,
     view->setSelectionMode(QAbstractItemView::NoSelection);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setShowGrid(false);
-    for (int column : { 3, 5, 6, 7, 8, 9, 11, 12, 13 })
+    for (int column : { Beleg::TypeColumn, Beleg::CreatedColumn, Beleg::ModifiedColumn, Beleg::UntouchedNewColumn,
+             Beleg::NumberColumn, Beleg::BelegDateColumn, Beleg::VatColumn, Beleg::NetColumn, Beleg::CommentColumn })
         view->setColumnHidden(column, true);
 
     setCompactLayout(false);
@@ -66,7 +68,7 @@ BMMainTable::BMMainTable(BelegManager* core, BMFilter* filter, QTableView* view,
     view->setMinimumWidth(m_compactLayoutWidth / 3);
     // The indicator is placed before the sort is switched on, which then sorts once by the name;
     // sorting by the default indicator first and again by the name would only repeat the work.
-    m_header->setSortIndicator(2, Qt::AscendingOrder);
+    m_header->setSortIndicator(Beleg::NameColumn, Qt::AscendingOrder);
     view->setSortingEnabled(true);
     // Enabling the sort shows the indicator again; the table never shows it.
     m_header->setSortIndicatorShown(false);
@@ -78,22 +80,22 @@ void BMMainTable::setCompactLayout(bool compact)
 {
     if (compact == m_compact)
         return;
-    // The header remembers the width of the last shown section while it stretches it (column 2 in
-    // the compact row) and would hand that width to column 15 when it is last again: the table then
-    // runs into a horizontal scroll bar. The switch is made without that stretch; the stretched
-    // sections of either layout share the width anew.
+    // The header remembers the width of the last shown section while it stretches it (the name
+    // column in the compact row) and would hand that width to the person column when it is last
+    // again: the table then runs into a horizontal scroll bar. The switch is made without that
+    // stretch; the stretched sections of either layout share the width anew.
     const bool stretchLastSection = m_header->stretchLastSection();
     m_header->setStretchLastSection(false);
     if (compact)
-        m_nameColumnWidth = m_view->columnWidth(2);
+        m_nameColumnWidth = m_view->columnWidth(Beleg::NameColumn);
     else
-        m_view->setColumnWidth(2, m_nameColumnWidth);
+        m_view->setColumnWidth(Beleg::NameColumn, m_nameColumnWidth);
     m_compact = compact;
-    m_view->setItemDelegateForColumn(2, compact ? m_summaryDelegate : nullptr);
+    m_view->setItemDelegateForColumn(Beleg::NameColumn, compact ? m_summaryDelegate : nullptr);
     m_header->setNameSectionResizeMode(compact ? QHeaderView::Stretch : QHeaderView::Interactive);
     if (!compact)
-        m_view->setColumnWidth(2, m_nameColumnWidth);
-    for (int column : { 4, 10, 14, 15 })
+        m_view->setColumnWidth(Beleg::NameColumn, m_nameColumnWidth);
+    for (int column : { Beleg::DateColumn, Beleg::AmountColumn, Beleg::CategoryColumn, Beleg::PersonColumn })
         m_view->setColumnHidden(column, compact);
     m_header->setStretchLastSection(stretchLastSection);
     m_view->verticalHeader()->setDefaultSectionSize(MetricManager::instance()->scale(compact ? 70 : 30));
@@ -109,42 +111,9 @@ void BMMainTable::setCompactLayout(bool compact)
     }
 }
 
-bool BMMainTable::wantsCompactLayout(int width)
-{
-    if (!m_compact) {
-        // The columns of fixed width as they are, the stretched ones as wide as their headers.
-        int needed = 0;
-        for (int column : { 0, 1, 2, 4, 10 })
-            needed += m_header->sectionSize(column);
-        for (int column : { 14, 15 })
-            needed += m_header->sectionSizeHint(column);
-        if (m_view->verticalScrollBar()->isVisible())
-            needed += m_view->verticalScrollBar()->width();
-        m_expandedWidth = needed + 2 * m_view->frameWidth();
-    }
-    return width < qMax(m_compactLayoutWidth, m_expandedWidth);
-}
-
-void BMMainTable::fitCompactNameColumn()
-{
-    // Column 2 stretches, but the header keeps it at its former width when the table becomes
-    // narrower than that, which runs into a horizontal scroll bar. Once the view has taken its new
-    // size, the column gets what the check box and link columns leave.
-    // The stretched columns of the expanded layout may have been shared out while the header still
-    // had its former width (the switch runs before the view's own resize handling); they share the
-    // final width anew.
-    QTimer::singleShot(0, m_view, [this]() {
-        if (m_compact)
-            m_header->resizeSection(
-                2, qMax(0, m_view->viewport()->width() - m_header->sectionSize(0) - m_header->sectionSize(1)));
-        else
-            m_header->fitStretchedSections();
-    });
-}
-
 void BMMainTable::saveOnClose()
 {
     if (!m_compact)
-        m_nameColumnWidth = m_view->columnWidth(2);
+        m_nameColumnWidth = m_view->columnWidth(Beleg::NameColumn);
     m_core->settings()->setValue(BmSettings::ColumnNameWidth, m_nameColumnWidth);
 }

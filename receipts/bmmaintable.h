@@ -22,19 +22,16 @@ public:
     BMMainTable(BelegManager* core, BMFilter* filter, QTableView* view, QObject* delegateParent);
     ~BMMainTable() override;
 
+    QTableView* view() const { return m_view; }
     BMMainTableSortFilterProxy* proxy() const { return m_proxy; }
     BMMainTableHeaderView* header() const { return m_header; }
+    // The stored threshold below which the table shows its compact layout (BMMainAreaWidth decides).
     int compactLayoutWidth() const { return m_compactLayoutWidth; }
-    // Whether a table of this width shows the compact layout: below the threshold, or too narrow for
-    // the columns of the expanded layout with their headers readable and no horizontal scroll bar.
-    bool wantsCompactLayout(int width);
-    // After a resize of the view: the compact layout's name column fills the view's width.
-    void fitCompactNameColumn();
     int nameColumnWidth() const { return m_nameColumnWidth; }
     bool isCompact() const { return m_compact; }
 
-    // Compact while the view is narrower than the compact threshold. Nothing happens when the wanted
-    // layout is the current one.
+    // Switches to the compact or the expanded layout. Nothing happens when the wanted layout is the
+    // current one.
     void setCompactLayout(bool compact);
     // Takes the name column's width once more (expanded layout) and stores it as ColumnNameWidth.
     void saveOnClose();
@@ -47,7 +44,5 @@ private:
     SummaryColumnDelegate* m_summaryDelegate = nullptr;
     int m_compactLayoutWidth = 0;
     int m_nameColumnWidth = 0;
-    // The width the expanded layout needs, measured while it was shown last.
-    int m_expandedWidth = 0;
     bool m_compact = true;
 };

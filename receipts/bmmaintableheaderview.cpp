@@ -1,12 +1,17 @@
 #include "bmmaintableheaderview.h"
 
 #include "bmmaintablesortfilterproxy.h"
+#include "dcviewmodelbeleg.h"
 #include "metricmanager.h"
 #include "pixmapmanager.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
+
+namespace {
+using Beleg = DcViewModelBeleg;
+} // namespace
 
 BMMainTableHeaderView::BMMainTableHeaderView(Qt::Orientation orientation, QWidget* parent)
     : QHeaderView(orientation, parent)
@@ -23,24 +28,24 @@ void BMMainTableHeaderView::attachProxy(BMMainTableSortFilterProxy* proxy)
 {
     connect(this, &BMMainTableHeaderView::checkBoxToggled, proxy, &TableProxyRowSelectionCheckbox::selectAll);
     setSectionResizeMode(QHeaderView::Stretch);
-    if (count() < 16)
+    if (count() < Beleg::ColumnCount)
         return;
-    for (int section : { 0, 1, 4, 10 })
+    for (int section : { Beleg::SelectColumn, Beleg::LinkColumn, Beleg::DateColumn, Beleg::AmountColumn })
         setSectionResizeMode(section, QHeaderView::ResizeToContents);
-    setSectionResizeMode(2, QHeaderView::Interactive);
-    setSectionResizeMode(14, QHeaderView::Stretch);
-    setSectionResizeMode(15, QHeaderView::Stretch);
+    setSectionResizeMode(Beleg::NameColumn, QHeaderView::Interactive);
+    setSectionResizeMode(Beleg::CategoryColumn, QHeaderView::Stretch);
+    setSectionResizeMode(Beleg::PersonColumn, QHeaderView::Stretch);
 }
 
 void BMMainTableHeaderView::setNameSectionResizeMode(QHeaderView::ResizeMode mode)
 {
-    if (count() > 2)
-        setSectionResizeMode(2, mode);
+    if (count() > Beleg::NameColumn)
+        setSectionResizeMode(Beleg::NameColumn, mode);
 }
 
 void BMMainTableHeaderView::mousePressEvent(QMouseEvent* event)
 {
-    if (logicalIndexAt(event->position().toPoint()) == 0) {
+    if (logicalIndexAt(event->position().toPoint()) == Beleg::SelectColumn) {
         event->accept();
         return;
     }
@@ -49,9 +54,9 @@ void BMMainTableHeaderView::mousePressEvent(QMouseEvent* event)
 
 void BMMainTableHeaderView::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (isEnabled() && logicalIndexAt(event->position().toPoint()) == 0) {
+    if (isEnabled() && logicalIndexAt(event->position().toPoint()) == Beleg::SelectColumn) {
         m_checked = !m_checked;
-        updateSection(0);
+        updateSection(Beleg::SelectColumn);
         Q_EMIT checkBoxToggled(m_checked);
         event->accept();
         return;
@@ -64,14 +69,14 @@ void BMMainTableHeaderView::paintSection(QPainter* painter, const QRect& rect, i
     painter->save();
     QHeaderView::paintSection(painter, rect, logicalIndex);
     painter->restore();
-    if (logicalIndex == 0) {
+    if (logicalIndex == Beleg::SelectColumn) {
         QStyleOptionButton option;
         option.state = QStyle::State_Enabled | (m_checked ? QStyle::State_On : QStyle::State_Off);
         QRect box = checkBoxRect();
         box.moveCenter(rect.center());
         option.rect = box;
         style()->drawControl(QStyle::CE_CheckBox, &option, painter, nullptr);
-    } else if (logicalIndex == 1) {
+    } else if (logicalIndex == Beleg::LinkColumn) {
         const QPixmap pixmap = linkPixmap();
         if (!pixmap.isNull()) {
             QRect target(QPoint(), pixmap.deviceIndependentSize().toSize());
@@ -85,9 +90,9 @@ QSize BMMainTableHeaderView::sectionSizeFromContents(int logicalIndex) const
 {
     QSize size = QHeaderView::sectionSizeFromContents(logicalIndex);
     int contents = 0;
-    if (logicalIndex == 0)
+    if (logicalIndex == Beleg::SelectColumn)
         contents = checkBoxRect().width();
-    else if (logicalIndex == 1)
+    else if (logicalIndex == Beleg::LinkColumn)
         contents = linkPixmap().deviceIndependentSize().toSize().width();
     if (contents > 0)
         size.setWidth(qMax(size.width(), contents + 2 * MetricManager::instance()->scale(6)));

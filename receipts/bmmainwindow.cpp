@@ -2,6 +2,7 @@
 
 #include "belegmanager.h"
 #include "bmdetailview.h"
+#include "bmmainareawidth.h"
 #include "bmmaintable.h"
 #include "bmmaintableheaderview.h"
 #include "bmmaintablesortfilterproxy.h"
@@ -15,6 +16,7 @@
 #include "dcdocmanager.h"
 #include "dcdocument.h"
 #include "dcstoragemanager.h"
+#include "dcviewmodelbeleg.h"
 #include "detailpagepreview.h"
 #include "filterpanel.h"
 #include "rowselection.h"
@@ -67,6 +69,7 @@ BMMainWindow::BMMainWindow(BelegManager* core, QWidget* parent)
     m_mainTable = new BMMainTable(m_core, &m_filter, m_tableView, this);
     m_proxy = m_mainTable->proxy();
     m_header = m_mainTable->header();
+    m_areaWidth = new BMMainAreaWidth(m_mainArea, m_filterPanel, m_mainTable, m_detailView);
     connect(m_tableView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
         &BMMainWindow::slot_tableSelectionChanged);
     connect(m_tableView, &QTableView::clicked, this, &BMMainWindow::slot_tableItemActivated);
@@ -91,7 +94,7 @@ BMMainWindow::BMMainWindow(BelegManager* core, QWidget* parent)
     connect(m_detailView, &BMDetailView::signal_detailViewIsVisible, m_toolbar, &BMMainWindowToolbar::setEditEnabled);
     // The detail panel closes by its own button too.
     connect(m_detailView, &BMDetailView::signal_detailViewIsVisible, this,
-        [this](bool closed) { fitFilterPanel(!closed); });
+        [this](bool closed) { m_areaWidth->fitFilterPanel(!closed); });
 
     m_previewPage = new DetailPagePreview(m_core);
     m_detailView->setPreviewWidget(m_previewPage);
@@ -264,35 +267,9 @@ bool BMMainWindow::event(QEvent* event)
 
 bool BMMainWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_tableView && event->type() == QEvent::Resize && m_mainTable) {
-        setCompactLayout(m_mainTable->wantsCompactLayout(m_tableView->width()));
-        m_mainTable->fitCompactNameColumn();
-        // A change of the window's size changes the room beside the open detail panel; the panel's
-        // opening and closing measure it themselves.
-        if (!m_detailView->isHidden())
-            fitFilterPanel(true);
-    }
+    if (watched == m_tableView && event->type() == QEvent::Resize && m_areaWidth)
+        m_areaWidth->tableResized();
     return BMDialog::eventFilter(watched, event);
-}
-
-void BMMainWindow::fitFilterPanel(bool detailViewOpen)
-{
-    bool room = true;
-    if (detailViewOpen) {
-        // The room of the main area is the main page's; the area's own geometry is reset when it
-        // is invalidated. The panel's present width does not count: the room is measured for the
-        // expanded panel whichever layout it shows now. The detail panel is measured before it
-        // shows, since showing it lays the window out at once.
-        QWidget* page = m_mainArea->parentWidget();
-        const QMargins margins = page->layout()->contentsMargins();
-        const int available = page->contentsRect().width() - margins.left() - margins.right();
-        m_mainArea->invalidate();
-        int needed = m_mainArea->minimumSize().width() + m_filterPanel->widthToExpand();
-        if (m_detailView->isHidden())
-            needed += m_mainArea->spacing() + m_detailView->minimumWidth();
-        room = needed <= available;
-    }
-    m_filterPanel->setExpandedAllowed(room);
 }
 
 void BMMainWindow::closeEvent(QCloseEvent* event)
@@ -369,7 +346,7 @@ void BMMainWindow::showDetailView(bool show)
     if (m_detailView->isVisible())
         return;
     m_detailView->setDocuments(selectedDocuments());
-    fitFilterPanel(true);
+    m_areaWidth->fitFilterPanel(true);
     m_detailView->openView();
 }
 
@@ -465,7 +442,8 @@ void BMMainWindow::slot_tableSelectionChanged()
 
 void BMMainWindow::slot_tableItemActivated(const QModelIndex& index)
 {
-    if (!index.isValid() || index.column() == 0 || (index.column() == 1 && m_core->referenceState() == 2))
+    if (!index.isValid() || index.column() == DcViewModelBeleg::SelectColumn
+        || (index.column() == DcViewModelBeleg::LinkColumn && m_core->referenceState() == 2))
         return;
     selectDocument(index.data(Qt::UserRole + 1).value<DcDocument*>());
     showDetailView(true);

@@ -10,6 +10,7 @@
 
 class BelegManager;
 class BMDetailView;
+class BMMainAreaWidth;
 class BMMainTable;
 class BMMainTableHeaderView;
 class BMMainTableSortFilterProxy;
@@ -124,14 +125,12 @@ private:
     void dropPendingChanges();
     // What goes with every close: the views let go of the documents, the column width is kept.
     void finishClose();
-    // Beside the open detail panel, the filter panel shows its expanded layout only where the window
-    // has room for it, so that opening the detail panel never makes the window grow.
-    void fitFilterPanel(bool detailViewOpen);
 
     BelegManager* m_core = nullptr;
     BMFilter m_filter;
     std::unique_ptr<WindowBlockedShadow> m_shadow;
     BMMainTable* m_mainTable = nullptr;
+    BMMainAreaWidth* m_areaWidth = nullptr;
     BMMainTableHeaderView* m_header = nullptr;
     BMMainTableSortFilterProxy* m_proxy = nullptr;
     DetailPagePreview* m_previewPage = nullptr;

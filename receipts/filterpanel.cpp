@@ -311,8 +311,8 @@ void FilterPanel::setupTable(QTableView* view, TableProxyRowSelectionCheckbox*& 
     proxy = new TableProxyRowSelectionCheckbox(view);
     proxy->setSourceModel(m_belegManager->docManager()->viewModel(modelNumber));
     proxy->attachToView(view);
-    for (int column = 1; column < proxy->columnCount(); ++column)
-        view->setColumnHidden(column, column != 2);
+    for (int column = DcDocViewModel::LinkColumn; column < proxy->columnCount(); ++column)
+        view->setColumnHidden(column, column != DcDocViewModel::NameColumn);
     view->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     view->horizontalHeader()->setStretchLastSection(true);
 }
@@ -340,7 +340,7 @@ void FilterPanel::init(BelegManager* belegManager, BMFilter* filter)
     connect(m_allePersonen, &QCheckBox::clicked, this, &FilterPanel::slot_allePersonenClicked);
 
     m_verknuepftMitCombo->setModel(m_belegManager->docManager()->viewModel(5));
-    m_verknuepftMitCombo->setModelColumn(2);
+    m_verknuepftMitCombo->setModelColumn(DcDocViewModel::NameColumn);
     connect(m_nichtVerknuepft, &QCheckBox::clicked, this, &FilterPanel::slot_linkTypeUnlinked);
     connect(m_mitAktuellem, &QCheckBox::clicked, this, &FilterPanel::slot_linkTypeCurrentLinkTarget);
     connect(m_verknuepftMit, &QCheckBox::clicked, this, &FilterPanel::slot_linkTypeDoc);
@@ -372,7 +372,7 @@ void FilterPanel::init(BelegManager* belegManager, BMFilter* filter)
         m_expand->hide();
     }
     m_currentTab = 0;
-    slot_filterTabChanged(showsCompactLayout() ? 0 : 10);
+    slot_filterTabChanged(showsCompactLayout() ? 0 : AllTabs);
     m_panelOpen = true;
     setPanelOpen(false);
     slot_readFilterSettings();
@@ -385,7 +385,7 @@ void FilterPanel::loadStyleSheet()
 
 void FilterPanel::slot_filterTabChanged(int index)
 {
-    if (index != 10)
+    if (index != AllTabs)
         m_currentTab = index;
     if (m_filter)
         slot_filterChanged();
@@ -396,9 +396,9 @@ void FilterPanel::slot_filterTabChanged(int index)
     // Each change of visibility lays the panel out at once: the widgets that go are hidden before
     // the others show, so that the panel never asks, in between, for the height of both and the
     // window grows.
-    const std::pair<QWidget*, bool> shown[] = { { m_tabBar, index != 10 }, { m_datumTab, index == 0 || index == 10 },
-        { m_kategorienTab, index == 1 || index == 10 }, { m_personenTab, index == 2 || index == 10 },
-        { m_weitereTab, index == 3 || index == 10 } };
+    const std::pair<QWidget*, bool> shown[] = { { m_tabBar, index != AllTabs },
+        { m_datumTab, index == 0 || index == AllTabs }, { m_kategorienTab, index == 1 || index == AllTabs },
+        { m_personenTab, index == 2 || index == AllTabs }, { m_weitereTab, index == 3 || index == AllTabs } };
     for (const auto& [widget, visible] : shown) {
         if (!visible)
             widget->hide();
@@ -415,6 +415,10 @@ void FilterPanel::setPanelOpen(bool open)
     BMStyle::styleButton(m_expand, BMStyle::ButtonTransparent,
         compact ? QStringLiteral("filterPanel_maximize") : QStringLiteral("filterPanel_minimize"));
     m_frame->setFixedWidth(open ? (compact ? m_compactWidth : m_expandedWidth) : 0);
+    // The controls of the closed panel are out of sight: they take no focus and no keys (a Tab from
+    // the search field and a Space would otherwise change the filter unseen). Hiding a control that
+    // has the focus passes it on.
+    m_frame->setVisible(open);
     if (open != m_panelOpen) {
         m_panelOpen = open;
         slot_filterChanged();
@@ -430,7 +434,7 @@ void FilterPanel::slot_toggleCompactExpand()
 {
     m_compactLayout = !m_compactLayout;
     m_belegManager->settings()->setValue(BmSettings::FilterCompactLayout, m_compactLayout);
-    slot_filterTabChanged(showsCompactLayout() ? m_currentTab : 10);
+    slot_filterTabChanged(showsCompactLayout() ? m_currentTab : AllTabs);
     setPanelOpen(m_panelOpen);
 }
 
@@ -441,7 +445,7 @@ void FilterPanel::setExpandedAllowed(bool allowed)
     m_expandedAllowed = allowed;
     m_expand->setVisible(allowed && screenWidth() >= 1280);
     if (!m_compactLayout) {
-        slot_filterTabChanged(allowed ? 10 : m_currentTab);
+        slot_filterTabChanged(allowed ? AllTabs : m_currentTab);
         setPanelOpen(m_panelOpen);
         // The window may lay itself out before the posted layout request arrives (a panel beside
         // this one being shown does that at once): the new width counts from now on.

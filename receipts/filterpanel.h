@@ -22,6 +22,10 @@ class FilterPanel : public QWidget
     Q_OBJECT
 
 public:
+    // The tab index that shows all four groups at once (the expanded layout). It is given to
+    // slot_filterTabChanged but never kept as the current tab.
+    static constexpr int AllTabs = 10;
+
     explicit FilterPanel(QWidget* parent = nullptr);
     ~FilterPanel() override;
 

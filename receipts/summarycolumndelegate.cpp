@@ -1,16 +1,23 @@
 #include "summarycolumndelegate.h"
 
+#include "dcviewmodelbeleg.h"
 #include "metricmanager.h"
 #include "stringfunctions.h"
 
 #include <QApplication>
 #include <QDate>
 #include <QPainter>
+#include <QTextBoundaryFinder>
+
+namespace {
+using Beleg = DcViewModelBeleg;
+} // namespace
 
 SummaryColumnDelegate::SummaryColumnDelegate(QObject* parent)
     : QStyledItemDelegate(parent)
     , m_sizeHint(MetricManager::instance()->scale(QSize(340, 60)))
     , m_rightColumnWidth(MetricManager::instance()->scale(90))
+    , m_gap(MetricManager::instance()->scale(10))
 { }
 
 QSize SummaryColumnDelegate::sizeHint(const QStyleOptionViewItem& /*option*/, const QModelIndex& /*index*/) const
@@ -26,15 +33,29 @@ QString SummaryColumnDelegate::amountText(const QVariant& amount)
 QString SummaryColumnDelegate::elidedText(const QFont& font, const QString& text, const QRect& rect)
 {
     const QFontMetrics metrics(font);
-    const int advance = metrics.horizontalAdvance(text);
-    if (advance <= rect.width())
+    const int width = rect.width();
+    if (metrics.horizontalAdvance(text) <= width)
         return text;
-    const int averageWidth = metrics.averageCharWidth();
-    // A font without width information cannot tell how much to cut.
-    if (averageWidth <= 0)
-        return QStringLiteral("...");
-    const int cut = (advance - rect.width()) / averageWidth + 3;
-    return text.left(qMax(0, text.size() - cut)) + QStringLiteral("...");
+    // Cut only between whole characters (a letter with its accents, a surrogate pair), and keep the
+    // longest start that fits together with the dots, as measured: an estimate from an average
+    // character width cuts too little from a text of wide letters, and the rest runs into what
+    // stands beside it.
+    const QString dots = QStringLiteral("...");
+    QList<qsizetype> ends;
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+    for (qsizetype end = characters.toNextBoundary(); end > 0 && end < text.size(); end = characters.toNextBoundary())
+        ends.append(end);
+    // The widths grow with the length of the start: the longest start that fits is found by halving.
+    qsizetype low = 0;
+    qsizetype high = ends.size();
+    while (low < high) {
+        const qsizetype middle = (low + high + 1) / 2;
+        if (metrics.horizontalAdvance(text.left(ends.at(middle - 1)) + dots) <= width)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return low > 0 ? text.left(ends.at(low - 1)) + dots : dots;
 }
 
 void SummaryColumnDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -51,12 +72,13 @@ void SummaryColumnDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     const QAbstractItemModel* model = index.model();
     const int row = index.row();
     const QModelIndex parent = index.parent();
-    const QString name = model->index(row, 2, parent).data(Qt::DisplayRole).toString();
-    const QDate date = model->index(row, 9, parent).data(Qt::DisplayRole).toDate();
+    const auto value = [&](int column) { return model->index(row, column, parent).data(Qt::DisplayRole); };
+    const QString name = value(Beleg::NameColumn).toString();
+    const QDate date = value(Beleg::BelegDateColumn).toDate();
     const QString dateText = date.isValid() ? date.toString(QStringLiteral("dd.MM.yyyy")) : QString();
-    const QString amount = amountText(model->index(row, 10, parent).data(Qt::DisplayRole));
-    const QString categories = model->index(row, 14, parent).data(Qt::DisplayRole).toString();
-    const QString persons = model->index(row, 15, parent).data(Qt::DisplayRole).toString();
+    const QString amount = amountText(value(Beleg::AmountColumn));
+    const QString categories = value(Beleg::CategoryColumn).toString();
+    const QString persons = value(Beleg::PersonColumn).toString();
 
     const int width = option.rect.width();
     const QRect content = option.rect.adjusted(5, 5, -5, -5);
@@ -68,7 +90,8 @@ void SummaryColumnDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
 
     const QRect nameRect(upper.left(), upper.top(), leftWidth, upper.height());
     const QRect amountRect(nameRect.right() + 1, upper.top(), upper.right() - nameRect.right(), upper.height());
-    style->drawItemText(painter, nameRect, Qt::AlignLeft | align, option.palette, true, name);
+    style->drawItemText(
+        painter, nameRect, Qt::AlignLeft | align, option.palette, true, elidedText(painter->font(), name, nameRect));
     style->drawItemText(painter, amountRect, Qt::AlignRight | align, option.palette, true, amount);
 
     QFont small = option.font;
@@ -76,7 +99,9 @@ void SummaryColumnDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
         small.setPointSize(int(small.pointSizeF() * 0.9));
     painter->setFont(small);
     const QRect categoryRect(lower.left(), lower.top(), leftWidth / 2, lower.height());
-    const QRect personRect(categoryRect.right() + 1, lower.top(), leftWidth - leftWidth / 2, lower.height());
+    // The persons begin a gap after the categories, so that the two never read as one text.
+    const QRect personRect(
+        categoryRect.right() + 1 + m_gap, lower.top(), qMax(0, leftWidth - leftWidth / 2 - m_gap), lower.height());
     const QRect dateRect(personRect.right() + 1, lower.top(), lower.right() - personRect.right(), lower.height());
     style->drawItemText(painter, categoryRect, Qt::AlignLeft | align, option.palette, true,
         elidedText(small, categories, categoryRect));

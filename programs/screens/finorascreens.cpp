@@ -452,6 +452,17 @@ void addReceiptManagerScreens(Script& script)
             QStringLiteral("rm-09-detail-fokus-%1").arg(QString::fromLatin1(field).section(QLatin1Char('_'), 1)));
     }
     script.add([] {
+        // The compact filter beside the detail panel leaves the table at its narrowest.
+        clickLater(child<QAbstractButton>(window, "pushButton_filterBarTop"));
+        return true;
+    });
+    script.shoot(QStringLiteral("rm-09-detail-filter"));
+    script.add([] {
+        clickLater(child<QAbstractButton>(window, "pushButton_filterBarTop"));
+        return true;
+    });
+    script.settle();
+    script.add([] {
         clickLater(child<QAbstractButton>(window, "OpenCalendarButton"));
         return true;
     });

@@ -14,12 +14,14 @@
 #include "dcdocconverterjson.h"
 #include "dcdocviewmodel.h"
 #include "detailpagebeleg.h"
+#include "filterpanel.h"
 #include "messageboxanswerer.h"
 #include "qivdateedit.h"
 #include "receiptsfixture.h"
 #include "startrecorder.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -57,6 +59,7 @@ private Q_SLOTS:
     void footerApplyAndCancel();
     void searchAndBars();
     void countFollowsFilter();
+    void closedFilterPanelTakesNoFocus();
     void jsonExportAndHelp();
 
 private:
@@ -680,6 +683,57 @@ void TestBMMainWindow::countFollowsFilter()
     QCOMPARE(count(), QStringLiteral(" | MEINE BELEGE  (1)"));
     filter->reset();
     QCOMPARE(count(), QStringLiteral(" | MEINE BELEGE  (3)"));
+}
+
+void TestBMMainWindow::closedFilterPanelTakesNoFocus()
+{
+    addReceipt(*m_core, QStringLiteral("Arzt"), 10.0, QDate(2024, 2, 25));
+    addReceipt(*m_core, QStringLiteral("Apotheke"), 20.0, QDate(2024, 3, 1));
+    addReceipt(*m_core, QStringLiteral("Quittung ohne Datum"), 5.0);
+    m_core->docManager()->storage();
+    makeWindow();
+    m_window->setCurrentPage(1);
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    FilterPanel* panel = m_window->filterPanel();
+    auto* frame = child<QWidget>(panel, "frame_tabViewFilter");
+    auto* withoutDate = child<QCheckBox>(panel, "checkBox_withoutDate");
+    auto* search = child<QLineEdit>(m_window->infobar(), "lineEdit_suche");
+    QVERIFY(!panel->isPanelOpen());
+    // Round the Tab chain from the search field: the widgets that take the focus, in order, until
+    // one comes again.
+    const auto tabChain = [&]() {
+        QList<QWidget*> chain;
+        search->setFocus();
+        for (int step = 0; step < 80; ++step) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* focus = QApplication::focusWidget();
+            if (!focus || chain.contains(focus))
+                break;
+            chain.append(focus);
+        }
+        return chain;
+    };
+    QTRY_VERIFY(search->isVisible());
+    // The closed panel's controls are not in the chain.
+    for (QWidget* focus : tabChain())
+        QVERIFY2(!frame->isAncestorOf(focus), qPrintable(focus->objectName()));
+    // The round changed nothing.
+    QVERIFY(!m_window->filter()->isActive());
+    QCOMPARE(m_window->proxy()->rowCount(), 3);
+
+    // Opened, the panel gives its controls back to the Tab chain and the keys.
+    panel->setPanelOpen(true);
+    QTRY_VERIFY(withoutDate->isVisible());
+    QVERIFY(tabChain().contains(withoutDate));
+    withoutDate->setFocus();
+    QTest::keyClick(withoutDate, Qt::Key_Space);
+    QCOMPARE(m_window->filter()->dateType(), int(BMFilter::DateTypeWithoutDate));
+    QCOMPARE(m_window->proxy()->rowCount(), 1);
+    // Closing it takes the focus out of it.
+    panel->setPanelOpen(false);
+    QVERIFY(!frame->isAncestorOf(QApplication::focusWidget()));
+    QVERIFY(!withoutDate->hasFocus());
 }
 
 void TestBMMainWindow::jsonExportAndHelp()

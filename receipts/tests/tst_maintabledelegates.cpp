@@ -18,6 +18,7 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTest>
+#include <QTextBoundaryFinder>
 
 #include <memory>
 
@@ -92,6 +93,17 @@ bool inked(const QImage& picture, const QRect& area)
     }
     return false;
 }
+
+// The columns of the band that hold any ink, left to right.
+QList<int> inkedColumns(const QImage& picture, int top, int bottom)
+{
+    QList<int> columns;
+    for (int x = 0; x < picture.width(); ++x) {
+        if (inked(picture, QRect(x, top, 1, bottom - top + 1)))
+            columns.append(x);
+    }
+    return columns;
+}
 } // namespace
 
 // The link, summary and chip delegates, driven through real views.
@@ -103,7 +115,11 @@ private Q_SLOTS:
     void initTestCase();
     void linkColumn();
     void summaryTexts();
+    void summaryTextsKeepApart_data();
+    void summaryTextsKeepApart();
+    void elidedText_data();
     void elidedText();
+    void elidedTextFitsOrIsShortened();
     void chipsAndRemoveButton();
     void chipNarrowerWithScrollBar();
     void longChipNameEndsInEllipsis();
@@ -196,6 +212,8 @@ void TestMainTableDelegates::summaryTexts()
     const int lowerTop = content.top() + upper;
     const int lowerHeight = content.height() - upper;
     const int rightWidth = content.right() - (content.left() + left) + 1;
+    // The persons begin a gap after the categories.
+    const int gap = MetricManager::instance()->scale(10);
     struct Expected
     {
         QString text;
@@ -208,7 +226,7 @@ void TestMainTableDelegates::summaryTexts()
         { QStringLiteral("1.234,50 €"), QRect(content.left() + left, content.top(), rightWidth, upper), Qt::AlignRight,
             10 },
         { QStringLiteral("Arzt, Apotheke"), QRect(content.left(), lowerTop, left / 2, lowerHeight), Qt::AlignLeft, 9 },
-        { QStringLiteral("Anna"), QRect(content.left() + left / 2, lowerTop, left - left / 2, lowerHeight),
+        { QStringLiteral("Anna"), QRect(content.left() + left / 2 + gap, lowerTop, left - left / 2 - gap, lowerHeight),
             Qt::AlignLeft, 9 },
         { QStringLiteral("25.02.2024"), QRect(content.left() + left, lowerTop, rightWidth, lowerHeight), Qt::AlignRight,
             9 },
@@ -240,20 +258,129 @@ void TestMainTableDelegates::summaryTexts()
     QVERIFY(!inked(picture, expected[4].rect));
 }
 
+void TestMainTableDelegates::summaryTextsKeepApart_data()
+{
+    QTest::addColumn<int>("cellWidth");
+    // The summary cell beside the compact filter and the detail panel in a window of the default
+    // size, a little wider, and as wide as the table alone at its compact threshold.
+    QTest::newRow("narrow") << 230;
+    QTest::newRow("medium") << 340;
+    QTest::newRow("threshold") << 600;
+}
+
+void TestMainTableDelegates::summaryTextsKeepApart()
+{
+    QFETCH(int, cellWidth);
+    QStandardItemModel model(1, 16);
+    const QString name = QStringLiteral("Fahrkarte 'ICE 1234 Hamburg Hbf - München Hbf, 2. Klasse' 4711");
+    model.setData(model.index(0, 2), name);
+    model.setData(model.index(0, 9), QDate(2024, 2, 25));
+    model.setData(model.index(0, 10), 89.9);
+    model.setData(model.index(0, 14),
+        QStringLiteral("Reisekosten, Zahnarzt, Augenarzt, Krankengymnastik, Haushaltsnahe Dienstleistungen"));
+    model.setData(model.index(0, 15), QStringLiteral("David Mustermann, Erika Mustermann"));
+    const QRect cell(10, 20, cellWidth, 60);
+    QImage picture;
+    const QList<TextRecordingStyle::Text> texts = paintSummary(model, cell, picture);
+    QCOMPARE(texts.size(), 5);
+    const TextRecordingStyle::Text& drawnName = texts.at(0);
+    const TextRecordingStyle::Text& category = texts.at(2);
+    const TextRecordingStyle::Text& person = texts.at(3);
+
+    // Every text fits its rectangle as measured; one that is too wide keeps its start and ends in
+    // "...". In the narrow cell all three are shortened.
+    const struct
+    {
+        const TextRecordingStyle::Text& drawn;
+        int column;
+    } shortened[] = { { drawnName, 2 }, { category, 14 }, { person, 15 } };
+    for (const auto& [drawn, column] : shortened) {
+        const QString whole = model.index(0, column).data().toString();
+        const QFontMetrics metrics(drawn.font);
+        QVERIFY2(metrics.horizontalAdvance(drawn.text) <= drawn.rect.width(), qPrintable(drawn.text));
+        if (metrics.horizontalAdvance(whole) <= drawn.rect.width()) {
+            QCOMPARE(drawn.text, whole);
+            QVERIFY(cellWidth > 230);
+            continue;
+        }
+        QVERIFY2(drawn.text.endsWith(QStringLiteral("...")), qPrintable(drawn.text));
+        QVERIFY2(whole.startsWith(drawn.text.chopped(3)), qPrintable(drawn.text));
+    }
+    // Category and person stay apart: a gap lies between their rectangles, and between their ink.
+    const int gap = MetricManager::instance()->scale(8);
+    QVERIFY2(person.rect.left() - category.rect.right() > gap,
+        qPrintable(QStringLiteral("%1 %2").arg(category.rect.right()).arg(person.rect.left())));
+    const QRect lowerLine = category.rect.united(person.rect);
+    const QList<int> ink = inkedColumns(picture, lowerLine.top(), lowerLine.bottom());
+    int widest = 0;
+    for (int index = 1; index < ink.size(); ++index) {
+        if (ink.at(index - 1) >= category.rect.left() && ink.at(index) <= person.rect.right())
+            widest = qMax(widest, ink.at(index) - ink.at(index - 1) - 1);
+    }
+    QVERIFY2(widest >= gap, qPrintable(QString::number(widest)));
+    // Nothing of the category is painted into the person's rectangle.
+    QImage categoryOnly;
+    QStandardItemModel alone(1, 16);
+    alone.setData(alone.index(0, 14), model.index(0, 14).data());
+    paintSummary(alone, cell, categoryOnly);
+    QVERIFY(!inked(categoryOnly, person.rect));
+}
+
+void TestMainTableDelegates::elidedText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("pointSize");
+    const QString categories = QStringLiteral("Reisekosten, Zahnarzt, Augenarzt");
+    for (int width : { 60, 90, 120, 150 }) {
+        QTest::addRow("categories in %d", width) << categories << width << 9;
+        QTest::addRow("wide then narrow in %d", width)
+            << QStringLiteral("WWWWWWWWWWiiiiiiiiiiiiiiiiiiii") << width << 10;
+        QTest::addRow("long name in %d", width)
+            << QStringLiteral("Fahrkarte 'ICE 1234 Hamburg - München' 4711") << width << 10;
+    }
+    // A letter with its combining accent, and a character outside the basic plane, are never split.
+    QTest::newRow("accents") << QStringLiteral("Cafe\u0301 Cafe\u0301 Cafe\u0301 Cafe\u0301 Cafe\u0301") << 70 << 10;
+    QTest::newRow("surrogates") << QStringLiteral("Geschenk \U0001F381\U0001F381\U0001F381\U0001F381 Oma") << 70 << 10;
+}
+
 void TestMainTableDelegates::elidedText()
+{
+    QFETCH(QString, text);
+    QFETCH(int, width);
+    QFETCH(int, pointSize);
+    QFont font;
+    font.setPointSize(pointSize);
+    const QFontMetrics metrics(font);
+    QVERIFY(metrics.horizontalAdvance(text) > width);
+    const QString cut = SummaryColumnDelegate::elidedText(font, text, QRect(0, 0, width, 20));
+    QVERIFY2(cut.endsWith(QStringLiteral("...")), qPrintable(cut));
+    const QString kept = cut.chopped(3);
+    QVERIFY2(text.startsWith(kept), qPrintable(cut));
+    // Measured, not estimated: the text with its dots fits.
+    QVERIFY2(metrics.horizontalAdvance(cut) <= width,
+        qPrintable(QStringLiteral("%1: %2 > %3").arg(cut).arg(metrics.horizontalAdvance(cut)).arg(width)));
+    // As much as fits is kept: one more character would not fit.
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+    characters.setPosition(int(kept.size()));
+    QVERIFY(characters.isAtBoundary());
+    const qsizetype next = characters.toNextBoundary();
+    QVERIFY2(metrics.horizontalAdvance(text.left(next) + QStringLiteral("...")) > width, qPrintable(cut));
+}
+
+void TestMainTableDelegates::elidedTextFitsOrIsShortened()
 {
     const QFont font;
     const QFontMetrics metrics(font);
     const QString shortText = QStringLiteral("Arzt");
     const QRect wide(0, 0, metrics.horizontalAdvance(shortText) + 10, 20);
     QCOMPARE(SummaryColumnDelegate::elidedText(font, shortText, wide), shortText);
-    const QString longText = QStringLiteral("Arzt, Apotheke, Krankengymnastik, Fahrtkosten, Brille");
-    const QString cut = SummaryColumnDelegate::elidedText(font, longText, QRect(0, 0, 80, 20));
-    QVERIFY(cut.endsWith(QStringLiteral("...")));
-    QVERIFY(cut.size() < longText.size());
-    QVERIFY(longText.startsWith(cut.chopped(3)));
+    // A text exactly as wide as the rectangle stays whole.
+    const QRect exact(0, 0, metrics.horizontalAdvance(shortText), 20);
+    QCOMPARE(SummaryColumnDelegate::elidedText(font, shortText, exact), shortText);
     // No room at all: nothing of the text is left but the dots.
-    QCOMPARE(SummaryColumnDelegate::elidedText(font, longText, QRect(0, 0, 0, 20)).right(3), QStringLiteral("..."));
+    const QString longText = QStringLiteral("Arzt, Apotheke, Krankengymnastik, Fahrtkosten, Brille");
+    QCOMPARE(SummaryColumnDelegate::elidedText(font, longText, QRect(0, 0, 0, 20)), QStringLiteral("..."));
 }
 
 void TestMainTableDelegates::chipsAndRemoveButton()
