@@ -225,8 +225,12 @@ void TestTestSandbox::runtimeFolderOfAnEndedProgramIsRemoved_data()
 void TestTestSandbox::runtimeFolderOfAnEndedProgramIsRemoved()
 {
     QFETCH(bool, nested);
+    // The killed programs cannot remove their sandboxes' roots: they go with this folder.
+    QTemporaryDir temporary;
+    QVERIFY(temporary.isValid());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("FINORA_TEST_SANDBOX_RUNTIME"));
+    environment.insert(QStringLiteral("TMPDIR"), temporary.path());
     std::optional<SandboxHolder> parent;
     QString watched;
     if (nested) {
