@@ -32,6 +32,9 @@
 
 namespace {
 
+// Starting or ending a program of its own takes its time on a busy machine: a bound, never a wait.
+constexpr int programTimeoutMs = 60000;
+
 void setStartCenter(const QString& key, const QString& value)
 {
     cConfiguration::instance().setString(QStringLiteral("StartCenter"), key, value);
@@ -138,7 +141,7 @@ void TestFinoraCenterVlm::cleanup()
     if (m_window
         && cConfiguration::instance().getString(QStringLiteral("StartCenter"), QStringLiteral("OnVLMStart"), QString())
             != QLatin1String("Terminate"))
-        QTRY_COMPARE(m_window->taxReturnProgram()->runningVlmCount(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->taxReturnProgram()->runningVlmCount(), 0, programTimeoutMs);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     m_window.reset();
     setStartCenter(QStringLiteral("OnVLMStart"), QString());
@@ -203,17 +206,17 @@ void TestFinoraCenterVlm::arguments()
         m_window->taxReturnProgram()->addTaxFile(value);
     }
     QCOMPARE(m_window->taxReturnProgram()->runningVlmCount(), 1);
-    QTRY_COMPARE(records().size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(records().size(), 1, programTimeoutMs);
     QCOMPARE(records().first(), expected);
     if (action.startsWith(QLatin1String("open"))) {
         // The program says that it has the file open; a missing file it writes anew.
-        QTRY_VERIFY(SystemWideInfo(path(value)).exists());
+        QTRY_VERIFY_WITH_TIMEOUT(SystemWideInfo(path(value)).exists(), programTimeoutMs);
         QVERIFY(QFileInfo::exists(path(value)));
     }
     QFile quit(m_quitFile);
     QVERIFY(quit.open(QIODevice::WriteOnly));
     quit.close();
-    QTRY_COMPARE(m_window->taxReturnProgram()->runningVlmCount(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->taxReturnProgram()->runningVlmCount(), 0, programTimeoutMs);
     if (action.startsWith(QLatin1String("open")))
         QVERIFY(!SystemWideInfo(path(value)).exists());
 }
@@ -231,7 +234,7 @@ void TestFinoraCenterVlm::aFileOpenInTheProgramIsNotOpenedAgain()
     const QString name = QStringLiteral("Bernd Weber.gew");
     const QString id = listed(name)->id();
     m_window->taxReturnProgram()->openTaxFile(id);
-    QTRY_VERIFY(SystemWideInfo(path(name)).exists());
+    QTRY_VERIFY_WITH_TIMEOUT(SystemWideInfo(path(name)).exists(), programTimeoutMs);
     QCOMPARE(m_window->taxReturnProgram()->runningVlmCount(), 1);
 
     ModalAnswerer answerer;
@@ -326,7 +329,7 @@ void TestFinoraCenterVlm::oneGestureStartsTheProgramOnce()
         const QPoint point(column->mapToParent(QPoint(0, 0)).x() + column->width() / 2, item.center().y());
         QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier, view->viewport()->mapTo(m_window.get(), point));
     }
-    QTRY_VERIFY(SystemWideInfo(path(name)).exists());
+    QTRY_VERIFY_WITH_TIMEOUT(SystemWideInfo(path(name)).exists(), programTimeoutMs);
     QTRY_VERIFY(!m_window->taxReturnProgram()->isTaxFileStarting(path(name)));
     QCOMPARE(m_window->taxReturnProgram()->runningVlmCount(), 1);
     QCOMPARE(records().size(), 1);
@@ -358,7 +361,7 @@ void TestFinoraCenterVlm::forecastNoticeCanBeSwitchedOff()
     m_window->taxReturnProgram()->addTaxFile(QStringLiteral("vorweg"));
     QCOMPARE(answerer.boxCount(), 1);
     QCOMPARE(m_window->taxReturnProgram()->runningVlmCount(), 1);
-    QTRY_COMPARE(records().size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(records().size(), 1, programTimeoutMs);
     QCOMPARE(records().first(), QStringList({ "-mvorweg", "-n" }));
 }
 
@@ -410,14 +413,14 @@ void TestFinoraCenterVlm::minimisedWhileProgramsRun()
     qputenv("FINORA_VLM_QUIT_FILE", secondQuit.toUtf8());
     m_window->taxReturnProgram()->addTaxFile(QStringLiteral("gew"));
     QCOMPARE(m_window->taxReturnProgram()->runningVlmCount(), 2);
-    QTRY_COMPARE(records().size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(records().size(), 2, programTimeoutMs);
 
     QVERIFY(m_sandbox.writeFile(QStringLiteral("first.quit"), {}));
-    QTRY_COMPARE(m_window->taxReturnProgram()->runningVlmCount(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->taxReturnProgram()->runningVlmCount(), 1, programTimeoutMs);
     QTest::qWait(100);
     QVERIFY(m_window->windowState().testFlag(Qt::WindowMinimized));
     QVERIFY(m_sandbox.writeFile(QStringLiteral("second.quit"), {}));
-    QTRY_COMPARE(m_window->taxReturnProgram()->runningVlmCount(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->taxReturnProgram()->runningVlmCount(), 0, programTimeoutMs);
     QVERIFY(!m_window->windowState().testFlag(Qt::WindowMinimized));
 }
 
@@ -437,7 +440,7 @@ void TestFinoraCenterVlm::terminateStartsDetachedAndEndsTheHub()
     QTimer::singleShot(0, m_window.get(), [this] { m_window->taxReturnProgram()->addTaxFile(QStringLiteral("est")); });
     QTimer::singleShot(20000, &loop, [&loop] { loop.exit(7); });
     QCOMPARE(loop.exec(), 0);
-    QTRY_COMPARE(records().size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(records().size(), 1, programTimeoutMs);
     QCOMPARE(records().first(), QStringList({ "-mest", "-n" }));
 }
 
@@ -482,7 +485,7 @@ void TestFinoraCenterVlm::guiTestLauncher()
     qunsetenv("SQUISH_PREFIX");
     qunsetenv("FINORA_STANDIN_RECORD");
     QCOMPARE(m_window->taxReturnProgram()->runningVlmCount(), 1);
-    QTRY_COMPARE(m_window->taxReturnProgram()->runningVlmCount(), serverRuns ? 0 : 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->taxReturnProgram()->runningVlmCount(), serverRuns ? 0 : 1, programTimeoutMs);
     if (serverRuns) {
         QFile record(launcherRecord);
         QVERIFY(record.open(QIODevice::ReadOnly));
@@ -491,7 +494,7 @@ void TestFinoraCenterVlm::guiTestLauncher()
         serverProcess.kill();
         serverProcess.waitForFinished();
     } else {
-        QTRY_COMPARE(records().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(records().size(), 1, programTimeoutMs);
         QVERIFY(!QFileInfo::exists(launcherRecord));
     }
 }
@@ -520,12 +523,12 @@ void TestFinoraCenterVlm::aGuiTestLauncherThatCannotStartLetsTheFileBeOpenedAgai
     // The failed start is over: nothing counts as running, the window is back, and the next
     // double-click on the file starts anew.
     QTRY_VERIFY(!program->isTaxFileStarting(annaPath));
-    QTRY_COMPARE(program->runningVlmCount(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(program->runningVlmCount(), 0, programTimeoutMs);
     QVERIFY(!m_window->windowState().testFlag(Qt::WindowMinimized));
     program->openTaxFile(annaId);
     QVERIFY(program->isTaxFileStarting(annaPath));
     QTRY_VERIFY(!program->isTaxFileStarting(annaPath));
-    QTRY_COMPARE(program->runningVlmCount(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(program->runningVlmCount(), 0, programTimeoutMs);
 
     qunsetenv("SQUISH_PREFIX");
     QVERIFY(records().isEmpty());
