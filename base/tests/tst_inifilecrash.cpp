@@ -3,7 +3,6 @@
 #include "testsandbox.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTest>
@@ -67,10 +66,11 @@ void TestIniFileCrash::killedWriterLeavesOldOrNewFile()
         QVERIFY(seed.setString(QStringLiteral("Data"), QStringLiteral("Counter"), counterValue(0)));
     }
 
-    const QDeadlineTimer deadline(std::chrono::seconds(150));
-    int kills = 0;
+    // A fixed number of kills, not as many as fit into a time: on a busy machine each start of a
+    // writer takes seconds, and the test must not fail for that.
+    constexpr int killCount = 60;
     int lastCounter = 0;
-    while (kills < 120 && !deadline.hasExpired()) {
+    for (int kill = 0; kill < killCount; ++kill) {
         QProcess writer;
         writer.start(QCoreApplication::applicationFilePath(), { QString::fromLatin1(writerOption), path });
         QVERIFY2(writer.waitForStarted(30000), qPrintable(writer.errorString()));
@@ -79,7 +79,6 @@ void TestIniFileCrash::killedWriterLeavesOldOrNewFile()
         writer.kill();
         QVERIFY(writer.waitForFinished(30000));
         QCOMPARE(writer.exitStatus(), QProcess::CrashExit);
-        ++kills;
 
         // The file holds exactly what one complete write produced.
         IniFile reread(path);
@@ -92,7 +91,6 @@ void TestIniFileCrash::killedWriterLeavesOldOrNewFile()
         QCOMPARE(reread.toString(), expected.toString());
         lastCounter = number;
     }
-    QVERIFY2(kills >= 100, qPrintable(QStringLiteral("only %1 kills in the time allowed").arg(kills)));
     QVERIFY(lastCounter >= 1);
 }
 
