@@ -8,6 +8,7 @@
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 #include <QThread>
 
@@ -197,6 +198,12 @@ void TestRelayMessaging::stoppedReceiverIsNotSentTo()
         largeSent = SignalpostApiWrapper::fireStringMessageToApplication(
             "relay_testpeer", "Gross", large.constData(), answer);
     }));
+    // However this ends, the threads are not left running: the peer goes, and their waits end.
+    const auto joinThreads = qScopeGuard([&] {
+        ::kill(pid_t(m_peer.processId()), SIGKILL);
+        small->wait();
+        big->wait();
+    });
     small->start();
     big->start();
     QVERIFY(small->wait(QDeadlineTimer(60000)));

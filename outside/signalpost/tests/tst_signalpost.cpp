@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QScopeGuard>
 #include <QTest>
 #include <QThread>
 
@@ -357,6 +358,14 @@ void TestSignalpost::receiverThatDoesNotTakeIsNotSentTo()
     long result = 8;
     std::unique_ptr<QThread> sender(
         QThread::create([&] { sent = IpcFireStringMessage(m_window, "Spaet", "x", result); }));
+    // However this ends, the thread is not left running: served, a request ends its wait.
+    const auto joinThread = qScopeGuard([&sender] {
+        const QDeadlineTimer bound(30000);
+        while (!sender->wait(QDeadlineTimer(10)) && !bound.hasExpired())
+            QCoreApplication::processEvents();
+        if (!sender->isFinished())
+            sender.release();
+    });
     sender->start();
     QVERIFY(sender->wait(QDeadlineTimer(60000)));
     QCOMPARE(sent.load(), 0);
