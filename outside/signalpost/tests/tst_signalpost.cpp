@@ -119,6 +119,7 @@ private Q_SLOTS:
     void oversizedMessageIsNotSent();
     void registrationOfEndedProcessIsRemoved();
     void unknownHandlesAreIgnored();
+    void socketIsPrivateWhateverTheMask();
 
 private:
     QString folder() const { return m_sandbox.runtimePath() + QStringLiteral("/signalpost"); }
@@ -435,6 +436,34 @@ void TestSignalpost::unknownHandlesAreIgnored()
     addKnownMessages(nullptr, "a", "b");
     deleteWinApplicationIpcManager(&bogus);
     deleteWinApplicationIpcManager(nullptr);
+}
+
+void TestSignalpost::socketIsPrivateWhateverTheMask()
+{
+    // Under an open creation mask a socket would be made for everybody: then only the folder and
+    // the check of the peer's user would keep other users out.
+    const QStringList before = QDir(folder()).entryList({ QStringLiteral("*.sock") }, QDir::System);
+    const mode_t previousMask = ::umask(0);
+    void* manager = createWinApplicationIpcManager();
+    ::umask(previousMask);
+    QVERIFY(manager);
+    QStringList added = QDir(folder()).entryList({ QStringLiteral("*.sock") }, QDir::System);
+    for (const QString& name : before)
+        added.removeAll(name);
+    auto statusOf = [this](const QString& name) {
+        struct stat status
+        { };
+        if (::lstat(QFile::encodeName(folder() + QLatin1Char('/') + name).constData(), &status) != 0)
+            status.st_mode = 0;
+        return status.st_mode;
+    };
+    const mode_t socket = added.size() == 1 ? statusOf(added.first()) : 0;
+    const mode_t registration = added.size() == 1 ? statusOf(added.first().chopped(5) + QStringLiteral(".info")) : 0;
+    deleteWinApplicationIpcManager(manager);
+    QCOMPARE(added.size(), 1);
+    QVERIFY(S_ISSOCK(socket));
+    QCOMPARE(int(socket & 07777), 0700);
+    QCOMPARE(int(registration & 07777), 0600);
 }
 
 QTEST_GUILESS_MAIN(TestSignalpost)
