@@ -1,6 +1,7 @@
 // ctest-labels: net
 // The inter-process stand-in on its own: lookup, delivery through the native event filters, and
 // what it does with faulty input on its socket.
+#include "filesizelimit.h"
 #include "signalpost.h"
 #include "signalpostprotocol.h"
 #include "signalpostsender.h"
@@ -120,6 +121,7 @@ private Q_SLOTS:
     void registrationOfEndedProcessIsRemoved();
     void unknownHandlesAreIgnored();
     void socketIsPrivateWhateverTheMask();
+    void registrationStaysWholeOnAFullDisk();
 
 private:
     QString folder() const { return m_sandbox.runtimePath() + QStringLiteral("/signalpost"); }
@@ -464,6 +466,30 @@ void TestSignalpost::socketIsPrivateWhateverTheMask()
     QVERIFY(S_ISSOCK(socket));
     QCOMPARE(int(socket & 07777), 0700);
     QCOMPARE(int(registration & 07777), 0600);
+}
+
+void TestSignalpost::registrationStaysWholeOnAFullDisk()
+{
+    QFile registration(folder() + QLatin1Char('/') + SignalpostProtocol::registrationFileName(m_window));
+    QVERIFY(registration.open(QIODevice::ReadOnly));
+    const QByteArray before = registration.readAll();
+    registration.close();
+    QVERIFY(before.contains("message=ShowFile\n"));
+    const QStringList namesBefore = QDir(folder()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    {
+        // Far less room than the registration needs: the new one cannot be written whole.
+        FileSizeLimit fullDisk(16);
+        QVERIFY(fullDisk.isActive());
+        addKnownMessages(m_manager, "OpenFolder", nullptr);
+    }
+    QVERIFY(registration.open(QIODevice::ReadOnly));
+    QCOMPARE(registration.readAll(), before);
+    registration.close();
+    // No half-written file is left beside it either.
+    QCOMPARE(QDir(folder()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot), namesBefore);
+    char names[64] = {};
+    QCOMPARE(IpcQuerySupportedMessages(m_window, names, sizeof names), 8);
+    QCOMPARE(QByteArray(names), QByteArray("ShowFile"));
 }
 
 QTEST_GUILESS_MAIN(TestSignalpost)
