@@ -28,7 +28,8 @@ SIGNALPOST_EXPORT quint64 IpcFindDesktopWindowContainingChildWindow(
 SIGNALPOST_EXPORT void IpcBringToTop(quint64 window);
 // Sends the message and waits for the receiver's answer, which lands in result. False when the
 // message was not delivered: the window does not exist, or its process did not take the message
-// in time (or ended before it answered); result is then untouched. Once the message is taken, the
+// within 5 seconds (then it never handles it, also when it reads it later), or it ended before it
+// answered; result is then untouched. Once the message is taken, the
 // sender waits however long the receiver's handler runs, and meanwhile serves the messages sent
 // to its own windows (a receiver may send back from inside its handler). A message that no filter
 // of the receiver takes is answered with 0.

@@ -31,6 +31,21 @@ bool isPrivateFolder(const QByteArray& nativePath)
     return ::chmod(nativePath.constData(), S_IRWXU) == 0;
 }
 
+// Replaces the file only when the new content is on the disk whole. QSaveFile::commit alone
+// answers true after a last write-out of its buffer failed (a full disk), and would put a cut-off
+// file in place of the one that was there.
+bool commitWhole(QSaveFile& file, const QByteArray& bytes)
+{
+    bool written = file.write(bytes) == bytes.size();
+    written = written && file.flush() && file.error() == QFileDevice::NoError;
+    written = written && ::fsync(file.handle()) == 0;
+    if (!written) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
 bool isRunning(qint64 processId)
 {
     if (processId <= 0)
@@ -71,8 +86,7 @@ bool SignalpostDirectory::writeRegistration(const SignalpostRegistration& regist
     if (!file.open(QIODevice::WriteOnly))
         return false;
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(format(registration));
-    return file.commit();
+    return commitWhole(file, format(registration));
 }
 
 std::optional<SignalpostRegistration> SignalpostDirectory::readRegistration(quint64 window)

@@ -24,7 +24,8 @@
 
 namespace {
 
-// A same-user client that never completes its request is dropped after this time.
+// A same-user client that has not handed over its request whole and confirmed it within this time
+// is dropped, its request unrun.
 constexpr int connectionTimeoutMilliseconds = 10000;
 constexpr qsizetype maximumConnections = 32;
 constexpr int listenBacklog = 50;
@@ -229,7 +230,7 @@ void SignalpostManager::acceptConnections()
 
 void SignalpostManager::takeConnection(int descriptor)
 {
-    if (m_buffers.size() >= maximumConnections || !SignalpostDirectory::isSameUser(descriptor)) {
+    if (m_pending.size() >= maximumConnections || !SignalpostDirectory::isSameUser(descriptor)) {
         ::close(descriptor);
         return;
     }
@@ -239,12 +240,12 @@ void SignalpostManager::takeConnection(int descriptor)
         ::close(descriptor);
         return;
     }
-    m_buffers.insert(socket, QByteArray());
+    m_pending.insert(socket, PendingRequest());
     socket->setReadBufferSize(SignalpostProtocol::maximumRequestSize + 1);
     connect(socket, &QLocalSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
     connect(socket, &QLocalSocket::disconnected, this, [this, socket] { dropConnection(socket); });
     QTimer::singleShot(connectionTimeoutMilliseconds, this, [this, socket = QPointer<QLocalSocket>(socket)] {
-        if (socket && m_buffers.contains(socket))
+        if (socket && m_pending.contains(socket))
             dropConnection(socket);
     });
 }
@@ -265,7 +266,7 @@ QList<int> SignalpostManager::requestDescriptors() const
     QList<int> descriptors;
     if (m_listener >= 0)
         descriptors.append(m_listener);
-    for (auto connection = m_buffers.cbegin(); connection != m_buffers.cend(); ++connection) {
+    for (auto connection = m_pending.cbegin(); connection != m_pending.cend(); ++connection) {
         const qintptr descriptor = connection.key()->socketDescriptor();
         if (descriptor >= 0)
             descriptors.append(int(descriptor));
@@ -281,10 +282,11 @@ void SignalpostManager::serveDescriptor(int descriptor)
         acceptConnections();
         return;
     }
-    for (auto connection = m_buffers.cbegin(); connection != m_buffers.cend(); ++connection) {
+    for (auto connection = m_pending.cbegin(); connection != m_pending.cend(); ++connection) {
         QLocalSocket* socket = connection.key();
         if (socket->socketDescriptor() == descriptor) {
-            // Reads what arrived; a complete request is answered from the readyRead signal.
+            // Reads what arrived; the readyRead signal takes a complete request, and runs it once
+            // its sender has confirmed it.
             socket->waitForReadyRead(0);
             return;
         }
@@ -293,7 +295,7 @@ void SignalpostManager::serveDescriptor(int descriptor)
 
 void SignalpostManager::dropConnection(QLocalSocket* socket)
 {
-    m_buffers.remove(socket);
+    m_pending.remove(socket);
     socket->disconnect(this);
     socket->abort();
     socket->deleteLater();
@@ -301,12 +303,27 @@ void SignalpostManager::dropConnection(QLocalSocket* socket)
 
 void SignalpostManager::onReadyRead(QLocalSocket* socket)
 {
-    auto buffer = m_buffers.find(socket);
-    if (buffer == m_buffers.end())
+    auto pending = m_pending.find(socket);
+    if (pending == m_pending.end())
         return;
-    buffer->append(socket->read(SignalpostProtocol::maximumRequestSize + 1 - buffer->size()));
+    if (pending->taken) {
+        // The sender's word whether it still waits: one byte, and nothing after it.
+        char byte = 0;
+        if (socket->read(&byte, 1) != 1)
+            return;
+        if (byte != SignalpostProtocol::goOnByte || socket->bytesAvailable() > 0) {
+            dropConnection(socket);
+            return;
+        }
+        const SignalpostProtocol::Request request = *pending->taken;
+        m_pending.erase(pending);
+        socket->disconnect(this);
+        run(socket, request);
+        return;
+    }
+    pending->bytes.append(socket->read(SignalpostProtocol::maximumRequestSize + 1 - pending->bytes.size()));
     SignalpostProtocol::Request request;
-    switch (SignalpostProtocol::parseRequest(*buffer, request)) {
+    switch (SignalpostProtocol::parseRequest(pending->bytes, request)) {
     case SignalpostProtocol::ParseResult::Incomplete:
         return;
     case SignalpostProtocol::ParseResult::Malformed:
@@ -315,9 +332,22 @@ void SignalpostManager::onReadyRead(QLocalSocket* socket)
     case SignalpostProtocol::ParseResult::Complete:
         break;
     }
-    // One request per connection: what follows it is not read.
-    m_buffers.erase(buffer);
-    socket->disconnect(this);
+    // The sender sends nothing more until it has heard that the request was taken.
+    const qsizetype requestSize = SignalpostProtocol::requestHeaderSize + request.name.size() + request.content.size();
+    if (pending->bytes.size() != requestSize || socket->bytesAvailable() > 0) {
+        dropConnection(socket);
+        return;
+    }
+    pending->bytes.clear();
+    pending->taken = request;
+    // At once, also when this thread is a sender that waits. A sender that has given up has closed
+    // the connection: then the write fails or the end follows, and the request is dropped.
+    socket->write(&SignalpostProtocol::takenByte, 1);
+    socket->flush();
+}
+
+void SignalpostManager::run(QLocalSocket* socket, const SignalpostProtocol::Request& request)
+{
     const QPointer<QLocalSocket> connection(socket);
     const qint64 result = answer(request);
     if (!connection)

@@ -7,6 +7,8 @@
 #include <QHash>
 #include <QObject>
 
+#include <optional>
+
 class QLocalSocket;
 class QSocketNotifier;
 
@@ -24,6 +26,8 @@ struct SignalpostIncomingMessage
 // that thread waits for the answer to a message of its own, by the waiting sender. A string
 // message is handed to the application's native event filters (event type "signalpost_message",
 // the message a SignalpostIncomingMessage); the filter that takes it answers the sender.
+// A request runs only after its sender has confirmed that it still waits for it (see
+// SignalpostProtocol); one whose sender gave up meanwhile is dropped unrun.
 class SignalpostManager : public QObject
 {
     Q_OBJECT
@@ -48,7 +52,7 @@ public:
     // The managers that the current thread serves, for a sender of that thread that waits.
     static QList<SignalpostManager*> servedByCurrentThread();
     // The descriptors on which requests to this manager arrive: its listening socket and the
-    // connections whose requests are not complete yet.
+    // connections whose requests have not run yet.
     QList<int> requestDescriptors() const;
     // Takes what arrived on one of them, as the event loop would.
     void serveDescriptor(int descriptor);
@@ -61,6 +65,7 @@ private:
     void acceptConnections();
     void takeConnection(int descriptor);
     void onReadyRead(QLocalSocket* socket);
+    void run(QLocalSocket* socket, const SignalpostProtocol::Request& request);
     void dropConnection(QLocalSocket* socket);
     qint64 dispatch(const SignalpostProtocol::Request& request);
     static void raiseWindows();
@@ -74,5 +79,12 @@ private:
     SignalpostIncomingMessage* m_current = nullptr;
     int m_dispatchDepth = 0;
     bool m_released = false;
-    QHash<QLocalSocket*, QByteArray> m_buffers;
+    // A connection whose request has not run yet: the bytes of the request until it is whole,
+    // then the request itself while the sender's go-on byte is awaited.
+    struct PendingRequest
+    {
+        QByteArray bytes;
+        std::optional<SignalpostProtocol::Request> taken;
+    };
+    QHash<QLocalSocket*, PendingRequest> m_pending;
 };

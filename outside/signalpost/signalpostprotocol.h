@@ -7,10 +7,18 @@
 // The wire format between the processes, and the file names in the shared folder. Kept in one
 // header so that the tests can speak the format too.
 //
-// A connection carries one request and one answer:
-//   request: "SPQ1", kind (1 byte), sender window (8 bytes), name length (4 bytes),
-//            content length (4 bytes), name, content; all numbers big-endian
-//   answer:  "SPA1", result (8 bytes, signed, big-endian)
+// A connection carries one request and one answer, in four steps:
+//   1. sender -> receiver, request: "SPQ2", kind (1 byte), sender window (8 bytes), name length
+//      (4 bytes), content length (4 bytes), name, content; all numbers big-endian
+//   2. receiver -> sender, the byte takenByte, as soon as the request has been read whole
+//   3. sender -> receiver, the byte goOnByte, when the taken byte came in time; a sender that gives
+//      up closes the connection instead
+//   4. receiver -> sender, answer: "SPA2", result (8 bytes, signed, big-endian)
+// The sender decides alone whether the request was sent: it was when the sender wrote goOnByte.
+// The receiver runs the request only once goOnByte has arrived; when the connection ends before,
+// the request is dropped unrun. So a receiver that was stopped or hung while its sender waited
+// never runs a request whose sender already reported it as not sent. Nothing else may come
+// between the steps: other bytes end the connection.
 namespace SignalpostProtocol {
 
 enum class Kind : quint8
@@ -35,8 +43,10 @@ struct Request
     QByteArray content;
 };
 
-inline constexpr char requestMagic[] = "SPQ1";
-inline constexpr char answerMagic[] = "SPA1";
+inline constexpr char requestMagic[] = "SPQ2";
+inline constexpr char answerMagic[] = "SPA2";
+inline constexpr char takenByte = 0x06;
+inline constexpr char goOnByte = 0x11;
 inline constexpr qsizetype requestHeaderSize = 21;
 inline constexpr qsizetype answerSize = 12;
 inline constexpr quint32 maximumNameLength = 1024;

@@ -73,20 +73,35 @@ bool SignalpostSender::send(
     if (!SignalpostDirectory::isSameUser(socket.socketDescriptor()))
         return false;
     socket.write(SignalpostProtocol::encodeRequest(request));
+    // Giving up closes the connection: a receiver that reads the request later drops it unrun.
+    auto giveUp = [&socket] {
+        socket.abort();
+        return false;
+    };
     const bool answeredAtOnce = request.kind != SignalpostProtocol::Kind::StringMessage;
+    bool taken = false;
     QByteArray answer;
     for (;;) {
-        if (socket.bytesAvailable() > 0)
+        if (!taken && socket.bytesAvailable() > 0) {
+            char byte = 0;
+            if (socket.read(&byte, 1) != 1 || byte != SignalpostProtocol::takenByte)
+                return giveUp();
+            // From here on the request counts as sent: the receiver runs it once this byte is in.
+            taken = true;
+            socket.write(&SignalpostProtocol::goOnByte, 1);
+            socket.flush();
+        }
+        if (taken && socket.bytesAvailable() > 0)
             answer.append(socket.read(SignalpostProtocol::answerSize - answer.size()));
         if (answer.size() >= SignalpostProtocol::answerSize)
             return SignalpostProtocol::parseAnswer(answer, result);
         if (socket.state() != QLocalSocket::ConnectedState)
             return false;
-        // Until the request is handed over whole the receiver cannot take it: giving up then
-        // leaves it undelivered.
-        const bool handingOver = socket.bytesToWrite() > 0;
-        if ((handingOver || answeredAtOnce) && deadline.hasExpired())
-            return false;
-        waitAndServe(socket, handingOver, handingOver || answeredAtOnce ? remaining() : -1);
+        // Until the receiver has said that it took the request whole, the time is limited; then a
+        // string message waits however long its handler runs.
+        const bool limited = !taken || answeredAtOnce;
+        if (limited && deadline.hasExpired())
+            return giveUp();
+        waitAndServe(socket, socket.bytesToWrite() > 0, limited ? remaining() : -1);
     }
 }

@@ -9,14 +9,16 @@
 class SignalpostSender
 {
 public:
-    // The time a sender has to reach the window's process and hand the request over whole.
+    // The time a sender has to reach the window's process, hand the request over whole and hear
+    // from the receiver that it took it.
     static constexpr int answerTimeoutMilliseconds = 5000;
 
     // False when the window is unknown, its process does not run as our user, the request is too
-    // large, or it could not be handed over in time: then the receiver never sees it. A string
-    // message handed over is waited for however long its handler takes, until the answer comes or
-    // the receiving process ends; a control request (ping, raising) is answered at once, so the
-    // time limit covers its answer too. The result is set only on success.
+    // large, or the receiver did not take it in time (a receiver that is stopped or hung): then the
+    // receiver never runs it, also when it reads it later. A string message taken is waited for
+    // however long its handler takes, until the answer comes or the receiving process ends; a
+    // control request (ping, raising) is answered at once, so the time limit covers its answer
+    // too. The result is set only on success.
     static bool send(quint64 window, SignalpostProtocol::Request request, qint64& result,
         int timeoutMilliseconds = answerTimeoutMilliseconds);
 };

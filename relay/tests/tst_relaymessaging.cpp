@@ -5,15 +5,55 @@
 #include "testsandbox.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 #include <QThread>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include <signal.h>
+
+namespace {
+
+// Kills a peer process that is still there when the time is up; the waits for it then end.
+class PeerDeadline
+{
+public:
+    PeerDeadline(pid_t peer, int milliseconds)
+        : m_watch([this, peer, milliseconds] {
+            std::unique_lock lock(m_mutex);
+            if (!m_ended.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return m_done; }))
+                ::kill(peer, SIGKILL);
+        })
+    { }
+    ~PeerDeadline()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_ended.notify_one();
+        m_watch.join();
+    }
+    PeerDeadline(const PeerDeadline&) = delete;
+    PeerDeadline& operator=(const PeerDeadline&) = delete;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_ended;
+    bool m_done = false;
+    std::thread m_watch;
+};
+
+} // namespace
 
 class TestRelayMessaging : public QObject
 {
@@ -26,7 +66,7 @@ private Q_SLOTS:
     void messageFromAnotherProcess();
     void unknownApplicationIsNotReached();
     void receiverSendsBackFromItsHandler();
-    void pausedReceiverGetsTheMessage();
+    void stoppedReceiverIsNotSentTo();
 
 private:
     bool startPeer(const QStringList& arguments)
@@ -120,10 +160,14 @@ void TestRelayMessaging::receiverSendsBackFromItsHandler()
             asked << name + QLatin1Char('|') + content;
             return 5;
         });
-    // While this thread waits for the answer it serves the question the receiver sends back.
+    // While this thread waits for the answer it serves the question the receiver sends back. A
+    // sender that did not would wait for good: the receiver is ended then, which ends the wait.
     long result = -1;
-    const bool sent
-        = SignalpostApiWrapper::fireStringMessageToApplication("relay_testpeer", "ShowFile", "a.frs", result);
+    bool sent = false;
+    {
+        const PeerDeadline deadline(pid_t(m_peer.processId()), 15000);
+        sent = SignalpostApiWrapper::fireStringMessageToApplication("relay_testpeer", "ShowFile", "a.frs", result);
+    }
     disconnect(connection);
     QVERIFY(sent);
     QCOMPARE(result, 10L);
@@ -132,25 +176,21 @@ void TestRelayMessaging::receiverSendsBackFromItsHandler()
     QCOMPARE(peerLine(), QStringLiteral("replied 1 5"));
 }
 
-void TestRelayMessaging::pausedReceiverGetsTheMessage()
+void TestRelayMessaging::stoppedReceiverIsNotSentTo()
 {
     QVERIFY(startPeer({ QStringLiteral("receive"), QStringLiteral("10") }));
     QVERIFY(peerLine().startsWith(QLatin1String("ready ")));
     QCOMPARE(::kill(pid_t(m_peer.processId()), SIGSTOP), 0);
 
-    // A short message is handed over although the receiver sleeps; a large one cannot be, and its
-    // sender gives up once the time to hand it over has passed.
-    std::atomic<bool> smallStarted { false };
+    // A stopped receiver takes nothing, short or large: each sender gives up once the time for
+    // that has passed, instead of waiting for good.
     std::atomic<int> smallSent { -1 };
-    std::atomic<long> smallResult { 0 };
+    std::atomic<long> smallResult { 4 };
     std::unique_ptr<QThread> small(QThread::create([&] {
-        smallStarted = true;
-        long answer = 0;
+        long answer = 4;
         smallSent = SignalpostApiWrapper::fireStringMessageToApplication("relay_testpeer", "Klein", "eins", answer);
         smallResult = answer;
     }));
-    small->start();
-    QTRY_VERIFY_WITH_TIMEOUT(smallStarted.load(), 30000);
     const QByteArray large(qsizetype(1024 * 1024), 'x');
     std::atomic<int> largeSent { -1 };
     std::unique_ptr<QThread> big(QThread::create([&] {
@@ -158,21 +198,26 @@ void TestRelayMessaging::pausedReceiverGetsTheMessage()
         largeSent = SignalpostApiWrapper::fireStringMessageToApplication(
             "relay_testpeer", "Gross", large.constData(), answer);
     }));
+    // However this ends, the threads are not left running: the peer goes, and their waits end.
+    const auto joinThreads = qScopeGuard([&] {
+        ::kill(pid_t(m_peer.processId()), SIGKILL);
+        small->wait();
+        big->wait();
+    });
+    small->start();
     big->start();
-    QTRY_COMPARE_WITH_TIMEOUT(largeSent.load(), 0, 30000);
-    // The short one has waited as long by now, and it still waits for the answer.
-    QCOMPARE(smallSent.load(), -1);
+    QVERIFY(small->wait(QDeadlineTimer(60000)));
+    QVERIFY(big->wait(QDeadlineTimer(60000)));
+    QCOMPARE(smallSent.load(), 0);
+    QCOMPARE(smallResult.load(), 4L);
+    QCOMPARE(largeSent.load(), 0);
 
+    // Going on, the receiver reads what waited for it and runs none of it: the first message it
+    // handles is the one sent now.
     QCOMPARE(::kill(pid_t(m_peer.processId()), SIGCONT), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(smallSent.load(), 1, 30000);
-    QCOMPARE(smallResult.load(), 10L);
-    QVERIFY(small->wait(30000));
-    QVERIFY(big->wait(30000));
-
-    // The receiver got the short message and, of the large one that was not sent, nothing.
     long result = 0;
     QVERIFY(SignalpostApiWrapper::fireStringMessageToApplication("relay_testpeer", "Danach", "zwei", result));
-    QCOMPARE(peerLine().section(QLatin1Char('\t'), 0, 2), QStringLiteral("arrived\tKlein\teins"));
+    QCOMPARE(result, 10L);
     QCOMPARE(peerLine().section(QLatin1Char('\t'), 0, 2), QStringLiteral("arrived\tDanach\tzwei"));
 }
 

@@ -1,21 +1,28 @@
 // ctest-labels: net
 // The inter-process stand-in on its own: lookup, delivery through the native event filters, and
 // what it does with faulty input on its socket.
+#include "filesizelimit.h"
 #include "signalpost.h"
 #include "signalpostprotocol.h"
+#include "signalpostsender.h"
 #include "testsandbox.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QScopeGuard>
 #include <QTest>
 #include <QThread>
 
+#include <atomic>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <sys/stat.h>
@@ -38,6 +45,8 @@ public:
             return false;
         received.append(QByteArray(getMsgName(m_manager)) + '|' + getMsgContent(m_manager));
         senders.append(quint64(quintptr(getSenderWnd(m_manager))));
+        if (whileHandling)
+            whileHandling();
         *result = answer;
         return true;
     }
@@ -45,10 +54,46 @@ public:
     QList<QByteArray> received;
     QList<quint64> senders;
     qintptr answer = 33;
+    std::function<void()> whileHandling;
 
 private:
     void* m_manager;
 };
+
+// Speaks the wire format by hand as a sender does: the request, the receiver's taken byte, the
+// go-on byte, the answer. No value when a step does not come; the connection is left as it is.
+std::optional<qint64> exchangeByHand(QLocalSocket& client, const QByteArray& request)
+{
+    client.write(request);
+    if (!QTest::qWaitFor(
+            [&client] { return client.bytesAvailable() > 0 || client.state() != QLocalSocket::ConnectedState; }, 30000))
+        return std::nullopt;
+    char taken = 0;
+    if (client.bytesAvailable() == 0 || client.read(&taken, 1) != 1 || taken != SignalpostProtocol::takenByte)
+        return std::nullopt;
+    client.write(&SignalpostProtocol::goOnByte, 1);
+    if (!QTest::qWaitFor(
+            [&client] {
+                return client.bytesAvailable() >= SignalpostProtocol::answerSize
+                    || client.state() != QLocalSocket::ConnectedState;
+            },
+            30000))
+        return std::nullopt;
+    qint64 answer = 0;
+    if (client.bytesAvailable() != SignalpostProtocol::answerSize
+        || !SignalpostProtocol::parseAnswer(client.readAll(), answer))
+        return std::nullopt;
+    return answer;
+}
+
+std::optional<qint64> pingByHand(const QString& socketPath)
+{
+    QLocalSocket pinger;
+    pinger.connectToServer(socketPath);
+    if (!pinger.waitForConnected(30000))
+        return std::nullopt;
+    return exchangeByHand(pinger, SignalpostProtocol::encodeRequest(SignalpostProtocol::Request()));
+}
 
 } // namespace
 
@@ -68,9 +113,15 @@ private Q_SLOTS:
     void faultyRequestsAreDropped_data();
     void faultyRequestsAreDropped();
     void connectionsBeyondTheLimitAreRefused();
+    void requestRunsOnlyWhenItsSenderWaits_data();
+    void requestRunsOnlyWhenItsSenderWaits();
+    void receiverThatDoesNotTakeIsNotSentTo();
+    void slowHandlerIsWaitedFor();
     void oversizedMessageIsNotSent();
     void registrationOfEndedProcessIsRemoved();
     void unknownHandlesAreIgnored();
+    void socketIsPrivateWhateverTheMask();
+    void registrationStaysWholeOnAFullDisk();
 
 private:
     QString folder() const { return m_sandbox.runtimePath() + QStringLiteral("/signalpost"); }
@@ -208,6 +259,8 @@ void TestSignalpost::faultyRequestsAreDropped_data()
     QTest::newRow("length beyond limit") << oversized;
     QTest::newRow("unknown kind") << unknownKind;
     QTest::newRow("zero byte in name") << SignalpostProtocol::encodeRequest(withZero);
+    // A sender says whether it still waits only after it has heard that the request was taken.
+    QTest::newRow("go-on byte before the request was taken") << frame + SignalpostProtocol::goOnByte;
 }
 
 void TestSignalpost::faultyRequestsAreDropped()
@@ -230,15 +283,8 @@ void TestSignalpost::faultyRequestsAreDropped()
     truncated.write(bytes.left(10));
     truncated.flush();
     truncated.disconnectFromServer();
-    QLocalSocket pinger;
-    SignalpostProtocol::Request ping;
-    pinger.connectToServer(socketPath());
-    QVERIFY(pinger.waitForConnected(30000));
-    pinger.write(SignalpostProtocol::encodeRequest(ping));
-    QTRY_COMPARE_WITH_TIMEOUT(pinger.bytesAvailable(), SignalpostProtocol::answerSize, 30000);
-    qint64 answer = 0;
-    QVERIFY(SignalpostProtocol::parseAnswer(pinger.readAll(), answer));
-    QCOMPARE(answer, 1);
+    QCOMPARE(pingByHand(socketPath()), std::optional<qint64>(1));
+    QVERIFY(m_filter->received.isEmpty());
 }
 
 void TestSignalpost::connectionsBeyondTheLimitAreRefused()
@@ -261,21 +307,93 @@ void TestSignalpost::connectionsBeyondTheLimitAreRefused()
     for (const auto& client : idle)
         client->disconnectFromServer();
     idle.clear();
-    auto pingAnswered = [this] {
-        QLocalSocket pinger;
-        pinger.connectToServer(socketPath());
-        if (!pinger.waitForConnected(30000))
-            return false;
-        pinger.write(SignalpostProtocol::encodeRequest(SignalpostProtocol::Request()));
-        const bool ended = QTest::qWaitFor(
-            [&pinger] {
-                return pinger.bytesAvailable() >= SignalpostProtocol::answerSize
-                    || pinger.state() != QLocalSocket::ConnectedState;
-            },
-            2000);
-        return ended && pinger.bytesAvailable() == SignalpostProtocol::answerSize;
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(pingAnswered(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(pingByHand(socketPath()) == std::optional<qint64>(1), 30000);
+}
+
+void TestSignalpost::requestRunsOnlyWhenItsSenderWaits_data()
+{
+    QTest::addColumn<int>("senderGoesAfter");
+    QTest::addColumn<bool>("runs");
+    // How far the sender by hand goes before it closes: 0 right after the request, 1 after the
+    // taken byte came, 2 after it answered with the go-on byte (and read the answer).
+    QTest::newRow("closed before the request was taken") << 0 << false;
+    QTest::newRow("closed after the request was taken") << 1 << false;
+    QTest::newRow("confirmed") << 2 << true;
+}
+
+void TestSignalpost::requestRunsOnlyWhenItsSenderWaits()
+{
+    QFETCH(int, senderGoesAfter);
+    QFETCH(bool, runs);
+    m_filter->received.clear();
+    SignalpostProtocol::Request request;
+    request.kind = SignalpostProtocol::Kind::StringMessage;
+    request.name = "Auftrag";
+    request.content = "x";
+    const QByteArray frame = SignalpostProtocol::encodeRequest(request);
+    {
+        QLocalSocket client;
+        client.connectToServer(socketPath());
+        QVERIFY(client.waitForConnected(30000));
+        if (senderGoesAfter == 2) {
+            QCOMPARE(exchangeByHand(client, frame), std::optional<qint64>(33));
+        } else {
+            client.write(frame);
+            QVERIFY(client.waitForBytesWritten(30000));
+            if (senderGoesAfter == 1) {
+                QTRY_VERIFY_WITH_TIMEOUT(client.bytesAvailable() > 0, 30000);
+                QCOMPARE(client.read(1), QByteArray(1, SignalpostProtocol::takenByte));
+            }
+        }
+        client.abort();
+    }
+    // The receiver has served the closed connection by the time a later ping is answered.
+    QCOMPARE(pingByHand(socketPath()), std::optional<qint64>(1));
+    QCOMPARE(m_filter->received, runs ? QList<QByteArray>({ "Auftrag|x" }) : QList<QByteArray>());
+}
+
+void TestSignalpost::receiverThatDoesNotTakeIsNotSentTo()
+{
+    m_filter->received.clear();
+    // This thread serves the window; while it waits for the sender without serving, the request
+    // stays unread, as with a receiver that is stopped or hung.
+    std::atomic<int> sent { -1 };
+    long result = 8;
+    std::unique_ptr<QThread> sender(
+        QThread::create([&] { sent = IpcFireStringMessage(m_window, "Spaet", "x", result); }));
+    // However this ends, the thread is not left running: served, a request ends its wait.
+    const auto joinThread = qScopeGuard([&sender] {
+        const QDeadlineTimer bound(30000);
+        while (!sender->wait(QDeadlineTimer(10)) && !bound.hasExpired())
+            QCoreApplication::processEvents();
+        if (!sender->isFinished())
+            sender.release();
+    });
+    sender->start();
+    QVERIFY(sender->wait(QDeadlineTimer(60000)));
+    QCOMPARE(sent.load(), 0);
+    QCOMPARE(result, 8L);
+
+    // Served afterwards, the request whose sender gave up is not run.
+    QCOMPARE(pingByHand(socketPath()), std::optional<qint64>(1));
+    QVERIFY(m_filter->received.isEmpty());
+}
+
+void TestSignalpost::slowHandlerIsWaitedFor()
+{
+    m_filter->received.clear();
+    // A handler that runs past the time a sender has to get its request taken.
+    m_filter->whileHandling = [] { QThread::msleep(SignalpostSender::answerTimeoutMilliseconds + 1000); };
+    std::atomic<int> sent { -1 };
+    long result = 0;
+    std::unique_ptr<QThread> sender(
+        QThread::create([&] { sent = IpcFireStringMessage(m_window, "Lang", "x", result); }));
+    sender->start();
+    QTRY_VERIFY_WITH_TIMEOUT(sender->isFinished(), 60000);
+    m_filter->whileHandling = nullptr;
+    QCOMPARE(sent.load(), 1);
+    QCOMPARE(result, 33L);
+    QCOMPARE(m_filter->received, QList<QByteArray>({ "Lang|x" }));
 }
 
 void TestSignalpost::oversizedMessageIsNotSent()
@@ -320,6 +438,58 @@ void TestSignalpost::unknownHandlesAreIgnored()
     addKnownMessages(nullptr, "a", "b");
     deleteWinApplicationIpcManager(&bogus);
     deleteWinApplicationIpcManager(nullptr);
+}
+
+void TestSignalpost::socketIsPrivateWhateverTheMask()
+{
+    // Under an open creation mask a socket would be made for everybody: then only the folder and
+    // the check of the peer's user would keep other users out.
+    const QStringList before = QDir(folder()).entryList({ QStringLiteral("*.sock") }, QDir::System);
+    const mode_t previousMask = ::umask(0);
+    void* manager = createWinApplicationIpcManager();
+    ::umask(previousMask);
+    QVERIFY(manager);
+    QStringList added = QDir(folder()).entryList({ QStringLiteral("*.sock") }, QDir::System);
+    for (const QString& name : before)
+        added.removeAll(name);
+    auto statusOf = [this](const QString& name) {
+        struct stat status
+        { };
+        if (::lstat(QFile::encodeName(folder() + QLatin1Char('/') + name).constData(), &status) != 0)
+            status.st_mode = 0;
+        return status.st_mode;
+    };
+    const mode_t socket = added.size() == 1 ? statusOf(added.first()) : 0;
+    const mode_t registration = added.size() == 1 ? statusOf(added.first().chopped(5) + QStringLiteral(".info")) : 0;
+    deleteWinApplicationIpcManager(manager);
+    QCOMPARE(added.size(), 1);
+    QVERIFY(S_ISSOCK(socket));
+    QCOMPARE(int(socket & 07777), 0700);
+    QCOMPARE(int(registration & 07777), 0600);
+}
+
+void TestSignalpost::registrationStaysWholeOnAFullDisk()
+{
+    QFile registration(folder() + QLatin1Char('/') + SignalpostProtocol::registrationFileName(m_window));
+    QVERIFY(registration.open(QIODevice::ReadOnly));
+    const QByteArray before = registration.readAll();
+    registration.close();
+    QVERIFY(before.contains("message=ShowFile\n"));
+    const QStringList namesBefore = QDir(folder()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    {
+        // Far less room than the registration needs: the new one cannot be written whole.
+        FileSizeLimit fullDisk(16);
+        QVERIFY(fullDisk.isActive());
+        addKnownMessages(m_manager, "OpenFolder", nullptr);
+    }
+    QVERIFY(registration.open(QIODevice::ReadOnly));
+    QCOMPARE(registration.readAll(), before);
+    registration.close();
+    // No half-written file is left beside it either.
+    QCOMPARE(QDir(folder()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot), namesBefore);
+    char names[64] = {};
+    QCOMPARE(IpcQuerySupportedMessages(m_window, names, sizeof names), 8);
+    QCOMPARE(QByteArray(names), QByteArray("ShowFile"));
 }
 
 QTEST_GUILESS_MAIN(TestSignalpost)
