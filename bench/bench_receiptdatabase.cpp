@@ -1,6 +1,8 @@
 // The receipt database at size: committing new receipts with their links to categories, persons and a
-// tax case, opening the file into a registry with the receipt manager's table models, and removing the
-// receipts with an info link, each beside the `sqlite3` tool doing the same rows in the same run.
+// tax case, opening the file into a registry with the receipt manager's table models, removing a
+// thousand receipts with an info link, and deleting a category and a person with all their links, each
+// beside the `sqlite3` tool doing the same rows in the same run. The tool deletes each link row through
+// the index of the receipt's side, whose entries are the receipt's few links.
 //
 //     bench_receiptdatabase [receipt count, default 100000]
 #include "benchreport.h"
@@ -108,6 +110,24 @@ double runTool(const QString& tool, const QString& database, const QString& inpu
     if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         return -1;
     return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// The statements that delete the link rows between a receipt and a partner, each through the index of
+// the receipt's side.
+void writeLinkDeletes(QTextStream& script, const QString& receipt, const QString& partner)
+{
+    script << "DELETE FROM BmDoc_LinkTable INDEXED BY BmDoc_LinkTable_sourceUuid WHERE sourceUuid=" << receipt
+           << " AND targetUuid=" << partner << ";\n";
+    script << "DELETE FROM BmDoc_LinkTable INDEXED BY BmDoc_LinkTable_targetUuid WHERE targetUuid=" << receipt
+           << " AND sourceUuid=" << partner << ";\n";
+}
+
+void writeInfoLinkDeletes(QTextStream& script, const QString& receipt, const QString& partner, const QString& info)
+{
+    script << "DELETE FROM BmDoc_InfoLinkTable INDEXED BY BmDoc_InfoLinkTable_sourceUuid WHERE sourceUuid=" << receipt
+           << " AND targetUuid=" << partner << " AND info=" << info << ";\n";
+    script << "DELETE FROM BmDoc_InfoLinkTable INDEXED BY BmDoc_InfoLinkTable_targetUuid WHERE targetUuid=" << receipt
+           << " AND sourceUuid=" << partner << " AND info=" << info << ";\n";
 }
 
 bool copyFile(const QString& source, const QString& target)
@@ -227,6 +247,10 @@ int main(int argc, char* argv[])
     script.flush();
     scriptFile.close();
 
+    // The category and the person deleted at the end, found again after the file is opened anew.
+    const QUuid deletedCategory = categories.first()->uuid();
+    const QUuid deletedPerson = persons.first()->uuid();
+
     out() << "receipts: " << receiptCount << ", each with 2 plain links, every fourth with an info link" << Qt::endl;
 
     QElapsedTimer timer;
@@ -290,17 +314,10 @@ int main(int argc, char* argv[])
         removedReceipts.append(receipt);
         const QString uuid = sqlText(receipt->uuid().toString());
         removeScript << "UPDATE BmDoc_Beleg SET deleteState=1 WHERE uuid=" << uuid << ";\n";
-        for (const DcDocument* partner : receipt->linkedDocs()) {
-            const QString other = sqlText(partner->uuid().toString());
-            removeScript << "DELETE FROM BmDoc_LinkTable WHERE (sourceUuid=" << uuid << " AND targetUuid=" << other
-                         << ") OR (sourceUuid=" << other << " AND targetUuid=" << uuid << ");\n";
-        }
-        for (const DcLinkTarget& target : receipt->allLinkTargets()) {
-            const QString other = sqlText(target.uuid().toString());
-            removeScript << "DELETE FROM BmDoc_InfoLinkTable WHERE info=" << sqlText(target.info())
-                         << " AND ((sourceUuid=" << uuid << " AND targetUuid=" << other << ") OR (sourceUuid=" << other
-                         << " AND targetUuid=" << uuid << "));\n";
-        }
+        for (const DcDocument* partner : receipt->linkedDocs())
+            writeLinkDeletes(removeScript, uuid, sqlText(partner->uuid().toString()));
+        for (const DcLinkTarget& target : receipt->allLinkTargets())
+            writeInfoLinkDeletes(removeScript, uuid, sqlText(target.uuid().toString()), sqlText(target.info()));
     }
     removeScript << "COMMIT;\n";
     removeScript.flush();
@@ -317,6 +334,63 @@ int main(int argc, char* argv[])
     }
     report(QStringLiteral("removal of ") + QString::number(removedReceipts.size()) + QStringLiteral(" receipts"),
         removal, QStringLiteral("sqlite3 (one transaction)"), toolRemoval);
+
+    // Deletion of the first category and the first person: each loses the links to all its receipts.
+    for (const QUuid& deletedUuid : { deletedCategory, deletedPerson }) {
+        DcDocument* deleted = registry->documentByUuid(deletedUuid);
+        if (!deleted) {
+            out() << "the document to delete did not come back" << Qt::endl;
+            return 1;
+        }
+        const bool category = deleted->docType() == DcDocument::DocTypeKategorie;
+        const QString deletePath = directory.filePath(QStringLiteral("delete.sql"));
+        QFile deleteFile(deletePath);
+        if (!deleteFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return 1;
+        QTextStream deleteScript(&deleteFile);
+        const QString uuid = sqlText(deleted->uuid().toString());
+        deleteScript << "BEGIN TRANSACTION;\n"
+                     << "UPDATE BmDoc_" << (category ? "Kategorie" : "Person")
+                     << " SET deleteState=1 WHERE uuid=" << uuid << ";\n";
+        const QList<DcDocument*> receipts = deleted->linkedDocs();
+        for (const DcDocument* receipt : receipts)
+            writeLinkDeletes(deleteScript, sqlText(receipt->uuid().toString()), uuid);
+        deleteScript << "COMMIT;\n";
+        deleteScript.flush();
+        deleteFile.close();
+        registry->deleteDocument(deleted);
+        timer.restart();
+        const bool deletedOk = registry->storage();
+        const double deletion = double(timer.nsecsElapsed()) / 1e6;
+        const double toolDeletion = runTool(tool, toolDatabase, deletePath);
+        if (!deletedOk || toolDeletion < 0) {
+            out() << "the deletion failed" << Qt::endl;
+            return 1;
+        }
+        report(QStringLiteral("deletion of a ") + (category ? QStringLiteral("category") : QStringLiteral("person"))
+                + QStringLiteral(" of ") + QString::number(receipts.size()),
+            deletion, QStringLiteral("sqlite3 (one transaction)"), toolDeletion);
+    }
+
+    // Both ways end with the same link rows.
+    const QString countPath = directory.filePath(QStringLiteral("count.sql"));
+    QFile countFile(countPath);
+    if (!countFile.open(QIODevice::WriteOnly))
+        return 1;
+    countFile.write("SELECT count(*) FROM BmDoc_LinkTable;\nSELECT count(*) FROM BmDoc_InfoLinkTable;\n");
+    countFile.close();
+    const auto linkRows = [&](const QString& database) {
+        QProcess process;
+        process.setStandardInputFile(countPath);
+        process.start(tool, { database });
+        process.waitForFinished(-1);
+        return process.readAllStandardOutput();
+    };
     registry->setStorage(nullptr);
+    const QByteArray ourRows = linkRows(ourDatabase);
+    if (ourRows.isEmpty() || ourRows != linkRows(toolDatabase)) {
+        out() << "the link rows differ from the tool's" << Qt::endl;
+        return 1;
+    }
     return 0;
 }

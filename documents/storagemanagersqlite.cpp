@@ -276,12 +276,18 @@ bool StorageManagerSQLite::runInTransaction(const char* const* statements, std::
 
 bool StorageManagerSQLite::addLinkIndexes()
 {
-    // Every link writer looks rows up by one uuid column; older programs ignore the indexes.
+    // The link writers look rows up by one uuid column, and delete a link by both of its ends: with
+    // only the indexes of one column SQLite may search all rows of a category or person for each of
+    // its receipts. The index of both ends leads with the target, so that the look-ups by source keep
+    // theirs. Older programs ignore the indexes.
     static const char* const statements[] = {
         "CREATE INDEX IF NOT EXISTS BmDoc_LinkTable_sourceUuid ON BmDoc_LinkTable (sourceUuid)",
         "CREATE INDEX IF NOT EXISTS BmDoc_LinkTable_targetUuid ON BmDoc_LinkTable (targetUuid)",
+        "CREATE INDEX IF NOT EXISTS BmDoc_LinkTable_targetUuid_sourceUuid ON BmDoc_LinkTable (targetUuid, sourceUuid)",
         "CREATE INDEX IF NOT EXISTS BmDoc_InfoLinkTable_sourceUuid ON BmDoc_InfoLinkTable (sourceUuid)",
         "CREATE INDEX IF NOT EXISTS BmDoc_InfoLinkTable_targetUuid ON BmDoc_InfoLinkTable (targetUuid)",
+        "CREATE INDEX IF NOT EXISTS BmDoc_InfoLinkTable_targetUuid_sourceUuid ON BmDoc_InfoLinkTable (targetUuid, "
+        "sourceUuid)",
     };
     return runInTransaction(statements, std::size(statements));
 }

@@ -27,6 +27,14 @@ void GleanerCSV::countLine(const char* line)
         m_Statistics.addLine(line);
 }
 
+bool GleanerCSV::refuseOpenLine(int lineNumber, bool atEndOfFile)
+{
+    m_CollectedRows.push_back({ lineNumber, PackedRow(nullptr, 0), openFieldReason(atEndOfFile) });
+    if (m_ColumnAssignment.m_Entries.empty())
+        m_Result = Import::eImportNotAssigned;
+    return true;
+}
+
 bool GleanerCSV::finishRow(bool /*skip*/)
 {
     return true;
@@ -82,6 +90,13 @@ std::string GleanerCSV::unreadableReason(const std::vector<const char*>& fields,
     return std::string();
 }
 
+std::string GleanerCSV::refusedLine(int line, const std::string& reason)
+{
+    return "Zeile " + std::to_string(line) + ": " + reason
+        + ", die Zeile wird nicht \xFC"
+          "bernommen.<br>";
+}
+
 bool GleanerCSV::writeRows(const ImportInputParams& params)
 {
     const bool assigned = !m_ColumnAssignment.m_Entries.empty();
@@ -92,16 +107,17 @@ bool GleanerCSV::writeRows(const ImportInputParams& params)
     for (const CollectedRow& collected : m_CollectedRows) {
         const bool isHeader = params.m_FirstLineIsHeader && firstRow;
         firstRow = false;
+        if (collected.refusal) {
+            appendValueError(valueHeading, refusedLine(collected.line, collected.refusal));
+            continue;
+        }
         const std::vector<const char*> fields = collected.row.fields();
         const int count = collected.row.count();
         m_RowLine = collected.line;
         if (assigned && !isHeader) {
             const std::string reason = unreadableReason(fields, count);
             if (!reason.empty()) {
-                appendValueError(valueHeading,
-                    "Zeile " + std::to_string(collected.line) + ": " + reason
-                        + ", die Zeile wird nicht \xFC"
-                          "bernommen.<br>");
+                appendValueError(valueHeading, refusedLine(collected.line, reason));
                 continue;
             }
         }

@@ -11,7 +11,8 @@
 // first one is converted. Without a column assignment a dry run shows the raw columns and a real
 // run writes nothing; a dry run also gathers the statistics that propose the delimiter.
 // A row whose assigned date or amount cannot be read is refused with a message naming its file
-// line, and a run with an assignment that books no row at all fails.
+// line, so is a line whose quoted field is not closed; a run with an assignment that books no row
+// at all fails.
 class GleanerCSV : public ImportCSVBase<UnknownRowInfo>
 {
 public:
@@ -28,17 +29,23 @@ public:
 
 protected:
     void countLine(const char* line) override;
+    // The refused line keeps its place among the rows, so that its message comes in file order.
+    bool refuseOpenLine(int lineNumber, bool atEndOfFile) override;
 
 private:
     struct CollectedRow
     {
         int line;
         PackedRow row;
+        // Why the line was refused while it was read; null for a row that was read.
+        const char* refusal = nullptr;
     };
 
     // The reason why the assigned date or amount of a row cannot be booked; empty when it can.
     std::string unreadableReason(const std::vector<const char*>& fields, int count) const;
     int assignedColumn(int field) const;
+    // The message line of a row that is not booked.
+    static std::string refusedLine(int line, const std::string& reason);
 
     std::list<CollectedRow> m_CollectedRows;
     DelimiterStatistics m_Statistics;

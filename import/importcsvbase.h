@@ -4,10 +4,10 @@
 #include "import.h"
 #include "importcsvinterface.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 // Row type of files with any number of fields: up to 49 fields a line, the rest is ignored.
 struct UnknownRowInfo
@@ -43,42 +43,22 @@ public:
         return 0;
     }
 
-    // A line whose quoted field is still open at its end goes on with the next line: the two are
-    // joined with a line feed, up to the length of the longest line.
-    bool importLine(const char* line, Node* /*target*/) override
-    {
-        std::string text = line ? line : "";
-        const bool continued = m_QuoteOpen;
-        if (continued)
-            text = m_OpenLine + '\n' + text;
-        else
-            m_OpenLineNumber = m_LineNumber;
-        m_QuoteOpen = std::count(text.begin(), text.end(), '"') % 2 != 0;
-        if (m_QuoteOpen) {
-            if (text.size() > std::size_t(maximumLineLength)) {
-                reportOpenQuote(false);
-                return false;
-            }
-            m_OpenLine = std::move(text);
-            return true;
-        }
-        m_OpenLine.clear();
-        // Messages name the line where the booking starts.
-        const int lastLine = m_LineNumber;
-        m_LineNumber = m_OpenLineNumber;
-        m_RowLine = m_OpenLineNumber;
-        const bool taken = importCompleteLine(text);
-        m_LineNumber = lastLine;
-        return taken;
-    }
+    // Only a field that begins with a quote (after blanks) goes on over a line end: its line is joined
+    // with the next ones by line feeds, blank lines included, until the field is closed. A quote
+    // inside an unquoted field never reaches the next line.
+    bool importLine(const char* line, Node* /*target*/) override { return takeLine(m_LineNumber, line ? line : ""); }
 
-    // A quoted field still open at the end of the file refuses its line and stops the run.
+    bool isFieldOpen() const override { return !m_OpenLines.empty(); }
+
+    // A quoted field still open at the end of the file refuses the line where it opened; the lines
+    // after it are read again on their own.
     bool finishLines() override
     {
-        if (!m_QuoteOpen)
-            return true;
-        reportOpenQuote(true);
-        return false;
+        while (!m_OpenLines.empty()) {
+            if (!refuseOpenField(true))
+                return false;
+        }
+        return true;
     }
 
     // Takes one split line.
@@ -152,26 +132,24 @@ protected:
     // Called with every complete line before it is split.
     virtual void countLine(const char* /*line*/) { }
 
-    bool importCompleteLine(std::string& line)
+    // Refuses the line whose quoted field is not closed until the end of the file or within the
+    // longest line. Answers whether the run goes on; here it stops with a message naming the line.
+    virtual bool refuseOpenLine(int lineNumber, bool atEndOfFile)
     {
-        countLine(line.c_str());
-        const int count = splitLine(line.data());
-        if (count == 0)
-            return false;
-        if (!storeRow(m_Fields.data(), count, m_RowCount))
-            return false;
-        return finishRow(m_SkipRow);
+        std::string message = openFieldReason(atEndOfFile);
+        message[0] = 'E';
+        const int lastLine = m_LineNumber;
+        m_LineNumber = lineNumber;
+        appendLineMessage(message + ".\n");
+        m_LineNumber = lastLine;
+        return false;
     }
 
-    // Refuses the line whose quoted field is not closed, naming the line where the field opened.
-    void reportOpenQuote(bool atEndOfFile)
+    // Why the line with a quoted field that goes on over its end was refused.
+    static const char* openFieldReason(bool atEndOfFile)
     {
-        m_LineNumber = m_OpenLineNumber;
-        appendLineMessage(atEndOfFile
-                ? "Ein Feld in Anf\xFChrungszeichen wird bis zum Ende der Datei nicht geschlossen.\n"
-                : "Ein Feld in Anf\xFChrungszeichen wird innerhalb von 8.190 Zeichen nicht geschlossen.\n");
-        m_QuoteOpen = false;
-        m_OpenLine.clear();
+        return atEndOfFile ? "ein Feld in Anf\xFChrungszeichen wird bis zum Ende der Datei nicht geschlossen"
+                           : "ein Feld in Anf\xFChrungszeichen wird innerhalb von 8.190 Zeichen nicht geschlossen";
     }
 
     // Drops what comes before the first quote, then every quote, copying the character behind a
@@ -209,8 +187,108 @@ protected:
     ColumnAssignment m_ColumnAssignment;
     std::array<char*, RowInfo::pointerCount> m_Fields {};
     int m_DateColumn = -1;
-    // The lines read so far of a line whose quoted field is still open, and where it starts.
-    bool m_QuoteOpen = false;
-    std::string m_OpenLine;
-    int m_OpenLineNumber = 0;
+
+private:
+    // Follows the quotes of a line as splitLine does, to tell whether a field that began with a
+    // quote (after blanks) is still open at the line's end.
+    struct QuoteScan
+    {
+        bool inQuotes = false;
+        bool fieldBeganWithQuote = false;
+        bool atFieldStart = true;
+
+        void scan(const std::string& text, char delimiter)
+        {
+            for (const char character : text) {
+                if (character == '"') {
+                    if (atFieldStart)
+                        fieldBeganWithQuote = true;
+                    atFieldStart = false;
+                    inQuotes = !inQuotes;
+                } else if (character == delimiter && !inQuotes) {
+                    atFieldStart = true;
+                    fieldBeganWithQuote = false;
+                } else if (character != ' ' && character != '\t') {
+                    atFieldStart = false;
+                }
+            }
+        }
+
+        bool fieldOpen() const { return inQuotes && fieldBeganWithQuote; }
+    };
+
+    struct HeldLine
+    {
+        int number;
+        std::string text;
+    };
+
+    bool takeLine(int lineNumber, std::string text)
+    {
+        if (m_OpenLines.empty()) {
+            // Lines read again on their own skip blank lines as the first reading did.
+            if (isBlankLine(text.c_str()))
+                return true;
+            QuoteScan scan;
+            scan.scan(text, m_Delimiter);
+            if (!scan.fieldOpen())
+                return importCompleteLine(lineNumber, text);
+            m_OpenScan = scan;
+            m_OpenText = text;
+            m_OpenLines.push_back({ lineNumber, std::move(text) });
+            return true;
+        }
+        const std::string continuation = '\n' + text;
+        m_OpenScan.scan(continuation, m_Delimiter);
+        m_OpenText += continuation;
+        m_OpenLines.push_back({ lineNumber, std::move(text) });
+        if (!m_OpenScan.fieldOpen()) {
+            const int firstLine = m_OpenLines.front().number;
+            std::string joined = std::move(m_OpenText);
+            clearOpenLines();
+            return importCompleteLine(firstLine, joined);
+        }
+        if (m_OpenText.size() > std::size_t(maximumLineLength))
+            return refuseOpenField(false);
+        return true;
+    }
+
+    // Refuses the line where the open field began and reads the lines after it again on their own.
+    bool refuseOpenField(bool atEndOfFile)
+    {
+        std::vector<HeldLine> lines = std::move(m_OpenLines);
+        clearOpenLines();
+        if (!refuseOpenLine(lines.front().number, atEndOfFile))
+            return false;
+        for (std::size_t index = 1; index < lines.size(); ++index) {
+            if (!takeLine(lines[index].number, std::move(lines[index].text)))
+                return false;
+        }
+        return true;
+    }
+
+    void clearOpenLines()
+    {
+        m_OpenLines.clear();
+        m_OpenText.clear();
+        m_OpenScan = QuoteScan();
+    }
+
+    // Splits and stores a complete line; messages name the file line where it begins.
+    bool importCompleteLine(int lineNumber, std::string& line)
+    {
+        const int lastLine = m_LineNumber;
+        m_LineNumber = lineNumber;
+        m_RowLine = lineNumber;
+        countLine(line.c_str());
+        const int count = splitLine(line.data());
+        const bool taken = count != 0 && storeRow(m_Fields.data(), count, m_RowCount) && finishRow(m_SkipRow);
+        m_LineNumber = lastLine;
+        return taken;
+    }
+
+    // The lines of a field still open, where they are in the file, joined, and their quotes.
+    std::vector<HeldLine> m_OpenLines;
+    std::string m_OpenText;
+    QuoteScan m_OpenScan;
 };

@@ -155,7 +155,7 @@ int ImportFileBase::readLines(QIODevice& device)
         const std::size_t nul = line.find('\0');
         if (nul != std::string::npos)
             line.resize(nul);
-        if (!isBlankLine(line.c_str())) {
+        if (isFieldOpen() || !isBlankLine(line.c_str())) {
             m_SkipRow = false;
             if (StringFunctions::isValidUtf8(line))
                 line = StringFunctions::utf8ToCp1252(line);

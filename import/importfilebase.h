@@ -12,9 +12,9 @@ class QString;
 class QIODevice;
 
 // The run shared by all import modules: it reads the file line by line and hands every non-blank
-// line to the reader (importLine), and it writes the readers' bookings as rows of the target's
-// table "DataSets" with one "Importsessions" row per run, or, in a dry run, as texts into the
-// record set.
+// line, and every line that belongs to a field still open, to the reader (importLine), and it writes the readers'
+// bookings as rows of the target's table "DataSets" with one "Importsessions" row per run, or, in a dry run, as texts
+// into the record set.
 //
 // A reader drives each booking through beginRow, one setColumnValue per column and finishRow.
 class ImportFileBase : public GleanerBase
@@ -37,7 +37,7 @@ public:
     int getImportedDataSetsCount() const override;
     int getImportSessionID() const override;
 
-    // Handles one non-blank line; false stops the run.
+    // Handles one non-blank line, or any line while a field is open; false stops the run.
     virtual bool importLine(const char* line, Node* target) = 0;
     // Closes the current row: attaches its ids and writes the session row with the first booking.
     virtual bool finishRow(bool skip);
@@ -56,6 +56,8 @@ protected:
     int readLines(QIODevice& device);
     // Called once the last line was handled; false stops the run.
     virtual bool finishLines();
+    // A field of the lines before is still open: the next line belongs to it, blank or not.
+    virtual bool isFieldOpen() const { return false; }
     // The end of a run once all bookings were written: bookings that found no room in the full
     // table are reported once and fail the run; a dry run warns when the file holds more bookings
     // than the table can still take.

@@ -91,6 +91,20 @@ bool damageIndexKey(const QString& databaseFile, const QString& index, const QSt
     return file.seek(0) && file.write(bytes) == bytes.size();
 }
 
+// The steps of SQLite's plan for the statement, its values left unbound.
+QStringList queryPlan(sqlite3* connection, const QString& statement)
+{
+    QStringList steps;
+    sqlite3_stmt* plan = nullptr;
+    const QByteArray text = "EXPLAIN QUERY PLAN " + statement.toUtf8();
+    if (sqlite3_prepare_v2(connection, text.constData(), int(text.size()), &plan, nullptr) != SQLITE_OK)
+        return { QStringLiteral("error: ") + QString::fromUtf8(sqlite3_errmsg(connection)) };
+    while (sqlite3_step(plan) == SQLITE_ROW)
+        steps << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(plan, 3)));
+    sqlite3_finalize(plan);
+    return steps;
+}
+
 QString checkResult(const QString& databaseFile, const QString& check)
 {
     return readSqliteFile(databaseFile,
@@ -135,6 +149,8 @@ private Q_SLOTS:
     void storedDocumentWithoutRowFailsTheCommit();
     void damagedIndexKeyIsToldAtCommit_data();
     void damagedIndexKeyIsToldAtCommit();
+    void linkDeletesFindRowsByBothEnds_data();
+    void linkDeletesFindRowsByBothEnds();
     void upperCaseUuidsOfOlderProgramsAreFound();
     void plainLinks();
     void plainAndInfoLinkBetweenTheSameDocuments();
@@ -547,17 +563,17 @@ void TestSQLiteRecords::damagedIndexKeyIsToldAtCommit_data()
     QTest::addColumn<QString>("change");
     QTest::newRow("receipt edit") << QStringLiteral("sqlite_autoindex_BmDoc_Beleg_2")
                                   << QStringLiteral("SELECT uuid FROM BmDoc_Beleg") << QStringLiteral("rename");
-    QTest::newRow("link removal") << QStringLiteral("BmDoc_LinkTable_targetUuid")
+    QTest::newRow("link removal") << QStringLiteral("BmDoc_LinkTable_targetUuid_sourceUuid")
                                   << QStringLiteral("SELECT targetUuid FROM BmDoc_LinkTable")
                                   << QStringLiteral("unlink");
-    QTest::newRow("info link removal") << QStringLiteral("BmDoc_InfoLinkTable_targetUuid")
+    QTest::newRow("info link removal") << QStringLiteral("BmDoc_InfoLinkTable_targetUuid_sourceUuid")
                                        << QStringLiteral("SELECT targetUuid FROM BmDoc_InfoLinkTable")
                                        << QStringLiteral("remove link target");
     // A removed receipt takes its info links along, whichever side stored them.
     for (const QString& change : { QStringLiteral("remove receipt"), QStringLiteral("erase receipt") }) {
         for (const QString& side : { QStringLiteral("receipt"), QStringLiteral("partner") }) {
             QTest::addRow("%s, info link stored by the %s", qPrintable(change), qPrintable(side))
-                << QStringLiteral("BmDoc_InfoLinkTable_targetUuid")
+                << QStringLiteral("BmDoc_InfoLinkTable_targetUuid_sourceUuid")
                 << QStringLiteral("SELECT targetUuid FROM BmDoc_InfoLinkTable") << change + QLatin1Char('|') + side;
         }
     }
@@ -638,6 +654,109 @@ void TestSQLiteRecords::damagedIndexKeyIsToldAtCommit()
     QVERIFY(!m_storage->commit());
     m_storage.reset();
     QCOMPARE(fileBytes(file), damaged);
+}
+
+void TestSQLiteRecords::linkDeletesFindRowsByBothEnds_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("remaining");
+    // Receipts R1 and R2 link the category K and the person P; R1 has an info link to the tax case T.
+    // The rows left are named by their ends in alphabetical order, and the info.
+    QTest::newRow("removed receipt") << QStringLiteral("remove R1") << QStringList { "K|R2", "P|R2" };
+    QTest::newRow("deleted category") << QStringLiteral("remove K") << QStringList { "P|R1", "P|R2", "R1|T|Anlage N" };
+    QTest::newRow("deleted person") << QStringLiteral("remove P") << QStringList { "K|R1", "K|R2", "R1|T|Anlage N" };
+    QTest::newRow("unlinked receipt") << QStringLiteral("unlink R2")
+                                      << QStringList { "K|R1", "P|R1", "P|R2", "R1|T|Anlage N" };
+    QTest::newRow("removed link target") << QStringLiteral("remove link target")
+                                         << QStringList { "K|R1", "K|R2", "P|R1", "P|R2" };
+}
+
+void TestSQLiteRecords::linkDeletesFindRowsByBothEnds()
+{
+    // A link row is deleted by its two ends. Searched by one end only, the row is looked for among all
+    // links of a category or person, once for each of its receipts.
+    QFETCH(QString, change);
+    QFETCH(QStringList, remaining);
+    auto* r1 = newDocument<DcDocBeleg>(QStringLiteral("R1"));
+    auto* r2 = newDocument<DcDocBeleg>(QStringLiteral("R2"));
+    auto* category = newDocument<DcDocKategorie>(QStringLiteral("K"));
+    auto* person = newDocument<DcDocPerson>(QStringLiteral("P"));
+    auto* taxCase = newDocument<DcDocSteuerfall>(QStringLiteral("T"));
+    const QList<DcDocument*> documents { r1, r2, category, person, taxCase };
+    m_owned.append(documents);
+    for (DcDocBeleg* receipt : { r1, r2 }) {
+        receipt->link(category, true, true);
+        receipt->link(person, true, true);
+    }
+    r1->addLinkTarget(DcLinkTarget(taxCase, QStringLiteral("Anlage N"), QString()), true);
+    for (DcDocument* document : documents) {
+        watch(*m_storage, document);
+        m_storage->documentAdded(document);
+    }
+    QVERIFY(m_storage->commit());
+
+    QStringList deletes;
+    sqlite3* connection = connectionHandle(m_storage->database());
+    QVERIFY(connection);
+    const auto collect = [](unsigned, void* context, void*, void* text) {
+        const QString statement = QString::fromUtf8(static_cast<const char*>(text));
+        if (statement.startsWith(QLatin1String("DELETE")) && statement.contains(QLatin1String("Link")))
+            static_cast<QStringList*>(context)->append(statement);
+        return 0;
+    };
+    sqlite3_trace_v2(connection, SQLITE_TRACE_STMT, collect, &deletes);
+    const auto stopTracing = qScopeGuard([connection]() { sqlite3_trace_v2(connection, 0, nullptr, nullptr); });
+    const auto byName = [&documents](const QString& name) {
+        for (DcDocument* document : documents) {
+            if (document->name() == name)
+                return document;
+        }
+        return static_cast<DcDocument*>(nullptr);
+    };
+    if (change.startsWith(QLatin1String("remove ")) && byName(change.section(QLatin1Char(' '), 1))) {
+        DcDocument* removed = byName(change.section(QLatin1Char(' '), 1));
+        removed->setDeleteState(DcDocument::Deleted);
+        m_storage->documentRemoved(removed);
+    } else if (change == QLatin1String("unlink R2")) {
+        r2->unlink(category, true, false);
+    } else {
+        r1->removeLinkTarget(r1->allLinkTargets().first(), false);
+    }
+    QVERIFY(m_storage->commit());
+    sqlite3_trace_v2(connection, 0, nullptr, nullptr);
+    QVERIFY(!deletes.isEmpty());
+    for (const QString& statement : std::as_const(deletes)) {
+        const QStringList plan = queryPlan(connection, statement);
+        const QString shown = statement + QLatin1Char('\n') + plan.join(QLatin1Char('\n'));
+        QVERIFY2(plan.filter(QStringLiteral("SEARCH")).size() >= 1, qPrintable(shown));
+        for (const QString& step : plan) {
+            QVERIFY2(!step.contains(QLatin1String("SCAN")), qPrintable(shown));
+            if (step.contains(QLatin1String("SEARCH"))) {
+                QVERIFY2(step.contains(QLatin1String("sourceUuid=?")) && step.contains(QLatin1String("targetUuid=?")),
+                    qPrintable(shown));
+            }
+        }
+    }
+
+    // Only the links of the change are gone.
+    QHash<QString, QString> names;
+    for (DcDocument* document : documents)
+        names.insert(document->uuid().toString(), document->name());
+    QStringList stored;
+    for (const QString& table : { QStringLiteral("BmDoc_LinkTable"), QStringLiteral("BmDoc_InfoLinkTable") }) {
+        const bool info = table == QLatin1String("BmDoc_InfoLinkTable");
+        for (const QString& row : rows(*m_storage,
+                 QStringLiteral("SELECT sourceUuid, targetUuid%1 FROM %2").arg(info ? ", info" : "", table))) {
+            QStringList ends { names.value(row.section(QLatin1Char('|'), 0, 0)),
+                names.value(row.section(QLatin1Char('|'), 1, 1)) };
+            ends.sort();
+            if (info)
+                ends << row.section(QLatin1Char('|'), 2);
+            stored << ends.join(QLatin1Char('|'));
+        }
+    }
+    stored.sort();
+    QCOMPARE(stored, remaining);
 }
 
 void TestSQLiteRecords::upperCaseUuidsOfOlderProgramsAreFound()

@@ -728,7 +728,8 @@ void TestStorageManagerSQLite::openingAddsLinkIndexesAndLowerCaseUuids()
     const QString indexes = QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND name NOT LIKE "
                                            "'sqlite_%' ORDER BY name");
     const QStringList expected = { "BmDoc_InfoLinkTable_sourceUuid", "BmDoc_InfoLinkTable_targetUuid",
-        "BmDoc_LinkTable_sourceUuid", "BmDoc_LinkTable_targetUuid" };
+        "BmDoc_InfoLinkTable_targetUuid_sourceUuid", "BmDoc_LinkTable_sourceUuid", "BmDoc_LinkTable_targetUuid",
+        "BmDoc_LinkTable_targetUuid_sourceUuid" };
     {
         StorageManagerSQLite storage;
         QCOMPARE(storage.init(directory(), databaseName, createScript), 0);
@@ -743,6 +744,8 @@ void TestStorageManagerSQLite::openingAddsLinkIndexesAndLowerCaseUuids()
             "DROP INDEX BmDoc_LinkTable_targetUuid",
             "DROP INDEX BmDoc_InfoLinkTable_sourceUuid",
             "DROP INDEX BmDoc_InfoLinkTable_targetUuid",
+            "DROP INDEX BmDoc_LinkTable_targetUuid_sourceUuid",
+            "DROP INDEX BmDoc_InfoLinkTable_targetUuid_sourceUuid",
             "INSERT INTO BmDoc_Asset (uuid, name, docType) VALUES ('{ABCDEF01-2345-4678-9ABC-DEF012345678}', 'a', 4)",
             "INSERT INTO BmDoc_Beleg (uuid, name, docType) VALUES ('{5A1B2C3D-0000-4000-8000-00000000ABCD}', 'b', 3)",
             // Taken already in lower case: this row keeps its uuid.

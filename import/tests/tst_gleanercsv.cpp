@@ -28,6 +28,8 @@ private Q_SLOTS:
     void fullTableDryRun();
     void quotedFieldOverLines_data();
     void quotedFieldOverLines();
+    void strayQuotes_data();
+    void strayQuotes();
     void trailingMinus();
     void bestDelimiter_data();
     void bestDelimiter();
@@ -304,32 +306,57 @@ void TestGleanerCsv::quotedFieldOverLines_data()
     QTest::addColumn<int>("result");
     QTest::addColumn<QStringList>("purposes");
     QTest::addColumn<QString>("message");
+    // Data rows that the dry run without an assignment shows.
+    QTest::addColumn<int>("shownRows");
     const QByteArray header = "Datum;Verwendungszweck;Betrag\r\n";
+    const QString refused = QString::fromUtf8("Fehler beim Analysieren der Daten aus der Importdatei.<br>Zeile 3: ein "
+                                              "Feld in Anführungszeichen wird %1 nicht geschlossen, die Zeile wird "
+                                              "nicht übernommen.<br>");
     QTest::newRow("CR LF inside the quotes")
         << header + "01.02.2024;\"Miete Februar\r\nWohnung 3; Hinterhaus\";-700,00\r\n02.02.2024;Strom;-50,00\r\n"
-        << int(Import::eImportDone) << QStringList { "Miete Februar\nWohnung 3; Hinterhaus", "Strom" } << QString();
+        << int(Import::eImportDone) << QStringList { "Miete Februar\nWohnung 3; Hinterhaus", "Strom" } << QString()
+        << 2;
+    // Every line belongs to the open field, blank ones too.
     QTest::newRow("empty lines inside the quotes, no final line feed")
         << header + "01.02.2024;\"Miete\n\n\nWohnung \"\"3\"\"\n\";-700,00\n02.02.2024;Strom;-50,00"
-        << int(Import::eImportDone) << QStringList { "Miete\nWohnung \"3\"\n", "Strom" } << QString();
+        << int(Import::eImportDone) << QStringList { "Miete\n\n\nWohnung \"3\"\n", "Strom" } << QString() << 2;
+    QTest::newRow("CR LF empty and blank lines inside the quotes")
+        << header
+            + "\r\n\r\n01.02.2024;\"Miete\r\n\r\n \t\r\n\r\nWohnung\";-700,00\r\n\r\n\r\n02.02.2024;Strom;-50,00\r\n"
+        << int(Import::eImportDone) << QStringList { "Miete\n\n \t\n\nWohnung", "Strom" } << QString() << 2;
+    QTest::newRow("a lone CR inside the quotes")
+        << header + "01.02.2024;\"Miete\rWohnung\";-700,00\r\n02.02.2024;Strom;-50,00\r\n"
+        << int(Import::eImportDone) << QStringList { "Miete\rWohnung", "Strom" } << QString() << 2;
+    QTest::newRow("blanks before the opening quote")
+        << header + "01.02.2024; \t\"Miete\r\nWohnung\";-700,00\r\n02.02.2024;Strom;-50,00\r\n"
+        << int(Import::eImportDone) << QStringList { "Miete\nWohnung", "Strom" } << QString() << 2;
     // A message for a later row names its own file line.
     QTest::newRow("line numbers after the joined lines")
         << header + "01.02.2024;\"a\r\nb\r\nc\";-1,00\r\nkein Datum;x;-2,00\r\n"
         << int(Import::eImportDone) << QStringList { "a\nb\nc" }
         << QString::fromUtf8("Fehler beim Analysieren der Daten aus der Importdatei.<br>Zeile 5: kein gültiges Datum "
-                             "\"kein Datum\", die Zeile wird nicht übernommen.<br>");
+                             "\"kein Datum\", die Zeile wird nicht übernommen.<br>")
+        << 2;
+    // The line where the field opened is refused; the lines after it are read on their own.
     QTest::newRow("quote open at the end of the file")
-        << header + "01.02.2024;Strom;-50,00\r\n01.03.2024;\"Miete;-700,00\r\n02.03.2024;Wasser;-20,00\r\n"
-        << int(Import::eImportFailed) << QStringList()
-        << QString::fromUtf8(
-               "(Zeile 3):Ein Feld in Anführungszeichen wird bis zum Ende der Datei nicht geschlossen.\n");
+        << header + "01.02.2024;Strom;-50,00\r\n01.03.2024;\"Miete;-700,00\r\n\r\n02.03.2024;Wasser;-20,00\r\n"
+        << int(Import::eImportDone) << QStringList { "Strom", "Wasser" }
+        << refused.arg(QString::fromUtf8("bis zum Ende der Datei")) << 2;
     QByteArray longLines;
-    for (int line = 0; line < 100; ++line)
-        longLines += QByteArray(100, 'x') + "\r\n";
+    QStringList longPurposes { "Strom" };
+    for (int line = 0; line < 100; ++line) {
+        const QByteArray purpose = "Posten " + QByteArray::number(line) + ' ' + QByteArray(90, 'x');
+        longLines += "03.03.2024;" + purpose + ";-1,00\r\n";
+        longPurposes << QString::fromLatin1(purpose);
+    }
     QTest::newRow("quote open beyond the longest line")
-        << header + "01.02.2024;Strom;-50,00\r\n01.03.2024;\"Miete;-700,00\r\n" + longLines
-        << int(Import::eImportFailed) << QStringList()
-        << QString::fromUtf8("(Zeile 3):Ein Feld in Anführungszeichen wird innerhalb von 8.190 Zeichen nicht "
-                             "geschlossen.\n");
+        << header + "01.02.2024;Strom;-50,00\r\n01.03.2024;\"Miete;-700,00\r\n" + longLines << int(Import::eImportDone)
+        << longPurposes << refused.arg(QString::fromUtf8("innerhalb von 8.190 Zeichen")) << 101;
+    QTest::newRow("nothing else to book") << header + "\r\n01.03.2024;\"Miete;-700,00\r\n"
+                                          << int(Import::eImportFailed) << QStringList()
+                                          << refused.arg(QString::fromUtf8("bis zum Ende der Datei"))
+            + QString::fromUtf8("<br>Die Importdatei enthält keine Buchung, die übernommen werden konnte.")
+                                          << 0;
 }
 
 void TestGleanerCsv::quotedFieldOverLines()
@@ -338,6 +365,7 @@ void TestGleanerCsv::quotedFieldOverLines()
     QFETCH(int, result);
     QFETCH(QStringList, purposes);
     QFETCH(QString, message);
+    QFETCH(int, shownRows);
     QTemporaryDir folder;
     const std::string path = ImportTest::writeFile(folder, "miete.csv", content);
     auto target = YRNImportTarget::create();
@@ -351,14 +379,102 @@ void TestGleanerCsv::quotedFieldOverLines()
         QCOMPARE(ImportTest::cell(target.get(), row + 1, "Verwendungszweck"), purposes.at(row));
     if (!purposes.isEmpty())
         QVERIFY(ImportTest::cell(target.get(), 1, "Betrag").startsWith(QLatin1Char('-')));
+    if (purposes.value(0).startsWith(QLatin1String("Miete")))
+        QCOMPARE(ImportTest::cell(target.get(), 1, "Betrag"), QStringLiteral("-700,00"));
 
     // The dry run sees the same rows, and the delimiter of the joined lines.
     ImportExternData dry;
-    QCOMPARE(int(ImportTest::run(dry, path, target.get(), true, ';', nullptr, true)),
-        result == int(Import::eImportFailed) ? result : int(Import::eImportNotAssigned));
-    if (!purposes.isEmpty()) {
-        QCOMPARE(dry.getLastSimulatedImport().getRowCount(), int(purposes.size()) + (message.isEmpty() ? 0 : 1));
-        QCOMPARE(dry.getBestDelimiter(), ';');
+    QCOMPARE(int(ImportTest::run(dry, path, target.get(), true, ';', nullptr, true)), int(Import::eImportNotAssigned));
+    QCOMPARE(dry.getLastSimulatedImport().getRowCount(), shownRows);
+    QCOMPARE(dry.getBestDelimiter(), ';');
+    // With the assignment it books and names the same rows as the real run.
+    ImportExternData dryAssigned;
+    QCOMPARE(int(ImportTest::run(dryAssigned, path, target.get(), true, ';', &columns, true)),
+        result == int(Import::eImportFailed) ? result : int(Import::eImportSimulated));
+    QCOMPARE(ImportTest::text(dryAssigned.getErrorMsg()), message);
+    if (result != int(Import::eImportFailed)) {
+        const ImportRecordSet& records = dryAssigned.getLastSimulatedImport();
+        QCOMPARE(records.getRowCount(), int(purposes.size()));
+        const int purposeColumn = records.findColumn("Verwendungszweck");
+        for (int row = 0; row < purposes.size(); ++row)
+            QCOMPARE(ImportTest::text(records.getValue(row, purposeColumn)), purposes.at(row));
+    }
+}
+
+void TestGleanerCsv::strayQuotes_data()
+{
+    QTest::addColumn<QByteArray>("lineEnd");
+    QTest::addColumn<QList<int>>("markedRows");
+    QTest::addColumn<bool>("purposeLast");
+    QTest::newRow("one inch mark, CR LF") << QByteArray("\r\n") << QList<int> { 250 } << false;
+    QTest::newRow("two inch marks a few rows apart, LF") << QByteArray("\n") << QList<int> { 10, 14 } << false;
+    QTest::newRow("inch marks between runs of empty lines")
+        << QByteArray("\r\n\r\n\r\n") << QList<int> { 0, 1, 499 } << false;
+    QTest::newRow("inch mark in the last field") << QByteArray("\r\n") << QList<int> { 7, 9 } << true;
+}
+
+void TestGleanerCsv::strayQuotes()
+{
+    // A quote inside an unquoted field runs to the end of its own line and no further: in a middle
+    // field it takes the delimiters after it, so that line has no amount and is refused; in the last
+    // field the line is booked with the text behind the mark.
+    QFETCH(QByteArray, lineEnd);
+    QFETCH(QList<int>, markedRows);
+    QFETCH(bool, purposeLast);
+    const int rowCount = 500;
+    QByteArray content = (purposeLast ? "Datum;Betrag;Verwendungszweck" : "Datum;Verwendungszweck;Betrag") + lineEnd;
+    for (int row = 0; row < rowCount; ++row) {
+        const QByteArray date = QByteArray::number(row % 28 + 1).rightJustified(2, '0') + ".03.2024";
+        const QByteArray purpose = markedRows.contains(row) ? "Monitor 27\" Zoll" : "Posten " + QByteArray::number(row);
+        const QByteArray amount = '-' + QByteArray::number(row) + ",00";
+        content += date + ';' + (purposeLast ? amount + ';' + purpose : purpose + ';' + amount) + lineEnd;
+    }
+    QTemporaryDir folder;
+    const std::string path = ImportTest::writeFile(folder, "bank.csv", content);
+    const int linesPerRow = int(lineEnd.count('\n'));
+    QString message;
+    QStringList purposes;
+    QStringList amounts;
+    for (int row = 0; row < rowCount; ++row) {
+        if (markedRows.contains(row) && !purposeLast) {
+            message += QString::fromUtf8("Zeile %1: kein gültiger Betrag \"\", die Zeile wird nicht übernommen.<br>")
+                           .arg(1 + (row + 1) * linesPerRow);
+            continue;
+        }
+        purposes << (markedRows.contains(row) ? QStringLiteral(" Zoll") : QStringLiteral("Posten %1").arg(row));
+        amounts << (row == 0 ? QStringLiteral("0,00") : QStringLiteral("-%1,00").arg(row));
+    }
+    if (!message.isEmpty())
+        message.prepend(QStringLiteral("Fehler beim Analysieren der Daten aus der Importdatei.<br>"));
+    ColumnAssignment columns = purposeLast
+        ? ImportTest::assignment({ { 0, Import::eDatum }, { 1, Import::eBetrag }, { 2, Import::eVerwendungszweck } })
+        : ImportTest::assignment({ { 0, Import::eDatum }, { 1, Import::eVerwendungszweck }, { 2, Import::eBetrag } });
+
+    auto target = YRNImportTarget::create();
+    ImportExternData facade;
+    QCOMPARE(ImportTest::run(facade, path, target.get(), false, ';', &columns, true), Import::eImportDone);
+    QCOMPARE(ImportTest::text(facade.getErrorMsg()), message);
+    QCOMPARE(facade.getLastImportedDataSetsCount(), int(purposes.size()));
+    QCOMPARE(ImportTest::rowCount(target.get()), int(purposes.size()));
+    for (int row = 0; row < purposes.size(); ++row) {
+        QCOMPARE(ImportTest::cell(target.get(), row + 1, "Verwendungszweck"), purposes.at(row));
+        QCOMPARE(ImportTest::cell(target.get(), row + 1, "Betrag"), amounts.at(row));
+    }
+
+    // The preview shows every line, the marked ones too, and with the assignment the same bookings.
+    ImportExternData raw;
+    QCOMPARE(ImportTest::run(raw, path, target.get(), true, ';', nullptr, true), Import::eImportNotAssigned);
+    QCOMPARE(raw.getLastSimulatedImport().getRowCount(), rowCount);
+    ImportExternData dry;
+    QCOMPARE(ImportTest::run(dry, path, target.get(), true, ';', &columns, true), Import::eImportSimulated);
+    QCOMPARE(ImportTest::text(dry.getErrorMsg()), message);
+    const ImportRecordSet& records = dry.getLastSimulatedImport();
+    QCOMPARE(records.getRowCount(), int(purposes.size()));
+    const int purposeColumn = records.findColumn("Verwendungszweck");
+    const int amountColumn = records.findColumn("Betrag");
+    for (int row = 0; row < purposes.size(); ++row) {
+        QCOMPARE(ImportTest::text(records.getValue(row, purposeColumn)), purposes.at(row));
+        QCOMPARE(ImportTest::text(records.getValue(row, amountColumn)), amounts.at(row));
     }
 }
 

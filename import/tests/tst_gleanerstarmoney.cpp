@@ -17,6 +17,8 @@ private Q_SLOTS:
     void wrongFieldCount();
     void refusedValueStops();
     void quotedFieldOverLines();
+    void strayQuotes_data();
+    void strayQuotes();
     void fullTable();
 
 private:
@@ -140,6 +142,36 @@ void TestGleanerStarMoney::quotedFieldOverLines()
     QCOMPARE(ImportTest::cell(m_target.get(), 1, "Empfaenger"), QStringLiteral("Stadtwerke\nAbt. Strom"));
     QCOMPARE(ImportTest::cell(m_target.get(), 1, "Verwendungszweck"), QStringLiteral("Abschlag"));
     QCOMPARE(ImportTest::cell(m_target.get(), 2, "Betrag"), QStringLiteral("-12,00"));
+}
+
+void TestGleanerStarMoney::strayQuotes_data()
+{
+    QTest::addColumn<QByteArray>("badLine");
+    QTest::addColumn<QString>("message");
+    // A quote inside a field keeps to its own line: the delimiters after it are part of the field,
+    // so the line has too few fields.
+    QTest::newRow("inch mark inside a field")
+        << line("02.03.2024", "Versand", "-199,00", "EUR", { "Monitor 27\" Zoll" })
+        << QStringLiteral("Fehler beim Analysieren der Daten aus der Importdatei.\nZeile 3: Erwartete Werte:21    "
+                          "Vorhandene Werte 5");
+    // A field that begins with a quote may go on over the line end; never closed, its line is refused.
+    QTest::newRow("quote opened at a field's start")
+        << line("02.03.2024", "\"Stadtwerke", "-50,00")
+        << QString::fromUtf8(
+               "(Zeile 3):Ein Feld in Anführungszeichen wird bis zum Ende der Datei nicht geschlossen.\n");
+}
+
+void TestGleanerStarMoney::strayQuotes()
+{
+    // As any other refused line of these files, the line stops the run; the bookings before it stay.
+    QFETCH(QByteArray, badLine);
+    QFETCH(QString, message);
+    const QByteArray content = line("Datum", "Name", "Betrag") + line("01.03.2024", "Gut", "1,00") + badLine
+        + line("03.03.2024", "Danach", "2,00") + line("04.03.2024", "Zuletzt", "3,00");
+    QCOMPARE(import(content), Import::eImportFailed);
+    QCOMPARE(ImportTest::text(m_facade.getErrorMsg()), message);
+    QCOMPARE(ImportTest::rowCount(m_target.get()), 1);
+    QCOMPARE(ImportTest::cell(m_target.get(), 1, "Empfaenger"), QStringLiteral("Gut"));
 }
 
 void TestGleanerStarMoney::fullTable()
