@@ -1,10 +1,13 @@
-// The print engine's output roads: a printout of 200 pages exported to PDF through the preview
-// widget, beside QPdfWriter drawing the same texts directly, the two measured in turns; a flowing
-// text of twice as many paragraphs laid out and exported to PDF through the preview widget, beside
-// QTextDocument printing the same text to a QPdfWriter, in turns as well; and the preview of a form
-// page over its PDF form picture rendered at 150 dpi, beside `pdftoppm -r 150` rendering the same
-// PDF page. All in the same run; peak memory at the end. The program folder, with the form picture
-// and its crop rectangle, is a temporary folder of the run.
+// The print engine's output roads: a printout of 200 pages and one of ten times as many exported to
+// PDF through the preview widget, each beside QPdfWriter drawing the same texts directly, the two
+// measured in turns, and the time the preview of each takes to close (the widget with its pages
+// destroyed after the export); a flowing text of twice as many paragraphs as the smaller printout
+// has pages laid out and exported to PDF through the preview widget, beside QTextDocument printing
+// the same text to a QPdfWriter, in turns as well; and the preview of a form page over its PDF form
+// picture rendered at 150 dpi, beside `pdftoppm -r 150` rendering the same PDF page. All in the
+// same run; peak memory at the end. The program folder, with the form picture and its crop
+// rectangle, is a temporary folder of the run. The larger printout is measured in half as many
+// repetitions (at least one).
 //
 //     bench_printexport [repetitions, default 5] [pages, default 200]
 #include "benchreport.h"
@@ -19,6 +22,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -30,7 +34,9 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
 #include <QTextDocument>
+#include <memory>
 
 namespace {
 
@@ -88,65 +94,78 @@ int main(int argc, char** argv)
     // The program folder: the form pictures ("frw") and their crop rectangles are looked up there.
     DirectorySymbols::setBaseDirectory(directory.path());
 
-    // The pages, of 40 text lines each.
-    QJsonArray pages;
-    for (int page = 1; page <= pageCount; ++page) {
-        QJsonArray items;
-        for (int line = 0; line < linesPerPage; ++line) {
-            const int top = 2000 + line * 600;
-            items.append(QJsonObject { { "type", "text" }, { "rect", QJsonArray { 2000, top, 19000, top + 500 } },
-                { "text", lineText(page, line + 1) }, { "size", 100 } });
-        }
-        pages.append(QJsonObject { { "items", items } });
-    }
-    const QString printout = directory.filePath(QStringLiteral("ausdruck200.frb"));
-    if (!writeJson(printout, QJsonObject { { "pages", pages } }))
-        return 1;
-
     Node root("Daten");
-    PeQt::PrintEngineWidget widget;
-    widget.setRootNode(&root);
-    if (widget.displayDocument({ PeQt::RenderUnit(PeQt::RenderUnitContext(), printout, QStringLiteral("Ausdruck")) })
-        != pageCount) {
-        out() << "layout failed" << Qt::endl;
-        return 1;
-    }
-    const QString enginePdf = directory.filePath(QStringLiteral("engine.pdf"));
-    auto printThroughEngine = [&] {
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(enginePdf);
-        printer.setPageSize(QPageSize(QPageSize::A4));
-        PeQt::PeQtParam param(&printer);
-        FrbUserIFAndAcknowledge ui;
-        widget.printActiveDocument(&param, PeQt::PrintJobOptions(FrbOptionsInfo()), ui);
-    };
-
-    const QString directPdf = directory.filePath(QStringLiteral("direkt.pdf"));
-    auto writeDirectly = [&] {
-        QPdfWriter writer(directPdf);
-        writer.setPageSize(QPageSize(QPageSize::A4));
-        writer.setPageMargins(QMarginsF());
-        writer.setResolution(1200);
-        QPainter painter(&writer);
-        QFont font(QStringLiteral("Arial"));
-        font.setPointSizeF(10);
-        painter.setFont(font);
-        const double unit = 1200.0 / 2540.0;
-        for (int page = 1; page <= pageCount; ++page) {
-            if (page > 1)
-                writer.newPage();
+    // A printout of the given pages of 40 text lines each, shown in a preview, exported to PDF in
+    // turns with QPdfWriter writing the same texts; then the preview is closed.
+    auto exportPrintout = [&](int pages, int turns) {
+        QJsonArray pageArray;
+        for (int page = 1; page <= pages; ++page) {
+            QJsonArray items;
             for (int line = 0; line < linesPerPage; ++line) {
-                const QRectF box(2000 * unit, (2000 + line * 600) * unit, 17000 * unit, 500 * unit);
-                painter.drawText(box, Qt::AlignLeft | Qt::AlignTop, lineText(page, line + 1));
+                const int top = 2000 + line * 600;
+                items.append(QJsonObject { { "type", "text" }, { "rect", QJsonArray { 2000, top, 19000, top + 500 } },
+                    { "text", lineText(page, line + 1) }, { "size", 100 } });
             }
+            pageArray.append(QJsonObject { { "items", items } });
         }
+        const QString printout = directory.filePath(QStringLiteral("ausdruck%1.frb").arg(pages));
+        if (!writeJson(printout, QJsonObject { { "pages", pageArray } }))
+            return false;
+
+        auto widget = std::make_unique<PeQt::PrintEngineWidget>();
+        widget->setRootNode(&root);
+        if (widget->displayDocument(
+                { PeQt::RenderUnit(PeQt::RenderUnitContext(), printout, QStringLiteral("Ausdruck")) })
+            != pages) {
+            out() << "layout failed" << Qt::endl;
+            return false;
+        }
+        const QString enginePdf = directory.filePath(QStringLiteral("engine.pdf"));
+        auto printThroughEngine = [&] {
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(enginePdf);
+            printer.setPageSize(QPageSize(QPageSize::A4));
+            PeQt::PeQtParam param(&printer);
+            FrbUserIFAndAcknowledge ui;
+            widget->printActiveDocument(&param, PeQt::PrintJobOptions(FrbOptionsInfo()), ui);
+        };
+
+        const QString directPdf = directory.filePath(QStringLiteral("direkt.pdf"));
+        auto writeDirectly = [&] {
+            QPdfWriter writer(directPdf);
+            writer.setPageSize(QPageSize(QPageSize::A4));
+            writer.setPageMargins(QMarginsF());
+            writer.setResolution(1200);
+            QPainter painter(&writer);
+            QFont font(QStringLiteral("Arial"));
+            font.setPointSizeF(10);
+            painter.setFont(font);
+            const double unit = 1200.0 / 2540.0;
+            for (int page = 1; page <= pages; ++page) {
+                if (page > 1)
+                    writer.newPage();
+                for (int line = 0; line < linesPerPage; ++line) {
+                    const QRectF box(2000 * unit, (2000 + line * 600) * unit, 17000 * unit, 500 * unit);
+                    painter.drawText(box, Qt::AlignLeft | Qt::AlignTop, lineText(page, line + 1));
+                }
+            }
+        };
+        const auto [engine, direct] = BenchReport::measureInTurns(turns, printThroughEngine, writeDirectly);
+        out() << "PDF export, " << pages << " pages of " << linesPerPage << " lines (median of " << turns << ")"
+              << Qt::endl;
+        BenchReport::report(
+            QStringLiteral("print engine to PDF"), engine, QStringLiteral("QPdfWriter, same texts"), direct);
+        // Closing the preview after the export: the widget goes with its scene and every page item.
+        QElapsedTimer closing;
+        closing.start();
+        widget.reset();
+        out() << "closing the preview of " << pages << " pages "
+              << QString::number(closing.nsecsElapsed() / 1e6, 'f', 1) << " ms" << Qt::endl;
+        return true;
     };
-    const auto [engine, direct] = BenchReport::measureInTurns(repetitions, printThroughEngine, writeDirectly);
-    out() << "PDF export, " << pageCount << " pages of " << linesPerPage << " lines (median of " << repetitions << ")"
-          << Qt::endl;
-    BenchReport::report(
-        QStringLiteral("print engine to PDF"), engine, QStringLiteral("QPdfWriter, same texts"), direct);
+    if (!exportPrintout(pageCount, repetitions) || !exportPrintout(10 * pageCount, std::max(1, repetitions / 2)))
+        return 1;
 
     // A flowing text over as many pages as it needs, under a heading that repeats on every page; a
     // text of its own for each repetition, as the scene keeps the sizes of the texts it measured.

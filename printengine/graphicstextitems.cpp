@@ -429,7 +429,8 @@ QSize measureMinimumTextSize(const QString& text, const PrintableTextItemQt* ite
         | item->getTextItemProperties().getVerticalAlignment();
     // The text up to its first word tells whether the box is too narrow; then the text up to its
     // last word is measured: each laid out once.
-    const QRegularExpression space(QStringLiteral("\\s"));
+    // Compiled once: the scene measures on the GUI thread only.
+    static const QRegularExpression space(QStringLiteral("\\s"));
     const qsizetype firstSpace = text.indexOf(space);
     const qsizetype firstEnd = firstSpace < 0 ? text.size() : firstSpace;
     qsizetype end = text.size();
@@ -540,7 +541,10 @@ public:
 
     void insert(const TextSizeKey& key, const QSize& value)
     {
-        if (m_entries.size() >= 20000) {
+        // A document laid out again asks for all of its texts in turn: a store smaller than the
+        // texts of a long printout would have dropped the first ones before they are asked for
+        // again, and found none. It holds those of some thousands of pages.
+        if (m_entries.size() >= maximumEntries) {
             m_entries.clear();
             m_index.clear();
             m_texts.clear();
@@ -555,6 +559,8 @@ public:
         m_index.insert(key.hash, m_entries.size() - 1);
         m_next = m_entries.size();
     }
+
+    static constexpr std::size_t maximumEntries = 250000;
 
 private:
     struct Entry

@@ -354,14 +354,25 @@ PageRenderer::PageRenderer(LinkResolver* resolver, QObject* parent)
 
 PageRenderer::~PageRenderer()
 {
-    clear();
+    clearItems();
     delete m_renderingDevice;
     delete m_layoutEngine;
 }
 
+void PageRenderer::clearItems()
+{
+    // An item added to the scene waits in a list of the scene's until the scene polishes it on the
+    // next turn of the event loop, and an item removed before that is looked up in that list: a
+    // clear of the thousands of items of a long document that were never polished (built and
+    // closed without the event loop running) took time growing with the square of their number.
+    // The scene's queued calls (that polishing among them) are delivered first.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    clear();
+}
+
 void PageRenderer::clearPages()
 {
-    clear();
+    clearItems();
     m_pages.clear();
     m_debugRects.clear();
     resetSceneRect(this);

@@ -134,6 +134,8 @@ protected:
     void createTextEditItem(const PrintableTextEditItemQt* item, QGraphicsItem* page, const PageLayoutQt& pageLayout);
 
 private:
+    // Removes every item of the scene.
+    void clearItems();
     void clearPages();
     void createPageItems(PageItem* page, const PageLayoutQt& pageLayout);
     bool isForm() const;
