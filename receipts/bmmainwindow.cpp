@@ -535,6 +535,9 @@ void BMMainWindow::storageShuttingDown()
 
 void BMMainWindow::slot_home()
 {
+    // The start page closes the detail panel: not over a typed date the page did not take.
+    if (!m_detailView->confirmTyping())
+        return;
     setCurrentPage(0);
     showDetailView(false);
 }

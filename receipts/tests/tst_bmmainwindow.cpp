@@ -47,6 +47,7 @@ enum LeaveRoad
 {
     RowClick,
     CloseDetails,
+    StartPage,
     CloseWindow,
     EscapeKey,
 };
@@ -309,6 +310,7 @@ void TestBMMainWindow::dateNotTakenKeepsTheUser_data()
 
     QTest::newRow("click on another row") << RowClick << 0;
     QTest::newRow("Detailansicht schließen") << CloseDetails << 0;
+    QTest::newRow("start page") << StartPage << 0;
     QTest::newRow("close cross, stay") << CloseWindow << int(CrossPlatformApi::answerNo);
     QTest::newRow("close cross, close") << CloseWindow << int(CrossPlatformApi::answerYes);
     QTest::newRow("Escape, stay") << EscapeKey << int(CrossPlatformApi::answerNo);
@@ -355,6 +357,9 @@ void TestBMMainWindow::dateNotTakenKeepsTheUser()
         case CloseDetails:
             QTest::mouseClick(child<QWidget>(detail, "pushButton_detailsClose"), Qt::LeftButton);
             break;
+        case StartPage:
+            QTest::mouseClick(child<QWidget>(m_window->infobar(), "pushButton_home"), Qt::LeftButton);
+            break;
         case CloseWindow:
             m_window->windowHandle()->close();
             break;
@@ -386,6 +391,7 @@ void TestBMMainWindow::dateNotTakenKeepsTheUser()
     // The user stays on the receipt, with the tip over its date field.
     QVERIFY(m_window->isVisible());
     QCOMPARE(finished.count(), 0);
+    QCOMPARE(m_window->currentPage(), 1);
     QVERIFY(m_window->isDetailViewVisible());
     QCOMPARE(m_window->selectedDocuments(), QList<DcDocument*> { first });
     if (road == RowClick)
@@ -411,6 +417,10 @@ void TestBMMainWindow::dateNotTakenKeepsTheUser()
     case CloseDetails:
         QVERIFY(!m_window->isDetailViewVisible());
         QCOMPARE(m_window->selectedDocuments(), QList<DcDocument*> { first });
+        break;
+    case StartPage:
+        QVERIFY(!m_window->isDetailViewVisible());
+        QCOMPARE(m_window->currentPage(), 0);
         break;
     case CloseWindow:
         QVERIFY(!m_window->isVisible());
