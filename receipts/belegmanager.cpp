@@ -68,10 +68,10 @@ BelegManager::BelegManager()
     m_docManager.factories().insert(DcDocument::DocTypePerson, &makeDocument<DcDocPerson>);
     m_docManager.factories().insert(DcDocument::DocTypeBeleg, &makeDocument<DcDocBeleg>);
     m_docManager.factories().insert(DcDocument::DocTypeSteuerfall, &makeDocument<DcDocSteuerfall>);
-    m_docManager.addViewModel(new DcViewModelKategorie(3, categoryDocTypes()));
-    m_docManager.addViewModel(new DcViewModelPerson(4, personDocTypes()));
-    m_docManager.addViewModel(new DcViewModelBeleg(2, categoryDocTypes(), personDocTypes()));
-    m_docManager.addViewModel(new DcViewModelSteuerfall(5));
+    m_docManager.addViewModel(new DcViewModelKategorie(CategoryModel, categoryDocTypes()));
+    m_docManager.addViewModel(new DcViewModelPerson(PersonModel, personDocTypes()));
+    m_docManager.addViewModel(new DcViewModelBeleg(ReceiptModel, categoryDocTypes(), personDocTypes()));
+    m_docManager.addViewModel(new DcViewModelSteuerfall(TaxCaseModel));
 
     connect(&m_docManager, &DcDocManager::storageShuttingDown, this, &BelegManager::storageShuttingDown);
 
@@ -338,7 +338,7 @@ void BelegManager::setReferenceTarget(const DcLinkTarget& target, const QString&
         disconnect(m_watchedDocument, nullptr, this, nullptr);
     m_referenceJson = json;
     m_referenceTarget = target;
-    if (DcDocViewModel* receipts = m_docManager.viewModel(2))
+    if (DcDocViewModel* receipts = m_docManager.viewModel(ReceiptModel))
         receipts->setLinkTarget(target);
     m_watchedDocument = target.document();
     if (m_watchedDocument) {

@@ -54,6 +54,12 @@ public:
     int referenceState() const;
     // 0 for a null uuid, 1 for a target without info text, 2 with one.
     int referenceTargetState() const;
+    // The numbers of the document models the core registers, for DcDocManager::viewModel().
+    static constexpr int ReceiptModel = 2;
+    static constexpr int CategoryModel = 3;
+    static constexpr int PersonModel = 4;
+    static constexpr int TaxCaseModel = 5;
+
     static QList<int> categoryDocTypes() { return { 1, 8 }; }
     static QList<int> personDocTypes() { return { 2, 5 }; }
     DcLinkTarget referenceTarget() const { return m_referenceTarget; }

@@ -124,7 +124,11 @@ void BMDetailView::setBelegManager(BelegManager* manager)
     m_next->setContentAlignment(Qt::AlignRight | Qt::AlignVCenter);
     BMStyle::styleButton(m_prev, BMStyle::ButtonDetail, QStringLiteral("belegDetail_vorigerBeleg"));
     m_prev->setContentAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    connect(m_close, &QAbstractButton::clicked, this, &BMDetailView::closeView);
+    // Text the page did not take keeps the panel open, as the neighbour buttons keep the receipt.
+    connect(m_close, &QAbstractButton::clicked, this, [this]() {
+        if (confirmTyping())
+            closeView();
+    });
     connect(m_next, &QAbstractButton::clicked, this, [this]() { goToNeighbour(true); });
     connect(m_prev, &QAbstractButton::clicked, this, [this]() { goToNeighbour(false); });
 
@@ -143,7 +147,7 @@ void BMDetailView::goToNeighbour(bool next)
 {
     // Text the page did not take keeps the user on this receipt, where the field's tip says so; over
     // another receipt it would be about a date that is not shown. The next click goes on.
-    if (m_currentPage && !m_currentPage->confirmTyping())
+    if (!confirmTyping())
         return;
     if (next)
         Q_EMIT nextDocument();
@@ -168,6 +172,9 @@ void BMDetailView::setDocuments(const QList<DcDocument*>& documents)
     // next page may be shown.
     m_currentPage->saveIfModified();
     m_currentPage->detachDocuments();
+    m_shown.clear();
+    for (DcDocument* document : shown)
+        m_shown.append(document);
     m_currentPage = page;
     page->setDocuments(shown);
     page->refreshPage();
@@ -191,8 +198,35 @@ void BMDetailView::closeViewWithoutSaving()
 {
     if (m_currentPage)
         m_currentPage->detachDocuments();
+    m_shown.clear();
     hide();
     Q_EMIT signal_detailViewIsVisible(true);
+}
+
+QList<DcDocument*> BMDetailView::shownDocuments() const
+{
+    QList<DcDocument*> documents;
+    for (const QPointer<DcDocument>& document : m_shown) {
+        if (document)
+            documents.append(document);
+    }
+    return documents;
+}
+
+bool BMDetailView::confirmTyping()
+{
+    return isHidden() || !m_currentPage || m_currentPage->confirmTyping();
+}
+
+QString BMDetailView::rejectedTypingHint() const
+{
+    return m_currentPage && !isHidden() ? m_currentPage->rejectedTypingHint() : QString();
+}
+
+void BMDetailView::showRejectedTypingHint()
+{
+    if (m_currentPage && !isHidden())
+        m_currentPage->showRejectedTypingHint();
 }
 
 bool BMDetailView::saveCurrentPage()

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QPointer>
 #include <QWidget>
 
 class BelegManager;
@@ -33,6 +34,16 @@ public:
     void loadStyleSheet();
 
     DetailPage* currentPage() const { return m_currentPage; }
+    // The documents the open panel shows (none on the empty page); deleted ones drop out.
+    QList<DcDocument*> shownDocuments() const;
+    // Ends the typing on the shown page; false when typed text was not taken just now, and the page
+    // tells the user over the field. The roads that leave the page then stay on it; the next try
+    // goes on. True while the panel is closed.
+    bool confirmTyping();
+    // Why typed text on the shown page was not taken; empty when there was none.
+    QString rejectedTypingHint() const;
+    // Shows that reason over its field once more.
+    void showRejectedTypingHint();
     DetailPage* page(int key) const { return m_pages.value(key); }
     QLineEdit* titleEdit() const { return m_title; }
 
@@ -68,6 +79,7 @@ private:
     QMap<int, DetailPage*> m_pages;
     DetailPage* m_currentPage = nullptr;
     DetailPageBeleg* m_receiptPage = nullptr;
+    QList<QPointer<DcDocument>> m_shown;
     QLineEdit* m_title = nullptr;
     HoverButton* m_close = nullptr;
     QStackedWidget* m_stack = nullptr;

@@ -37,7 +37,7 @@ BMMainTable::BMMainTable(BelegManager* core, BMFilter* filter, QTableView* view,
     m_nameColumnWidth = settingInt(core->settings(), BmSettings::ColumnNameWidth, metrics->scale(300));
 
     m_proxy = new BMMainTableSortFilterProxy(filter, view);
-    m_proxy->setSourceModel(core->docManager()->viewModel(2));
+    m_proxy->setSourceModel(core->docManager()->viewModel(BelegManager::ReceiptModel));
     view->setModel(m_proxy);
 
     m_summaryDelegate = new SummaryColumnDelegate(delegateParent);

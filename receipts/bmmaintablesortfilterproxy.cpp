@@ -2,6 +2,7 @@
 
 #include "bmfilter.h"
 #include "dcdocument.h"
+#include "dcdocviewmodel.h"
 
 #include <algorithm>
 #include <numeric>
@@ -11,7 +12,6 @@
 #include <QTableView>
 
 namespace {
-constexpr int DocumentRole = Qt::UserRole + 1;
 
 // Folds every UTF-16 unit on its own, as QString::compare without regard to case does before it
 // compares unit by unit; two folded texts then compare with regard to case in the same order. False
@@ -116,7 +116,7 @@ void BMMainTableSortFilterProxy::filterChanged()
 bool BMMainTableSortFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const
 {
     const DcDocument* document
-        = sourceModel()->index(sourceRow, 0, sourceParent).data(DocumentRole).value<DcDocument*>();
+        = sourceModel()->index(sourceRow, 0, sourceParent).data(DcDocViewModel::DocumentRole).value<DcDocument*>();
     if (!document)
         return false;
     return !m_filter || m_filter->accepts(document);
@@ -132,14 +132,14 @@ bool BMMainTableSortFilterProxy::lessThan(const QModelIndex& left, const QModelI
             return sortOrder() == Qt::AscendingOrder ? leftPlace < rightPlace : rightPlace < leftPlace;
     }
     if (m_newFirst) {
-        const DcDocument* leftDocument = left.data(DocumentRole).value<DcDocument*>();
-        const DcDocument* rightDocument = right.data(DocumentRole).value<DcDocument*>();
+        const DcDocument* leftDocument = left.data(DcDocViewModel::DocumentRole).value<DcDocument*>();
+        const DcDocument* rightDocument = right.data(DcDocViewModel::DocumentRole).value<DcDocument*>();
         const bool leftNew = leftDocument && leftDocument->isUntouchedNew();
         const bool rightNew = rightDocument && rightDocument->isUntouchedNew();
         if (leftNew != rightNew)
             return leftNew;
     }
-    if (left.column() == 1) {
+    if (left.column() == DcDocViewModel::LinkColumn) {
         const bool leftLinked = left.data(Qt::CheckStateRole).toInt() == Qt::Checked;
         const bool rightLinked = right.data(Qt::CheckStateRole).toInt() == Qt::Checked;
         if (leftLinked != rightLinked)
@@ -154,7 +154,7 @@ bool BMMainTableSortFilterProxy::rowLessThan(const std::vector<SortKey>& keys, i
     const SortKey& rightKey = keys[size_t(right)];
     if (m_newFirst && leftKey.isNew != rightKey.isNew)
         return leftKey.isNew;
-    if (column == 1 && leftKey.linked != rightKey.linked)
+    if (column == DcDocViewModel::LinkColumn && leftKey.linked != rightKey.linked)
         return leftKey.linked;
     // Two texts compare as QSortFilterProxyModel::lessThan compares them.
     if (leftKey.isText && rightKey.isText) {
@@ -205,10 +205,10 @@ void BMMainTableSortFilterProxy::sort(int column, Qt::SortOrder order)
                 key.isFolded = foldUnits(key.text, &key.folded);
         }
         if (m_newFirst) {
-            const DcDocument* document = index.data(DocumentRole).value<DcDocument*>();
+            const DcDocument* document = index.data(DcDocViewModel::DocumentRole).value<DcDocument*>();
             key.isNew = document && document->isUntouchedNew();
         }
-        if (column == 1)
+        if (column == DcDocViewModel::LinkColumn)
             key.linked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
     }
     // Every row is sorted, from the order the last sort left (rows added since after it, in the

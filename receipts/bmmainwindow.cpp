@@ -30,6 +30,8 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QScopedValueRollback>
+#include <QSet>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -297,18 +299,28 @@ bool BMMainWindow::saveBeforeClose()
     DcDocManager* manager = m_core->docManager();
     if (m_changesDropped || !manager->storageManager())
         return true;
+    // Typed text the detail page did not take is not stored: the user decides in the same box.
+    const QString notTaken = m_detailView->confirmTyping() ? QString() : m_detailView->rejectedTypingHint();
+    bool close = true;
     {
         // One box for the whole close: the page's save would tell that the changes stay.
         BMMessage::SaveAction action(BMMessage::SaveAction::CallerReports);
         if (m_detailView->saveCurrentPage())
             BMMessage::saveChanges(this, manager);
-        if (!action.failed())
-            return true;
+        if (!action.failed()) {
+            if (notTaken.isEmpty() || BMMessage::closeWithoutTypedText(this, notTaken))
+                return true;
+            close = false;
+        }
     }
-    if (!BMMessage::closeWithoutSaving(this, manager))
-        return false;
-    dropChanges();
-    return true;
+    if (close && BMMessage::closeWithoutSaving(this, manager, notTaken)) {
+        dropChanges();
+        return true;
+    }
+    // The box closed the field's tip.
+    if (!notTaken.isEmpty())
+        m_detailView->showRejectedTypingHint();
+    return false;
 }
 
 void BMMainWindow::dropChanges()
@@ -416,8 +428,43 @@ void BMMainWindow::sortTable(bool newFirst)
         m_proxy->sort(m_header->sortIndicatorSection(), m_header->sortIndicatorOrder());
 }
 
+bool BMMainWindow::keepShownDocuments()
+{
+    if (m_detailView->isHidden())
+        return false;
+    const QList<DcDocument*> shown = m_detailView->shownDocuments();
+    const QList<DcDocument*> selected = selectedDocuments();
+    if (shown.isEmpty()
+        || QSet<DcDocument*>(shown.begin(), shown.end()) == QSet<DcDocument*>(selected.begin(), selected.end()))
+        return false;
+    // Only documents that are still rows can stay selected (the filter or a deletion may have taken
+    // them out of the table).
+    QSet<DcDocument*> rows;
+    QModelIndex firstRow;
+    for (int row = 0; row < m_proxy->rowCount(); ++row) {
+        const QModelIndex index = m_proxy->index(row, 0);
+        auto* document = index.data(DcDocViewModel::DocumentRole).value<DcDocument*>();
+        if (shown.contains(document)) {
+            rows.insert(document);
+            if (!firstRow.isValid())
+                firstRow = index;
+        }
+    }
+    if (rows.size() != QSet<DcDocument*>(shown.begin(), shown.end()).size() || m_detailView->confirmTyping())
+        return false;
+    const QScopedValueRollback<bool> keeping(m_keepingShown, true);
+    selectRowsOfDocuments(shown, m_tableView, true);
+    // Arrow keys go on from the row shown, not from the one clicked.
+    m_tableView->selectionModel()->setCurrentIndex(firstRow, QItemSelectionModel::NoUpdate);
+    return true;
+}
+
 void BMMainWindow::slot_tableSelectionChanged()
 {
+    // Typed text the detail page did not take keeps the user on the documents it shows, with the
+    // field's tip, as the neighbour buttons do; the next change goes on.
+    if (m_keepingShown || keepShownDocuments())
+        return;
     const int count = int(m_tableView->selectionModel()->selectedRows().size());
     const int rows = m_proxy->rowCount();
     m_toolbar->setSelectionCount(count);
@@ -445,7 +492,7 @@ void BMMainWindow::slot_tableItemActivated(const QModelIndex& index)
     if (!index.isValid() || index.column() == DcViewModelBeleg::SelectColumn
         || (index.column() == DcViewModelBeleg::LinkColumn && m_core->referenceState() == 2))
         return;
-    selectDocument(index.data(Qt::UserRole + 1).value<DcDocument*>());
+    selectDocument(index.data(DcDocViewModel::DocumentRole).value<DcDocument*>());
     showDetailView(true);
 }
 
@@ -488,6 +535,9 @@ void BMMainWindow::storageShuttingDown()
 
 void BMMainWindow::slot_home()
 {
+    // The start page closes the detail panel: not over a typed date the page did not take.
+    if (!m_detailView->confirmTyping())
+        return;
     setCurrentPage(0);
     showDetailView(false);
 }

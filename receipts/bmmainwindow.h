@@ -117,8 +117,13 @@ private:
     void setupUi();
     // Saves the detail page's edits and every other pending change while the window is still open.
     // When that fails, one box gives the reason and asks: closing drops the changes (true), "Nein"
-    // keeps the window and them (false).
+    // keeps the window and them (false). Typed text the page did not take is not saved; the box (or,
+    // when the save worked, one of its own) says so first, and "Nein" shows the field's tip again.
     bool saveBeforeClose();
+    // The selection changed away from what the open detail page shows while the page did not take
+    // what was typed: the selection goes back to the page's documents, and true says so. False when
+    // the page took it, or its documents are no rows any more.
+    bool keepShownDocuments();
     // The user chose to close without saving: the detail page lets go unsaved and nothing stays
     // pending for the storage's last commit.
     void dropChanges();
@@ -145,4 +150,6 @@ private:
     BMMainWindowFooter* m_footer = nullptr;
     // The user chose to close without saving; until the window has closed nothing is saved.
     bool m_changesDropped = false;
+    // The selection is being set back to the detail page's documents.
+    bool m_keepingShown = false;
 };

@@ -180,7 +180,7 @@ void BMMainWindowStartscreen::refresh()
         return;
     m_search->clear();
     m_hint->setVisible(m_belegManager->otherInstanceRunning());
-    DcDocViewModel* receipts = m_belegManager->docManager()->viewModel(2);
+    DcDocViewModel* receipts = m_belegManager->docManager()->viewModel(BelegManager::ReceiptModel);
     updateDocumentCount(receipts ? receipts->rowCount() : 0);
 }
 

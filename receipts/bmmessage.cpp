@@ -68,18 +68,33 @@ bool saveChanges(QWidget* owner, DcDocManager* registry, const QString& lost)
     return false;
 }
 
-QString closeWithoutSavingText(DcDocManager* registry)
+QString closeWithoutSavingText(DcDocManager* registry, const QString& notTaken)
 {
-    return registry->commitErrorText()
+    return notTaken + registry->commitErrorText()
         + QStringLiteral("<br><br>Wenn Sie das Fenster jetzt schließen, gehen die Änderungen seit dem letzten "
                          "erfolgreichen Speichern verloren.<br><br>Möchten Sie das Fenster trotzdem schließen, ohne "
                          "zu speichern? Mit \"Nein\" bleibt das Fenster mit Ihren Änderungen geöffnet; beim nächsten "
                          "Schließen wird erneut gespeichert.");
 }
 
-bool closeWithoutSaving(QWidget* owner, DcDocManager* registry)
+bool closeWithoutSaving(QWidget* owner, DcDocManager* registry, const QString& notTaken)
 {
-    return show(owner, QStringLiteral("Änderungen nicht gespeichert"), closeWithoutSavingText(registry),
+    return show(owner, QStringLiteral("Änderungen nicht gespeichert"), closeWithoutSavingText(registry, notTaken),
+               WarningYesNoDefaultNo)
+        == Yes;
+}
+
+QString closeWithoutTypedTextText(const QString& notTaken)
+{
+    return notTaken
+        + QStringLiteral("Wenn Sie das Fenster jetzt schließen, bleibt es beim bisherigen Datum; Ihre anderen "
+                         "Änderungen sind gespeichert.<br><br>Möchten Sie das Fenster trotzdem schließen? Mit "
+                         "\"Nein\" bleibt das Fenster geöffnet, und Sie können das Datum berichtigen.");
+}
+
+bool closeWithoutTypedText(QWidget* owner, const QString& notTaken)
+{
+    return show(owner, QStringLiteral("Änderungen nicht gespeichert"), closeWithoutTypedTextText(notTaken),
                WarningYesNoDefaultNo)
         == Yes;
 }

@@ -73,9 +73,16 @@ QString saveFailedText(DcDocManager* registry, const QString& lost);
 
 // Asks, after the save of a closing window failed, whether to close it without saving: the reason,
 // what closing then loses, and that "Nein" keeps the window open with the changes, to be saved at
-// the next close. True for closing without saving.
-bool closeWithoutSaving(QWidget* owner, DcDocManager* registry);
+// the next close. notTaken, when typed text was not taken either, says so first (the field's tip).
+// True for closing without saving.
+bool closeWithoutSaving(QWidget* owner, DcDocManager* registry, const QString& notTaken = QString());
 // The text of that question.
-QString closeWithoutSavingText(DcDocManager* registry);
+QString closeWithoutSavingText(DcDocManager* registry, const QString& notTaken = QString());
+// Asks, when the changes of a closing window were saved but typed text was not taken (notTaken, the
+// field's tip, says why), whether to close without it; "Nein" keeps the window open to correct it.
+// True for closing.
+bool closeWithoutTypedText(QWidget* owner, const QString& notTaken);
+// The text of that question.
+QString closeWithoutTypedTextText(const QString& notTaken);
 
 } // namespace BMMessage

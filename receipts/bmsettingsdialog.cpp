@@ -222,10 +222,11 @@ void BMSettingsDialog::initPageList(int page, const ListTexts& texts, QListView*
     // The proxy lives as long as the dialog.
     auto* proxy = new DcViewModelProxyMakeEditable(this);
     proxy->setEditableColumns({ 2 });
-    proxy->setSourceModel(m_belegManager->docManager()->viewModel(categories ? 3 : 4));
+    proxy->setSourceModel(
+        m_belegManager->docManager()->viewModel(categories ? BelegManager::CategoryModel : BelegManager::PersonModel));
     proxy->sort(2, Qt::AscendingOrder);
     list->setModel(proxy);
-    list->setModelColumn(2);
+    list->setModelColumn(DcDocViewModel::NameColumn);
     (categories ? m_categoryProxy : m_personProxy) = proxy;
 
     auto* delegate = new LabelDelegate(Qt::UserRole + 2, list);
@@ -309,7 +310,7 @@ void BMSettingsDialog::chooseDataDir()
     }
     if (path.isEmpty())
         return;
-    DcDocViewModel* receipts = m_belegManager->docManager()->viewModel(2);
+    DcDocViewModel* receipts = m_belegManager->docManager()->viewModel(BelegManager::ReceiptModel);
     const int before = receipts ? receipts->rowCount() : 0;
     if (!setNewDataDir(path))
         return;
@@ -350,19 +351,19 @@ void BMSettingsDialog::addDocument(int modelNumber, int docType, QLineEdit* fiel
     document->initNew();
     document->setName(name);
     m_belegManager->docManager()->addDocument(document);
-    DcViewModelProxyMakeEditable* proxy = modelNumber == 3 ? m_categoryProxy : m_personProxy;
+    DcViewModelProxyMakeEditable* proxy = modelNumber == BelegManager::CategoryModel ? m_categoryProxy : m_personProxy;
     if (proxy)
         proxy->sort(2, Qt::AscendingOrder);
 }
 
 void BMSettingsDialog::addCategory()
 {
-    addDocument(3, DcDocument::DocTypeKategorie, m_addCategory, categoryTexts());
+    addDocument(BelegManager::CategoryModel, DcDocument::DocTypeKategorie, m_addCategory, categoryTexts());
 }
 
 void BMSettingsDialog::addPerson()
 {
-    addDocument(4, DcDocument::DocTypePerson, m_addPerson, personTexts());
+    addDocument(BelegManager::PersonModel, DcDocument::DocTypePerson, m_addPerson, personTexts());
 }
 
 void BMSettingsDialog::onLinkActivated(const QString& link)

@@ -5,6 +5,7 @@
 #include "dcviewmodelproxylinked.h"
 #include "hoverbutton.h"
 #include "labeldelegate.h"
+#include "qivdateedit.h"
 #include "selectdocumentsdialog.h"
 
 #include <QFrame>
@@ -21,6 +22,28 @@ DetailPage::DetailPage(QWidget* parent, BelegManager* manager)
 { }
 
 DetailPage::~DetailPage() = default;
+
+bool DetailPage::confirmTyping()
+{
+    QIVDateEdit* date = dateField();
+    if (!date || date->confirmText())
+        return true;
+    // The user corrects the text where the tip shows it.
+    date->setFocus(Qt::OtherFocusReason);
+    return false;
+}
+
+QString DetailPage::rejectedTypingHint() const
+{
+    const QIVDateEdit* date = dateField();
+    return date ? date->rejectedTextHint() : QString();
+}
+
+void DetailPage::showRejectedTypingHint()
+{
+    if (QIVDateEdit* date = dateField())
+        date->showRejectedTextHintAgain();
+}
 
 void DetailPage::blockChildSignals(bool block)
 {
@@ -123,7 +146,7 @@ DcDocViewModel* DetailPage::attachChipList(QListView* view, DcViewModelProxyLink
     DcDocViewModel* model = m_belegManager->docManager()->viewModel(modelNumber);
     proxy->setSourceModel(model);
     view->setModel(proxy);
-    view->setModelColumn(2);
+    view->setModelColumn(DcDocViewModel::NameColumn);
     view->setItemDelegate(new LabelDelegate(role, view));
     return model;
 }
@@ -143,7 +166,8 @@ void DetailPage::showLinkedTo(DcViewModelProxyLinked* proxy, const QList<DcDocum
 
 bool DetailPage::chooseDocuments(bool categories, const QList<DcDocument*>& preselected, QList<DcDocument*>& chosen)
 {
-    DcDocViewModel* model = m_belegManager->docManager()->viewModel(categories ? 3 : 4);
+    DcDocViewModel* model
+        = m_belegManager->docManager()->viewModel(categories ? BelegManager::CategoryModel : BelegManager::PersonModel);
     SelectDocumentsDialog dialog(m_belegManager, model, preselected,
         categories ? QStringLiteral("Kategorien") : QStringLiteral("Personen"), { categories ? 1 : 2 }, this);
     if (dialog.exec() != QDialog::Accepted)

@@ -9,6 +9,7 @@ class BelegManager;
 class DcDocument;
 class DcViewModelProxyLinked;
 class HoverButton;
+class QIVDateEdit;
 class QGridLayout;
 class QLabel;
 class QLayout;
@@ -32,13 +33,20 @@ public:
     virtual bool refreshPage() = 0;
     virtual bool saveIfModified() = 0;
     // Ends the typing in the page's fields as leaving them does; false when typed text was not taken
-    // just now (the field tells the user why).
-    virtual bool confirmTyping() { return true; }
+    // just now (the field tells the user why and has the focus again).
+    bool confirmTyping();
+    // Why typed text was not taken; empty when there was none or typing started again.
+    QString rejectedTypingHint() const;
+    // Shows that reason over its field once more (a message box closed the tip).
+    void showRejectedTypingHint();
 
 Q_SIGNALS:
     void captionChanged(QString caption, bool readonly);
 
 protected:
+    // The date field whose typed text the page may not take; null for a page without one.
+    virtual QIVDateEdit* dateField() const { return nullptr; }
+
     struct ScrollContent
     {
         QScrollArea* scroll = nullptr;
@@ -73,7 +81,7 @@ protected:
     static QListView* makeList(const QString& name, QWidget* parent);
     static QLabel* makeLabel(const QString& name, const QString& text, QWidget* parent);
 
-    // Shows model column 2 of the document manager's view model through the proxy in the list, as
+    // Shows the name column of the document manager's view model through the proxy in the list, as
     // chips whose remove button writes the role. Every change of the view model runs changed, a slot
     // of the page. Answers the view model (null when the manager has none of that number).
     template<typename Page>

@@ -71,15 +71,16 @@ DetailPageBeleg::DetailPageBeleg(QWidget* parent, BelegManager* manager)
     m_kategorienProxy = new DcViewModelProxyLinked(this);
     m_personenProxy = new DcViewModelProxyLinked(this);
     m_linkedToProxy = new DcViewModelProxyLinked(this);
-    if (DcDocViewModel* categories
-        = setupChipList(m_kategorien, m_kategorienProxy, 3, RemoveRole, &DetailPageBeleg::slot_kategorienModelChanged))
+    if (DcDocViewModel* categories = setupChipList(m_kategorien, m_kategorienProxy, BelegManager::CategoryModel,
+            RemoveRole, &DetailPageBeleg::slot_kategorienModelChanged))
         connect(categories, &DcDocViewModel::unlinkDocRequested, this, &DetailPageBeleg::slot_unlinkDocument);
     connect(m_chooseKategorien, &QPushButton::clicked, this, &DetailPageBeleg::slot_chooseKategorien);
-    if (DcDocViewModel* taxCases = m_belegManager->docManager()->viewModel(5))
-        taxCases->sort(2, Qt::AscendingOrder);
-    setupChipList(m_linkedTo, m_linkedToProxy, 5, Qt::UserRole, &DetailPageBeleg::slot_linkedToModelChanged);
-    if (DcDocViewModel* persons
-        = setupChipList(m_personen, m_personenProxy, 4, RemoveRole, &DetailPageBeleg::slot_personenModelChanged))
+    if (DcDocViewModel* taxCases = m_belegManager->docManager()->viewModel(BelegManager::TaxCaseModel))
+        taxCases->sort(DcDocViewModel::NameColumn, Qt::AscendingOrder);
+    setupChipList(m_linkedTo, m_linkedToProxy, BelegManager::TaxCaseModel, Qt::UserRole,
+        &DetailPageBeleg::slot_linkedToModelChanged);
+    if (DcDocViewModel* persons = setupChipList(m_personen, m_personenProxy, BelegManager::PersonModel, RemoveRole,
+            &DetailPageBeleg::slot_personenModelChanged))
         connect(persons, &DcDocViewModel::unlinkDocRequested, this, &DetailPageBeleg::slot_unlinkDocument);
     connect(m_choosePersonen, &QPushButton::clicked, this, &DetailPageBeleg::slot_choosePersonen);
     slot_kategorienModelChanged();
@@ -297,11 +298,6 @@ void DetailPageBeleg::saveFields()
     m_receipt->setBelegDate(m_date->date());
     updateCalculatedAmount();
     blockChildSignals(false);
-}
-
-bool DetailPageBeleg::confirmTyping()
-{
-    return m_date->confirmText();
 }
 
 bool DetailPageBeleg::saveIfModified()

@@ -30,7 +30,6 @@ public:
     void detachDocuments() override;
     bool refreshPage() override;
     bool saveIfModified() override;
-    bool confirmTyping() override;
 
     void setPreviewWidget(QWidget* preview);
     DcDocBeleg* receipt() const { return m_receipt; }
@@ -49,6 +48,9 @@ public Q_SLOTS:
     void slot_chooseKategorien();
     void slot_choosePersonen();
     void slot_unlinkDocument(DcDocument* doc);
+
+protected:
+    QIVDateEdit* dateField() const override { return m_date; }
 
 private:
     void setupUi();

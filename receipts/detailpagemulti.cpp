@@ -28,10 +28,12 @@ DetailPageMulti::DetailPageMulti(QWidget* parent, BelegManager* manager)
     m_kategorienProxy = new DcViewModelProxyLinkedToAll(this);
     m_personenProxy = new DcViewModelProxyLinkedToAll(this);
     connect(m_chooseKategorien, &QPushButton::clicked, this, &DetailPageMulti::slot_chooseKategorien);
-    setupChipList(m_kategorien, m_kategorienProxy, 3, RemoveRole, &DetailPageMulti::slot_kategorienModelChanged);
+    setupChipList(m_kategorien, m_kategorienProxy, BelegManager::CategoryModel, RemoveRole,
+        &DetailPageMulti::slot_kategorienModelChanged);
     slot_kategorienModelChanged();
     connect(m_choosePersonen, &QPushButton::clicked, this, &DetailPageMulti::slot_choosePersonen);
-    setupChipList(m_personen, m_personenProxy, 4, RemoveRole, &DetailPageMulti::slot_personenModelChanged);
+    setupChipList(m_personen, m_personenProxy, BelegManager::PersonModel, RemoveRole,
+        &DetailPageMulti::slot_personenModelChanged);
     slot_personenModelChanged();
 }
 
@@ -121,11 +123,6 @@ void DetailPageMulti::saveFields()
             receipt->setBelegDate(date);
     }
     blockSignals(false);
-}
-
-bool DetailPageMulti::confirmTyping()
-{
-    return m_date->confirmText();
 }
 
 bool DetailPageMulti::saveIfModified()

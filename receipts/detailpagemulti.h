@@ -22,7 +22,6 @@ public:
     void detachDocuments() override;
     bool refreshPage() override { return true; }
     bool saveIfModified() override;
-    bool confirmTyping() override;
 
     QList<DcDocument*> documents() const { return m_documents; }
 
@@ -32,6 +31,9 @@ public Q_SLOTS:
     void slot_personenModelChanged();
     void slot_chooseKategorien();
     void slot_choosePersonen();
+
+protected:
+    QIVDateEdit* dateField() const override { return m_date; }
 
 private:
     void setupUi();

@@ -328,18 +328,18 @@ void FilterPanel::init(BelegManager* belegManager, BMFilter* filter)
     connect(m_dateFrom, &QDateEdit::dateChanged, this, &FilterPanel::slot_datumVonChanged);
     connect(m_dateTo, &QDateEdit::dateChanged, this, &FilterPanel::slot_datumBisChanged);
 
-    setupTable(m_kategorien, m_kategorienProxy, 3);
+    setupTable(m_kategorien, m_kategorienProxy, BelegManager::CategoryModel);
     connect(m_kategorien->selectionModel(), &QItemSelectionModel::selectionChanged, this,
         &FilterPanel::slot_kategorieSelectionChanged);
     connect(m_noKategorie, &QCheckBox::clicked, this, &FilterPanel::slot_kategorieSelectionChanged);
     connect(m_alleKategorien, &QCheckBox::clicked, this, &FilterPanel::slot_alleKategorienClicked);
-    setupTable(m_personen, m_personenProxy, 4);
+    setupTable(m_personen, m_personenProxy, BelegManager::PersonModel);
     connect(m_personen->selectionModel(), &QItemSelectionModel::selectionChanged, this,
         &FilterPanel::slot_personenSelectionChanged);
     connect(m_noPerson, &QCheckBox::clicked, this, &FilterPanel::slot_personenSelectionChanged);
     connect(m_allePersonen, &QCheckBox::clicked, this, &FilterPanel::slot_allePersonenClicked);
 
-    m_verknuepftMitCombo->setModel(m_belegManager->docManager()->viewModel(5));
+    m_verknuepftMitCombo->setModel(m_belegManager->docManager()->viewModel(BelegManager::TaxCaseModel));
     m_verknuepftMitCombo->setModelColumn(DcDocViewModel::NameColumn);
     connect(m_nichtVerknuepft, &QCheckBox::clicked, this, &FilterPanel::slot_linkTypeUnlinked);
     connect(m_mitAktuellem, &QCheckBox::clicked, this, &FilterPanel::slot_linkTypeCurrentLinkTarget);
@@ -622,7 +622,8 @@ void FilterPanel::slot_linkedDocumentChanged()
     const int row = m_verknuepftMitCombo->currentIndex();
     DcDocument* document = nullptr;
     if (QAbstractItemModel* model = m_verknuepftMitCombo->model(); model && row >= 0)
-        document = model->index(row, 1).data(Qt::UserRole + 1).value<DcDocument*>();
+        document
+            = model->index(row, DcDocViewModel::LinkColumn).data(DcDocViewModel::DocumentRole).value<DcDocument*>();
     m_filter->setLinkTarget(document ? DcLinkTarget(document, QString(), QString()) : DcLinkTarget());
 }
 

@@ -2,6 +2,7 @@
 
 #include "applicationcolorscheme.h"
 #include "dcdocument.h"
+#include "dcdocviewmodel.h"
 #include "metricmanager.h"
 #include "pixmapmanager.h"
 
@@ -14,7 +15,6 @@
 
 namespace {
 constexpr int NeverRemovableRole = Qt::UserRole;
-constexpr int DocumentRole = Qt::UserRole + 1;
 } // namespace
 
 LabelDelegate::LabelDelegate(int role, QObject* parent)
@@ -118,7 +118,7 @@ bool LabelDelegate::editorEvent(
         if (mouse->button() != Qt::LeftButton)
             return false;
         if (isRemovable(index) && removeButtonRect(chipRect(option.rect), 1).contains(mouse->position().toPoint())) {
-            if (m_removeCheck && !m_removeCheck(index.data(DocumentRole).value<DcDocument*>()))
+            if (m_removeCheck && !m_removeCheck(index.data(DcDocViewModel::DocumentRole).value<DcDocument*>()))
                 return true;
             model->setData(index, true, m_role);
             return true;

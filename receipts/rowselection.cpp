@@ -1,6 +1,7 @@
 #include "rowselection.h"
 
 #include "dcdocument.h"
+#include "dcdocviewmodel.h"
 
 #include <QAbstractItemView>
 #include <QItemSelectionModel>
@@ -11,11 +12,9 @@
 
 namespace {
 
-constexpr int DocumentRole = Qt::UserRole + 1;
-
 DcDocument* documentOf(const QModelIndex& index)
 {
-    return index.data(DocumentRole).value<DcDocument*>();
+    return index.data(DcDocViewModel::DocumentRole).value<DcDocument*>();
 }
 
 QModelIndexList selectedIndexes(const QAbstractItemView* view)

@@ -7,7 +7,7 @@ class DcDocument;
 class QAbstractItemView;
 
 // Reading and setting the selection of a list or table of documents. The document of a row comes
-// from the role Qt::UserRole + 1 of the document models and the proxies over them.
+// from DcDocViewModel::DocumentRole of the document models and the proxies over them.
 // For a table view the documents of the selected rows, for another view of every selected index, in
 // the order of the selection model. Entries without a document are skipped.
 QList<QUuid> selectedRowUuids(const QAbstractItemView* view);

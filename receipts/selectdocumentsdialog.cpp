@@ -141,7 +141,7 @@ void SelectDocumentsDialog::buildForm()
 
 void SelectDocumentsDialog::tableItemActivated(const QModelIndex& index)
 {
-    if (!index.isValid() || index.column() == 0)
+    if (!index.isValid() || index.column() == DcDocViewModel::SelectColumn)
         return;
     m_proxy->setRowSelected(index.row(), !m_proxy->isRowSelected(index));
 }

@@ -1,12 +1,10 @@
 #include "tableproxyrowselectioncheckbox.h"
 
+#include "dcdocviewmodel.h"
+
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QTableView>
-
-namespace {
-constexpr int DocumentRole = Qt::UserRole + 1;
-} // namespace
 
 TableProxyRowSelectionCheckbox::TableProxyRowSelectionCheckbox(QTableView* view)
     : QSortFilterProxyModel(view)
@@ -27,13 +25,13 @@ void TableProxyRowSelectionCheckbox::attachToView(QTableView* view)
     view->setSelectionMode(QAbstractItemView::NoSelection);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     if (view->horizontalHeader()->count() > 0)
-        view->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+        view->horizontalHeader()->setSectionResizeMode(DcDocViewModel::SelectColumn, QHeaderView::ResizeToContents);
     view->horizontalHeader()->setStretchLastSection(true);
 }
 
 QVariant TableProxyRowSelectionCheckbox::data(const QModelIndex& index, int role) const
 {
-    if (role == DocumentRole || index.column() != 0)
+    if (role == DcDocViewModel::DocumentRole || index.column() != DcDocViewModel::SelectColumn)
         return QSortFilterProxyModel::data(index, role);
     if (role == Qt::CheckStateRole)
         return isRowSelected(index) ? Qt::Checked : Qt::Unchecked;
@@ -42,7 +40,7 @@ QVariant TableProxyRowSelectionCheckbox::data(const QModelIndex& index, int role
 
 bool TableProxyRowSelectionCheckbox::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-    if (index.column() != 0)
+    if (index.column() != DcDocViewModel::SelectColumn)
         return QSortFilterProxyModel::setData(index, value, role);
     if (role == Qt::CheckStateRole)
         setRowSelected(index.row(), value.toInt() == Qt::Checked);

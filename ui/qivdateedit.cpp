@@ -47,7 +47,10 @@ QIVDateEdit::QIVDateEdit(QWidget* parent, QStyle* buttonStyle)
 
     connect(m_calendarButton, &QPushButton::clicked, this, &QIVDateEdit::popupCalendar);
     connect(m_lineEdit, &QLineEdit::editingFinished, this, &QIVDateEdit::setCheckedDate);
-    connect(m_lineEdit, &QLineEdit::textEdited, this, [this] { m_lineEdit->setToolTip(QString()); });
+    connect(m_lineEdit, &QLineEdit::textEdited, this, [this] {
+        m_lineEdit->setToolTip(QString());
+        m_rejectionUnseen = false;
+    });
 }
 
 QIVDateEdit::~QIVDateEdit()
@@ -126,7 +129,7 @@ bool QIVDateEdit::confirmText()
     // Confirming the held date again keeps the hint of a text rejected just before.
     if (taken != m_heldText)
         setHeldText(taken);
-    return true;
+    return !m_rejectionUnseen;
 }
 
 void QIVDateEdit::rejectTypedText(const QString& typed)
@@ -137,6 +140,7 @@ void QIVDateEdit::rejectTypedText(const QString& typed)
                          "TT.MM.JJJJ ein, z.B. 24.12.2025.</p>")
               .arg(typed.trimmed().toHtmlEscaped());
     m_lineEdit->setToolTip(hint);
+    m_rejectionUnseen = true;
     // The focus change or the click that ended the typing would close the tip at once. A date set
     // meanwhile (typing ended by leaving the page for another receipt) withdraws the tip: it is
     // about the date the field held, not the one it shows then.
@@ -148,9 +152,17 @@ QString QIVDateEdit::rejectedTextHint() const
     return m_lineEdit->toolTip();
 }
 
+void QIVDateEdit::showRejectedTextHintAgain()
+{
+    const QString hint = m_lineEdit->toolTip();
+    if (!hint.isEmpty())
+        QTimer::singleShot(0, this, [this, hint] { showRejectedTextHint(hint); });
+}
+
 void QIVDateEdit::setHeldText(const QString& text)
 {
     m_heldText = text;
+    m_rejectionUnseen = false;
     const QString hint = m_lineEdit->toolTip();
     m_lineEdit->setToolTip(QString());
     if (!hint.isEmpty() && QToolTip::isVisible() && QToolTip::text() == hint)
@@ -159,15 +171,21 @@ void QIVDateEdit::setHeldText(const QString& text)
 
 void QIVDateEdit::showRejectedTextHint(const QString& hint)
 {
-    // Not over the calendar that opening it ended the typing for, and not once the hint was
-    // withdrawn (typing again, or another date set).
-    if (!m_lineEdit->isVisible() || QApplication::activePopupWidget() || m_lineEdit->toolTip() != hint)
+    // Not once the hint was withdrawn (typing again, or another date set) or a newer one came.
+    if (m_lineEdit->toolTip() != hint)
         return;
+    // Not over the calendar that opening it ended the typing for, nor over a hidden field: the user
+    // has moved on.
+    if (!m_lineEdit->isVisible() || QApplication::activePopupWidget()) {
+        m_rejectionUnseen = false;
+        return;
+    }
     if (QApplication::mouseButtons() != Qt::NoButton) {
         // A release closes a tip too: wait until the button is up.
         QTimer::singleShot(50, this, [this, hint] { showRejectedTextHint(hint); });
         return;
     }
+    m_rejectionUnseen = false;
     QToolTip::showText(m_lineEdit->mapToGlobal(QPoint(0, m_lineEdit->height())), hint, m_lineEdit);
 }
 

@@ -38,10 +38,14 @@ public:
     void setEmptyDate(bool clear);
     // Ends the typing as leaving the field does, without the signal: a typed date is rewritten to the
     // display form, an emptied field stays empty, and text that is no date gives way to the date the
-    // field held before. False when typed text was not taken just now (the tip tells why).
+    // field held before. False when typed text was not taken just now, or when the field gave it up
+    // as it lost the focus and the tip telling why has not come up yet (the click that took the focus
+    // is still under way).
     bool confirmText();
     // Why the last typed text was not taken; empty once it was taken or typing started again.
     QString rejectedTextHint() const;
+    // Shows that tip once more, e.g. after a message box closed it; nothing without one.
+    void showRejectedTextHintAgain();
     void setPlaceholderText(const QString& text);
     void setCalendarFlags(bool flags) { m_calendarFlags = flags; }
 
@@ -72,5 +76,7 @@ private:
     // The text of the last date set or confirmed (empty for no date): what typed text that is no
     // date gives way to.
     QString m_heldText;
+    // Typed text was given up and the user has not seen the tip yet.
+    bool m_rejectionUnseen = false;
     bool m_calendarFlags = false;
 };

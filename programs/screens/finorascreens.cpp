@@ -488,6 +488,17 @@ void addReceiptManagerScreens(Script& script)
     });
     script.shoot(QStringLiteral("rm-09-detail-date-rejected"));
     script.add([] {
+        // A date that does not exist, and then a click on another row: the receipt stays shown, the
+        // tip over its date field.
+        auto* date = child<QLineEdit>(child<QWidget>(window, "dateEdit_datum"), "QIVDateLineEdit");
+        date->setFocus();
+        date->selectAll();
+        date->insert(QStringLiteral("30.02.2025"));
+        clickRow(table, richRow(table) + 1);
+        return true;
+    });
+    script.shoot(QStringLiteral("rm-09-detail-date-rejected-row-click"));
+    script.add([] {
         child<QComboBox>(window, "comboBox_umsatzsteuer")->showPopup();
         return true;
     });

@@ -21,6 +21,7 @@
 #include "startrecorder.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QJsonArray>
@@ -35,8 +36,23 @@
 #include <QTableView>
 #include <QTest>
 #include <QToolTip>
+#include <QWindow>
 
 using namespace ReceiptsFixture;
+
+namespace {
+
+// The roads away from a receipt whose typed date is no date.
+enum LeaveRoad
+{
+    RowClick,
+    CloseDetails,
+    StartPage,
+    CloseWindow,
+    EscapeKey,
+};
+
+} // namespace
 
 // The receipt manager's main window over a real database, its bars and its commands.
 class TestBMMainWindow : public QObject
@@ -50,6 +66,8 @@ private Q_SLOTS:
     void sizeTitleAndLayouts();
     void navigationAndClicks();
     void dateTipStaysWithItsReceipt();
+    void dateNotTakenKeepsTheUser_data();
+    void dateNotTakenKeepsTheUser();
     void closeStoresWidthAndCommitsEdits();
     void twoReceiptManagers();
     void newReceipt();
@@ -85,6 +103,7 @@ private:
     QString m_saveFile;
     bool m_offeredPageRange = true;
     int m_presetTo = -1;
+    int m_dataRow = 0;
 };
 
 void TestBMMainWindow::initTestCase()
@@ -108,6 +127,9 @@ void TestBMMainWindow::initTestCase()
 void TestBMMainWindow::init()
 {
     m_folder = m_sandbox.filePath(QStringLiteral("data/") + QString::fromLatin1(QTest::currentTestFunction()));
+    // Each row of a table starts with a database of its own.
+    if (QTest::currentDataTag())
+        m_folder += QStringLiteral("-%1").arg(++m_dataRow);
     m_core = openCore(m_folder);
     QVERIFY(m_core);
     m_parent = std::make_unique<QWidget>();
@@ -277,6 +299,137 @@ void TestBMMainWindow::dateTipStaysWithItsReceipt()
     QCOMPARE(second->belegDate(), QDate(2024, 5, 2));
     QVERIFY(!QToolTip::isVisible());
     QVERIFY(date->rejectedTextHint().isEmpty());
+    QToolTip::hideText();
+}
+
+void TestBMMainWindow::dateNotTakenKeepsTheUser_data()
+{
+    QTest::addColumn<LeaveRoad>("road");
+    // The answer to the close's question; 0 for the roads that ask nothing.
+    QTest::addColumn<int>("answer");
+
+    QTest::newRow("click on another row") << RowClick << 0;
+    QTest::newRow("Detailansicht schließen") << CloseDetails << 0;
+    QTest::newRow("start page") << StartPage << 0;
+    QTest::newRow("close cross, stay") << CloseWindow << int(CrossPlatformApi::answerNo);
+    QTest::newRow("close cross, close") << CloseWindow << int(CrossPlatformApi::answerYes);
+    QTest::newRow("Escape, stay") << EscapeKey << int(CrossPlatformApi::answerNo);
+}
+
+void TestBMMainWindow::dateNotTakenKeepsTheUser()
+{
+    QFETCH(LeaveRoad, road);
+    QFETCH(int, answer);
+
+    DcDocBeleg* first = addReceipt(*m_core, QStringLiteral("A"));
+    first->setBelegDate(QDate(2024, 3, 1));
+    DcDocBeleg* second = addReceipt(*m_core, QStringLiteral("B"));
+    second->setBelegDate(QDate(2024, 5, 1));
+    m_core->docManager()->storage();
+    makeWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    m_window->setCurrentPage(1);
+    m_window->slot_selectNextDocument();
+    QCOMPARE(m_window->selectedDocuments(), QList<DcDocument*> { first });
+    BMDetailView* detail = m_window->detailView();
+    auto* date = child<QIVDateEdit>(detail->page(3), "dateEdit_datum");
+    auto* dateLine = date->findChild<QLineEdit*>();
+    auto* number = child<QLineEdit>(detail->page(3), "lineEdit_belegNummer");
+    number->setFocus();
+    QTest::keyClicks(number, QStringLiteral("R-7"));
+    dateLine->setFocus();
+    dateLine->selectAll();
+    QTest::keyClicks(dateLine, QStringLiteral("31.02.2025"));
+
+    QSignalSpy finished(m_window, &QDialog::finished);
+    MessageBoxAnswerer answers;
+    if (answer)
+        answers.answerNext(answer);
+    // The click that takes the focus from the field ends the typing there.
+    const auto leave = [&]() {
+        switch (road) {
+        case RowClick: {
+            QTableView* table = m_window->table();
+            const QRect cell = table->visualRect(m_window->proxy()->index(1, DcDocViewModel::NameColumn));
+            QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+            break;
+        }
+        case CloseDetails:
+            QTest::mouseClick(child<QWidget>(detail, "pushButton_detailsClose"), Qt::LeftButton);
+            break;
+        case StartPage:
+            QTest::mouseClick(child<QWidget>(m_window->infobar(), "pushButton_home"), Qt::LeftButton);
+            break;
+        case CloseWindow:
+            m_window->windowHandle()->close();
+            break;
+        case EscapeKey:
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            break;
+        }
+    };
+    leave();
+    const QString hint = QStringLiteral("<p>„31.02.2025“ ist kein gültiges Datum und wurde nicht übernommen. Bitte "
+                                        "geben Sie das Datum als TT.MM.JJJJ ein, z.B. 24.12.2025.</p>");
+    const bool asks = road == CloseWindow || road == EscapeKey;
+    QCOMPARE(answers.count(), asks ? 1 : 0);
+    if (asks) {
+        QCOMPARE(answers.last().caption, QStringLiteral("Änderungen nicht gespeichert"));
+        QCOMPARE(answers.last().text, BMMessage::closeWithoutTypedTextText(hint));
+        QCOMPARE(answers.last().defaultAnswer, int(CrossPlatformApi::answerNo));
+        QCOMPARE(answers.last().owner.data(), m_window);
+    }
+    // The other edits are stored either way; the stored date is kept.
+    QCOMPARE(first->belegDate(), QDate(2024, 3, 1));
+    if (answer == CrossPlatformApi::answerYes) {
+        QVERIFY(!m_window->isVisible());
+        QCOMPARE(sqlValue(databaseFile(), QStringLiteral("SELECT number FROM BmDoc_Beleg WHERE name = 'A'")),
+            QVariant(QStringLiteral("R-7")));
+        return;
+    }
+
+    // The user stays on the receipt, with the tip over its date field.
+    QVERIFY(m_window->isVisible());
+    QCOMPARE(finished.count(), 0);
+    QCOMPARE(m_window->currentPage(), 1);
+    QVERIFY(m_window->isDetailViewVisible());
+    QCOMPARE(m_window->selectedDocuments(), QList<DcDocument*> { first });
+    if (road == RowClick)
+        QCOMPARE(m_window->table()->currentIndex().row(), 0);
+    QCOMPARE(dateLine->text(), QStringLiteral("01.03.2024"));
+    QCOMPARE(date->rejectedTextHint(), hint);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), hint);
+    QCOMPARE(QApplication::focusWidget(), dateLine);
+
+    // The next try goes on, without a question.
+    leave();
+    QCOMPARE(answers.count(), asks ? 1 : 0);
+    QCOMPARE(first->belegDate(), QDate(2024, 3, 1));
+    QCOMPARE(sqlValue(databaseFile(), QStringLiteral("SELECT number FROM BmDoc_Beleg WHERE name = 'A'")),
+        QVariant(QStringLiteral("R-7")));
+    switch (road) {
+    case RowClick:
+        QCOMPARE(m_window->selectedDocuments(), QList<DcDocument*> { second });
+        QCOMPARE(dateLine->text(), QStringLiteral("01.05.2024"));
+        QVERIFY(date->rejectedTextHint().isEmpty());
+        break;
+    case CloseDetails:
+        QVERIFY(!m_window->isDetailViewVisible());
+        QCOMPARE(m_window->selectedDocuments(), QList<DcDocument*> { first });
+        break;
+    case StartPage:
+        QVERIFY(!m_window->isDetailViewVisible());
+        QCOMPARE(m_window->currentPage(), 0);
+        break;
+    case CloseWindow:
+        QVERIFY(!m_window->isVisible());
+        break;
+    case EscapeKey:
+        QVERIFY(!m_window->isVisible());
+        QCOMPARE(finished.count(), 1);
+        break;
+    }
     QToolTip::hideText();
 }
 

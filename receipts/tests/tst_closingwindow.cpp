@@ -4,6 +4,7 @@
 #include "bmmainwindowfooter.h"
 #include "bmmessage.h"
 #include "dcdocconverterjson.h"
+#include "detailpage.h"
 #include "messageboxanswerer.h"
 #include "receiptsfixture.h"
 #include "sqlitefile.h"
@@ -14,6 +15,7 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+#include <QToolTip>
 #include <QWindow>
 
 using namespace ReceiptsFixture;
@@ -30,6 +32,8 @@ enum Road
 enum Change
 {
     TypedOnPage,
+    // Typed on the page, and then a date that is no date.
+    DateNotTaken,
     LinkedInTable
 };
 
@@ -136,6 +140,8 @@ void TestClosingWindow::lockedDatabase_data()
     QTest::newRow("Abbrechen, panel open, stay") << Cancel << TypedOnPage << false;
     QTest::newRow("Abbrechen, panel closed, close unsaved") << Cancel << LinkedInTable << true;
     QTest::newRow("window system, panel open, stay") << WindowSystem << TypedOnPage << false;
+    QTest::newRow("window system, date not taken, stay") << WindowSystem << DateNotTaken << false;
+    QTest::newRow("close button, date not taken, close unsaved") << CloseButton << DateNotTaken << true;
 }
 
 void TestClosingWindow::lockedDatabase()
@@ -168,20 +174,29 @@ void TestClosingWindow::lockedDatabase()
 
     m_window->selectDocument(receipt);
     QLineEdit* number = nullptr;
-    if (change == TypedOnPage) {
+    QLineEdit* dateLine = nullptr;
+    if (change != LinkedInTable) {
         m_window->showDetailView(true);
         number = m_window->findChild<QLineEdit*>(QStringLiteral("lineEdit_belegNummer"));
         QVERIFY(number);
         number->setFocus();
         QTest::keyClicks(number, QStringLiteral("R-1"));
-    } else {
+    }
+    if (change == DateNotTaken) {
+        auto* date = m_window->detailView()->page(3)->findChild<QWidget*>(QStringLiteral("dateEdit_datum"));
+        QVERIFY(date);
+        dateLine = date->findChild<QLineEdit*>();
+        dateLine->setFocus();
+        QTest::keyClicks(dateLine, QStringLiteral("1.13.2025"));
+    }
+    if (change == LinkedInTable) {
         m_window->slot_belegVerknuepfen();
         m_window->table()->setFocus();
     }
-    QCOMPARE(m_window->isDetailViewVisible(), change == TypedOnPage);
+    QCOMPARE(m_window->isDetailViewVisible(), change != LinkedInTable);
     const QString linksSql = QStringLiteral("SELECT COUNT(*) FROM BmDoc_InfoLinkTable WHERE info = 'Spende'");
     auto written = [&]() {
-        return change == TypedOnPage
+        return change != LinkedInTable
             ? sqlValue(databaseFile(), QStringLiteral("SELECT number FROM BmDoc_Beleg WHERE name = 'Erster'"))
                 == QVariant(QStringLiteral("R-1"))
             : sqlValue(databaseFile(), linksSql).toInt() > 0;
@@ -197,7 +212,10 @@ void TestClosingWindow::lockedDatabase()
     // One box, on the window, while it is still open.
     QCOMPARE(answers.count(), 1);
     QCOMPARE(answers.last().caption, QStringLiteral("Änderungen nicht gespeichert"));
-    QCOMPARE(answers.last().text, lockedBox);
+    // The box says first that the date was not taken.
+    const QString notTaken = QStringLiteral("<p>„1.13.2025“ ist kein gültiges Datum und wurde nicht übernommen. "
+                                            "Bitte geben Sie das Datum als TT.MM.JJJJ ein, z.B. 24.12.2025.</p>");
+    QCOMPARE(answers.last().text, change == DateNotTaken ? notTaken + lockedBox : lockedBox);
     QCOMPARE(answers.last().buttons, (QList<int> { CrossPlatformApi::answerYes, CrossPlatformApi::answerNo }));
     QCOMPARE(answers.last().defaultAnswer, CrossPlatformApi::answerNo);
     QCOMPARE(answers.last().owner.data(), m_window);
@@ -219,9 +237,15 @@ void TestClosingWindow::lockedDatabase()
     // Staying keeps the window, the panel and what was changed.
     QVERIFY(m_window->isVisible());
     QCOMPARE(finished.count(), 0);
-    QCOMPARE(m_window->isDetailViewVisible(), change == TypedOnPage);
+    QCOMPARE(m_window->isDetailViewVisible(), change != LinkedInTable);
     if (number)
         QCOMPARE(number->text(), QStringLiteral("R-1"));
+    if (dateLine) {
+        // The tip is over the date field again, once the box is gone.
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), notTaken);
+        QToolTip::hideText();
+    }
     QCOMPARE(m_core->referenceState(), 2);
     QCOMPARE(reference->linkedDocuments(DcDocument::DocTypeBeleg).contains(receipt), change == LinkedInTable);
 
