@@ -392,6 +392,18 @@ QString readTextFile(const QString& path)
     return StringFunctions::fromCp1252(bytes.constData());
 }
 
+bool lacksRoomFor(const QString& directory, qint64 size)
+{
+    if (size <= 0)
+        return false;
+    QTemporaryFile probe(QDir(directory).filePath(QStringLiteral("room-XXXXXX.tmp")));
+    if (!probe.open())
+        return false;
+    // Reserves the room without writing it.
+    const int error = posix_fallocate(probe.handle(), 0, off_t(size));
+    return error == ENOSPC || error == EDQUOT || error == EFBIG;
+}
+
 bool writeFile(const QString& path, const QByteArray& bytes)
 {
     QSaveFile file(path);

@@ -52,6 +52,11 @@ void changeDrive(char drive);
 // Directories.
 // Creates the directory and every missing parent.
 bool makePath(const QString& directory);
+// Whether the directory's disk has no room for a file of that size: room for it cannot be reserved
+// in a file made there (no space left, the quota used up, or more than the disk or the process may
+// write). False for a size of 0 or less and for a directory that takes no file at all, which is no
+// matter of room. The probe file and its room are gone when the answer comes.
+bool lacksRoomFor(const QString& directory, qint64 size);
 // False, names untouched, when the path is no directory path; otherwise the names the platform
 // layer lists for the pattern ("." and ".." never).
 bool listDirectory(const QString& directory, const QString& pattern, QStringList& names);

@@ -22,6 +22,7 @@ QString DcAssetFilesystem::filePath() const
 
 bool DcAssetFilesystem::commitFile()
 {
+    m_fileLackedRoom = false;
     if (m_fileSyncState != Waiting && m_fileSyncState != WaitingDownload)
         return true;
     const QString source = m_internalPath;
@@ -36,8 +37,11 @@ bool DcAssetFilesystem::commitFile()
     const QString target = FileFunctions::uniqueFilePath(FileFunctions::joinPath(directory, name));
     if (target.isEmpty() || QFileInfo(target).absolutePath() != directory)
         return false;
-    if (!QFile::copy(source, target))
+    if (!QFile::copy(source, target)) {
+        // Asked at once: what else was written meanwhile (the database's journal) still takes its room.
+        m_fileLackedRoom = FileFunctions::lacksRoomFor(directory, sourceInfo.size());
         return false;
+    }
     m_internalPath = QFileInfo(target).fileName();
     if (m_deleteSourceFile) {
         QFile::remove(source);

@@ -41,6 +41,8 @@ public:
     virtual QString filePath() const = 0;
     // Moves a waiting file into place; false when that failed, and the file then still waits.
     virtual bool commitFile() = 0;
+    // After commitFile failed: whether the disk of the file's place had no room for it.
+    bool fileLackedRoom() const { return m_fileLackedRoom; }
     virtual bool removeFile() = 0;
     virtual void refreshLocation() = 0;
     // Reads the object "docasset"; false when it is missing or has no "targetdoctype".
@@ -76,4 +78,5 @@ protected:
     QString m_internalPath;
     int m_targetDocType = 0;
     bool m_deleteSourceFile = false;
+    bool m_fileLackedRoom = false;
 };

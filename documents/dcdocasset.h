@@ -31,6 +31,8 @@ public:
     virtual bool setSourceFile(const QString& path, bool deleteSource);
     virtual void setInternalPath(const QString& path);
     virtual bool commitFile();
+    // After commitFile failed: whether the disk of the file's place had no room for it.
+    bool fileLackedRoom() const { return m_proxy->fileLackedRoom(); }
     virtual bool removeFile();
 
     int fileSyncState() const;

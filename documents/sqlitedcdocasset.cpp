@@ -62,10 +62,21 @@ void SQLiteDcDocAsset::readOwnColumns(const SQLiteRow& row, DcDocument* document
     asset->setFileSyncState(row.value(QStringLiteral("fileSyncState")).toInt());
 }
 
+bool SQLiteDcDocAsset::commitFileOf(DcDocAsset* asset) const
+{
+    if (!asset)
+        return false;
+    if (asset->commitFile())
+        return true;
+    if (asset->fileLackedRoom())
+        storage()->noteFileLackedRoom();
+    return false;
+}
+
 bool SQLiteDcDocAsset::insert(DcDocument* document)
 {
     auto* asset = qobject_cast<DcDocAsset*>(document);
-    if (!asset || !asset->commitFile())
+    if (!commitFileOf(asset))
         return false;
     return SQLiteDcDocument::insert(document);
 }
@@ -73,7 +84,7 @@ bool SQLiteDcDocAsset::insert(DcDocument* document)
 bool SQLiteDcDocAsset::update(DcDocument* document)
 {
     auto* asset = qobject_cast<DcDocAsset*>(document);
-    if (!asset || !asset->commitFile())
+    if (!commitFileOf(asset))
         return false;
     const bool written = SQLiteDcDocument::update(document);
     if (written && asset->deleteState() != DcDocument::Live && !storage()->deferFileRemoval(asset))

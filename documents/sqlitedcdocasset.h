@@ -2,6 +2,8 @@
 
 #include "sqlitedcdocument.h"
 
+class DcDocAsset;
+
 // The record handler of table `BmDoc_Asset`.
 class SQLiteDcDocAsset : public SQLiteDcDocument
 {
@@ -25,4 +27,9 @@ public:
     bool update(DcDocument* document) override;
     // Deletes the row and the file; true only when both went.
     bool remove(DcDocument* document) override;
+
+private:
+    // Moves the asset's waiting file into place; a file that found no room on the disk is told to
+    // the storage, whose commit then names the full disk.
+    bool commitFileOf(DcDocAsset* asset) const;
 };

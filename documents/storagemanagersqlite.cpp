@@ -594,6 +594,8 @@ void StorageManagerSQLite::failCommit()
     int code = SQLiteReader::lastErrorCode(m_connection);
     if (m_connection.isOpen())
         m_connection.rollback();
+    if (m_fileLackedRoom && !isKnownWriteFailure(code))
+        code = SQLITE_FULL;
     // A write that failed without a reason of its own, or found no row of a stored document, may
     // have met a damaged index that the check at opening does not look at.
     if (!isKnownWriteFailure(code) && m_connection.isOpen() && fileIsDamaged())
@@ -608,6 +610,7 @@ void StorageManagerSQLite::failCommit()
 bool StorageManagerSQLite::commit()
 {
     m_commitErrorText.clear();
+    m_fileLackedRoom = false;
     if (m_pendingNew.isEmpty() && m_pendingModified.isEmpty() && m_pendingDeleted.isEmpty())
         return true;
     const OperationScope scope(*this);

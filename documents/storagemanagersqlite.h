@@ -108,6 +108,9 @@ public:
     // While a commit runs, a file document's file is removed only once the commit has reached the
     // file: true, and the removal is noted. Outside a commit false, and the caller removes the file.
     bool deferFileRemoval(DcDocAsset* asset);
+    // A file document's file found no room on the disk in the running commit: a failed commit that
+    // SQLite gives no reason for names the full disk.
+    void noteFileLackedRoom() { m_fileLackedRoom = true; }
 
 private:
     enum class OpenMode
@@ -158,6 +161,7 @@ private:
     // Documents told as added that have no row yet: an update or delete of them writes no row.
     QSet<DcDocument*> m_unstored;
     bool m_committing = false;
+    bool m_fileLackedRoom = false;
     // Known to hold no upper-case uuids, or the tidy-up was tried.
     bool m_uuidsLowerCase = false;
     QList<DcDocAsset*> m_filesToRemove;

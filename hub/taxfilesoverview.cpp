@@ -89,10 +89,7 @@ bool TaxFilesOverview::write(const QString& path) const
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    const QByteArray content = head() + rows() + footer();
-    if (file.write(content) != content.size())
-        return false;
-    return file.commit();
+    return FileFunctions::commitSaveFile(file, head() + rows() + footer());
 }
 
 QByteArray TaxFilesOverview::head() const

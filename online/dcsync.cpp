@@ -615,8 +615,14 @@ void DcSync::startZipDownload(const QString& url, const QString& localPath)
     reply->setProperty(zipPathProperty, localPath);
     m_zipReply = reply;
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
-        if (m_zipFile && reply == m_zipReply)
-            m_zipFile->write(reply->readAll());
+        if (!m_zipFile || reply != m_zipReply)
+            return;
+        const QByteArray piece = reply->readAll();
+        // A piece the file did not take whole ends the download as failed; the earlier file stays.
+        if (m_zipFile->write(piece) != piece.size()) {
+            m_zipFile.reset();
+            reply->abort();
+        }
     });
     connect(reply, &QNetworkReply::finished, this, [this, reply] { zipDownloadFinished(reply); });
 }
@@ -629,10 +635,11 @@ void DcSync::zipDownloadFinished(QNetworkReply* reply)
     if (reply->error() == QNetworkReply::NoError) {
         const QString localPath = reply->property(zipPathProperty).toString();
         if (m_zipFile) {
-            m_zipFile->write(reply->readAll());
-            // Only a complete answer replaces the file.
-            if (ReplyCompleteness::receivedWhole(reply, m_zipFile->pos()))
-                written = m_zipFile->commit();
+            const QByteArray rest = reply->readAll();
+            const bool whole = m_zipFile->write(rest) == rest.size();
+            // Only a complete answer replaces the file, and only when every byte of it was written.
+            if (whole && ReplyCompleteness::receivedWhole(reply, m_zipFile->pos()))
+                written = FileFunctions::commitSaveFile(*m_zipFile, {});
             else
                 m_zipFile->cancelWriting();
         }

@@ -1,5 +1,7 @@
 #include "downloadinfo.h"
 
+#include "filefunctions.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QNetworkReply>
@@ -58,7 +60,8 @@ bool DownloadInfo::commitFile()
 {
     if (!m_file)
         return false;
-    const bool committed = m_file->commit();
+    // Every piece was written when it came; what the file still buffers is checked here.
+    const bool committed = FileFunctions::commitSaveFile(*m_file, {});
     m_file.reset();
     return committed;
 }

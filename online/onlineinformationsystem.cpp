@@ -3,6 +3,7 @@
 #include "cconfiguration.h"
 #include "crossplatformapi.h"
 #include "directorysymbols.h"
+#include "filefunctions.h"
 #include "internetsettings.h"
 #include "replycompleteness.h"
 #include "stringfunctions.h"
@@ -179,7 +180,7 @@ void OnlineInformationSystem::requestFinished(QNetworkReply* reply)
     const QByteArray body = reply->readAll();
     QSaveFile file(targetPath);
     if (body.size() > maximumFileSize || !ReplyCompleteness::receivedWhole(reply, body.size())
-        || !file.open(QIODevice::WriteOnly) || file.write(body) != body.size() || !file.commit()) {
+        || !file.open(QIODevice::WriteOnly) || !FileFunctions::commitSaveFile(file, body)) {
         notifySessionError();
         return;
     }

@@ -1,5 +1,6 @@
 #include "simplefiledownloader.h"
 
+#include "filefunctions.h"
 #include "internetsettings.h"
 #include "replycompleteness.h"
 
@@ -64,11 +65,9 @@ void SimpleFileDownloader::requestFinished(QNetworkReply* reply)
         && !path.toString().isEmpty()) {
         QSaveFile file(path.toString());
         const QByteArray body = reply->readAll();
-        if (ReplyCompleteness::receivedWhole(reply, body.size()) && file.open(QIODevice::WriteOnly)) {
-            file.write(body);
-            if (file.commit())
-                m_state = Succeeded;
-        }
+        if (ReplyCompleteness::receivedWhole(reply, body.size()) && file.open(QIODevice::WriteOnly)
+            && FileFunctions::commitSaveFile(file, body))
+            m_state = Succeeded;
     }
     reply->deleteLater();
     Q_EMIT finished();

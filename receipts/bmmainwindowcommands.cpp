@@ -11,6 +11,7 @@
 #include "dcdocbeleg.h"
 #include "dcdocconverterjson.h"
 #include "dcdocviewmodel.h"
+#include "filefunctions.h"
 #include "imageprinter.h"
 #include "imagesprinter.h"
 #include "pdfconverter.h"
@@ -328,9 +329,8 @@ void BMMainWindow::exportAsJson()
     converter.setLinkedDocTypes({ 1, 2, 3, 4 });
     converter.setIndented();
     const QByteArray text = converter.toJson(1).toUtf8();
+    // Nothing is said when the file cannot be written; an earlier file stays as it was.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write(text);
-    file.commit();
+    if (file.open(QIODevice::WriteOnly))
+        FileFunctions::commitSaveFile(file, text);
 }

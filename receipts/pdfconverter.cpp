@@ -3,6 +3,7 @@
 #include "bmsettings.h"
 #include "filefunctions.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -10,14 +11,31 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfDocument>
+#include <QPdfWriter>
 #include <QPixmap>
 #include <QPrinter>
+#include <QSaveFile>
 
 namespace {
 
 QString unreadableText(const QString& fileName)
 {
     return QStringLiteral("Die Datei \"%1\" ist weder ein lesbares Bild noch eine PDF-Datei.").arg(fileName);
+}
+
+// A chosen file that is gone by the time it is read.
+QString missingText(const QString& fileName)
+{
+    return QStringLiteral("Die Datei \"%1\" wurde nicht gefunden: sie wurde nach der Auswahl verschoben, umbenannt "
+                          "oder gelöscht. Wählen Sie sie an ihrem neuen Ort erneut aus.")
+        .arg(fileName);
+}
+
+// Why the file cannot be read: it is gone, or it is no picture and no PDF.
+QString notReadText(const QString& path)
+{
+    const QString fileName = QFileInfo(path).fileName();
+    return QFileInfo::exists(path) ? unreadableText(fileName) : missingText(fileName);
 }
 
 } // namespace
@@ -63,9 +81,15 @@ QString PdfConverter::makePdf(const QStringList& files, const QString& target)
     if (output.isEmpty())
         return fail(noOutput);
     const QString first = QFileInfo(files.first()).fileName();
+    for (const QString& file : files) {
+        if (!QFileInfo::exists(file))
+            return fail(missingText(QFileInfo(file).fileName()));
+    }
     if (files.size() == 1 && QFileInfo(files.first()).suffix() == QLatin1String("pdf")) {
         // A damaged or password-protected PDF could be neither shown nor printed later.
         if (!isReadablePdf(files.first())) {
+            if (!QFileInfo::exists(files.first()))
+                return fail(missingText(first));
             QImageReader picture(files.first());
             if (picture.canRead() && picture.format() != "pdf")
                 return fail(QStringLiteral("Die Datei \"%1\" ist keine PDF-Datei, obwohl ihr Name auf \".pdf\" "
@@ -76,9 +100,12 @@ QString PdfConverter::makePdf(const QStringList& files, const QString& target)
                                        "Kennwort geschützt oder gar keine PDF-Datei.")
                             .arg(first));
         }
-        if (!QFile::copy(files.first(), output))
+        if (!QFile::copy(files.first(), output)) {
+            if (!QFileInfo::exists(files.first()))
+                return fail(missingText(first));
             return fail(
                 QStringLiteral("Die Datei \"%1\" konnte nicht in den temporären Ordner kopiert werden.").arg(first));
+        }
         return output;
     }
     // The output must not be somebody else's file that the clean-up below would remove.
@@ -92,9 +119,14 @@ QString PdfConverter::makePdf(const QStringList& files, const QString& target)
 
 bool PdfConverter::renderImages(const QStringList& files, const QString& target)
 {
-    QPrinter printer(QPrinter::ScreenResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(target);
+    // The pages are made in memory at the resolution of a printer in screen-resolution mode, and the
+    // file is written only when they are complete, each of its bytes checked: a full disk leaves no
+    // cut file.
+    QByteArray pdf;
+    QBuffer buffer(&pdf);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setResolution(QPrinter(QPrinter::ScreenResolution).resolution());
     int total = int(files.size());
     reportProgress(total, 0);
     int counter = 0;
@@ -106,7 +138,7 @@ bool PdfConverter::renderImages(const QStringList& files, const QString& target)
         if (!reader.canRead()) {
             if (painting)
                 painter.end();
-            m_failureText = unreadableText(QFileInfo(file).fileName());
+            m_failureText = notReadText(file);
             return false;
         }
         const int images = qMax(1, reader.imageCount());
@@ -128,18 +160,18 @@ bool PdfConverter::renderImages(const QStringList& files, const QString& target)
                 continue;
             const QPageSize pageSize(
                 QSizeF(pixmap.widthMM(), pixmap.heightMM()), QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch);
-            printer.setPageSize(pageSize);
+            writer.setPageSize(pageSize);
             if (!painting) {
-                printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-                if (!painter.begin(&printer))
+                writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+                if (!painter.begin(&writer))
                     return false;
                 painting = true;
-            } else if (!printer.newPage()) {
+            } else if (!writer.newPage()) {
                 painter.end();
                 return false;
             }
             QCoreApplication::processEvents();
-            const QRect page = printer.pageLayout().fullRectPixels(printer.resolution());
+            const QRect page = writer.pageLayout().fullRectPixels(writer.resolution());
             QRect placed(QPoint(0, 0), pixmap.size());
             placed.moveCenter(page.center());
             painter.drawPixmap(placed.topLeft(), pixmap);
@@ -149,7 +181,14 @@ bool PdfConverter::renderImages(const QStringList& files, const QString& target)
         m_failureText = unreadableText(unreadable);
         return false;
     }
-    return painter.end();
+    if (!painter.end())
+        return false;
+    QSaveFile file(target);
+    if (file.open(QIODevice::WriteOnly) && FileFunctions::commitSaveFile(file, pdf))
+        return true;
+    m_failureText = QStringLiteral(
+        "Die PDF-Datei kann im temporären Ordner nicht geschrieben werden, z.B. weil der Datenträger voll ist.");
+    return false;
 }
 
 void PdfConverter::reportProgress(int sumPages, int currentPage)

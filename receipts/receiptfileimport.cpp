@@ -4,6 +4,7 @@
 #include "dcdocasset.h"
 #include "dcdocmanager.h"
 #include "dcdocument.h"
+#include "filefunctions.h"
 #include "storagemanagersqlite.h"
 
 #include <QDateTime>
@@ -11,10 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
-#include <QTemporaryFile>
-
-#include <cerrno>
-#include <fcntl.h>
 
 namespace {
 
@@ -43,20 +40,11 @@ qint64 writtenRows(DcDocManager* manager)
     return query.value(0).toLongLong();
 }
 
-// Whether the data directory's disk has no room for a file of that size: room for it cannot be
-// reserved in a file made there (no space left, the quota used up, or more than the disk or the
-// process may write). A directory that takes no file at all is no matter of room.
+// Whether the data directory's disk has no room for a file of that size.
 bool lacksRoomFor(DcDocManager* manager, qint64 size)
 {
     auto* storage = dynamic_cast<StorageManagerSQLite*>(manager->storageManager());
-    if (!storage || size <= 0)
-        return false;
-    QTemporaryFile probe(QDir(storage->dataDirectory()).filePath(QStringLiteral("import-XXXXXX.tmp")));
-    if (!probe.open())
-        return false;
-    // Reserves the room without writing it; the file and its room go with the probe.
-    const int error = posix_fallocate(probe.handle(), 0, off_t(size));
-    return error == ENOSPC || error == EDQUOT || error == EFBIG;
+    return storage && FileFunctions::lacksRoomFor(storage->dataDirectory(), size);
 }
 
 // The storage refused the file document before any commit.

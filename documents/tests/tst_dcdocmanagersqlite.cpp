@@ -8,6 +8,7 @@
 #include "dcviewmodelkategorie.h"
 #include "dcviewmodelperson.h"
 #include "dcviewmodelsteuerfall.h"
+#include "filesizelimit.h"
 #include "memorystorage.h"
 #include "sqlitefile.h"
 #include "storagemanagersqlite.h"
@@ -110,6 +111,7 @@ private Q_SLOTS:
     void failedCommitKeepsTheChanges();
     void commitWaitsForAnotherProgramsWrite();
     void commitToAFileOnlyReadableSaysSo();
+    void fileWithoutRoomNamesTheFullDisk();
 };
 
 void TestDcDocManagerSQLite::documentsSurviveReopening()
@@ -381,6 +383,42 @@ void TestDcDocManagerSQLite::commitToAFileOnlyReadableSaysSo()
                        "Sie sie aus einer Sicherung wieder her."));
     QCOMPARE(beleg->name(), QStringLiteral("Rechnung"));
     QCOMPARE(fileBytes(path), before);
+}
+
+// The disk has room for the database's own writes in the commit, not for the file that the commit
+// copies into the data folder: the reason is the full disk, not a guess at the folder.
+void TestDcDocManagerSQLite::fileWithoutRoomNamesTheFullDisk()
+{
+    TestSandbox sandbox;
+    const QString directory = dataFolder(sandbox);
+    QVERIFY(!directory.isEmpty());
+    OpenRegistry open(directory);
+    QCOMPARE(open.opened, 0);
+    DcDocument* beleg = open.add(3, QStringLiteral("Quittung"));
+    QVERIFY(open.registry->storage());
+    const qint64 databaseSize = QFileInfo(directory + QStringLiteral("/BelegManager.db4")).size();
+    const QByteArray content(int(databaseSize) + (2 << 20), '%');
+    QVERIFY(sandbox.writeFile(QStringLiteral("scan.pdf"), content));
+    DcDocAsset* asset = open.registry->createAsset(3, true);
+    QVERIFY(asset->setSourceFile(sandbox.filePath(QStringLiteral("scan.pdf")), false));
+    beleg->link(asset, true, true);
+    open.registry->addDocument(asset);
+    bool stored = true;
+    {
+        FileSizeLimit fullDisk(databaseSize + (1 << 20));
+        QVERIFY(fullDisk.isActive());
+        stored = open.registry->storage();
+    }
+    QVERIFY(!stored);
+    QCOMPARE(open.registry->commitErrorText(),
+        QStringLiteral("Die Änderungen an den Belegen konnten nicht gespeichert werden. Auf dem Datenträger des "
+                       "Datenverzeichnisses ist nicht genügend Speicherplatz frei. Schaffen Sie dort Platz."));
+    QCOMPARE(QDir(directory).entryList({ QStringLiteral("*.pdf*") }, QDir::Files | QDir::Hidden), QStringList());
+
+    // With room again the same commit stores the file whole.
+    QVERIFY(open.registry->storage());
+    QVERIFY(open.registry->commitErrorText().isEmpty());
+    QCOMPARE(fileBytes(asset->filePath()), content);
 }
 
 QTEST_GUILESS_MAIN(TestDcDocManagerSQLite)

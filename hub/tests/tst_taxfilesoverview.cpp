@@ -1,3 +1,4 @@
+#include "filesizelimit.h"
 #include "standintaxcasefile.h"
 #include "stringfunctions.h"
 #include "taxfilesoverview.h"
@@ -44,6 +45,7 @@ private Q_SLOTS:
     void pathsAreShownRelativeToTheFolder();
     void rowsOfMissingAndUnreadableFiles();
     void failuresCreateNothing();
+    void fullDiskKeepsTheEarlierOverview();
 
 private:
     QString write(const QList<QString>& paths, const QString& name = QStringLiteral("Alle Steuerarten"));
@@ -195,6 +197,47 @@ void TestTaxFilesOverview::failuresCreateNothing()
     QVERIFY(QDir().mkpath(taken.filePath()));
     QVERIFY(!taken.write(taken.filePath()));
     QVERIFY(QFileInfo(taken.filePath()).isDir());
+}
+
+void TestTaxFilesOverview::fullDiskKeepsTheEarlierOverview()
+{
+    const QString first = m_folder + QStringLiteral("/a.est");
+    const QString second = m_folder + QStringLiteral("/b.est");
+    QVERIFY(writeTaxCase(first, QStringLiteral("Anna"), QString()));
+    QVERIFY(writeTaxCase(second, QStringLiteral("Bert"), QString()));
+    // Written at the same time, the two overviews share their name.
+    const TaxFilesOverview earlier(m_folder, { first }, QStringLiteral("Alle Steuerarten"), fixedClock());
+    QVERIFY(earlier.write(earlier.filePath()));
+    QFile file(earlier.filePath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    const TaxFilesOverview overview(m_folder, { first, second }, QStringLiteral("Alle Steuerarten"), fixedClock());
+    QCOMPARE(overview.filePath(), earlier.filePath());
+    bool written = true;
+    {
+        // The disk is full: the overview cannot be written whole.
+        FileSizeLimit fullDisk(16);
+        QVERIFY(fullDisk.isActive());
+        written = overview.write(overview.filePath());
+    }
+    QVERIFY(!written);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
+    file.close();
+    QCOMPARE(QDir(m_folder).entryList({ QStringLiteral("*.html*") }, QDir::Files | QDir::Hidden),
+        QStringList { QFileInfo(overview.filePath()).fileName() });
+
+    // Without an earlier overview nothing is left either.
+    QVERIFY(QFile::remove(overview.filePath()));
+    {
+        FileSizeLimit fullDisk(16);
+        QVERIFY(fullDisk.isActive());
+        written = overview.write(overview.filePath());
+    }
+    QVERIFY(!written);
+    QVERIFY(QDir(m_folder).entryList({ QStringLiteral("*.html*") }, QDir::Files | QDir::Hidden).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestTaxFilesOverview)

@@ -8,6 +8,7 @@
 #include "dcdocperson.h"
 #include "dcdocsteuerfall.h"
 #include "dcsync.h"
+#include "filesizelimit.h"
 #include "scriptedhttpserver.h"
 #include "storagemanagersqlite.h"
 #include "testsandbox.h"
@@ -150,6 +151,8 @@ private Q_SLOTS:
     void fileTransfers();
     void failedDownloadKeepsState();
     void zipDownloadKeepsServiceAddress();
+    void zipDownloadOnAFullDiskKeepsTheOldFile_data();
+    void zipDownloadOnAFullDiskKeepsTheOldFile();
     void bearerTokenOnlyToSecureAddresses_data();
     void bearerTokenOnlyToSecureAddresses();
     void waitForEndAndCancel();
@@ -459,6 +462,46 @@ void TestDcSync::zipDownloadKeepsServiceAddress()
     otherPaths.removeDuplicates();
     QCOMPARE(otherPaths, (QStringList { QStringLiteral("/export.zip"), QStringLiteral("/cut.zip") }));
     QCOMPARE(m_server->http.requests().first().header("authorization"), QByteArray("Bearer token-1"));
+}
+
+void TestDcSync::zipDownloadOnAFullDiskKeepsTheOldFile_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("room");
+    // A few bytes wait in the file's buffer until its last flush; of a large body only a part fits.
+    QTest::newRow("a few bytes") << 5000 << 16;
+    QTest::newRow("a large body") << 200000 << 102400;
+}
+
+void TestDcSync::zipDownloadOnAFullDiskKeepsTheOldFile()
+{
+    QFETCH(int, size);
+    QFETCH(int, room);
+    ScriptedHttpServer other;
+    other.setReply(QStringLiteral("/export.zip"), Reply::streamed(size));
+    QVERIFY(m_sandbox->makeDirectory(QStringLiteral("export")));
+    QVERIFY(m_sandbox->writeFile(QStringLiteral("export/export.zip"), "old"));
+    const QString target = m_sandbox->filePath(QStringLiteral("export/export.zip"));
+    auto sync = makeSync();
+    QSignalSpy completed(sync.get(), &DcSync::zipDownloadCompleted);
+    QSignalSpy failed(sync.get(), &DcSync::zipDownloadError);
+    {
+        FileSizeLimit fullDisk(room);
+        QVERIFY(fullDisk.isActive());
+        sync->startZipDownload(other.url(QStringLiteral("/export.zip")).toString(), target);
+        QTRY_VERIFY_WITH_TIMEOUT(completed.count() + failed.count() > 0, 10000);
+    }
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(completed.count(), 0);
+    QCOMPARE(sync->state(), int(DcSync::Failed));
+    QCOMPARE(m_sandbox->readFile(QStringLiteral("export/export.zip")), QByteArray("old"));
+    QCOMPARE(QDir(m_sandbox->filePath(QStringLiteral("export"))).entryList(QDir::Files | QDir::Hidden),
+        QStringList { QStringLiteral("export.zip") });
+
+    // With room again the same download replaces the file.
+    sync->startZipDownload(other.url(QStringLiteral("/export.zip")).toString(), target);
+    QVERIFY(completed.wait(10000));
+    QCOMPARE(QFileInfo(target).size(), size);
 }
 
 void TestDcSync::bearerTokenOnlyToSecureAddresses_data()

@@ -1,4 +1,5 @@
 // ctest-labels: net
+#include "filesizelimit.h"
 #include "httpsession.h"
 #include "internetsettings.h"
 #include "scriptedhttpserver.h"
@@ -315,6 +316,50 @@ private Q_SLOTS:
         QCOMPARE(ended.count(), 0);
         QVERIFY(!QFile::exists(target(QStringLiteral("missing.bin"))));
         QVERIFY(!QFile::exists(target(QStringLiteral("one.bin"))));
+    }
+
+    void fullDiskKeepsTheOldFile_data()
+    {
+        QTest::addColumn<bool>("alternative");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("room");
+        // A few bytes wait in the file's buffer until its last flush; of a large body only a part fits.
+        // (The alternative transport writes small pieces only.)
+        QTest::newRow("qt transport, a few bytes") << false << 1000 << 16;
+        QTest::newRow("qt transport, a large body") << false << 200000 << 102400;
+        QTest::newRow("alternative, a few bytes") << true << 1000 << 16;
+    }
+
+    void fullDiskKeepsTheOldFile()
+    {
+        QFETCH(bool, alternative);
+        QFETCH(int, size);
+        QFETCH(int, room);
+        m_server->setReply(QStringLiteral("/full.bin"), bytesReply(size));
+        QVERIFY(m_sandbox->writeFile(QStringLiteral("downloads/full.bin"), "old"));
+        HttpSession session;
+        session.setAlternativeDownload(alternative);
+        QVERIFY(session.addDownload(m_server->url(QStringLiteral("/full.bin")), target(QStringLiteral("full.bin"))));
+        QSignalSpy ended(&session, &HttpSession::sessionEnd);
+        QSignalSpy failed(&session, &HttpSession::sessionError);
+        {
+            FileSizeLimit fullDisk(room);
+            QVERIFY(fullDisk.isActive());
+            session.start();
+            QTRY_VERIFY_WITH_TIMEOUT(failed.count() + ended.count() > 0, 20000);
+        }
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(ended.count(), 0);
+        QCOMPARE(fileContent(target(QStringLiteral("full.bin"))), QByteArray("old"));
+        QCOMPARE(QDir(m_sandbox->filePath(QStringLiteral("downloads"))).entryList(QDir::Files | QDir::Hidden),
+            QStringList { QStringLiteral("full.bin") });
+
+        // With room again the same download replaces the file.
+        session.reset(true);
+        QVERIFY(session.addDownload(m_server->url(QStringLiteral("/full.bin")), target(QStringLiteral("full.bin"))));
+        session.start();
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 20000);
+        QCOMPARE(fileContent(target(QStringLiteral("full.bin"))), patternBytes(size));
     }
 };
 

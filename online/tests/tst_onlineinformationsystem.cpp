@@ -1,6 +1,7 @@
 // ctest-labels: net
 #include "csettingsstore.h"
 #include "directorysymbols.h"
+#include "filesizelimit.h"
 #include "onlineinformationsystem.h"
 #include "scriptedhttpserver.h"
 #include "testsandbox.h"
@@ -10,6 +11,8 @@
 #include <QDateTime>
 #include <QFile>
 #include <QTest>
+
+#include <optional>
 
 namespace {
 
@@ -128,6 +131,9 @@ private Q_SLOTS:
                                       << QStringLiteral("/cut/info.ini");
         QTest::newRow("success with a short body")
             << 25 << 48 << int(OnlineInformationSystem::Ready) << QStringLiteral("/short/info.ini");
+        // The body came whole, but the disk is full: the file could not be written whole.
+        QTest::newRow("full disk") << 25 << 48 << int(OnlineInformationSystem::Ready)
+                                   << QStringLiteral("/full/info.ini");
     }
 
     void failedDownloadFallsBackToTheCache()
@@ -144,15 +150,26 @@ private Q_SLOTS:
         m_server->setReply(QStringLiteral("/cut/info.ini"), ScriptedHttpServer::Reply::endedEarly(wholeBody));
         // The same body, and the reply reports success all the same: only its length tells.
         m_server->setReply(QStringLiteral("/short/info.ini"), ScriptedHttpServer::Reply::shortOfItsLength(wholeBody));
+        ScriptedHttpServer::Reply fullDiskBody;
+        fullDiskBody.body = stampedInformation(0, 48).replace("[Promo]", "[Neu]");
+        m_server->setReply(QStringLiteral("/full/info.ini"), fullDiskBody);
         writeRemoteConfiguration(m_server->url(path).toEncoded());
+        const QByteArray cached = m_sandbox->readFile(QStringLiteral("common/info.ini"));
         RecordingClient client;
         client.init();
         client.setOnline(true);
-        QVERIFY(client.update());
-        QTRY_VERIFY_WITH_TIMEOUT(client.state() != OnlineInformationSystem::Downloading, 20000);
+        {
+            std::optional<FileSizeLimit> fullDisk;
+            if (path.startsWith(QLatin1String("/full/"))) {
+                fullDisk.emplace(16);
+                QVERIFY(fullDisk->isActive());
+            }
+            QVERIFY(client.update());
+            QTRY_VERIFY_WITH_TIMEOUT(client.state() != OnlineInformationSystem::Downloading, 20000);
+        }
         QCOMPARE(client.state(), state);
-        // The cached file was not replaced by the error page.
-        QVERIFY(m_sandbox->readFile(QStringLiteral("common/info.ini")).contains("[Promo]"));
+        // The cached file was not replaced by the error page, nor cut by the full disk.
+        QCOMPARE(m_sandbox->readFile(QStringLiteral("common/info.ini")), cached);
     }
 
     void offlineUsesTheCache()

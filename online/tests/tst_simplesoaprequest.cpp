@@ -1,9 +1,11 @@
 // ctest-labels: net
+#include "filesizelimit.h"
 #include "scriptedhttpserver.h"
 #include "simplefiledownloader.h"
 #include "simplesoaprequest.h"
 #include "testsandbox.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
@@ -54,6 +56,8 @@ private Q_SLOTS:
     void secondCallDuringTheWaitIsRefused();
     void certificateErrorsStand();
     void downloads();
+    void fullDiskKeepsTheOldFile_data();
+    void fullDiskKeepsTheOldFile();
     // Last: the cancel flag stays set for the rest of the process.
     void cancelAllEndsOnlyItsOwnClass();
 
@@ -236,6 +240,49 @@ void TestSimpleSoapRequest::downloads()
     QCOMPARE(downloader.state(), int(SimpleFileDownloader::Succeeded));
     QCOMPARE(m_sandbox.readFile(QStringLiteral("downloaded.bin")), file.body);
     QCOMPARE(finished.size(), 4);
+}
+
+void TestSimpleSoapRequest::fullDiskKeepsTheOldFile_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("room");
+    // A few bytes wait in the file's buffer until its last flush; a large body is written at once,
+    // and only part of it fits.
+    QTest::newRow("a few bytes, no room") << 100 << 0;
+    QTest::newRow("a large body, room for half") << 200000 << 102400;
+}
+
+void TestSimpleSoapRequest::fullDiskKeepsTheOldFile()
+{
+    QFETCH(int, size);
+    QFETCH(int, room);
+    ScriptedHttpServer server;
+    ScriptedHttpServer::Reply file;
+    file.body = QByteArray(size, 'n');
+    server.setReply(QStringLiteral("/new.bin"), file);
+    QVERIFY(m_sandbox.makeDirectory(QStringLiteral("full")));
+    QVERIFY(m_sandbox.writeFile(QStringLiteral("full/downloaded.bin"), "old"));
+    const QString target = m_sandbox.filePath(QStringLiteral("full/downloaded.bin"));
+
+    SimpleFileDownloader downloader;
+    bool succeeded = true;
+    {
+        FileSizeLimit fullDisk(qMax(room, 16));
+        QVERIFY(fullDisk.isActive());
+        downloader.download(server.url(QStringLiteral("/new.bin")), target);
+        succeeded = downloader.waitForFinished(10);
+    }
+    QVERIFY(!succeeded);
+    QCOMPARE(downloader.state(), int(SimpleFileDownloader::Failed));
+    QCOMPARE(m_sandbox.readFile(QStringLiteral("full/downloaded.bin")), QByteArray("old"));
+    QCOMPARE(QDir(m_sandbox.filePath(QStringLiteral("full"))).entryList(QDir::Files | QDir::Hidden),
+        QStringList { QStringLiteral("downloaded.bin") });
+
+    // With room again the same download replaces the file.
+    downloader.download(server.url(QStringLiteral("/new.bin")), target);
+    QVERIFY(downloader.waitForFinished(10));
+    QCOMPARE(m_sandbox.readFile(QStringLiteral("full/downloaded.bin")), file.body);
+    QVERIFY(QFile::remove(target));
 }
 
 void TestSimpleSoapRequest::cancelAllEndsOnlyItsOwnClass()

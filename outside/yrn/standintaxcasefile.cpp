@@ -4,7 +4,33 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <unistd.h>
+
 namespace {
+
+// Writes every byte, flushes, has the system put them on the disk and only then lets the file
+// replace the old one; otherwise the writing is cancelled and the old file stays. QSaveFile::commit()
+// alone overlooks a failure of its own last flush (a full disk) and would put a short file in place.
+// The same rule as FileFunctions::commitSaveFile of the base library, which this library, lying
+// below it, cannot use. errorString, when given, takes the reason of a failure.
+bool commitWhole(QSaveFile& file, const QByteArray& bytes, QString* errorString)
+{
+    qsizetype done = 0;
+    bool written = true;
+    while (written && done < bytes.size()) {
+        const qint64 count = file.write(bytes.constData() + done, bytes.size() - done);
+        written = count > 0;
+        if (written)
+            done += qsizetype(count);
+    }
+    written = written && file.flush() && file.error() == QFileDevice::NoError && ::fsync(file.handle()) == 0;
+    if (written && file.commit())
+        return true;
+    if (errorString)
+        *errorString = file.errorString();
+    file.cancelWriting();
+    return false;
+}
 
 QString escapeValue(const QString& value)
 {
@@ -215,11 +241,5 @@ bool StandinTaxCaseFile::writeFile(const QString& path, QString* errorString) co
             *errorString = file.errorString();
         return false;
     }
-    const QByteArray bytes = toBytes();
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        if (errorString)
-            *errorString = file.errorString();
-        return false;
-    }
-    return true;
+    return commitWhole(file, toBytes(), errorString);
 }

@@ -14,6 +14,7 @@
 #include "dcdocconverterjson.h"
 #include "dcdocviewmodel.h"
 #include "detailpagebeleg.h"
+#include "filesizelimit.h"
 #include "filterpanel.h"
 #include "messageboxanswerer.h"
 #include "qivdateedit.h"
@@ -902,6 +903,24 @@ void TestBMMainWindow::jsonExportAndHelp()
     QVERIFY(text.contains("\n    "));
     QVERIFY(text.contains("Arzt"));
     QVERIFY(!QJsonDocument::fromJson(text).isNull());
+
+    // On a full disk nothing is said, and the earlier export stays as it was instead of a cut one.
+    addReceipt(*m_core, QStringLiteral("Zweiter Beleg"));
+    {
+        MessageBoxAnswerer quiet;
+        {
+            FileSizeLimit fullDisk(16);
+            QVERIFY(fullDisk.isActive());
+            QVERIFY(QMetaObject::invokeMethod(m_window, "exportAsJson"));
+        }
+        QCOMPARE(quiet.count(), 0);
+    }
+    QCOMPARE(m_sandbox.readFile(QStringLiteral("alles.json")), text);
+    QCOMPARE(QDir(m_sandbox.root()).entryList({ QStringLiteral("alles.json*") }, QDir::Files | QDir::Hidden),
+        QStringList { QStringLiteral("alles.json") });
+    // With room again the export holds the new receipt.
+    QVERIFY(QMetaObject::invokeMethod(m_window, "exportAsJson"));
+    QVERIFY(m_sandbox.readFile(QStringLiteral("alles.json")).contains("Zweiter Beleg"));
 
     StartRecorder starts;
     MessageBoxAnswerer answers;

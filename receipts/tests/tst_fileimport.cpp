@@ -3,6 +3,7 @@
 #include "bmsettings.h"
 #include "dcdocasset.h"
 #include "detailpagepreview.h"
+#include "filesizelimit.h"
 #include "messageboxanswerer.h"
 #include "pdfconverter.h"
 #include "receiptfileimport.h"
@@ -38,6 +39,10 @@ private Q_SLOTS:
     void defaultNamesAreUnique();
     void badInputLeavesNothing_data();
     void badInputLeavesNothing();
+    void vanishedFileIsToldAsNotFound_data();
+    void vanishedFileIsToldAsNotFound();
+    void fullTemporaryDiskLeavesNoCutFile_data();
+    void fullTemporaryDiskLeavesNoCutFile();
     void sizeLimit();
     void duplicateQuestion();
     void deleteAndOpen();
@@ -242,6 +247,104 @@ void TestFileImport::badInputLeavesNothing()
         0);
     QCOMPARE(m_page->findChild<QStackedWidget*>(QStringLiteral("stackedWidget_assetPreview"))->currentIndex(), 0);
     QVERIFY(QFile::exists(path(name)));
+}
+
+void TestFileImport::vanishedFileIsToldAsNotFound_data()
+{
+    QTest::addColumn<QStringList>("names");
+    // The file that is gone.
+    QTest::addColumn<QString>("missing");
+    QTest::newRow("picture") << QStringList { QStringLiteral("weg.png") } << QStringLiteral("weg.png");
+    QTest::newRow("pdf") << QStringList { QStringLiteral("weg.pdf") } << QStringLiteral("weg.pdf");
+    QTest::newRow("upper-case pdf suffix") << QStringList { QStringLiteral("weg.PDF") } << QStringLiteral("weg.PDF");
+    QTest::newRow("second of two pictures")
+        << QStringList { QStringLiteral("da.png"), QStringLiteral("weg.jpg") } << QStringLiteral("weg.jpg");
+}
+
+// Chosen, then moved or deleted before the import read it: the box says it was not found.
+void TestFileImport::vanishedFileIsToldAsNotFound()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QString, missing);
+    QStringList files;
+    for (const QString& name : std::as_const(names)) {
+        files.append(path(name));
+        if (name != missing)
+            QVERIFY(writeImage(files.last()));
+    }
+    const QString expected = QStringLiteral("Es ist ein Fehler beim Erzeugen des Beleg Dokuments aufgetreten.\nDie "
+                                            "Datei \"%1\" wurde nicht gefunden: sie wurde nach der Auswahl "
+                                            "verschoben, umbenannt oder gelöscht. Wählen Sie sie an ihrem neuen Ort "
+                                            "erneut aus.")
+                                 .arg(missing);
+    PdfConverter converter;
+    QVERIFY(converter.makePdf(files, QString()).isEmpty());
+    QCOMPARE(converter.failureText(), expected);
+    QVERIFY(tempFiles().isEmpty());
+    if (files.size() > 1)
+        return;
+
+    // The preview page's import tells the same.
+    DcDocBeleg* receipt = addReceipt(*m_core, QStringLiteral("Beleg"));
+    m_core->docManager()->storage();
+    m_page->setDocuments({ receipt });
+    MessageBoxAnswerer answers;
+    m_page->importFile(files.first());
+    QCOMPARE(answers.count(), 1);
+    QCOMPARE(answers.last().caption, QStringLiteral("Fehler beim Erzeugen des Beleg Dokuments"));
+    QCOMPARE(answers.last().text, expected);
+    QVERIFY(receipt->linkedDocuments(4).isEmpty());
+    QVERIFY(tempFiles().isEmpty());
+    QVERIFY(dataFiles().isEmpty());
+}
+
+void TestFileImport::fullTemporaryDiskLeavesNoCutFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("picture, rendered")
+        << QStringLiteral("foto.png")
+        << QStringLiteral("Die PDF-Datei kann im temporären Ordner nicht geschrieben werden, z.B. weil der "
+                          "Datenträger voll ist.");
+    QTest::newRow("pdf, copied") << QStringLiteral("scan.pdf")
+                                 << QStringLiteral("Die Datei \"scan.pdf\" konnte nicht in den temporären Ordner "
+                                                   "kopiert werden.");
+}
+
+// The temporary folder's disk is full: the conversion fails, says so, and leaves no cut PDF that
+// would be taken as the receipt's file.
+void TestFileImport::fullTemporaryDiskLeavesNoCutFile()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, reason);
+    if (name.endsWith(QLatin1String(".pdf")))
+        QVERIFY(writePdf(path(name), 2));
+    else
+        QVERIFY(writeImage(path(name), QSize(300, 200)));
+    DcDocBeleg* receipt = addReceipt(*m_core, QStringLiteral("Beleg"));
+    m_core->docManager()->storage();
+    m_page->setDocuments({ receipt });
+    // The rows share the data folder.
+    const QStringList stored = dataFiles();
+    MessageBoxAnswerer answers;
+    {
+        FileSizeLimit fullDisk(64);
+        QVERIFY(fullDisk.isActive());
+        m_page->importFile(path(name));
+    }
+    QCOMPARE(answers.count(), 1);
+    QCOMPARE(answers.last().caption, QStringLiteral("Fehler beim Erzeugen des Beleg Dokuments"));
+    QCOMPARE(answers.last().text,
+        QStringLiteral("Es ist ein Fehler beim Erzeugen des Beleg Dokuments aufgetreten.\n") + reason);
+    QVERIFY(receipt->linkedDocuments(4).isEmpty());
+    QCOMPARE(QDir(BmSettings::privateTempDir()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    QCOMPARE(dataFiles(), stored);
+
+    // With room again the same file is imported.
+    m_page->importFile(path(name));
+    QCOMPARE(answers.count(), 1);
+    QCOMPARE(receipt->linkedDocuments(4).size(), 1);
+    QVERIFY(pdfPages(m_page->asset()->filePath()) > 0);
 }
 
 void TestFileImport::sizeLimit()

@@ -1,9 +1,11 @@
+#include "filesizelimit.h"
 #include "quickviewinfo.h"
 #include "standintaxcasefile.h"
 #include "yrndatafileinfo.h"
 
 #include <QBuffer>
 #include <QDateTime>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -22,6 +24,8 @@ private Q_SLOTS:
     void quickViewItemsAreCp1252();
     void dataFileInfoReadsByRealPath();
     void writeFailureIsReported();
+    void fullDiskKeepsTheOldFile_data();
+    void fullDiskKeepsTheOldFile();
 };
 
 void TestStandinTaxCaseFile::roundTripsValues()
@@ -178,6 +182,52 @@ void TestStandinTaxCaseFile::writeFailureIsReported()
     QString error;
     QVERIFY(!file.writeFile(blocker + QStringLiteral("/x.est"), &error));
     QVERIFY(!error.isEmpty());
+}
+
+void TestStandinTaxCaseFile::fullDiskKeepsTheOldFile_data()
+{
+    QTest::addColumn<int>("commentSize");
+    // A few bytes wait in the file's buffer until the last flush; more than the buffer holds are
+    // written at once.
+    QTest::newRow("a few bytes") << 10;
+    QTest::newRow("more than a buffer") << 100000;
+}
+
+void TestStandinTaxCaseFile::fullDiskKeepsTheOldFile()
+{
+    QFETCH(int, commentSize);
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    const QString path = directory.filePath(QStringLiteral("fall.est"));
+    StandinTaxCaseFile old;
+    old.setDataFileValue(QStringLiteral("Person"), QStringLiteral("Anna"));
+    QVERIFY(old.writeFile(path));
+    QFile written(path);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QByteArray before = written.readAll();
+    written.close();
+
+    StandinTaxCaseFile changed;
+    changed.setDataFileValue(QStringLiteral("Person"), QStringLiteral("Bert"));
+    changed.setDataFileValue(QStringLiteral("Kommentar"), QString(commentSize, QLatin1Char('k')));
+    QString error;
+    bool saved = true;
+    {
+        FileSizeLimit fullDisk(before.size() + 8);
+        QVERIFY(fullDisk.isActive());
+        saved = changed.writeFile(path, &error);
+    }
+    QVERIFY(!saved);
+    QVERIFY(!error.isEmpty());
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), before);
+    written.close();
+    QCOMPARE(QDir(directory.path()).entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral("fall.est") });
+    // With room again the change is written.
+    QVERIFY(changed.writeFile(path));
+    StandinTaxCaseFile reread;
+    QVERIFY(reread.readFile(path));
+    QCOMPARE(reread.dataFileValue(QStringLiteral("Person")), QStringLiteral("Bert"));
 }
 
 QTEST_GUILESS_MAIN(TestStandinTaxCaseFile)
