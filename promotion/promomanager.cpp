@@ -13,6 +13,7 @@
 #include "xmlpromohandler.h"
 #include "yrnproductinfo.h"
 
+#include <QByteArrayList>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
@@ -29,7 +30,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <utility>
 
 namespace {
 
@@ -145,6 +145,7 @@ PromoManager::PromoManager()
     , m_downloadType(0)
     , m_networkManager(nullptr)
     , m_reply(nullptr)
+    , m_bodySize(0)
     , m_timeoutTimer(nullptr)
 {
     qRegisterMetaType<QNetworkReply*>();
@@ -243,8 +244,11 @@ void PromoManager::requestFinished(QNetworkReply* finishedReply)
     // The running download's body was gathered as it arrived; a reply of someone else's holds all of
     // its body. The size is checked before anything more is read or written.
     QByteArray body;
-    if (finishedReply == m_reply)
-        body = std::exchange(m_body, QByteArray());
+    if (finishedReply == m_reply) {
+        body = m_body.join();
+        m_body.clear();
+        m_bodySize = 0;
+    }
     const qint64 rest = finishedReply->isOpen() ? finishedReply->bytesAvailable() : 0;
     const bool tooLarge = body.size() + rest > maximumDownloadSize;
     if (tooLarge)
@@ -273,14 +277,17 @@ void PromoManager::receive(QNetworkReply* running)
         return;
     const QVariant announced = running->header(QNetworkRequest::ContentLengthHeader);
     bool tooLarge = announced.isValid() && announced.toLongLong() > maximumDownloadSize;
-    // One byte beyond the limit tells enough; the rest is never read.
+    // Kept in the pieces read, so that no copy of the whole is ever made while it grows. One byte
+    // beyond the limit tells enough; the rest is never read.
     while (!tooLarge && running->bytesAvailable() > 0) {
-        m_body += running->read(std::min(running->bytesAvailable(), maximumDownloadSize + 1 - m_body.size()));
-        tooLarge = m_body.size() > maximumDownloadSize;
+        m_body.append(running->read(std::min(running->bytesAvailable(), maximumDownloadSize + 1 - m_bodySize)));
+        m_bodySize += m_body.constLast().size();
+        tooLarge = m_bodySize > maximumDownloadSize;
     }
     if (!tooLarge)
         return;
-    m_body = QByteArray();
+    m_body.clear();
+    m_bodySize = 0;
     running->abort();
 }
 
@@ -301,7 +308,8 @@ bool PromoManager::download(DownloadType type)
         text = m_feedUrl;
     if (text.isEmpty())
         return false;
-    m_body = QByteArray();
+    m_body.clear();
+    m_bodySize = 0;
     QNetworkReply* started = m_networkManager->get(QNetworkRequest(downloadUrl(text)));
     // The body is taken as it arrives and the network layer reads only a little ahead, so that a body
     // beyond the size limit, announced or not, ends the download before it fills the memory.

@@ -94,7 +94,8 @@ private:
     int m_downloadType;
     QNetworkAccessManager* m_networkManager;
     QNetworkReply* m_reply;
-    // What arrived so far of the running download's body.
-    QByteArray m_body;
+    // What arrived so far of the running download's body, in the pieces read, and its size.
+    QList<QByteArray> m_body;
+    qint64 m_bodySize;
     QTimer* m_timeoutTimer;
 };
