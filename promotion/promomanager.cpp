@@ -4,6 +4,7 @@
 #include "cconfiguration.h"
 #include "csettingsstore.h"
 #include "directorysymbols.h"
+#include "filefunctions.h"
 #include "filepathparts.h"
 #include "httpbody.h"
 #include "inifile.h"
@@ -12,6 +13,7 @@
 #include "xmlpromohandler.h"
 #include "yrnproductinfo.h"
 
+#include <QByteArrayList>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
@@ -26,6 +28,7 @@
 #include <QXmlInputSource>
 #include <QXmlSimpleReader>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -33,6 +36,9 @@ namespace {
 constexpr int sessionTimeoutMilliseconds = 60000;
 // Configurations and feeds are small; a body beyond this is no answer of the offer server.
 constexpr qint64 maximumDownloadSize = 32 * 1024 * 1024;
+// What the network layer may read ahead of the manager: a body beyond the limit is found and
+// dropped while no more than the limit and this much of it is held.
+constexpr qint64 readAheadSize = 256 * 1024;
 
 QString promotionSection()
 {
@@ -139,6 +145,7 @@ PromoManager::PromoManager()
     , m_downloadType(0)
     , m_networkManager(nullptr)
     , m_reply(nullptr)
+    , m_bodySize(0)
     , m_timeoutTimer(nullptr)
 {
     qRegisterMetaType<QNetworkReply*>();
@@ -234,10 +241,20 @@ void PromoManager::requestFinished(QNetworkReply* finishedReply)
         target = m_localConfigTempPath;
     else if (m_downloadType == FeedDownload)
         target = m_localFeedTempPath;
-    // The size is checked here, before anything is written: the check while data arrives may not
-    // see a body that arrives fast.
-    const bool tooLarge = finishedReply->bytesAvailable() > maximumDownloadSize;
-    const QByteArray body = tooLarge || !finishedReply->isOpen() ? QByteArray() : finishedReply->readAll();
+    // The running download's body was gathered as it arrived; a reply of someone else's holds all of
+    // its body. The size is checked before anything more is read or written.
+    QByteArray body;
+    if (finishedReply == m_reply) {
+        body = m_body.join();
+        m_body.clear();
+        m_bodySize = 0;
+    }
+    const qint64 rest = finishedReply->isOpen() ? finishedReply->bytesAvailable() : 0;
+    const bool tooLarge = body.size() + rest > maximumDownloadSize;
+    if (tooLarge)
+        body.clear();
+    else if (finishedReply->isOpen())
+        body += finishedReply->readAll();
     // A body cut off before its announced length counts as a failed download: it never becomes the
     // kept configuration or feed; neither does one beyond the size limit.
     if (tooLarge || finishedReply->error() != QNetworkReply::NoError
@@ -245,11 +262,33 @@ void PromoManager::requestFinished(QNetworkReply* finishedReply)
             finishedReply->rawHeader("Content-Encoding"), body.size())) {
         m_offline = true;
     } else if (!target.isEmpty()) {
+        // Written whole or not at all: a file that could not be written out leaves no temporary copy
+        // behind, so the kept one stays.
         QSaveFile file(target);
-        if (file.open(QIODevice::WriteOnly) && file.write(body) >= 0)
-            file.commit();
+        if (file.open(QIODevice::WriteOnly))
+            FileFunctions::commitSaveFile(file, body);
     }
     notifySessionEnd();
+}
+
+void PromoManager::receive(QNetworkReply* running)
+{
+    if (running != m_reply)
+        return;
+    const QVariant announced = running->header(QNetworkRequest::ContentLengthHeader);
+    bool tooLarge = announced.isValid() && announced.toLongLong() > maximumDownloadSize;
+    // Kept in the pieces read, so that no copy of the whole is ever made while it grows. One byte
+    // beyond the limit tells enough; the rest is never read.
+    while (!tooLarge && running->bytesAvailable() > 0) {
+        m_body.append(running->read(std::min(running->bytesAvailable(), maximumDownloadSize + 1 - m_bodySize)));
+        m_bodySize += m_body.constLast().size();
+        tooLarge = m_bodySize > maximumDownloadSize;
+    }
+    if (!tooLarge)
+        return;
+    m_body.clear();
+    m_bodySize = 0;
+    running->abort();
 }
 
 bool PromoManager::download(DownloadType type)
@@ -269,11 +308,14 @@ bool PromoManager::download(DownloadType type)
         text = m_feedUrl;
     if (text.isEmpty())
         return false;
+    m_body.clear();
+    m_bodySize = 0;
     QNetworkReply* started = m_networkManager->get(QNetworkRequest(downloadUrl(text)));
-    connect(started, &QNetworkReply::downloadProgress, started, [started](qint64 received, qint64 total) {
-        if (received > maximumDownloadSize || total > maximumDownloadSize)
-            started->abort();
-    });
+    // The body is taken as it arrives and the network layer reads only a little ahead, so that a body
+    // beyond the size limit, announced or not, ends the download before it fills the memory.
+    started->setReadBufferSize(readAheadSize);
+    connect(started, &QNetworkReply::metaDataChanged, this, [this, started] { receive(started); });
+    connect(started, &QNetworkReply::readyRead, this, [this, started] { receive(started); });
     m_reply = started;
     m_downloadType = type;
     m_timeoutTimer->start();

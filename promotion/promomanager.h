@@ -2,6 +2,7 @@
 
 #include "promotionexport.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QMutex>
 #include <QObject>
@@ -57,6 +58,8 @@ private:
     PromoManager();
 
     bool download(DownloadType type);
+    // Takes what arrived of the running download; aborts it once its body is beyond the size limit.
+    void receive(QNetworkReply* running);
     void initDownload();
     void initPaths();
     bool readConfig();
@@ -91,5 +94,8 @@ private:
     int m_downloadType;
     QNetworkAccessManager* m_networkManager;
     QNetworkReply* m_reply;
+    // What arrived so far of the running download's body, in the pieces read, and its size.
+    QList<QByteArray> m_body;
+    qint64 m_bodySize;
     QTimer* m_timeoutTimer;
 };

@@ -1,4 +1,5 @@
 // ctest-labels: net
+#include "filesizelimit.h"
 #include "promomanager.h"
 #include "promoproduct.h"
 #include "scriptedhttpserver.h"
@@ -14,11 +15,13 @@
 #include <QNetworkReply>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -30,7 +33,8 @@ const char* const childOption = "--promotion-host";
 // what it saw. It runs from a program folder of its own, because the manager finds its
 // configuration and shipped copies beside the running program.
 //
-// Arguments: [--config-timeout <ms>] [--terminate] then queries "count|year|excludeType|slot,slot...".
+// Arguments: [--config-timeout <ms>] [--terminate] [--finish-with <address>] [--file-size-limit <bytes>]
+// then queries "count|year|excludeType|slot,slot...".
 
 QString describe(const QList<PromoProduct*>& products)
 {
@@ -52,6 +56,7 @@ int runHost(int argc, char** argv)
     // A reply of the host's own that the manager gets as the end of its configuration download,
     // after the whole body has arrived.
     QUrl finishWith;
+    std::unique_ptr<FileSizeLimit> fullDisk;
     while (!arguments.isEmpty() && arguments.first().startsWith(QLatin1String("--"))) {
         const QString option = arguments.takeFirst();
         if (option == QLatin1String("--config-timeout") && !arguments.isEmpty()) {
@@ -65,6 +70,11 @@ int runHost(int argc, char** argv)
             terminate = true;
         } else if (option == QLatin1String("--finish-with") && !arguments.isEmpty()) {
             finishWith = QUrl(arguments.takeFirst());
+        } else if (option == QLatin1String("--file-size-limit") && !arguments.isEmpty()) {
+            // A full disk for every file the host writes from now on.
+            fullDisk = std::make_unique<FileSizeLimit>(arguments.takeFirst().toLongLong());
+            if (!fullDisk->isActive())
+                return 5;
         }
     }
 
@@ -254,6 +264,80 @@ private:
     QTcpSocket m_socket;
 };
 
+// A server on 127.0.0.1 that answers every request with a generated body of the given size, with or
+// without announcing its length, handing the connection a piece whenever it has taken the earlier
+// ones, and notes how much it had handed over when the client hung up. Its own sending is kept
+// small, so that what it handed over is close to what the client read.
+class StreamingServer
+{
+public:
+    StreamingServer(qint64 bodySize, bool announceLength)
+        : m_bodySize(bodySize)
+        , m_announceLength(announceLength)
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&m_server, &QTcpServer::pendingConnectionAvailable, &m_server, [this] { accept(); });
+    }
+
+    bool isListening() const { return m_server.isListening(); }
+    quint16 port() const { return m_server.serverPort(); }
+    int requestCount() const { return m_requests; }
+    // What the connection had taken when the client hung up before the end of the body; -1 while no
+    // client did.
+    qint64 sentAtHangUp() const { return m_sentAtHangUp; }
+
+private:
+    static constexpr qint64 pieceSize = 64 * 1024;
+
+    struct Connection
+    {
+        QByteArray request;
+        bool answered = false;
+        qint64 sent = 0; // of the body
+    };
+
+    void accept()
+    {
+        while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+            socket->setParent(&m_server);
+            socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 4 * pieceSize);
+            auto connection = std::make_shared<Connection>();
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, connection] {
+                connection->request += socket->readAll();
+                if (connection->answered || !connection->request.contains("\r\n\r\n"))
+                    return;
+                ++m_requests;
+                connection->answered = true;
+                QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n";
+                if (m_announceLength)
+                    head += "Content-Length: " + QByteArray::number(m_bodySize) + "\r\n";
+                head += "Connection: close\r\n\r\n";
+                // The head is not part of the body.
+                connection->sent = -head.size();
+                socket->write(head);
+            });
+            QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [this, socket, connection](qint64 written) {
+                connection->sent += written;
+                if (connection->sent >= m_bodySize)
+                    socket->disconnectFromHost();
+                else if (socket->bytesToWrite() == 0)
+                    socket->write(QByteArray(std::min(pieceSize, m_bodySize - connection->sent), '#'));
+            });
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket, connection] {
+                if (connection->answered && connection->sent < m_bodySize)
+                    m_sentAtHangUp = std::max<qint64>(connection->sent, 0);
+                socket->deleteLater();
+            });
+        }
+    }
+
+    QTcpServer m_server;
+    qint64 m_bodySize;
+    bool m_announceLength;
+    int m_requests = 0;
+    qint64 m_sentAtHangUp = -1;
+};
+
 } // namespace
 
 class TestPromoManager : public QObject
@@ -273,6 +357,10 @@ private Q_SLOTS:
     void keepsFilesInTheirFolders();
     void oversizedDownloadIsNotKept_data();
     void oversizedDownloadIsNotKept();
+    void oversizedDownloadEndsEarly_data();
+    void oversizedDownloadEndsEarly();
+    void keptCopiesOutlastAFullDisk_data();
+    void keptCopiesOutlastAFullDisk();
 };
 
 void TestPromoManager::downloadsAndFallsBack_data()
@@ -619,6 +707,95 @@ void TestPromoManager::oversizedDownloadIsNotKept()
     QCOMPARE(seen.value(QStringLiteral("1|0||cs1")), QStringLiteral("S1"));
     QCOMPARE(server.requestCount(QStringLiteral("/config/promo.ini")), 1);
     QCOMPARE(QDir(folder.sandbox().filePath(QStringLiteral("user"))).entryList(QDir::Files), QStringList());
+}
+
+void TestPromoManager::oversizedDownloadEndsEarly_data()
+{
+    QTest::addColumn<qint64>("bodySize");
+    QTest::addColumn<bool>("announceLength");
+    QTest::addColumn<qint64>("handedOverAtMost");
+
+    constexpr qint64 mebibyte = 1024 * 1024;
+    // The announced length alone ends the download: the client reads no body to tell.
+    QTest::newRow("announced length") << 40 * mebibyte << true << 8 * mebibyte;
+    // Without a length the client reads up to the size limit, and the network layer no further ahead
+    // than a little: then it hangs up.
+    QTest::newRow("no length announced") << 256 * mebibyte << false << 40 * mebibyte;
+}
+
+void TestPromoManager::oversizedDownloadEndsEarly()
+{
+    // A configuration server that sends without end: the download ends once the body is known to be
+    // beyond the size limit, long before the server is done, and nothing of it is kept.
+    QFETCH(qint64, bodySize);
+    QFETCH(bool, announceLength);
+    QFETCH(qint64, handedOverAtMost);
+
+    ProgramFolder folder;
+    QVERIFY(folder.isValid());
+    StreamingServer server(bodySize, announceLength);
+    QVERIFY(server.isListening());
+    const ClosedPort closed;
+    QVERIFY(closed.port() != 0);
+    folder.writeKonf("Feed=feed.xml\nRemoteURL=http://127.0.0.1:" + QByteArray::number(closed.port())
+        + "/feeds\nConfig=promo.ini\nRemoteConfigURL=http://127.0.0.1:" + QByteArray::number(server.port())
+        + "/config\n");
+    folder.sandbox().writeFile(QStringLiteral("app/Extras/promo.ini"), configuration(true, true));
+    folder.sandbox().writeFile(QStringLiteral("app/Extras/feed.xml"), shippedFeed);
+
+    const QHash<QString, QString> seen = folder.run({ QStringLiteral("1|0||cs1") });
+    QCOMPARE(seen.value(QStringLiteral("exit")), QStringLiteral("0"));
+    QCOMPARE(seen.value(QStringLiteral("offline")), QStringLiteral("1"));
+    QCOMPARE(seen.value(QStringLiteral("1|0||cs1")), QStringLiteral("S1"));
+    QCOMPARE(server.requestCount(), 1);
+    // The host has ended, so its side of the connection is closed: the server has seen it by now or
+    // sees it at once.
+    QTRY_VERIFY(server.sentAtHangUp() >= 0);
+    QVERIFY2(server.sentAtHangUp() <= handedOverAtMost,
+        qPrintable(QStringLiteral("the client took %1 bytes").arg(server.sentAtHangUp())));
+    QCOMPARE(QDir(folder.sandbox().filePath(QStringLiteral("user"))).entryList(QDir::Files), QStringList());
+}
+
+void TestPromoManager::keptCopiesOutlastAFullDisk_data()
+{
+    QTest::addColumn<int>("configStatus");
+    QTest::addColumn<bool>("offline");
+
+    // The new configuration cannot be written; the kept one switches the feed on, whose download
+    // cannot be written either.
+    QTest::newRow("configuration and feed") << 200 << false;
+    // The configuration download fails; the feed download cannot be written.
+    QTest::newRow("feed") << 404 << true;
+}
+
+void TestPromoManager::keptCopiesOutlastAFullDisk()
+{
+    // A download that cannot be written whole never replaces a kept copy: the kept configuration and
+    // feed stay byte for byte and are read.
+    QFETCH(int, configStatus);
+    QFETCH(bool, offline);
+
+    ProgramFolder folder;
+    QVERIFY(folder.isValid());
+    ScriptedHttpServer server;
+    QVERIFY(server.isListening());
+    server.setReply(QStringLiteral("/config/promo.ini"), answer(configStatus, configuration(false, false)));
+    server.setReply(QStringLiteral("/feeds/feed.xml"), answer(200, serverFeed));
+    folder.writeStandardKonf(server.port());
+    const QByteArray keptConfiguration = configuration(true, true);
+    folder.sandbox().writeFile(QStringLiteral("user/promo.ini"), keptConfiguration);
+    folder.sandbox().writeFile(QStringLiteral("user/feed.xml"), keptFeed);
+
+    const QHash<QString, QString> seen
+        = folder.run({ QStringLiteral("--file-size-limit"), QStringLiteral("16"), QStringLiteral("1|0||cs1") });
+    QCOMPARE(seen.value(QStringLiteral("exit")), QStringLiteral("0"));
+    QCOMPARE(seen.value(QStringLiteral("offline")), offline ? QStringLiteral("1") : QStringLiteral("0"));
+    QCOMPARE(server.requestCount(QStringLiteral("/feeds/feed.xml")), 1);
+    QCOMPARE(seen.value(QStringLiteral("1|0||cs1")), QStringLiteral("K1"));
+    QCOMPARE(folder.sandbox().readFile(QStringLiteral("user/promo.ini")), keptConfiguration);
+    QCOMPARE(folder.sandbox().readFile(QStringLiteral("user/feed.xml")), keptFeed);
+    QCOMPARE(QDir(folder.sandbox().filePath(QStringLiteral("user"))).entryList(QDir::Files),
+        QStringList({ QStringLiteral("feed.xml"), QStringLiteral("promo.ini") }));
 }
 
 int main(int argc, char** argv)
