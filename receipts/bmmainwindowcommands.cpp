@@ -30,7 +30,7 @@
 
 DcDocument* BMMainWindow::findUntouchedNewReceipt() const
 {
-    DcDocViewModel* receipts = m_core->docManager()->viewModel(2);
+    DcDocViewModel* receipts = m_core->docManager()->viewModel(BelegManager::ReceiptModel);
     if (!receipts)
         return nullptr;
     for (DcDocument* document : receipts->documents()) {
@@ -145,7 +145,7 @@ void BMMainWindow::setSelectedLinked(bool linked)
     const QModelIndexList rows = m_tableView->selectionModel()->selectedRows();
     QList<QPersistentModelIndex> persistent;
     for (const QModelIndex& index : rows)
-        persistent.append(QPersistentModelIndex(index.sibling(index.row(), 1)));
+        persistent.append(QPersistentModelIndex(index.sibling(index.row(), DcDocViewModel::LinkColumn)));
     for (const QPersistentModelIndex& index : std::as_const(persistent)) {
         if (index.isValid())
             m_proxy->setData(index, linked, Qt::EditRole);
@@ -295,8 +295,11 @@ void BMMainWindow::slot_startscreenAlleBelegeAnzeigen()
 
 void BMMainWindow::slot_applyManageLinks()
 {
-    // The detail page's edits belong to what is applied. The opener takes the links as stored: when
-    // they could not be stored, the window stays open and the user can apply again.
+    // The detail page's edits belong to what is applied. A typed date the page did not take keeps the
+    // window open with the tip over the field; the next click applies. The opener takes the links as
+    // stored: when they could not be stored, the window stays open and the user can apply again.
+    if (!m_detailView->confirmTyping())
+        return;
     if (!m_detailView->closeView()
         || !BMMessage::saveChanges(this, m_core->docManager(),
             QStringLiteral("Ihre Änderungen bleiben erhalten, und das Fenster bleibt geöffnet: Klicken Sie erneut auf "

@@ -76,6 +76,7 @@ private Q_SLOTS:
     void deleteReceipts();
     void printAndExport();
     void footerApplyAndCancel();
+    void applyWaitsForAnUntakenDate();
     void searchAndBars();
     void countFollowsFilter();
     void closedFilterPanelTakesNoFocus();
@@ -742,6 +743,45 @@ void TestBMMainWindow::footerApplyAndCancel()
     const QJsonObject result = QJsonDocument::fromJson(m_core->linkedDocumentsToJson().toUtf8()).object();
     QVERIFY(QJsonDocument(result).toJson().contains("Anderer"));
     QCOMPARE(sqlValue(databaseFile(), QStringLiteral("SELECT COUNT(*) FROM BmDoc_InfoLinkTable")).toInt() >= 2, true);
+}
+
+void TestBMMainWindow::applyWaitsForAnUntakenDate()
+{
+    DcDocument* reference = addDocument(*m_core, 7, QStringLiteral("Spende 2024"));
+    DcDocBeleg* receipt = addReceipt(*m_core, QStringLiteral("Anderer"));
+    receipt->setBelegDate(QDate(2024, 3, 1));
+    m_core->docManager()->storage();
+    const QString json = referenceJson(reference, QStringLiteral("Spende"));
+    makeWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    QVERIFY(m_core->setReferenceFromJson(json));
+    m_window->setCurrentPage(1);
+    m_window->slot_selectNextDocument();
+    QCOMPARE(m_window->selectedDocuments(), QList<DcDocument*> { receipt });
+    m_window->slot_belegVerknuepfen();
+    auto* apply = child<QWidget>(m_window->footer(), "btn_apply");
+    QVERIFY(apply->isEnabled());
+    auto* date = child<QIVDateEdit>(m_window->detailView()->page(3), "dateEdit_datum");
+    auto* dateLine = date->findChild<QLineEdit*>();
+    dateLine->setFocus();
+    dateLine->selectAll();
+    QTest::keyClicks(dateLine, QStringLiteral("31.02.2025"));
+
+    // The window stays, with the tip over the field; the next click applies, with the stored date.
+    QSignalSpy finished(m_window, &QDialog::finished);
+    QTest::mouseClick(apply, Qt::LeftButton);
+    QCOMPARE(finished.count(), 0);
+    QVERIFY(m_window->isVisible());
+    QTRY_VERIFY(QToolTip::isVisible());
+    QVERIFY(QToolTip::text().contains(QStringLiteral("„31.02.2025“ ist kein gültiges Datum")));
+    QCOMPARE(QApplication::focusWidget(), dateLine);
+    QTest::mouseClick(apply, Qt::LeftButton);
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.last().first().toInt(), 1);
+    QCOMPARE(receipt->belegDate(), QDate(2024, 3, 1));
+    QVERIFY(QString::fromUtf8(QJsonDocument::fromJson(m_core->linkedDocumentsToJson().toUtf8()).toJson())
+                .contains(QStringLiteral("Anderer")));
+    QToolTip::hideText();
 }
 
 void TestBMMainWindow::searchAndBars()
