@@ -65,6 +65,15 @@ function(finora_add_library target kind)
     endif()
 endfunction()
 
+# A shared library that the tax-return program loads exports its own boundary only: the standard
+# library's and Qt's code and type information that it makes for itself stay inside
+# (cmake/library-exports.map; the print engine has a map of its own).
+function(finora_keep_foreign_symbols_inside target)
+    set(map ${CMAKE_SOURCE_DIR}/cmake/library-exports.map)
+    target_link_options(${target} PRIVATE -Wl,--version-script=${map})
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${map})
+endfunction()
+
 # Every test source includes its own "tst_x.moc" at the end. moc runs on it directly: the automatic
 # moc step costs a few seconds per program (the compiler's macro list, a scan of every source, an
 # empty file to compile), which over a hundred test programs was a tenth of the build. Only a test

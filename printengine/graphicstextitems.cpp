@@ -6,9 +6,9 @@
 #include <QDebug>
 #include <QGlyphRun>
 #include <QHash>
+#include <QPagedPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
-#include <QPrinter>
 #include <QRawFont>
 #include <QRegularExpression>
 #include <QStyleOptionGraphicsItem>
@@ -40,7 +40,8 @@ QRectF GraphicsNormalTextItem::boundingRect() const
 
 void GraphicsNormalTextItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget)
 {
-    if (painter->device() && dynamic_cast<QPrinter*>(painter->device()) && painter->hasClipping()
+    // On pages (a printer's, a PDF file's), a text that the clip cuts is left out.
+    if (painter->device() && dynamic_cast<QPagedPaintDevice*>(painter->device()) && painter->hasClipping()
         && !painter->clipRegion().contains(boundingRect().toRect()))
         return;
     if (m_ownLine) {

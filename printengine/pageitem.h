@@ -10,12 +10,12 @@
 
 namespace PeQt {
 
-// Whether the painter puts the pages on paper: a printer (also PDF output) or the page image of
-// the PNG export, which must show what the PDF file shows.
+// Whether the painter puts the pages on paper: a printer, the PDF writer of a PDF file (both paint
+// pages) or the page image of the PNG export, which must show what the PDF file shows.
 inline bool paintsOnPaper(const QPainter* painter)
 {
     QPaintDevice* device = painter->device();
-    return device && (dynamic_cast<QPrinter*>(device) || dynamic_cast<QImage*>(device));
+    return device && (dynamic_cast<QPagedPaintDevice*>(device) || dynamic_cast<QImage*>(device));
 }
 
 // A decoration that shows on screen and never on paper.

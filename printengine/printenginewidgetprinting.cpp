@@ -8,6 +8,7 @@
 #include "layoutengine.h"
 #include "pageitem.h"
 #include "pagerenderer.h"
+#include "printoutput.h"
 #include "printrun.h"
 #include "renderingdeviceqt.h"
 #include "rtfexport.h"
@@ -79,8 +80,11 @@ FrbPrintResultInfo PrintEngineWidget::printActiveDocument(
             QStringLiteral("Die Ausgabedatei: ") + displayedName + QStringLiteral(" kann nicht geschrieben werden."),
             QMessageBox::Ok, QMessageBox::NoButton);
     };
-    QSaveFile output(QString::fromLocal8Bit(fileName.c_str()));
-    if (fileName.empty() || !output.open(QIODevice::WriteOnly)) {
+    // The save file is written beside the file it replaces, under the same rules as the print outputs.
+    const QString target
+        = fileName.empty() ? QString() : PrintOutput::fileToReplace(QString::fromLocal8Bit(fileName.c_str()));
+    QSaveFile output(target);
+    if (target.isEmpty() || !output.open(QIODevice::WriteOnly)) {
         reportWriteError();
         return FrbPrintResultInfo();
     }

@@ -6,17 +6,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
-#include <cerrno>
 #include <filesystem>
 #include <system_error>
-#include <thread>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,17 +35,51 @@ QString fromNativePath(const fs::path& path)
     return QFile::decodeName(QByteArray::fromStdString(path.native()));
 }
 
-// The file that output at the name goes to. A symbolic link stands for the file it names, which
-// need not exist yet, as it does for any program that writes to the name: the link stays, and the
-// file it names gets the output. Empty when the links lead nowhere (a loop).
-QString fileBehindLinks(const QString& name)
+// Whether the link at the path may be followed where another user may have made it: as the
+// system's guard for links in shared folders decides, which many systems leave switched off. A
+// folder where everyone may make entries but remove only their own (sticky and writable by all,
+// like /tmp) holds links of other users; one of them is followed only when it belongs to the
+// folder's owner. The user's own links are followed everywhere.
+bool mayFollowLink(const fs::path& link)
+{
+    struct stat linkStatus = {};
+    struct stat folderStatus = {};
+    const fs::path folder = fs::absolute(link).parent_path();
+    if (::lstat(link.c_str(), &linkStatus) != 0 || ::stat(folder.c_str(), &folderStatus) != 0)
+        return false;
+    if (linkStatus.st_uid == ::geteuid())
+        return true;
+    const bool shared = (folderStatus.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
+    return !shared || linkStatus.st_uid == folderStatus.st_uid;
+}
+
+// Only a regular file may be replaced by an output; a folder, a pipe, a device or a socket stays.
+bool isReplaceable(const struct stat& status)
+{
+    return S_ISREG(status.st_mode);
+}
+
+} // namespace
+
+// A symbolic link stands for the file it names, which need not exist yet, as it does for any
+// program that writes to the name: the link stays, and the file it names gets the output.
+QString PrintOutput::fileToReplace(const QString& name)
 {
     fs::path path = nativePath(name);
     // As many links in a row as the system itself follows.
     for (int links = 0; links <= 40; ++links) {
-        std::error_code error;
-        if (!fs::is_symlink(fs::symlink_status(path, error)))
+        struct stat status = {};
+        // Nothing there, or nothing to be seen: writing the file tells.
+        if (::lstat(path.c_str(), &status) != 0)
             return links == 0 ? name : fromNativePath(path);
+        if (!S_ISLNK(status.st_mode)) {
+            if (!isReplaceable(status))
+                return QString();
+            return links == 0 ? name : fromNativePath(path);
+        }
+        if (!mayFollowLink(path))
+            return QString();
+        std::error_code error;
         const fs::path named = fs::read_symlink(path, error);
         if (error)
             return QString();
@@ -55,6 +87,8 @@ QString fileBehindLinks(const QString& name)
     }
     return QString();
 }
+
+namespace {
 
 // The folder that holds the file; the path is taken as the system takes it, without folding "..".
 QString folderOf(const QString& file)
@@ -209,8 +243,10 @@ public:
             return false;
         std::error_code error;
         const fs::file_status existing = fs::symlink_status(nativePath(m_target), error);
-        // A folder at the name is no file to keep: the move onto it fails below.
-        if (fs::exists(existing) && !fs::is_directory(existing)) {
+        // Only a file is replaced: whatever else came to the name since the run looked stays.
+        if (fs::exists(existing) && !fs::is_regular_file(existing))
+            return false;
+        if (fs::exists(existing)) {
             QFile::setPermissions(m_temporary, QFile::permissions(m_target));
             // The target keeps a second name and stays in place until the new file replaces it; where
             // the file system has no second names, it is moved aside.
@@ -258,113 +294,34 @@ private:
     bool m_committed = false;
 };
 
-// The PDF file of a printer, written whole or known not to be. The printer's PDF engine opens the
-// file by its name and keeps what its writes answer to itself: on a full disk it ends normally with
-// a file cut short. So the engine is given a pipe to write into, and a thread copies what comes out
-// of the pipe into the file, checking every write. The file is whole when the engine closed its end
-// of the pipe, every write went through and the file reached the disk.
-class CheckedPdfFile
+// The PDF file of a run, written whole or known not to be. The PDF writer keeps what its writes
+// answer to itself: on a full disk it ends normally with a file cut short. So the file remembers
+// every write that did not go through.
+class CheckedFile : public QFile
 {
 public:
-    explicit CheckedPdfFile(const QString& path)
-    {
-        m_file = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        int data[2] = { -1, -1 };
-        int stop[2] = { -1, -1 };
-        if (m_file < 0 || ::pipe2(data, O_CLOEXEC) != 0)
-            return;
-        m_readEnd = data[0];
-        m_writeEnd = data[1];
-        if (::pipe2(stop, O_CLOEXEC) != 0)
-            return;
-        m_stopReadEnd = stop[0];
-        m_stopWriteEnd = stop[1];
-        m_copier = std::thread([this] { copy(); });
-    }
-    ~CheckedPdfFile()
-    {
-        stopCopying();
-        for (int descriptor : { m_file, m_readEnd, m_writeEnd, m_stopReadEnd, m_stopWriteEnd }) {
-            if (descriptor >= 0)
-                ::close(descriptor);
-        }
-    }
-    CheckedPdfFile(const CheckedPdfFile&) = delete;
-    CheckedPdfFile& operator=(const CheckedPdfFile&) = delete;
+    explicit CheckedFile(const QString& path)
+        : QFile(path)
+    { }
 
-    bool isValid() const { return m_copier.joinable(); }
-    // The name under which the engine opens the pipe.
-    QString engineFileName() const { return QStringLiteral("/proc/self/fd/%1").arg(m_writeEnd); }
-    // The engine has opened its end of the pipe (or failed to): the pipe ends when the engine closes it.
-    void engineOpened()
+    // After the writer ended: whether all it wrote is in the file, on the disk. Closes the file.
+    bool closeWhole()
     {
-        if (m_writeEnd >= 0)
-            ::close(m_writeEnd);
-        m_writeEnd = -1;
+        const bool whole = !m_failed && flush() && error() == QFileDevice::NoError && ::fsync(handle()) == 0;
+        close();
+        return whole && error() == QFileDevice::NoError;
     }
-    // After the engine closed its file: whether all it wrote is in the file, on the disk.
-    bool close()
+
+protected:
+    qint64 writeData(const char* data, qint64 length) override
     {
-        engineOpened();
-        stopCopying();
-        const bool whole = m_ended && !m_failed && ::fsync(m_file) == 0;
-        const bool closed = ::close(m_file) == 0;
-        m_file = -1;
-        return whole && closed;
+        const qint64 written = QFile::writeData(data, length);
+        if (written != length)
+            m_failed = true;
+        return written;
     }
 
 private:
-    // Copies until the engine closes the pipe, or until told to stop when nothing more is waiting.
-    void copy()
-    {
-        std::vector<char> buffer(64 * 1024);
-        pollfd watched[2] = { { m_readEnd, POLLIN, 0 }, { m_stopReadEnd, POLLIN, 0 } };
-        for (;;) {
-            if (::poll(watched, 2, -1) < 0) {
-                if (errno == EINTR)
-                    continue;
-                m_failed = true;
-                return;
-            }
-            if (watched[0].revents == 0)
-                return;
-            const ssize_t read = ::read(m_readEnd, buffer.data(), buffer.size());
-            if (read < 0 && errno == EINTR)
-                continue;
-            if (read <= 0) {
-                m_ended = read == 0;
-                m_failed = m_failed || read < 0;
-                return;
-            }
-            // After a failed write the rest is read and dropped: the engine must not wait on the pipe.
-            for (ssize_t done = 0; !m_failed && done < read;) {
-                const ssize_t written = ::write(m_file, buffer.data() + done, size_t(read - done));
-                if (written < 0 && errno == EINTR)
-                    continue;
-                if (written <= 0)
-                    m_failed = true;
-                else
-                    done += written;
-            }
-        }
-    }
-    void stopCopying()
-    {
-        if (!m_copier.joinable())
-            return;
-        const char stop = 0;
-        while (::write(m_stopWriteEnd, &stop, 1) < 0 && errno == EINTR) { }
-        m_copier.join();
-    }
-
-    int m_file = -1;
-    int m_readEnd = -1;
-    int m_writeEnd = -1;
-    int m_stopReadEnd = -1;
-    int m_stopWriteEnd = -1;
-    std::thread m_copier;
-    // Written by the copier only, read after it ended.
-    bool m_ended = false;
     bool m_failed = false;
 };
 
@@ -374,12 +331,6 @@ namespace {
 bool isPdfName(const QString& fileName)
 {
     return fileName.endsWith(QLatin1String("pdf"), Qt::CaseSensitive);
-}
-
-// Real printers close their spooled job and open the next one.
-bool isRealPrinter(const QPrinter& printer)
-{
-    return printer.outputFormat() == QPrinter::NativeFormat;
 }
 
 // The image format is the one the file name says; a name that ends in "PDF" in another spelling
@@ -394,9 +345,11 @@ QByteArray imageFormatOf(const QString& fileName)
 
 std::unique_ptr<PrintOutput> PrintOutput::forPrinter(QPrinter& printer)
 {
-    if (printer.outputFormat() == QPrinter::PdfFormat && !isPdfName(printer.outputFileName()))
-        return std::make_unique<PngOutput>(printer);
-    return std::make_unique<PrinterOutput>(printer);
+    if (printer.outputFormat() != QPrinter::PdfFormat)
+        return std::make_unique<PrinterOutput>(printer);
+    if (isPdfName(printer.outputFileName()))
+        return std::make_unique<PdfFileOutput>(printer);
+    return std::make_unique<PngOutput>(printer);
 }
 
 PrintOutput::PrintOutput(QPrinter& printer)
@@ -415,47 +368,12 @@ PrinterOutput::~PrinterOutput()
     discard();
 }
 
-bool PrinterOutput::isPdfFile() const
-{
-    return m_printer.outputFormat() == QPrinter::PdfFormat;
-}
-
-// Ends the painter, which finishes the job, and gives the printer the host's output name back.
-void PrinterOutput::endPainter()
-{
-    if (m_painter.isActive())
-        m_painter.end();
-    if (m_pdfFile && m_printer.outputFileName() != m_outputName)
-        m_printer.setOutputFileName(m_outputName);
-}
-
 bool PrinterOutput::beginPage(bool newSheet)
 {
-    if (!m_painter.isActive()) {
-        // The PDF file is written beside the file it replaces; the host's printer names it again at the end.
-        if (isPdfFile() && !m_pdfFile) {
-            const QString target = fileBehindLinks(m_outputName);
-            if (target.isEmpty())
-                return false;
-            m_staging = std::make_unique<StagingFolder>(folderOf(target), m_outputName);
-            if (!m_staging->isValid())
-                return false;
-            m_pdfFile = std::make_unique<PendingFile>(*m_staging, 1, target);
-            m_pdfWriter = std::make_unique<CheckedPdfFile>(m_pdfFile->temporary());
-            if (!m_pdfWriter->isValid())
-                return false;
-            m_printer.setOutputFileName(m_pdfWriter->engineFileName());
-        }
-        const bool begun = m_painter.begin(&m_printer);
-        if (m_pdfWriter)
-            m_pdfWriter->engineOpened();
-        if (!begun)
-            return false;
-    }
-    if (newSheet || m_pendingNewPage) {
+    if (!m_painter.isActive() && !m_painter.begin(&m_printer))
+        return false;
+    if (newSheet)
         m_printer.newPage();
-        m_pendingNewPage = false;
-    }
     return true;
 }
 
@@ -467,10 +385,6 @@ bool PrinterOutput::endPage(int)
 
 void PrinterOutput::restartJob()
 {
-    if (!isRealPrinter(m_printer)) {
-        m_pendingNewPage = true;
-        return;
-    }
     m_painter.end();
     m_painter.begin(&m_printer);
     m_pagesSinceRestart = 0;
@@ -482,33 +396,121 @@ void PrinterOutput::separateDocuments()
         m_printer.newPage();
 }
 
-// Only a run that painted a page has an active painter or a PDF file: a page that was begun is
-// painted, or the run fails.
+// Only a run that painted a page has an active painter: a page that was begun is painted, or the
+// run fails.
 bool PrinterOutput::finish()
 {
     // Nothing was painted since the last job began: that job is dropped.
     if (m_pagesSinceRestart == 0 && m_painter.isActive())
         abortPrinter(&m_printer);
-    const bool ended = !m_painter.isActive() || m_painter.end();
-    endPainter();
-    if (!m_pdfFile)
-        return true;
-    // The file must be whole before it replaces what is at the output name.
-    const bool whole = m_pdfWriter && m_pdfWriter->close();
-    if (!ended || m_printer.printerState() == QPrinter::Error || !whole || !m_pdfFile->commit()) {
-        discard();
-        return false;
-    }
-    m_pdfWriter.reset();
-    m_pdfFile.reset();
-    m_staging.reset();
+    if (m_painter.isActive())
+        m_painter.end();
     return true;
 }
 
 void PrinterOutput::discard()
 {
-    endPainter();
-    m_pdfWriter.reset();
+    if (m_painter.isActive())
+        m_painter.end();
+}
+
+PdfFileOutput::PdfFileOutput(QPrinter& printer)
+    : PrintOutput(printer)
+{ }
+
+PdfFileOutput::~PdfFileOutput()
+{
+    discard();
+}
+
+// The run turns the printer for each page: the page begun next has the printer's layout.
+void PdfFileOutput::takePrinterLayout()
+{
+    m_writer->setPageLayout(m_printer.pageLayout());
+}
+
+bool PdfFileOutput::beginPage(bool newSheet)
+{
+    if (m_failed)
+        return false;
+    if (!m_writer) {
+        // The file is written beside the file it replaces (the one a link at the name names).
+        const QString target = fileToReplace(m_outputName);
+        if (target.isEmpty())
+            return false;
+        m_staging = std::make_unique<StagingFolder>(folderOf(target), m_outputName);
+        if (!m_staging->isValid())
+            return false;
+        m_pdfFile = std::make_unique<PendingFile>(*m_staging, 1, target);
+        m_file = std::make_unique<CheckedFile>(m_pdfFile->temporary());
+        if (!m_file->open(QIODevice::WriteOnly))
+            return false;
+        m_writer = std::make_unique<QPdfWriter>(m_file.get());
+        m_writer->setResolution(m_printer.resolution());
+        m_writer->setTitle(m_printer.docName());
+        m_writer->setCreator(m_printer.creator());
+        m_writer->setPdfVersion(m_printer.pdfVersion());
+        takePrinterLayout();
+        m_pendingNewPage = false;
+        return m_painter.begin(m_writer.get());
+    }
+    if (newSheet || m_pendingNewPage) {
+        m_pendingNewPage = false;
+        return newPage();
+    }
+    return true;
+}
+
+bool PdfFileOutput::newPage()
+{
+    takePrinterLayout();
+    if (!m_writer->newPage())
+        m_failed = true;
+    return !m_failed;
+}
+
+bool PdfFileOutput::endPage(int)
+{
+    return !m_failed;
+}
+
+// A PDF file cannot be restarted without losing what it holds: it goes on on a new page.
+void PdfFileOutput::restartJob()
+{
+    m_pendingNewPage = true;
+}
+
+void PdfFileOutput::separateDocuments()
+{
+    if (m_writer && printerDuplex(m_printer) != QPrinter::DuplexNone)
+        newPage();
+}
+
+// Only a run that painted a page has a file: a page that was begun is painted, or the run fails.
+bool PdfFileOutput::finish()
+{
+    if (!m_writer)
+        return true;
+    const bool ended = m_painter.end();
+    m_writer.reset();
+    // The file must be whole before it replaces what is at the output name.
+    const bool whole = m_file->closeWhole();
+    if (!ended || m_failed || !whole || !m_pdfFile->commit()) {
+        discard();
+        return false;
+    }
+    m_file.reset();
+    m_pdfFile.reset();
+    m_staging.reset();
+    return true;
+}
+
+void PdfFileOutput::discard()
+{
+    if (m_painter.isActive())
+        m_painter.end();
+    m_writer.reset();
+    m_file.reset();
     m_pdfFile.reset();
     m_staging.reset();
 }
@@ -572,7 +574,7 @@ StagingFolder* PngOutput::stagingFolderFor(const QString& file)
 bool PngOutput::endPage(int pageInDocument)
 {
     const QString name = pageFileName(m_outputName, pageInDocument);
-    const QString target = fileBehindLinks(name);
+    const QString target = fileToReplace(name);
     StagingFolder* const folder = target.isEmpty() ? nullptr : stagingFolderFor(target);
     if (!folder)
         return false;

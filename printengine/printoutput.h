@@ -7,26 +7,35 @@
 #include <memory>
 #include <vector>
 
+class QPdfWriter;
 class QPrinter;
 
 namespace PeQt {
 
-class CheckedPdfFile;
+class CheckedFile;
 class PendingFile;
 class StagingFolder;
 
-// Where the pages of a print run go: onto the printer (paper or a PDF file) or into one PNG image
-// per page. The run paints each page with painter() between beginPage and endPage and tells the
+// Where the pages of a print run go: onto the printer (paper), into a PDF file or into one PNG
+// image per page. The run paints each page with painter() between beginPage and endPage and tells the
 // output where its jobs and documents end; the output decides what that means for its device.
 // Files are written in a folder of the run's own beside the output (see StagingFolder in the source)
 // and moved over the names the host gave only when the run ends well: a run that fails or is
 // cancelled leaves every file already at such a name as it was and no new one, and so does a killed
 // run unless it dies while its files are moved. A killed run leaves its folder behind; the next run
 // over the same output removes it. A symbolic link at an output name stays: the file it names gets
-// the output, written through a folder of the run's own beside that file.
+// the output, written through a folder of the run's own beside that file (see fileToReplace).
 class PrintOutput
 {
 public:
+    // The file that output to the name replaces: the name itself, or the file its links name, which
+    // need not exist yet. A link is followed where the system's guard for links in shared folders
+    // would follow it (the user's own, or in a folder that is not sticky and writable by all, or
+    // of that folder's owner), whether that guard is switched on or not. Empty when the name
+    // may not be written: a link of another user in such a folder, links in a loop, or a name
+    // that is or leads to anything but a file (a folder, a pipe, a device, a socket).
+    static QString fileToReplace(const QString& name);
+
     // A printer whose output is a PDF file whose name does not end in "pdf" (case-sensitive: "Bericht.PDF"
     // too) writes PNG images.
     static std::unique_ptr<PrintOutput> forPrinter(QPrinter& printer);
@@ -60,9 +69,7 @@ protected:
     QPainter m_painter;
 };
 
-// The printer itself: paper, or a PDF file that is written in the run's folder and moved onto the
-// output name when the run ends well. A real printer closes its spooled job and opens the next on a
-// restart; a PDF file cannot be restarted without losing what it holds, so it goes on on a new page.
+// The printer itself: paper. A real printer closes its spooled job and opens the next on a restart.
 class PrinterOutput : public PrintOutput
 {
 public:
@@ -77,16 +84,38 @@ public:
     void discard() override;
 
 private:
-    bool isPdfFile() const;
-    void endPainter();
+    // Pages painted since the current job began.
+    int m_pagesSinceRestart = 0;
+};
+
+// A PDF file, painted by a PDF writer of the output's own onto a file in the run's folder, with
+// the printer's page layout, resolution, title and creator; the printer itself is left as it is.
+// The file is checked, flushed and synced when the run ends well, then moved onto the output name.
+// A PDF file cannot be restarted without losing what it holds, so it goes on on a new page.
+class PdfFileOutput : public PrintOutput
+{
+public:
+    explicit PdfFileOutput(QPrinter& printer);
+    ~PdfFileOutput() override;
+
+    bool beginPage(bool newSheet) override;
+    bool endPage(int pageInDocument) override;
+    void restartJob() override;
+    void separateDocuments() override;
+    bool finish() override;
+    void discard() override;
+
+private:
+    void takePrinterLayout();
+    bool newPage();
 
     std::unique_ptr<StagingFolder> m_staging;
     std::unique_ptr<PendingFile> m_pdfFile;
-    // Between the printer's PDF engine and m_pdfFile: tells whether the file was written whole.
-    std::unique_ptr<CheckedPdfFile> m_pdfWriter;
+    std::unique_ptr<CheckedFile> m_file;
+    std::unique_ptr<QPdfWriter> m_writer;
     bool m_pendingNewPage = false;
-    // Pages painted since the current job began.
-    int m_pagesSinceRestart = 0;
+    // A new page could not be begun: the file cannot be complete.
+    bool m_failed = false;
 };
 
 // One PNG image per page, of that page's size and orientation, named after the printer's output

@@ -33,7 +33,16 @@
 #include <QTextDocument>
 #include <QTextLayout>
 
+#include <cstring>
 #include <filesystem>
+#include <optional>
+
+#include <pwd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace PeQt;
 namespace TD = TestDescriptions;
@@ -42,13 +51,12 @@ namespace {
 
 // A printer chosen in the print dialog as the engine meets it, played over a PDF printer. Qt's PDF
 // printer keeps no duplex mode (it has no device that offers one), while a printer chosen in the
-// dialog reports the user's choice: this one reports the given duplex mode. From the given page on
-// (0: never) it reports an error, as a printer does whose device failed while the page was sent.
+// dialog reports the user's choice: this one reports the given duplex mode.
 class ScriptedPrinter : public QPrinter
 {
 public:
-    ScriptedPrinter(QPrinter& pdf, DuplexMode mode, int failFromPage = 0)
-        : m_engine(pdf.printEngine(), mode, failFromPage)
+    ScriptedPrinter(QPrinter& pdf, DuplexMode mode)
+        : m_engine(pdf.printEngine(), mode)
     {
         setOutputFormat(pdf.outputFormat());
         setEngines(&m_engine, pdf.paintEngine());
@@ -58,10 +66,9 @@ private:
     class Engine : public QPrintEngine
     {
     public:
-        Engine(QPrintEngine* pdf, DuplexMode mode, int failFromPage)
+        Engine(QPrintEngine* pdf, DuplexMode mode)
             : m_pdf(pdf)
             , m_mode(mode)
-            , m_failFromPage(failFromPage)
         { }
         void setProperty(PrintEnginePropertyKey key, const QVariant& value) override
         {
@@ -72,26 +79,14 @@ private:
         {
             return key == PPK_Duplex ? QVariant(int(m_mode)) : m_pdf->property(key);
         }
-        bool newPage() override
-        {
-            ++m_page;
-            return m_pdf->newPage();
-        }
+        bool newPage() override { return m_pdf->newPage(); }
         bool abort() override { return m_pdf->abort(); }
         int metric(QPaintDevice::PaintDeviceMetric metric) const override { return m_pdf->metric(metric); }
-        QPrinter::PrinterState printerState() const override
-        {
-            if (m_failFromPage > 0 && m_page >= m_failFromPage)
-                return QPrinter::Error;
-            return m_pdf->printerState();
-        }
+        QPrinter::PrinterState printerState() const override { return m_pdf->printerState(); }
 
     private:
         QPrintEngine* m_pdf;
         DuplexMode m_mode;
-        int m_failFromPage;
-        // The page being sent: the first, and one more with every new page.
-        int m_page = 1;
     };
 
     Engine m_engine;
@@ -139,6 +134,11 @@ private Q_SLOTS:
     void outputOverLink_data();
     void outputOverLink();
     void earlierFoldersWithLinksRemoved();
+    void linksInSharedFolders_data();
+    void linksInSharedFolders();
+    void specialFilesLeftAlone_data();
+    void specialFilesLeftAlone();
+    void pdfFileLeavesPrinterAlone();
     void writeFailures();
     void rtfExport();
     void largeDocuments();
@@ -150,6 +150,8 @@ private:
     void show(const QString& path, const QString& displayName = QStringLiteral("Anlage"));
     void preparePrinter(QPrinter& printer, const QString& output);
     FrbPrintResultInfo print(QPrinter& printer, const PrintJobOptions& options = PrintJobOptions(FrbOptionsInfo()));
+    // Exports the document shown into the file: a PDF file, PNG pages or an RTF file as its name says.
+    int exportTo(const QString& output);
     QStringList pdfTexts(const QString& path);
     int pdfPageCount(const QString& path);
     QImage pdfPage(const QString& path, int page);
@@ -213,6 +215,25 @@ FrbPrintResultInfo TestPrintDriver::print(QPrinter& printer, const PrintJobOptio
     PeQtParam param(&printer);
     FrbUserIFAndAcknowledge ui;
     return m_widget->printActiveDocument(&param, options, ui);
+}
+
+int TestPrintDriver::exportTo(const QString& output)
+{
+    if (!output.endsWith(QLatin1String(".rtf"))) {
+        QPrinter printer;
+        preparePrinter(printer, output);
+        return print(printer).getReturnCode();
+    }
+    ModalAnswerer boxes;
+    const QString shown = m_widget->getPageRenderer()->renderUnitOfPage(0)->getFrbFileName();
+    PrintEngineRtfParam param(output.toStdString(), PrintEngineDocPartQt(shown.toLocal8Bit().constData()));
+    FrbUserIFAndAcknowledge ui;
+    const int code = m_widget->printActiveDocument(&param, PrintJobOptions(PrintJobOptions::RtfFile, QString()), ui)
+                         .getReturnCode();
+    // A failed export says so, once.
+    if (boxes.boxCount() != (code == FrbPrintOk ? 0 : 1))
+        return -1;
+    return code;
 }
 
 QStringList TestPrintDriver::pdfTexts(const QString& path)
@@ -847,7 +868,8 @@ void TestPrintDriver::existingFileKept_data()
     QTest::addColumn<int>("pages");
     QTest::addColumn<int>("selection");
     QTest::addColumn<int>("cancelAt");
-    QTest::addColumn<int>("failFromPage");
+    // A full disk: no file may grow past this many bytes (0: no limit).
+    QTest::addColumn<int>("fileSizeLimit");
     // A folder that is not empty at the name of an output file, which the run cannot replace.
     QTest::addColumn<QString>("folderInTheWay");
     const int all = PrintJobOptions::AllPages;
@@ -856,7 +878,8 @@ void TestPrintDriver::existingFileKept_data()
     QTest::newRow("cancelled before the first page") << "vorhanden.pdf" << 1 << all << 1 << 0 << QString();
     QTest::newRow("cancel at page 2") << "vorhanden.pdf" << 3 << all << 2 << 0 << QString();
     QTest::newRow("cancel at the end") << "vorhanden.pdf" << 3 << all << 4 << 0 << QString();
-    QTest::newRow("render error on page 3") << "vorhanden.pdf" << 3 << all << 0 << 3 << QString();
+    QTest::newRow("disk full") << "vorhanden.pdf" << 3 << all << 0 << 64 << QString();
+    QTest::newRow("png, disk full") << "vorhanden.png" << 3 << all << 0 << 64 << QString();
     QTest::newRow("png, cancel at page 2") << "vorhanden.png" << 3 << all << 2 << 0 << QString();
     QTest::newRow("png, cancel at the end") << "vorhanden.png" << 3 << all << 4 << 0 << QString();
     QTest::newRow("png, page 3 cannot be replaced") << "vorhanden.png" << 3 << all << 0 << 0 << "vorhanden_3.png";
@@ -871,7 +894,7 @@ void TestPrintDriver::existingFileKept()
     QFETCH(int, pages);
     QFETCH(int, selection);
     QFETCH(int, cancelAt);
-    QFETCH(int, failFromPage);
+    QFETCH(int, fileSizeLimit);
     QFETCH(QString, folderInTheWay);
     if (pages > 0)
         show(this->pages(QStringLiteral("Vorhanden"), pages));
@@ -890,15 +913,23 @@ void TestPrintDriver::existingFileKept()
     }
     QPrinter pdf;
     preparePrinter(pdf, folder.filePath(output));
-    ScriptedPrinter printer(pdf, QPrinter::DuplexNone, failFromPage);
+    ScriptedPrinter printer(pdf, QPrinter::DuplexNone);
     PeQtParam param(&printer);
     PrintJobOptions options(FrbOptionsInfo {});
     options.setPageSelection(PrintJobOptions::PageSelection(selection));
     RecordingPrintHost host;
     host.cancelAtProgress = cancelAt;
     FrbUserIFAndAcknowledge ui { &host, PrintRun::NeverAsk };
-    const FrbPrintResultInfo result = m_widget->printActiveDocument(&param, options, ui);
-    if (cancelAt > 0 || failFromPage > 0 || !folderInTheWay.isEmpty())
+    FrbPrintResultInfo result;
+    {
+        std::optional<FileSizeLimit> fullDisk;
+        if (fileSizeLimit > 0) {
+            fullDisk.emplace(fileSizeLimit);
+            QVERIFY(fullDisk->isActive());
+        }
+        result = m_widget->printActiveDocument(&param, options, ui);
+    }
+    if (cancelAt > 0 || fileSizeLimit > 0 || !folderInTheWay.isEmpty())
         QCOMPARE(result.getReturnCode(), FrbPrintNotDone);
     QStringList left = existing;
     if (!folderInTheWay.isEmpty())
@@ -1234,6 +1265,246 @@ void TestPrintDriver::earlierFoldersWithLinksRemoved()
     preparePrinter(printer, folder.filePath(QStringLiteral("rest.pdf")));
     QCOMPARE(print(printer).getReturnCode(), FrbPrintOk);
     QCOMPARE(entriesBelow(folder.path()), (QStringList { "ordner", "ordner/darin", "rest.pdf" }));
+}
+
+namespace {
+
+struct OtherUser
+{
+    uid_t uid;
+    gid_t gid;
+};
+
+// The user that links and folders of another user belong to.
+OtherUser otherUser()
+{
+    const passwd* nobody = ::getpwnam("nobody");
+    return nobody ? OtherUser { nobody->pw_uid, nobody->pw_gid } : OtherUser { 65534, 65534 };
+}
+
+// The file type and device of what is at the path, the link itself for a link.
+std::pair<mode_t, dev_t> typeAt(const QString& path)
+{
+    struct stat status = {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return { 0, 0 };
+    return { mode_t(status.st_mode & S_IFMT), S_ISCHR(status.st_mode) ? status.st_rdev : 0 };
+}
+
+} // namespace
+
+void TestPrintDriver::linksInSharedFolders_data()
+{
+    // A link at an output name (the PDF file's, the first PNG page's, the RTF file's) in the folder
+    // "geteilt" names the user's file "privat/datei" in a folder of the user's own. "geteilt" is
+    // sticky and writable by all, as /tmp is, or not; it and the link belong to the user or to
+    // another user. In a chain the name is a link of the user's own in "privat" that names the link
+    // in "geteilt". A link is followed where the system's guard for links in shared folders would
+    // follow it, whether that guard is on or not.
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("atName");
+    QTest::addColumn<int>("folderMode");
+    QTest::addColumn<bool>("folderOfOther");
+    QTest::addColumn<bool>("linkOfOther");
+    QTest::addColumn<bool>("chain");
+    QTest::addColumn<bool>("written");
+    const QList<std::pair<QString, QString>> outputs { { "ausgabe.pdf", "ausgabe.pdf" }, { "seite.png", "seite_1.png" },
+        { "export.rtf", "export.rtf" } };
+    for (const auto& [output, atName] : outputs) {
+        const QByteArray kind = output.section(QLatin1Char('.'), -1).toLatin1();
+        QTest::addRow("%s, shared folder, link of another user", kind.constData())
+            << output << atName << 01777 << false << true << false << false;
+        QTest::addRow("%s, own link to a link of another user in a shared folder", kind.constData())
+            << output << atName << 01777 << false << true << true << false;
+        QTest::addRow("%s, shared folder, own link", kind.constData())
+            << output << atName << 01777 << false << false << false << true;
+    }
+    QTest::newRow("pdf, shared folder of another user, link of that user")
+        << "ausgabe.pdf"
+        << "ausgabe.pdf" << 01777 << true << true << false << true;
+    QTest::newRow("pdf, folder not writable by others, link of another user")
+        << "ausgabe.pdf"
+        << "ausgabe.pdf" << 0755 << false << true << false << true;
+    QTest::newRow("pdf, shared folder of another user, own link to the user's file")
+        << "ausgabe.pdf"
+        << "ausgabe.pdf" << 01777 << true << false << false << true;
+}
+
+void TestPrintDriver::linksInSharedFolders()
+{
+    namespace fs = std::filesystem;
+    QFETCH(QString, output);
+    QFETCH(QString, atName);
+    QFETCH(int, folderMode);
+    QFETCH(bool, folderOfOther);
+    QFETCH(bool, linkOfOther);
+    QFETCH(bool, chain);
+    QFETCH(bool, written);
+    if ((folderOfOther || linkOfOther) && ::geteuid() != 0)
+        QSKIP("Only root can give a link or a folder to another user");
+    const auto native = [](const QString& path) { return QFile::encodeName(path).toStdString(); };
+    show(pages(QStringLiteral("Geteilt"), 1));
+    QTemporaryDir folder;
+    QDir root(folder.path());
+    QVERIFY(root.mkdir(QStringLiteral("geteilt")) && root.mkdir(QStringLiteral("privat")));
+    const QString suffix = output.section(QLatin1Char('.'), -1);
+    const QString file = root.filePath(QStringLiteral("privat/datei.") + suffix);
+    {
+        QFile earlier(file);
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write("bisheriger Inhalt");
+    }
+    // The link to the user's file, and for a chain the user's link to it.
+    const QString link = root.filePath(QStringLiteral("geteilt/") + (chain ? QStringLiteral("verweis") : atName));
+    fs::create_symlink(native(file), native(link));
+    QString outputPath = root.filePath(QStringLiteral("geteilt/") + output);
+    if (chain) {
+        fs::create_symlink(native(link), native(root.filePath(QStringLiteral("privat/") + atName)));
+        outputPath = root.filePath(QStringLiteral("privat/") + output);
+    }
+    const OtherUser other = otherUser();
+    if (linkOfOther)
+        QVERIFY(::lchown(native(link).c_str(), other.uid, other.gid) == 0);
+    if (folderOfOther)
+        QVERIFY(::chown(native(root.filePath(QStringLiteral("geteilt"))).c_str(), other.uid, other.gid) == 0);
+    QVERIFY(::chmod(native(root.filePath(QStringLiteral("geteilt"))).c_str(), mode_t(folderMode)) == 0);
+    const QStringList before = entriesBelow(folder.path());
+
+    QCOMPARE(exportTo(outputPath), int(written ? FrbPrintOk : FrbPrintNotDone));
+    // Nothing is left beside the names; the links stay.
+    QCOMPARE(entriesBelow(folder.path()), before);
+    QVERIFY(QFileInfo(link).isSymLink());
+    QFile result(file);
+    QVERIFY(result.open(QIODevice::ReadOnly));
+    const QByteArray content = result.readAll();
+    if (!written) {
+        QCOMPARE(content, QByteArray("bisheriger Inhalt"));
+        return;
+    }
+    const QByteArray magic = suffix == QLatin1String("pdf") ? QByteArray("%PDF")
+        : suffix == QLatin1String("png")                    ? QByteArray("\x89PNG")
+                                                            : QByteArray("{\\rtf");
+    QVERIFY2(content.startsWith(magic), content.left(16).constData());
+}
+
+void TestPrintDriver::specialFilesLeftAlone_data()
+{
+    // What is at an output name, or what a link of the user's own at the name names in another
+    // folder, is no file: a pipe, a socket or a device (one like /dev/null; as another user than
+    // root, /dev/null itself, which only a link can reach).
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("atName");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("overLink");
+    const QList<std::pair<QString, QString>> outputs { { "ausgabe.pdf", "ausgabe.pdf" }, { "seite.png", "seite_1.png" },
+        { "export.rtf", "export.rtf" } };
+    for (const auto& [output, atName] : outputs) {
+        const QByteArray suffix = output.section(QLatin1Char('.'), -1).toLatin1();
+        for (const char* kind : { "pipe", "socket", "device" }) {
+            QTest::addRow("%s, %s", suffix.constData(), kind) << output << atName << QString::fromLatin1(kind) << false;
+            QTest::addRow("%s, link to a %s", suffix.constData(), kind)
+                << output << atName << QString::fromLatin1(kind) << true;
+        }
+    }
+}
+
+void TestPrintDriver::specialFilesLeftAlone()
+{
+    // The export is not done and leaves the thing and the link as they were, with nothing beside them.
+    QFETCH(QString, output);
+    QFETCH(QString, atName);
+    QFETCH(QString, kind);
+    QFETCH(bool, overLink);
+    const bool root = ::geteuid() == 0;
+    if (kind == QLatin1String("device") && !root && !overLink)
+        QSKIP("Only root can make a device node");
+    show(pages(QStringLiteral("Ding"), 1));
+    QTemporaryDir folder;
+    QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("dinge")));
+    QString thing = folder.filePath(overLink ? QStringLiteral("dinge/ding") : atName);
+    const QByteArray path = QFile::encodeName(thing);
+    if (kind == QLatin1String("pipe")) {
+        QVERIFY(::mkfifo(path.constData(), 0666) == 0);
+    } else if (kind == QLatin1String("socket")) {
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        QVERIFY(size_t(path.size()) < sizeof(address.sun_path));
+        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+        const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        QVERIFY(socket >= 0);
+        const bool bound = ::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+        ::close(socket);
+        QVERIFY(bound);
+    } else if (root) {
+        QVERIFY(::mknod(path.constData(), S_IFCHR | 0666, makedev(1, 3)) == 0);
+    } else {
+        thing = QStringLiteral("/dev/null");
+    }
+    const QString link = folder.filePath(atName);
+    if (overLink)
+        std::filesystem::create_symlink(QFile::encodeName(thing).toStdString(), QFile::encodeName(link).toStdString());
+    const auto thingBefore = typeAt(thing);
+    QVERIFY(thingBefore.first != 0);
+    const QStringList before = entriesBelow(folder.path());
+
+    QCOMPARE(exportTo(folder.filePath(output)), int(FrbPrintNotDone));
+    QCOMPARE(entriesBelow(folder.path()), before);
+    QCOMPARE(typeAt(thing), thingBefore);
+    if (overLink)
+        QCOMPARE(QFileInfo(link).symLinkTarget(), thing);
+}
+
+void TestPrintDriver::pdfFileLeavesPrinterAlone()
+{
+    // The PDF file is painted by a writer of the run's own: the host's printer keeps its output
+    // name all through the run, no thread of the process's own is started for it, and the file
+    // has the printer's title and creator.
+    struct WatchingHost : RecordingPrintHost
+    {
+        const QPrinter* printer = nullptr;
+        QStringList outputNames;
+        QList<int> threads;
+        int reportProgress(const char* name, int page, int pages, int document, int documents) override
+        {
+            outputNames.append(printer->outputFileName());
+            threads.append(threadsLikeMain());
+            return RecordingPrintHost::reportProgress(name, page, pages, document, documents);
+        }
+        // The threads named as the main thread is: those the process started without naming them.
+        static int threadsLikeMain()
+        {
+            const auto nameOf = [](const QString& task) {
+                QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+                return comm.open(QIODevice::ReadOnly) ? comm.readAll() : QByteArray();
+            };
+            const QByteArray main = nameOf(QString::number(::getpid()));
+            int count = 0;
+            for (const QString& task :
+                QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+                count += nameOf(task) == main ? 1 : 0;
+            return count;
+        }
+    };
+    show(pages(QStringLiteral("Eigen"), 3));
+    const QString output = m_directory.filePath(QStringLiteral("eigen.pdf"));
+    QPrinter printer;
+    preparePrinter(printer, output);
+    printer.setDocName(QStringLiteral("Einkommensteuer 2025"));
+    printer.setCreator(QStringLiteral("Steuerprogramm"));
+    WatchingHost host;
+    host.printer = &printer;
+    const int threadsBefore = WatchingHost::threadsLikeMain();
+    PeQtParam param(&printer);
+    FrbUserIFAndAcknowledge ui { &host, PrintRun::NeverAsk };
+    QCOMPARE(m_widget->printActiveDocument(&param, PrintJobOptions(FrbOptionsInfo()), ui).getReturnCode(), FrbPrintOk);
+    // Three pages and the end of the run.
+    QCOMPARE(host.outputNames, QStringList(4, output));
+    QCOMPARE(host.threads, QList<int>(4, threadsBefore));
+    QPdfDocument document;
+    QCOMPARE(document.load(output), QPdfDocument::Error::None);
+    QCOMPARE(document.pageCount(), 3);
+    QCOMPARE(document.metaData(QPdfDocument::MetaDataField::Title).toString(), QStringLiteral("Einkommensteuer 2025"));
+    QCOMPARE(document.metaData(QPdfDocument::MetaDataField::Creator).toString(), QStringLiteral("Steuerprogramm"));
 }
 
 void TestPrintDriver::writeFailures()
