@@ -296,6 +296,51 @@ IniFile::FileStamp IniFile::stampOf(const struct stat& status)
         std::uint64_t(status.st_dev), std::uint64_t(status.st_ino) };
 }
 
+IniFile::Line IniFile::parseLine(const QString& line, bool keepSemicolons)
+{
+    Line result;
+    qsizetype start = 0;
+    while (start < line.size() && line.at(start).isSpace())
+        ++start;
+    qsizetype end = line.size();
+    while (end > start && line.at(end - 1).isSpace())
+        --end;
+    if (!keepSemicolons) {
+        const qsizetype comment = line.indexOf(QLatin1Char(';'), start);
+        if (comment >= 0 && comment < end)
+            end = comment;
+    }
+    while (end > start && (line.at(end - 1) == QLatin1Char(' ') || line.at(end - 1) == QLatin1Char('\t')))
+        --end;
+    if (end == start)
+        return result;
+    const QStringView content = QStringView(line).mid(start, end - start);
+    if (content.startsWith(QLatin1Char('['))) {
+        const qsizetype close = content.indexOf(QLatin1Char(']'));
+        if (close > 0) {
+            result.kind = Line::Section;
+            result.name = content.mid(1, close - 1).toString();
+            return result;
+        }
+    }
+    const qsizetype equals = content.indexOf(QLatin1Char('='));
+    if (equals <= 0) {
+        result.kind = Line::Other;
+        return result;
+    }
+    result.kind = Line::Entry;
+    result.name = trimBlanks(content.left(equals).toString());
+    result.valueStart = start + equals + 1;
+    result.valueEnd = end;
+    while (result.valueEnd > result.valueStart && line.at(result.valueEnd - 1) == QLatin1Char('\r'))
+        --result.valueEnd;
+    while (result.valueEnd > result.valueStart && line.at(result.valueEnd - 1) == QLatin1Char(' '))
+        --result.valueEnd;
+    while (result.valueStart < result.valueEnd && line.at(result.valueStart) == QLatin1Char(' '))
+        ++result.valueStart;
+    return result;
+}
+
 void IniFile::parse(const QString& text)
 {
     QString section;
@@ -305,40 +350,28 @@ void IniFile::parse(const QString& text)
     QTextStream stream(&content, QIODevice::ReadOnly);
     while (!stream.atEnd()) {
         const QString rawLine = withoutTrailing(stream.readLine(), QStringLiteral("\r"));
-        QString line = rawLine.trimmed();
-        if (!m_keepSemicolons) {
-            const qsizetype comment = line.indexOf(QLatin1Char(';'));
-            if (comment >= 0)
-                line.truncate(comment);
-        }
-        line = withoutTrailing(line, QStringLiteral(" \t"));
-        if (line.isEmpty())
+        const Line line = parseLine(rawLine, m_keepSemicolons);
+        if (line.kind == Line::Empty)
             continue;
-        if (line.startsWith(QLatin1Char('['))) {
-            const qsizetype close = line.indexOf(QLatin1Char(']'));
-            if (close > 0) {
-                section = line.mid(1, close - 1);
-                sectionAside = hasNul(section);
-                if (sectionAside)
-                    m_asideSections.append(rawLine);
-                continue;
-            }
+        if (line.kind == Line::Section) {
+            section = line.name;
+            sectionAside = hasNul(section);
+            if (sectionAside)
+                m_asideSections.append(rawLine);
+            continue;
         }
         if (sectionAside) {
             m_asideSections.append(rawLine);
             continue;
         }
-        const qsizetype equals = line.indexOf(QLatin1Char('='));
-        if (equals <= 0)
+        if (line.kind != Line::Entry)
             continue;
-        const QString key = trimBlanks(line.left(equals));
-        if (hasNul(key)) {
+        if (hasNul(line.name)) {
             m_sections.try_emplace(section);
             m_asideLines[section].append(rawLine);
             continue;
         }
-        const QString value = trimBlanks(StringFunctions::trimChar(line.mid(equals + 1), QLatin1Char('\r'), 1));
-        store(section, key, value);
+        store(section, line.name, rawLine.mid(line.valueStart, line.valueEnd - line.valueStart));
     }
 }
 

@@ -76,6 +76,27 @@ public:
     // Files larger than this are not read: no settings file comes near it.
     static constexpr qint64 maximumFileSize = 64 * 1024 * 1024;
 
+    // One line of an ini file (without its line end) as the reader takes it: blanks around the line,
+    // the name and the value do not count, and unless semicolons are kept a ";" starts a comment.
+    struct Line
+    {
+        enum Kind
+        {
+            Empty,
+            Section,
+            Entry,
+            // Neither a section header nor a "key=value" pair.
+            Other,
+        };
+        Kind kind = Empty;
+        // The section's or the key's name.
+        QString name;
+        // Where the entry's value lies in the line that was read.
+        qsizetype valueStart = 0;
+        qsizetype valueEnd = 0;
+    };
+    static Line parseLine(const QString& line, bool keepSemicolons);
+
 private:
     // What identifies one state of the file on disk.
     struct FileStamp

@@ -14,10 +14,9 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QStringConverter>
+#include <QStringList>
 #include <QTextCodec>
 
-#include <algorithm>
-#include <optional>
 #include <utility>
 
 namespace {
@@ -45,14 +44,6 @@ struct RenamedFile
     }
 };
 
-QString withoutTrailingBlanks(const QString& text)
-{
-    qsizetype end = text.size();
-    while (end > 0 && (text.at(end - 1) == QLatin1Char(' ') || text.at(end - 1) == QLatin1Char('\t')))
-        --end;
-    return text.left(end);
-}
-
 // One line of a recent-files list: its bytes without the line end, the line end as it was, and the
 // line decoded.
 struct ListLine
@@ -62,82 +53,19 @@ struct ListLine
     QString text;
 };
 
-// A "key=value" line of the list's section, read the way the listing's ini reader reads it: blanks
-// around the line, the key and the value do not count, and a ";" starts a comment. The value is
-// given by its position in the line, up to its end as a whole and up to its first ";".
-struct ListEntry
-{
-    QString key;
-    qsizetype valueStart = 0;
-    qsizetype wholeEnd = 0;
-    qsizetype cutEnd = 0;
-};
-
-std::optional<ListEntry> readEntry(const QString& line, QString& section)
-{
-    const QString trimmed = line.trimmed();
-    qsizetype lineStart = 0;
-    while (lineStart < line.size() && line.at(lineStart).isSpace())
-        ++lineStart;
-    QString cut = trimmed;
-    const qsizetype semicolon = cut.indexOf(QLatin1Char(';'));
-    if (semicolon >= 0)
-        cut.truncate(semicolon);
-    cut = withoutTrailingBlanks(cut);
-    if (cut.isEmpty())
-        return std::nullopt;
-    if (cut.startsWith(QLatin1Char('['))) {
-        const qsizetype close = cut.indexOf(QLatin1Char(']'));
-        if (close > 0) {
-            section = cut.mid(1, close - 1);
-            return std::nullopt;
-        }
-    }
-    const qsizetype equals = cut.indexOf(QLatin1Char('='));
-    if (equals <= 0 || section.compare(RecentFilePaths::section(), Qt::CaseInsensitive) != 0)
-        return std::nullopt;
-    ListEntry entry;
-    entry.key = StringFunctions::trimChar(cut.left(equals), QLatin1Char(' '), 2);
-    entry.valueStart = lineStart + equals + 1;
-    while (entry.valueStart < line.size() && line.at(entry.valueStart) == QLatin1Char(' '))
-        ++entry.valueStart;
-    const auto valueEnd = [&line, &entry](qsizetype end) {
-        while (end > entry.valueStart && line.at(end - 1) == QLatin1Char(' '))
-            --end;
-        return std::max(end, entry.valueStart);
-    };
-    entry.wholeEnd = valueEnd(lineStart + withoutTrailingBlanks(trimmed).size());
-    entry.cutEnd = valueEnd(lineStart + cut.size());
-    return entry;
-}
-
-// The numbers of the list's entries below "Count", as the listing takes them.
+// The numbers of the list's entries that the listing takes, read by its own reader from these lines.
 QSet<QString> listedKeys(const QList<ListLine>& lines)
 {
-    QString section;
-    int count = 0;
+    QStringList texts;
+    texts.reserve(lines.size());
+    for (const ListLine& line : lines)
+        texts.append(line.text);
+    IniFile list;
+    list.loadFromString(texts.join(QLatin1Char('\n')));
     QSet<QString> keys;
-    for (const ListLine& line : lines) {
-        const std::optional<ListEntry> entry = readEntry(line.text, section);
-        if (!entry)
-            continue;
-        const QString value = line.text.mid(entry->valueStart, entry->cutEnd - entry->valueStart);
-        if (entry->key.compare(QStringLiteral("Count"), Qt::CaseInsensitive) == 0) {
-            bool isNumber = false;
-            const int number = value.toInt(&isNumber, 10);
-            count = isNumber ? number : 0;
-        } else if (!value.isEmpty()) {
-            keys.insert(entry->key);
-        }
-    }
-    QSet<QString> listed;
-    for (const QString& key : std::as_const(keys)) {
-        bool isNumber = false;
-        const int number = key.toInt(&isNumber, 10);
-        if (isNumber && number >= 0 && number < count && key == QString::number(number))
-            listed.insert(key);
-    }
-    return listed;
+    for (const int key : RecentFilePaths::entryKeys(list))
+        keys.insert(QString::number(key));
+    return keys;
 }
 
 // Puts the new name in place of the old one when the line is an entry that names the renamed file, by
@@ -145,16 +73,21 @@ QSet<QString> listedKeys(const QList<ListLine>& lines)
 // changes: symbols, plain, relative or linked folders and a ";" tail stay as written.
 bool renameInLine(QString& line, QString& section, const QSet<QString>& keys, const RenamedFile& file)
 {
-    const std::optional<ListEntry> entry = readEntry(line, section);
-    if (!entry || !keys.contains(entry->key))
+    const IniFile::Line cut = IniFile::parseLine(line, false);
+    if (cut.kind == IniFile::Line::Section)
+        section = cut.name;
+    if (cut.kind != IniFile::Line::Entry || section.compare(RecentFilePaths::section(), Qt::CaseInsensitive) != 0
+        || !keys.contains(cut.name))
         return false;
+    // The same entry with its ";" kept: the "=" that ends the key comes before any ";".
+    const IniFile::Line whole = IniFile::parseLine(line, true);
     // The whole value first: a ";" may belong to a folder's name.
-    for (const qsizetype valueEnd : { entry->wholeEnd, entry->cutEnd }) {
-        const QString value = line.mid(entry->valueStart, valueEnd - entry->valueStart);
+    for (const qsizetype valueEnd : { whole.valueEnd, cut.valueEnd }) {
+        const QString value = line.mid(cut.valueStart, valueEnd - cut.valueStart);
         const qsizetype nameStart = value.lastIndexOf(QLatin1Char('/')) + 1;
         if (value.isEmpty() || QStringView(value).mid(nameStart) != file.oldName || !file.isNamedBy(value))
             continue;
-        line.replace(entry->valueStart + nameStart, file.oldName.size(), file.newName);
+        line.replace(cut.valueStart + nameStart, file.oldName.size(), file.newName);
         return true;
     }
     return false;

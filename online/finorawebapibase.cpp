@@ -200,9 +200,8 @@ bool FinoraWebApiBase::ensureReplyHandler()
     if (m_replyHandler != nullptr)
         return true;
     m_replyHandler = new LoginReplyHandler(this);
-    m_replyHandler->setCallbackPath(QStringLiteral("/login-redirect"));
     m_replyHandler->setCallbackText(m_callbackPage);
-    m_redirectUri = QStringLiteral("http://127.0.0.1:%1/login-redirect").arg(m_replyHandler->port());
+    m_redirectUri = m_replyHandler->callback();
     connect(m_replyHandler, &LoginReplyHandler::error, this, &FinoraWebApiBase::onOAuthFailed);
     connect(m_replyHandler, &LoginReplyHandler::invalidGrant, this, &FinoraWebApiBase::needNewLogin);
     connect(m_replyHandler, &QAbstractOAuthReplyHandler::callbackReceived, this, &FinoraWebApiBase::onCallbackReceived);

@@ -15,6 +15,12 @@
 
 namespace {
 
+// The path the browser is sent back to, below the listener's address.
+QString callbackPath()
+{
+    return QStringLiteral("login-redirect");
+}
+
 // A browser's request line and headers fit easily; whatever is larger is no browser coming back.
 constexpr qsizetype maximumRequestSize = 16 * 1024;
 // A connection that does not finish its request within this time is dropped.
@@ -33,7 +39,7 @@ void answer(QTcpSocket* socket, const QByteArray& status, const QString& text)
 
 QString refusedPage()
 {
-    return QStringLiteral("<br><br><h2 style='text-align=center'>Diese Anmeldung ist ungültig oder abgelaufen.</h2>");
+    return QStringLiteral("<br><br><h2 style='text-align: center'>Diese Anmeldung ist ungültig oder abgelaufen.</h2>");
 }
 
 } // namespace
@@ -41,7 +47,6 @@ QString refusedPage()
 LoginReplyHandler::LoginReplyHandler(QObject* parent)
     : QOAuthOobReplyHandler(parent)
     , m_server(new QTcpServer(this))
-    , m_path(QStringLiteral("login-redirect"))
 {
     // Only this machine may answer.
     if (m_server->listen(QHostAddress::LocalHost, 0))
@@ -52,15 +57,7 @@ LoginReplyHandler::~LoginReplyHandler() = default;
 
 QString LoginReplyHandler::callback() const
 {
-    return QStringLiteral("http://127.0.0.1:%1/%2").arg(port()).arg(m_path);
-}
-
-void LoginReplyHandler::setCallbackPath(const QString& path)
-{
-    QString trimmed = path;
-    while (trimmed.startsWith(QLatin1Char('/')))
-        trimmed.remove(0, 1);
-    m_path = trimmed;
+    return QStringLiteral("http://127.0.0.1:%1/%2").arg(port()).arg(callbackPath());
 }
 
 quint16 LoginReplyHandler::port() const
@@ -102,14 +99,14 @@ void LoginReplyHandler::readRequest(QTcpSocket* socket)
     socket->setProperty("answered", true);
     socket->setProperty("request", QVariant());
 
-    // "GET /login-redirect?code=...&state=... HTTP/1.1"
+    // "GET /<callback path>?code=...&state=... HTTP/1.1"
     const QList<QByteArray> requestLine = request.left(request.indexOf("\r\n")).split(' ');
     if (requestLine.size() != 3 || requestLine.at(0) != "GET" || !requestLine.at(2).startsWith("HTTP/")) {
         answer(socket, "400 Bad Request", refusedPage());
         return;
     }
     const QUrl target(QString::fromLatin1(requestLine.at(1)), QUrl::StrictMode);
-    if (!target.isValid() || !target.isRelative() || target.path() != QLatin1Char('/') + m_path) {
+    if (!target.isValid() || !target.isRelative() || target.path() != QLatin1Char('/') + callbackPath()) {
         answer(socket, "404 Not Found", refusedPage());
         return;
     }

@@ -23,14 +23,11 @@ public:
     explicit LoginReplyHandler(QObject* parent = nullptr);
     ~LoginReplyHandler() override;
 
+    // The address the browser is sent back to: 127.0.0.1, the listener's port and its own path.
     QString callback() const override;
     void networkReplyFinished(QNetworkReply* reply) override;
 
-    // The path the browser is sent back to, without its leading "/".
-    QString callbackPath() const { return m_path; }
-    void setCallbackPath(const QString& path);
     // The page the browser shows once it came back.
-    QString callbackText() const { return m_text; }
     void setCallbackText(const QString& text) { m_text = text; }
     // The state of the login under way; empty: no login waits for the browser.
     void setExpectedState(const QString& state) { m_expectedState = state; }
@@ -47,7 +44,6 @@ private:
     void readRequest(QTcpSocket* socket);
 
     QTcpServer* m_server = nullptr;
-    QString m_path;
     QString m_text;
     QString m_expectedState;
 };

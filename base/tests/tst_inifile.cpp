@@ -95,6 +95,13 @@ void TestIniFile::parsesLines_data()
                                             << "k" << true << "\ta\tb";
     QTest::newRow("crlf lines") << QByteArray("[S]\r\nk=v\r\nj=w\r\n") << false << "S"
                                 << "j" << true << "w";
+    QTest::newRow("runs of empty crlf lines")
+        << QByteArray("\r\n\r\n[S]\r\n\r\n\r\n \t\r\nk = v \r\n\r\n") << false << "S"
+        << "k" << true << "v";
+    QTest::newRow("bare cr ends no line") << QByteArray("[S]\rk=v\r\rj=w\n") << false << "S"
+                                          << "k" << false << "";
+    QTest::newRow("bare cr inside value kept") << QByteArray("[S]\nk=a\rb \r\n") << false << "S"
+                                               << "k" << true << "a\rb";
     QTest::newRow("binary garbage") << QByteArray("\x00\xff[\x01=\x02\n[S]\nk=v", 14) << false << "S"
                                     << "k" << true << "v";
 }

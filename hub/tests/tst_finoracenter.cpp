@@ -551,10 +551,11 @@ void TestFinoraCenter::smallWindowShowsTheWholeHeaderAndTwoRows()
     }
     // The list lays its rows out for its last width: the rows do not fit below each other, so the
     // vertical bar takes its part of the width, and the rows are as wide as what is left.
+    // The window's activation lists the files anew while this waits: the row is looked up each time.
     QListView* list = ui->m_taxFilesView;
-    const QModelIndex firstRow = list->model()->index(0, 0);
     QTRY_VERIFY(list->verticalScrollBar()->isVisible()
-        && list->visualRect(firstRow).width() == list->viewport()->width() && sideways->maximum() == 0);
+        && list->visualRect(list->model()->index(0, 0)).width() == list->viewport()->width()
+        && sideways->maximum() == 0);
     // Two rows at least are seen whole (the header, the footer and the list's own margins have fixed
     // heights that leave no room for a third).
     const int rowHeight = list->sizeHintForRow(0);

@@ -511,6 +511,9 @@ void TestTaxFileManager::renameChangesOnlyTheEntriesOfTheFile()
     const QString before = QStringLiteral("J\u00fcrgen 2024.gew");
     const QString after = QStringLiteral("J\u00fcrgen 2025.gew");
     QVERIFY(writeTaxCase(docs + QLatin1Char('/') + folder + QLatin1Char('/') + before));
+    // A file of the same name in another folder is another tax case.
+    const QString otherFolder = QStringLiteral("Anderer Mandant");
+    QVERIFY(writeTaxCase(docs + QLatin1Char('/') + otherFolder + QLatin1Char('/') + before));
     QVERIFY(QFile::link(docs + QLatin1Char('/') + folder, m_sandbox->filePath(QStringLiteral("verweis"))));
     QVERIFY(QFile::link(docs, m_sandbox->filePath(QStringLiteral("daten"))));
     const QString symbols = QStringLiteral("<MYDOCUMENTS>/") + folder + QLatin1Char('/') + before;
@@ -518,7 +521,7 @@ void TestTaxFileManager::renameChangesOnlyTheEntriesOfTheFile()
     const QList<std::pair<QString, bool>> lines = {
         { QStringLiteral("; Kommentar f\u00fcr J\u00f6rg"), false },
         { QStringLiteral("[MRUFiles]"), false },
-        { QStringLiteral("Count=9"), false },
+        { QStringLiteral("Count=10"), false },
         { QString(), false },
         { QStringLiteral("0=") + symbols, true },
         { QStringLiteral("1=") + docs + QLatin1Char('/') + folder + QLatin1Char('/') + before, true },
@@ -531,7 +534,8 @@ void TestTaxFileManager::renameChangesOnlyTheEntriesOfTheFile()
         { QStringLiteral("7=<MYDOCUMENTS>/Mandant A; B/Steuer 2024.gew"), false },
         // Code page 1252 leaves 0x81 undefined; it stays as it is.
         { QStringLiteral("8=") + symbols + QStringLiteral(".alt\u0081"), false },
-        { QStringLiteral("9=") + symbols, false },
+        { QStringLiteral("9=<MYDOCUMENTS>/") + otherFolder + QLatin1Char('/') + before, false },
+        { QStringLiteral("10=") + symbols, false },
         { QString(), false },
         { QString(), false },
         { QStringLiteral("[Andere]"), false },
@@ -574,16 +578,21 @@ void TestTaxFileManager::renameChangesOnlyTheEntriesOfTheFile()
     QCOMPARE(m_sandbox->readFile(QStringLiteral("settings/gew.user.ini")), expected);
 
     // Every entry the listing reads names the file under its new name; through a folder with ";" it
-    // reads only the linked folder's entry. (Its ini reader does not split lines at a bare CR.)
+    // reads only the linked folder's entry. The other folder's file keeps its name. (Its ini reader
+    // does not split lines at a bare CR.)
     if (lineEnd == QStringLiteral("\r"))
         return;
     TaxFileStorageRecentFiles recentStorage(m_modeInfos.get());
     recentStorage.open(m_sandbox->filePath(QStringLiteral("data")), false);
     TaxFileManager recentManager(QStringLiteral("2025"), &recentStorage);
     recentManager.refresh();
-    QCOMPARE(recentManager.taxFiles().size(), semicolonFolder ? 1 : 7);
+    QStringList listedNames;
     for (const TaxFile* recentFile : recentManager.taxFiles())
-        QCOMPARE(recentFile->name(), QStringLiteral("J\u00fcrgen 2025"));
+        listedNames.append(recentFile->name());
+    const qsizetype renamedEntries = semicolonFolder ? 1 : 7;
+    QCOMPARE(listedNames.size(), renamedEntries + 1);
+    QCOMPARE(listedNames.count(QStringLiteral("J\u00fcrgen 2025")), renamedEntries);
+    QCOMPARE(listedNames.count(QStringLiteral("J\u00fcrgen 2024")), 1);
 }
 
 void TestTaxFileManager::renamesLinkNotTarget()

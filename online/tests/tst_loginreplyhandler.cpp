@@ -47,6 +47,8 @@ private Q_SLOTS:
     void listensOnLoopbackOnly();
     void readsTokenReplies_data();
     void readsTokenReplies();
+    void requestSizeIsLimited_data();
+    void requestSizeIsLimited();
 };
 
 void TestLoginReplyHandler::listensOnLoopbackOnly()
@@ -160,6 +162,44 @@ void TestLoginReplyHandler::readsTokenReplies()
             QVERIFY(seconds >= 0 && seconds <= 86400);
         }
     }
+}
+
+void TestLoginReplyHandler::requestSizeIsLimited_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("complete");
+    QTest::addColumn<QByteArray>("status");
+    // 16 KiB: the request line and headers of any browser fit.
+    QTest::newRow("at the limit") << 16384 << true << QByteArray("200");
+    QTest::newRow("beyond the limit, no end yet") << 16385 << false << QByteArray("413");
+}
+
+// The browser's return, padded with a header to its size; only a request whose end has not come yet
+// can grow past the limit.
+void TestLoginReplyHandler::requestSizeIsLimited()
+{
+    QFETCH(int, size);
+    QFETCH(bool, complete);
+    QFETCH(QByteArray, status);
+    LoginReplyHandler handler;
+    handler.setExpectedState(QStringLiteral("STATE"));
+    handler.setCallbackText(QStringLiteral("Fertig"));
+    QSignalSpy callbacks(&handler, &QAbstractOAuthReplyHandler::callbackReceived);
+
+    const QByteArray head("GET /login-redirect?code=c&state=STATE HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Pad: ");
+    const QByteArray end(complete ? "\r\n\r\n" : "\r\n");
+    const QByteArray request = head + QByteArray(size - head.size() - end.size(), 'a') + end;
+    QCOMPARE(request.size(), size);
+
+    QTcpSocket browser;
+    QByteArray reply;
+    connect(&browser, &QTcpSocket::readyRead, &browser, [&browser, &reply] { reply += browser.readAll(); });
+    browser.connectToHost(QHostAddress::LocalHost, handler.port());
+    QVERIFY(browser.waitForConnected(5000));
+    browser.write(request);
+    QTRY_COMPARE(browser.state(), QAbstractSocket::UnconnectedState);
+    QVERIFY2(reply.startsWith("HTTP/1.0 " + status + ' '), reply.left(200).constData());
+    QCOMPARE(callbacks.size(), complete ? 1 : 0);
 }
 
 QTEST_GUILESS_MAIN(TestLoginReplyHandler)

@@ -1,7 +1,9 @@
 // ctest-labels: widget
 #include "bmdesktop.h"
 #include "bmsettings.h"
+#include "dcassetfilesystem.h"
 #include "dcdocasset.h"
+#include "dcstoragemanager.h"
 #include "detailpagepreview.h"
 #include "filesizelimit.h"
 #include "messageboxanswerer.h"
@@ -22,6 +24,43 @@
 #include <unistd.h>
 
 using namespace ReceiptsFixture;
+
+namespace {
+
+// A storage with no database behind it: its commits go through (unless told to fail), but it cannot
+// say how many rows they wrote.
+class UncountedStorage : public DcStorageManager
+{
+public:
+    explicit UncountedStorage(const QString& folder)
+        : m_folder(folder)
+    { }
+
+    bool close() override { return true; }
+    bool loadAll(QList<DcDocument*>&) override { return true; }
+    DcDocAsset* createAsset(int targetDocType) override
+    {
+        return new DcDocAsset(std::make_unique<DcAssetFilesystem>(targetDocType, m_folder));
+    }
+    bool commit() override
+    {
+        ++commits;
+        return commitResult;
+    }
+    void documentAdded(DcDocument*) override { }
+    void documentRemoved(DcDocument*) override { }
+    void documentEdited(DcDocument*) override { }
+    QVariant property(const QString&, const QVariant& defaultValue) override { return defaultValue; }
+    bool setProperty(const QString&, const QVariant&) override { return true; }
+
+    int commits = 0;
+    bool commitResult = true;
+
+private:
+    QString m_folder;
+};
+
+} // namespace
 
 // PdfConverter on real image and PDF files, and the preview page's import, deletion and opening.
 class TestFileImport : public QObject
@@ -50,6 +89,7 @@ private Q_SLOTS:
     void failedCommitTakesTheFileBack_data();
     void failedCommitTakesTheFileBack();
     void onlyTheFileFailed();
+    void storageThatCannotCountClaimsNoSavedChanges();
 
 private:
     QString path(const QString& name) const { return m_sandbox.filePath(QStringLiteral("input/") + name); }
@@ -611,6 +651,37 @@ void TestFileImport::onlyTheFileFailed()
     QCOMPARE(sqlValue(database, QStringLiteral("SELECT amount FROM BmDoc_Beleg WHERE name = 'Beleg'")).toDouble(), 9.5);
     QCOMPARE(sqlValue(database, QStringLiteral("SELECT COUNT(*) FROM BmDoc_Asset WHERE deleteState = 0")).toInt(), 0);
     QVERIFY(dataFiles().isEmpty());
+}
+
+// Other changes are said to be saved only when the storage can tell that its commit wrote rows.
+void TestFileImport::storageThatCannotCountClaimsNoSavedChanges()
+{
+    BelegManager core;
+    // The core owns its storage and deletes it when it goes.
+    auto* storage = new UncountedStorage(m_folder);
+    QCOMPARE(core.docManager()->setStorage(storage), nullptr);
+    DcDocBeleg* receipt = addReceipt(core, QStringLiteral("Beleg"));
+    DcDocBeleg* other = addReceipt(core, QStringLiteral("Andere"));
+    other->setAmount(3.0);
+    const QString chosen = path(QStringLiteral("foto.png"));
+    bool saved = true;
+    QString errorText;
+    QVERIFY(commitBeforeImport(core.docManager(), chosen, saved, errorText));
+    QCOMPARE(storage->commits, 1);
+    QVERIFY(!saved);
+
+    // The file's own commit fails: the box names the file and claims nothing about the rest.
+    const QString pdf = BmSettings::privateTempDir() + QStringLiteral("/foto.pdf");
+    QVERIFY(writeBytes(pdf, QByteArray("%PDF-1.4\n%%EOF\n")));
+    storage->commitResult = false;
+    QVERIFY(!attachImportedPdf(core.docManager(), receipt, pdf, QStringLiteral("foto"), chosen, saved, errorText));
+    QCOMPARE(storage->commits, 2);
+    QCOMPARE(errorText,
+        QStringLiteral("Die Datei \"foto.png\" konnte nicht gespeichert werden.<br><br>Sie wurde dem Beleg nicht "
+                       "hinzugefügt; bitte importieren Sie sie erneut."));
+    QVERIFY(receipt->linkedDocuments(4).isEmpty());
+    QVERIFY(!QFile::exists(pdf));
+    storage->commitResult = true;
 }
 
 QTEST_MAIN(TestFileImport)
