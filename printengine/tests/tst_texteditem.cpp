@@ -216,6 +216,8 @@ void TestTextEditItem::checkBoxToggles()
 {
     TextEditItem* box = field("Kreuz");
     QVERIFY(box->isCheckBox());
+    // The preview lays the page out again after the toggle; the new box may take the old one's address.
+    QPointer<TextEditItem> before(box);
     QGraphicsSceneMouseEvent press(QEvent::GraphicsSceneMousePress);
     press.setButton(Qt::LeftButton);
     m_widget->getPageRenderer()->sendEvent(box, &press);
@@ -226,7 +228,7 @@ void TestTextEditItem::checkBoxToggles()
     QTRY_COMPARE(value("Kreuz"), QStringLiteral("X"));
 
     // Space on the focused box toggles it back.
-    QTRY_VERIFY(field("Kreuz") && field("Kreuz") != box);
+    QTRY_VERIFY(!before && field("Kreuz"));
     field("Kreuz")->setFocus();
     QCOMPARE(field("Kreuz")->toPlainText(), QStringLiteral("X"));
     key(Qt::Key_Space);
