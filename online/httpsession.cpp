@@ -433,7 +433,8 @@ bool HttpSession::downloadFileAlternative(DownloadInfo* info, QNetworkAccessMana
         if (count < 0 || reply->isFinished()) {
             if (reply->bytesAvailable() > 0)
                 continue;
-            ok = count >= 0 && reply->error() == QNetworkReply::NoError;
+            // A finished reply answers -1 once its body is read: that is its end, not an error.
+            ok = reply->isFinished() && reply->error() == QNetworkReply::NoError;
             break;
         }
         loop.exec();

@@ -324,10 +324,10 @@ private Q_SLOTS:
         QTest::addColumn<int>("size");
         QTest::addColumn<int>("room");
         // A few bytes wait in the file's buffer until its last flush; of a large body only a part fits.
-        // (The alternative transport writes small pieces only.)
         QTest::newRow("qt transport, a few bytes") << false << 1000 << 16;
         QTest::newRow("qt transport, a large body") << false << 200000 << 102400;
         QTest::newRow("alternative, a few bytes") << true << 1000 << 16;
+        QTest::newRow("alternative, a large body") << true << 200000 << 102400;
     }
 
     void fullDiskKeepsTheOldFile()
