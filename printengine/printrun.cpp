@@ -48,13 +48,23 @@ bool isA3(const QPrinter& printer)
 DocumentNumbering::DocumentNumbering(int from, int to, int pageCount, const QList<int>& documentIndexes)
     : m_from(from)
 {
+    // A change of the index begins the next document, so every document is one run of pages.
+    // Document 0 exists only when the range begins with pages of index -1.
     int previous = -1;
     int counter = 0;
+    m_documents.reserve(documentIndexes.size());
     for (const int index : documentIndexes) {
         if (index != previous)
             ++counter;
         previous = index;
+        const int position = int(m_documents.size());
         m_documents.append(counter);
+        if (m_spans.size() <= counter)
+            m_spans.resize(counter + 1);
+        Span& span = m_spans[counter];
+        if (span.first < 0)
+            span.first = position;
+        span.last = position;
     }
     m_lastDocument = to == pageCount && pageCount > 0 && !m_documents.isEmpty() ? m_documents.last() : 0;
 }
@@ -64,15 +74,12 @@ DocumentNumbering::Place DocumentNumbering::placeOf(int page) const
     Place place;
     place.document = m_documents.value(page - m_from);
     place.lastPageOfDocument = page;
-    for (qsizetype i = 0; i < m_documents.size(); ++i) {
-        if (m_documents.at(i) != place.document)
-            continue;
-        const int other = m_from + int(i);
-        ++place.pagesOfDocument;
-        if (other <= page)
-            ++place.pageInDocument;
-        place.lastPageOfDocument = std::max(place.lastPageOfDocument, other);
-    }
+    const Span span = m_spans.value(place.document);
+    if (span.first < 0)
+        return place;
+    place.pagesOfDocument = span.last - span.first + 1;
+    place.pageInDocument = std::clamp(page - (m_from + span.first) + 1, 0, place.pagesOfDocument);
+    place.lastPageOfDocument = std::max(page, m_from + span.last);
     return place;
 }
 

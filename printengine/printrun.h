@@ -46,6 +46,14 @@ private:
     int m_from;
     // The document of page from + i, for each page of the range.
     QList<int> m_documents;
+    // The first and last position in m_documents of each document, by its number; first is -1
+    // for a number that no page has.
+    struct Span
+    {
+        int first = -1;
+        int last = -1;
+    };
+    QList<Span> m_spans;
     int m_lastDocument = 0;
 };
 

@@ -106,6 +106,8 @@ private Q_SLOTS:
     void cleanup();
     void pageRange_data();
     void pageRange();
+    void documentPlaces_data();
+    void documentPlaces();
     void emptySceneAndWrongParameters();
     void a3TwoUp();
     void acknowledgeByDocument();
@@ -347,6 +349,50 @@ void TestPrintDriver::pageRange()
     // The preview gets its own options back.
     QVERIFY(!m_widget->getPageRenderer()->options().renderForPrinter());
     QCOMPARE(m_widget->getPageRenderer()->getPage(2)->pos().y() > 29700, true);
+}
+
+void TestPrintDriver::documentPlaces_data()
+{
+    // Each page of the range as "document page/pages last page of the document".
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("pageCount");
+    QTest::addColumn<QList<int>>("indexes");
+    QTest::addColumn<QStringList>("places");
+    QTest::addColumn<int>("lastDocument");
+    QTest::newRow("one document") << 1 << 3 << QList<int> { 1, 1, 1 } << QStringList { "1 1/3 3", "1 2/3 3", "1 3/3 3" }
+                                  << 1;
+    // An index that comes back after another begins a document of its own.
+    QTest::newRow("an index coming back")
+        << 1 << 6 << QList<int> { 1, 1, 2, 1, 1, 1 }
+        << QStringList { "1 1/2 2", "1 2/2 2", "2 1/1 3", "3 1/3 6", "3 2/3 6", "3 3/3 6" } << 3;
+    // The range counts its own pages only; it ends before the last page of the scene.
+    QTest::newRow("pages 4 to 8 of 9") << 4 << 9 << QList<int> { 2, 2, 3, 3, 3 }
+                                       << QStringList { "1 1/2 5", "1 2/2 5", "2 1/3 8", "2 2/3 8", "2 3/3 8" } << 0;
+    QTest::newRow("pages without an index first")
+        << 1 << 4 << QList<int> { -1, -1, 5, 6 } << QStringList { "0 1/2 2", "0 2/2 2", "1 1/1 3", "2 1/1 4" } << 2;
+    QTest::newRow("one page") << 7 << 7 << QList<int> { 4 } << QStringList { "1 1/1 7" } << 1;
+}
+
+void TestPrintDriver::documentPlaces()
+{
+    QFETCH(int, from);
+    QFETCH(int, pageCount);
+    QFETCH(QList<int>, indexes);
+    QFETCH(QStringList, places);
+    QFETCH(int, lastDocument);
+    const int to = from + int(indexes.size()) - 1;
+    const DocumentNumbering numbering(from, to, pageCount, indexes);
+    QStringList found;
+    for (int page = from; page <= to; ++page) {
+        const DocumentNumbering::Place place = numbering.placeOf(page);
+        found.append(QStringLiteral("%1 %2/%3 %4")
+                         .arg(place.document)
+                         .arg(place.pageInDocument)
+                         .arg(place.pagesOfDocument)
+                         .arg(place.lastPageOfDocument));
+    }
+    QCOMPARE(found, places);
+    QCOMPARE(numbering.lastDocument(), lastDocument);
 }
 
 void TestPrintDriver::emptySceneAndWrongParameters()
