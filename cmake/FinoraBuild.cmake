@@ -109,7 +109,11 @@ endfunction()
 # Sets the variable to the environment every test runs in: the offscreen platform, the runtime folder
 # of the test runs, the sanitizers' options and the web engine's switches.
 function(finora_test_environment variable labels)
-    set(asan_options detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0)
+    # intercept_tls_get_addr=0: GCC 12's runtime takes a loaded module's thread-local block that starts
+    # 16 bytes into a page for one of an old C library and reads a garbage range from before it; the
+    # leak check at exit then dies on it now and then (testsupport/leakcheck/tlsatexit.cpp). The C
+    # library takes these blocks from the heap, so the leak check finds them without the guess.
+    set(asan_options detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0:intercept_tls_get_addr=0)
     if("webengine" IN_LIST labels)
         # The web engine frees some of its own objects with a size other than the allocated one.
         string(APPEND asan_options :new_delete_type_mismatch=0)

@@ -45,7 +45,6 @@ inline QString documentsFolder()
 // The program folder of the sandbox; false when something could not be set up.
 inline bool setUp(TestSandbox& sandbox)
 {
-    waitForEndingThreadsAtExit();
     if (!sandbox.isValid() || sourceDir().isEmpty())
         return false;
     const QString program = sandbox.filePath(QStringLiteral("app"));

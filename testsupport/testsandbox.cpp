@@ -8,12 +8,9 @@
 #include <QSettings>
 #include <QStandardPaths>
 
-#include <chrono>
 #include <optional>
-#include <thread>
 #include <tuple>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/file.h>
@@ -292,39 +289,4 @@ void TestSandbox::applyEnvironment() const
     for (const auto& [name, value] : m_variables)
         qputenv(name.constData(), QFile::encodeName(value));
     followUserSettingsFolder();
-}
-
-namespace {
-
-// The threads of this process but the calling one; -1 when that cannot be read.
-int otherThreadCount()
-{
-    DIR* tasks = opendir("/proc/self/task");
-    if (!tasks)
-        return -1;
-    int count = 0;
-    while (const dirent* entry = readdir(tasks)) {
-        if (entry->d_name[0] != '.')
-            ++count;
-    }
-    closedir(tasks);
-    return count - 1;
-}
-
-} // namespace
-
-void waitForEndingThreadsAtExit()
-{
-    struct Waiter
-    {
-        ~Waiter()
-        {
-            // Runs among the exit handlers, after main and before the leak check, which the
-            // sanitizer registered first. Nothing of Qt is used: the application object is gone.
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-            while (otherThreadCount() > 0 && std::chrono::steady_clock::now() < deadline)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    };
-    static Waiter waiter;
 }

@@ -57,10 +57,3 @@ private:
     int m_runtimeLock = -1;
     QList<std::pair<QByteArray, QString>> m_variables;
 };
-
-// Makes the process wait, as it exits, until the threads it ended are gone (for two seconds at
-// most). Qt's thread pools end their threads when the application object goes, at the end of main;
-// such a thread may still be on its way out when the process exits, and the leak checker of the
-// sanitizer builds, which stops every thread then, now and again crashes on a thread that is just
-// ending. Call it once, early in the test.
-void waitForEndingThreadsAtExit();
