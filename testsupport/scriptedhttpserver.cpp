@@ -208,6 +208,7 @@ void ScriptedHttpServer::acceptConnections()
     while (QTcpSocket* socket = m_server->nextPendingConnection()) {
         // The sockets stay children of the server, so that closing it ends them all.
         socket->setParent(m_server.get());
+        socket->setProperty("connection", ++m_connections);
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QObject::destroyed, this, [this, socket] { m_buffers.remove(socket); });
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
@@ -237,6 +238,7 @@ void ScriptedHttpServer::readFrom(QTcpSocket* socket)
     if (buffer.size() < headerEnd + 4 + bodyLength)
         return;
     request.body = buffer.mid(headerEnd + 4, bodyLength);
+    request.connection = socket->property("connection").toInt();
     m_buffers.remove(socket);
 
     // A request through a proxy names the whole address.

@@ -38,6 +38,9 @@ public:
         QUrlQuery query;
         QHash<QByteArray, QByteArray> headers; // names in lower case
         QByteArray body;
+        // Which of the server's connections it came on, counted from 1 as they were accepted: a request
+        // sent again by the client's network layer after a connection ended comes on a new one.
+        int connection = 0;
 
         QByteArray header(const QByteArray& name) const { return headers.value(name.toLower()); }
         // The form fields of a "application/x-www-form-urlencoded" body (a field sent twice appears twice).
@@ -174,4 +177,5 @@ private:
     Reply m_defaultReply;
     QHash<QTcpSocket*, QByteArray> m_buffers;
     QList<Request> m_requests;
+    int m_connections = 0;
 };

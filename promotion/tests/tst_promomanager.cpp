@@ -149,6 +149,17 @@ QByteArray configuration(bool promotion, bool crossSelling, bool upSelling = fal
         + group("KWK", kwk);
 }
 
+// The requests the server saw, in order, with the connection each came on: a second request for one
+// path on a new connection is the network layer sending it again, one on the same connection is not.
+QByteArray requestLog(const ScriptedHttpServer& server)
+{
+    QByteArrayList entries;
+    for (const ScriptedHttpServer::Request& request : server.requests())
+        entries.append(
+            request.method + ' ' + request.target + " (connection " + QByteArray::number(request.connection) + ')');
+    return entries.join(", ");
+}
+
 QByteArray feed(const QList<QByteArray>& products)
 {
     QByteArray xml = "<?xml version=\"1.0\"?>\n<productfeed><products>";
@@ -460,7 +471,8 @@ void TestPromoManager::downloadsAndFallsBack()
     QCOMPARE(seen.value(QStringLiteral("pending2")), QStringLiteral("0"));
     // A download aborted at once may never have reached the server.
     if (!terminate)
-        QCOMPARE(server.requestCount(QStringLiteral("/config/promo.ini")), serverUp ? 1 : 0);
+        QVERIFY2(server.requestCount(QStringLiteral("/config/promo.ini")) == (serverUp ? 1 : 0),
+            requestLog(server).constData());
     if (feedRequests >= 0)
         QCOMPARE(server.requestCount(QStringLiteral("/feeds/feed.xml")), feedRequests);
 
@@ -705,7 +717,7 @@ void TestPromoManager::oversizedDownloadIsNotKept()
     QCOMPARE(seen.value(QStringLiteral("exit")), QStringLiteral("0"));
     QCOMPARE(seen.value(QStringLiteral("offline")), QStringLiteral("1"));
     QCOMPARE(seen.value(QStringLiteral("1|0||cs1")), QStringLiteral("S1"));
-    QCOMPARE(server.requestCount(QStringLiteral("/config/promo.ini")), 1);
+    QVERIFY2(server.requestCount(QStringLiteral("/config/promo.ini")) == 1, requestLog(server).constData());
     QCOMPARE(QDir(folder.sandbox().filePath(QStringLiteral("user"))).entryList(QDir::Files), QStringList());
 }
 
