@@ -86,13 +86,16 @@ void LoginReplyHandler::readRequest(QTcpSocket* socket)
         return;
     }
     QByteArray request = socket->property("request").toByteArray() + socket->readAll();
+    // The request ends with its empty line. One larger than the limit is refused whether its end has
+    // come yet or not, however the reads divided it.
     const qsizetype headerEnd = request.indexOf("\r\n\r\n");
+    if ((headerEnd < 0 ? request.size() : headerEnd + 4) > maximumRequestSize) {
+        socket->setProperty("answered", true);
+        socket->setProperty("request", QVariant());
+        answer(socket, "413 Request Entity Too Large", refusedPage());
+        return;
+    }
     if (headerEnd < 0) {
-        if (request.size() > maximumRequestSize) {
-            socket->setProperty("answered", true);
-            answer(socket, "413 Request Entity Too Large", refusedPage());
-            return;
-        }
         socket->setProperty("request", request);
         return;
     }

@@ -3,6 +3,7 @@
 #include "qivcalendarview.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -169,24 +170,41 @@ void QIVDateEdit::setHeldText(const QString& text)
         QToolTip::hideText();
 }
 
-void QIVDateEdit::showRejectedTextHint(const QString& hint)
+void QIVDateEdit::showRejectedTextHint(const QString& hint, bool afterPopup)
 {
     // Not once the hint was withdrawn (typing again, or another date set) or a newer one came.
     if (m_lineEdit->toolTip() != hint)
         return;
     // Not over the calendar that opening it ended the typing for, nor over a hidden field: the user
     // has moved on.
-    if (!m_lineEdit->isVisible() || QApplication::activePopupWidget()) {
+    QWidget* popup = QApplication::activePopupWidget();
+    if (!m_lineEdit->isVisible() || (popup && isOwnPopup(popup))) {
         m_rejectionUnseen = false;
         return;
     }
-    if (QApplication::mouseButtons() != Qt::NoButton) {
-        // A release closes a tip too: wait until the button is up.
-        QTimer::singleShot(50, this, [this, hint] { showRejectedTextHint(hint); });
+    // A list opened elsewhere (a box whose click ended the typing) covers the tip: it waits until the
+    // list is closed and the field's window has the focus back, which comes later and would close
+    // the tip. The choice made in the list does not pass for the tip having been seen.
+    afterPopup = afterPopup || popup;
+    const bool covered
+        = popup || (afterPopup && QGuiApplication::focusWindow() != m_lineEdit->window()->windowHandle());
+    // A release closes a tip too: wait until the button is up.
+    if (covered || QApplication::mouseButtons() != Qt::NoButton) {
+        QTimer::singleShot(50, this, [this, hint, afterPopup] { showRejectedTextHint(hint, afterPopup); });
         return;
     }
     m_rejectionUnseen = false;
     QToolTip::showText(m_lineEdit->mapToGlobal(QPoint(0, m_lineEdit->height())), hint, m_lineEdit);
+}
+
+bool QIVDateEdit::isOwnPopup(const QWidget* popup) const
+{
+    // The calendar's popup window is a child of this field.
+    for (const QWidget* widget = popup; widget; widget = widget->parentWidget()) {
+        if (widget == this)
+            return true;
+    }
+    return false;
 }
 
 void QIVDateEdit::setPlaceholderText(const QString& text)

@@ -67,7 +67,10 @@ private Q_SLOTS:
 private:
     void setHeldText(const QString& text);
     void rejectTypedText(const QString& typed);
-    void showRejectedTextHint(const QString& hint);
+    // afterPopup: a popup of another widget was open since the typing ended.
+    void showRejectedTextHint(const QString& hint, bool afterPopup = false);
+    // Whether the popup window is one of this field's own (its calendar).
+    bool isOwnPopup(const QWidget* popup) const;
 
     QLineEdit* m_lineEdit;
     QPushButton* m_calendarButton;

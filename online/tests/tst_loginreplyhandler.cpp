@@ -172,10 +172,13 @@ void TestLoginReplyHandler::requestSizeIsLimited_data()
     // 16 KiB: the request line and headers of any browser fit.
     QTest::newRow("at the limit") << 16384 << true << QByteArray("200");
     QTest::newRow("beyond the limit, no end yet") << 16385 << false << QByteArray("413");
+    // Whole, in one write: it may arrive in one read, with its end.
+    QTest::newRow("beyond the limit, whole") << 17 * 1024 << true << QByteArray("413");
+    QTest::newRow("one byte beyond the limit, whole") << 16385 << true << QByteArray("413");
 }
 
-// The browser's return, padded with a header to its size; only a request whose end has not come yet
-// can grow past the limit.
+// The browser's return, padded with a header to its size; a request beyond the limit is refused and
+// not handled, whether its end came or not.
 void TestLoginReplyHandler::requestSizeIsLimited()
 {
     QFETCH(int, size);
@@ -199,7 +202,7 @@ void TestLoginReplyHandler::requestSizeIsLimited()
     browser.write(request);
     QTRY_COMPARE(browser.state(), QAbstractSocket::UnconnectedState);
     QVERIFY2(reply.startsWith("HTTP/1.0 " + status + ' '), reply.left(200).constData());
-    QCOMPARE(callbacks.size(), complete ? 1 : 0);
+    QCOMPARE(callbacks.size(), status == "200" ? 1 : 0);
 }
 
 QTEST_GUILESS_MAIN(TestLoginReplyHandler)

@@ -619,6 +619,47 @@ void addReceiptManagerScreens(Script& script)
         return true;
     });
     script.shoot(QStringLiteral("rm-16-reopened-filter-open"));
+    // A date that does not exist, then another tax case chosen in the "Verknüpft mit" list, which
+    // takes the receipt out of the table: the receipt stays shown, the tip over its date field.
+    script.add([] {
+        clickLater(child<QAbstractButton>(window, "pushButton_weitere"));
+        return true;
+    });
+    script.settle();
+    script.add([] {
+        clickLater(child<QCheckBox>(window, "checkBox_verknuepftMit"));
+        return true;
+    });
+    script.settle();
+    script.add([] {
+        table = child<QTableView>(window, "tableWidget_mainTabel");
+        clickRow(table, 0);
+        return true;
+    });
+    script.settle();
+    script.add([] {
+        clickLater(child<QAbstractButton>(window, "pushButton_weitere"));
+        child<QLineEdit>(child<QWidget>(window, "dateEdit_datum"), "QIVDateLineEdit")->setFocus();
+        return true;
+    });
+    script.settle();
+    script.add([] {
+        auto* date = child<QLineEdit>(child<QWidget>(window, "dateEdit_datum"), "QIVDateLineEdit");
+        date->selectAll();
+        date->insert(QStringLiteral("31.02.2025"));
+        auto* taxCases = child<QComboBox>(window, "comboBox_verknuepftMit");
+        taxCases->setFocus(Qt::MouseFocusReason);
+        taxCases->showPopup();
+        return true;
+    });
+    script.settle();
+    script.add([] {
+        auto* taxCases = child<QComboBox>(window, "comboBox_verknuepftMit");
+        taxCases->hidePopup();
+        taxCases->setCurrentIndex(taxCases->count() - 1);
+        return true;
+    });
+    script.shoot(QStringLiteral("rm-17-detail-date-rejected-filter"));
     script.add([] {
         window->close();
         return true;

@@ -24,6 +24,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -51,6 +52,8 @@ enum LeaveRoad
     StartPage,
     CloseWindow,
     EscapeKey,
+    CategoryFilter,
+    LinkedWithList,
 };
 
 } // namespace
@@ -316,6 +319,8 @@ void TestBMMainWindow::dateNotTakenKeepsTheUser_data()
     QTest::newRow("close cross, stay") << CloseWindow << int(CrossPlatformApi::answerNo);
     QTest::newRow("close cross, close") << CloseWindow << int(CrossPlatformApi::answerYes);
     QTest::newRow("Escape, stay") << EscapeKey << int(CrossPlatformApi::answerNo);
+    QTest::newRow("category filter") << CategoryFilter << 0;
+    QTest::newRow("linked-with list") << LinkedWithList << 0;
 }
 
 void TestBMMainWindow::dateNotTakenKeepsTheUser()
@@ -327,12 +332,41 @@ void TestBMMainWindow::dateNotTakenKeepsTheUser()
     first->setBelegDate(QDate(2024, 3, 1));
     DcDocBeleg* second = addReceipt(*m_core, QStringLiteral("B"));
     second->setBelegDate(QDate(2024, 5, 1));
+    // "Ohne Kategorie" and "Verknüpft mit" the second tax case leave the second receipt alone in the
+    // table.
+    first->link(addDocument(*m_core, 1, QStringLiteral("Arzt")), true, false);
+    first->link(addDocument(*m_core, DcDocument::DocTypeSteuerfall, QStringLiteral("Steuer 2023")), true, false);
+    second->link(addDocument(*m_core, DcDocument::DocTypeSteuerfall, QStringLiteral("Steuer 2024")), true, false);
     m_core->docManager()->storage();
     makeWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_window));
     m_window->setCurrentPage(1);
+    FilterPanel* filterPanel = m_window->filterPanel();
+    const bool filterRoad = road == CategoryFilter || road == LinkedWithList;
+    const char* filterBox = road == CategoryFilter ? "checkBox_noKategorie" : "checkBox_verknuepftMit";
+    // Beside the detail panel the filter shows one tab at a time.
+    const auto showFilterBox = [&]() {
+        if (auto* tab
+            = child<QWidget>(filterPanel, road == CategoryFilter ? "pushButton_kategorien" : "pushButton_weitere");
+            tab->isVisible())
+            QTest::mouseClick(tab, Qt::LeftButton);
+        QTRY_VERIFY(child<QWidget>(filterPanel, filterBox)->isVisible());
+    };
+    if (filterRoad) {
+        filterPanel->setPanelOpen(true);
+        if (road == LinkedWithList) {
+            // Only the first tax case's receipt is in the table.
+            showFilterBox();
+            auto* taxCases = child<QComboBox>(filterPanel, "comboBox_verknuepftMit");
+            taxCases->setCurrentIndex(taxCases->findText(QStringLiteral("Steuer 2023")));
+            QTest::mouseClick(child<QWidget>(filterPanel, filterBox), Qt::LeftButton, {}, QPoint(5, 5));
+            QCOMPARE(m_window->proxy()->rowCount(), 1);
+        }
+    }
     m_window->slot_selectNextDocument();
     QCOMPARE(m_window->selectedDocuments(), QList<DcDocument*> { first });
+    if (filterRoad)
+        showFilterBox();
     BMDetailView* detail = m_window->detailView();
     auto* date = child<QIVDateEdit>(detail->page(3), "dateEdit_datum");
     auto* dateLine = date->findChild<QLineEdit*>();
@@ -368,9 +402,27 @@ void TestBMMainWindow::dateNotTakenKeepsTheUser()
         case EscapeKey:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
             break;
+        case CategoryFilter:
+            QTest::mouseClick(child<QWidget>(filterPanel, filterBox), Qt::LeftButton, {}, QPoint(5, 5));
+            break;
+        case LinkedWithList: {
+            // The list opens with a click and is chosen from by the keys.
+            auto* taxCases = child<QComboBox>(filterPanel, "comboBox_verknuepftMit");
+            QTest::mouseClick(taxCases, Qt::LeftButton);
+            QTRY_VERIFY(taxCases->view()->isVisible());
+            // The list stays open while the user looks: the program's queued calls run meanwhile.
+            QCoreApplication::processEvents();
+            QAbstractItemView* list = taxCases->view();
+            list->setCurrentIndex(
+                list->model()->index(taxCases->findText(QStringLiteral("Steuer 2024")), taxCases->modelColumn()));
+            QTest::keyClick(list, Qt::Key_Return);
+            QTRY_VERIFY(!taxCases->view()->isVisible());
+            break;
+        }
         }
     };
     leave();
+    QVERIFY(!QTest::currentTestFailed());
     const QString hint = QStringLiteral("<p>„31.02.2025“ ist kein gültiges Datum und wurde nicht übernommen. Bitte "
                                         "geben Sie das Datum als TT.MM.JJJJ ein, z.B. 24.12.2025.</p>");
     const bool asks = road == CloseWindow || road == EscapeKey;
@@ -395,7 +447,9 @@ void TestBMMainWindow::dateNotTakenKeepsTheUser()
     QCOMPARE(finished.count(), 0);
     QCOMPARE(m_window->currentPage(), 1);
     QVERIFY(m_window->isDetailViewVisible());
-    QCOMPARE(m_window->selectedDocuments(), QList<DcDocument*> { first });
+    QCOMPARE(detail->shownDocuments(), QList<DcDocument*> { first });
+    // A filter that took the receipt out of the table leaves nothing selected.
+    QCOMPARE(m_window->selectedDocuments(), filterRoad ? QList<DcDocument*>() : QList<DcDocument*> { first });
     if (road == RowClick)
         QCOMPARE(m_window->table()->currentIndex().row(), 0);
     QCOMPARE(dateLine->text(), QStringLiteral("01.03.2024"));
@@ -404,14 +458,23 @@ void TestBMMainWindow::dateNotTakenKeepsTheUser()
     QCOMPARE(QToolTip::text(), hint);
     QCOMPARE(QApplication::focusWidget(), dateLine);
 
-    // The next try goes on, without a question.
-    leave();
+    // The next try goes on, without a question; after a filter, a click on the row left.
+    if (filterRoad) {
+        QTableView* table = m_window->table();
+        QCOMPARE(m_window->proxy()->rowCount(), 1);
+        const QRect cell = table->visualRect(m_window->proxy()->index(0, DcDocViewModel::NameColumn));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+    } else {
+        leave();
+    }
     QCOMPARE(answers.count(), asks ? 1 : 0);
     QCOMPARE(first->belegDate(), QDate(2024, 3, 1));
     QCOMPARE(sqlValue(databaseFile(), QStringLiteral("SELECT number FROM BmDoc_Beleg WHERE name = 'A'")),
         QVariant(QStringLiteral("R-7")));
     switch (road) {
     case RowClick:
+    case CategoryFilter:
+    case LinkedWithList:
         QCOMPARE(m_window->selectedDocuments(), QList<DcDocument*> { second });
         QCOMPARE(dateLine->text(), QStringLiteral("01.05.2024"));
         QVERIFY(date->rejectedTextHint().isEmpty());
