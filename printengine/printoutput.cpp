@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -61,31 +62,68 @@ bool isReplaceable(const struct stat& status)
 
 } // namespace
 
-// A symbolic link stands for the file it names, which need not exist yet, as it does for any
-// program that writes to the name: the link stays, and the file it names gets the output.
+// A symbolic link stands for the file or folder it names, which need not exist yet, as it does for
+// any program that writes to the name: the link stays, and the file it names gets the output. The
+// name is walked part by part as the system walks it, so that a link among the folders on the way is
+// judged as one at the name is, in the folder where it lies; ".." after a link leads out of the
+// folder the link names, not back to the link's own folder.
 QString PrintOutput::fileToReplace(const QString& name)
 {
-    fs::path path = nativePath(name);
-    // As many links in a row as the system itself follows.
-    for (int links = 0; links <= 40; ++links) {
+    // A name that ends in "/" names a folder.
+    if (name.isEmpty() || name.endsWith(QLatin1Char('/')))
+        return QString();
+    const fs::path given = nativePath(name);
+    std::error_code error;
+    fs::path walked = given.is_absolute() ? fs::path("/") : fs::current_path(error);
+    if (error)
+        return name;
+    // The parts still to walk, the next one last.
+    std::vector<fs::path> rest;
+    const auto walkNext = [&rest](const fs::path& path) {
+        const fs::path relative = path.relative_path();
+        const std::vector<fs::path> parts(relative.begin(), relative.end());
+        rest.insert(rest.end(), parts.rbegin(), parts.rend());
+    };
+    walkNext(given);
+    // As many links as the system itself follows on one name.
+    int links = 0;
+    while (!rest.empty()) {
+        const fs::path part = rest.back();
+        rest.pop_back();
+        if (part.empty() || part == ".")
+            continue;
+        if (part == "..") {
+            walked = walked.parent_path();
+            continue;
+        }
+        const fs::path next = walked / part;
         struct stat status = {};
         // Nothing there, or nothing to be seen: writing the file tells.
-        if (::lstat(path.c_str(), &status) != 0)
-            return links == 0 ? name : fromNativePath(path);
-        if (!S_ISLNK(status.st_mode)) {
-            if (!isReplaceable(status))
-                return QString();
-            return links == 0 ? name : fromNativePath(path);
+        if (::lstat(next.c_str(), &status) != 0) {
+            if (links == 0)
+                return name;
+            fs::path unseen = next;
+            for (auto later = rest.rbegin(); later != rest.rend(); ++later)
+                unseen /= *later;
+            return fromNativePath(unseen);
         }
-        if (!mayFollowLink(path))
+        if (!S_ISLNK(status.st_mode)) {
+            walked = next;
+            continue;
+        }
+        if (++links > 40 || !mayFollowLink(next))
             return QString();
-        std::error_code error;
-        const fs::path named = fs::read_symlink(path, error);
+        const fs::path named = fs::read_symlink(next, error);
         if (error)
             return QString();
-        path = named.is_absolute() ? named : path.parent_path() / named;
+        if (named.is_absolute())
+            walked = "/";
+        walkNext(named);
     }
-    return QString();
+    struct stat status = {};
+    if (::lstat(walked.c_str(), &status) != 0 || !isReplaceable(status))
+        return QString();
+    return links == 0 ? name : fromNativePath(walked);
 }
 
 namespace {

@@ -33,6 +33,8 @@ private Q_SLOTS:
     void trailingMinus();
     void bestDelimiter_data();
     void bestDelimiter();
+    void bestDelimiterOfBankFile_data();
+    void bestDelimiterOfBankFile();
 
 private:
     static ColumnAssignment bankColumns();
@@ -513,6 +515,78 @@ void TestGleanerCsv::bestDelimiter()
     const std::string path = StringFunctions::toCp1252(ImportTest::fixturePath(file));
     QCOMPARE(ImportTest::run(facade, path, target.get(), true, '#'), Import::eImportNotAssigned);
     QCOMPARE(facade.getBestDelimiter(), delimiter);
+}
+
+void TestGleanerCsv::bestDelimiterOfBankFile_data()
+{
+    // A bank file of 500 rows "Datum;Empfänger;Verwendungszweck;Betrag" (a header first, or not)
+    // in which some purposes are given texts: inch marks in unquoted fields, quoted texts over
+    // lines. The dry run that makes the guess reads with the delimiter in use, which may be
+    // another than the file's.
+    QTest::addColumn<QByteArray>("lineEnd");
+    QTest::addColumn<bool>("header");
+    QTest::addColumn<QByteArray>("purpose");
+    QTest::addColumn<QList<int>>("rows");
+    QTest::addColumn<char>("readWith");
+    for (const char readWith : { ',', ';' }) {
+        const QByteArray with = QByteArray("read with '") + readWith + '\'';
+        const auto row = [&with](const char* name) -> QTestData& {
+            return QTest::newRow((QByteArray(name) + ", " + with).constData());
+        };
+        row("plain, CR LF") << QByteArray("\r\n") << true << QByteArray() << QList<int>() << readWith;
+        row("one inch mark, CR LF") << QByteArray("\r\n") << true << QByteArray("Monitor 27\" Zoll")
+                                    << QList<int> { 250 } << readWith;
+        row("one inch mark, no header, LF")
+            << QByteArray("\n") << false << QByteArray("Monitor 27\" Zoll") << QList<int> { 3 } << readWith;
+        row("two inch marks a few rows apart, LF")
+            << QByteArray("\n") << true << QByteArray("Monitor 27\" Zoll") << QList<int> { 10, 14 } << readWith;
+        row("two inch marks in one purpose, CR LF")
+            << QByteArray("\r\n") << true << QByteArray("Kabel 3/4\" auf 1/2\" lang") << QList<int> { 77 } << readWith;
+        row("inch mark after a blank, runs of empty lines")
+            << QByteArray("\r\n\r\n\r\n") << true << QByteArray("Monitor 27 \" Zoll") << QList<int> { 0, 499 }
+            << readWith;
+        row("quoted purpose over two lines, CR LF")
+            << QByteArray("\r\n") << true << QByteArray("\"Miete M\xE4rz\r\nWohnung 3\"") << QList<int> { 100 }
+            << readWith;
+        row("quoted purpose over three lines, no header, LF")
+            << QByteArray("\n") << false << QByteArray("\"Miete\nM\xE4rz\nWohnung 3\"") << QList<int> { 100, 300 }
+            << readWith;
+        row("quoted purpose with a delimiter over lines, CR LF")
+            << QByteArray("\r\n") << true << QByteArray("\"Miete; M\xE4rz\r\nWohnung \"\"3\"\"\"") << QList<int> { 5 }
+            << readWith;
+        row("empty lines inside a quoted purpose, LF")
+            << QByteArray("\n") << true << QByteArray("\"Miete\n\n\nWohnung\"") << QList<int> { 42 } << readWith;
+        row("CR LF empty and blank lines inside a quoted purpose")
+            << QByteArray("\r\n") << true << QByteArray("\"Miete\r\n\r\n \t\r\n\r\nWohnung\"") << QList<int> { 42, 43 }
+            << readWith;
+        row("a lone CR inside a quoted purpose, CR LF")
+            << QByteArray("\r\n") << true << QByteArray("\"Miete\rWohnung\"") << QList<int> { 8 } << readWith;
+        row("a lone CR inside an unquoted purpose, CR LF")
+            << QByteArray("\r\n") << true << QByteArray("Miete\rWohnung") << QList<int> { 8 } << readWith;
+    }
+}
+
+void TestGleanerCsv::bestDelimiterOfBankFile()
+{
+    // A stray mark costs at most its own line, as in the reader, and a quoted field over lines
+    // counts as one line, whatever delimiter the dry run reads with: the file's delimiter is proposed.
+    QFETCH(QByteArray, lineEnd);
+    QFETCH(bool, header);
+    QFETCH(QByteArray, purpose);
+    QFETCH(QList<int>, rows);
+    QFETCH(char, readWith);
+    QByteArray content = header ? "Datum;Empf\xE4nger;Verwendungszweck;Betrag" + lineEnd : QByteArray();
+    for (int row = 0; row < 500; ++row) {
+        const QByteArray date = QByteArray::number(row % 28 + 1).rightJustified(2, '0') + ".03.2024";
+        const QByteArray text = rows.contains(row) ? purpose : "Posten " + QByteArray::number(row);
+        content += date + ";Muster GmbH;" + text + ";-" + QByteArray::number(row) + ",00" + lineEnd;
+    }
+    QTemporaryDir folder;
+    const std::string path = ImportTest::writeFile(folder, "umsaetze.csv", content);
+    auto target = YRNImportTarget::create();
+    ImportExternData dry;
+    QCOMPARE(ImportTest::run(dry, path, target.get(), true, readWith, nullptr, header), Import::eImportNotAssigned);
+    QCOMPARE(dry.getBestDelimiter(), ';');
 }
 
 QTEST_GUILESS_MAIN(TestGleanerCsv)

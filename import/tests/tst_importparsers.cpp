@@ -195,6 +195,27 @@ void TestImportParsers::delimiter_data()
     QTest::newRow("quoted amounts with commas") << QByteArrayList { "\"Name\",\"Brutto\",\"Netto\"",
         "\"A\",\"-100,00\",\"-100,00\"", "\"B\",\"1,00\",\"1,00\"" }
                                                 << ',';
+    // A quote inside a field that began otherwise opens nothing; a quoted field over lines counts
+    // as one line with them, unless it is not closed until the end of the file or within the
+    // longest line: then its first line is left out and the lines after it count on their own.
+    QTest::newRow("inch mark") << QByteArrayList { "a;Monitor 27\" Zoll;1", "b;c;2" } << ';';
+    QTest::newRow("inch mark after a space") << QByteArrayList { "a;Monitor 27 \" Zoll;1", "b;c;2" } << ';';
+    QTest::newRow("quoted field over lines") << QByteArrayList { "a;\"b", "c\";d", "e;f;g" } << ';';
+    QTest::newRow("quoted field open at the end") << QByteArrayList { "a;b;c", "d;\"e;f", "g;h;i" } << ';';
+    QByteArrayList longField { "x;\"y" };
+    for (int line = 0; line < 300; ++line)
+        longField << QByteArray(25, 'c') + ";d";
+    longField << "e\";f"
+              << "g;h";
+    QTest::newRow("quoted field open beyond the longest line") << longField << ';';
+    // Read again without the first line, the second opens a field that runs beyond it, too.
+    QByteArrayList twoOpen { "\"", "x\";\"z" };
+    for (int length = 8; length < 8000; length += 29)
+        twoOpen << QByteArray(26, 'c') + ";d";
+    twoOpen << QByteArray(198, 'c') + ";d"
+            << "e\";f"
+            << "g;h";
+    QTest::newRow("two quoted fields open beyond the longest line") << twoOpen << ';';
     QTest::newRow("no lines") << QByteArrayList {} << '\0';
     QTest::newRow("high bytes are not counted") << QByteArrayList { "\xE4;\xF6", "\xFC;\xFC\xFC" } << ';';
 }

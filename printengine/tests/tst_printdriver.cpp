@@ -1341,39 +1341,62 @@ std::pair<mode_t, dev_t> typeAt(const QString& path)
 
 void TestPrintDriver::linksInSharedFolders_data()
 {
-    // A link at an output name (the PDF file's, the first PNG page's, the RTF file's) in the folder
-    // "geteilt" names the user's file "privat/datei" in a folder of the user's own. "geteilt" is
-    // sticky and writable by all, as /tmp is, or not; it and the link belong to the user or to
-    // another user. In a chain the name is a link of the user's own in "privat" that names the link
-    // in "geteilt". A link is followed where the system's guard for links in shared folders would
-    // follow it, whether that guard is on or not.
+    // A link in the folder "geteilt" leads to the user's file in "privat", a folder of the user's
+    // own. "geteilt" is sticky and writable by all, as /tmp is, or not; it and the link belong to
+    // the user or to another user. The link lies on one of these routes to the user's file:
+    // - "name": it is at the output name (the PDF file's, the first PNG page's, the RTF file's) and
+    //   names "privat/datei";
+    // - "name, chain": the name is a link of the user's own in "privat" that names such a link;
+    // - "folder": it names the folder "privat", and the output name is in it ("geteilt/berichte/…");
+    // - "folder, chain": the name is in a link of the user's own, "eigen/ablage", that names it;
+    // - "name through folder": the name is a link of the user's own in "eigen" whose text goes
+    //   through it ("geteilt/berichte/…");
+    // - "folder, up": it names "privat/unten", and the name goes up from there ("…/berichte/../…").
+    // A link is followed where the system's guard for links in shared folders would follow it,
+    // whether that guard is on or not, on every part of the name.
     QTest::addColumn<QString>("output");
     QTest::addColumn<QString>("atName");
+    QTest::addColumn<QString>("route");
     QTest::addColumn<int>("folderMode");
     QTest::addColumn<bool>("folderOfOther");
     QTest::addColumn<bool>("linkOfOther");
-    QTest::addColumn<bool>("chain");
     QTest::addColumn<bool>("written");
     const QList<std::pair<QString, QString>> outputs { { "ausgabe.pdf", "ausgabe.pdf" }, { "seite.png", "seite_1.png" },
         { "export.rtf", "export.rtf" } };
     for (const auto& [output, atName] : outputs) {
         const QByteArray kind = output.section(QLatin1Char('.'), -1).toLatin1();
-        QTest::addRow("%s, shared folder, link of another user", kind.constData())
-            << output << atName << 01777 << false << true << false << false;
-        QTest::addRow("%s, own link to a link of another user in a shared folder", kind.constData())
-            << output << atName << 01777 << false << true << true << false;
-        QTest::addRow("%s, shared folder, own link", kind.constData())
-            << output << atName << 01777 << false << false << false << true;
+        for (const char* route : { "name", "name, chain", "folder", "folder, chain", "name through folder" }) {
+            QTest::addRow("%s, %s, shared folder, link of another user", kind.constData(), route)
+                << output << atName << QString::fromLatin1(route) << 01777 << false << true << false;
+        }
+        for (const char* route : { "name", "folder" }) {
+            QTest::addRow("%s, %s, shared folder, own link", kind.constData(), route)
+                << output << atName << QString::fromLatin1(route) << 01777 << false << false << true;
+        }
     }
-    QTest::newRow("pdf, shared folder of another user, link of that user")
+    for (const char* route : { "name", "folder" }) {
+        QTest::addRow("pdf, %s, shared folder of another user, link of that user", route)
+            << "ausgabe.pdf"
+            << "ausgabe.pdf" << QString::fromLatin1(route) << 01777 << true << true << true;
+        QTest::addRow("pdf, %s, folder not writable by others, link of another user", route)
+            << "ausgabe.pdf"
+            << "ausgabe.pdf" << QString::fromLatin1(route) << 0755 << false << true << true;
+        QTest::addRow("pdf, %s, shared folder of another user, own link", route)
+            << "ausgabe.pdf"
+            << "ausgabe.pdf" << QString::fromLatin1(route) << 01777 << true << false << true;
+    }
+    QTest::newRow("png, folder, chain, shared folder, own links")
+        << "seite.png"
+        << "seite_1.png" << QStringLiteral("folder, chain") << 01777 << false << false << true;
+    QTest::newRow("rtf, name through folder, shared folder, own links")
+        << "export.rtf"
+        << "export.rtf" << QStringLiteral("name through folder") << 01777 << false << false << true;
+    QTest::newRow("pdf, folder, up, shared folder, own link")
         << "ausgabe.pdf"
-        << "ausgabe.pdf" << 01777 << true << true << false << true;
-    QTest::newRow("pdf, folder not writable by others, link of another user")
+        << "ausgabe.pdf" << QStringLiteral("folder, up") << 01777 << false << false << true;
+    QTest::newRow("pdf, folder, up, shared folder, link of another user")
         << "ausgabe.pdf"
-        << "ausgabe.pdf" << 0755 << false << true << false << true;
-    QTest::newRow("pdf, shared folder of another user, own link to the user's file")
-        << "ausgabe.pdf"
-        << "ausgabe.pdf" << 01777 << true << false << false << true;
+        << "ausgabe.pdf" << QStringLiteral("folder, up") << 01777 << false << true << false;
 }
 
 void TestPrintDriver::linksInSharedFolders()
@@ -1381,10 +1404,10 @@ void TestPrintDriver::linksInSharedFolders()
     namespace fs = std::filesystem;
     QFETCH(QString, output);
     QFETCH(QString, atName);
+    QFETCH(QString, route);
     QFETCH(int, folderMode);
     QFETCH(bool, folderOfOther);
     QFETCH(bool, linkOfOther);
-    QFETCH(bool, chain);
     QFETCH(bool, written);
     if ((folderOfOther || linkOfOther) && ::geteuid() != 0)
         QSKIP("Only root can give a link or a folder to another user");
@@ -1392,21 +1415,41 @@ void TestPrintDriver::linksInSharedFolders()
     show(pages(QStringLiteral("Geteilt"), 1));
     QTemporaryDir folder;
     QDir root(folder.path());
-    QVERIFY(root.mkdir(QStringLiteral("geteilt")) && root.mkdir(QStringLiteral("privat")));
+    QVERIFY(root.mkdir(QStringLiteral("geteilt")) && root.mkpath(QStringLiteral("privat/unten"))
+        && root.mkdir(QStringLiteral("eigen")));
     const QString suffix = output.section(QLatin1Char('.'), -1);
-    const QString file = root.filePath(QStringLiteral("privat/datei.") + suffix);
+    const bool overFolder = route.startsWith(QLatin1String("folder")) || route == QLatin1String("name through folder");
+    const QString file = root.filePath(QStringLiteral("privat/") + (overFolder ? atName : "datei." + suffix));
     {
         QFile earlier(file);
         QVERIFY(earlier.open(QIODevice::WriteOnly));
         earlier.write("bisheriger Inhalt");
     }
-    // The link to the user's file, and for a chain the user's link to it.
-    const QString link = root.filePath(QStringLiteral("geteilt/") + (chain ? QStringLiteral("verweis") : atName));
-    fs::create_symlink(native(file), native(link));
-    QString outputPath = root.filePath(QStringLiteral("geteilt/") + output);
-    if (chain) {
+    // The link in "geteilt", and the user's own links that lead to it.
+    QString link;
+    QString outputPath;
+    if (route == QLatin1String("name")) {
+        link = root.filePath(QStringLiteral("geteilt/") + atName);
+        fs::create_symlink(native(file), native(link));
+        outputPath = root.filePath(QStringLiteral("geteilt/") + output);
+    } else if (route == QLatin1String("name, chain")) {
+        link = root.filePath(QStringLiteral("geteilt/verweis"));
+        fs::create_symlink(native(file), native(link));
         fs::create_symlink(native(link), native(root.filePath(QStringLiteral("privat/") + atName)));
         outputPath = root.filePath(QStringLiteral("privat/") + output);
+    } else {
+        link = root.filePath(QStringLiteral("geteilt/berichte"));
+        const bool up = route == QLatin1String("folder, up");
+        fs::create_directory_symlink(native(root.filePath(up ? "privat/unten" : "privat")), native(link));
+        outputPath = link + QLatin1Char('/') + (up ? "../" : "") + output;
+        if (route == QLatin1String("folder, chain")) {
+            fs::create_directory_symlink(native(link), native(root.filePath(QStringLiteral("eigen/ablage"))));
+            outputPath = root.filePath(QStringLiteral("eigen/ablage/") + output);
+        } else if (route == QLatin1String("name through folder")) {
+            fs::create_symlink(
+                native(link + QLatin1Char('/') + atName), native(root.filePath(QStringLiteral("eigen/") + atName)));
+            outputPath = root.filePath(QStringLiteral("eigen/") + output);
+        }
     }
     const OtherUser other = otherUser();
     if (linkOfOther)
