@@ -330,7 +330,19 @@ void DcDocument::unlinkFrom(const DcLinkTarget& target, bool silent)
 
 void DcDocument::unlinkEverything(bool silent)
 {
-    unlinkEverything(QList<DcDocument*> { this }, silent);
+    const QList<DcDocument*> partners = m_linkedDocs;
+    for (DcDocument* partner : partners)
+        partner->unlink(this, false, silent);
+    m_linkedDocs.clear();
+    m_linkedIndex.clear();
+    const DcLinkTargetList targets = m_linkTargetList;
+    for (const DcLinkTarget& target : targets) {
+        if (target.document())
+            target.document()->removeOwnLinkTarget(target.reverseFor(this), silent);
+    }
+    m_linkTargetList.clear();
+    if (!silent)
+        setModified(false);
 }
 
 void DcDocument::unlinkEverything(const QList<DcDocument*>& documents, bool silent)
