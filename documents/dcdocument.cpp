@@ -2,7 +2,10 @@
 
 #include "stringfunctions.h"
 
+#include <QHash>
 #include <QJsonArray>
+
+#include <utility>
 
 namespace {
 QDateTime toUtc(const QDateTime& time)
@@ -340,6 +343,99 @@ void DcDocument::unlinkEverything(bool silent)
     m_linkTargetList.clear();
     if (!silent)
         setModified(false);
+}
+
+void DcDocument::unlinkEverything(const QList<DcDocument*>& documents, bool silent)
+{
+    QSet<const DcDocument*> leaving;
+    // The partners in the order met, and the reverse entries each loses, by the partner and the uuid
+    // of the document that goes.
+    QList<DcDocument*> partners;
+    QSet<const DcDocument*> partnersMet;
+    QHash<std::pair<const DcDocument*, QUuid>, DcLinkTargetList> reverseEntries;
+    QSet<const DcDocument*> losingTargets;
+    const auto meet = [&](DcDocument* partner) {
+        if (!partnersMet.contains(partner)) {
+            partnersMet.insert(partner);
+            partners.append(partner);
+        }
+    };
+    for (DcDocument* document : documents) {
+        if (!document || leaving.contains(document))
+            continue;
+        leaving.insert(document);
+        for (DcDocument* partner : std::as_const(document->m_linkedDocs)) {
+            if (partner)
+                meet(partner);
+        }
+        for (const DcLinkTarget& target : std::as_const(document->m_linkTargetList)) {
+            if (!target.document())
+                continue;
+            meet(target.document());
+            losingTargets.insert(target.document());
+            reverseEntries[{ target.document(), document->uuid() }].append(target.reverseFor(document));
+        }
+    }
+
+    QList<DcDocument*> changed;
+    for (DcDocument* partner : std::as_const(partners)) {
+        // A partner that goes as well is emptied below.
+        if (leaving.contains(partner))
+            continue;
+        // A plain link goes where the document that goes names the partner: a link that only the
+        // partner holds stays.
+        QList<DcDocument*>& linked = partner->m_linkedDocs;
+        qsizetype kept = 0;
+        for (qsizetype index = 0; index < linked.size(); ++index) {
+            DcDocument* other = linked.at(index);
+            if (leaving.contains(other) && other->hasPlainLink(partner)) {
+                partner->m_linkedIndex.remove(other);
+                continue;
+            }
+            if (kept != index)
+                linked[kept] = other;
+            ++kept;
+        }
+        qsizetype removed = linked.size() - kept;
+        linked.resize(kept);
+        if (losingTargets.contains(partner)) {
+            // Each reverse entry takes the first equal entry of the partner's list, as one removal
+            // after the other would.
+            DcLinkTargetList remaining;
+            remaining.reserve(partner->m_linkTargetList.size());
+            qsizetype taken = 0;
+            for (const DcLinkTarget& entry : std::as_const(partner->m_linkTargetList)) {
+                const auto found = reverseEntries.find({ partner, entry.uuid() });
+                const qsizetype index = found == reverseEntries.end() ? -1 : found->indexOf(entry);
+                if (index >= 0) {
+                    found->removeAt(index);
+                    ++taken;
+                } else {
+                    remaining.append(entry);
+                }
+            }
+            if (taken > 0)
+                partner->m_linkTargetList = remaining;
+            removed += taken;
+        }
+        if (removed > 0)
+            changed.append(partner);
+    }
+    for (DcDocument* document : documents) {
+        if (!document)
+            continue;
+        document->m_linkedDocs.clear();
+        document->m_linkedIndex.clear();
+        document->m_linkTargetList.clear();
+    }
+    for (DcDocument* partner : std::as_const(changed))
+        partner->setModified(silent);
+    if (silent)
+        return;
+    for (DcDocument* document : documents) {
+        if (document && leaving.remove(document))
+            document->setModified(false);
+    }
 }
 
 QList<DcDocument*> DcDocument::linkedDocuments(int docType) const

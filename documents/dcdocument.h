@@ -129,6 +129,11 @@ public:
     void unlinkFrom(const DcLinkTarget& target, bool silent);
     // Removes this document from all its partners and empties both lists.
     void unlinkEverything(bool silent);
+    // The same for each of the documents, with every partner's lists gone through once for all of
+    // them: a tax case linked to many thousand receipts is not searched once per receipt. Each partner
+    // that lost a link is notified once, after all lists changed; partners that are among the
+    // documents are emptied without a notice of their own, unless silent is false.
+    static void unlinkEverything(const QList<DcDocument*>& documents, bool silent);
 
     QList<DcDocument*> linkedDocuments(int docType) const;
     QList<DcDocument*> linkedDocumentsOfTypes(const QList<int>& docTypes) const;

@@ -4,6 +4,8 @@
 #include "dcdocument.h"
 #include "dcdocumentfilter.h"
 
+#include <algorithm>
+
 namespace {
 
 const QStringList& baseHeaders()
@@ -65,7 +67,7 @@ DcDocument* DcDocViewModel::rowDocument(const QModelIndex& index) const
 void DcDocViewModel::documentAdded(DcDocument* document)
 {
     // Every row has its connection: the membership test needs no search of the rows.
-    if (!document || !m_typeFilter || !m_typeFilter->accepts(document) || m_rowConnections.contains(document))
+    if (!document || !m_typeFilter || !m_typeFilter->accepts(document) || m_rowEntries.contains(document))
         return;
     appendRow(document);
 }
@@ -74,7 +76,7 @@ void DcDocViewModel::documentModified(DcDocument* document)
 {
     if (!document)
         return;
-    const int row = m_rowConnections.contains(document) ? int(m_rows.indexOf(document)) : -1;
+    const int row = rowOf(document);
     const bool accepted = m_typeFilter && m_typeFilter->accepts(document);
     if (accepted && row < 0) {
         appendRow(document);
@@ -90,7 +92,7 @@ void DcDocViewModel::documentModified(DcDocument* document)
 
 void DcDocViewModel::documentRemoved(DcDocument* document)
 {
-    const int row = m_rowConnections.contains(document) ? int(m_rows.indexOf(document)) : -1;
+    const int row = rowOf(document);
     if (row >= 0)
         removeRowAt(row);
 }
@@ -98,9 +100,9 @@ void DcDocViewModel::documentRemoved(DcDocument* document)
 void DcDocViewModel::clearRows()
 {
     beginResetModel();
-    for (const QMetaObject::Connection& connection : std::as_const(m_rowConnections))
-        disconnect(connection);
-    m_rowConnections.clear();
+    for (const RowEntry& entry : std::as_const(m_rowEntries))
+        disconnect(entry.connection);
+    m_rowEntries.clear();
     m_rows.clear();
     endResetModel();
 }
@@ -111,8 +113,8 @@ void DcDocViewModel::appendRow(DcDocument* document)
     beginInsertRows(QModelIndex(), row, row);
     m_rows.append(document);
     // Only the pointer value is used once the document is being destroyed.
-    m_rowConnections.insert(
-        document, connect(document, &QObject::destroyed, this, [this, document]() { forgetDocument(document); }));
+    m_rowEntries.insert(document,
+        { connect(document, &QObject::destroyed, this, [this, document]() { forgetDocument(document); }), row });
     endInsertRows();
 }
 
@@ -120,18 +122,32 @@ void DcDocViewModel::removeRowAt(int row)
 {
     beginRemoveRows(QModelIndex(), row, row);
     DcDocument* document = m_rows.takeAt(row);
-    disconnect(m_rowConnections.take(document));
+    disconnect(m_rowEntries.take(document).connection);
     endRemoveRows();
+}
+
+int DcDocViewModel::rowOf(DcDocument* document)
+{
+    const auto found = m_rowEntries.find(document);
+    if (found == m_rowEntries.end())
+        return -1;
+    for (qsizetype row = std::min(found->lastRow, m_rows.size() - 1); row >= 0; --row) {
+        if (m_rows.at(row) == document) {
+            found->lastRow = row;
+            return int(row);
+        }
+    }
+    return -1;
 }
 
 void DcDocViewModel::forgetDocument(DcDocument* document)
 {
-    const int row = int(m_rows.indexOf(document));
+    const int row = rowOf(document);
     if (row < 0)
         return;
     beginRemoveRows(QModelIndex(), row, row);
     m_rows.removeAt(row);
-    m_rowConnections.remove(document);
+    m_rowEntries.remove(document);
     endRemoveRows();
 }
 

@@ -83,6 +83,8 @@ protected:
 private:
     void appendRow(DcDocument* document);
     void removeRowAt(int row);
+    // The document's row, -1 when it has none.
+    int rowOf(DcDocument* document);
     void forgetDocument(DcDocument* document);
     void forgetReferenceDocument();
 
@@ -94,5 +96,14 @@ private:
     bool m_referenceHasInfo = false;
     QList<DcDocument*> m_rows;
     QMetaObject::Connection m_referenceConnection;
-    QHash<DcDocument*, QMetaObject::Connection> m_rowConnections;
+    // Per row: the connection that drops it when its document is destroyed, and the place where the
+    // row was last seen. Rows are only appended and removed, so a row never lies below that place: it
+    // is found by going up from there instead of searching all rows, which for every receipt that
+    // loses its category would search all receipts.
+    struct RowEntry
+    {
+        QMetaObject::Connection connection;
+        qsizetype lastRow = 0;
+    };
+    QHash<DcDocument*, RowEntry> m_rowEntries;
 };

@@ -706,8 +706,10 @@ bool StorageManagerSQLite::commit()
         m_unstored.remove(document);
     for (DcDocAsset* asset : filesToRemove)
         asset->removeFile();
-    for (DcDocument* document : std::as_const(removed))
-        document->unlinkEverything(true);
+    // All at once: one by one, each removed receipt would search the long lists of its category,
+    // person and tax case.
+    DcDocument::unlinkEverything(removed, true);
+    DcDocument::unlinkEverything(QList<DcDocument*>(toDelete.cbegin(), toDelete.cend()), true);
     for (DcDocument* document : toDelete) {
         forget(document);
         destroyDocument(document);

@@ -23,6 +23,7 @@ private Q_SLOTS:
     void removeLinkTargetNamedByUuid();
     void linkToChoosesTheKindOfLink();
     void unlinkEverythingSilently();
+    void unlinkEverythingOfManyDocuments();
     void queriesInListOrder();
     void linkStates();
     void linkStatesOfLists();
@@ -181,6 +182,76 @@ void TestDcDocumentLinks::unlinkEverythingSilently()
     m_beleg->unlinkEverything(false);
     QCOMPARE(belegSpy.count(), 2);
     QVERIFY(m_beleg->needUpSync());
+}
+
+void TestDcDocumentLinks::unlinkEverythingOfManyDocuments()
+{
+    // Two receipts go at once; the category keeps a third, the person a link only it holds, and the
+    // label the entries the receipts do not name.
+    DcDocBeleg second;
+    DcDocBeleg kept;
+    second.initNew();
+    kept.initNew();
+    m_beleg->link(m_kategorie, true, true);
+    second.link(m_kategorie, true, true);
+    kept.link(m_kategorie, true, true);
+    m_beleg->link(&second, true, true);
+    m_beleg->link(m_person, true, true);
+    m_person->link(&second, false, true);
+    m_beleg->addLinkTarget(DcLinkTarget(m_label, QStringLiteral("Bank"), QString()), true);
+    second.addLinkTarget(DcLinkTarget(m_label, QStringLiteral("Bank"), QString()), true);
+    kept.addLinkTarget(DcLinkTarget(m_label, QStringLiteral("Bank"), QString()), true);
+    // An entry of the label's own that equals the receipt's: one entry goes per entry of the receipt.
+    m_label->appendLinkTarget(DcLinkTarget(m_beleg, QStringLiteral("BANK"), QStringLiteral("zweimal")), true);
+    // Enough partners for the category to keep its links in a hash as well.
+    QList<DcDocBeleg*> others;
+    for (int number = 0; number < 40; ++number) {
+        others.append(new DcDocBeleg);
+        others.last()->initNew();
+        others.last()->link(m_kategorie, true, true);
+    }
+    QSignalSpy belegSpy(m_beleg, &DcDocument::notifyModified);
+    QSignalSpy secondSpy(&second, &DcDocument::notifyModified);
+    QSignalSpy keptSpy(&kept, &DcDocument::notifyModified);
+    QSignalSpy kategorieSpy(m_kategorie, &DcDocument::notifyModified);
+    QSignalSpy personSpy(m_person, &DcDocument::notifyModified);
+    QSignalSpy labelSpy(m_label, &DcDocument::notifyModified);
+
+    DcDocument::unlinkEverything({ m_beleg, &second, m_beleg, nullptr }, true);
+    QList<DcDocument*> kategorieLinks { &kept };
+    for (DcDocBeleg* other : std::as_const(others))
+        kategorieLinks.append(other);
+    QCOMPARE(m_kategorie->linkedDocs(), kategorieLinks);
+    QCOMPARE(m_kategorie->linkState(m_beleg), 0);
+    QCOMPARE(m_kategorie->linkState(&kept), 1);
+    QCOMPARE(m_person->linkedDocs(), QList<DcDocument*> { &second });
+    const DcLinkTargetList labelTargets = m_label->allLinkTargets();
+    QCOMPARE(labelTargets.size(), 2);
+    QCOMPARE(labelTargets.at(0).document(), &kept);
+    QCOMPARE(labelTargets.at(1).document(), m_beleg);
+    QCOMPARE(labelTargets.at(1).displayInfo(), QStringLiteral("zweimal"));
+    for (const DcDocument* gone : { static_cast<DcDocument*>(m_beleg), static_cast<DcDocument*>(&second) }) {
+        QVERIFY(gone->linkedDocs().isEmpty());
+        QVERIFY(gone->allLinkTargets().isEmpty());
+    }
+    QCOMPARE(kept.linkedDocs(), QList<DcDocument*> { m_kategorie });
+    // Each partner hears once, after all lists changed; the documents that go hear nothing.
+    QCOMPARE(kategorieSpy.count(), 1);
+    QCOMPARE(personSpy.count(), 1);
+    QCOMPARE(labelSpy.count(), 1);
+    QCOMPARE(keptSpy.count(), 0);
+    QCOMPARE(belegSpy.count(), 0);
+    QCOMPARE(secondSpy.count(), 0);
+
+    // Not silent: the partners are marked changed, and so is each document that goes, once.
+    m_person->setNeedUpSync(false);
+    kept.link(m_person, true, true);
+    m_person->setNeedUpSync(false);
+    DcDocument::unlinkEverything({ &kept, &kept }, false);
+    QCOMPARE(keptSpy.count(), 2);
+    QVERIFY(m_person->needUpSync());
+    QVERIFY(m_person->linkedDocs() == QList<DcDocument*> { &second });
+    qDeleteAll(others);
 }
 
 void TestDcDocumentLinks::queriesInListOrder()

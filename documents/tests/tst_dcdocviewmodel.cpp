@@ -12,6 +12,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <memory>
+#include <vector>
+
 namespace {
 constexpr int DocumentRole = Qt::UserRole + 1;
 constexpr int DeleteRole = Qt::UserRole + 2;
@@ -38,6 +41,7 @@ class TestDcDocViewModel : public QObject
 
 private Q_SLOTS:
     void rowsFollowTheNotices();
+    void rowsAreFoundAfterOthersLeft();
     void labelDocTypesChooseTheModel();
     void baseColumnsAndHeaders();
     void receiptColumns();
@@ -84,6 +88,46 @@ void TestDcDocViewModel::rowsFollowTheNotices()
     QCOMPARE(model.documents(), QList<DcDocument*> { first.get() });
     model.clearRows();
     QCOMPARE(model.rowCount(), 0);
+}
+
+void TestDcDocViewModel::rowsAreFoundAfterOthersLeft()
+{
+    DcViewModelBeleg model(2, { 1, 8 }, { 2, 5 });
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    std::vector<std::unique_ptr<DcDocBeleg>> receipts;
+    for (int number = 0; number < 8; ++number) {
+        receipts.push_back(make<DcDocBeleg>(QStringLiteral("Beleg %1").arg(number)));
+        follow(model, receipts.back().get());
+    }
+    const auto names = [&model]() {
+        QStringList shown;
+        for (int row = 0; row < model.rowCount(); ++row)
+            shown.append(model.data(model.index(row, 2)).toString());
+        return shown;
+    };
+    // Rows leave by notice, by being destroyed and by the registry's removal; one comes back last.
+    receipts[1]->setDeleteState(DcDocument::Deleted);
+    receipts[4].reset();
+    model.documentRemoved(receipts[6].get());
+    receipts[1]->setDeleteState(DcDocument::Live);
+    QCOMPARE(names(),
+        (QStringList { QStringLiteral("Beleg 0"), QStringLiteral("Beleg 2"), QStringLiteral("Beleg 3"),
+            QStringLiteral("Beleg 5"), QStringLiteral("Beleg 7"), QStringLiteral("Beleg 1") }));
+
+    // Each change names its own row, also after more rows left before it.
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    receipts[0]->setDeleteState(DcDocument::Deleted);
+    receipts[7]->setName(QStringLiteral("Sieben"));
+    receipts[5]->setName(QStringLiteral("Fünf"));
+    receipts[1]->setName(QStringLiteral("Eins"));
+    QCOMPARE(changed.size(), 3);
+    QCOMPARE(changed.at(0).at(0).toModelIndex(), model.index(3, 0));
+    QCOMPARE(changed.at(1).at(0).toModelIndex(), model.index(2, 0));
+    QCOMPARE(changed.at(2).at(0).toModelIndex(), model.index(4, 0));
+    receipts[3].reset();
+    model.documentRemoved(receipts[1].get());
+    QCOMPARE(names(), (QStringList { QStringLiteral("Beleg 2"), QStringLiteral("Fünf"), QStringLiteral("Sieben") }));
+    QCOMPARE(model.documents(), (QList<DcDocument*> { receipts[2].get(), receipts[5].get(), receipts[7].get() }));
 }
 
 void TestDcDocViewModel::labelDocTypesChooseTheModel()

@@ -142,6 +142,7 @@ private Q_SLOTS:
     void erasedDocumentIsDeletedAndDestroyed();
     void removedDocumentLosesItsInfoLinks();
     void removedDocumentLosesInfoLinksStoredByThePartner();
+    void documentsRemovedInOneCommitLeaveTheirPartners();
     void failedWriteStaysPending();
     void commitIsAllOrNothing();
     void failedCommitKeepsRemovedDocumentsAsTheyWere();
@@ -395,6 +396,55 @@ void TestSQLiteRecords::removedDocumentLosesItsInfoLinks()
     QCOMPARE(back->deleteState(), int(DcDocument::Deleted));
     QVERIFY(back->allLinkTargets().isEmpty());
     QVERIFY(findByUuid(loaded, steuerfall->uuid())->allLinkTargets().isEmpty());
+}
+
+void TestSQLiteRecords::documentsRemovedInOneCommitLeaveTheirPartners()
+{
+    auto* kategorie = newDocument<DcDocKategorie>(QStringLiteral("Handwerker"));
+    auto* steuerfall = newDocument<DcDocSteuerfall>(QStringLiteral("Fall"));
+    m_owned.append({ kategorie, steuerfall });
+    QList<DcDocBeleg*> belege;
+    for (int number = 0; number < 4; ++number) {
+        belege.append(newDocument<DcDocBeleg>(QStringLiteral("Beleg %1").arg(number)));
+        belege.last()->link(kategorie, true, true);
+        belege.last()->addLinkTarget(
+            DcLinkTarget(steuerfall, QStringLiteral("Anlage N"), QStringLiteral("Zeile %1").arg(number)), true);
+    }
+    m_owned.append({ belege[0], belege[1], belege[3] });
+    for (DcDocument* document :
+        QList<DcDocument*> { kategorie, steuerfall, belege[0], belege[1], belege[2], belege[3] }) {
+        watch(*m_storage, document);
+        m_storage->documentAdded(document);
+    }
+    QVERIFY(m_storage->commit());
+
+    // Two receipts are removed and one erased in the same commit; the fourth keeps its links.
+    belege[0]->setDeleteState(DcDocument::Deleted);
+    m_storage->documentRemoved(belege[0]);
+    belege[2]->setDeleteState(DcDocument::Erase);
+    m_storage->documentRemoved(belege[2]);
+    belege[1]->setDeleteState(DcDocument::Deleted);
+    m_storage->documentRemoved(belege[1]);
+    QVERIFY(m_storage->commit());
+    QCOMPARE(kategorie->linkedDocs(), QList<DcDocument*> { belege[3] });
+    QCOMPARE(steuerfall->allLinkTargets().size(), 1);
+    QCOMPARE(steuerfall->allLinkTargets().first().document(), belege[3]);
+    QCOMPARE(steuerfall->allLinkTargets().first().displayInfo(), QStringLiteral("Zeile 3"));
+    for (const DcDocBeleg* removed : { belege[0], belege[1] }) {
+        QVERIFY(removed->linkedDocs().isEmpty());
+        QVERIFY(removed->allLinkTargets().isEmpty());
+    }
+    QVERIFY(m_storage->commit());
+
+    const QList<DcDocument*> loaded = loadAgain();
+    DcDocument* storedKategorie = findByUuid(loaded, kategorie->uuid());
+    DcDocument* storedSteuerfall = findByUuid(loaded, steuerfall->uuid());
+    QVERIFY(storedKategorie && storedSteuerfall);
+    QCOMPARE(storedKategorie->linkedDocs().size(), 1);
+    QCOMPARE(storedKategorie->linkedDocs().first()->uuid(), belege[3]->uuid());
+    QCOMPARE(storedSteuerfall->allLinkTargets().size(), 1);
+    QCOMPARE(storedSteuerfall->allLinkTargets().first().uuid(), belege[3]->uuid());
+    QCOMPARE(value(*m_storage, "SELECT count(*) FROM BmDoc_Beleg"), QStringLiteral("3"));
 }
 
 void TestSQLiteRecords::removedDocumentLosesInfoLinksStoredByThePartner()
