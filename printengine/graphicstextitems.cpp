@@ -3,12 +3,15 @@
 #include "fontcache.h"
 #include "printableitemqt.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QGlyphRun>
 #include <QHash>
 #include <QPagedPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
 #include <QRawFont>
 #include <QRegularExpression>
 #include <QStyleOptionGraphicsItem>
@@ -36,6 +39,54 @@ QRectF GraphicsNormalTextItem::boundingRect() const
     if (m_ownLine)
         return QRectF(QPointF(0, 0), m_lineSize);
     return QGraphicsTextItem::boundingRect();
+}
+
+QPainterPath GraphicsNormalTextItem::shape() const
+{
+    if (!m_ownLine)
+        return QGraphicsTextItem::shape();
+    QPainterPath path;
+    path.addRect(boundingRect());
+    return path;
+}
+
+bool GraphicsNormalTextItem::contains(const QPointF& point) const
+{
+    if (!m_ownLine)
+        return QGraphicsTextItem::contains(point);
+    return boundingRect().contains(point);
+}
+
+void GraphicsNormalTextItem::mousePressEvent(QGraphicsSceneMouseEvent* event)
+{
+    if (m_ownLine)
+        QGraphicsItem::mousePressEvent(event);
+    else
+        QGraphicsTextItem::mousePressEvent(event);
+}
+
+void GraphicsNormalTextItem::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
+{
+    if (m_ownLine)
+        QGraphicsItem::mouseMoveEvent(event);
+    else
+        QGraphicsTextItem::mouseMoveEvent(event);
+}
+
+void GraphicsNormalTextItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
+{
+    if (m_ownLine)
+        QGraphicsItem::mouseReleaseEvent(event);
+    else
+        QGraphicsTextItem::mouseReleaseEvent(event);
+}
+
+void GraphicsNormalTextItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event)
+{
+    if (m_ownLine)
+        QGraphicsItem::mouseDoubleClickEvent(event);
+    else
+        QGraphicsTextItem::mouseDoubleClickEvent(event);
 }
 
 void GraphicsNormalTextItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget)
@@ -418,6 +469,19 @@ std::unique_ptr<QTextDocument> partsDocument()
     return document;
 }
 
+// The document that the scene measures its texts in (on the GUI thread only), set up as an item's own
+// document is; each measure clears it first. A document made and dropped for each of the tens of
+// thousands of texts of a long printout took a good part of laying it out.
+QTextDocument& measuringDocument()
+{
+    static QPointer<QTextDocument> document;
+    if (!document) {
+        document = partsDocument().release();
+        document->setParent(QCoreApplication::instance());
+    }
+    return *document;
+}
+
 QSize measureMinimumTextSize(const QString& text, const PrintableTextItemQt* item)
 {
     if (item->getTextItemProperties().isClipped())
@@ -444,32 +508,43 @@ QSize measureMinimumTextSize(const QString& text, const PrintableTextItemQt* ite
     // line: laid out without a width, it is as high and as wide as the text up to its last word.
     const bool itemsOwnText = isTextWithSpaces(item->getItemText(), measured);
 
-    std::unique_ptr<QTextDocument> document;
+    QTextDocument& document = measuringDocument();
+    // The part of the text the document holds, laid out without a width; empty for any other content.
+    QString held;
     const auto sizeWithoutWidth = [&](const QString& part) {
-        document->clear();
-        document->setTextWidth(-1);
-        fillTextDocument(font, document.get(), part, colour, alignment);
-        return document->size();
+        document.clear();
+        document.setTextWidth(-1);
+        fillTextDocument(font, &document, part, colour, alignment);
+        held = part;
+        return document.size();
+    };
+    const auto inBoxWidth = [&] {
+        held.clear();
+        return sizeInBoxWidth(document, measured, rect, font, colour, alignment);
     };
     std::optional<QSizeF> firstWordSize;
     std::optional<QSize> boxWidthSize;
     if (itemsOwnText && !singleLine && likelyWrappedInBox(measured, font, rect)) {
-        document = partsDocument();
         firstWordSize = sizeWithoutWidth(text.left(firstEnd));
         if (firstWordSize->width() <= rect.width()) {
-            const BoxWidthSize inBox = sizeInBoxWidth(*document, measured, rect, font, colour, alignment);
+            const BoxWidthSize inBox = inBoxWidth();
             if (inBox.settles)
                 return inBox.size;
             boxWidthSize = inBox.size;
         }
     }
-    std::unique_ptr<QTextDocument> itemDocument(item->textDocument(QFont(), false, QString(), true, false, nullptr));
-    const QSizeF itemTextSize = itemDocument->size();
+    // The item's own text, as its own document lays it out without a width.
+    document.clear();
+    document.setTextWidth(-1);
+    item->writeTextDocument(&document, QFont(), false, QString(), true, false);
+    // An empty text changes only the formats of the document's one block, which lays out nothing
+    // anew: it is laid out as a new document would lay it out, in the item's font.
+    if (document.isEmpty())
+        document.markContentsDirty(0, document.characterCount());
+    held.clear();
+    const QSizeF itemTextSize = document.size();
     if (rect.width() > itemTextSize.width() || singleLine)
         return itemTextSize.toSize();
-    // The parts that follow are laid out in the item's document where none were laid out before.
-    if (!document)
-        document = std::move(itemDocument);
 
     if (!firstWordSize)
         firstWordSize = sizeWithoutWidth(text.left(firstEnd));
@@ -482,15 +557,15 @@ QSize measureMinimumTextSize(const QString& text, const PrintableTextItemQt* ite
         // out in the box's width only.
         if (boxWidthSize)
             return *boxWidthSize;
-        return sizeInBoxWidth(*document, measured, rect, font, colour, alignment).size;
+        return inBoxWidth().size;
     }
-    // The document holds the first word without a width, unless the text was laid out in the
-    // box's width after it.
-    const QSizeF size = end != firstEnd || boxWidthSize ? sizeWithoutWidth(measured) : *firstWordSize;
-    document->setTextWidth(rect.width() - 1);
+    // The text up to its last word without a width (the first word, which the document may still
+    // hold, when that is all of it), then in the box's width.
+    const QSizeF size = held == measured ? *firstWordSize : sizeWithoutWidth(measured);
+    document.setTextWidth(rect.width() - 1);
     if (size.height() > rect.height())
-        document->setTextWidth(size.width());
-    return document->size().toSize();
+        document.setTextWidth(size.width());
+    return document.size().toSize();
 }
 
 // What the size of an item's text depends on besides its texts and font family.

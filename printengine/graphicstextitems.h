@@ -34,6 +34,10 @@ public:
     ~GraphicsNormalTextItem() override;
 
     QRectF boundingRect() const override;
+    // A line of its own is found where it lies as its document would be: clicks, hovers and the
+    // debug menu reach it there.
+    QPainterPath shape() const override;
+    bool contains(const QPointF& point) const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
     // Takes the text of a printable item as one line of the given width, drawn from a line layout of
@@ -47,6 +51,14 @@ public:
     bool drawsOwnLine() const { return m_ownLine; }
     // The text the item shows, from its own line or from its document.
     QString shownText() const;
+
+protected:
+    // A line of its own has no document to hand the mouse to: it takes the mouse as a text that
+    // cannot be selected or edited does, which leaves the click to the items under it.
+    void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) override;
 
 private:
     bool inkWellInside(const QPainter* painter, const QRectF& clip) const;

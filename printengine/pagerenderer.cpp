@@ -791,10 +791,10 @@ void PageRenderer::createTextItem(const PrintableTextItemQt* item, QGraphicsItem
     const QSize minimum = minimumTextSize(item->getItemText(), item);
     const qreal width = std::max(w, qreal(minimum.width()));
     qreal oldWidth = -1;
-    // A scene laid out for a printer is drawn once, page by page: a plain one-line text there is
-    // laid out and drawn as that line, without a document and its editing machinery around it.
-    if (!(m_options.renderForPrinter() && colourText
-            && textItem->setSingleLine(*item, font, text, width, m_keepShapedLines))) {
+    // A plain one-line text is laid out and drawn as that line, without a document and its editing
+    // machinery around it: on paper and in the preview alike, where a long printout would otherwise
+    // hold a document for each of its texts for as long as it is shown.
+    if (!(colourText && textItem->setSingleLine(*item, font, text, width, m_keepShapedLines))) {
         // The text goes into the item's own document, which has its final width before the text
         // comes: the text is then laid out once, whole, and the item learns the document's full
         // size from that layout (a new document given to the item would be laid out a second time

@@ -1,6 +1,7 @@
 // ctest-labels: widget
 #include "debuggraphicsrectitem.h"
 #include "directorysymbols.h"
+#include "documenttext.h"
 #include "fontcache.h"
 #include "formularcroprects.h"
 #include "graphicstextitems.h"
@@ -16,9 +17,11 @@
 #include <QClipboard>
 #include <QDir>
 #include <QGraphicsSceneContextMenuEvent>
+#include <QGraphicsSceneDragDropEvent>
 #include <QGraphicsView>
 #include <QImage>
 #include <QMenu>
+#include <QMimeData>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
@@ -46,6 +49,23 @@ public:
 
 protected:
     void contextMenuEvent(QGraphicsSceneContextMenuEvent*) override { reached = true; }
+};
+
+// Records the mouse presses and hover moves that reached it: those that the items above it passed on.
+class MouseProbe : public QGraphicsRectItem
+{
+public:
+    explicit MouseProbe(const QRectF& rect, QGraphicsItem* parent)
+        : QGraphicsRectItem(rect, parent)
+    {
+        setAcceptHoverEvents(true);
+    }
+    int presses = 0;
+    int hoverMoves = 0;
+
+protected:
+    void mousePressEvent(QGraphicsSceneMouseEvent*) override { ++presses; }
+    void hoverMoveEvent(QGraphicsSceneHoverEvent*) override { ++hoverMoves; }
 };
 
 QStringList capturedLines;
@@ -111,8 +131,9 @@ private Q_SLOTS:
     void optionsAreAlwaysStored();
     void textBackgrounds_data();
     void textBackgrounds();
-    void printedLinesDrawAsDocuments_data();
-    void printedLinesDrawAsDocuments();
+    void linesDrawAsDocuments_data();
+    void linesDrawAsDocuments();
+    void previewTextsPassTheMouseOn();
     void printedPageDrawsAsTheScene_data();
     void printedPageDrawsAsTheScene();
     void keptTextSizesMatchTheirTexts();
@@ -379,7 +400,7 @@ void TestPageRenderer::textBackgrounds()
         QCOMPARE(background->brush().color(), QColor(Qt::white));
 }
 
-void TestPageRenderer::printedLinesDrawAsDocuments_data()
+void TestPageRenderer::linesDrawAsDocuments_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QJsonArray>("box");
@@ -412,10 +433,11 @@ void TestPageRenderer::printedLinesDrawAsDocuments_data()
     QTest::newRow("right to left") << QStringLiteral("שלום עולם") << wide << QJsonObject() << false;
 }
 
-void TestPageRenderer::printedLinesDrawAsDocuments()
+void TestPageRenderer::linesDrawAsDocuments()
 {
-    // A scene laid out for a printer draws plain one-line texts from a line of their own; each must
-    // come out as the same pixels, in the same place and size, as through the text's document.
+    // Plain one-line texts are drawn from a line of their own, in the preview as on paper; each must
+    // come out as the same pixels, in the same place and size, as through the text's document, at
+    // the preview's zoom of 100 % and 300 % and at a printer's scale.
     QFETCH(QString, text);
     QFETCH(QJsonArray, box);
     QFETCH(QJsonObject, extra);
@@ -428,21 +450,25 @@ void TestPageRenderer::printedLinesDrawAsDocuments()
     printed.setKeepShapedLines(true);
     QVERIFY(build(
         printed, path, DisplayOptions(true, false, false, false, true, LayoutEngineOptions::PreviewImages, false)));
-    const QList<GraphicsNormalTextItem*> documentItems = itemsOf<GraphicsNormalTextItem>(shown.getPage(1));
-    const QList<GraphicsNormalTextItem*> lineItems = itemsOf<GraphicsNormalTextItem>(printed.getPage(1));
-    QCOMPARE(documentItems.size(), 1);
-    QCOMPARE(lineItems.size(), 1);
-    GraphicsNormalTextItem* document = documentItems.first();
-    GraphicsNormalTextItem* line = lineItems.first();
-    QVERIFY(!document->drawsOwnLine());
+    const QList<GraphicsNormalTextItem*> shownItems = itemsOf<GraphicsNormalTextItem>(shown.getPage(1));
+    const QList<GraphicsNormalTextItem*> printedItems = itemsOf<GraphicsNormalTextItem>(printed.getPage(1));
+    QCOMPARE(shownItems.size(), 1);
+    QCOMPARE(printedItems.size(), 1);
+    GraphicsNormalTextItem* preview = shownItems.first();
+    GraphicsNormalTextItem* line = printedItems.first();
+    QCOMPARE(preview->drawsOwnLine(), ownLine);
     QCOMPARE(line->drawsOwnLine(), ownLine);
+    const PrintableTextItemQt* item = DocumentText::firstLaidOutText(shown);
+    QVERIFY(item);
+    const std::unique_ptr<GraphicsNormalTextItem> document = DocumentText::throughDocument(*item, *preview);
+    QCOMPARE(preview->shownText(), document->toPlainText());
     QCOMPARE(line->shownText(), document->toPlainText());
+    QCOMPARE(preview->boundingRect(), document->boundingRect());
     QCOMPARE(line->boundingRect(), document->boundingRect());
-    QCOMPARE(line->scenePos(), document->scenePos());
+    QCOMPARE(line->scenePos(), preview->scenePos());
 
-    auto draw = [](GraphicsNormalTextItem* item) {
+    auto draw = [](GraphicsNormalTextItem* item, qreal scale) {
         const QRectF bounds = item->boundingRect();
-        const qreal scale = 0.25;
         QImage image((bounds.size() * scale).toSize() + QSize(40, 40), QImage::Format_ARGB32);
         image.fill(Qt::white);
         QPainter painter(&image);
@@ -453,11 +479,75 @@ void TestPageRenderer::printedLinesDrawAsDocuments()
         item->paint(&painter, &option, nullptr);
         return image;
     };
-    const QImage expected = draw(document);
-    QVERIFY(expected != QImage(expected.size(), expected.format()));
-    // First from the line shaped while the page was built, then from a line laid out anew.
-    QCOMPARE(draw(line), expected);
-    QCOMPARE(draw(line), expected);
+    // A zoom of 100 % shows a scene unit of 10 micrometres at the screen's resolution.
+    const qreal fullSize = 96.0 / 2540.0;
+    for (const qreal scale : { fullSize, 3 * fullSize, 0.25 }) {
+        const QImage expected = draw(document.get(), scale);
+        QVERIFY(expected != QImage(expected.size(), expected.format()));
+        QCOMPARE(draw(preview, scale), expected);
+        // First from the line shaped while the page was built, then from a line laid out anew.
+        QCOMPARE(draw(line, scale), expected);
+        QCOMPARE(draw(line, scale), expected);
+    }
+}
+
+void TestPageRenderer::previewTextsPassTheMouseOn()
+{
+    // A text of the preview, drawn from its own line or through its document, takes no click of the
+    // mouse for itself: what lies under it gets it, shown in a view.
+    const QString path = write(QStringLiteral("maus"),
+        QJsonArray { TD::page(
+            QJsonArray { TD::text(QStringLiteral("Werbungskosten 1.234,56 €"), TD::rect(2000, 2000, 19000, 2500)),
+                TD::text(QStringLiteral("Zeile eins\nZeile zwei"), TD::rect(2000, 4000, 19000, 5000)) }) });
+    PageRenderer scene;
+    QGraphicsView view(&scene);
+    view.resize(800, 600);
+    view.setTransform(QTransform::fromScale(0.1, 0.1));
+    QVERIFY(build(scene, path));
+    auto* probe = new MouseProbe(QRectF(0, 0, 21000, 29700), scene.getPage(1)->parentItem());
+    probe->setZValue(-1);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const QList<GraphicsNormalTextItem*> texts = itemsOf<GraphicsNormalTextItem>(scene.getPage(1));
+    QCOMPARE(texts.size(), 2);
+    QVERIFY(texts.at(0)->drawsOwnLine());
+    QVERIFY(!texts.at(1)->drawsOwnLine());
+    int presses = 0;
+    QList<bool> hoversPassed;
+    for (GraphicsNormalTextItem* text : texts) {
+        view.centerOn(text);
+        const QPoint at = view.mapFromScene(text->sceneBoundingRect().center());
+        QTest::mouseMove(view.viewport(), at);
+        QTest::mouseMove(view.viewport(), at + QPoint(2, 0));
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(probe->presses, ++presses);
+        QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(probe->presses, ++presses);
+        QVERIFY(scene.items(text->sceneBoundingRect().center()).contains(text));
+        hoversPassed.append(probe->hoverMoves > 0);
+        probe->hoverMoves = 0;
+    }
+    // The hover, which the scene gives the uppermost item that takes it, goes where it goes over a
+    // text drawn through its document.
+    QCOMPARE(hoversPassed.first(), hoversPassed.last());
+    // Nor do dragged data or a context menu that reach a text find a document it does not have.
+    for (GraphicsNormalTextItem* text : texts) {
+        for (const QEvent::Type type : { QEvent::GraphicsSceneDragEnter, QEvent::GraphicsSceneDragMove,
+                 QEvent::GraphicsSceneDrop, QEvent::GraphicsSceneDragLeave }) {
+            QMimeData data;
+            data.setText(QStringLiteral("gezogen"));
+            QGraphicsSceneDragDropEvent event(type);
+            event.setMimeData(&data);
+            event.setPos(text->boundingRect().center());
+            scene.sendEvent(text, &event);
+        }
+        QGraphicsSceneContextMenuEvent menu(QEvent::GraphicsSceneContextMenu);
+        menu.setPos(text->boundingRect().center());
+        scene.sendEvent(text, &menu);
+    }
+    // The texts are as they were.
+    QVERIFY(texts.at(0)->drawsOwnLine());
+    QCOMPARE(texts.at(0)->shownText(), QStringLiteral("Werbungskosten 1.234,56 €"));
 }
 
 void TestPageRenderer::printedPageDrawsAsTheScene_data()
@@ -540,6 +630,11 @@ void TestPageRenderer::textSizeMatchesWordByWordMeasure_data()
     QTest::addColumn<QString>("itemText");
     QTest::addColumn<QSize>("box");
     QTest::addColumn<int>("alignment");
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("fontSize");
+    QTest::addColumn<int>("weight");
+    QTest::addColumn<bool>("singleLine");
+    const QString arial = QStringLiteral("Arial");
     const QString sentence = QStringLiteral("Die Werbungskosten umfassen alle Aufwendungen zur Erwerbung, Sicherung "
                                             "und Erhaltung der Einnahmen.");
     QStringList numbered;
@@ -547,32 +642,38 @@ void TestPageRenderer::textSizeMatchesWordByWordMeasure_data()
         numbered.append(QString::number(number) + QStringLiteral(". ") + sentence);
     const QString paragraphs = numbered.join(QLatin1Char('\n'));
     const QString spaced = QStringLiteral("  Eins\t\tzwei  drei\n\nvier fünf\u00a0sechs\vsieben acht\fneun zehn\t ");
-    QTest::newRow("paragraphs in a narrow box") << paragraphs << paragraphs << QSize(3000, 20000) << int(Qt::AlignLeft);
+    QTest::newRow("paragraphs in a narrow box")
+        << paragraphs << paragraphs << QSize(3000, 20000) << int(Qt::AlignLeft) << arial << 100 << 400 << false;
     QTest::newRow("paragraphs higher than the box")
-        << paragraphs << paragraphs << QSize(4000, 500) << int(Qt::AlignLeft);
-    QTest::newRow("runs of white space") << spaced << spaced << QSize(1500, 5000) << int(Qt::AlignLeft);
+        << paragraphs << paragraphs << QSize(4000, 500) << int(Qt::AlignLeft) << arial << 100 << 400 << false;
+    QTest::newRow("runs of white space") << spaced << spaced << QSize(1500, 5000) << int(Qt::AlignLeft) << arial << 100
+                                         << 400 << false;
     QTest::newRow("first word wider than the box")
         << QStringLiteral("Einkommensteuererklärung und Anlagen")
-        << QStringLiteral("Einkommensteuererklärung und Anlagen") << QSize(800, 5000) << int(Qt::AlignLeft);
-    QTest::newRow("fits the box") << sentence << sentence << QSize(18000, 500) << int(Qt::AlignLeft);
-    QTest::newRow("centred") << paragraphs << paragraphs << QSize(3000, 20000) << int(Qt::AlignHCenter);
+        << QStringLiteral("Einkommensteuererklärung und Anlagen") << QSize(800, 5000) << int(Qt::AlignLeft) << arial
+        << 100 << 400 << false;
+    QTest::newRow("fits the box") << sentence << sentence << QSize(18000, 500) << int(Qt::AlignLeft) << arial << 100
+                                  << 400 << false;
+    QTest::newRow("centred") << paragraphs << paragraphs << QSize(3000, 20000) << int(Qt::AlignHCenter) << arial << 100
+                             << 400 << false;
     QTest::newRow("a page of a flowing text, cut after a space")
         << paragraphs + QStringLiteral("  ") << paragraphs + QStringLiteral("  ") << QSize(3000, 20000)
-        << int(Qt::AlignLeft);
+        << int(Qt::AlignLeft) << arial << 100 << 400 << false;
     QTest::newRow("ends in spaces, higher than the box")
         << paragraphs + QStringLiteral(" ") << paragraphs + QStringLiteral(" ") << QSize(4000, 500)
-        << int(Qt::AlignLeft);
+        << int(Qt::AlignLeft) << arial << 100 << 400 << false;
     const QString low = QStringLiteral("Eins zwei drei vier fünf sechs sieben\nAcht neun zehn elf zwölf dreizehn\n"
                                        "Vierzehn fünfzehn sechzehn siebzehn");
-    QTest::newRow("three paragraphs in a box of two lines") << low << low << QSize(3000, 1000) << int(Qt::AlignLeft);
+    QTest::newRow("three paragraphs in a box of two lines")
+        << low << low << QSize(3000, 1000) << int(Qt::AlignLeft) << arial << 100 << 400 << false;
     QTest::newRow("one paragraph, higher than the box only in its width")
-        << sentence << sentence << QSize(3000, 1000) << int(Qt::AlignLeft);
+        << sentence << sentence << QSize(3000, 1000) << int(Qt::AlignLeft) << arial << 100 << 400 << false;
     const QString narrow = QStringLiteral("illi lill ").repeated(5) + QStringLiteral("\nl");
     QTest::newRow("many narrow letters that fit the box")
-        << narrow << narrow << QSize(5000, 20000) << int(Qt::AlignLeft);
+        << narrow << narrow << QSize(5000, 20000) << int(Qt::AlignLeft) << arial << 100 << 400 << false;
     const QString wide = QStringLiteral("Einkommensteuererklärung ") + paragraphs;
     QTest::newRow("long paragraphs after a word wider than the box")
-        << wide << wide << QSize(2000, 20000) << int(Qt::AlignLeft);
+        << wide << wide << QSize(2000, 20000) << int(Qt::AlignLeft) << arial << 100 << 400 << false;
     // One paragraph of narrow letters, long enough in characters to be measured in the box's
     // width first, but a little narrower than the box: its size is its own width, not the box's.
     const QFontMetricsF metrics(FontCache::font(FontProperties(QStringLiteral("Arial"), 100, 400, false, false)));
@@ -583,13 +684,37 @@ void TestPageRenderer::textSizeMatchesWordByWordMeasure_data()
         for (const double wider : { 1.005, 1.05, 1.1, 1.3 }) {
             const int width = int(std::ceil(metrics.horizontalAdvance(letters) * wider));
             QTest::addRow("%s in a box %.3f times as wide", name, wider)
-                << letters << letters << QSize(width, 20000) << int(Qt::AlignLeft);
+                << letters << letters << QSize(width, 20000) << int(Qt::AlignLeft) << arial << 100 << 400 << false;
         }
     }
     const QString crlf = numbered.join(QStringLiteral("\r\n"));
-    QTest::newRow("paragraphs ending in CR LF") << crlf << crlf << QSize(3000, 20000) << int(Qt::AlignLeft);
+    QTest::newRow("paragraphs ending in CR LF")
+        << crlf << crlf << QSize(3000, 20000) << int(Qt::AlignLeft) << arial << 100 << 400 << false;
     QTest::newRow("another text than the item's")
-        << sentence << paragraphs << QSize(2500, 20000) << int(Qt::AlignRight);
+        << sentence << paragraphs << QSize(2500, 20000) << int(Qt::AlignRight) << arial << 100 << 400 << false;
+    // The texts are measured one after the other in one document: a text in another font, weight,
+    // alignment or with other line ends leaves nothing behind for the next one.
+    const QString cr = numbered.join(QLatin1Char('\r'));
+    QTest::newRow("paragraphs ending in CR")
+        << cr << cr << QSize(3000, 20000) << int(Qt::AlignLeft) << arial << 100 << 400 << false;
+    const QString emptyLines = QStringLiteral("Eins zwei\r\n\r\n\r\nDrei vier\r\rfünf\n\n\nsechs");
+    QTest::newRow("runs of empty lines, CR LF and CR")
+        << emptyLines << emptyLines << QSize(1500, 20000) << int(Qt::AlignLeft) << arial << 100 << 400 << false;
+    QTest::newRow("runs of empty lines, wide box")
+        << emptyLines << emptyLines << QSize(18000, 20000) << int(Qt::AlignLeft) << arial << 100 << 400 << false;
+    QTest::newRow("empty") << QString() << QString() << QSize(3000, 500) << int(Qt::AlignLeft) << arial << 100 << 400
+                           << false;
+    QTest::newRow("bold, large, right") << paragraphs << paragraphs << QSize(4000, 20000) << int(Qt::AlignRight)
+                                        << arial << 240 << 700 << false;
+    QTest::newRow("serif after bold") << crlf << crlf << QSize(3000, 20000) << int(Qt::AlignLeft)
+                                      << QStringLiteral("Times New Roman") << 100 << 400 << false;
+    QTest::newRow("single line wider than its box")
+        << sentence << sentence << QSize(3000, 500) << int(Qt::AlignLeft) << arial << 100 << 400 << true;
+    QTest::newRow("small after single line")
+        << paragraphs << paragraphs << QSize(2500, 20000) << int(Qt::AlignHCenter) << arial << 60 << 400 << false;
+    QTest::newRow("one word of another text than the item's, higher than the box")
+        << QStringLiteral("Einkommen") << sentence << QSize(3000, 200) << int(Qt::AlignLeft) << arial << 100 << 400
+        << false;
 }
 
 // The scene's text size lays out only the text up to the first and to the last word; it is the
@@ -600,9 +725,13 @@ void TestPageRenderer::textSizeMatchesWordByWordMeasure()
     QFETCH(QString, itemText);
     QFETCH(QSize, box);
     QFETCH(int, alignment);
+    QFETCH(QString, family);
+    QFETCH(int, fontSize);
+    QFETCH(int, weight);
+    QFETCH(bool, singleLine);
     const PrintableTextItemQt item(BaseItemData { QRect(QPoint(1000, 1000), box), itemText, Qt::black },
-        FontProperties(QStringLiteral("Arial"), 100, 400, false, false),
-        TextItemProperties(Qt::AlignmentFlag(alignment), Qt::AlignTop, 0, false, Qt::white, 0, false, false));
+        FontProperties(family, fontSize, weight, false, false),
+        TextItemProperties(Qt::AlignmentFlag(alignment), Qt::AlignTop, 0, false, Qt::white, 0, singleLine, false));
     QCOMPARE(minimumTextSize(text, &item), wordByWordTextSize(text, item));
 }
 
@@ -628,13 +757,13 @@ void TestPageRenderer::clippingAndRotation()
     // A clipped single line loses characters until it fits its box.
     auto* cutBox = dynamic_cast<QGraphicsRectItem*>(texts.at(0)->parentItem());
     QVERIFY(cutBox->flags() & QGraphicsItem::ItemClipsChildrenToShape);
-    const QString cut = texts.at(0)->toPlainText();
+    const QString cut = texts.at(0)->shownText();
     QVERIFY(cut.size() < longText.size());
     QVERIFY(longText.startsWith(cut));
     QVERIFY(QFontMetricsF(itemFont).horizontalAdvance(cut) <= cutBox->rect().width());
     // One character is neither clipped nor cut.
     QVERIFY(!(texts.at(1)->parentItem()->flags() & QGraphicsItem::ItemClipsChildrenToShape));
-    QCOMPARE(texts.at(1)->toPlainText(), QStringLiteral("W"));
+    QCOMPARE(texts.at(1)->shownText(), QStringLiteral("W"));
     // A clipped box of several lines is cut to whole lines plus the leading.
     const QFontMetrics metrics(itemFont);
     auto* linesBox = dynamic_cast<QGraphicsRectItem*>(texts.at(2)->parentItem());

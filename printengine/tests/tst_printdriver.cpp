@@ -1,4 +1,5 @@
 // ctest-labels: widget
+#include "documenttext.h"
 #include "filesizelimit.h"
 #include "frbuserif.h"
 #include "graphicstextitems.h"
@@ -816,13 +817,14 @@ void TestPrintDriver::printedLinesInPdf()
         }
         return nullptr;
     };
-    PageRenderer shown;
     PageRenderer printed;
-    GraphicsNormalTextItem* document = firstText(shown, DisplayOptions());
     GraphicsNormalTextItem* line = firstText(
         printed, DisplayOptions(true, false, false, false, true, LayoutEngineOptions::PreviewImages, false));
-    QVERIFY(document && line);
+    QVERIFY(line);
     QVERIFY(line->drawsOwnLine());
+    const PrintableTextItemQt* item = DocumentText::firstLaidOutText(printed);
+    QVERIFY(item);
+    const std::unique_ptr<GraphicsNormalTextItem> document = DocumentText::throughDocument(*item, *line);
 
     // One scene unit is one PDF device unit.
     auto draw = [this](GraphicsNormalTextItem* item, const QString& name) {
@@ -843,7 +845,7 @@ void TestPrintDriver::printedLinesInPdf()
             return QImage();
         return pdf.render(0, QSize(4252, 709));
     };
-    const QImage expected = draw(document, QStringLiteral("dokument.pdf"));
+    const QImage expected = draw(document.get(), QStringLiteral("dokument.pdf"));
     QVERIFY(!expected.isNull());
     QCOMPARE(draw(line, QStringLiteral("zeile.pdf")), expected);
 }

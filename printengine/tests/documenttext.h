@@ -1,0 +1,50 @@
+#pragma once
+
+#include "fontcache.h"
+#include "graphicstextitems.h"
+#include "layoutedpagesqt.h"
+#include "layoutengine.h"
+#include "pagelayoutqt.h"
+#include "pagerenderer.h"
+#include "printableitemqt.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QTextDocument>
+
+#include <memory>
+
+// What a text that the scene draws as a line of its own must look like: the same text in a text
+// item of its own that draws it through its document, set up as the scene sets up a text that is not
+// one plain line (tests of the print engine).
+namespace DocumentText {
+
+// The first text item of the first page that the scene laid out; null when there is none.
+inline const PeQt::PrintableTextItemQt* firstLaidOutText(const PeQt::PageRenderer& scene)
+{
+    const PeQt::LayoutedPagesQt& pages = scene.getLayoutEngine()->getLayoutedPages();
+    if (pages.getPageCount() < 1)
+        return nullptr;
+    for (const PeQt::IPrintableItemQt* item : pages.getPage(0).getItemList()) {
+        if (item && item->getItemType() == PeQt::IPrintableItemQt::Text)
+            return static_cast<const PeQt::PrintableTextItemQt*>(item);
+    }
+    return nullptr;
+}
+
+// The text that shown shows, in the width of shown's box, through a document in the item's font
+// and colour.
+inline std::unique_ptr<PeQt::GraphicsNormalTextItem> throughDocument(
+    const PeQt::PrintableTextItemQt& item, const PeQt::GraphicsNormalTextItem& shown)
+{
+    auto twin = std::make_unique<PeQt::GraphicsNormalTextItem>();
+    QFont font = FontCache::font(item.getFontProperties());
+    font.setUnderline(false);
+    const bool singleLine = item.getTextItemProperties().isSingleLine();
+    QTextDocument* document = twin->document();
+    document->setTextWidth(shown.boundingRect().width());
+    item.writeTextDocument(document, font, singleLine, shown.shownText(), true, !singleLine);
+    document->documentLayout()->documentSize();
+    return twin;
+}
+
+} // namespace DocumentText
