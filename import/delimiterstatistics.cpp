@@ -2,7 +2,6 @@
 
 #include "importfilebase.h"
 
-#include <deque>
 #include <iterator>
 
 namespace {
@@ -111,18 +110,19 @@ void DelimiterStatistics::startLine()
 
 void DelimiterStatistics::dropOpenLine()
 {
-    std::deque<std::string> again(
-        std::make_move_iterator(m_OpenLines.begin() + 1), std::make_move_iterator(m_OpenLines.end()));
+    // The lines to count again, the next one last.
+    std::vector<std::string> again(
+        std::make_move_iterator(m_OpenLines.rbegin()), std::make_move_iterator(m_OpenLines.rend() - 1));
     startLine();
     while (!again.empty()) {
-        const std::string line = std::move(again.front());
-        again.pop_front();
+        const std::string line = std::move(again.back());
+        again.pop_back();
         if (!takeLine(line.c_str()))
             continue;
         // Not closed within the longest line either: the lines after the one where it opened
         // come first again.
-        again.insert(again.begin(), std::make_move_iterator(m_OpenLines.begin() + 1),
-            std::make_move_iterator(m_OpenLines.end()));
+        again.insert(again.end(), std::make_move_iterator(m_OpenLines.rbegin()),
+            std::make_move_iterator(m_OpenLines.rend() - 1));
         startLine();
     }
 }
