@@ -98,10 +98,10 @@ void GraphicsNormalTextItem::paint(QPainter* painter, const QStyleOptionGraphics
     if (m_ownLine) {
         // A line kept from its building is drawn once; later drawings lay it out anew.
         const std::unique_ptr<QTextLayout> kept = std::move(m_shapedLine);
-        QTextLayout fresh;
-        if (!kept && !layOutLine(fresh))
+        std::optional<QTextLayout> fresh;
+        if (!kept && !layOutLine(fresh.emplace()))
             return;
-        const QTextLayout& line = kept ? *kept : fresh;
+        const QTextLayout& line = kept ? *kept : *fresh;
         // Clipped to the exposed part of the item, as the document's drawing is. The clip (written
         // out again with every text in a PDF) is left off where it cannot change what is drawn:
         // where the glyphs lie inside it.
