@@ -1,7 +1,9 @@
 #include "fontcache.h"
 
 #include <QFontMetrics>
-#include <QMap>
+#include <QHash>
+
+#include <utility>
 
 FontProperties::FontProperties(const QString& family, int size, int weight, bool italic, bool underline)
     : m_family(family)
@@ -13,9 +15,27 @@ FontProperties::FontProperties(const QString& family, int size, int weight, bool
 
 namespace {
 
-QMap<QString, QFont>& cache()
+// All that a font is built from: one font for each different key() of the properties. A lookup
+// compares these fields; it builds no key text for each of the many texts of a printout.
+struct FontFields
 {
-    static QMap<QString, QFont> fonts;
+    QString family;
+    int size;
+    int weight;
+    bool italic;
+    bool underline;
+
+    bool operator==(const FontFields& other) const = default;
+};
+
+size_t qHash(const FontFields& fields, size_t seed = 0)
+{
+    return qHashMulti(seed, fields.family, fields.size, fields.weight, fields.italic, fields.underline);
+}
+
+QHash<FontFields, QFont>& cache()
+{
+    static QHash<FontFields, QFont> fonts;
     return fonts;
 }
 
@@ -53,8 +73,9 @@ int fittedPixelSize(const QString& family, int size)
 
 QFont font(const FontProperties& properties)
 {
-    const QString fontKey = key(properties);
-    auto found = cache().constFind(fontKey);
+    FontFields fields { properties.family(), properties.size(), properties.weight(), properties.italic(),
+        properties.underline() };
+    auto found = cache().constFind(fields);
     if (found != cache().constEnd())
         return found.value();
     QFont built = baseFont(properties.family());
@@ -63,7 +84,7 @@ QFont font(const FontProperties& properties)
     built.setStyle(properties.italic() ? QFont::StyleItalic : QFont::StyleNormal);
     built.setUnderline(properties.underline());
     built.setStyleStrategy(QFont::StyleStrategy(QFont::PreferMatch | QFont::PreferDevice));
-    cache().insert(fontKey, built);
+    cache().insert(std::move(fields), built);
     return built;
 }
 

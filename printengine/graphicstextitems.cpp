@@ -98,10 +98,10 @@ void GraphicsNormalTextItem::paint(QPainter* painter, const QStyleOptionGraphics
     if (m_ownLine) {
         // A line kept from its building is drawn once; later drawings lay it out anew.
         const std::unique_ptr<QTextLayout> kept = std::move(m_shapedLine);
-        QTextLayout fresh;
-        if (!kept && !layOutLine(fresh))
+        std::optional<QTextLayout> fresh;
+        if (!kept && !layOutLine(fresh.emplace()))
             return;
-        const QTextLayout& line = kept ? *kept : fresh;
+        const QTextLayout& line = kept ? *kept : *fresh;
         // Clipped to the exposed part of the item, as the document's drawing is. The clip (written
         // out again with every text in a PDF) is left off where it cannot change what is drawn:
         // where the glyphs lie inside it.
@@ -240,6 +240,30 @@ QTextCharFormat lineFormat(const PrintableTextItemQt& item, const QFont& font)
     return format;
 }
 
+// The outline bounds of a glyph of the font. A printout draws the same few dozen glyphs of a handful
+// of fonts over and over: each glyph's bounds are asked of its font once. A font kept here keeps its
+// font engine, so that no other font is found under its key; the fonts go with the application,
+// before the font system does.
+QRectF glyphBounds(const QRawFont& font, quint32 glyph)
+{
+    static QHash<QRawFont, QHash<quint32, QRectF>> bounds;
+    static const bool clearedAtEnd = [] {
+        qAddPostRoutine([] { bounds.clear(); });
+        return true;
+    }();
+    Q_UNUSED(clearedAtEnd);
+    auto fontBounds = bounds.find(font);
+    if (fontBounds == bounds.end()) {
+        if (bounds.size() >= 32)
+            bounds.clear();
+        fontBounds = bounds.insert(font, {});
+    }
+    auto found = fontBounds->constFind(glyph);
+    if (found == fontBounds->cend())
+        found = fontBounds->insert(glyph, font.boundingRect(glyph));
+    return *found;
+}
+
 } // namespace
 
 bool GraphicsNormalTextItem::layOutLine(QTextLayout& layout) const
@@ -305,7 +329,7 @@ bool GraphicsNormalTextItem::setSingleLine(
         const QList<quint32> glyphs = run.glyphIndexes();
         const QList<QPointF> positions = run.positions();
         for (qsizetype index = 0; index < glyphs.size() && index < positions.size(); ++index)
-            ink |= rawFont.boundingRect(glyphs.at(index)).translated(positions.at(index));
+            ink |= glyphBounds(rawFont, glyphs.at(index)).translated(positions.at(index));
     }
     prepareGeometryChange();
     m_lineInk = ink;

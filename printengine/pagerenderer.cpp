@@ -341,22 +341,76 @@ QString fileLine(const QString& file, int line)
 
 } // namespace
 
+// A scene's layout engine, made and handed over: the scene that reads the pages of another's layout
+// (a print run's) and the scene that lends them.
+struct LayoutLending
+{
+    static LayoutEngine* newEngine(PageRenderer& scene)
+    {
+        auto* engine = new LayoutEngine;
+        engine->setRootNode(scene.m_rootNode);
+        engine->setDebugMode(scene.m_debugMode);
+        QObject::connect(
+            engine, &LayoutEngine::RenderUnitLayouted, &scene, &PageRenderer::RenderUnitLayouted, Qt::DirectConnection);
+        return engine;
+    }
+
+    // The print run's scene keeps the pages it prints (and its items point into); the lender goes on
+    // with an engine of its own.
+    static void stop(PageRenderer& lender)
+    {
+        PageRenderer* borrower = lender.m_borrower;
+        lender.m_borrower = nullptr;
+        if (!borrower || borrower->m_ownsLayoutEngine || borrower->m_layoutEngine != lender.m_layoutEngine)
+            return;
+        QObject::disconnect(lender.m_layoutEngine, nullptr, &lender, nullptr);
+        borrower->m_ownsLayoutEngine = true;
+        lender.m_layoutEngine = newEngine(lender);
+        lender.m_laidOutWith.reset();
+    }
+};
+
 PageRenderer::PageRenderer(LinkResolver* resolver, QObject* parent)
     : QGraphicsScene(parent)
-    , m_layoutEngine(new LayoutEngine)
+    , m_layoutEngine(nullptr)
     , m_renderingDevice(new RenderingDeviceQt(0))
     , m_linkResolver(resolver)
 {
     setObjectName(QStringLiteral("PageRenderer"));
-    connect(m_layoutEngine, &LayoutEngine::RenderUnitLayouted, this, &PageRenderer::RenderUnitLayouted,
-        Qt::DirectConnection);
+    m_layoutEngine = LayoutLending::newEngine(*this);
 }
 
 PageRenderer::~PageRenderer()
 {
     clearItems();
+    LayoutLending::stop(*this);
     delete m_renderingDevice;
-    delete m_layoutEngine;
+    if (m_ownsLayoutEngine)
+        delete m_layoutEngine;
+}
+
+bool borrowShownLayout(PageRenderer& scene, PageRenderer& shown, const QList<RenderUnit>& units)
+{
+    if (&scene == &shown || !shown.m_ownsLayoutEngine || shown.m_borrower || !shown.m_laidOutWith
+        || shown.pageCount() <= 0 || shown.m_laidOutRoot != scene.m_rootNode || !(shown.m_laidOutUnits == units))
+        return false;
+    // The data manager is given the same values (the image mode, the bold form font, the grid boxes);
+    // whether the pages are for a printer changes the texts of a form only.
+    const LayoutEngineOptions& made = *shown.m_laidOutWith;
+    const DisplayOptions& wanted = scene.m_options;
+    if (made.imageMode != wanted.imageMode() || made.boldFontInForm != wanted.BoldFontInForm()
+        || made.fillGridBox != wanted.fillGridBox()
+        || (made.renderForPrinter != wanted.renderForPrinter() && shown.isForm()))
+        return false;
+    scene.clearPages();
+    if (scene.m_ownsLayoutEngine)
+        delete scene.m_layoutEngine;
+    scene.m_layoutEngine = shown.m_layoutEngine;
+    scene.m_ownsLayoutEngine = false;
+    scene.m_pageUnits = shown.m_pageUnits;
+    scene.m_laidOutWith.reset();
+    shown.m_borrower = &scene;
+    return true;
 }
 
 void PageRenderer::clearItems()
@@ -399,10 +453,22 @@ bool PageRenderer::layout(const QList<RenderUnit>& units, bool clearScene)
             QCoreApplication::processEvents();
         }
     }
+    // Pages that a print run's scene reads stay with it; a scene that read another's pages lays out
+    // in an engine of its own.
+    LayoutLending::stop(*this);
+    if (!m_ownsLayoutEngine) {
+        m_layoutEngine = LayoutLending::newEngine(*this);
+        m_ownsLayoutEngine = true;
+    }
+    m_laidOutWith.reset();
     const LayoutEngineOptions options(
         m_options.imageMode(), m_options.BoldFontInForm(), m_options.renderForPrinter(), m_options.fillGridBox());
-    if (m_layoutEngine->doLayout(units, options, *m_renderingDevice) > 0)
+    if (m_layoutEngine->doLayout(units, options, *m_renderingDevice) > 0) {
+        m_laidOutUnits = units;
+        m_laidOutRoot = m_rootNode;
+        m_laidOutWith = options;
         return true;
+    }
     // The layout has released the pages (and the data manager its items) that the shown page items
     // point into: fields, links and texts of the old pages must not stay in the scene.
     if (!clearScene)
@@ -691,7 +757,8 @@ void PageRenderer::setRootNode(Node* node)
     if (node == m_rootNode)
         return;
     m_rootNode = node;
-    m_layoutEngine->setRootNode(node);
+    if (m_ownsLayoutEngine)
+        m_layoutEngine->setRootNode(node);
 }
 
 void PageRenderer::setOptions(const DisplayOptions& options)
@@ -741,7 +808,8 @@ void PageRenderer::setDebugMode(bool on)
     if (on == m_debugMode)
         return;
     m_debugMode = on;
-    m_layoutEngine->setDebugMode(on);
+    if (m_ownsLayoutEngine)
+        m_layoutEngine->setDebugMode(on);
     for (DebugGraphicsRectItem* outline : std::as_const(m_debugRects))
         outline->setVisible(on);
 }

@@ -8,6 +8,7 @@
 #include <QGraphicsScene>
 #include <QList>
 #include <QPoint>
+#include <QPointer>
 #include <QRectF>
 
 #include <optional>
@@ -29,6 +30,15 @@ class PrintablePictureItemQt;
 class PrintableTextEditItemQt;
 class PrintableTextItemQt;
 class RenderingDeviceQt;
+class PageRenderer;
+struct LayoutLending;
+
+// For a print run's own scene: takes the layout that the shown scene made last instead of laying the
+// same units out again, when it is what the scene would get: the same units and data tree, laid out
+// with the same values for the data manager, and not a form (whose texts are black on paper). The
+// scene then reads the shown scene's pages for as long as it lives; a shown scene that lays out again
+// or goes first leaves those pages to it. False, and nothing taken, otherwise.
+bool borrowShownLayout(PageRenderer& scene, PageRenderer& shown, const QList<RenderUnit>& units);
 
 // The scene behind the preview and behind printing: lays out render units through the data
 // manager's print interface and turns the pages into one page item per page, stacked in one
@@ -140,7 +150,19 @@ private:
     void createPageItems(PageItem* page, const PageLayoutQt& pageLayout);
     bool isForm() const;
 
+    // Lends the layout to a print run's scene and takes it back (in the source only).
+    friend struct LayoutLending;
+    friend bool borrowShownLayout(PageRenderer& scene, PageRenderer& shown, const QList<RenderUnit>& units);
+
     LayoutEngine* m_layoutEngine;
+    // False while the layout engine is the shown scene's, whose pages this scene prints.
+    bool m_ownsLayoutEngine = true;
+    // The print run's scene that reads this scene's pages.
+    QPointer<PageRenderer> m_borrower;
+    // What the last layout that succeeded was made of: its units, data tree and options.
+    QList<RenderUnit> m_laidOutUnits;
+    Node* m_laidOutRoot = nullptr;
+    std::optional<LayoutEngineOptions> m_laidOutWith;
     Node* m_rootNode = nullptr;
     RenderingDeviceQt* m_renderingDevice;
     QList<PageItem*> m_pages;

@@ -143,6 +143,10 @@ std::unique_ptr<PageRenderer> PrintEngineWidget::layoutForPrinter(const DisplayO
     }
     // Its pages are built one at a time, each just before it is printed, and dropped after it.
     scene->setKeepShapedLines(true);
+    // The layout of the shown pages serves when it is what the printer's options would lay out: the
+    // data manager is not asked for the same pages again.
+    if (borrowShownLayout(*scene, *m_pageRenderer, m_renderUnitList))
+        return scene;
     if (!scene->layout(m_renderUnitList, false)) {
         const std::string error = scene->getLayoutEngine()->getPrintInterface().getLastError();
         if (!error.empty()) {
@@ -169,9 +173,12 @@ FrbPrintResultInfo PrintEngineWidget::printActiveDocumentToOutputDevice(PrintEng
     // of its own: the shown pages stay as they are and need no second layout after the run. That
     // scene builds each page when it comes to be printed.
     std::unique_ptr<PageRenderer> printScene;
-    if (restoreDisplayOptions && !(DisplayOptions(jobOptions) == keptOptions))
+    if (restoreDisplayOptions && !(DisplayOptions(jobOptions) == keptOptions)) {
+        // A field edited in the preview has asked for the pages to be laid out again with its value:
+        // that happens first, so that the printer's scene may take the shown layout as it now is.
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
         printScene = layoutForPrinter(jobOptions);
-    else
+    } else
         setOptions(jobOptions);
 
     PrintRun run(

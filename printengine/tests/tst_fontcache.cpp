@@ -11,6 +11,8 @@ class TestFontCache : public QObject
 private Q_SLOTS:
     void keys();
     void sharedEntries();
+    void fieldsKeptApart_data();
+    void fieldsKeptApart();
     void fittedPixelSize();
     void sizeZeroEnds();
 };
@@ -39,6 +41,37 @@ void TestFontCache::sharedEntries()
     FontCache::font(FontProperties(QStringLiteral("courier new"), 90, 400, false, true));
     QCOMPARE(FontCache::size(), before + 3);
     QCOMPARE(FontCache::metrics(properties).height(), QFontMetricsF(FontCache::font(properties)).height());
+}
+
+void TestFontCache::fieldsKeptApart_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("weight");
+    QTest::addColumn<bool>("italic");
+    QTest::addColumn<bool>("underline");
+    QTest::newRow("family") << QStringLiteral("Courier New") << 130 << 400 << false << false;
+    QTest::newRow("size") << QStringLiteral("Times New Roman") << 200 << 400 << false << false;
+    QTest::newRow("weight") << QStringLiteral("Times New Roman") << 130 << 700 << false << false;
+    QTest::newRow("italic") << QStringLiteral("Times New Roman") << 130 << 400 << true << false;
+    QTest::newRow("underline") << QStringLiteral("Times New Roman") << 130 << 400 << false << true;
+}
+
+void TestFontCache::fieldsKeptApart()
+{
+    // A font that differs from a cached one in one of its fields is a font of its own, with that field.
+    QFETCH(QString, family);
+    QFETCH(int, size);
+    QFETCH(int, weight);
+    QFETCH(bool, italic);
+    QFETCH(bool, underline);
+    FontCache::font(FontProperties(QStringLiteral("Times New Roman"), 130, 400, false, false));
+    const QFont font = FontCache::font(FontProperties(family, size, weight, italic, underline));
+    QCOMPARE(font.family(), family);
+    QCOMPARE(font.pixelSize(), FontCache::fittedPixelSize(family, size));
+    QCOMPARE(int(font.weight()), weight);
+    QCOMPARE(font.italic(), italic);
+    QCOMPARE(font.underline(), underline);
 }
 
 void TestFontCache::fittedPixelSize()

@@ -9,6 +9,7 @@
 #include "pageitem.h"
 #include "pagerenderer.h"
 #include "printableitemqt.h"
+#include "printrun.h"
 #include "printsvgitem.h"
 #include "sampledata.h"
 #include "testdescriptions.h"
@@ -136,6 +137,8 @@ private Q_SLOTS:
     void previewTextsPassTheMouseOn();
     void printedPageDrawsAsTheScene_data();
     void printedPageDrawsAsTheScene();
+    void printSceneTakesShownLayout_data();
+    void printSceneTakesShownLayout();
     void keptTextSizesMatchTheirTexts();
     void textSizeMatchesWordByWordMeasure_data();
     void textSizeMatchesWordByWordMeasure();
@@ -591,6 +594,105 @@ void TestPageRenderer::printedPageDrawsAsTheScene()
     const QImage expected = draw(false);
     QVERIFY(expected != QImage(expected.size(), expected.format()));
     QCOMPARE(draw(true), expected);
+}
+
+void TestPageRenderer::printSceneTakesShownLayout_data()
+{
+    QTest::addColumn<QJsonArray>("pages");
+    QTest::addColumn<bool>("form");
+    QTest::addColumn<int>("pageSize");
+    QTest::addColumn<int>("imageMode");
+    QTest::addColumn<bool>("taken");
+    const QJsonArray texts {
+        TD::text(
+            QStringLiteral("Werbungskosten 1.234,56 € {Steuerpflichtiger/Name}"), TD::rect(2000, 2000, 19000, 2500)),
+        TD::text(QStringLiteral("Summe der Einkünfte"), TD::rect(2000, 3000, 12000, 3600),
+            QJsonObject { { "font", "Times New Roman" }, { "size", 140 }, { "underline", true } }),
+        TD::text(QStringLiteral("Steuernummer 21/815"), TD::rect(2000, 4000, 12000, 4600),
+            QJsonObject { { "font", "Courier New" }, { "size", 80 }, { "weight", 7 }, { "italic", true } }),
+        TD::text(QStringLiteral("שלום עולם"), TD::rect(2000, 5000, 19000, 5600), QJsonObject { { "align", "right" } }),
+        TD::text(QStringLiteral("Zeile eins\r\nZeile zwei\rZeile drei"), TD::rect(2000, 6000, 12000, 8000)),
+        TD::text(QStringLiteral("Ein Absatz, der in seinem schmalen Kasten auf mehrere Zeilen umbrechen muss."),
+            TD::rect(2000, 9000, 7000, 12000), QJsonObject { { "size", 120 } }),
+        TD::text(QStringLiteral("Jg Ä"), TD::rect(12000, 9000, 19000, 11000),
+            QJsonObject { { "singleLine", true }, { "size", 300 }, { "valign", "bottom" } }),
+        TD::text(QStringLiteral("gedreht"), TD::rect(12000, 12000, 16000, 12500), QJsonObject { { "rotation", 90 } }),
+    };
+    const QJsonArray pages { TD::page(texts),
+        TD::page(QJsonArray { texts.at(0), texts.at(3) }, QStringLiteral("landscape")) };
+    QTest::newRow("fonts, sizes, right to left, lines")
+        << pages << false << int(QPageSize::A4) << int(LayoutEngineOptions::PreviewImages) << true;
+    QTest::newRow("printer of another page size")
+        << pages << false << int(QPageSize::A5) << int(LayoutEngineOptions::PreviewImages) << true;
+    QTest::newRow("A3 printer") << pages << false << int(QPageSize::A3) << int(LayoutEngineOptions::PreviewImages)
+                                << true;
+    // The data manager is told whether pictures are drawn, and a form prints its texts in black.
+    QTest::newRow("no pictures on paper")
+        << pages << false << int(QPageSize::A4) << int(LayoutEngineOptions::NoImages) << false;
+    QTest::newRow("form") << pages << true << int(QPageSize::A4) << int(LayoutEngineOptions::PreviewImages) << false;
+}
+
+void TestPageRenderer::printSceneTakesShownLayout()
+{
+    // A print run's scene takes the shown scene's layout where that is what it would lay out itself:
+    // its pages must come out as those of a scene that laid the document out for the printer, also
+    // when the shown scene lays out another document while the print scene still builds its pages.
+    QFETCH(QJsonArray, pages);
+    QFETCH(bool, form);
+    QFETCH(int, pageSize);
+    QFETCH(int, imageMode);
+    QFETCH(bool, taken);
+    const QString path = write(QStringLiteral("geliehen"), pages, form);
+    PageRenderer shown;
+    QVERIFY(build(shown, path));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(m_directory.filePath(QStringLiteral("geliehen.pdf")));
+    printer.setPageSize(QPageSize(QPageSize::PageSizeId(pageSize)));
+    PrintRun::preparePrinter(printer);
+    FrbOptionsInfo info;
+    info.imageMode = imageMode;
+    PrintJobOptions options(info);
+    options.setPrinter(&printer);
+    auto printScene = [&] {
+        auto scene = std::make_unique<PageRenderer>();
+        scene->setRootNode(m_root.get());
+        scene->applyNewOptionsNeedRerendering(options);
+        scene->setKeepShapedLines(true);
+        return scene;
+    };
+    const auto borrowing = printScene();
+    QCOMPARE(borrowShownLayout(*borrowing, shown, { unit(path) }), taken);
+    if (!taken)
+        QVERIFY(borrowing->layout({ unit(path) }, false));
+    const auto own = printScene();
+    QVERIFY(own->layout({ unit(path) }, false));
+
+    const QString other = write(QStringLiteral("anderes"),
+        QJsonArray { TD::page(QJsonArray { TD::text(QStringLiteral("Anderes"), TD::rect(2000, 2000, 9000, 2600)) }) });
+    QVERIFY(shown.layout({ unit(other) }, true));
+    QVERIFY(shown.showPages(1, shown.pageCount()));
+
+    QCOMPARE(borrowing->pageCount(), pages.size());
+    QCOMPARE(own->pageCount(), pages.size());
+    auto draw = [](PageRenderer& scene) {
+        PageItem* page = scene.getPage(1);
+        const QRectF source = page->mapRectToScene(page->boundingRect());
+        QImage image((source.size() * 0.06).toSize(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        scene.renderPage(&painter, QRectF(image.rect()), source, page);
+        return image;
+    };
+    for (int page = 1; page <= pages.size(); ++page) {
+        QVERIFY(borrowing->showPages(page, page));
+        QVERIFY(own->showPages(page, page));
+        QCOMPARE(borrowing->getPage(1)->property("displayName"), own->getPage(1)->property("displayName"));
+        QCOMPARE(borrowing->getPage(1)->pageLayout(), own->getPage(1)->pageLayout());
+        const QImage expected = draw(*own);
+        QVERIFY(expected != QImage(expected.size(), expected.format()));
+        QCOMPARE(draw(*borrowing), expected);
+    }
 }
 
 void TestPageRenderer::keptTextSizesMatchTheirTexts()

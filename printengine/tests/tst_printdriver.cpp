@@ -26,6 +26,7 @@
 #include <QPrintEngine>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardItemModel>
 #include <QStyleOptionGraphicsItem>
 #include <QTemporaryDir>
@@ -118,6 +119,7 @@ private Q_SLOTS:
     void acknowledgeEachPage();
     void pngPages();
     void flowingTextIsComplete();
+    void editedValueIsPrinted();
     void flowingScriptsOnPaper();
     void printedLinesInPdf_data();
     void printedLinesInPdf();
@@ -653,6 +655,25 @@ void TestPrintDriver::pngPages()
             QCOMPARE(inkInside(image, probe) > 0, bar == page - 1);
         }
     }
+}
+
+void TestPrintDriver::editedValueIsPrinted()
+{
+    // A field edited in the preview asks for the pages to be laid out again, queued. A print that
+    // comes before that has happened prints the new value all the same.
+    const QString path = m_directory.filePath(QStringLiteral("stand.frb"));
+    QVERIFY(TD::write(path,
+        QJsonArray { TD::page(QJsonArray {
+            TD::text(QStringLiteral("Stand {Steuerpflichtiger/Stand}"), TD::rect(2000, 2000, 12000, 2600)) }) }));
+    show(path);
+    Node* stand = m_root->getNode("Steuerpflichtiger")->getNode("Stand");
+    const DataType before = stand->getValue();
+    const auto restore = qScopeGuard([stand, before] { stand->setValue(before); });
+    QVERIFY(stand->setValue(DataType("2027")));
+    QMetaObject::invokeMethod(m_widget, "reRender", Qt::QueuedConnection);
+    const QString output = m_directory.filePath(QStringLiteral("stand.pdf"));
+    QCOMPARE(exportTo(output), int(FrbPrintOk));
+    QCOMPARE(pdfTexts(output), QStringList { QStringLiteral("Stand 2027") });
 }
 
 void TestPrintDriver::flowingTextIsComplete()
