@@ -127,6 +127,9 @@ function(finora_test_environment variable labels)
         ASAN_OPTIONS=${asan_options}
         LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/testsupport/lsan.supp:print_suppressions=0
         UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+        # A test function that hangs is ended by QtTest's watchdog before ctest's time-out, and the
+        # watchdog prints every thread's stack through gdb: a hang seen once tells where it was.
+        QTEST_FUNCTION_TIMEOUT=200000
         PARENT_SCOPE)
 endfunction()
 
