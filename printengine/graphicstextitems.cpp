@@ -240,11 +240,12 @@ QTextCharFormat lineFormat(const PrintableTextItemQt& item, const QFont& font)
     return format;
 }
 
-// The outline bounds of a glyph of the font. A printout draws the same few dozen glyphs of a handful
-// of fonts over and over: each glyph's bounds are asked of its font once. A font kept here keeps its
-// font engine, so that no other font is found under its key; the fonts go with the application,
-// before the font system does.
-QRectF glyphBounds(const QRawFont& font, quint32 glyph)
+// The outline bounds of the glyphs of a font found so far. A printout draws the same few dozen
+// glyphs of a handful of fonts over and over: each glyph's bounds are asked of its font once. A font
+// kept here keeps its font engine, so that no other font is found under its key; the fonts go with
+// the application, before the font system does. The answer holds until the bounds of another font
+// are asked for.
+QHash<quint32, QRectF>& knownGlyphBounds(const QRawFont& font)
 {
     static QHash<QRawFont, QHash<quint32, QRectF>> bounds;
     static const bool clearedAtEnd = [] {
@@ -258,9 +259,15 @@ QRectF glyphBounds(const QRawFont& font, quint32 glyph)
             bounds.clear();
         fontBounds = bounds.insert(font, {});
     }
-    auto found = fontBounds->constFind(glyph);
-    if (found == fontBounds->cend())
-        found = fontBounds->insert(glyph, font.boundingRect(glyph));
+    return *fontBounds;
+}
+
+// The outline bounds of a glyph of the font, of whose glyphs known holds those found so far.
+QRectF glyphBounds(QHash<quint32, QRectF>& known, const QRawFont& font, quint32 glyph)
+{
+    auto found = known.constFind(glyph);
+    if (found == known.cend())
+        found = known.insert(glyph, font.boundingRect(glyph));
     return *found;
 }
 
@@ -326,10 +333,11 @@ bool GraphicsNormalTextItem::setSingleLine(
     const QList<QGlyphRun> runs = line.glyphRuns();
     for (const QGlyphRun& run : runs) {
         const QRawFont rawFont = run.rawFont();
+        QHash<quint32, QRectF>& known = knownGlyphBounds(rawFont);
         const QList<quint32> glyphs = run.glyphIndexes();
         const QList<QPointF> positions = run.positions();
         for (qsizetype index = 0; index < glyphs.size() && index < positions.size(); ++index)
-            ink |= glyphBounds(rawFont, glyphs.at(index)).translated(positions.at(index));
+            ink |= glyphBounds(known, rawFont, glyphs.at(index)).translated(positions.at(index));
     }
     prepareGeometryChange();
     m_lineInk = ink;
