@@ -106,14 +106,22 @@ void GraphicsNormalTextItem::paint(QPainter* painter, const QStyleOptionGraphics
         // out again with every text in a PDF) is left off where it cannot change what is drawn:
         // where the glyphs lie inside it.
         const QRectF exposed = option ? option->exposedRect : QRectF();
+        // The line carries no format (each format costs its shaping and drawing a lookup per part):
+        // its colour is given to the pen as the format would give it.
+        const QBrush colour = m_lineFormat.foreground();
+        auto draw = [&] {
+            if (colour.style() != Qt::NoBrush)
+                painter->setPen(QPen(colour, 0));
+            line.draw(painter, QPointF(0, 0));
+        };
         if (exposed.isValid() && !inkWellInside(painter, exposed)) {
             painter->save();
             painter->setClipRect(exposed, Qt::IntersectClip);
-            line.draw(painter, QPointF(0, 0));
+            draw();
             painter->restore();
         } else {
             const QPen pen = painter->pen();
-            line.draw(painter, QPointF(0, 0));
+            draw();
             painter->setPen(pen);
         }
         return;
@@ -278,7 +286,6 @@ bool GraphicsNormalTextItem::layOutLine(QTextLayout& layout) const
     layout.setText(m_lineText);
     layout.setFont(m_lineFormat.font());
     layout.setTextOption(m_lineOption);
-    layout.setFormats({ QTextLayout::FormatRange { 0, int(m_lineText.size()), m_lineFormat } });
     // The glyphs stay with the layout from its line to its drawing: the text is shaped once.
     layout.setCacheEnabled(true);
     layout.beginLayout();
