@@ -106,14 +106,22 @@ void GraphicsNormalTextItem::paint(QPainter* painter, const QStyleOptionGraphics
         // out again with every text in a PDF) is left off where it cannot change what is drawn:
         // where the glyphs lie inside it.
         const QRectF exposed = option ? option->exposedRect : QRectF();
+        // The line carries no format (each format costs its shaping and drawing a lookup per part):
+        // its colour is given to the pen as the format would give it.
+        const QBrush colour = m_lineFormat.foreground();
+        auto draw = [&] {
+            if (colour.style() != Qt::NoBrush)
+                painter->setPen(QPen(colour, 0));
+            line.draw(painter, QPointF(0, 0));
+        };
         if (exposed.isValid() && !inkWellInside(painter, exposed)) {
             painter->save();
             painter->setClipRect(exposed, Qt::IntersectClip);
-            line.draw(painter, QPointF(0, 0));
+            draw();
             painter->restore();
         } else {
             const QPen pen = painter->pen();
-            line.draw(painter, QPointF(0, 0));
+            draw();
             painter->setPen(pen);
         }
         return;
@@ -240,11 +248,12 @@ QTextCharFormat lineFormat(const PrintableTextItemQt& item, const QFont& font)
     return format;
 }
 
-// The outline bounds of a glyph of the font. A printout draws the same few dozen glyphs of a handful
-// of fonts over and over: each glyph's bounds are asked of its font once. A font kept here keeps its
-// font engine, so that no other font is found under its key; the fonts go with the application,
-// before the font system does.
-QRectF glyphBounds(const QRawFont& font, quint32 glyph)
+// The outline bounds of the glyphs of a font found so far. A printout draws the same few dozen
+// glyphs of a handful of fonts over and over: each glyph's bounds are asked of its font once. A font
+// kept here keeps its font engine, so that no other font is found under its key; the fonts go with
+// the application, before the font system does. The answer holds until the bounds of another font
+// are asked for.
+QHash<quint32, QRectF>& knownGlyphBounds(const QRawFont& font)
 {
     static QHash<QRawFont, QHash<quint32, QRectF>> bounds;
     static const bool clearedAtEnd = [] {
@@ -258,9 +267,15 @@ QRectF glyphBounds(const QRawFont& font, quint32 glyph)
             bounds.clear();
         fontBounds = bounds.insert(font, {});
     }
-    auto found = fontBounds->constFind(glyph);
-    if (found == fontBounds->cend())
-        found = fontBounds->insert(glyph, font.boundingRect(glyph));
+    return *fontBounds;
+}
+
+// The outline bounds of a glyph of the font, of whose glyphs known holds those found so far.
+QRectF glyphBounds(QHash<quint32, QRectF>& known, const QRawFont& font, quint32 glyph)
+{
+    auto found = known.constFind(glyph);
+    if (found == known.cend())
+        found = known.insert(glyph, font.boundingRect(glyph));
     return *found;
 }
 
@@ -271,7 +286,6 @@ bool GraphicsNormalTextItem::layOutLine(QTextLayout& layout) const
     layout.setText(m_lineText);
     layout.setFont(m_lineFormat.font());
     layout.setTextOption(m_lineOption);
-    layout.setFormats({ QTextLayout::FormatRange { 0, int(m_lineText.size()), m_lineFormat } });
     // The glyphs stay with the layout from its line to its drawing: the text is shaped once.
     layout.setCacheEnabled(true);
     layout.beginLayout();
@@ -326,10 +340,11 @@ bool GraphicsNormalTextItem::setSingleLine(
     const QList<QGlyphRun> runs = line.glyphRuns();
     for (const QGlyphRun& run : runs) {
         const QRawFont rawFont = run.rawFont();
+        QHash<quint32, QRectF>& known = knownGlyphBounds(rawFont);
         const QList<quint32> glyphs = run.glyphIndexes();
         const QList<QPointF> positions = run.positions();
         for (qsizetype index = 0; index < glyphs.size() && index < positions.size(); ++index)
-            ink |= glyphBounds(rawFont, glyphs.at(index)).translated(positions.at(index));
+            ink |= glyphBounds(known, rawFont, glyphs.at(index)).translated(positions.at(index));
     }
     prepareGeometryChange();
     m_lineInk = ink;

@@ -49,6 +49,34 @@ bool isDecoration(const PageItem* page, const QGraphicsItem* child)
     return child == page->getPageRect() || child == page->getDropShadowRect();
 }
 
+// A plain line on a page that is built only to be printed: the text's only item, where a text
+// otherwise stands in a box (placing it) over a box as large as its printable item (its
+// background). It stands where the box would have put it and keeps both boxes' rectangles, in its
+// own coordinates, for where the page measures its items.
+class PrintedLineItem final : public GraphicsNormalTextItem
+{
+public:
+    QRectF itemBox;
+    QRectF textBox;
+};
+
+// The rectangle that a child of a page takes on it: that of the child itself, or of a printed
+// line's background.
+QRectF rectOnPage(const QGraphicsItem* child)
+{
+    if (const auto* line = dynamic_cast<const PrintedLineItem*>(child))
+        return line->mapRectToParent(line->itemBox);
+    return child->mapRectToParent(child->boundingRect());
+}
+
+// The rectangle that a child of a page and its children take on it, boxes included.
+QRectF drawnRectOnPage(const QGraphicsItem* child)
+{
+    if (const auto* line = dynamic_cast<const PrintedLineItem*>(child))
+        return line->mapRectToParent(line->itemBox | (line->textBox | line->boundingRect()));
+    return child->mapRectToParent(child->boundingRect() | child->childrenBoundingRect());
+}
+
 void resetSceneRect(QGraphicsScene* scene)
 {
     scene->setSceneRect(QRectF(0, 0, 1, 1));
@@ -91,15 +119,22 @@ bool collectOwnLines(const PageItem* page, const QGraphicsItem* item, QList<Grap
     return true;
 }
 
-// The box behind a text, as large as the item's rectangle. On paper drawn as vectors a white
-// background is the paper's own: it gets neither pen nor brush.
+// Whether a text's background is the paper's own: white, on paper drawn as vectors.
+bool backgroundIsPaper(const PrintableTextItemQt& item, const DisplayOptions& options)
+{
+    const QColor colour = item.getTextItemProperties().getItemBackgroundColor();
+    return options.renderForPrinter() && !options.renderAsBitmap() && colour.rgb() == QColor(Qt::white).rgb();
+}
+
+// The box behind a text, as large as the item's rectangle. A background that is the paper's own
+// gets neither pen nor brush.
 QGraphicsRectItem* createTextBackground(
     const PrintableTextItemQt& item, const DisplayOptions& options, QGraphicsItem* page)
 {
     auto* background = new QGraphicsRectItem(QRectF(item.getItemRect()), page);
     background->setPen(Qt::NoPen);
     const QColor colour = item.getTextItemProperties().getItemBackgroundColor();
-    if (options.renderForPrinter() && !options.renderAsBitmap() && colour.rgb() == QColor(Qt::white).rgb()) {
+    if (backgroundIsPaper(item, options)) {
         background->setBrush(Qt::NoBrush);
         // Neither pen nor brush: nothing to paint (a PDF would still get the painter's state for it).
         background->setFlag(QGraphicsItem::ItemHasNoContents);
@@ -132,10 +167,10 @@ QString clipTextBox(
     return cutTextToWidth(text, QFontMetricsF(font), box.rect().width());
 }
 
-// Turns the text box by the item's rotation and places it so that the turned text stands in the
-// item's rectangle, moved left by the item's padding. The rotation is taken modulo 360 with its
-// sign kept; a negative one gets no adjustment of its quarter.
-void placeTextBox(QGraphicsRectItem& box, const TextItemProperties& properties, const QRect& itemRect)
+// Where the text box goes so that, turned by the item's rotation, the text stands in the item's
+// rectangle, moved left by the item's padding. The rotation is taken modulo 360 with its sign kept;
+// a negative one gets no adjustment of its quarter.
+QPointF textBoxPosition(const TextItemProperties& properties, const QRect& itemRect)
 {
     const int rotation = properties.getRotation() % 360;
     const float angle = float(rotation) / 180.0f * float(M_PI);
@@ -163,9 +198,25 @@ void placeTextBox(QGraphicsRectItem& box, const TextItemProperties& properties, 
         position.ry() += -W * s;
     }
     position.rx() += h * s;
-    box.setRotation(rotation);
     position.rx() -= properties.getHorizontalPadding();
-    box.setPos(position);
+    return position;
+}
+
+// Turns the text box by the item's rotation and places it.
+void placeTextBox(QGraphicsRectItem& box, const TextItemProperties& properties, const QRect& itemRect)
+{
+    box.setRotation(properties.getRotation() % 360);
+    box.setPos(textBoxPosition(properties, itemRect));
+}
+
+// Where a text of the given height stands in its box of height h, as its vertical alignment says.
+qreal textTop(const TextItemProperties& properties, qreal h, qreal textHeight)
+{
+    if (properties.getVerticalAlignment() == Qt::AlignBottom)
+        return h - textHeight;
+    if (properties.getVerticalAlignment() == Qt::AlignVCenter)
+        return (h - textHeight) * 0.5;
+    return 0;
 }
 
 // A form's text of one character is a simple text item, centred in its box unless its alignment
@@ -309,7 +360,7 @@ QRectF shiftByAdjustment(PageItem* page, const QPoint& adjustment)
         if (isDecoration(page, child))
             continue;
         child->moveBy(adjustment.x(), adjustment.y());
-        itemsRect |= child->mapRectToParent(child->boundingRect());
+        itemsRect |= rectOnPage(child);
     }
     return itemsRect;
 }
@@ -633,7 +684,7 @@ void PageRenderer::renderPage(QPainter* painter, const QRectF& target, const QRe
         const QList<QGraphicsItem*> children = page->childItems();
         for (const QGraphicsItem* child : children) {
             if (!isDecoration(page, child))
-                drawn |= child->mapRectToParent(child->boundingRect() | child->childrenBoundingRect());
+                drawn |= drawnRectOnPage(child);
         }
         clip = !source.contains(page->mapRectToScene(drawn));
     }
@@ -732,7 +783,7 @@ QRectF PageRenderer::getPrintableItemsRect(const PageItem* page) const
         const QGraphicsItem* child = children.at(index);
         if (isDecoration(page, child))
             continue;
-        rect |= child->mapRectToParent(child->boundingRect());
+        rect |= rectOnPage(child);
     }
     return rect;
 }
@@ -833,12 +884,40 @@ void PageRenderer::createTextItem(const PrintableTextItemQt* item, QGraphicsItem
     const qreal w = size.width();
     const qreal h = size.height();
 
+    const QFont itemFont = FontCache::font(item->getFontProperties());
+    QString text = item->getItemText();
+    QFont font = itemFont;
+    const bool underlined = font.underline();
+    font.setUnderline(false);
+    if (m_options.BoldFontInForm() && form)
+        font.setWeight(QFont::Bold);
+    // The width the text is laid out in: the box's, or what the text needs when that is more.
+    auto textWidth = [&] { return std::max(w, qreal(minimumTextSize(item->getItemText(), item).width())); };
+
+    // On a page that is only printed, a plain line over the paper with nothing else to draw is one
+    // item: its box and its background, which paint nothing, are left out.
+    bool lineRefused = false;
+    if (m_keepShapedLines && colourText && properties.getRotation() % 360 == 0 && !properties.isClipped() && !underlined
+        && !(text.size() == 1 && form) && backgroundIsPaper(*item, m_options)) {
+        auto line = std::make_unique<PrintedLineItem>();
+        if (line->setSingleLine(*item, font, text, textWidth(), true)) {
+            if (item->getDebugInterface())
+                line->createDebugInterfaceIfNotExists(*item);
+            const QPointF position = textBoxPosition(properties, itemRect);
+            const qreal top = textTop(properties, h, line->boundingRect().height());
+            line->setPos(position.x(), position.y() + top);
+            line->itemBox = QRectF(itemRect).translated(-line->pos());
+            line->textBox = QRectF(0, -top, w, h);
+            line.release()->setParentItem(page);
+            return;
+        }
+        lineRefused = true;
+    }
+
     QGraphicsRectItem* background = createTextBackground(*item, m_options, page);
     auto* box = new QGraphicsRectItem(QRectF(0, 0, w, h), background);
     box->setFlag(QGraphicsItem::ItemHasNoContents);
     box->setPen(Qt::NoPen);
-    const QFont itemFont = FontCache::font(item->getFontProperties());
-    QString text = item->getItemText();
     if (properties.isClipped() && text.size() > 1)
         text = clipTextBox(*box, properties, itemFont, text);
     placeTextBox(*box, properties, itemRect);
@@ -848,21 +927,16 @@ void PageRenderer::createTextItem(const PrintableTextItemQt* item, QGraphicsItem
         return;
     }
 
-    QFont font = itemFont;
-    const bool underlined = font.underline();
-    font.setUnderline(false);
-    if (m_options.BoldFontInForm() && form)
-        font.setWeight(QFont::Bold);
     auto* textItem = new GraphicsNormalTextItem(box);
     if (item->getDebugInterface())
         textItem->createDebugInterfaceIfNotExists(*item);
-    const QSize minimum = minimumTextSize(item->getItemText(), item);
-    const qreal width = std::max(w, qreal(minimum.width()));
+    const qreal width = textWidth();
     qreal oldWidth = -1;
     // A plain one-line text is laid out and drawn as that line, without a document and its editing
     // machinery around it: on paper and in the preview alike, where a long printout would otherwise
-    // hold a document for each of its texts for as long as it is shown.
-    if (!(colourText && textItem->setSingleLine(*item, font, text, width, m_keepShapedLines))) {
+    // hold a document for each of its texts for as long as it is shown. A text tried as a printed
+    // line above is none.
+    if (!(colourText && !lineRefused && textItem->setSingleLine(*item, font, text, width, m_keepShapedLines))) {
         // The text goes into the item's own document, which has its final width before the text
         // comes: the text is then laid out once, whole, and the item learns the document's full
         // size from that layout (a new document given to the item would be laid out a second time
@@ -878,11 +952,7 @@ void PageRenderer::createTextItem(const PrintableTextItemQt* item, QGraphicsItem
         document->documentLayout()->documentSize();
     }
 
-    const qreal textHeight = textItem->boundingRect().height();
-    if (properties.getVerticalAlignment() == Qt::AlignBottom)
-        textItem->setY(h - textHeight);
-    else if (properties.getVerticalAlignment() == Qt::AlignVCenter)
-        textItem->setY((h - textHeight) * 0.5);
+    textItem->setY(textTop(properties, h, textItem->boundingRect().height()));
 
     if (underlined)
         createUnderlineCopy(*box, *item, text, font, oldWidth, colourText);

@@ -116,7 +116,9 @@ public:
     // 1 draws texts as their outlines only.
     void setTestMode(int mode) { m_testMode = mode; }
     // For a scene whose pages are each built, drawn once and dropped (a print run): a one-line text
-    // keeps its shaped line from its building to its drawing instead of being shaped again.
+    // keeps its shaped line from its building to its drawing instead of being shaped again, and one
+    // over the paper (unturned, unclipped, not underlined) is a single item, without the boxes that
+    // place it and lie behind it.
     void setKeepShapedLines(bool on) { m_keepShapedLines = on; }
 
     const QList<DebugGraphicsRectItem*>& debugRects() const { return m_debugRects; }

@@ -568,32 +568,66 @@ void TestPageRenderer::printedPageDrawsAsTheScene_data()
     QJsonArray mixed = lines;
     mixed.append(TD::text(line, TD::rect(2000, 12000, 6000, 15000)));
     QTest::newRow("lines and a wrapped text") << mixed;
+    QTest::newRow("padded, centred, wider than the box, beyond the page")
+        << QJsonArray { TD::text(line, TD::rect(2000, 2000, 19000, 3000),
+                            QJsonObject { { "padding", 700 }, { "valign", "center" }, { "color", "#0000C0" } }),
+               TD::text(line, TD::rect(2000, 3500, 5000, 3900), QJsonObject { { "singleLine", true } }),
+               TD::text(QStringLiteral("Überträge"), TD::rect(2000, 4500, 9000, 5500),
+                   QJsonObject { { "valign", "bottom" }, { "background", "#FFFFFF" } }),
+               TD::text(QStringLiteral("ragt über den Rand"), TD::rect(18000, 28500, 23000, 30500)) };
+    QTest::newRow("lines among a background, underline and clip")
+        << QJsonArray { TD::text(line, TD::rect(2000, 2000, 19000, 2500), QJsonObject { { "background", "#FFFF80" } }),
+               TD::text(line, TD::rect(2000, 3000, 19000, 3500), QJsonObject { { "underline", true } }),
+               TD::text(line, TD::rect(2000, 4000, 9000, 4500), QJsonObject { { "clipped", true } }),
+               TD::text(line, TD::rect(2000, 5000, 19000, 5500), QJsonObject { { "valign", "bottom" } }) };
 }
 
 void TestPageRenderer::printedPageDrawsAsTheScene()
 {
     // A page laid out for a printer is drawn for paper item by item, or line by line where it holds
-    // nothing but plain lines: either way it must come out as the scene itself renders it.
+    // nothing but plain lines: either way it must come out as the scene itself renders it. A page
+    // built only to be printed makes a plain line over the paper one item, without the boxes that
+    // place the text and lie behind it: its texts must stand where they stood in those boxes, the
+    // page's items take as much room, and the page is drawn alike.
     QFETCH(QJsonArray, items);
     const QString path = write(QStringLiteral("seite"), QJsonArray { TD::page(items) });
+    const DisplayOptions forPrinter(true, false, false, false, true, LayoutEngineOptions::PreviewImages, false);
     PageRenderer printed;
-    QVERIFY(build(
-        printed, path, DisplayOptions(true, false, false, false, true, LayoutEngineOptions::PreviewImages, false)));
+    QVERIFY(build(printed, path, forPrinter));
+    PageRenderer printedOnce;
+    printedOnce.setKeepShapedLines(true);
+    QVERIFY(build(printedOnce, path, forPrinter));
     auto* page = const_cast<PageItem*>(printed.getPage(1));
+    auto* pageOnce = printedOnce.getPage(1);
     const QRectF source = page->mapRectToScene(page->boundingRect());
-    auto draw = [&](bool byPage) {
+    QCOMPARE(pageOnce->mapRectToScene(pageOnce->boundingRect()), source);
+    auto draw = [&](PageRenderer& scene, PageItem* drawn, bool byPage) {
         QImage image((source.size() * 0.06).toSize(), QImage::Format_ARGB32);
         image.fill(Qt::white);
         QPainter painter(&image);
         if (byPage)
-            printed.renderPage(&painter, QRectF(image.rect()), source, page);
+            scene.renderPage(&painter, QRectF(image.rect()), source, drawn);
         else
-            printed.render(&painter, QRectF(image.rect()), source);
+            scene.render(&painter, QRectF(image.rect()), source);
         return image;
     };
-    const QImage expected = draw(false);
+    const QImage expected = draw(printed, page, false);
     QVERIFY(expected != QImage(expected.size(), expected.format()));
-    QCOMPARE(draw(true), expected);
+    QCOMPARE(draw(printed, page, true), expected);
+
+    const QList<GraphicsNormalTextItem*> texts = itemsOf<GraphicsNormalTextItem>(page);
+    const QList<GraphicsNormalTextItem*> textsOnce = itemsOf<GraphicsNormalTextItem>(pageOnce);
+    QCOMPARE(textsOnce.size(), texts.size());
+    int alone = 0;
+    for (qsizetype index = 0; index < texts.size(); ++index) {
+        QCOMPARE(textsOnce.at(index)->shownText(), texts.at(index)->shownText());
+        QCOMPARE(textsOnce.at(index)->sceneTransform(), texts.at(index)->sceneTransform());
+        QCOMPARE(textsOnce.at(index)->boundingRect(), texts.at(index)->boundingRect());
+        alone += textsOnce.at(index)->parentItem() == pageOnce ? 1 : 0;
+    }
+    QVERIFY(alone > 0);
+    QCOMPARE(printedOnce.getPrintableItemsRect(pageOnce), printed.getPrintableItemsRect(page));
+    QCOMPARE(draw(printedOnce, pageOnce, true), expected);
 }
 
 void TestPageRenderer::printSceneTakesShownLayout_data()
