@@ -96,37 +96,46 @@ void GraphicsNormalTextItem::paint(QPainter* painter, const QStyleOptionGraphics
         && !painter->clipRegion().contains(boundingRect().toRect()))
         return;
     if (m_ownLine) {
-        // A line kept from its building is drawn once; later drawings lay it out anew.
-        const std::unique_ptr<QTextLayout> kept = std::move(m_shapedLine);
-        std::optional<QTextLayout> fresh;
-        if (!kept && !layOutLine(fresh.emplace()))
-            return;
-        const QTextLayout& line = kept ? *kept : *fresh;
-        // Clipped to the exposed part of the item, as the document's drawing is. The clip (written
-        // out again with every text in a PDF) is left off where it cannot change what is drawn:
-        // where the glyphs lie inside it.
-        const QRectF exposed = option ? option->exposedRect : QRectF();
-        // The line carries no format (each format costs its shaping and drawing a lookup per part):
-        // its colour is given to the pen as the format would give it.
-        const QBrush colour = m_lineFormat.foreground();
-        auto draw = [&] {
-            if (colour.style() != Qt::NoBrush)
-                painter->setPen(QPen(colour, 0));
-            line.draw(painter, QPointF(0, 0));
-        };
-        if (exposed.isValid() && !inkWellInside(painter, exposed)) {
-            painter->save();
-            painter->setClipRect(exposed, Qt::IntersectClip);
-            draw();
-            painter->restore();
-        } else {
-            const QPen pen = painter->pen();
-            draw();
-            painter->setPen(pen);
-        }
+        const QPen pen = painter->pen();
+        drawOwnLine(painter, option ? option->exposedRect : QRectF(), QPointF(0, 0));
+        painter->setPen(pen);
         return;
     }
     QGraphicsTextItem::paint(painter, option, widget);
+}
+
+void GraphicsNormalTextItem::paintLineAt(QPainter* painter, const QPointF& offset)
+{
+    if (painter->device() && dynamic_cast<QPagedPaintDevice*>(painter->device()) && painter->hasClipping()
+        && !painter->clipRegion().contains(boundingRect().translated(offset).toRect()))
+        return;
+    drawOwnLine(painter, boundingRect(), offset);
+}
+
+void GraphicsNormalTextItem::drawOwnLine(QPainter* painter, const QRectF& exposed, const QPointF& offset)
+{
+    // A line kept from its building is drawn once; later drawings lay it out anew.
+    const std::unique_ptr<QTextLayout> kept = std::move(m_shapedLine);
+    std::optional<QTextLayout> fresh;
+    if (!kept && !layOutLine(fresh.emplace()))
+        return;
+    const QTextLayout& line = kept ? *kept : *fresh;
+    // The line carries no format (each format costs its shaping and drawing a lookup per part):
+    // its colour is given to the pen as the format would give it.
+    const QBrush colour = m_lineFormat.foreground();
+    if (colour.style() != Qt::NoBrush)
+        painter->setPen(QPen(colour, 0));
+    // Clipped to the exposed part of the item, as the document's drawing is. The clip (written
+    // out again with every text in a PDF) is left off where it cannot change what is drawn:
+    // where the glyphs lie inside it.
+    if (exposed.isValid() && !inkWellInside(painter, exposed)) {
+        painter->save();
+        painter->setClipRect(exposed.translated(offset), Qt::IntersectClip);
+        line.draw(painter, offset);
+        painter->restore();
+    } else {
+        line.draw(painter, offset);
+    }
 }
 
 bool GraphicsNormalTextItem::inkWellInside(const QPainter* painter, const QRectF& clip) const

@@ -49,6 +49,11 @@ public:
         const PrintableTextItemQt& item, const QFont& font, const QString& text, qreal width, bool keepShaped = false);
     // Whether the item draws a line of its own rather than its document.
     bool drawsOwnLine() const { return m_ownLine; }
+    // Draws the item's own line as paint() does with the whole item exposed, but at offset in the
+    // painter's coordinates instead of in its own, leaving the pen in the line's colour: for a page
+    // that draws its lines one after the other under one transform. Only for an item that draws its
+    // own line.
+    void paintLineAt(QPainter* painter, const QPointF& offset);
     // The text the item shows, from its own line or from its document.
     QString shownText() const;
 
@@ -62,6 +67,9 @@ protected:
 
 private:
     bool inkWellInside(const QPainter* painter, const QRectF& clip) const;
+    // Draws the own line at offset, clipped to exposed (in the item's coordinates) where needed;
+    // the pen is left in the line's colour.
+    void drawOwnLine(QPainter* painter, const QRectF& exposed, const QPointF& offset);
 
     // Lays the item's own line out in layout, as it was taken: the line is laid out anew for each
     // drawing rather than kept with its glyphs for every text of a printout.

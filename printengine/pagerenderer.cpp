@@ -704,14 +704,27 @@ void PageRenderer::renderPage(QPainter* painter, const QRectF& target, const QRe
         // Drawing no items still gives the scene its chance to polish newly added items, as a
         // drawing of the page would.
         drawItems(painter, 0, nullptr, nullptr);
+        // A line that is only moved on the page, by whole scene units, is drawn at its place under the
+        // page's own transform: a PDF then gets no transform and painter state of its own for each
+        // line. The whole units keep the clip's rounding what it is in the line's own coordinates.
         const QTransform view = painter->worldTransform();
+        const QPen pen = painter->pen();
+        const auto whole = [](qreal value) { return value == std::floor(value); };
         for (GraphicsNormalTextItem* line : std::as_const(lines)) {
-            painter->setWorldTransform(line->sceneTransform() * view);
+            const QTransform placed = line->sceneTransform();
+            if (placed.type() <= QTransform::TxTranslate && whole(placed.dx()) && whole(placed.dy())) {
+                if (painter->worldTransform() != view)
+                    painter->setWorldTransform(view);
+                line->paintLineAt(painter, QPointF(placed.dx(), placed.dy()));
+                continue;
+            }
+            painter->setWorldTransform(placed * view);
             QStyleOptionGraphicsItem option;
             option.exposedRect = line->boundingRect();
             line->paint(painter, &option, nullptr);
         }
         painter->setWorldTransform(view);
+        painter->setPen(pen);
     } else {
         QGraphicsItem* items[] = { page };
         const QStyleOptionGraphicsItem options[1];
