@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QPdfDocument>
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QRegularExpression>
@@ -628,6 +629,31 @@ void TestPageRenderer::printedPageDrawsAsTheScene()
     QVERIFY(alone > 0);
     QCOMPARE(printedOnce.getPrintableItemsRect(pageOnce), printed.getPrintableItemsRect(page));
     QCOMPARE(draw(printedOnce, pageOnce, true), expected);
+
+    // In a PDF the page's lines go without the clip that an image needs: they must stand where the
+    // scene's own drawing puts them there too.
+    auto drawPdf = [&](PageRenderer& scene, PageItem* drawn, bool byPage, const QString& name) {
+        const QString file = m_directory.filePath(name);
+        {
+            QPdfWriter writer(file);
+            writer.setPageSize(QPageSize(QPageSize::A4));
+            writer.setPageMargins(QMarginsF());
+            writer.setResolution(150);
+            QPainter painter(&writer);
+            const QRectF target(QPointF(0, 0), QSizeF(writer.width(), writer.height()));
+            if (byPage)
+                scene.renderPage(&painter, target, source, drawn);
+            else
+                scene.render(&painter, target, source);
+        }
+        QPdfDocument pdf;
+        if (pdf.load(file) != QPdfDocument::Error::None)
+            return QImage();
+        return pdf.render(0, QSize(620, 877));
+    };
+    const QImage expectedPdf = drawPdf(printed, page, false, QStringLiteral("szene.pdf"));
+    QVERIFY(!expectedPdf.isNull());
+    QCOMPARE(drawPdf(printedOnce, pageOnce, true, QStringLiteral("seite.pdf")), expectedPdf);
 }
 
 void TestPageRenderer::printSceneTakesShownLayout_data()
