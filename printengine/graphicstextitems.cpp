@@ -89,11 +89,20 @@ void GraphicsNormalTextItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* eve
         QGraphicsTextItem::mouseDoubleClickEvent(event);
 }
 
+namespace {
+
+// On pages (a printer's, a PDF file's), a text that the clip cuts is left out.
+bool cutByPageClip(const QPainter* painter, const QRectF& rect)
+{
+    return painter->device() && dynamic_cast<QPagedPaintDevice*>(painter->device()) && painter->hasClipping()
+        && !painter->clipRegion().contains(rect.toRect());
+}
+
+} // namespace
+
 void GraphicsNormalTextItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget)
 {
-    // On pages (a printer's, a PDF file's), a text that the clip cuts is left out.
-    if (painter->device() && dynamic_cast<QPagedPaintDevice*>(painter->device()) && painter->hasClipping()
-        && !painter->clipRegion().contains(boundingRect().toRect()))
+    if (cutByPageClip(painter, boundingRect()))
         return;
     if (m_ownLine) {
         const QPen pen = painter->pen();
@@ -106,8 +115,7 @@ void GraphicsNormalTextItem::paint(QPainter* painter, const QStyleOptionGraphics
 
 void GraphicsNormalTextItem::paintLineAt(QPainter* painter, const QPointF& offset)
 {
-    if (painter->device() && dynamic_cast<QPagedPaintDevice*>(painter->device()) && painter->hasClipping()
-        && !painter->clipRegion().contains(boundingRect().translated(offset).toRect()))
+    if (cutByPageClip(painter, boundingRect().translated(offset)))
         return;
     drawOwnLine(painter, boundingRect(), offset);
 }
