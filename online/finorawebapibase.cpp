@@ -41,7 +41,7 @@ constexpr int tokenExchangeTimeoutMs = 10000;
 
 QString defaultCallbackPage()
 {
-    return QStringLiteral("<br><br><h2 style='text-align=center'>Sie können diese Fenster jetzt schließen.</h2>"
+    return QStringLiteral("<br><br><h2 style='text-align: center'>Sie können diese Fenster jetzt schließen.</h2>"
                           "<span class='AutoCloseAuthCodeFlowLoginDlg'></span>");
 }
 

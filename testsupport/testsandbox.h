@@ -11,7 +11,8 @@
 // A private file-system world for one test: a temporary HOME with its own XDG folders and
 // temporary folder, a private runtime folder, and QStandardPaths in test mode (QSettings follows
 // it), so a test never touches a real profile. The sandbox removes everything it made when it is
-// destroyed, and the environment comes back as it was before the first sandbox.
+// destroyed, and the environment variables come back as they were before the first sandbox;
+// QStandardPaths stays in test mode for the rest of the process.
 //
 // Sandboxes may overlap (a test that makes the next one before it drops the last): each lies in the
 // temporary folder the process had before any sandbox, never inside another one, and the environment

@@ -14,11 +14,13 @@
 //   3. sender -> receiver, the byte goOnByte, when the taken byte came in time; a sender that gives
 //      up closes the connection instead
 //   4. receiver -> sender, answer: "SPA2", result (8 bytes, signed, big-endian)
-// The sender decides alone whether the request was sent: it was when the sender wrote goOnByte.
-// The receiver runs the request only once goOnByte has arrived; when the connection ends before,
-// the request is dropped unrun. So a receiver that was stopped or hung while its sender waited
-// never runs a request whose sender already reported it as not sent. Nothing else may come
-// between the steps: other bytes end the connection.
+// The sender decides alone whether the receiver may run the request: it may once the sender wrote
+// goOnByte. The receiver runs the request only once goOnByte has arrived; when the connection ends
+// before, the request is dropped unrun. So a receiver that was stopped or hung while its sender
+// waited never runs a request whose sender already reported it as not sent. The request counts as
+// sent only when its answer (step 4) arrived: a receiver that ends inside its handler, after
+// goOnByte, leaves the sender with "not sent" although the handler may have begun to run. Nothing
+// else may come between the steps: other bytes end the connection.
 namespace SignalpostProtocol {
 
 enum class Kind : quint8

@@ -86,7 +86,7 @@ bool SignalpostSender::send(
             char byte = 0;
             if (socket.read(&byte, 1) != 1 || byte != SignalpostProtocol::takenByte)
                 return giveUp();
-            // From here on the request counts as sent: the receiver runs it once this byte is in.
+            // From here on the receiver may run the request; it counts as sent once the answer is in.
             taken = true;
             socket.write(&SignalpostProtocol::goOnByte, 1);
             socket.flush();
