@@ -28,7 +28,10 @@
 
 #include <memory>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -51,6 +54,34 @@ bool startTestToolServer(QProcess& process, const QString& server)
     return process.waitForStarted()
         && QTest::qWaitFor([] { return findRunningProcess(QStringLiteral("_squishserver.exe")) != 0; });
 }
+
+// The hub finds the GUI test tool's server by its name among all processes of the machine, and so
+// does this test: two runs of it at once (two CI jobs on one machine) would see each other's
+// programs. Each test function holds this lock of the machine's while its programs run, so that two
+// runs take turns. The system lets go of the lock however the process ends.
+class MachineWideTurn
+{
+public:
+    MachineWideTurn()
+    {
+        m_descriptor = ::open("/tmp/finora-tst-finoracentervlm.lock", O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (m_descriptor >= 0 && ::flock(m_descriptor, LOCK_EX) != 0) {
+            ::close(m_descriptor);
+            m_descriptor = -1;
+        }
+    }
+    ~MachineWideTurn()
+    {
+        if (m_descriptor >= 0)
+            ::close(m_descriptor);
+    }
+    MachineWideTurn(const MachineWideTurn&) = delete;
+    MachineWideTurn& operator=(const MachineWideTurn&) = delete;
+    bool isHeld() const { return m_descriptor >= 0; }
+
+private:
+    int m_descriptor = -1;
+};
 
 } // namespace
 
@@ -90,6 +121,7 @@ private:
     bool programRuns() const;
 
     TestSandbox m_sandbox;
+    std::unique_ptr<MachineWideTurn> m_turn;
     QString m_program;
     QString m_dataFolder;
     QString m_record;
@@ -116,6 +148,8 @@ void TestFinoraCenterVlm::initTestCase()
 
 void TestFinoraCenterVlm::init()
 {
+    m_turn = std::make_unique<MachineWideTurn>();
+    QVERIFY(m_turn->isHeld());
     QFile::remove(m_record);
     QFile::remove(m_quitFile);
     qputenv("FINORA_VLM_QUIT_FILE", m_quitFile.toUtf8());
@@ -145,6 +179,7 @@ void TestFinoraCenterVlm::cleanup()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     m_window.reset();
     setStartCenter(QStringLiteral("OnVLMStart"), QString());
+    m_turn.reset();
 }
 
 QList<QStringList> TestFinoraCenterVlm::records() const
