@@ -73,6 +73,7 @@ public:
     int splitLine(char* line)
     {
         m_Fields.fill(nullptr);
+        m_QuoteOpenAtLineEnd = false;
         bool inQuotes = false;
         char* fieldStart = line;
         for (int index = 0;; ++index) {
@@ -87,6 +88,7 @@ public:
                 }
             }
             const bool lineEnded = *position == '\0';
+            m_QuoteOpenAtLineEnd = lineEnded && inQuotes;
             *position = '\0';
             if (quoted)
                 unquoteInPlace(fieldStart);
@@ -187,6 +189,8 @@ protected:
     ColumnAssignment m_ColumnAssignment;
     std::array<char*, RowInfo::pointerCount> m_Fields {};
     int m_DateColumn = -1;
+    // The line split last ended inside quotes: a quote in it took the fields after it.
+    bool m_QuoteOpenAtLineEnd = false;
 
 private:
     // Follows the quotes of a line as splitLine does, to tell whether a field that began with a

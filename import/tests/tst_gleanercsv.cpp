@@ -418,8 +418,8 @@ void TestGleanerCsv::strayQuotes_data()
 void TestGleanerCsv::strayQuotes()
 {
     // A quote inside an unquoted field runs to the end of its own line and no further: in a middle
-    // field it takes the delimiters after it, so that line has no amount and is refused; in the last
-    // field the line is booked with the text behind the mark.
+    // field it takes the delimiters after it, so that line has no amount and is refused, told as a
+    // quote that is not closed; in the last field the line is booked with the text behind the mark.
     QFETCH(QByteArray, lineEnd);
     QFETCH(QList<int>, markedRows);
     QFETCH(bool, purposeLast);
@@ -439,8 +439,10 @@ void TestGleanerCsv::strayQuotes()
     QStringList amounts;
     for (int row = 0; row < rowCount; ++row) {
         if (markedRows.contains(row) && !purposeLast) {
-            message += QString::fromUtf8("Zeile %1: kein gültiger Betrag \"\", die Zeile wird nicht übernommen.<br>")
-                           .arg(1 + (row + 1) * linesPerRow);
+            message
+                += QString::fromUtf8("Zeile %1: ein Anführungszeichen in der Zeile wird nicht geschlossen, die Zeile "
+                                     "wird nicht übernommen.<br>")
+                       .arg(1 + (row + 1) * linesPerRow);
             continue;
         }
         purposes << (markedRows.contains(row) ? QStringLiteral(" Zoll") : QStringLiteral("Posten %1").arg(row));
