@@ -27,9 +27,9 @@ void GleanerCSV::countLine(const char* line)
         m_Statistics.addLine(line);
 }
 
-bool GleanerCSV::refuseOpenLine(int lineNumber, bool atEndOfFile)
+bool GleanerCSV::refuseOpenLine(int lineNumber, OpenFieldLines::Refusal why)
 {
-    m_CollectedRows.push_back({ lineNumber, PackedRow(nullptr, 0), openFieldReason(atEndOfFile) });
+    m_CollectedRows.push_back({ lineNumber, PackedRow(nullptr, 0), OpenFieldLines::reason(why) });
     if (m_ColumnAssignment.m_Entries.empty())
         m_Result = Import::eImportNotAssigned;
     return true;
@@ -53,7 +53,7 @@ int GleanerCSV::columnOfField(int field)
 
 bool GleanerCSV::storeRow(char** fields, int count, int /*rowsSoFar*/)
 {
-    m_CollectedRows.push_back({ m_LineNumber, PackedRow(fields, count), nullptr, m_QuoteOpenAtLineEnd });
+    m_CollectedRows.push_back({ m_LineNumber, PackedRow(fields, count), std::string(), m_QuoteOpenAtLineEnd });
     if (m_ColumnAssignment.m_Entries.empty())
         m_Result = Import::eImportNotAssigned;
     if (m_DateColumn >= 0 && m_DateColumn < count && DateText::isReadableDate(fields[m_DateColumn])) {
@@ -79,7 +79,7 @@ std::string GleanerCSV::unreadableReason(const CollectedRow& collected, const st
     // A quote left open took the fields from its own on: the value is not where the line shows it.
     const auto reason = [&collected, count](int column, const char* text, const char* what) {
         if (collected.quoteOpen && column >= count - 1)
-            return std::string("ein Anf\xFChrungszeichen in der Zeile wird nicht geschlossen");
+            return OpenFieldLines::reason(OpenFieldLines::Refusal::QuoteNotClosed);
         return std::string(what) + " \"" + (text ? text : "") + "\"";
     };
     const int dateColumn = assignedColumn(Import::eDatum);
@@ -114,7 +114,7 @@ bool GleanerCSV::writeRows(const ImportInputParams& params)
     for (const CollectedRow& collected : m_CollectedRows) {
         const bool isHeader = params.m_FirstLineIsHeader && firstRow;
         firstRow = false;
-        if (collected.refusal) {
+        if (!collected.refusal.empty()) {
             appendValueError(valueHeading, refusedLine(collected.line, collected.refusal));
             continue;
         }

@@ -30,15 +30,15 @@ public:
 protected:
     void countLine(const char* line) override;
     // The refused line keeps its place among the rows, so that its message comes in file order.
-    bool refuseOpenLine(int lineNumber, bool atEndOfFile) override;
+    bool refuseOpenLine(int lineNumber, OpenFieldLines::Refusal why) override;
 
 private:
     struct CollectedRow
     {
         int line;
         PackedRow row;
-        // Why the line was refused while it was read; null for a row that was read.
-        const char* refusal = nullptr;
+        // Why the line was refused while it was read; empty for a row that was read.
+        std::string refusal;
         // A quote of the line took the fields after it.
         bool quoteOpen = false;
     };
