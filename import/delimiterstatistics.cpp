@@ -25,10 +25,18 @@ void DelimiterStatistics::addLine(const char* line)
 bool DelimiterStatistics::takeCompleteLine(int /*lineNumber*/, std::string& text)
 {
     std::array<int32_t, lastCharacter + 1> counts {};
-    QuoteScan::withoutDelimiter().scan(text, [&counts](unsigned char character) {
+    const auto count = [&counts](unsigned char character) {
         if (character >= 1 && character <= lastCharacter)
             ++counts[character];
-    });
+    };
+    QuoteScan scan = QuoteScan::withoutDelimiter();
+    scan.scan(text, count);
+    if (scan.isInQuotedField()) {
+        // A field in quotes that is not closed on a line standing alone: counted as the splitter
+        // reads it.
+        counts.fill(0);
+        QuoteScan::withoutDelimiter().closingOnEveryQuote().scan(text, count);
+    }
     const bool odd = (m_Entries[lineCountEntry] & 1) != 0;
     const int32_t sign = odd ? -1 : 1;
     m_Entries[signEntry] = sign;

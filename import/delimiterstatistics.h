@@ -14,10 +14,11 @@
 // through OpenFieldLines as the reader reads them, the delimiter not known (QuoteScan::withoutDelimiter):
 // a field in quotes begins with a quote where a field may begin whatever the delimiter, as in
 // ;"Miete" or ; "Miete", and any other quote, such as the inch mark in Monitor 27" Zoll, is a
-// character of its field. A field in quotes that goes on over line ends makes its lines one counted
-// line, whatever the reader's splitter makes of them; one not closed within the longest line or until
-// the end of the file leaves its first line uncounted, and the lines after it are counted again on
-// their own.
+// character of its field. A field in quotes that goes on over line ends (where the splitter, too, is
+// inside quotes at the line end) makes its lines one counted line; a line on which a field in quotes
+// is not closed and that stands alone is counted as the splitter reads it, every quote closing the
+// field. A field refused as the reader refuses it leaves its first line uncounted, and the lines
+// after it are counted again on their own.
 class DelimiterStatistics : private OpenFieldLines::Handler
 {
 public:

@@ -13,10 +13,10 @@
 // any other quote in it, such as the inch mark in "Monitor 27" Zoll", is a character of the field, so
 // is every quote of a field that began otherwise. A line feed in the text is a line end.
 //
-// The line splitter of the reader reads quotes otherwise: every quote toggles. With a delimiter known
-// the scan also follows the splitter, so that lines are joined only where the splitter reads them as
-// one field: a field in quotes goes on over a line end only when no quote in it was a character of
-// the field and the splitter is inside quotes, too.
+// The line splitter reads quotes otherwise: every quote toggles. The scan follows it, too, so that
+// lines are joined only where the splitter is inside quotes at their ends; with a delimiter known
+// (the reader, whose splitter makes the bookings) also only while no quote in the field was a
+// character of it.
 class QuoteScan
 {
 public:
@@ -32,6 +32,15 @@ public:
     {
         QuoteScan scan(0);
         scan.m_DelimiterKnown = false;
+        return scan;
+    }
+
+    // The same scan, but every quote in a field in quotes closes it, as the splitter reads a line on
+    // which a field in quotes is not closed.
+    QuoteScan closingOnEveryQuote() const
+    {
+        QuoteScan scan = *this;
+        scan.m_EveryQuoteCloses = true;
         return scan;
     }
 
@@ -53,13 +62,13 @@ public:
                     m_FieldOverLineEnd = true;
                 if (character != '"')
                     continue;
-                if (index + 1 < size && text[index + 1] == '"') {
+                if (!m_EveryQuoteCloses && index + 1 < size && text[index + 1] == '"') {
                     // A doubled quote is one quote of the field; the splitter leaves and enters again.
                     ++index;
                     continue;
                 }
                 m_OddQuotes = !m_OddQuotes;
-                if (closesField(text, index + 1)) {
+                if (m_EveryQuoteCloses || closesField(text, index + 1)) {
                     m_InQuotes = false;
                     m_AtFieldStart = false;
                     m_Previous = character;
@@ -98,12 +107,15 @@ public:
 
     // A field in quotes is open at the end of the text.
     bool isInQuotedField() const { return m_InQuotes; }
-    // The field in quotes open at the end of the text goes on over the line end (with a delimiter
-    // known: for the splitter, too).
-    bool goesOnOverLineEnd() const { return m_InQuotes && (!m_DelimiterKnown || (m_Clean && m_OddQuotes)); }
-    // With a delimiter known: a field in quotes that went on over a line end held a quote that is a
-    // character of the field but on which the splitter left it, so it cannot read its lines as one.
-    bool splitterLeftFieldOverLineEnd() const { return m_DelimiterKnown && m_SplitterLeftField; }
+    // The field in quotes open at the end of the text goes on over the line end for the splitter, too.
+    bool goesOnOverLineEnd() const { return m_InQuotes && m_OddQuotes && (!m_DelimiterKnown || m_Clean); }
+    // The splitter cannot read the lines of a field in quotes that went on over a line end as one:
+    // it is outside quotes at the end of the text, or, with a delimiter known, the field held a quote
+    // that is a character of it, on which the splitter left it.
+    bool splitterLeftFieldOverLineEnd() const
+    {
+        return (m_DelimiterKnown && m_SplitterLeftField) || (m_InQuotes && m_FieldOverLineEnd && !m_OddQuotes);
+    }
 
 private:
     bool isBlank(unsigned char character) const
@@ -135,6 +147,7 @@ private:
 
     char m_Delimiter = 0;
     bool m_DelimiterKnown = true;
+    bool m_EveryQuoteCloses = false;
     bool m_InQuotes = false;
     // The splitter is inside quotes.
     bool m_OddQuotes = false;

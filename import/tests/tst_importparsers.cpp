@@ -224,12 +224,13 @@ void TestImportParsers::delimiter_data()
     QTest::newRow("undoubled quote in a quoted field")
         << QByteArrayList { "\"a\";\"Schraube 5\" Stahl; verzinkt\";\"1\"", "\"b\";\"c\";\"2\"" } << ';';
     QTest::newRow("undoubled quote in a quoted field over lines")
-        << QByteArrayList { "\"a\";\"Kabel 2\" lang", "weiter\";\"1\"", "\"b\";\"c\";\"2\"" } << ';';
+        << QByteArrayList { "\"a\";\"Kabel", "2\" lang\";\"1\"", "\"b\";\"c\";\"2\"" } << ';';
     QTest::newRow("closing quote before blanks and a delimiter")
         << QByteArrayList { "\"a\" ;\"b\"  ;\"c; d\"", "\"e\";\"f\";\"g\"" } << ';';
-    // Not closed on its line, the field leaves that line uncounted.
-    QTest::newRow("quoted word at the start of a field")
-        << QByteArrayList { "a;\"Miete\" Januar;1", "b;c;2", "d;e;3" } << ';';
+    // Not closed on its line and the splitter outside quotes at its end, the line stands alone and is
+    // counted as the splitter reads it.
+    QTest::newRow("quoted word at the start of every purpose")
+        << QByteArrayList { "a;\"Miete\" Januar;1", "b;\"Strom\" Abschlag;2", "c;\"Gas\" Abschlag;3" } << ';';
     QTest::newRow("no lines") << QByteArrayList {} << '\0';
     QTest::newRow("high bytes are not counted") << QByteArrayList { "\xE4;\xF6", "\xFC;\xFC\xFC" } << ';';
 }
