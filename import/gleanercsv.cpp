@@ -27,9 +27,9 @@ void GleanerCSV::countLine(const char* line)
         m_Statistics.addLine(line);
 }
 
-bool GleanerCSV::refuseOpenLine(int lineNumber, bool atEndOfFile)
+bool GleanerCSV::refuseOpenLine(int lineNumber, OpenFieldLines::Refusal why)
 {
-    m_CollectedRows.push_back({ lineNumber, PackedRow(nullptr, 0), openFieldReason(atEndOfFile) });
+    m_CollectedRows.push_back({ lineNumber, PackedRow(nullptr, 0), OpenFieldLines::reason(why) });
     if (m_ColumnAssignment.m_Entries.empty())
         m_Result = Import::eImportNotAssigned;
     return true;
@@ -53,7 +53,7 @@ int GleanerCSV::columnOfField(int field)
 
 bool GleanerCSV::storeRow(char** fields, int count, int /*rowsSoFar*/)
 {
-    m_CollectedRows.push_back({ m_LineNumber, PackedRow(fields, count) });
+    m_CollectedRows.push_back({ m_LineNumber, PackedRow(fields, count), std::string(), m_QuoteOpenAtLineEnd });
     if (m_ColumnAssignment.m_Entries.empty())
         m_Result = Import::eImportNotAssigned;
     if (m_DateColumn >= 0 && m_DateColumn < count && DateText::isReadableDate(fields[m_DateColumn])) {
@@ -73,19 +73,26 @@ int GleanerCSV::assignedColumn(int field) const
     return -1;
 }
 
-std::string GleanerCSV::unreadableReason(const std::vector<const char*>& fields, int count) const
+std::string GleanerCSV::unreadableReason(const CollectedRow& collected, const std::vector<const char*>& fields) const
 {
+    const int count = collected.row.count();
+    // A quote left open took the fields from its own on: the value is not where the line shows it.
+    const auto reason = [&collected, count](int column, const char* text, const char* what) {
+        if (collected.quoteOpen && column >= count - 1)
+            return OpenFieldLines::reason(OpenFieldLines::Refusal::QuoteNotClosed);
+        return std::string(what) + " \"" + (text ? text : "") + "\"";
+    };
     const int dateColumn = assignedColumn(Import::eDatum);
     if (dateColumn >= 0) {
         const char* text = dateColumn < count ? fields[std::size_t(dateColumn)] : nullptr;
         if (!DateText::isReadableDate(text))
-            return std::string("kein g\xFCltiges Datum \"") + (text ? text : "") + "\"";
+            return reason(dateColumn, text, "kein g\xFCltiges Datum");
     }
     const int amountColumn = assignedColumn(Import::eBetrag);
     if (amountColumn >= 0) {
         const char* text = amountColumn < count ? fields[std::size_t(amountColumn)] : nullptr;
         if (!isReadableAmount(text))
-            return std::string("kein g\xFCltiger Betrag \"") + (text ? text : "") + "\"";
+            return reason(amountColumn, text, "kein g\xFCltiger Betrag");
     }
     return std::string();
 }
@@ -107,7 +114,7 @@ bool GleanerCSV::writeRows(const ImportInputParams& params)
     for (const CollectedRow& collected : m_CollectedRows) {
         const bool isHeader = params.m_FirstLineIsHeader && firstRow;
         firstRow = false;
-        if (collected.refusal) {
+        if (!collected.refusal.empty()) {
             appendValueError(valueHeading, refusedLine(collected.line, collected.refusal));
             continue;
         }
@@ -115,7 +122,7 @@ bool GleanerCSV::writeRows(const ImportInputParams& params)
         const int count = collected.row.count();
         m_RowLine = collected.line;
         if (assigned && !isHeader) {
-            const std::string reason = unreadableReason(fields, count);
+            const std::string reason = unreadableReason(collected, fields);
             if (!reason.empty()) {
                 appendValueError(valueHeading, refusedLine(collected.line, reason));
                 continue;

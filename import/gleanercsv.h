@@ -30,19 +30,21 @@ public:
 protected:
     void countLine(const char* line) override;
     // The refused line keeps its place among the rows, so that its message comes in file order.
-    bool refuseOpenLine(int lineNumber, bool atEndOfFile) override;
+    bool refuseOpenLine(int lineNumber, OpenFieldLines::Refusal why) override;
 
 private:
     struct CollectedRow
     {
         int line;
         PackedRow row;
-        // Why the line was refused while it was read; null for a row that was read.
-        const char* refusal = nullptr;
+        // Why the line was refused while it was read; empty for a row that was read.
+        std::string refusal;
+        // A quote of the line took the fields after it.
+        bool quoteOpen = false;
     };
 
     // The reason why the assigned date or amount of a row cannot be booked; empty when it can.
-    std::string unreadableReason(const std::vector<const char*>& fields, int count) const;
+    std::string unreadableReason(const CollectedRow& collected, const std::vector<const char*>& fields) const;
     int assignedColumn(int field) const;
     // The message line of a row that is not booked.
     static std::string refusedLine(int line, const std::string& reason);

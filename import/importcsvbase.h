@@ -3,11 +3,11 @@
 #include "columnassignment.h"
 #include "import.h"
 #include "importcsvinterface.h"
+#include "openfieldlines.h"
 
 #include <array>
 #include <cstdio>
 #include <string>
-#include <vector>
 
 // Row type of files with any number of fields: up to 49 fields a line, the rest is ignored.
 struct UnknownRowInfo
@@ -27,7 +27,7 @@ struct ImportDataSetStartMoney
 
 // Splitting of delimiter-separated lines (fields in double quotes may hold the delimiter; a doubled
 // quote inside is one quote) and the handling of the column assignment, for a row type.
-template<typename RowInfo> class ImportCSVBase : public ImportCSVInterface
+template<typename RowInfo> class ImportCSVBase : public ImportCSVInterface, private OpenFieldLines::Handler
 {
 public:
     int setColumnAssignment(const ColumnAssignment& assignment) override
@@ -43,23 +43,18 @@ public:
         return 0;
     }
 
-    // Only a field that begins with a quote (after blanks) goes on over a line end: its line is joined
-    // with the next ones by line feeds, blank lines included, until the field is closed. A quote
-    // inside an unquoted field never reaches the next line.
-    bool importLine(const char* line, Node* /*target*/) override { return takeLine(m_LineNumber, line ? line : ""); }
-
-    bool isFieldOpen() const override { return !m_OpenLines.empty(); }
-
-    // A quoted field still open at the end of the file refuses the line where it opened; the lines
-    // after it are read again on their own.
-    bool finishLines() override
+    // A field in quotes goes on over a line end (OpenFieldLines): its line is joined with the next
+    // ones by line feeds, blank lines included, until the field is closed.
+    bool importLine(const char* line, Node* /*target*/) override
     {
-        while (!m_OpenLines.empty()) {
-            if (!refuseOpenField(true))
-                return false;
-        }
-        return true;
+        return m_OpenField.take(m_LineNumber, line ? line : "", QuoteScan(m_Delimiter), *this);
     }
+
+    bool isFieldOpen() const override { return m_OpenField.isOpen(); }
+
+    // A field in quotes still open at the end of the file refuses the line where it opened; the
+    // lines after it are read again on their own.
+    bool finishLines() override { return m_OpenField.finish(QuoteScan(m_Delimiter), *this); }
 
     // Takes one split line.
     virtual bool storeRow(char** fields, int count, int rowsSoFar) = 0;
@@ -73,6 +68,7 @@ public:
     int splitLine(char* line)
     {
         m_Fields.fill(nullptr);
+        m_QuoteOpenAtLineEnd = false;
         bool inQuotes = false;
         char* fieldStart = line;
         for (int index = 0;; ++index) {
@@ -87,6 +83,7 @@ public:
                 }
             }
             const bool lineEnded = *position == '\0';
+            m_QuoteOpenAtLineEnd = lineEnded && inQuotes;
             *position = '\0';
             if (quoted)
                 unquoteInPlace(fieldStart);
@@ -132,24 +129,17 @@ protected:
     // Called with every complete line before it is split.
     virtual void countLine(const char* /*line*/) { }
 
-    // Refuses the line whose quoted field is not closed until the end of the file or within the
-    // longest line. Answers whether the run goes on; here it stops with a message naming the line.
-    virtual bool refuseOpenLine(int lineNumber, bool atEndOfFile)
+    // Refuses the line where a field in quotes opened that is not closed (OpenFieldLines). Answers
+    // whether the run goes on; here it stops with a message naming the line.
+    bool refuseOpenLine(int lineNumber, OpenFieldLines::Refusal why) override
     {
-        std::string message = openFieldReason(atEndOfFile);
+        std::string message = OpenFieldLines::reason(why);
         message[0] = 'E';
         const int lastLine = m_LineNumber;
         m_LineNumber = lineNumber;
         appendLineMessage(message + ".\n");
         m_LineNumber = lastLine;
         return false;
-    }
-
-    // Why the line with a quoted field that goes on over its end was refused.
-    static const char* openFieldReason(bool atEndOfFile)
-    {
-        return atEndOfFile ? "ein Feld in Anf\xFChrungszeichen wird bis zum Ende der Datei nicht geschlossen"
-                           : "ein Feld in Anf\xFChrungszeichen wird innerhalb von 8.190 Zeichen nicht geschlossen";
     }
 
     // Drops what comes before the first quote, then every quote, copying the character behind a
@@ -187,96 +177,16 @@ protected:
     ColumnAssignment m_ColumnAssignment;
     std::array<char*, RowInfo::pointerCount> m_Fields {};
     int m_DateColumn = -1;
+    // The line split last ended inside quotes: a quote in it took the fields after it.
+    bool m_QuoteOpenAtLineEnd = false;
 
 private:
-    // Follows the quotes of a line as splitLine does, to tell whether a field that began with a
-    // quote (after blanks) is still open at the line's end.
-    struct QuoteScan
+    // Splits and stores a complete line; messages name the file line where it begins. Lines read
+    // again on their own skip blank lines as the first reading did.
+    bool takeCompleteLine(int lineNumber, std::string& line) override
     {
-        bool inQuotes = false;
-        bool fieldBeganWithQuote = false;
-        bool atFieldStart = true;
-
-        void scan(const std::string& text, char delimiter)
-        {
-            for (const char character : text) {
-                if (character == '"') {
-                    if (atFieldStart)
-                        fieldBeganWithQuote = true;
-                    atFieldStart = false;
-                    inQuotes = !inQuotes;
-                } else if (character == delimiter && !inQuotes) {
-                    atFieldStart = true;
-                    fieldBeganWithQuote = false;
-                } else if (character != ' ' && character != '\t') {
-                    atFieldStart = false;
-                }
-            }
-        }
-
-        bool fieldOpen() const { return inQuotes && fieldBeganWithQuote; }
-    };
-
-    struct HeldLine
-    {
-        int number;
-        std::string text;
-    };
-
-    bool takeLine(int lineNumber, std::string text)
-    {
-        if (m_OpenLines.empty()) {
-            // Lines read again on their own skip blank lines as the first reading did.
-            if (isBlankLine(text.c_str()))
-                return true;
-            QuoteScan scan;
-            scan.scan(text, m_Delimiter);
-            if (!scan.fieldOpen())
-                return importCompleteLine(lineNumber, text);
-            m_OpenScan = scan;
-            m_OpenText = text;
-            m_OpenLines.push_back({ lineNumber, std::move(text) });
+        if (isBlankLine(line.c_str()))
             return true;
-        }
-        const std::string continuation = '\n' + text;
-        m_OpenScan.scan(continuation, m_Delimiter);
-        m_OpenText += continuation;
-        m_OpenLines.push_back({ lineNumber, std::move(text) });
-        if (!m_OpenScan.fieldOpen()) {
-            const int firstLine = m_OpenLines.front().number;
-            std::string joined = std::move(m_OpenText);
-            clearOpenLines();
-            return importCompleteLine(firstLine, joined);
-        }
-        if (m_OpenText.size() > std::size_t(maximumLineLength))
-            return refuseOpenField(false);
-        return true;
-    }
-
-    // Refuses the line where the open field began and reads the lines after it again on their own.
-    bool refuseOpenField(bool atEndOfFile)
-    {
-        std::vector<HeldLine> lines = std::move(m_OpenLines);
-        clearOpenLines();
-        if (!refuseOpenLine(lines.front().number, atEndOfFile))
-            return false;
-        for (std::size_t index = 1; index < lines.size(); ++index) {
-            if (!takeLine(lines[index].number, std::move(lines[index].text)))
-                return false;
-        }
-        return true;
-    }
-
-    void clearOpenLines()
-    {
-        m_OpenLines.clear();
-        m_OpenText.clear();
-        m_OpenScan = QuoteScan();
-    }
-
-    // Splits and stores a complete line; messages name the file line where it begins.
-    bool importCompleteLine(int lineNumber, std::string& line)
-    {
         const int lastLine = m_LineNumber;
         m_LineNumber = lineNumber;
         m_RowLine = lineNumber;
@@ -287,8 +197,5 @@ private:
         return taken;
     }
 
-    // The lines of a field still open, where they are in the file, joined, and their quotes.
-    std::vector<HeldLine> m_OpenLines;
-    std::string m_OpenText;
-    QuoteScan m_OpenScan;
+    OpenFieldLines m_OpenField;
 };

@@ -4,7 +4,12 @@
 #include "yrndate.h"
 #include "yrnimporttarget.h"
 
+#include <QMap>
 #include <QTest>
+
+// File rows (0-based data rows) and a text each.
+using RowTexts = QMap<int, QByteArray>;
+using RowReasons = QMap<int, QString>;
 
 // CSV files through the facade: real runs into the stand-in data tree and dry runs into the
 // record set. The dates are German, so the process learns "day first".
@@ -30,6 +35,8 @@ private Q_SLOTS:
     void quotedFieldOverLines();
     void strayQuotes_data();
     void strayQuotes();
+    void unclosedQuotes_data();
+    void unclosedQuotes();
     void trailingMinus();
     void bestDelimiter_data();
     void bestDelimiter();
@@ -332,6 +339,9 @@ void TestGleanerCsv::quotedFieldOverLines_data()
     QTest::newRow("blanks before the opening quote")
         << header + "01.02.2024; \t\"Miete\r\nWohnung\";-700,00\r\n02.02.2024;Strom;-50,00\r\n"
         << int(Import::eImportDone) << QStringList { "Miete\nWohnung", "Strom" } << QString() << 2;
+    QTest::newRow("blanks between the closing quote and the delimiter")
+        << header + "01.02.2024;\"Miete\r\nWohnung\" \t;-700,00\r\n02.02.2024;Strom;-50,00\r\n"
+        << int(Import::eImportDone) << QStringList { "Miete\nWohnung \t", "Strom" } << QString() << 2;
     // A message for a later row names its own file line.
     QTest::newRow("line numbers after the joined lines")
         << header + "01.02.2024;\"a\r\nb\r\nc\";-1,00\r\nkein Datum;x;-2,00\r\n"
@@ -418,8 +428,8 @@ void TestGleanerCsv::strayQuotes_data()
 void TestGleanerCsv::strayQuotes()
 {
     // A quote inside an unquoted field runs to the end of its own line and no further: in a middle
-    // field it takes the delimiters after it, so that line has no amount and is refused; in the last
-    // field the line is booked with the text behind the mark.
+    // field it takes the delimiters after it, so that line has no amount and is refused, told as a
+    // quote that is not closed; in the last field the line is booked with the text behind the mark.
     QFETCH(QByteArray, lineEnd);
     QFETCH(QList<int>, markedRows);
     QFETCH(bool, purposeLast);
@@ -439,8 +449,10 @@ void TestGleanerCsv::strayQuotes()
     QStringList amounts;
     for (int row = 0; row < rowCount; ++row) {
         if (markedRows.contains(row) && !purposeLast) {
-            message += QString::fromUtf8("Zeile %1: kein gültiger Betrag \"\", die Zeile wird nicht übernommen.<br>")
-                           .arg(1 + (row + 1) * linesPerRow);
+            message
+                += QString::fromUtf8("Zeile %1: ein Anführungszeichen in der Zeile wird nicht geschlossen, die Zeile "
+                                     "wird nicht übernommen.<br>")
+                       .arg(1 + (row + 1) * linesPerRow);
             continue;
         }
         purposes << (markedRows.contains(row) ? QStringLiteral(" Zoll") : QStringLiteral("Posten %1").arg(row));
@@ -477,6 +489,126 @@ void TestGleanerCsv::strayQuotes()
     for (int row = 0; row < purposes.size(); ++row) {
         QCOMPARE(ImportTest::text(records.getValue(row, purposeColumn)), purposes.at(row));
         QCOMPARE(ImportTest::text(records.getValue(row, amountColumn)), amounts.at(row));
+    }
+}
+
+void TestGleanerCsv::unclosedQuotes_data()
+{
+    // A bank file of 500 rows "Datum;Verwendungszweck;Betrag" in which some purposes are given
+    // texts with quotes that are not closed where they should be.
+    QTest::addColumn<QByteArray>("lineEnd");
+    // Every field in quotes, the given purposes put between them as they are.
+    QTest::addColumn<bool>("quoteAll");
+    QTest::addColumn<RowTexts>("purposes");
+    // The rows refused, with the reason told; the other given purposes are booked as named here.
+    QTest::addColumn<RowReasons>("refused");
+    QTest::addColumn<RowReasons>("booked");
+    const QString quote = QString::fromUtf8("ein Anführungszeichen in der Zeile wird nicht geschlossen");
+    const QString longest = QString::fromUtf8("ein Feld in Anführungszeichen wird innerhalb von 8.190 Zeichen nicht "
+                                              "geschlossen");
+    const QString end
+        = QString::fromUtf8("ein Feld in Anführungszeichen wird bis zum Ende der Datei nicht geschlossen");
+    // An inner quote that is not doubled closes nothing; the splitter still loses the fields behind it.
+    const RowTexts undoubled { { 10, "Schraube 5\" Stahl" }, { 13, "Monitor 27\" Zoll" } };
+    const RowReasons undoubledRefused { { 10, quote }, { 13, quote } };
+    QTest::newRow("every field quoted, undoubled quotes three rows apart, CR LF")
+        << QByteArray("\r\n") << true << undoubled << undoubledRefused << RowReasons();
+    QTest::newRow("every field quoted, undoubled quotes three rows apart, LF")
+        << QByteArray("\n") << true << undoubled << undoubledRefused << RowReasons();
+    QTest::newRow("every field quoted, undoubled quotes, runs of empty lines")
+        << QByteArray("\r\n\r\n\r\n") << true << RowTexts { { 0, "Monitor 27\" Zoll" }, { 3, "Kabel 2\" lang" } }
+        << RowReasons { { 0, quote }, { 3, quote } } << RowReasons();
+    QTest::newRow("every field quoted, doubled quotes")
+        << QByteArray("\r\n") << true << RowTexts { { 10, "Monitor 27\"\" Zoll" }, { 11, "\"\"Extra\"\"" } }
+        << RowReasons() << RowReasons { { 10, "Monitor 27\" Zoll" }, { 11, "\"Extra\"" } };
+    // The quote of a row below ends the field for the splitter: the lines cannot be one.
+    const RowTexts openThenInch { { 10, "\"Miete" }, { 13, "Kabel 2\" lang" } };
+    const RowReasons openThenInchRefused { { 10, quote }, { 13, quote } };
+    QTest::newRow("quote never closed, inch mark three rows below, CR LF")
+        << QByteArray("\r\n") << false << openThenInch << openThenInchRefused << RowReasons();
+    QTest::newRow("quote never closed, inch mark three rows below, runs of empty lines")
+        << QByteArray("\n\n\n") << false << openThenInch << openThenInchRefused << RowReasons();
+    QTest::newRow("quote never closed, a field in quotes three rows below")
+        << QByteArray("\r\n") << false << RowTexts { { 10, "\"Miete" }, { 13, "\"Strom\"" } }
+        << RowReasons { { 10, quote } } << RowReasons { { 13, "Strom" } };
+    QTest::newRow("quote never closed, no other quote") << QByteArray("\r\n") << false << RowTexts { { 10, "\"Miete" } }
+                                                        << RowReasons { { 10, longest } } << RowReasons();
+    QTest::newRow("quote never closed near the end of the file")
+        << QByteArray("\r\n") << false << RowTexts { { 497, "\"Miete" } } << RowReasons { { 497, end } }
+        << RowReasons();
+    // A purpose that begins with a quoted word is closed on its line for the splitter.
+    QTest::newRow("quoted word at the start of purposes")
+        << QByteArray("\r\n") << false << RowTexts { { 10, "\"Miete\" Januar" }, { 13, "\"Strom\" Abschlag" } }
+        << RowReasons() << RowReasons { { 10, "Miete Januar" }, { 13, "Strom Abschlag" } };
+}
+
+void TestGleanerCsv::unclosedQuotes()
+{
+    // Each row that is booked carries its own line's date and amount; a refused one costs only its
+    // own line and is told where it is.
+    QFETCH(QByteArray, lineEnd);
+    QFETCH(bool, quoteAll);
+    QFETCH(RowTexts, purposes);
+    QFETCH(RowReasons, refused);
+    QFETCH(RowReasons, booked);
+    const int rowCount = 500;
+    const auto field = [quoteAll](const QByteArray& text) { return quoteAll ? '"' + text + '"' : text; };
+    QByteArray content = field("Datum") + ';' + field("Verwendungszweck") + ';' + field("Betrag") + lineEnd;
+    const int linesPerRow = int(lineEnd.count('\n'));
+    QString message;
+    QStringList dates;
+    QStringList texts;
+    QStringList amounts;
+    for (int row = 0; row < rowCount; ++row) {
+        const QByteArray date = QByteArray::number(row % 28 + 1).rightJustified(2, '0') + ".03.2024";
+        const QByteArray amount = '-' + QByteArray::number(row) + ",00";
+        content += field(date) + ';' + field(purposes.value(row, "Posten " + QByteArray::number(row))) + ';'
+            + field(amount) + lineEnd;
+        if (refused.contains(row)) {
+            message += QString::fromUtf8("Zeile %1: %2, die Zeile wird nicht übernommen.<br>")
+                           .arg(1 + (row + 1) * linesPerRow)
+                           .arg(refused.value(row));
+            continue;
+        }
+        dates << QString::fromLatin1(date);
+        texts << booked.value(row, QStringLiteral("Posten %1").arg(row));
+        amounts << (row == 0 ? QStringLiteral("0,00") : QStringLiteral("-%1,00").arg(row));
+    }
+    if (!message.isEmpty())
+        message.prepend(QStringLiteral("Fehler beim Analysieren der Daten aus der Importdatei.<br>"));
+    QTemporaryDir folder;
+    const std::string path = ImportTest::writeFile(folder, "bank.csv", content);
+    ColumnAssignment columns
+        = ImportTest::assignment({ { 0, Import::eDatum }, { 1, Import::eVerwendungszweck }, { 2, Import::eBetrag } });
+
+    auto target = YRNImportTarget::create();
+    ImportExternData facade;
+    QCOMPARE(ImportTest::run(facade, path, target.get(), false, ';', &columns, true), Import::eImportDone);
+    QCOMPARE(ImportTest::text(facade.getErrorMsg()), message);
+    QCOMPARE(facade.getLastImportedDataSetsCount(), int(texts.size()));
+    QCOMPARE(ImportTest::rowCount(target.get()), int(texts.size()));
+    for (int row = 0; row < texts.size(); ++row) {
+        QCOMPARE(ImportTest::cell(target.get(), row + 1, "Datum"), dates.at(row));
+        QCOMPARE(ImportTest::cell(target.get(), row + 1, "Verwendungszweck"), texts.at(row));
+        QCOMPARE(ImportTest::cell(target.get(), row + 1, "Betrag"), amounts.at(row));
+    }
+
+    // The dry run books and tells the same; the guess, whatever delimiter it reads with, is the file's.
+    ImportExternData dry;
+    QCOMPARE(ImportTest::run(dry, path, target.get(), true, ';', &columns, true), Import::eImportSimulated);
+    QCOMPARE(ImportTest::text(dry.getErrorMsg()), message);
+    const ImportRecordSet& records = dry.getLastSimulatedImport();
+    QCOMPARE(records.getRowCount(), int(texts.size()));
+    const int purposeColumn = records.findColumn("Verwendungszweck");
+    const int amountColumn = records.findColumn("Betrag");
+    for (int row = 0; row < texts.size(); ++row) {
+        QCOMPARE(ImportTest::text(records.getValue(row, purposeColumn)), texts.at(row));
+        QCOMPARE(ImportTest::text(records.getValue(row, amountColumn)), amounts.at(row));
+    }
+    for (const char readWith : { ';', ',' }) {
+        ImportExternData raw;
+        QCOMPARE(ImportTest::run(raw, path, target.get(), true, readWith, nullptr, true), Import::eImportNotAssigned);
+        QCOMPARE(raw.getBestDelimiter(), ';');
     }
 }
 

@@ -154,11 +154,16 @@ void TestGleanerStarMoney::strayQuotes_data()
         << line("02.03.2024", "Versand", "-199,00", "EUR", { "Monitor 27\" Zoll" })
         << QStringLiteral("Fehler beim Analysieren der Daten aus der Importdatei.\nZeile 3: Erwartete Werte:21    "
                           "Vorhandene Werte 5");
-    // A field that begins with a quote may go on over the line end; never closed, its line is refused.
+    // A field that begins with a quote and is closed only by the quote before a later delimiter
+    // stays on its line: the splitter gives it the fields up to there.
     QTest::newRow("quote opened at a field's start")
         << line("02.03.2024", "\"Stadtwerke", "-50,00")
-        << QString::fromUtf8(
-               "(Zeile 3):Ein Feld in Anführungszeichen wird bis zum Ende der Datei nicht geschlossen.\n");
+        << QStringLiteral("Fehler beim Analysieren der Daten aus der Importdatei.\nZeile 3: Erwartete Werte:21    "
+                          "Vorhandene Werte 2");
+    // Never closed on its line, it goes on over the line end up to the quoted booking text of the
+    // next line, which the splitter reads otherwise: the line where it opened is refused.
+    QTest::newRow("quote never closed") << "02.03.2024|\"Stadtwerke|-50,00|EUR" + QByteArray(17, '|')
+            + "\r\n" << QString::fromUtf8("(Zeile 3):Ein Anführungszeichen in der Zeile wird nicht geschlossen.\n");
 }
 
 void TestGleanerStarMoney::strayQuotes()

@@ -216,6 +216,21 @@ void TestImportParsers::delimiter_data()
             << "e\";f"
             << "g;h";
     QTest::newRow("two quoted fields open beyond the longest line") << twoOpen << ';';
+    // A quote opens no field where a field cannot begin, wherever the next quote stands.
+    QTest::newRow("two stray marks a few lines apart")
+        << QByteArrayList { "a;Monitor 27\" Zoll;1", "b;c;2", "d;e;3", "f;4;Monitor 27\"", "g;h;5", "i;j;6" } << ';';
+    // A quote in a field in quotes that is not doubled closes it only before a delimiter, blanks or
+    // the end of the line.
+    QTest::newRow("undoubled quote in a quoted field")
+        << QByteArrayList { "\"a\";\"Schraube 5\" Stahl; verzinkt\";\"1\"", "\"b\";\"c\";\"2\"" } << ';';
+    QTest::newRow("undoubled quote in a quoted field over lines")
+        << QByteArrayList { "\"a\";\"Kabel", "2\" lang\";\"1\"", "\"b\";\"c\";\"2\"" } << ';';
+    QTest::newRow("closing quote before blanks and a delimiter")
+        << QByteArrayList { "\"a\" ;\"b\"  ;\"c; d\"", "\"e\";\"f\";\"g\"" } << ';';
+    // Not closed on its line and the splitter outside quotes at its end, the line stands alone and is
+    // counted as the splitter reads it.
+    QTest::newRow("quoted word at the start of every purpose")
+        << QByteArrayList { "a;\"Miete\" Januar;1", "b;\"Strom\" Abschlag;2", "c;\"Gas\" Abschlag;3" } << ';';
     QTest::newRow("no lines") << QByteArrayList {} << '\0';
     QTest::newRow("high bytes are not counted") << QByteArrayList { "\xE4;\xF6", "\xFC;\xFC\xFC" } << ';';
 }
