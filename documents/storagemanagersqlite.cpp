@@ -706,10 +706,11 @@ bool StorageManagerSQLite::commit()
         m_unstored.remove(document);
     for (DcDocAsset* asset : filesToRemove)
         asset->removeFile();
-    // All at once: one by one, each removed receipt would search the long lists of its category,
-    // person and tax case.
-    DcDocument::unlinkEverything(removed, true);
-    DcDocument::unlinkEverything(QList<DcDocument*>(toDelete.cbegin(), toDelete.cend()), true);
+    // All at once, removed and erased together: one by one, each removed receipt would search the
+    // long lists of its category, person and tax case, and a partner of both would hear twice.
+    QList<DcDocument*> leaving = removed;
+    leaving.append(QList<DcDocument*>(toDelete.cbegin(), toDelete.cend()));
+    DcDocument::unlinkEverything(leaving, true);
     for (DcDocument* document : toDelete) {
         forget(document);
         destroyDocument(document);

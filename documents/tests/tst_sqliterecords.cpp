@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -425,7 +426,12 @@ void TestSQLiteRecords::documentsRemovedInOneCommitLeaveTheirPartners()
     m_storage->documentRemoved(belege[2]);
     belege[1]->setDeleteState(DcDocument::Deleted);
     m_storage->documentRemoved(belege[1]);
+    QSignalSpy kategorieHeard(kategorie, &DcDocument::notifyModified);
+    QSignalSpy steuerfallHeard(steuerfall, &DcDocument::notifyModified);
     QVERIFY(m_storage->commit());
+    // A partner of removed and erased receipts alike hears once of all the links it lost.
+    QCOMPARE(kategorieHeard.count(), 1);
+    QCOMPARE(steuerfallHeard.count(), 1);
     QCOMPARE(kategorie->linkedDocs(), QList<DcDocument*> { belege[3] });
     QCOMPARE(steuerfall->allLinkTargets().size(), 1);
     QCOMPARE(steuerfall->allLinkTargets().first().document(), belege[3]);
