@@ -23,7 +23,6 @@ struct LinkWorld
 {
     explicit LinkWorld(quint32 seed);
 
-    int indexOf(const DcDocument* document) const;
     // Every document's lists, by the numbers of the documents, and whether it heard of a change.
     // The notices of the documents that leave are left out when told.
     QStringList describe(bool noticesOfLeaving) const;
@@ -106,17 +105,12 @@ LinkWorld::LinkWorld(quint32 seed)
         document->setNeedUpSync(false);
 }
 
-int LinkWorld::indexOf(const DcDocument* document) const
-{
-    for (std::size_t index = 0; index < documents.size(); ++index) {
-        if (documents.at(index).get() == document)
-            return int(index);
-    }
-    return -1;
-}
-
 QStringList LinkWorld::describe(bool noticesOfLeaving) const
 {
+    QHash<const DcDocument*, int> numbers;
+    for (std::size_t index = 0; index < documents.size(); ++index)
+        numbers.insert(documents.at(index).get(), int(index));
+    const auto indexOf = [&numbers](const DcDocument* document) { return numbers.value(document, -1); };
     QStringList lines;
     for (const auto& document : documents) {
         QStringList linked;
