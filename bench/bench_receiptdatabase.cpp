@@ -118,16 +118,16 @@ void writeLinkDeletes(QTextStream& script, const QString& receipt, const QString
 {
     script << "DELETE FROM BmDoc_LinkTable INDEXED BY BmDoc_LinkTable_sourceUuid WHERE sourceUuid=" << receipt
            << " AND targetUuid=" << partner << ";\n";
-    script << "DELETE FROM BmDoc_LinkTable INDEXED BY BmDoc_LinkTable_targetUuid WHERE targetUuid=" << receipt
-           << " AND sourceUuid=" << partner << ";\n";
+    script << "DELETE FROM BmDoc_LinkTable INDEXED BY BmDoc_LinkTable_targetUuid_sourceUuid WHERE targetUuid="
+           << receipt << " AND sourceUuid=" << partner << ";\n";
 }
 
 void writeInfoLinkDeletes(QTextStream& script, const QString& receipt, const QString& partner, const QString& info)
 {
     script << "DELETE FROM BmDoc_InfoLinkTable INDEXED BY BmDoc_InfoLinkTable_sourceUuid WHERE sourceUuid=" << receipt
            << " AND targetUuid=" << partner << " AND info=" << info << ";\n";
-    script << "DELETE FROM BmDoc_InfoLinkTable INDEXED BY BmDoc_InfoLinkTable_targetUuid WHERE targetUuid=" << receipt
-           << " AND sourceUuid=" << partner << " AND info=" << info << ";\n";
+    script << "DELETE FROM BmDoc_InfoLinkTable INDEXED BY BmDoc_InfoLinkTable_targetUuid_sourceUuid WHERE targetUuid="
+           << receipt << " AND sourceUuid=" << partner << " AND info=" << info << ";\n";
 }
 
 bool copyFile(const QString& source, const QString& target)

@@ -345,25 +345,31 @@ void DcDocument::unlinkEverything(bool silent)
         setModified(false);
 }
 
-void DcDocument::unlinkEverything(const QList<DcDocument*>& documents, bool silent)
+// What the documents that leave take from their partners: the partners in the order met, and the
+// reverse entries each partner keeps for their link targets, by the partner and the uuid of the
+// document that goes.
+struct DcDocument::Departure
 {
     QSet<const DcDocument*> leaving;
-    // The partners in the order met, and the reverse entries each loses, by the partner and the uuid
-    // of the document that goes.
     QList<DcDocument*> partners;
-    QSet<const DcDocument*> partnersMet;
     QHash<std::pair<const DcDocument*, QUuid>, DcLinkTargetList> reverseEntries;
-    QSet<const DcDocument*> losingTargets;
+    QSet<const DcDocument*> losingEntries;
+};
+
+DcDocument::Departure DcDocument::collectDeparture(const QList<DcDocument*>& documents)
+{
+    Departure departure;
+    QSet<const DcDocument*> met;
     const auto meet = [&](DcDocument* partner) {
-        if (!partnersMet.contains(partner)) {
-            partnersMet.insert(partner);
-            partners.append(partner);
+        if (!met.contains(partner)) {
+            met.insert(partner);
+            departure.partners.append(partner);
         }
     };
     for (DcDocument* document : documents) {
-        if (!document || leaving.contains(document))
+        if (!document || departure.leaving.contains(document))
             continue;
-        leaving.insert(document);
+        departure.leaving.insert(document);
         for (DcDocument* partner : std::as_const(document->m_linkedDocs)) {
             if (partner)
                 meet(partner);
@@ -372,55 +378,56 @@ void DcDocument::unlinkEverything(const QList<DcDocument*>& documents, bool sile
             if (!target.document())
                 continue;
             meet(target.document());
-            losingTargets.insert(target.document());
-            reverseEntries[{ target.document(), document->uuid() }].append(target.reverseFor(document));
+            departure.losingEntries.insert(target.document());
+            departure.reverseEntries[{ target.document(), document->uuid() }].append(target.reverseFor(document));
         }
     }
+    return departure;
+}
 
-    QList<DcDocument*> changed;
-    for (DcDocument* partner : std::as_const(partners)) {
-        // A partner that goes as well is emptied below.
-        if (leaving.contains(partner))
+bool DcDocument::dropDeparted(Departure& departure)
+{
+    // A plain link goes where the document that goes names this one as well: a link that only this
+    // one holds stays, as unlink on this side alone would leave it.
+    qsizetype kept = 0;
+    for (qsizetype index = 0; index < m_linkedDocs.size(); ++index) {
+        DcDocument* other = m_linkedDocs.at(index);
+        if (departure.leaving.contains(other) && other->hasPlainLink(this)) {
+            m_linkedIndex.remove(other);
             continue;
-        // A plain link goes where the document that goes names the partner: a link that only the
-        // partner holds stays.
-        QList<DcDocument*>& linked = partner->m_linkedDocs;
-        qsizetype kept = 0;
-        for (qsizetype index = 0; index < linked.size(); ++index) {
-            DcDocument* other = linked.at(index);
-            if (leaving.contains(other) && other->hasPlainLink(partner)) {
-                partner->m_linkedIndex.remove(other);
-                continue;
-            }
-            if (kept != index)
-                linked[kept] = other;
-            ++kept;
         }
-        qsizetype removed = linked.size() - kept;
-        linked.resize(kept);
-        if (losingTargets.contains(partner)) {
-            // Each reverse entry takes the first equal entry of the partner's list, as one removal
-            // after the other would.
-            DcLinkTargetList remaining;
-            remaining.reserve(partner->m_linkTargetList.size());
-            qsizetype taken = 0;
-            for (const DcLinkTarget& entry : std::as_const(partner->m_linkTargetList)) {
-                const auto found = reverseEntries.find({ partner, entry.uuid() });
-                const qsizetype index = found == reverseEntries.end() ? -1 : found->indexOf(entry);
-                if (index >= 0) {
-                    found->removeAt(index);
-                    ++taken;
-                } else {
-                    remaining.append(entry);
-                }
-            }
-            if (taken > 0)
-                partner->m_linkTargetList = remaining;
-            removed += taken;
-        }
-        if (removed > 0)
-            changed.append(partner);
+        if (kept != index)
+            m_linkedDocs[kept] = other;
+        ++kept;
     }
+    qsizetype removed = m_linkedDocs.size() - kept;
+    m_linkedDocs.resize(kept);
+    if (!departure.losingEntries.contains(this))
+        return removed > 0;
+    // Each reverse entry takes the first equal entry of this list, as one removal after the other
+    // would.
+    DcLinkTargetList remaining;
+    remaining.reserve(m_linkTargetList.size());
+    qsizetype taken = 0;
+    for (const DcLinkTarget& entry : std::as_const(m_linkTargetList)) {
+        const auto found = departure.reverseEntries.find({ this, entry.uuid() });
+        const qsizetype index = found == departure.reverseEntries.end() ? -1 : found->indexOf(entry);
+        if (index >= 0) {
+            found->removeAt(index);
+            ++taken;
+        } else {
+            remaining.append(entry);
+        }
+    }
+    if (taken > 0)
+        m_linkTargetList = remaining;
+    removed += taken;
+    return removed > 0;
+}
+
+void DcDocument::clearAndNotify(const QList<DcDocument*>& documents, QSet<const DcDocument*>& leaving,
+    const QList<DcDocument*>& changed, bool silent)
+{
     for (DcDocument* document : documents) {
         if (!document)
             continue;
@@ -428,7 +435,7 @@ void DcDocument::unlinkEverything(const QList<DcDocument*>& documents, bool sile
         document->m_linkedIndex.clear();
         document->m_linkTargetList.clear();
     }
-    for (DcDocument* partner : std::as_const(changed))
+    for (DcDocument* partner : changed)
         partner->setModified(silent);
     if (silent)
         return;
@@ -436,6 +443,18 @@ void DcDocument::unlinkEverything(const QList<DcDocument*>& documents, bool sile
         if (document && leaving.remove(document))
             document->setModified(false);
     }
+}
+
+void DcDocument::unlinkEverything(const QList<DcDocument*>& documents, bool silent)
+{
+    Departure departure = collectDeparture(documents);
+    QList<DcDocument*> changed;
+    for (DcDocument* partner : std::as_const(departure.partners)) {
+        // A partner that goes as well is emptied with the others.
+        if (!departure.leaving.contains(partner) && partner->dropDeparted(departure))
+            changed.append(partner);
+    }
+    clearAndNotify(documents, departure.leaving, changed, silent);
 }
 
 QList<DcDocument*> DcDocument::linkedDocuments(int docType) const

@@ -127,12 +127,15 @@ public:
     void removeLinkTarget(const DcLinkTarget& target, bool silent);
     void linkTo(const DcLinkTarget& target, bool silent);
     void unlinkFrom(const DcLinkTarget& target, bool silent);
-    // Removes this document from all its partners and empties both lists.
+    // Removes this document from all its partners and empties both lists. A partner loses its plain
+    // link where this document names it as well (a link only the partner holds stays), and for each
+    // link target of this document the first equal reverse entry. Each removal notifies the partner.
     void unlinkEverything(bool silent);
-    // The same for each of the documents, with every partner's lists gone through once for all of
-    // them: a tax case linked to many thousand receipts is not searched once per receipt. Each partner
-    // that lost a link is notified once, after all lists changed; partners that are among the
-    // documents are emptied without a notice of their own, unless silent is false.
+    // The same rule for each of the documents, leaving every partner with the lists that one call per
+    // document would leave, but with each partner's lists gone through once for all of them: a tax
+    // case linked to many thousand receipts is not searched once per receipt. Each partner that stays
+    // and lost a link is notified once, after all lists changed; the documents themselves are
+    // notified, once each, only when silent is false.
     static void unlinkEverything(const QList<DcDocument*>& documents, bool silent);
 
     QList<DcDocument*> linkedDocuments(int docType) const;
@@ -166,6 +169,14 @@ protected:
 
 private:
     bool hasPlainLink(const DcDocument* other) const;
+    // The three steps of unlinkEverything for many documents: collect the partners and the reverse
+    // entries they lose, prune each partner's lists, then empty the documents' lists and notify.
+    struct Departure;
+    static Departure collectDeparture(const QList<DcDocument*>& documents);
+    // On a partner: drops its links to the documents that leave; true when it lost one.
+    bool dropDeparted(Departure& departure);
+    static void clearAndNotify(const QList<DcDocument*>& documents, QSet<const DcDocument*>& leaving,
+        const QList<DcDocument*>& changed, bool silent);
 
     QUuid m_uuid;
     QString m_name;

@@ -6,8 +6,9 @@
 class DcDocument;
 
 // A sorting proxy over a table model that shows only the rows whose documents are linked plainly or through a link
-// target to at least one of the reference documents (every row while there is none). Writing Qt::UserRole + 4 on a row
-// removes the plain links between its document and the reference documents; the row stays until the filter runs again.
+// target to at least one of the reference documents (every row while there is none). Writing DcDocViewModel::UnlinkRole
+// on a row removes the plain links between its document and the reference documents; the row stays until the filter
+// runs again.
 class DcViewModelProxyLinked : public QSortFilterProxyModel
 {
     Q_OBJECT

@@ -278,16 +278,21 @@ bool StorageManagerSQLite::addLinkIndexes()
 {
     // The link writers look rows up by one uuid column, and delete a link by both of its ends: with
     // only the indexes of one column SQLite may search all rows of a category or person for each of
-    // its receipts. The index of both ends leads with the target, so that the look-ups by source keep
-    // theirs. Older programs ignore the indexes.
+    // its receipts. The index of both ends leads with the target, so it also serves the look-ups by
+    // the target alone; the source has an index of its own.
+    //
+    // Earlier versions of this program also made an index of the target alone. The index of both ends
+    // serves every look-up it served, so it is dropped: it only cost time at every write. No program
+    // needs it: older programs read and write the file without any of these indexes, and an earlier
+    // version of ours that opens the file makes it again.
     static const char* const statements[] = {
         "CREATE INDEX IF NOT EXISTS BmDoc_LinkTable_sourceUuid ON BmDoc_LinkTable (sourceUuid)",
-        "CREATE INDEX IF NOT EXISTS BmDoc_LinkTable_targetUuid ON BmDoc_LinkTable (targetUuid)",
         "CREATE INDEX IF NOT EXISTS BmDoc_LinkTable_targetUuid_sourceUuid ON BmDoc_LinkTable (targetUuid, sourceUuid)",
+        "DROP INDEX IF EXISTS BmDoc_LinkTable_targetUuid",
         "CREATE INDEX IF NOT EXISTS BmDoc_InfoLinkTable_sourceUuid ON BmDoc_InfoLinkTable (sourceUuid)",
-        "CREATE INDEX IF NOT EXISTS BmDoc_InfoLinkTable_targetUuid ON BmDoc_InfoLinkTable (targetUuid)",
         "CREATE INDEX IF NOT EXISTS BmDoc_InfoLinkTable_targetUuid_sourceUuid ON BmDoc_InfoLinkTable (targetUuid, "
         "sourceUuid)",
+        "DROP INDEX IF EXISTS BmDoc_InfoLinkTable_targetUuid",
     };
     return runInTransaction(statements, std::size(statements));
 }
@@ -706,10 +711,11 @@ bool StorageManagerSQLite::commit()
         m_unstored.remove(document);
     for (DcDocAsset* asset : filesToRemove)
         asset->removeFile();
-    // All at once: one by one, each removed receipt would search the long lists of its category,
-    // person and tax case.
-    DcDocument::unlinkEverything(removed, true);
-    DcDocument::unlinkEverything(QList<DcDocument*>(toDelete.cbegin(), toDelete.cend()), true);
+    // All at once, removed and erased together: one by one, each removed receipt would search the
+    // long lists of its category, person and tax case, and a partner of both would hear twice.
+    QList<DcDocument*> leaving = removed;
+    leaving.append(QList<DcDocument*>(toDelete.cbegin(), toDelete.cend()));
+    DcDocument::unlinkEverything(leaving, true);
     for (DcDocument* document : toDelete) {
         forget(document);
         destroyDocument(document);

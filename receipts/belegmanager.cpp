@@ -250,6 +250,16 @@ QString BelegManager::databaseErrorText(int code)
     }
 }
 
+QList<int> BelegManager::categoryDocTypes()
+{
+    return { DcDocument::DocTypeKategorie, DcDocument::DocTypeStandardKategorie };
+}
+
+QList<int> BelegManager::personDocTypes()
+{
+    return { DcDocument::DocTypePerson, DcDocument::DocTypeInstitution };
+}
+
 QString BelegManager::instanceName(int number)
 {
     return QStringLiteral("BelegManagerInstance") + QString::number(number);

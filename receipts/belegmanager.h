@@ -60,8 +60,8 @@ public:
     static constexpr int PersonModel = 4;
     static constexpr int TaxCaseModel = 5;
 
-    static QList<int> categoryDocTypes() { return { 1, 8 }; }
-    static QList<int> personDocTypes() { return { 2, 5 }; }
+    static QList<int> categoryDocTypes();
+    static QList<int> personDocTypes();
     DcLinkTarget referenceTarget() const { return m_referenceTarget; }
     QString referenceJson() const { return m_referenceJson; }
 

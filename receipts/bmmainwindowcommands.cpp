@@ -329,7 +329,8 @@ void BMMainWindow::exportAsJson()
     DcDocManager* manager = m_core->docManager();
     DcDocConverterJson converter(manager, 0, 0);
     converter.addDocuments(manager->documents());
-    converter.setLinkedDocTypes({ 1, 2, 3, 4 });
+    converter.setLinkedDocTypes({ DcDocument::DocTypeKategorie, DcDocument::DocTypePerson, DcDocument::DocTypeBeleg,
+        DcDocument::DocTypeAsset });
     converter.setIndented();
     const QByteArray text = converter.toJson(1).toUtf8();
     // Nothing is said when the file cannot be written; an earlier file stays as it was.

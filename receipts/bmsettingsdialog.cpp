@@ -221,15 +221,15 @@ void BMSettingsDialog::initPageList(int page, const ListTexts& texts, QListView*
 
     // The proxy lives as long as the dialog.
     auto* proxy = new DcViewModelProxyMakeEditable(this);
-    proxy->setEditableColumns({ 2 });
+    proxy->setEditableColumns({ DcDocViewModel::NameColumn });
     proxy->setSourceModel(
         m_belegManager->docManager()->viewModel(categories ? BelegManager::CategoryModel : BelegManager::PersonModel));
-    proxy->sort(2, Qt::AscendingOrder);
+    proxy->sort(DcDocViewModel::NameColumn, Qt::AscendingOrder);
     list->setModel(proxy);
     list->setModelColumn(DcDocViewModel::NameColumn);
     (categories ? m_categoryProxy : m_personProxy) = proxy;
 
-    auto* delegate = new LabelDelegate(Qt::UserRole + 2, list);
+    auto* delegate = new LabelDelegate(DcDocViewModel::DeleteRole, list);
     delegate->setRemoveCheck([this, &texts](DcDocument* document) { return confirmRemove(document, texts); });
     list->setItemDelegate(delegate);
     list->setEditTriggers(QAbstractItemView::AllEditTriggers);
@@ -353,7 +353,7 @@ void BMSettingsDialog::addDocument(int modelNumber, int docType, QLineEdit* fiel
     m_belegManager->docManager()->addDocument(document);
     DcViewModelProxyMakeEditable* proxy = modelNumber == BelegManager::CategoryModel ? m_categoryProxy : m_personProxy;
     if (proxy)
-        proxy->sort(2, Qt::AscendingOrder);
+        proxy->sort(DcDocViewModel::NameColumn, Qt::AscendingOrder);
 }
 
 void BMSettingsDialog::addCategory()

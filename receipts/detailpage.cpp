@@ -161,7 +161,7 @@ void DetailPage::fitChipList(QListView* view, DcViewModelProxyLinked* proxy)
 void DetailPage::showLinkedTo(DcViewModelProxyLinked* proxy, const QList<DcDocument*>& documents)
 {
     proxy->setReferenceDocuments(documents);
-    proxy->sort(2, Qt::AscendingOrder);
+    proxy->sort(DcDocViewModel::NameColumn, Qt::AscendingOrder);
 }
 
 bool DetailPage::chooseDocuments(bool categories, const QList<DcDocument*>& preselected, QList<DcDocument*>& chosen)

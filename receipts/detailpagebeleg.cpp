@@ -28,12 +28,6 @@
 
 #include <cmath>
 
-namespace {
-
-constexpr int RemoveRole = Qt::UserRole + 4;
-
-} // namespace
-
 DetailPageBeleg::DetailPageBeleg(QWidget* parent, BelegManager* manager)
     : DetailPage(parent, manager)
 {
@@ -72,15 +66,15 @@ DetailPageBeleg::DetailPageBeleg(QWidget* parent, BelegManager* manager)
     m_personenProxy = new DcViewModelProxyLinked(this);
     m_linkedToProxy = new DcViewModelProxyLinked(this);
     if (DcDocViewModel* categories = setupChipList(m_kategorien, m_kategorienProxy, BelegManager::CategoryModel,
-            RemoveRole, &DetailPageBeleg::slot_kategorienModelChanged))
+            DcDocViewModel::UnlinkRole, &DetailPageBeleg::slot_kategorienModelChanged))
         connect(categories, &DcDocViewModel::unlinkDocRequested, this, &DetailPageBeleg::slot_unlinkDocument);
     connect(m_chooseKategorien, &QPushButton::clicked, this, &DetailPageBeleg::slot_chooseKategorien);
     if (DcDocViewModel* taxCases = m_belegManager->docManager()->viewModel(BelegManager::TaxCaseModel))
         taxCases->sort(DcDocViewModel::NameColumn, Qt::AscendingOrder);
     setupChipList(m_linkedTo, m_linkedToProxy, BelegManager::TaxCaseModel, Qt::UserRole,
         &DetailPageBeleg::slot_linkedToModelChanged);
-    if (DcDocViewModel* persons = setupChipList(m_personen, m_personenProxy, BelegManager::PersonModel, RemoveRole,
-            &DetailPageBeleg::slot_personenModelChanged))
+    if (DcDocViewModel* persons = setupChipList(m_personen, m_personenProxy, BelegManager::PersonModel,
+            DcDocViewModel::UnlinkRole, &DetailPageBeleg::slot_personenModelChanged))
         connect(persons, &DcDocViewModel::unlinkDocRequested, this, &DetailPageBeleg::slot_unlinkDocument);
     connect(m_choosePersonen, &QPushButton::clicked, this, &DetailPageBeleg::slot_choosePersonen);
     slot_kategorienModelChanged();

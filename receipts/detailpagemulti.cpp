@@ -13,13 +13,6 @@
 #include <QListView>
 #include <QVBoxLayout>
 
-namespace {
-
-// The chips' remove button unlinks the category or person from every receipt shown.
-constexpr int RemoveRole = Qt::UserRole + 4;
-
-} // namespace
-
 DetailPageMulti::DetailPageMulti(QWidget* parent, BelegManager* manager)
     : DetailPage(parent, manager)
 {
@@ -28,11 +21,12 @@ DetailPageMulti::DetailPageMulti(QWidget* parent, BelegManager* manager)
     m_kategorienProxy = new DcViewModelProxyLinkedToAll(this);
     m_personenProxy = new DcViewModelProxyLinkedToAll(this);
     connect(m_chooseKategorien, &QPushButton::clicked, this, &DetailPageMulti::slot_chooseKategorien);
-    setupChipList(m_kategorien, m_kategorienProxy, BelegManager::CategoryModel, RemoveRole,
+    // The chips' remove button unlinks the category or person from every receipt shown.
+    setupChipList(m_kategorien, m_kategorienProxy, BelegManager::CategoryModel, DcDocViewModel::UnlinkRole,
         &DetailPageMulti::slot_kategorienModelChanged);
     slot_kategorienModelChanged();
     connect(m_choosePersonen, &QPushButton::clicked, this, &DetailPageMulti::slot_choosePersonen);
-    setupChipList(m_personen, m_personenProxy, BelegManager::PersonModel, RemoveRole,
+    setupChipList(m_personen, m_personenProxy, BelegManager::PersonModel, DcDocViewModel::UnlinkRole,
         &DetailPageMulti::slot_personenModelChanged);
     slot_personenModelChanged();
 }

@@ -69,10 +69,11 @@ SelectDocumentsDialog::SelectDocumentsDialog(BelegManager* manager, DcDocViewMod
     // The proxy belongs to the table.
     m_proxy = new TableProxyRowSelectionCheckbox(m_table);
     m_proxy->setSourceModel(model);
-    m_proxy->sort(2, Qt::AscendingOrder);
+    m_proxy->sort(DcDocViewModel::NameColumn, Qt::AscendingOrder);
     m_proxy->attachToView(m_table);
     for (int column = 0; column < m_proxy->columnCount(); ++column)
-        m_table->setColumnHidden(column, column != 0 && column != 2);
+        m_table->setColumnHidden(
+            column, column != DcDocViewModel::SelectColumn && column != DcDocViewModel::NameColumn);
 
     connect(m_table, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
         tableItemActivated(index);
@@ -163,7 +164,7 @@ void SelectDocumentsDialog::edit()
         BMSettingsDialog settings(m_manager, this, m_settingsPages);
         settings.exec();
     }
-    m_proxy->sort(2, Qt::AscendingOrder);
+    m_proxy->sort(DcDocViewModel::NameColumn, Qt::AscendingOrder);
     fitTableToNames();
 }
 

@@ -6,8 +6,135 @@
 #include "dcdocperson.h"
 
 #include <QJsonArray>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Documents linked at random from a seed, with every kind of link the operations can leave: plain
+// links on both sides or on one, link targets and lone entries whose info texts differ only in case,
+// links of a document to itself, removed documents, and now and then one document with enough plain
+// links to keep them in a hash. Two worlds of the same seed are alike, uuids included.
+struct LinkWorld
+{
+    explicit LinkWorld(quint32 seed);
+
+    // Every document's lists, by the numbers of the documents, and whether it heard of a change.
+    // The notices of the documents that leave are left out when told.
+    QStringList describe(bool noticesOfLeaving) const;
+
+    std::vector<std::unique_ptr<DcDocument>> documents;
+    // In the order given to the removal; it may name a document twice and hold null.
+    QList<DcDocument*> leaving;
+    QHash<const DcDocument*, int> notices;
+};
+
+LinkWorld::LinkWorld(quint32 seed)
+{
+    QRandomGenerator random(seed);
+    const int count = 2 + int(random.bounded(9));
+    const bool hub = random.bounded(4) == 0;
+    const int total = hub ? count + 40 : count;
+    for (int number = 0; number < total; ++number) {
+        std::unique_ptr<DcDocument> document;
+        switch (number % 4) {
+        case 0:
+            document = std::make_unique<DcDocBeleg>();
+            break;
+        case 1:
+            document = std::make_unique<DcDocKategorie>();
+            break;
+        case 2:
+            document = std::make_unique<DcDocPerson>();
+            break;
+        default:
+            document = std::make_unique<DcDocLabel>(DcDocument::DocTypeInstitution);
+            break;
+        }
+        document->setUuid(QUuid(QStringLiteral("{00000000-0000-4000-8000-%1}").arg(number, 12, 10, QLatin1Char('0'))));
+        document->setName(QString::number(number));
+        if (random.bounded(5) == 0)
+            document->setDeleteState(DcDocument::Deleted);
+        documents.push_back(std::move(document));
+    }
+    const QStringList infos { QStringLiteral("Miete"), QStringLiteral("MIETE"), QStringLiteral("Bank") };
+    const int operations = int(random.bounded(4 * count));
+    for (int operation = 0; operation < operations; ++operation) {
+        DcDocument* one = documents.at(random.bounded(count)).get();
+        DcDocument* other = documents.at(random.bounded(count)).get();
+        const DcLinkTarget target(
+            other, infos.at(random.bounded(int(infos.size()))), QStringLiteral("Zeile %1").arg(operation));
+        switch (random.bounded(6)) {
+        case 0:
+        case 1:
+            one->link(other, true, true);
+            break;
+        case 2:
+            one->link(other, false, true);
+            break;
+        case 3:
+            one->addLinkTarget(target, true);
+            break;
+        case 4:
+            one->appendLinkTarget(target, true);
+            break;
+        default:
+            one->unlink(other, random.bounded(2) == 0, true);
+            break;
+        }
+    }
+    if (hub) {
+        for (int number = count; number < total; ++number)
+            documents.front()->link(documents.at(number).get(), true, true);
+    }
+    for (int number = 0; number < total; ++number) {
+        if (random.bounded(2) == 0)
+            leaving.append(documents.at(number).get());
+    }
+    for (qsizetype index = leaving.size() - 1; index > 0; --index)
+        leaving.swapItemsAt(index, random.bounded(int(index) + 1));
+    if (!leaving.isEmpty() && random.bounded(4) == 0)
+        leaving.append(leaving.at(random.bounded(int(leaving.size()))));
+    if (random.bounded(4) == 0)
+        leaving.insert(random.bounded(int(leaving.size()) + 1), nullptr);
+    for (const auto& document : documents)
+        document->setNeedUpSync(false);
+}
+
+QStringList LinkWorld::describe(bool noticesOfLeaving) const
+{
+    QHash<const DcDocument*, int> numbers;
+    for (std::size_t index = 0; index < documents.size(); ++index)
+        numbers.insert(documents.at(index).get(), int(index));
+    const auto indexOf = [&numbers](const DcDocument* document) { return numbers.value(document, -1); };
+    QStringList lines;
+    for (const auto& document : documents) {
+        QStringList linked;
+        for (const DcDocument* partner : document->linkedDocs())
+            linked << QString::number(indexOf(partner));
+        QStringList targets;
+        for (const DcLinkTarget& target : document->allLinkTargets()) {
+            targets << QStringLiteral("%1 %2 %3 %4")
+                           .arg(indexOf(target.document()))
+                           .arg(target.docType())
+                           .arg(target.info(), target.displayInfo());
+        }
+        QString notice;
+        if (noticesOfLeaving || !leaving.contains(document.get())) {
+            notice = QStringLiteral("%1 %2").arg(notices.value(document.get()) > 0 ? "notified" : "quiet",
+                document->needUpSync() ? "changed" : "unchanged");
+        }
+        lines << QStringLiteral("%1: [%2] [%3] %4")
+                     .arg(document->name(), linked.join(QLatin1Char(' ')), targets.join(QStringLiteral(", ")), notice);
+    }
+    return lines;
+}
+
+} // namespace
 
 class TestDcDocumentLinks : public QObject
 {
@@ -24,6 +151,8 @@ private Q_SLOTS:
     void linkToChoosesTheKindOfLink();
     void unlinkEverythingSilently();
     void unlinkEverythingOfManyDocuments();
+    void unlinkingOneByOneOrAllAtOnceLeavesTheSameLists_data();
+    void unlinkingOneByOneOrAllAtOnceLeavesTheSameLists();
     void queriesInListOrder();
     void linkStates();
     void linkStatesOfLists();
@@ -252,6 +381,58 @@ void TestDcDocumentLinks::unlinkEverythingOfManyDocuments()
     QVERIFY(m_person->needUpSync());
     QVERIFY(m_person->linkedDocs() == QList<DcDocument*> { &second });
     qDeleteAll(others);
+}
+
+void TestDcDocumentLinks::unlinkingOneByOneOrAllAtOnceLeavesTheSameLists_data()
+{
+    QTest::addColumn<bool>("silent");
+    QTest::newRow("silent") << true;
+    QTest::newRow("not silent") << false;
+}
+
+void TestDcDocumentLinks::unlinkingOneByOneOrAllAtOnceLeavesTheSameLists()
+{
+    // The documents leave one by one in one world and all at once in its twin: every list and every
+    // notice must agree.
+    QFETCH(bool, silent);
+    for (quint32 seed = 1; seed <= 400; ++seed) {
+        LinkWorld oneByOne(seed);
+        LinkWorld allAtOnce(seed);
+        int earlyNotices = 0;
+        for (const auto& document : oneByOne.documents) {
+            connect(document.get(), &DcDocument::notifyModified, this,
+                [&oneByOne](DcDocument* changed) { ++oneByOne.notices[changed]; });
+        }
+        for (const auto& document : allAtOnce.documents) {
+            connect(document.get(), &DcDocument::notifyModified, this, [&](DcDocument* changed) {
+                ++allAtOnce.notices[changed];
+                // Notices come once all lists changed.
+                for (const DcDocument* gone : std::as_const(allAtOnce.leaving)) {
+                    if (gone && (!gone->linkedDocs().isEmpty() || !gone->allLinkTargets().isEmpty()))
+                        ++earlyNotices;
+                }
+            });
+        }
+
+        for (DcDocument* document : std::as_const(oneByOne.leaving)) {
+            if (document)
+                document->unlinkEverything(silent);
+        }
+        DcDocument::unlinkEverything(allAtOnce.leaving, silent);
+
+        // One by one, a document that goes may hear from one that went before it.
+        const QStringList expected = oneByOne.describe(!silent);
+        const QStringList actual = allAtOnce.describe(!silent);
+        if (actual != expected)
+            qWarning() << "seed" << seed;
+        QCOMPARE(actual, expected);
+        QCOMPARE(earlyNotices, 0);
+        for (const auto& document : allAtOnce.documents) {
+            const int notices = allAtOnce.notices.value(document.get());
+            QVERIFY2(notices <= (silent && allAtOnce.leaving.contains(document.get()) ? 0 : 1),
+                qPrintable(QStringLiteral("seed %1, document %2").arg(seed).arg(document->name())));
+        }
+    }
 }
 
 void TestDcDocumentLinks::queriesInListOrder()

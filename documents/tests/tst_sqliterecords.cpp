@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -150,8 +151,8 @@ private Q_SLOTS:
     void storedDocumentWithoutRowFailsTheCommit();
     void damagedIndexKeyIsToldAtCommit_data();
     void damagedIndexKeyIsToldAtCommit();
-    void linkDeletesFindRowsByBothEnds_data();
-    void linkDeletesFindRowsByBothEnds();
+    void linkRowsAreFoundThroughAnIndex_data();
+    void linkRowsAreFoundThroughAnIndex();
     void upperCaseUuidsOfOlderProgramsAreFound();
     void plainLinks();
     void plainAndInfoLinkBetweenTheSameDocuments();
@@ -425,7 +426,12 @@ void TestSQLiteRecords::documentsRemovedInOneCommitLeaveTheirPartners()
     m_storage->documentRemoved(belege[2]);
     belege[1]->setDeleteState(DcDocument::Deleted);
     m_storage->documentRemoved(belege[1]);
+    QSignalSpy kategorieHeard(kategorie, &DcDocument::notifyModified);
+    QSignalSpy steuerfallHeard(steuerfall, &DcDocument::notifyModified);
     QVERIFY(m_storage->commit());
+    // A partner of removed and erased receipts alike hears once of all the links it lost.
+    QCOMPARE(kategorieHeard.count(), 1);
+    QCOMPARE(steuerfallHeard.count(), 1);
     QCOMPARE(kategorie->linkedDocs(), QList<DcDocument*> { belege[3] });
     QCOMPARE(steuerfall->allLinkTargets().size(), 1);
     QCOMPARE(steuerfall->allLinkTargets().first().document(), belege[3]);
@@ -706,7 +712,7 @@ void TestSQLiteRecords::damagedIndexKeyIsToldAtCommit()
     QCOMPARE(fileBytes(file), damaged);
 }
 
-void TestSQLiteRecords::linkDeletesFindRowsByBothEnds_data()
+void TestSQLiteRecords::linkRowsAreFoundThroughAnIndex_data()
 {
     QTest::addColumn<QString>("change");
     QTest::addColumn<QStringList>("remaining");
@@ -721,10 +727,11 @@ void TestSQLiteRecords::linkDeletesFindRowsByBothEnds_data()
                                          << QStringList { "K|R1", "K|R2", "P|R1", "P|R2" };
 }
 
-void TestSQLiteRecords::linkDeletesFindRowsByBothEnds()
+void TestSQLiteRecords::linkRowsAreFoundThroughAnIndex()
 {
     // A link row is deleted by its two ends. Searched by one end only, the row is looked for among all
-    // links of a category or person, once for each of its receipts.
+    // links of a category or person, once for each of its receipts. The links of one document are
+    // read through an index of either end.
     QFETCH(QString, change);
     QFETCH(QStringList, remaining);
     auto* r1 = newDocument<DcDocBeleg>(QStringLiteral("R1"));
@@ -745,16 +752,18 @@ void TestSQLiteRecords::linkDeletesFindRowsByBothEnds()
     }
     QVERIFY(m_storage->commit());
 
-    QStringList deletes;
+    QStringList statements;
     sqlite3* connection = connectionHandle(m_storage->database());
     QVERIFY(connection);
     const auto collect = [](unsigned, void* context, void*, void* text) {
         const QString statement = QString::fromUtf8(static_cast<const char*>(text));
-        if (statement.startsWith(QLatin1String("DELETE")) && statement.contains(QLatin1String("Link")))
+        // The check that a row missed by its statement is really gone reads past every index.
+        if ((statement.startsWith(QLatin1String("DELETE")) || statement.startsWith(QLatin1String("SELECT")))
+            && statement.contains(QLatin1String("Link")) && !statement.contains(QLatin1String("NOT INDEXED")))
             static_cast<QStringList*>(context)->append(statement);
         return 0;
     };
-    sqlite3_trace_v2(connection, SQLITE_TRACE_STMT, collect, &deletes);
+    sqlite3_trace_v2(connection, SQLITE_TRACE_STMT, collect, &statements);
     const auto stopTracing = qScopeGuard([connection]() { sqlite3_trace_v2(connection, 0, nullptr, nullptr); });
     const auto byName = [&documents](const QString& name) {
         for (DcDocument* document : documents) {
@@ -774,14 +783,18 @@ void TestSQLiteRecords::linkDeletesFindRowsByBothEnds()
     }
     QVERIFY(m_storage->commit());
     sqlite3_trace_v2(connection, 0, nullptr, nullptr);
-    QVERIFY(!deletes.isEmpty());
-    for (const QString& statement : std::as_const(deletes)) {
+    QVERIFY(!statements.filter(QRegularExpression(QStringLiteral("^DELETE"))).isEmpty());
+    // A document that stays reads its stored links to write only the changed ones.
+    if (change == QLatin1String("unlink R2"))
+        QVERIFY(!statements.filter(QRegularExpression(QStringLiteral("^SELECT.*WHERE targetUuid="))).isEmpty());
+    for (const QString& statement : std::as_const(statements)) {
         const QStringList plan = queryPlan(connection, statement);
         const QString shown = statement + QLatin1Char('\n') + plan.join(QLatin1Char('\n'));
         QVERIFY2(plan.filter(QStringLiteral("SEARCH")).size() >= 1, qPrintable(shown));
+        const bool deletes = statement.startsWith(QLatin1String("DELETE"));
         for (const QString& step : plan) {
             QVERIFY2(!step.contains(QLatin1String("SCAN")), qPrintable(shown));
-            if (step.contains(QLatin1String("SEARCH"))) {
+            if (deletes && step.contains(QLatin1String("SEARCH"))) {
                 QVERIFY2(step.contains(QLatin1String("sourceUuid=?")) && step.contains(QLatin1String("targetUuid=?")),
                     qPrintable(shown));
             }

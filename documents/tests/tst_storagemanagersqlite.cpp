@@ -727,9 +727,22 @@ void TestStorageManagerSQLite::openingAddsLinkIndexesAndLowerCaseUuids()
 {
     const QString indexes = QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND name NOT LIKE "
                                            "'sqlite_%' ORDER BY name");
-    const QStringList expected = { "BmDoc_InfoLinkTable_sourceUuid", "BmDoc_InfoLinkTable_targetUuid",
-        "BmDoc_InfoLinkTable_targetUuid_sourceUuid", "BmDoc_LinkTable_sourceUuid", "BmDoc_LinkTable_targetUuid",
-        "BmDoc_LinkTable_targetUuid_sourceUuid" };
+    const QStringList expected = { "BmDoc_InfoLinkTable_sourceUuid", "BmDoc_InfoLinkTable_targetUuid_sourceUuid",
+        "BmDoc_LinkTable_sourceUuid", "BmDoc_LinkTable_targetUuid_sourceUuid" };
+    {
+        StorageManagerSQLite storage;
+        QCOMPARE(storage.init(directory(), databaseName, createScript), 0);
+        storage.close();
+    }
+    {
+        Inspector inspector(databasePath());
+        QCOMPARE(inspector.rows(indexes), expected);
+        // As an earlier version of this program left the file: with an index of the target alone too.
+        QVERIFY(inspector.execAll({
+            "CREATE INDEX BmDoc_LinkTable_targetUuid ON BmDoc_LinkTable (targetUuid)",
+            "CREATE INDEX BmDoc_InfoLinkTable_targetUuid ON BmDoc_InfoLinkTable (targetUuid)",
+        }));
+    }
     {
         StorageManagerSQLite storage;
         QCOMPARE(storage.init(directory(), databaseName, createScript), 0);
@@ -741,9 +754,7 @@ void TestStorageManagerSQLite::openingAddsLinkIndexesAndLowerCaseUuids()
         // A file as an older program leaves it: no indexes, upper-case uuids of files and their links.
         QVERIFY(inspector.execAll({
             "DROP INDEX BmDoc_LinkTable_sourceUuid",
-            "DROP INDEX BmDoc_LinkTable_targetUuid",
             "DROP INDEX BmDoc_InfoLinkTable_sourceUuid",
-            "DROP INDEX BmDoc_InfoLinkTable_targetUuid",
             "DROP INDEX BmDoc_LinkTable_targetUuid_sourceUuid",
             "DROP INDEX BmDoc_InfoLinkTable_targetUuid_sourceUuid",
             "INSERT INTO BmDoc_Asset (uuid, name, docType) VALUES ('{ABCDEF01-2345-4678-9ABC-DEF012345678}', 'a', 4)",
