@@ -82,7 +82,7 @@ FrbPrintResultInfo PrintEngineWidget::printActiveDocument(
     };
     // The save file is written beside the file it replaces, under the same rules as the print outputs.
     const QString target
-        = fileName.empty() ? QString() : PrintOutput::fileToReplace(QString::fromLocal8Bit(fileName.c_str()));
+        = fileName.empty() ? QString() : FileFunctions::fileToReplace(QString::fromLocal8Bit(fileName.c_str()));
     QSaveFile output(target);
     if (target.isEmpty() || !output.open(QIODevice::WriteOnly)) {
         reportWriteError();

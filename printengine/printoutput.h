@@ -24,19 +24,11 @@ class StagingFolder;
 // cancelled leaves every file already at such a name as it was and no new one, and so does a killed
 // run unless it dies while its files are moved. A killed run leaves its folder behind; the next run
 // over the same output removes it. A symbolic link at an output name stays: the file it names gets
-// the output, written through a folder of the run's own beside that file (see fileToReplace).
+// the output, written through a folder of the run's own beside that file (FileFunctions::fileToReplace
+// decides which links are followed).
 class PrintOutput
 {
 public:
-    // The file that output to the name replaces: the name itself, or the file its links name, which
-    // need not exist yet. A link is followed where the system's guard for links in shared folders
-    // would follow it (the user's own, or in a folder that is not sticky and writable by all, or
-    // of that folder's owner), whether that guard is switched on or not; that holds for a link
-    // among the folders on the way to the file as for one at the name. Empty when the name may
-    // not be written: such a link of another user, links in a loop, or a name that is or leads to
-    // anything but a file (a folder, a pipe, a device, a socket).
-    static QString fileToReplace(const QString& name);
-
     // A printer whose output is a PDF file whose name does not end in "pdf" (case-sensitive: "Bericht.PDF"
     // too) writes PNG images.
     static std::unique_ptr<PrintOutput> forPrinter(QPrinter& printer);
