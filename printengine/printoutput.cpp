@@ -570,4 +570,35 @@ void PngOutput::discard()
     m_staging.clear();
 }
 
+OutputFile::OutputFile(const QString& name)
+{
+    const QString target = FileFunctions::fileToReplace(name);
+    if (target.isEmpty())
+        return;
+    auto staging = std::make_unique<StagingFolder>(folderOf(target), name);
+    if (!staging->isValid())
+        return;
+    m_staging = std::move(staging);
+    m_file = std::make_unique<PendingFile>(*m_staging, 1, target);
+}
+
+OutputFile::~OutputFile() = default;
+
+bool OutputFile::commit(QByteArrayView bytes)
+{
+    if (!m_file)
+        return false;
+    bool committed = false;
+    {
+        QFile file(m_file->temporary());
+        committed = file.open(QIODevice::WriteOnly) && file.write(bytes.data(), bytes.size()) == bytes.size()
+            && FileFunctions::syncToDisk(file);
+        file.close();
+        committed = committed && file.error() == QFileDevice::NoError && m_file->commit();
+    }
+    m_file.reset();
+    m_staging.reset();
+    return committed;
+}
+
 } // namespace PeQt

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QImage>
 #include <QPainter>
 #include <QString>
@@ -140,6 +141,31 @@ private:
     int m_pagesWritten = 0;
     // In the order the pages were first written; a later page of the same name replaces the earlier.
     std::vector<std::unique_ptr<PendingFile>> m_pages;
+};
+
+// One exported file (the RTF export) on the road of the file outputs: the name is judged once, by
+// FileFunctions::fileToReplace; the file is written in a folder of its own beside the file the
+// name leads to and moved onto that file only when all its bytes are on the disk. A link that
+// comes to that name after it was judged is never followed: the file is not written then. Until
+// the commit, and after a failed one, the file that was there stays as it was.
+class OutputFile
+{
+public:
+    // Judges the name and makes the folder beside the file.
+    explicit OutputFile(const QString& name);
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // Whether the name may be written and a folder could be made beside its file.
+    bool isOpen() const { return m_file != nullptr; }
+    // Writes the bytes, has them put on the disk and moves the file into place; false when any
+    // step fails. The folder is gone afterwards, whatever the answer.
+    bool commit(QByteArrayView bytes);
+
+private:
+    std::unique_ptr<StagingFolder> m_staging;
+    std::unique_ptr<PendingFile> m_file;
 };
 
 } // namespace PeQt
