@@ -190,8 +190,9 @@ public:
             return false;
         std::error_code error;
         const fs::file_status existing = fs::symlink_status(nativePath(m_target), error);
-        // Only a file is replaced: whatever else came to the name since the run looked stays.
-        if (fs::exists(existing) && !fs::is_regular_file(existing))
+        // Only a file is replaced: whatever else came to the name since the run looked stays. So does
+        // a file the user may not write, as it would for any program that writes the name.
+        if (fs::exists(existing) && (!fs::is_regular_file(existing) || !QFileInfo(m_target).isWritable()))
             return false;
         if (fs::exists(existing)) {
             QFile::setPermissions(m_temporary, QFile::permissions(m_target));

@@ -146,6 +146,8 @@ private Q_SLOTS:
     void specialFilesLeftAlone();
     void linkAfterJudgement_data();
     void linkAfterJudgement();
+    void readOnlyFileKept_data();
+    void readOnlyFileKept();
     void pdfFileLeavesPrinterAlone();
     void writeFailures();
     void rtfExport();
@@ -1624,6 +1626,45 @@ void TestPrintDriver::linkAfterJudgement()
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), QByteArray("bisheriger Inhalt"));
     QCOMPARE(typeAt(name).first, mode_t(arrival == QLatin1String("folder") ? S_IFDIR : S_IFLNK));
+}
+
+void TestPrintDriver::readOnlyFileKept_data()
+{
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("atName");
+    QTest::newRow("pdf") << "lesen.pdf"
+                         << "lesen.pdf";
+    QTest::newRow("png, second page") << "lesen.png"
+                                      << "lesen_2.png";
+    QTest::newRow("rtf") << "lesen.rtf"
+                         << "lesen.rtf";
+}
+
+void TestPrintDriver::readOnlyFileKept()
+{
+    // A file that the user may not write stays, as it would for a program that opens its name: the
+    // export is not done. Root may write it, and so the export replaces it.
+    QFETCH(QString, output);
+    QFETCH(QString, atName);
+    show(pages(QStringLiteral("Lesen"), 2));
+    QTemporaryDir folder;
+    const QString file = folder.filePath(atName);
+    {
+        QFile earlier(file);
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write("bisheriger Inhalt");
+    }
+    QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    const bool root = ::geteuid() == 0;
+    QCOMPARE(exportTo(folder.filePath(output)), int(root ? FrbPrintOk : FrbPrintNotDone));
+    QFile kept(file);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    if (root) {
+        QVERIFY(kept.read(4) == magicOf(output));
+        return;
+    }
+    QCOMPARE(kept.readAll(), QByteArray("bisheriger Inhalt"));
+    QCOMPARE(entries(folder.path()), QStringList { atName });
 }
 
 void TestPrintDriver::pdfFileLeavesPrinterAlone()
