@@ -28,6 +28,7 @@
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 
 namespace FileFunctions {
 
@@ -97,6 +98,36 @@ bool isSameOrBelow(const QString& path, const QString& directory)
             return false;
     }
     return true;
+}
+
+namespace fs = std::filesystem;
+
+fs::path encodedPath(const QString& name)
+{
+    return QFile::encodeName(name).toStdString();
+}
+
+QString decodedPath(const fs::path& path)
+{
+    return QFile::decodeName(QByteArray::fromStdString(path.native()));
+}
+
+// Whether the link at the path may be followed where another user may have made it: as the
+// system's guard for links in shared folders decides, which many systems leave switched off. A
+// folder where everyone may make entries but remove only their own (sticky and writable by all,
+// like /tmp) holds links of other users; one of them is followed only when it belongs to the
+// folder's owner. The user's own links are followed everywhere.
+bool mayFollowLink(const fs::path& link)
+{
+    struct stat linkStatus = {};
+    struct stat folderStatus = {};
+    const fs::path folder = fs::absolute(link).parent_path();
+    if (::lstat(link.c_str(), &linkStatus) != 0 || ::stat(folder.c_str(), &folderStatus) != 0)
+        return false;
+    if (linkStatus.st_uid == ::geteuid())
+        return true;
+    const bool shared = (folderStatus.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
+    return !shared || linkStatus.st_uid == folderStatus.st_uid;
 }
 
 } // namespace
@@ -421,13 +452,82 @@ bool commitSaveFile(QSaveFile& file, QByteArrayView bytes)
             done += qsizetype(count);
     }
     // Small writes wait in the file's buffer: a full disk shows only when it is written out.
-    written = written && file.flush() && file.error() == QFileDevice::NoError;
-    written = written && ::fsync(file.handle()) == 0;
+    written = written && syncToDisk(file);
     if (!written) {
         file.cancelWriting();
         return false;
     }
     return file.commit();
+}
+
+bool syncToDisk(QFileDevice& file)
+{
+    return file.flush() && file.error() == QFileDevice::NoError && ::fsync(file.handle()) == 0;
+}
+
+// A symbolic link stands for the file or folder it names, which need not exist yet, as it does for
+// any program that writes to the name: the link stays, and the file it names is written. The name
+// is walked part by part as the system walks it, so that a link among the folders on the way is
+// judged as one at the name is, in the folder where it lies; ".." after a link leads out of the
+// folder the link names, not back to the link's own folder.
+QString fileToReplace(const QString& name)
+{
+    // A name that ends in "/" names a folder.
+    if (name.isEmpty() || name.endsWith(QLatin1Char('/')))
+        return QString();
+    const fs::path given = encodedPath(name);
+    std::error_code error;
+    fs::path walked = given.is_absolute() ? fs::path("/") : fs::current_path(error);
+    if (error)
+        return name;
+    // The parts still to walk, the next one last.
+    std::vector<fs::path> rest;
+    const auto walkNext = [&rest](const fs::path& path) {
+        const fs::path relative = path.relative_path();
+        const std::vector<fs::path> parts(relative.begin(), relative.end());
+        rest.insert(rest.end(), parts.rbegin(), parts.rend());
+    };
+    walkNext(given);
+    // As many links as the system itself follows on one name.
+    int links = 0;
+    while (!rest.empty()) {
+        const fs::path part = rest.back();
+        rest.pop_back();
+        if (part.empty() || part == ".")
+            continue;
+        if (part == "..") {
+            walked = walked.parent_path();
+            continue;
+        }
+        const fs::path next = walked / part;
+        struct stat status = {};
+        // Nothing there, or nothing to be seen: writing the file tells.
+        if (::lstat(next.c_str(), &status) != 0) {
+            if (links == 0)
+                return name;
+            fs::path unseen = next;
+            for (auto later = rest.rbegin(); later != rest.rend(); ++later)
+                unseen /= *later;
+            return decodedPath(unseen);
+        }
+        if (!S_ISLNK(status.st_mode)) {
+            walked = next;
+            continue;
+        }
+        if (++links > 40 || !mayFollowLink(next))
+            return QString();
+        const fs::path named = fs::read_symlink(next, error);
+        if (error)
+            return QString();
+        if (named.is_absolute())
+            walked = "/";
+        walkNext(named);
+    }
+    // Only a regular file is replaced; a folder, a pipe, a device or a socket stays.
+    struct stat status = {};
+    if (::lstat(walked.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        return QString();
+    return links == 0 ? name : decodedPath(walked);
 }
 
 bool writeTextFile(const QString& path, const QString& text)

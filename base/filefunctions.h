@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+class QFileDevice;
 class QSaveFile;
 
 #include <iosfwd>
@@ -104,6 +105,19 @@ bool writeFile(const QString& path, const QByteArray& bytes);
 // QSaveFile ends with it: QSaveFile::commit() overlooks a failure of its own last flush (a full
 // disk) and would put a short or empty file in place.
 bool commitSaveFile(QSaveFile& file, QByteArrayView bytes);
+// The end of every checked write: the file's buffer written out, no error on the file, and the
+// bytes on the disk (fsync). False as soon as one of them fails; the file stays open.
+bool syncToDisk(QFileDevice& file);
+// The file that writing to a name the user gave replaces: the name itself, or the file its links
+// name, which need not exist yet. A link is followed where the system's guard for links in shared
+// folders would follow it (the user's own, or in a folder that is not sticky and writable by all,
+// or of that folder's owner), whether that guard is switched on or not; that holds for a link among
+// the folders on the way to the file as for one at the name. Empty when the name may not be
+// written: such a link of another user, links in a loop, or a name that is or leads to anything
+// but a file (a folder, a pipe, a device, a socket). The answer holds only as long as nobody
+// changes the links: a writer puts its file in place by renaming it onto the answer, never by
+// opening the answer for writing or through a writer that resolves links again (QSaveFile).
+QString fileToReplace(const QString& name);
 bool writeTextFile(const QString& path, const QString& text);
 bool removeFile(const QString& path);
 // When the file has reached the limit, keeps only its last bytes (keep; the limit for 0 or more

@@ -5,7 +5,6 @@
 #include "yrndatafileinfo.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -86,10 +85,7 @@ bool TaxFilesOverview::write(const QString& path) const
 {
     if (m_filePaths.isEmpty())
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    return FileFunctions::commitSaveFile(file, head() + rows() + footer());
+    return FileFunctions::writeFile(path, head() + rows() + footer());
 }
 
 QByteArray TaxFilesOverview::head() const

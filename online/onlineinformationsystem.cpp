@@ -18,7 +18,6 @@
 #include <QFileInfo>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSaveFile>
 #include <QSysInfo>
 
 namespace {
@@ -178,9 +177,8 @@ void OnlineInformationSystem::requestFinished(QNetworkReply* reply)
         return;
     }
     const QByteArray body = reply->readAll();
-    QSaveFile file(targetPath);
     if (body.size() > maximumFileSize || !ReplyCompleteness::receivedWhole(reply, body.size())
-        || !file.open(QIODevice::WriteOnly) || !FileFunctions::commitSaveFile(file, body)) {
+        || !FileFunctions::writeFile(targetPath, body)) {
         notifySessionError();
         return;
     }

@@ -8,7 +8,6 @@
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QSaveFile>
 #include <QTimer>
 
 #include <algorithm>
@@ -63,10 +62,8 @@ void SimpleFileDownloader::requestFinished(QNetworkReply* reply)
     // redirect that was not followed would destroy a good copy.
     if (reply->error() == QNetworkReply::NoError && status == 200 && path.canConvert<QString>()
         && !path.toString().isEmpty()) {
-        QSaveFile file(path.toString());
         const QByteArray body = reply->readAll();
-        if (ReplyCompleteness::receivedWhole(reply, body.size()) && file.open(QIODevice::WriteOnly)
-            && FileFunctions::commitSaveFile(file, body))
+        if (ReplyCompleteness::receivedWhole(reply, body.size()) && FileFunctions::writeFile(path.toString(), body))
             m_state = Succeeded;
     }
     reply->deleteLater();

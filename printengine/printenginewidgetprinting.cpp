@@ -3,7 +3,6 @@
 #include "printenginewidget.h"
 
 #include "crossplatformapi.h"
-#include "filefunctions.h"
 #include "frbuserif.h"
 #include "layoutengine.h"
 #include "pageitem.h"
@@ -18,7 +17,6 @@
 #include <QHash>
 #include <QMessageBox>
 #include <QPrinter>
-#include <QSaveFile>
 
 #include <memory>
 
@@ -80,11 +78,10 @@ FrbPrintResultInfo PrintEngineWidget::printActiveDocument(
             QStringLiteral("Die Ausgabedatei: ") + displayedName + QStringLiteral(" kann nicht geschrieben werden."),
             QMessageBox::Ok, QMessageBox::NoButton);
     };
-    // The save file is written beside the file it replaces, under the same rules as the print outputs.
-    const QString target
-        = fileName.empty() ? QString() : PrintOutput::fileToReplace(QString::fromLocal8Bit(fileName.c_str()));
-    QSaveFile output(target);
-    if (target.isEmpty() || !output.open(QIODevice::WriteOnly)) {
+    // The file takes the road of the print outputs: a name judged once, a file written beside the
+    // file it replaces and moved onto it.
+    OutputFile output(QString::fromLocal8Bit(fileName.c_str()));
+    if (!output.isOpen()) {
         reportWriteError();
         return FrbPrintResultInfo();
     }
@@ -113,7 +110,7 @@ FrbPrintResultInfo PrintEngineWidget::printActiveDocument(
         pages = exporter.loadDocument(exported);
         exporter.getRtfText(text);
     }
-    if (!FileFunctions::commitSaveFile(output, QByteArrayView(text.data(), qsizetype(text.size())))) {
+    if (!output.commit(QByteArrayView(text.data(), qsizetype(text.size())))) {
         reportWriteError();
         return FrbPrintResultInfo();
     }

@@ -1,5 +1,6 @@
 #include "printoutput.h"
 
+#include "filefunctions.h"
 #include "printerhelpers.h"
 
 #include <QCryptographicHash>
@@ -35,98 +36,6 @@ QString fromNativePath(const fs::path& path)
 {
     return QFile::decodeName(QByteArray::fromStdString(path.native()));
 }
-
-// Whether the link at the path may be followed where another user may have made it: as the
-// system's guard for links in shared folders decides, which many systems leave switched off. A
-// folder where everyone may make entries but remove only their own (sticky and writable by all,
-// like /tmp) holds links of other users; one of them is followed only when it belongs to the
-// folder's owner. The user's own links are followed everywhere.
-bool mayFollowLink(const fs::path& link)
-{
-    struct stat linkStatus = {};
-    struct stat folderStatus = {};
-    const fs::path folder = fs::absolute(link).parent_path();
-    if (::lstat(link.c_str(), &linkStatus) != 0 || ::stat(folder.c_str(), &folderStatus) != 0)
-        return false;
-    if (linkStatus.st_uid == ::geteuid())
-        return true;
-    const bool shared = (folderStatus.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
-    return !shared || linkStatus.st_uid == folderStatus.st_uid;
-}
-
-// Only a regular file may be replaced by an output; a folder, a pipe, a device or a socket stays.
-bool isReplaceable(const struct stat& status)
-{
-    return S_ISREG(status.st_mode);
-}
-
-} // namespace
-
-// A symbolic link stands for the file or folder it names, which need not exist yet, as it does for
-// any program that writes to the name: the link stays, and the file it names gets the output. The
-// name is walked part by part as the system walks it, so that a link among the folders on the way is
-// judged as one at the name is, in the folder where it lies; ".." after a link leads out of the
-// folder the link names, not back to the link's own folder.
-QString PrintOutput::fileToReplace(const QString& name)
-{
-    // A name that ends in "/" names a folder.
-    if (name.isEmpty() || name.endsWith(QLatin1Char('/')))
-        return QString();
-    const fs::path given = nativePath(name);
-    std::error_code error;
-    fs::path walked = given.is_absolute() ? fs::path("/") : fs::current_path(error);
-    if (error)
-        return name;
-    // The parts still to walk, the next one last.
-    std::vector<fs::path> rest;
-    const auto walkNext = [&rest](const fs::path& path) {
-        const fs::path relative = path.relative_path();
-        const std::vector<fs::path> parts(relative.begin(), relative.end());
-        rest.insert(rest.end(), parts.rbegin(), parts.rend());
-    };
-    walkNext(given);
-    // As many links as the system itself follows on one name.
-    int links = 0;
-    while (!rest.empty()) {
-        const fs::path part = rest.back();
-        rest.pop_back();
-        if (part.empty() || part == ".")
-            continue;
-        if (part == "..") {
-            walked = walked.parent_path();
-            continue;
-        }
-        const fs::path next = walked / part;
-        struct stat status = {};
-        // Nothing there, or nothing to be seen: writing the file tells.
-        if (::lstat(next.c_str(), &status) != 0) {
-            if (links == 0)
-                return name;
-            fs::path unseen = next;
-            for (auto later = rest.rbegin(); later != rest.rend(); ++later)
-                unseen /= *later;
-            return fromNativePath(unseen);
-        }
-        if (!S_ISLNK(status.st_mode)) {
-            walked = next;
-            continue;
-        }
-        if (++links > 40 || !mayFollowLink(next))
-            return QString();
-        const fs::path named = fs::read_symlink(next, error);
-        if (error)
-            return QString();
-        if (named.is_absolute())
-            walked = "/";
-        walkNext(named);
-    }
-    struct stat status = {};
-    if (::lstat(walked.c_str(), &status) != 0 || !isReplaceable(status))
-        return QString();
-    return links == 0 ? name : fromNativePath(walked);
-}
-
-namespace {
 
 // The folder that holds the file; the path is taken as the system takes it, without folding "..".
 QString folderOf(const QString& file)
@@ -281,8 +190,9 @@ public:
             return false;
         std::error_code error;
         const fs::file_status existing = fs::symlink_status(nativePath(m_target), error);
-        // Only a file is replaced: whatever else came to the name since the run looked stays.
-        if (fs::exists(existing) && !fs::is_regular_file(existing))
+        // Only a file is replaced: whatever else came to the name since the run looked stays. So does
+        // a file the user may not write, as it would for any program that writes the name.
+        if (fs::exists(existing) && (!fs::is_regular_file(existing) || !QFileInfo(m_target).isWritable()))
             return false;
         if (fs::exists(existing)) {
             QFile::setPermissions(m_temporary, QFile::permissions(m_target));
@@ -345,7 +255,7 @@ public:
     // After the writer ended: whether all it wrote is in the file, on the disk. Closes the file.
     bool closeWhole()
     {
-        const bool whole = !m_failed && flush() && error() == QFileDevice::NoError && ::fsync(handle()) == 0;
+        const bool whole = !m_failed && FileFunctions::syncToDisk(*this);
         close();
         return whole && error() == QFileDevice::NoError;
     }
@@ -473,7 +383,7 @@ bool PdfFileOutput::beginPage(bool newSheet)
         return false;
     if (!m_writer) {
         // The file is written beside the file it replaces (the one a link at the name names).
-        const QString target = fileToReplace(m_outputName);
+        const QString target = FileFunctions::fileToReplace(m_outputName);
         if (target.isEmpty())
             return false;
         m_staging = std::make_unique<StagingFolder>(folderOf(target), m_outputName);
@@ -612,14 +522,14 @@ StagingFolder* PngOutput::stagingFolderFor(const QString& file)
 bool PngOutput::endPage(int pageInDocument)
 {
     const QString name = pageFileName(m_outputName, pageInDocument);
-    const QString target = fileToReplace(name);
+    const QString target = FileFunctions::fileToReplace(name);
     StagingFolder* const folder = target.isEmpty() ? nullptr : stagingFolderFor(target);
     if (!folder)
         return false;
     auto page = std::make_unique<PendingFile>(*folder, ++m_pagesWritten, target);
     QFile file(page->temporary());
-    if (!file.open(QIODevice::WriteOnly) || !m_image.save(&file, imageFormatOf(name).constData()) || !file.flush()
-        || ::fsync(file.handle()) != 0)
+    if (!file.open(QIODevice::WriteOnly) || !m_image.save(&file, imageFormatOf(name).constData())
+        || !FileFunctions::syncToDisk(file))
         return false;
     file.close();
     if (file.error() != QFileDevice::NoError)
@@ -659,6 +569,37 @@ void PngOutput::discard()
         m_painter.end();
     m_pages.clear();
     m_staging.clear();
+}
+
+OutputFile::OutputFile(const QString& name)
+{
+    const QString target = FileFunctions::fileToReplace(name);
+    if (target.isEmpty())
+        return;
+    auto staging = std::make_unique<StagingFolder>(folderOf(target), name);
+    if (!staging->isValid())
+        return;
+    m_staging = std::move(staging);
+    m_file = std::make_unique<PendingFile>(*m_staging, 1, target);
+}
+
+OutputFile::~OutputFile() = default;
+
+bool OutputFile::commit(QByteArrayView bytes)
+{
+    if (!m_file)
+        return false;
+    bool committed = false;
+    {
+        QFile file(m_file->temporary());
+        committed = file.open(QIODevice::WriteOnly) && file.write(bytes.data(), bytes.size()) == bytes.size()
+            && FileFunctions::syncToDisk(file);
+        file.close();
+        committed = committed && file.error() == QFileDevice::NoError && m_file->commit();
+    }
+    m_file.reset();
+    m_staging.reset();
+    return committed;
 }
 
 } // namespace PeQt

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QImage>
 #include <QPainter>
 #include <QString>
@@ -24,19 +25,11 @@ class StagingFolder;
 // cancelled leaves every file already at such a name as it was and no new one, and so does a killed
 // run unless it dies while its files are moved. A killed run leaves its folder behind; the next run
 // over the same output removes it. A symbolic link at an output name stays: the file it names gets
-// the output, written through a folder of the run's own beside that file (see fileToReplace).
+// the output, written through a folder of the run's own beside that file (FileFunctions::fileToReplace
+// decides which links are followed).
 class PrintOutput
 {
 public:
-    // The file that output to the name replaces: the name itself, or the file its links name, which
-    // need not exist yet. A link is followed where the system's guard for links in shared folders
-    // would follow it (the user's own, or in a folder that is not sticky and writable by all, or
-    // of that folder's owner), whether that guard is switched on or not; that holds for a link
-    // among the folders on the way to the file as for one at the name. Empty when the name may
-    // not be written: such a link of another user, links in a loop, or a name that is or leads to
-    // anything but a file (a folder, a pipe, a device, a socket).
-    static QString fileToReplace(const QString& name);
-
     // A printer whose output is a PDF file whose name does not end in "pdf" (case-sensitive: "Bericht.PDF"
     // too) writes PNG images.
     static std::unique_ptr<PrintOutput> forPrinter(QPrinter& printer);
@@ -148,6 +141,31 @@ private:
     int m_pagesWritten = 0;
     // In the order the pages were first written; a later page of the same name replaces the earlier.
     std::vector<std::unique_ptr<PendingFile>> m_pages;
+};
+
+// One exported file (the RTF export) on the road of the file outputs: the name is judged once, by
+// FileFunctions::fileToReplace; the file is written in a folder of its own beside the file the
+// name leads to and moved onto that file only when all its bytes are on the disk. A link that
+// comes to that name after it was judged is never followed: the file is not written then. Until
+// the commit, and after a failed one, the file that was there stays as it was.
+class OutputFile
+{
+public:
+    // Judges the name and makes the folder beside the file.
+    explicit OutputFile(const QString& name);
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // Whether the name may be written and a folder could be made beside its file.
+    bool isOpen() const { return m_file != nullptr; }
+    // Writes the bytes, has them put on the disk and moves the file into place; false when any
+    // step fails. The folder is gone afterwards, whatever the answer.
+    bool commit(QByteArrayView bytes);
+
+private:
+    std::unique_ptr<StagingFolder> m_staging;
+    std::unique_ptr<PendingFile> m_file;
 };
 
 } // namespace PeQt

@@ -22,7 +22,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTimer>
 #include <QUrl>
 #include <QXmlInputSource>
@@ -264,9 +263,7 @@ void PromoManager::requestFinished(QNetworkReply* finishedReply)
     } else if (!target.isEmpty()) {
         // Written whole or not at all: a file that could not be written out leaves no temporary copy
         // behind, so the kept one stays.
-        QSaveFile file(target);
-        if (file.open(QIODevice::WriteOnly))
-            FileFunctions::commitSaveFile(file, body);
+        FileFunctions::writeFile(target, body);
     }
     notifySessionEnd();
 }

@@ -25,7 +25,6 @@
 #include <QItemSelectionModel>
 #include <QPrinter>
 #include <QProgressDialog>
-#include <QSaveFile>
 #include <QTableView>
 
 DcDocument* BMMainWindow::findUntouchedNewReceipt() const
@@ -334,7 +333,5 @@ void BMMainWindow::exportAsJson()
     converter.setIndented();
     const QByteArray text = converter.toJson(1).toUtf8();
     // Nothing is said when the file cannot be written; an earlier file stays as it was.
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        FileFunctions::commitSaveFile(file, text);
+    FileFunctions::writeFile(path, text);
 }

@@ -14,7 +14,6 @@
 #include <QPdfWriter>
 #include <QPixmap>
 #include <QPrinter>
-#include <QSaveFile>
 
 namespace {
 
@@ -183,8 +182,7 @@ bool PdfConverter::renderImages(const QStringList& files, const QString& target)
     }
     if (!painter.end())
         return false;
-    QSaveFile file(target);
-    if (file.open(QIODevice::WriteOnly) && FileFunctions::commitSaveFile(file, pdf))
+    if (FileFunctions::writeFile(target, pdf))
         return true;
     m_failureText = QStringLiteral(
         "Die PDF-Datei kann im temporären Ordner nicht geschrieben werden, z.B. weil der Datenträger voll ist.");

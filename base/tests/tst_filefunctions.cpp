@@ -11,8 +11,10 @@
 #include <QFile>
 #include <QTest>
 
+#include <pwd.h>
 #include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 class TestFileFunctions : public QObject
 {
@@ -34,6 +36,8 @@ private Q_SLOTS:
     void readingAndWriting();
     void writersOnAFullDiskLeaveTheOldFile_data();
     void writersOnAFullDiskLeaveTheOldFile();
+    void fileToReplace_data();
+    void fileToReplace();
     void truncateToTail_data();
     void truncateToTail();
     void truncateToTailWritesNoForeignFile();
@@ -301,6 +305,77 @@ void TestFileFunctions::writersOnAFullDiskLeaveTheOldFile()
     // With room again the same write goes through.
     QVERIFY(write());
     QVERIFY(m_sandbox->readFile("voll/datei").contains(bytes));
+}
+
+void TestFileFunctions::fileToReplace_data()
+{
+    // The sandbox holds the folders "ordner" (with the file "datei.rtf" and the folder "unten") and
+    // "geteilt" (sticky and writable by all, as /tmp is). Each link is "path -> text"; a text that
+    // begins with "/" names its file from the sandbox. The answer is the file the name leads to,
+    // below the sandbox, or empty when the name may not be written.
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("links");
+    // The links belong to another user (only root can give them away).
+    QTest::addColumn<bool>("linksOfOther");
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("new file") << "neu.rtf" << QStringList() << false << "neu.rtf";
+    QTest::newRow("file") << "ordner/datei.rtf" << QStringList() << false << "ordner/datei.rtf";
+    QTest::newRow("link to a file") << "v.rtf" << QStringList { "v.rtf -> ordner/datei.rtf" } << false
+                                    << "ordner/datei.rtf";
+    QTest::newRow("absolute link") << "v.rtf" << QStringList { "v.rtf -> /ordner/datei.rtf" } << false
+                                   << "ordner/datei.rtf";
+    QTest::newRow("link to nothing yet") << "v.rtf" << QStringList { "v.rtf -> ordner/neu.rtf" } << false
+                                         << "ordner/neu.rtf";
+    QTest::newRow("link to a folder that is not there")
+        << "v/unter/neu.rtf" << QStringList { "v -> fehlt" } << false << "fehlt/unter/neu.rtf";
+    QTest::newRow("link to a link") << "a.rtf" << QStringList { "a.rtf -> b.rtf", "b.rtf -> ordner/datei.rtf" } << false
+                                    << "ordner/datei.rtf";
+    QTest::newRow("up from a linked folder")
+        << "v/../datei.rtf" << QStringList { "v -> ordner/unten" } << false << "ordner/datei.rtf";
+    QTest::newRow("folder") << "ordner" << QStringList() << false << QString();
+    QTest::newRow("name of a folder") << "neu/" << QStringList() << false << QString();
+    QTest::newRow("link to a folder") << "v.rtf" << QStringList { "v.rtf -> ordner" } << false << QString();
+    QTest::newRow("link to itself") << "v.rtf" << QStringList { "v.rtf -> v.rtf" } << false << QString();
+    QTest::newRow("links in a loop") << "a.rtf" << QStringList { "a.rtf -> b.rtf", "b.rtf -> a.rtf" } << false
+                                     << QString();
+    QTest::newRow("own link in a shared folder")
+        << "geteilt/v.rtf" << QStringList { "geteilt/v.rtf -> ../ordner/datei.rtf" } << false << "ordner/datei.rtf";
+    QTest::newRow("link of another user in a shared folder")
+        << "geteilt/v.rtf" << QStringList { "geteilt/v.rtf -> ../ordner/datei.rtf" } << true << QString();
+    QTest::newRow("folder link of another user in a shared folder")
+        << "geteilt/ablage/datei.rtf" << QStringList { "geteilt/ablage -> ../ordner" } << true << QString();
+    QTest::newRow("own link through a link of another user in a shared folder")
+        << "v.rtf" << QStringList { "v.rtf -> geteilt/ablage/datei.rtf", "geteilt/ablage -> ../ordner" } << true
+        << QString();
+    QTest::newRow("link of another user in a folder not writable by all")
+        << "ordner/v.rtf" << QStringList { "ordner/v.rtf -> datei.rtf" } << true << "ordner/datei.rtf";
+}
+
+void TestFileFunctions::fileToReplace()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, links);
+    QFETCH(bool, linksOfOther);
+    QFETCH(QString, answer);
+    if (linksOfOther && ::geteuid() != 0)
+        QSKIP("Only root can give a link to another user");
+    const passwd* nobody = ::getpwnam("nobody");
+    const uid_t other = nobody ? nobody->pw_uid : 65534;
+    // The answer names the file as the system reaches it.
+    const QString root = QFileInfo(m_sandbox->root()).canonicalFilePath();
+    QVERIFY(m_sandbox->writeFile("ordner/datei.rtf", "x") && m_sandbox->makeDirectory("ordner/unten")
+        && m_sandbox->makeDirectory("geteilt"));
+    QVERIFY(::chmod(QFile::encodeName(root + "/geteilt").constData(), 01777) == 0);
+    for (const QString& link : std::as_const(links)) {
+        const QString path = root + '/' + link.section(" -> ", 0, 0);
+        QString text = link.section(" -> ", 1);
+        if (text.startsWith('/'))
+            text.prepend(root);
+        QVERIFY(::symlink(QFile::encodeName(text).constData(), QFile::encodeName(path).constData()) == 0);
+        if (linksOfOther)
+            QVERIFY(::lchown(QFile::encodeName(path).constData(), other, gid_t(-1)) == 0);
+    }
+    QCOMPARE(FileFunctions::fileToReplace(root + '/' + name), answer.isEmpty() ? QString() : root + '/' + answer);
 }
 
 void TestFileFunctions::truncateToTail_data()

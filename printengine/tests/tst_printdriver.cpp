@@ -138,11 +138,16 @@ private Q_SLOTS:
     void cancelLeavesNoFile();
     void outputOverLink_data();
     void outputOverLink();
+    void earlierFoldersWithLinksRemoved_data();
     void earlierFoldersWithLinksRemoved();
     void linksInSharedFolders_data();
     void linksInSharedFolders();
     void specialFilesLeftAlone_data();
     void specialFilesLeftAlone();
+    void linkAfterJudgement_data();
+    void linkAfterJudgement();
+    void readOnlyFileKept_data();
+    void readOnlyFileKept();
     void pdfFileLeavesPrinterAlone();
     void writeFailures();
     void rtfExport();
@@ -160,6 +165,8 @@ private:
     QStringList pdfTexts(const QString& path);
     int pdfPageCount(const QString& path);
     QImage pdfPage(const QString& path, int page);
+    // The first bytes of a PDF file, a PNG image or an RTF file, as the name's suffix says.
+    static QByteArray magicOf(const QString& name);
     static QStringList entries(const QString& folder);
     static QStringList entriesBelow(const QString& folder);
     static int inkInside(const QImage& image, const QRect& area);
@@ -267,6 +274,15 @@ QImage TestPrintDriver::pdfPage(const QString& path, int page)
     if (!reader.jumpToImage(page))
         return QImage();
     return reader.read();
+}
+
+QByteArray TestPrintDriver::magicOf(const QString& name)
+{
+    if (name.endsWith(QLatin1String(".pdf")))
+        return QByteArrayLiteral("%PDF");
+    if (name.endsWith(QLatin1String(".png")))
+        return QByteArrayLiteral("\x89PNG");
+    return QByteArrayLiteral("{\\rt");
 }
 
 // Everything in the folder, hidden entries and folders too.
@@ -1145,6 +1161,8 @@ void TestPrintDriver::longNames_data()
     const QString pdf = QString(251, QLatin1Char('p')) + QStringLiteral(".pdf");
     QTest::newRow("pdf of 255 bytes") << pdf << 2 << QStringList { pdf };
     QTest::newRow("pdf of 250 bytes") << pdf.mid(5) << 2 << QStringList { pdf.mid(5) };
+    const QString rtf = QString(251, QLatin1Char('r')) + QStringLiteral(".rtf");
+    QTest::newRow("rtf of 255 bytes") << rtf << 2 << QStringList { rtf };
     const QString png = QString(249, QLatin1Char('b'));
     QTest::newRow("png, pages of 255 bytes") << png + QStringLiteral(".png") << 3
                                              << QStringList { png + QStringLiteral("_1.png"),
@@ -1170,14 +1188,12 @@ void TestPrintDriver::longNames()
             file.write("bisheriger Inhalt");
         }
     }
-    QPrinter printer;
-    preparePrinter(printer, folder.filePath(output));
-    QCOMPARE(print(printer).getReturnCode(), written.isEmpty() ? FrbPrintNotDone : FrbPrintOk);
+    QCOMPARE(exportTo(folder.filePath(output)), int(written.isEmpty() ? FrbPrintNotDone : FrbPrintOk));
     QCOMPARE(entries(folder.path()), written.isEmpty() ? earlier : written);
     for (const QString& name : std::as_const(written)) {
         QFile file(folder.filePath(name));
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.read(4), output.endsWith(QLatin1String(".pdf")) ? QByteArray("%PDF") : QByteArray("\x89PNG"));
+        QCOMPARE(file.read(4), magicOf(name));
     }
     for (const QString& name : std::as_const(earlier)) {
         QFile file(folder.filePath(name));
@@ -1216,7 +1232,7 @@ void TestPrintDriver::cancelLeavesNoFile()
 
 void TestPrintDriver::outputOverLink_data()
 {
-    // A symbolic link at an output name (the PDF file's or a PNG page's) that names a file in
+    // A symbolic link at an output name (the PDF file's, a PNG page's or the RTF file's) that names a file in
     // another folder, "ziel/datei", which holds an earlier output, holds nothing yet, or is a
     // folder; or a link that names itself.
     QTest::addColumn<QString>("output");
@@ -1230,6 +1246,9 @@ void TestPrintDriver::outputOverLink_data()
         QTest::addRow("png page, absolute link to %s", qPrintable(kind)) << "seite.png"
                                                                          << "seite_1.png"
                                                                          << "/ziel/bild.png" << kind;
+        QTest::addRow("rtf, relative link to %s", qPrintable(kind)) << "ausgabe.rtf"
+                                                                    << "ausgabe.rtf"
+                                                                    << "ziel/datei.rtf" << kind;
     }
     QTest::newRow("pdf, link to a link to a file") << "ausgabe.pdf"
                                                    << "ausgabe.pdf"
@@ -1283,11 +1302,8 @@ void TestPrintDriver::outputOverLink()
     QVERIFY(freshFile.open(QIODevice::WriteOnly));
     const fs::perms freshPermissions = fs::status(native(fresh)).permissions();
 
-    QPrinter printer;
-    preparePrinter(printer, folder.filePath(output));
-    const FrbPrintResultInfo result = print(printer);
     const bool written = kind == QLatin1String("file") || kind == QLatin1String("nothing");
-    QCOMPARE(result.getReturnCode(), written ? FrbPrintOk : FrbPrintNotDone);
+    QCOMPARE(exportTo(folder.filePath(output)), int(written ? FrbPrintOk : FrbPrintNotDone));
 
     QStringList after = before;
     if (written && !before.contains(fileName))
@@ -1305,21 +1321,29 @@ void TestPrintDriver::outputOverLink()
         return;
     QFile outputFile(file);
     QVERIFY(outputFile.open(QIODevice::ReadOnly));
-    QCOMPARE(outputFile.read(4), output.endsWith(QLatin1String(".pdf")) ? QByteArray("%PDF") : QByteArray("\x89PNG"));
+    QCOMPARE(outputFile.read(4), magicOf(output));
     QCOMPARE(int(fs::status(native(file), error).permissions()),
         int(kind == QLatin1String("file") ? fs::perms(0640) : freshPermissions));
 }
 
+void TestPrintDriver::earlierFoldersWithLinksRemoved_data()
+{
+    QTest::addColumn<QString>("output");
+    QTest::newRow("pdf") << "rest.pdf";
+    QTest::newRow("rtf") << "rest.rtf";
+}
+
 void TestPrintDriver::earlierFoldersWithLinksRemoved()
 {
-    // A killed run of an earlier version left its folder beside the output, holding the links it
-    // kept: one to a folder, one to nothing. The next run over the output removes the folder and
-    // the links, not what a link names.
+    // A killed run (or export) of an earlier version left its folder beside the output, holding
+    // the links it kept: one to a folder, one to nothing. The next run over the output removes
+    // the folder and the links, not what a link names.
+    QFETCH(QString, output);
     show(pages(QStringLiteral("Rest"), 1));
     QTemporaryDir folder;
     QVERIFY(QDir(folder.path()).mkpath(QStringLiteral("ordner/darin")));
     const QString left = folder.filePath(QStringLiteral(".pagewright-")
-        + QString::fromLatin1(QCryptographicHash::hash("rest.pdf", QCryptographicHash::Sha1).toHex().left(8))
+        + QString::fromLatin1(QCryptographicHash::hash(output.toUtf8(), QCryptographicHash::Sha1).toHex().left(8))
         + QStringLiteral("-0badf00d"));
     QVERIFY(QDir().mkdir(left));
     namespace fs = std::filesystem;
@@ -1330,10 +1354,8 @@ void TestPrintDriver::earlierFoldersWithLinksRemoved()
     QFile pending(left + QStringLiteral("/2.neu"));
     QVERIFY(pending.open(QIODevice::WriteOnly));
     pending.close();
-    QPrinter printer;
-    preparePrinter(printer, folder.filePath(QStringLiteral("rest.pdf")));
-    QCOMPARE(print(printer).getReturnCode(), FrbPrintOk);
-    QCOMPARE(entriesBelow(folder.path()), (QStringList { "ordner", "ordner/darin", "rest.pdf" }));
+    QCOMPARE(exportTo(folder.filePath(output)), int(FrbPrintOk));
+    QCOMPARE(entriesBelow(folder.path()), (QStringList { "ordner", "ordner/darin", output }));
 }
 
 namespace {
@@ -1493,10 +1515,7 @@ void TestPrintDriver::linksInSharedFolders()
         QCOMPARE(content, QByteArray("bisheriger Inhalt"));
         return;
     }
-    const QByteArray magic = suffix == QLatin1String("pdf") ? QByteArray("%PDF")
-        : suffix == QLatin1String("png")                    ? QByteArray("\x89PNG")
-                                                            : QByteArray("{\\rtf");
-    QVERIFY2(content.startsWith(magic), content.left(16).constData());
+    QVERIFY2(content.startsWith(magicOf(file)), content.left(16).constData());
 }
 
 void TestPrintDriver::specialFilesLeftAlone_data()
@@ -1564,6 +1583,88 @@ void TestPrintDriver::specialFilesLeftAlone()
     QCOMPARE(typeAt(thing), thingBefore);
     if (overLink)
         QCOMPARE(QFileInfo(link).symLinkTarget(), thing);
+}
+
+void TestPrintDriver::linkAfterJudgement_data()
+{
+    // What another user swaps in at an exported file's name once the name was judged, as a loop
+    // that swaps a file and a link in a shared folder does: a link to the user's file, a link to
+    // a file the user does not have yet, a folder.
+    QTest::addColumn<QString>("arrival");
+    QTest::newRow("link to a file") << "link to a file";
+    QTest::newRow("link to nothing") << "link to nothing";
+    QTest::newRow("folder") << "folder";
+}
+
+void TestPrintDriver::linkAfterJudgement()
+{
+    // The file goes onto the judged name, never through what came there since: it is not written,
+    // and what the link names stays as it was.
+    QFETCH(QString, arrival);
+    QTemporaryDir folder;
+    const QDir root(folder.path());
+    QVERIFY(root.mkdir(QStringLiteral("geteilt")) && root.mkdir(QStringLiteral("privat")));
+    const QString name = root.filePath(QStringLiteral("geteilt/export.rtf"));
+    const QString file = root.filePath(QStringLiteral("privat/datei.rtf"));
+    const QString missing = root.filePath(QStringLiteral("privat/neu.rtf"));
+    {
+        QFile earlier(file);
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write("bisheriger Inhalt");
+    }
+    OutputFile output(name);
+    QVERIFY(output.isOpen());
+    if (arrival == QLatin1String("folder"))
+        QVERIFY(root.mkdir(QStringLiteral("geteilt/export.rtf")));
+    else
+        QVERIFY(QFile::link(arrival == QLatin1String("link to a file") ? file : missing, name));
+
+    QVERIFY(!output.commit("{\\rtf1 neu}"));
+    QCOMPARE(
+        entriesBelow(folder.path()), (QStringList { "geteilt", "geteilt/export.rtf", "privat", "privat/datei.rtf" }));
+    QFile kept(file);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("bisheriger Inhalt"));
+    QCOMPARE(typeAt(name).first, mode_t(arrival == QLatin1String("folder") ? S_IFDIR : S_IFLNK));
+}
+
+void TestPrintDriver::readOnlyFileKept_data()
+{
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("atName");
+    QTest::newRow("pdf") << "lesen.pdf"
+                         << "lesen.pdf";
+    QTest::newRow("png, second page") << "lesen.png"
+                                      << "lesen_2.png";
+    QTest::newRow("rtf") << "lesen.rtf"
+                         << "lesen.rtf";
+}
+
+void TestPrintDriver::readOnlyFileKept()
+{
+    // A file that the user may not write stays, as it would for a program that opens its name: the
+    // export is not done. Root may write it, and so the export replaces it.
+    QFETCH(QString, output);
+    QFETCH(QString, atName);
+    show(pages(QStringLiteral("Lesen"), 2));
+    QTemporaryDir folder;
+    const QString file = folder.filePath(atName);
+    {
+        QFile earlier(file);
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write("bisheriger Inhalt");
+    }
+    QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    const bool root = ::geteuid() == 0;
+    QCOMPARE(exportTo(folder.filePath(output)), int(root ? FrbPrintOk : FrbPrintNotDone));
+    QFile kept(file);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    if (root) {
+        QVERIFY(kept.read(4) == magicOf(output));
+        return;
+    }
+    QCOMPARE(kept.readAll(), QByteArray("bisheriger Inhalt"));
+    QCOMPARE(entries(folder.path()), QStringList { atName });
 }
 
 void TestPrintDriver::pdfFileLeavesPrinterAlone()
