@@ -1,7 +1,8 @@
 // The receipt manager's window over a generated database: the front object's init and open until the
 // start page shows, and switching through 50 receipts on the detail page with one changed field
 // committed each time, each beside the sqlite3 command-line tool doing the database work of the same
-// step in the same run; then the import of 100 photos of 4000 x 3000 pixels (JPEG) as receipts, beside
+// step in the same run; a click on another row with the detail page open, beside one frame at 60 Hz;
+// then the import of 100 photos of 4000 x 3000 pixels (JPEG) as receipts, beside
 // decoding the same photos, with the peak memory of the import.
 //
 //     bench_receiptmanager [receipt count, default 100000] [repetitions, default 3] [photos, default 100]
@@ -12,9 +13,11 @@
 #include "belegmanager.h"
 #include "belegmanagerfront.h"
 #include "bmdetailview.h"
+#include "bmmaintablesortfilterproxy.h"
 #include "bmmainwindow.h"
 #include "csettingsstore.h"
 #include "dcdocbeleg.h"
+#include "dcviewmodelbeleg.h"
 #include "detailpage.h"
 #include "directorysymbols.h"
 #include "receiptdatagenerator.h"
@@ -27,8 +30,10 @@
 #include <QImage>
 #include <QImageReader>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -54,6 +59,17 @@ bool runSqlite(const QString& database, const QByteArray& script)
     process.write(script);
     process.closeWriteChannel();
     return process.waitForFinished(600000) && process.exitCode() == 0;
+}
+
+// A click of the left mouse button at the point of the widget, as the window system delivers it.
+void click(QWidget* widget, const QPoint& point)
+{
+    const QPointF local(point);
+    const QPointF global(widget->mapToGlobal(point));
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
 }
 
 void setDataDir(const QString& folder)
@@ -229,6 +245,28 @@ int main(int argc, char* argv[])
         const double switchingBaseline = measure(repetitions, nullptr, [&]() { runSqlite(database, updates); });
         report(QStringLiteral("50 detail pages, one field each"), switching,
             QStringLiteral("sqlite3 50 single UPDATEs"), switchingBaseline);
+
+        // A click on the name of another row with the detail page open, nothing typed: the page shows
+        // that receipt before the next frame is due.
+        QTableView* table = window->table();
+        table->scrollToTop();
+        QApplication::processEvents();
+        std::vector<double> clicks;
+        for (int repetition = 0; repetition < std::max(repetitions, 1) * 10; ++repetition) {
+            const int row = 1 + repetition % 5;
+            const QRect cell = table->visualRect(window->proxy()->index(row, DcViewModelBeleg::NameColumn));
+            QElapsedTimer timer;
+            timer.start();
+            click(table->viewport(), cell.center());
+            clicks.push_back(double(timer.nsecsElapsed()) / 1e6);
+            auto* shown = window->proxy()->index(row, 0).data(Qt::UserRole + 1).value<DcDocument*>();
+            if (window->selectedDocuments() != QList<DcDocument*> { shown } || !window->isDetailViewVisible()) {
+                out() << "the click on row " << row << " did not show that receipt" << Qt::endl;
+                return 1;
+            }
+        }
+        report(QStringLiteral("click on a row, detail page open"), BenchReport::median(clicks),
+            QStringLiteral("one frame at 60 Hz"), 1000.0 / 60);
         window->close();
     }
     out() << "peak memory " << BenchReport::peakMemoryMegabytes() << " MiB" << Qt::endl;

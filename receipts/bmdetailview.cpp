@@ -126,7 +126,7 @@ void BMDetailView::setBelegManager(BelegManager* manager)
     m_prev->setContentAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // Text the page did not take keeps the panel open, as the neighbour buttons keep the receipt.
     connect(m_close, &QAbstractButton::clicked, this, [this]() {
-        if (confirmTyping())
+        if (!holdsUser())
             closeView();
     });
     connect(m_next, &QAbstractButton::clicked, this, [this]() { goToNeighbour(true); });
@@ -147,7 +147,7 @@ void BMDetailView::goToNeighbour(bool next)
 {
     // Text the page did not take keeps the user on this receipt, where the field's tip says so; over
     // another receipt it would be about a date that is not shown. The next click goes on.
-    if (!confirmTyping())
+    if (holdsUser())
         return;
     if (next)
         Q_EMIT nextDocument();
@@ -213,9 +213,17 @@ QList<DcDocument*> BMDetailView::shownDocuments() const
     return documents;
 }
 
-bool BMDetailView::confirmTyping()
+bool BMDetailView::typingWaits() const
 {
-    return isHidden() || !m_currentPage || m_currentPage->confirmTyping();
+    return !isHidden() && m_currentPage && m_currentPage->typingWaits();
+}
+
+bool BMDetailView::holdsUser()
+{
+    if (!typingWaits())
+        return false;
+    m_currentPage->holdTyping();
+    return true;
 }
 
 QString BMDetailView::rejectedTypingHint() const

@@ -36,10 +36,14 @@ public:
     DetailPage* currentPage() const { return m_currentPage; }
     // The documents the open panel shows (none on the empty page); deleted ones drop out.
     QList<DcDocument*> shownDocuments() const;
-    // Ends the typing on the shown page; false when typed text was not taken just now, and the page
-    // tells the user over the field. The roads that leave the page then stay on it; the next try
-    // goes on. True while the panel is closed.
-    bool confirmTyping();
+    // Whether a road out of the shown page must stop: the open panel's page holds typed text that
+    // is no date, or gave such text up a moment ago and has not shown why yet. Changes nothing, so
+    // it may be asked on every try.
+    bool typingWaits() const;
+    // Asked by every road out of the shown page before it does anything. While typing waits, the
+    // page gives the text up, the field gets the focus and tells why, and the answer is true: the
+    // road stops; the next try goes on. Otherwise nothing happens.
+    bool holdsUser();
     // Why typed text on the shown page was not taken; empty when there was none.
     QString rejectedTypingHint() const;
     // Shows that reason over its field once more.

@@ -45,7 +45,9 @@ void BMMainTableHeaderView::setNameSectionResizeMode(QHeaderView::ResizeMode mod
 
 void BMMainTableHeaderView::mousePressEvent(QMouseEvent* event)
 {
+    m_pressRefused = false;
     if (logicalIndexAt(event->position().toPoint()) == Beleg::SelectColumn) {
+        m_pressRefused = m_selectAllGuard && m_selectAllGuard();
         event->accept();
         return;
     }
@@ -54,6 +56,11 @@ void BMMainTableHeaderView::mousePressEvent(QMouseEvent* event)
 
 void BMMainTableHeaderView::mouseReleaseEvent(QMouseEvent* event)
 {
+    if (m_pressRefused) {
+        m_pressRefused = false;
+        event->accept();
+        return;
+    }
     if (isEnabled() && logicalIndexAt(event->position().toPoint()) == Beleg::SelectColumn) {
         m_checked = !m_checked;
         updateSection(Beleg::SelectColumn);

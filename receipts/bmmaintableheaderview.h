@@ -2,6 +2,8 @@
 
 #include <QHeaderView>
 
+#include <functional>
+
 class BMMainTableSortFilterProxy;
 
 // The main table's horizontal header: a select-all check box over section 0 (it never sorts) and the
@@ -22,6 +24,8 @@ public:
     // wider table: it starts again from its own size hint.
     void fitStretchedSections();
     bool isChecked() const { return m_checked; }
+    // Asked when the select-all box is pressed; true refuses the click: the box stays as it is.
+    void setSelectAllGuard(std::function<bool()> guard) { m_selectAllGuard = std::move(guard); }
 
 Q_SIGNALS:
     void checkBoxToggled(bool checked);
@@ -39,4 +43,7 @@ private:
     QPixmap linkPixmap() const;
 
     bool m_checked = false;
+    std::function<bool()> m_selectAllGuard;
+    // The last press on the box was refused: its release goes nowhere.
+    bool m_pressRefused = false;
 };

@@ -6,6 +6,7 @@
 #include "bmmaintable.h"
 #include "bmmaintableheaderview.h"
 #include "bmmaintablesortfilterproxy.h"
+#include "bmmaintableview.h"
 #include "bmmainwindowfooter.h"
 #include "bmmainwindowinfobar.h"
 #include "bmmainwindowstartscreen.h"
@@ -30,7 +31,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
-#include <QScopedValueRollback>
 #include <QSet>
 #include <QStackedWidget>
 #include <QTableView>
@@ -75,6 +75,10 @@ BMMainWindow::BMMainWindow(BelegManager* core, QWidget* parent)
     connect(m_tableView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
         &BMMainWindow::slot_tableSelectionChanged);
     connect(m_tableView, &QTableView::clicked, this, &BMMainWindow::slot_tableItemActivated);
+    // Typed text the detail page does not take keeps the user on the documents it shows: a click that
+    // would select others does not happen, and the field's tip says why.
+    m_tableView->setPressGuard([this](const QModelIndex& index) { return tablePressRefused(index); });
+    m_header->setSelectAllGuard([this]() { return m_detailView->holdsUser(); });
     m_tableView->installEventFilter(this);
 
     m_footer->setBelegManager(m_core);
@@ -107,6 +111,8 @@ BMMainWindow::BMMainWindow(BelegManager* core, QWidget* parent)
     // of them, not only the selection.
     const auto recount = [this]() {
         m_infobar->setDocumentCount(int(m_tableView->selectionModel()->selectedRows().size()), m_proxy->rowCount());
+        // The rows around the selection change too.
+        updateNeighbourButtons();
     };
     connect(m_proxy, &QAbstractItemModel::rowsInserted, this, recount);
     connect(m_proxy, &QAbstractItemModel::rowsRemoved, this, recount);
@@ -199,7 +205,7 @@ void BMMainWindow::setupUi()
     m_filterPanel->setObjectName(QStringLiteral("widget_filterPanel"));
     m_filterPanel->setMinimumSize(0, 0);
     area->addWidget(m_filterPanel);
-    m_tableView = new QTableView(mainPage);
+    m_tableView = new BMMainTableView(mainPage);
     m_tableView->setObjectName(QStringLiteral("tableWidget_mainTabel"));
     m_tableView->setFrameShape(QFrame::NoFrame);
     m_tableView->setLineWidth(0);
@@ -300,7 +306,7 @@ bool BMMainWindow::saveBeforeClose()
     if (m_changesDropped || !manager->storageManager())
         return true;
     // Typed text the detail page did not take is not stored: the user decides in the same box.
-    const QString notTaken = m_detailView->confirmTyping() ? QString() : m_detailView->rejectedTypingHint();
+    const QString notTaken = m_detailView->holdsUser() ? m_detailView->rejectedTypingHint() : QString();
     bool close = true;
     {
         // One box for the whole close: the page's save would tell that the changes stay.
@@ -403,9 +409,8 @@ bool BMMainWindow::selectRow(int row)
     const QModelIndex index = m_proxy->index(row, 0);
     if (!index.isValid())
         return false;
-    QItemSelectionModel* selection = m_tableView->selectionModel();
-    selection->clearSelection();
-    selection->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    // One change of the selection: an open detail page goes straight on to the row's receipt.
+    m_tableView->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     m_tableView->scrollTo(index);
     return true;
 }
@@ -428,63 +433,51 @@ void BMMainWindow::sortTable(bool newFirst)
         m_proxy->sort(m_header->sortIndicatorSection(), m_header->sortIndicatorOrder());
 }
 
-bool BMMainWindow::keepShownDocuments()
+bool BMMainWindow::tablePressRefused(const QModelIndex& index)
 {
-    if (m_detailView->isHidden())
+    // Asked on every press: nothing waits in the usual case, and nothing else is looked at then.
+    if (!index.isValid() || !m_detailView->typingWaits())
         return false;
-    const QList<DcDocument*> shown = m_detailView->shownDocuments();
-    const QList<DcDocument*> selected = selectedDocuments();
-    if (shown.isEmpty()
-        || QSet<DcDocument*>(shown.begin(), shown.end()) == QSet<DcDocument*>(selected.begin(), selected.end()))
-        return false;
-    // Only documents that are still rows can stay selected (the filter or a deletion may have taken
-    // them out of the table).
-    QSet<DcDocument*> rows;
-    QModelIndex firstRow;
-    for (int row = 0; row < m_proxy->rowCount(); ++row) {
-        const QModelIndex index = m_proxy->index(row, 0);
-        auto* document = index.data(DcDocViewModel::DocumentRole).value<DcDocument*>();
-        if (shown.contains(document)) {
-            rows.insert(document);
-            if (!firstRow.isValid())
-                firstRow = index;
-        }
+    // While linking, a click in the link column changes a link, not the rows selected; a click on the
+    // row of the one receipt shown keeps it selected (a click on its box would untick it).
+    if (index.column() != DcViewModelBeleg::SelectColumn) {
+        if (index.column() == DcViewModelBeleg::LinkColumn && m_core->referenceState() == 2)
+            return false;
+        const QList<DcDocument*> shown = m_detailView->shownDocuments();
+        if (shown.size() == 1 && shown.first() == index.data(DcDocViewModel::DocumentRole).value<DcDocument*>())
+            return false;
     }
-    if (rows.size() != QSet<DcDocument*>(shown.begin(), shown.end()).size() || m_detailView->confirmTyping())
-        return false;
-    const QScopedValueRollback<bool> keeping(m_keepingShown, true);
-    selectRowsOfDocuments(shown, m_tableView, true);
-    // Arrow keys go on from the row shown, not from the one clicked.
-    m_tableView->selectionModel()->setCurrentIndex(firstRow, QItemSelectionModel::NoUpdate);
-    return true;
+    return m_detailView->holdsUser();
 }
 
 void BMMainWindow::slot_tableSelectionChanged()
 {
-    // Typed text the detail page did not take keeps the user on the documents it shows, with the
-    // field's tip, as the neighbour buttons do; the next change goes on.
-    if (m_keepingShown || keepShownDocuments())
-        return;
     const int count = int(m_tableView->selectionModel()->selectedRows().size());
     const int rows = m_proxy->rowCount();
     m_toolbar->setSelectionCount(count);
     m_infobar->setDocumentCount(count, rows);
+    updateNeighbourButtons();
+    // The user's own roads to other rows stop before they change the selection while a typed date
+    // waits; a filter that takes the shown receipt out of the table leaves the detail page on it,
+    // where the field's tip tells why.
+    if (m_detailView->holdsUser())
+        return;
     const QList<DcDocument*> documents = selectedDocuments();
     m_previewPage->setDocuments(documents);
     if (documents.isEmpty())
         showDetailView(false);
     else if (m_detailView->isVisible())
         m_detailView->setDocuments(documents);
+}
+
+void BMMainWindow::updateNeighbourButtons()
+{
+    const int rows = m_proxy->rowCount();
     int first = 0;
     int last = 0;
     const bool any = selectedRowRange(first, last);
-    if (rows >= 2) {
-        m_detailView->setPrevEnabled(any && first > 0);
-        m_detailView->setNextEnabled(any && last < rows - 1);
-    } else {
-        m_detailView->setPrevEnabled(false);
-        m_detailView->setNextEnabled(false);
-    }
+    m_detailView->setPrevEnabled(rows >= 2 && any && first > 0);
+    m_detailView->setNextEnabled(rows >= 2 && any && last < rows - 1);
 }
 
 void BMMainWindow::slot_tableItemActivated(const QModelIndex& index)
@@ -492,7 +485,8 @@ void BMMainWindow::slot_tableItemActivated(const QModelIndex& index)
     if (!index.isValid() || index.column() == DcViewModelBeleg::SelectColumn
         || (index.column() == DcViewModelBeleg::LinkColumn && m_core->referenceState() == 2))
         return;
-    selectDocument(index.data(DcDocViewModel::DocumentRole).value<DcDocument*>());
+    // The row clicked, found without looking at the others.
+    selectRow(index.row());
     showDetailView(true);
 }
 
@@ -536,7 +530,7 @@ void BMMainWindow::storageShuttingDown()
 void BMMainWindow::slot_home()
 {
     // The start page closes the detail panel: not over a typed date the page did not take.
-    if (!m_detailView->confirmTyping())
+    if (m_detailView->holdsUser())
         return;
     setCurrentPage(0);
     showDetailView(false);

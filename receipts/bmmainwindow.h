@@ -2,6 +2,7 @@
 
 #include "bmdialog.h"
 #include "bmfilter.h"
+#include "bmmaintableview.h"
 
 #include <QList>
 #include <QModelIndex>
@@ -120,10 +121,11 @@ private:
     // keeps the window and them (false). Typed text the page did not take is not saved; the box (or,
     // when the save worked, one of its own) says so first, and "Nein" shows the field's tip again.
     bool saveBeforeClose();
-    // The selection changed away from what the open detail page shows while the page did not take
-    // what was typed: the selection goes back to the page's documents, and true says so. False when
-    // the page took it, or its documents are no rows any more.
-    bool keepShownDocuments();
+    // Whether a press on the table's index must not go on: it would change the rows selected while
+    // the detail page keeps the user (who is then told why, over the field).
+    bool tablePressRefused(const QModelIndex& index);
+    // The neighbour buttons of the detail panel, for the rows around the selection.
+    void updateNeighbourButtons();
     // The user chose to close without saving: the detail page lets go unsaved and nothing stays
     // pending for the storage's last commit.
     void dropChanges();
@@ -145,11 +147,9 @@ private:
     BMMainWindowToolbar* m_toolbar = nullptr;
     FilterPanel* m_filterPanel = nullptr;
     QHBoxLayout* m_mainArea = nullptr;
-    QTableView* m_tableView = nullptr;
+    BMMainTableView* m_tableView = nullptr;
     BMDetailView* m_detailView = nullptr;
     BMMainWindowFooter* m_footer = nullptr;
     // The user chose to close without saving; until the window has closed nothing is saved.
     bool m_changesDropped = false;
-    // The selection is being set back to the detail page's documents.
-    bool m_keepingShown = false;
 };

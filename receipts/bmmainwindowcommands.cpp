@@ -52,6 +52,9 @@ DcDocBeleg* BMMainWindow::createReceipt()
 
 void BMMainWindow::slot_belegNeuEiner()
 {
+    // The new receipt takes the detail page's place: not over a typed date the page did not take.
+    if (m_detailView->holdsUser())
+        return;
     DcDocument* receipt = findUntouchedNewReceipt();
     if (receipt) {
         const int answer = BMMessage::show(this, QStringLiteral("Neuer Beleg"),
@@ -76,6 +79,9 @@ void BMMainWindow::slot_belegNeuEinerAction()
 
 void BMMainWindow::slot_belegNeuMehrereAction()
 {
+    // The imported receipts take the detail page's place, as a new one does.
+    if (m_detailView->holdsUser())
+        return;
     const QStringList files = BMDesktop::openFiles(
         this, QStringLiteral("Wählen Sie Ihre Belege"), QStringLiteral("/"), BMDesktop::documentFilter(), true);
     QCoreApplication::processEvents();
@@ -175,8 +181,12 @@ void BMMainWindow::slot_belegLoeschen()
         ? QStringLiteral("Es wurde ein Beleg ausgewählt, möchten Sie diesen wirklich löschen?")
         : QStringLiteral("Es wurden %1 Belege selektiert, möchten Sie diese wirklich löschen?").arg(documents.size());
     if (BMMessage::show(this, QStringLiteral("Löschen bestätigen"), text, BMMessage::QuestionYesNoNoDefault)
-        != BMMessage::Yes)
+        != BMMessage::Yes) {
+        // The receipts kept are shown as before; a typed date that is no date stays with the user.
+        // Deleted ones take it with them.
+        m_detailView->holdsUser();
         return;
+    }
     // Clearing the selection saves the detail page it closes; one box for the click.
     BMMessage::SaveAction action;
     int first = 0;
@@ -229,6 +239,9 @@ void BMMainWindow::slot_belegDrucken()
 
 void BMMainWindow::slot_belegExportieren()
 {
+    // The export ends with nothing selected, which closes the detail page.
+    if (m_detailView->holdsUser())
+        return;
     const QList<DcDocAsset*> assets = selectedAssets();
     if (assets.isEmpty()) {
         BMMessage::show(this, QStringLiteral("Belege exportieren"),
@@ -270,6 +283,10 @@ void BMMainWindow::slot_help()
 
 void BMMainWindow::slot_settings()
 {
+    // The dialog may move the receipts to another folder, which closes the detail page: not over a
+    // typed date the page did not take.
+    if (m_detailView->holdsUser())
+        return;
     BMSettingsDialog dialog(m_core, this, {});
     dialog.exec();
 }
@@ -297,7 +314,7 @@ void BMMainWindow::slot_applyManageLinks()
     // The detail page's edits belong to what is applied. A typed date the page did not take keeps the
     // window open with the tip over the field; the next click applies. The opener takes the links as
     // stored: when they could not be stored, the window stays open and the user can apply again.
-    if (!m_detailView->confirmTyping())
+    if (m_detailView->holdsUser())
         return;
     if (!m_detailView->closeView()
         || !BMMessage::saveChanges(this, m_core->docManager(),

@@ -23,14 +23,20 @@ DetailPage::DetailPage(QWidget* parent, BelegManager* manager)
 
 DetailPage::~DetailPage() = default;
 
-bool DetailPage::confirmTyping()
+bool DetailPage::typingWaits() const
+{
+    const QIVDateEdit* date = dateField();
+    return date && date->hasUntakenText();
+}
+
+void DetailPage::holdTyping()
 {
     QIVDateEdit* date = dateField();
-    if (!date || date->confirmText())
-        return true;
+    if (!date)
+        return;
+    date->confirmText();
     // The user corrects the text where the tip shows it.
     date->setFocus(Qt::OtherFocusReason);
-    return false;
 }
 
 QString DetailPage::rejectedTypingHint() const

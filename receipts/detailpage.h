@@ -32,9 +32,11 @@ public:
     virtual void detachDocuments() = 0;
     virtual bool refreshPage() = 0;
     virtual bool saveIfModified() = 0;
-    // Ends the typing in the page's fields as leaving them does; false when typed text was not taken
-    // just now (the field tells the user why and has the focus again).
-    bool confirmTyping();
+    // Whether leaving the page now would give up typed text that is no date (or text given up a
+    // moment ago whose tip has not come up yet). Changes nothing.
+    bool typingWaits() const;
+    // Gives that text up and keeps the user with it: the field has the focus again and tells why.
+    void holdTyping();
     // Why typed text was not taken; empty when there was none or typing started again.
     QString rejectedTypingHint() const;
     // Shows that reason over its field once more (a message box closed the tip).

@@ -49,7 +49,7 @@ QIVDateEdit::QIVDateEdit(QWidget* parent, QStyle* buttonStyle)
     connect(m_calendarButton, &QPushButton::clicked, this, &QIVDateEdit::popupCalendar);
     connect(m_lineEdit, &QLineEdit::editingFinished, this, &QIVDateEdit::setCheckedDate);
     connect(m_lineEdit, &QLineEdit::textEdited, this, [this] {
-        m_lineEdit->setToolTip(QString());
+        m_rejectedHint.clear();
         m_rejectionUnseen = false;
     });
 }
@@ -133,6 +133,14 @@ bool QIVDateEdit::confirmText()
     return !m_rejectionUnseen;
 }
 
+bool QIVDateEdit::hasUntakenText() const
+{
+    if (m_rejectionUnseen)
+        return true;
+    const QString typed = m_lineEdit->text();
+    return !typed.trimmed().isEmpty() && normalizeDateText(typed).isEmpty();
+}
+
 void QIVDateEdit::rejectTypedText(const QString& typed)
 {
     m_lineEdit->setText(m_heldText);
@@ -140,7 +148,7 @@ void QIVDateEdit::rejectTypedText(const QString& typed)
         = QStringLiteral("<p>„%1“ ist kein gültiges Datum und wurde nicht übernommen. Bitte geben Sie das Datum als "
                          "TT.MM.JJJJ ein, z.B. 24.12.2025.</p>")
               .arg(typed.trimmed().toHtmlEscaped());
-    m_lineEdit->setToolTip(hint);
+    m_rejectedHint = hint;
     m_rejectionUnseen = true;
     // The focus change or the click that ended the typing would close the tip at once. A date set
     // meanwhile (typing ended by leaving the page for another receipt) withdraws the tip: it is
@@ -148,14 +156,9 @@ void QIVDateEdit::rejectTypedText(const QString& typed)
     QTimer::singleShot(0, this, [this, hint] { showRejectedTextHint(hint); });
 }
 
-QString QIVDateEdit::rejectedTextHint() const
-{
-    return m_lineEdit->toolTip();
-}
-
 void QIVDateEdit::showRejectedTextHintAgain()
 {
-    const QString hint = m_lineEdit->toolTip();
+    const QString hint = m_rejectedHint;
     if (!hint.isEmpty())
         QTimer::singleShot(0, this, [this, hint] { showRejectedTextHint(hint); });
 }
@@ -164,16 +167,26 @@ void QIVDateEdit::setHeldText(const QString& text)
 {
     m_heldText = text;
     m_rejectionUnseen = false;
-    const QString hint = m_lineEdit->toolTip();
-    m_lineEdit->setToolTip(QString());
-    if (!hint.isEmpty() && QToolTip::isVisible() && QToolTip::text() == hint)
+    hideRejectedTextHint();
+    m_rejectedHint.clear();
+}
+
+void QIVDateEdit::hideRejectedTextHint()
+{
+    if (!m_rejectedHint.isEmpty() && QToolTip::isVisible() && QToolTip::text() == m_rejectedHint)
         QToolTip::hideText();
 }
 
-void QIVDateEdit::showRejectedTextHint(const QString& hint, bool afterPopup)
+void QIVDateEdit::hideEvent(QHideEvent* event)
+{
+    hideRejectedTextHint();
+    QWidget::hideEvent(event);
+}
+
+void QIVDateEdit::showRejectedTextHint(const QString& hint, bool afterCover)
 {
     // Not once the hint was withdrawn (typing again, or another date set) or a newer one came.
-    if (m_lineEdit->toolTip() != hint)
+    if (m_rejectedHint != hint)
         return;
     // Not over the calendar that opening it ended the typing for, nor over a hidden field: the user
     // has moved on.
@@ -182,15 +195,17 @@ void QIVDateEdit::showRejectedTextHint(const QString& hint, bool afterPopup)
         m_rejectionUnseen = false;
         return;
     }
-    // A list opened elsewhere (a box whose click ended the typing) covers the tip: it waits until the
-    // list is closed and the field's window has the focus back, which comes later and would close
-    // the tip. The choice made in the list does not pass for the tip having been seen.
-    afterPopup = afterPopup || popup;
+    // A list opened elsewhere (a box whose click ended the typing) covers the tip, and so does another
+    // window in front of the field's one (a dialog whose opening ended the typing): the tip waits
+    // until that is closed and the field's window has the focus back, which comes later and would
+    // close the tip. The choice made in the list does not pass for the tip having been seen.
+    const QWidget* active = QApplication::activeWindow();
+    afterCover = afterCover || popup || (active && active != m_lineEdit->window());
     const bool covered
-        = popup || (afterPopup && QGuiApplication::focusWindow() != m_lineEdit->window()->windowHandle());
+        = popup || (afterCover && QGuiApplication::focusWindow() != m_lineEdit->window()->windowHandle());
     // A release closes a tip too: wait until the button is up.
     if (covered || QApplication::mouseButtons() != Qt::NoButton) {
-        QTimer::singleShot(50, this, [this, hint, afterPopup] { showRejectedTextHint(hint, afterPopup); });
+        QTimer::singleShot(50, this, [this, hint, afterCover] { showRejectedTextHint(hint, afterCover); });
         return;
     }
     m_rejectionUnseen = false;

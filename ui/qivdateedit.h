@@ -13,7 +13,8 @@ class QStyle;
 // A date field: a line edit holding the date as "dd.MM.yyyy" and a button that opens a month
 // calendar under the field. Typed short forms ("3.4.25", "03-04-2025", "2025/04/03") are rewritten
 // to the full form when editing ends. Typed text that is no date is not taken: the field shows the
-// date it held before again and tells the user in a short tool tip. An empty field means no date.
+// date it held before again and tells the user in a tip under the field, once the field's window is
+// in front again and only while the field is shown. An empty field means no date.
 class QIVDateEdit : public QWidget
 {
     Q_OBJECT
@@ -42,8 +43,11 @@ public:
     // as it lost the focus and the tip telling why has not come up yet (the click that took the focus
     // is still under way).
     bool confirmText();
+    // Whether confirmText would answer false now: the field holds typed text that is no date, or gave
+    // such text up and its tip has not come up yet. Changes nothing.
+    bool hasUntakenText() const;
     // Why the last typed text was not taken; empty once it was taken or typing started again.
-    QString rejectedTextHint() const;
+    QString rejectedTextHint() const { return m_rejectedHint; }
     // Shows that tip once more, e.g. after a message box closed it; nothing without one.
     void showRejectedTextHintAgain();
     void setPlaceholderText(const QString& text);
@@ -60,6 +64,10 @@ Q_SIGNALS:
     // holds a date or not.
     void emptyDateIsSet();
 
+protected:
+    // A tip about rejected text does not stay over the place where the hidden field was.
+    void hideEvent(QHideEvent* event) override;
+
 private Q_SLOTS:
     void popupCalendar();
     void setCheckedDate();
@@ -67,10 +75,12 @@ private Q_SLOTS:
 private:
     void setHeldText(const QString& text);
     void rejectTypedText(const QString& typed);
-    // afterPopup: a popup of another widget was open since the typing ended.
-    void showRejectedTextHint(const QString& hint, bool afterPopup = false);
+    // afterCover: a popup of another widget or another window was in front since the typing ended.
+    void showRejectedTextHint(const QString& hint, bool afterCover = false);
     // Whether the popup window is one of this field's own (its calendar).
     bool isOwnPopup(const QWidget* popup) const;
+    // Takes the tip about rejected text off the screen.
+    void hideRejectedTextHint();
 
     QLineEdit* m_lineEdit;
     QPushButton* m_calendarButton;
@@ -79,6 +89,8 @@ private:
     // The text of the last date set or confirmed (empty for no date): what typed text that is no
     // date gives way to.
     QString m_heldText;
+    // Why the last typed text was not taken; empty once it was taken or typing started again.
+    QString m_rejectedHint;
     // Typed text was given up and the user has not seen the tip yet.
     bool m_rejectionUnseen = false;
     bool m_calendarFlags = false;

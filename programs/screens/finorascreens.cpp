@@ -499,6 +499,28 @@ void addReceiptManagerScreens(Script& script)
     });
     script.shoot(QStringLiteral("rm-09-detail-date-rejected-row-click"));
     script.add([] {
+        // Again, and then a click on another row's check box: the box stays as it was, the tip comes
+        // up over the date field.
+        auto* date = child<QLineEdit>(child<QWidget>(window, "dateEdit_datum"), "QIVDateLineEdit");
+        date->setFocus();
+        date->selectAll();
+        date->insert(QStringLiteral("29.02.2025"));
+        const QModelIndex box = table->model()->index(richRow(table) + 1, 0);
+        mouseClick(table->viewport(), table->visualRect(box).center());
+        return true;
+    });
+    script.shoot(QStringLiteral("rm-09-detail-date-rejected-check-box"));
+    script.add([] {
+        // Again, and then the settings button: the dialog does not open over the date that waits.
+        auto* date = child<QLineEdit>(child<QWidget>(window, "dateEdit_datum"), "QIVDateLineEdit");
+        date->setFocus();
+        date->selectAll();
+        date->insert(QStringLiteral("32.01.2025"));
+        clickLater(child<QAbstractButton>(window, "pushButton_settings"));
+        return true;
+    });
+    script.shoot(QStringLiteral("rm-09-detail-date-rejected-settings"));
+    script.add([] {
         child<QComboBox>(window, "comboBox_umsatzsteuer")->showPopup();
         return true;
     });

@@ -2,6 +2,7 @@
 #include "bmdesktop.h"
 #include "bmdetailview.h"
 #include "bmmaintable.h"
+#include "bmmaintableheaderview.h"
 #include "bmmaintablesortfilterproxy.h"
 #include "bmmainwindow.h"
 #include "bmmainwindowfooter.h"
@@ -10,9 +11,11 @@
 #include "bmmainwindowtoolbar.h"
 #include "bmmessage.h"
 #include "bmsettings.h"
+#include "bmsettingsdialog.h"
 #include "dcdocasset.h"
 #include "dcdocconverterjson.h"
 #include "dcdocviewmodel.h"
+#include "dcviewmodelbeleg.h"
 #include "detailpagebeleg.h"
 #include "filesizelimit.h"
 #include "filterpanel.h"
@@ -37,6 +40,7 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QToolTip>
 #include <QWindow>
 
@@ -48,12 +52,20 @@ namespace {
 enum LeaveRoad
 {
     RowClick,
+    SecondCheckBox,
+    SelectAllBox,
     CloseDetails,
     StartPage,
+    NewReceipt,
+    OpenSettings,
+    DeleteReceipt,
     CloseWindow,
     EscapeKey,
     CategoryFilter,
     LinkedWithList,
+    SearchField,
+    WithoutDate,
+    DateFilter,
 };
 
 } // namespace
@@ -314,13 +326,22 @@ void TestBMMainWindow::dateNotTakenKeepsTheUser_data()
     QTest::addColumn<int>("answer");
 
     QTest::newRow("click on another row") << RowClick << 0;
+    QTest::newRow("second row's check box") << SecondCheckBox << 0;
+    QTest::newRow("select-all box") << SelectAllBox << 0;
     QTest::newRow("Detailansicht schließen") << CloseDetails << 0;
     QTest::newRow("start page") << StartPage << 0;
+    QTest::newRow("Neuer Beleg") << NewReceipt << 0;
+    QTest::newRow("settings dialog") << OpenSettings << 0;
+    QTest::newRow("Löschen, keep") << DeleteReceipt << int(CrossPlatformApi::answerNo);
+    QTest::newRow("Löschen, delete") << DeleteReceipt << int(CrossPlatformApi::answerYes);
     QTest::newRow("close cross, stay") << CloseWindow << int(CrossPlatformApi::answerNo);
     QTest::newRow("close cross, close") << CloseWindow << int(CrossPlatformApi::answerYes);
     QTest::newRow("Escape, stay") << EscapeKey << int(CrossPlatformApi::answerNo);
     QTest::newRow("category filter") << CategoryFilter << 0;
     QTest::newRow("linked-with list") << LinkedWithList << 0;
+    QTest::newRow("search field") << SearchField << 0;
+    QTest::newRow("Belege ohne Datum") << WithoutDate << 0;
+    QTest::newRow("date filter") << DateFilter << 0;
 }
 
 void TestBMMainWindow::dateNotTakenKeepsTheUser()
@@ -332,27 +353,42 @@ void TestBMMainWindow::dateNotTakenKeepsTheUser()
     first->setBelegDate(QDate(2024, 3, 1));
     DcDocBeleg* second = addReceipt(*m_core, QStringLiteral("B"));
     second->setBelegDate(QDate(2024, 5, 1));
-    // "Ohne Kategorie" and "Verknüpft mit" the second tax case leave the second receipt alone in the
-    // table.
-    first->link(addDocument(*m_core, 1, QStringLiteral("Arzt")), true, false);
+    DcDocBeleg* third = addReceipt(*m_core, QStringLiteral("C"));
+    // "Ohne Kategorie", "Verknüpft mit" the second tax case, the search for "B" and the dates from
+    // April on leave the second receipt alone in the table; "Belege ohne Datum" the third one.
+    DcDocument* doctor = addDocument(*m_core, 1, QStringLiteral("Arzt"));
+    first->link(doctor, true, false);
+    third->link(doctor, true, false);
     first->link(addDocument(*m_core, DcDocument::DocTypeSteuerfall, QStringLiteral("Steuer 2023")), true, false);
     second->link(addDocument(*m_core, DcDocument::DocTypeSteuerfall, QStringLiteral("Steuer 2024")), true, false);
     m_core->docManager()->storage();
     makeWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_window));
     m_window->setCurrentPage(1);
+    if (road == DateFilter) {
+        m_window->filter()->setDateFrom(QDate(2024, 4, 1));
+        m_window->filter()->setDateTo(QDate(2024, 12, 31));
+    }
     FilterPanel* filterPanel = m_window->filterPanel();
-    const bool filterRoad = road == CategoryFilter || road == LinkedWithList;
-    const char* filterBox = road == CategoryFilter ? "checkBox_noKategorie" : "checkBox_verknuepftMit";
+    const bool panelRoad
+        = road == CategoryFilter || road == LinkedWithList || road == WithoutDate || road == DateFilter;
+    // The roads that take the receipt out of the table, and the receipt they leave in it.
+    const bool dropsOut = panelRoad || road == SearchField;
+    DcDocBeleg* left = road == WithoutDate ? third : second;
+    const char* filterBox = road == CategoryFilter ? "checkBox_noKategorie"
+        : road == LinkedWithList                   ? "checkBox_verknuepftMit"
+        : road == WithoutDate                      ? "checkBox_withoutDate"
+                                                   : "checkBox_dateRange";
+    const char* filterTab = road == CategoryFilter ? "pushButton_kategorien"
+        : road == LinkedWithList                   ? "pushButton_weitere"
+                                                   : "pushButton_datum";
     // Beside the detail panel the filter shows one tab at a time.
     const auto showFilterBox = [&]() {
-        if (auto* tab
-            = child<QWidget>(filterPanel, road == CategoryFilter ? "pushButton_kategorien" : "pushButton_weitere");
-            tab->isVisible())
+        if (auto* tab = child<QWidget>(filterPanel, filterTab); tab->isVisible())
             QTest::mouseClick(tab, Qt::LeftButton);
         QTRY_VERIFY(child<QWidget>(filterPanel, filterBox)->isVisible());
     };
-    if (filterRoad) {
+    if (panelRoad) {
         filterPanel->setPanelOpen(true);
         if (road == LinkedWithList) {
             // Only the first tax case's receipt is in the table.
@@ -365,8 +401,9 @@ void TestBMMainWindow::dateNotTakenKeepsTheUser()
     }
     m_window->slot_selectNextDocument();
     QCOMPARE(m_window->selectedDocuments(), QList<DcDocument*> { first });
-    if (filterRoad)
+    if (panelRoad)
         showFilterBox();
+    const int rowsBefore = m_window->proxy()->rowCount();
     BMDetailView* detail = m_window->detailView();
     auto* date = child<QIVDateEdit>(detail->page(3), "dateEdit_datum");
     auto* dateLine = date->findChild<QLineEdit*>();
@@ -381,13 +418,28 @@ void TestBMMainWindow::dateNotTakenKeepsTheUser()
     MessageBoxAnswerer answers;
     if (answer)
         answers.answerNext(answer);
+    // The second try at deleting deletes.
+    if (road == DeleteReceipt)
+        answers.answerNext(CrossPlatformApi::answerYes);
+    int settingsShown = 0;
+    QTableView* table = m_window->table();
+    const auto clickCell = [&](int row, int column) {
+        const QRect cell = table->visualRect(m_window->proxy()->index(row, column));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+    };
     // The click that takes the focus from the field ends the typing there.
     const auto leave = [&]() {
         switch (road) {
-        case RowClick: {
-            QTableView* table = m_window->table();
-            const QRect cell = table->visualRect(m_window->proxy()->index(1, DcDocViewModel::NameColumn));
-            QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+        case RowClick:
+            clickCell(1, DcDocViewModel::NameColumn);
+            break;
+        case SecondCheckBox:
+            clickCell(1, DcViewModelBeleg::SelectColumn);
+            break;
+        case SelectAllBox: {
+            QHeaderView* header = table->horizontalHeader();
+            const int middle = header->sectionViewportPosition(0) + header->sectionSize(0) / 2;
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(middle, header->height() / 2));
             break;
         }
         case CloseDetails:
@@ -396,6 +448,22 @@ void TestBMMainWindow::dateNotTakenKeepsTheUser()
         case StartPage:
             QTest::mouseClick(child<QWidget>(m_window->infobar(), "pushButton_home"), Qt::LeftButton);
             break;
+        case NewReceipt:
+            QTest::mouseClick(child<QWidget>(m_window->toolbar(), "btn_new"), Qt::LeftButton);
+            break;
+        case OpenSettings:
+            // The dialog closes as soon as it is up.
+            QTimer::singleShot(0, m_window, [&settingsShown]() {
+                if (auto* dialog = qobject_cast<BMSettingsDialog*>(QApplication::activeModalWidget())) {
+                    ++settingsShown;
+                    dialog->reject();
+                }
+            });
+            QTest::mouseClick(child<QWidget>(m_window->infobar(), "pushButton_settings"), Qt::LeftButton);
+            break;
+        case DeleteReceipt:
+            QTest::mouseClick(child<QWidget>(m_window->toolbar(), "btn_delete"), Qt::LeftButton);
+            break;
         case CloseWindow:
             m_window->windowHandle()->close();
             break;
@@ -403,6 +471,8 @@ void TestBMMainWindow::dateNotTakenKeepsTheUser()
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
             break;
         case CategoryFilter:
+        case WithoutDate:
+        case DateFilter:
             QTest::mouseClick(child<QWidget>(filterPanel, filterBox), Qt::LeftButton, {}, QPoint(5, 5));
             break;
         case LinkedWithList: {
@@ -419,55 +489,92 @@ void TestBMMainWindow::dateNotTakenKeepsTheUser()
             QTRY_VERIFY(!taxCases->view()->isVisible());
             break;
         }
+        case SearchField: {
+            auto* search = child<QLineEdit>(m_window->infobar(), "lineEdit_suche");
+            QTest::mouseClick(search, Qt::LeftButton);
+            QTest::keyClicks(search, QStringLiteral("B"));
+            QTRY_COMPARE(m_window->proxy()->rowCount(), 1);
+            break;
+        }
         }
     };
     leave();
     QVERIFY(!QTest::currentTestFailed());
     const QString hint = QStringLiteral("<p>„31.02.2025“ ist kein gültiges Datum und wurde nicht übernommen. Bitte "
                                         "geben Sie das Datum als TT.MM.JJJJ ein, z.B. 24.12.2025.</p>");
-    const bool asks = road == CloseWindow || road == EscapeKey;
-    QCOMPARE(answers.count(), asks ? 1 : 0);
-    if (asks) {
+    const bool asksToClose = road == CloseWindow || road == EscapeKey;
+    QCOMPARE(answers.count(), asksToClose || road == DeleteReceipt ? 1 : 0);
+    if (asksToClose) {
         QCOMPARE(answers.last().caption, QStringLiteral("Änderungen nicht gespeichert"));
         QCOMPARE(answers.last().text, BMMessage::closeWithoutTypedTextText(hint));
         QCOMPARE(answers.last().defaultAnswer, int(CrossPlatformApi::answerNo));
         QCOMPARE(answers.last().owner.data(), m_window);
     }
-    // The other edits are stored either way; the stored date is kept.
-    QCOMPARE(first->belegDate(), QDate(2024, 3, 1));
+    if (road == DeleteReceipt)
+        QCOMPARE(answers.last().caption, QStringLiteral("Löschen bestätigen"));
     if (answer == CrossPlatformApi::answerYes) {
-        QVERIFY(!m_window->isVisible());
+        if (road == CloseWindow) {
+            QVERIFY(!m_window->isVisible());
+            QCOMPARE(first->belegDate(), QDate(2024, 3, 1));
+        }
+        // A deleted receipt takes the typed date with it: no tip about it comes up anywhere.
+        if (road == DeleteReceipt) {
+            QCOMPARE(m_window->proxy()->rowCount(), rowsBefore - 1);
+            QVERIFY(!m_window->isDetailViewVisible());
+            QVERIFY(!detail->typingWaits());
+            QCoreApplication::processEvents();
+            QVERIFY(!QToolTip::isVisible());
+        }
         QCOMPARE(sqlValue(databaseFile(), QStringLiteral("SELECT number FROM BmDoc_Beleg WHERE name = 'A'")),
             QVariant(QStringLiteral("R-7")));
         return;
     }
 
-    // The user stays on the receipt, with the tip over its date field.
+    // The other edits are stored either way; the stored date is kept. A filter that took the receipt
+    // out of the table leaves nothing selected; nothing else changed the rows or the selection.
+    QCOMPARE(first->belegDate(), QDate(2024, 3, 1));
     QVERIFY(m_window->isVisible());
     QCOMPARE(finished.count(), 0);
     QCOMPARE(m_window->currentPage(), 1);
-    QVERIFY(m_window->isDetailViewVisible());
-    QCOMPARE(detail->shownDocuments(), QList<DcDocument*> { first });
-    // A filter that took the receipt out of the table leaves nothing selected.
-    QCOMPARE(m_window->selectedDocuments(), filterRoad ? QList<DcDocument*>() : QList<DcDocument*> { first });
-    if (road == RowClick)
-        QCOMPARE(m_window->table()->currentIndex().row(), 0);
-    QCOMPARE(dateLine->text(), QStringLiteral("01.03.2024"));
-    QCOMPARE(date->rejectedTextHint(), hint);
-    QTRY_VERIFY(QToolTip::isVisible());
-    QCOMPARE(QToolTip::text(), hint);
-    QCOMPARE(QApplication::focusWidget(), dateLine);
+    QCOMPARE(m_window->selectedDocuments(), dropsOut ? QList<DcDocument*>() : QList<DcDocument*> { first });
+    if (!dropsOut)
+        QCOMPARE(m_window->proxy()->rowCount(), rowsBefore);
+    // The click never reached the row: it is not the current one.
+    QVERIFY(table->currentIndex().row() != 1);
+    QVERIFY(!m_window->mainTable()->header()->isChecked());
+    QCOMPARE(settingsShown, 0);
+    if (road == SearchField) {
+        // The tip came up under the field as the click went into the search field, and the user typed
+        // on: the search closes the detail panel as it does without a typed date, and the tip does not
+        // stay where the field was (left alone it would, for more than ten seconds).
+        QVERIFY(!m_window->isDetailViewVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), 5000);
+    } else {
+        // The user stays on the receipt, with the tip over its date field.
+        QVERIFY(m_window->isDetailViewVisible());
+        QCOMPARE(detail->shownDocuments(), QList<DcDocument*> { first });
+        QCOMPARE(dateLine->text(), QStringLiteral("01.03.2024"));
+        QCOMPARE(date->rejectedTextHint(), hint);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), hint);
+        QCOMPARE(QApplication::focusWidget(), dateLine);
+    }
 
     // The next try goes on, without a question; after a filter, a click on the row left.
-    if (filterRoad) {
-        QTableView* table = m_window->table();
+    if (dropsOut) {
         QCOMPARE(m_window->proxy()->rowCount(), 1);
-        const QRect cell = table->visualRect(m_window->proxy()->index(0, DcDocViewModel::NameColumn));
-        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+        clickCell(0, DcDocViewModel::NameColumn);
     } else {
         leave();
     }
-    QCOMPARE(answers.count(), asks ? 1 : 0);
+    QCOMPARE(answers.count(), asksToClose ? 1 : road == DeleteReceipt ? 2 : 0);
+    if (road == DeleteReceipt) {
+        QCOMPARE(m_window->proxy()->rowCount(), rowsBefore - 1);
+        QCOMPARE(sqlValue(databaseFile(), QStringLiteral("SELECT deleteState FROM BmDoc_Beleg WHERE name = 'A'")),
+            QVariant(1));
+        QToolTip::hideText();
+        return;
+    }
     QCOMPARE(first->belegDate(), QDate(2024, 3, 1));
     QCOMPARE(sqlValue(databaseFile(), QStringLiteral("SELECT number FROM BmDoc_Beleg WHERE name = 'A'")),
         QVariant(QStringLiteral("R-7")));
@@ -475,9 +582,29 @@ void TestBMMainWindow::dateNotTakenKeepsTheUser()
     case RowClick:
     case CategoryFilter:
     case LinkedWithList:
-        QCOMPARE(m_window->selectedDocuments(), QList<DcDocument*> { second });
-        QCOMPARE(dateLine->text(), QStringLiteral("01.05.2024"));
+    case SearchField:
+    case WithoutDate:
+    case DateFilter:
+        QCOMPARE(m_window->selectedDocuments(), QList<DcDocument*> { left });
+        QCOMPARE(dateLine->text(), left->belegDate().toString(QStringLiteral("dd.MM.yyyy")));
         QVERIFY(date->rejectedTextHint().isEmpty());
+        break;
+    case SecondCheckBox:
+        QCOMPARE(m_window->selectedDocuments(), (QList<DcDocument*> { first, second }));
+        QCOMPARE(detail->shownDocuments(), (QList<DcDocument*> { first, second }));
+        break;
+    case SelectAllBox:
+        QCOMPARE(m_window->selectedDocuments().size(), 3);
+        QVERIFY(m_window->mainTable()->header()->isChecked());
+        break;
+    case NewReceipt:
+        QCOMPARE(m_window->proxy()->rowCount(), rowsBefore + 1);
+        QCOMPARE(detail->shownDocuments().size(), 1);
+        QVERIFY(detail->shownDocuments().first()->isUntouchedNew());
+        break;
+    case OpenSettings:
+        QCOMPARE(settingsShown, 1);
+        QCOMPARE(detail->shownDocuments(), QList<DcDocument*> { first });
         break;
     case CloseDetails:
         QVERIFY(!m_window->isDetailViewVisible());
@@ -493,6 +620,8 @@ void TestBMMainWindow::dateNotTakenKeepsTheUser()
     case EscapeKey:
         QVERIFY(!m_window->isVisible());
         QCOMPARE(finished.count(), 1);
+        break;
+    case DeleteReceipt:
         break;
     }
     QToolTip::hideText();

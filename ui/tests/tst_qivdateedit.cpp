@@ -87,6 +87,7 @@ private Q_SLOTS:
     void textThatIsNoDateKeepsHeldDate();
     void rejectedTextTipOutlastsFocusChange();
     void anotherDateWithdrawsTheTipOnScreen();
+    void tipStaysOverItsField();
     void popupShowsFieldDateAndReturnWritesIt_data();
     void popupShowsFieldDateAndReturnWritesIt();
     void escapeAndOutsideClickKeepField();
@@ -263,6 +264,11 @@ void TestQIVDateEdit::textThatIsNoDateKeepsHeldDate()
     lineEdit->selectAll();
     QTest::keyClick(lineEdit, Qt::Key_Delete);
     QTest::keyClicks(lineEdit, typed);
+    // Asking whether the typed text would be given up changes nothing.
+    QCOMPARE(edit.hasUntakenText(), rejected);
+    QCOMPARE(lineEdit->text(), typed);
+    QVERIFY(edit.rejectedTextHint().isEmpty());
+    QCOMPARE(emptySet.count(), 0);
     QTest::keyClick(lineEdit, Qt::Key_Return);
     QCOMPARE(lineEdit->text(), shown);
     QCOMPARE(edit.date(), QDate::fromString(shown, QStringLiteral("dd.MM.yyyy")));
@@ -277,9 +283,11 @@ void TestQIVDateEdit::textThatIsNoDateKeepsHeldDate()
                  QStringLiteral("„%1“ ist kein gültiges Datum und wurde nicht übernommen").arg(typed.toHtmlEscaped())),
         qPrintable(hint));
     QVERIFY(hint.contains(QStringLiteral("TT.MM.JJJJ")));
+    // Given up, the text waits until its tip has come up.
+    QVERIFY(edit.hasUntakenText());
     QTRY_VERIFY(QToolTip::isVisible());
     QCOMPARE(QToolTip::text(), hint);
-    QCOMPARE(lineEdit->toolTip(), hint);
+    QVERIFY(!edit.hasUntakenText());
     // Typing again takes the hint away.
     QTest::keyClick(lineEdit, Qt::Key_1);
     QVERIFY(edit.rejectedTextHint().isEmpty());
@@ -327,6 +335,45 @@ void TestQIVDateEdit::anotherDateWithdrawsTheTipOnScreen()
     edit.setDate(QDate(2024, 5, 1));
     QVERIFY(edit.rejectedTextHint().isEmpty());
     // A tip left alone stays for more than ten seconds.
+    QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), 5000);
+}
+
+void TestQIVDateEdit::tipStaysOverItsField()
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* edit = new QIVDateEdit(&window);
+    layout->addWidget(edit);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    edit->setDate(QDate(2025, 1, 31));
+    QLineEdit* lineEdit = lineEditOf(*edit);
+    lineEdit->setFocus();
+    lineEdit->selectAll();
+    QTest::keyClicks(lineEdit, QStringLiteral("30.02.2025"));
+
+    // A dialog opened over the window ends the typing: the tip does not come up over the dialog, but
+    // under the field once the window is in front again.
+    QDialog dialog(&window);
+    dialog.resize(300, 200);
+    dialog.show();
+    dialog.activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), &dialog);
+    QCOMPARE(lineEdit->text(), QStringLiteral("31.01.2025"));
+    const QString hint = edit->rejectedTextHint();
+    QVERIFY(!hint.isEmpty());
+    QVERIFY(edit->hasUntakenText());
+    QCoreApplication::processEvents();
+    QVERIFY(!QToolTip::isVisible());
+    dialog.close();
+    window.activateWindow();
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), hint);
+    QVERIFY(!edit->hasUntakenText());
+
+    // The field hidden (its page left, its panel closed) takes its tip with it; left alone the tip
+    // would stay for more than ten seconds.
+    edit->hide();
     QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), 5000);
 }
 
