@@ -2,6 +2,7 @@
 
 #include "bmsettings.h"
 #include "filefunctions.h"
+#include "receiptpicture.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -133,6 +134,7 @@ bool PdfConverter::renderImages(const QStringList& files, const QString& target)
     QPainter painter;
     bool painting = false;
     QString unreadable;
+    ReceiptPicture::allowLargePictures();
     for (const QString& file : files) {
         QImageReader reader(file);
         if (!reader.canRead()) {
@@ -150,12 +152,22 @@ bool PdfConverter::renderImages(const QStringList& files, const QString& target)
             if (images > 1)
                 reader.jumpToImage(index);
             reportProgress(total, ++counter);
-            const QImage image = reader.read();
+            // A picture beyond what can be held is told as such, before anything of it is decoded.
+            if (ReceiptPicture::isTooLarge(reader)) {
+                if (painting)
+                    painter.end();
+                m_failureText = ReceiptPicture::tooLargeText(QFileInfo(file).fileName(), reader)
+                    + QStringLiteral(" Scannen Sie den Beleg mit einer geringeren Auflösung (zum Beispiel 300 dpi) "
+                                     "und importieren Sie ihn erneut.");
+                return false;
+            }
+            QImage image = reader.read();
             if (image.isNull()) {
                 unreadable = QFileInfo(file).fileName();
                 continue;
             }
-            const QPixmap pixmap = QPixmap::fromImage(image);
+            // The pixmap takes the picture's memory over where it can: a scan is large.
+            const QPixmap pixmap = QPixmap::fromImage(std::move(image));
             if (pixmap.isNull())
                 continue;
             const QPageSize pageSize(

@@ -4,6 +4,7 @@
 #include "dcpreviewmanagerfile.h"
 #include "pdffixture.h"
 #include "previewgeneratorimage.h"
+#include "scannedpicture.h"
 #include "testsandbox.h"
 
 #include <QDir>
@@ -55,6 +56,8 @@ private Q_SLOTS:
     void pdfFirstPageAndBothTypes();
     void unreadableFilesGiveNoPreview_data();
     void unreadableFilesGiveNoPreview();
+    void scansArePreviewed_data();
+    void scansArePreviewed();
     void newestRequestFirstAndRetryWhenPoolBusy();
     void removalDropsRequestsCachesAndFiles();
     void clearCacheDeletesOnlyPreviews();
@@ -242,6 +245,43 @@ void TestDcPreviewManager::unreadableFilesGiveNoPreview()
     PreviewGeneratorImage missing(key, DcPreviewManager::PreviewSmall, QSize(200, 300), m_sandbox->filePath("weg.png"),
         m_manager->previewFilePath(key, DcPreviewManager::PreviewSmall));
     QVERIFY(!missing.generate());
+}
+
+void TestDcPreviewManager::scansArePreviewed_data()
+{
+    QTest::addColumn<QSize>("size");
+    // The size the header claims; the file holds a small picture.
+    QTest::addColumn<QSize>("claimed");
+    QTest::newRow("A4 in colour at 600 dpi") << ScannedPicture::a4At600Dpi() << QSize();
+    QTest::newRow("beyond what can be held") << QSize() << QSize(40000, 30000);
+}
+
+// A scan larger than Qt's image reader takes by default is previewed; one beyond what can be held
+// keeps the default picture, and nothing tries to hold it.
+void TestDcPreviewManager::scansArePreviewed()
+{
+    QFETCH(QSize, size);
+    QFETCH(QSize, claimed);
+    const QString scan = m_sandbox->filePath("scan.jpg");
+    QVERIFY(size.isValid() ? ScannedPicture::writeJpeg(scan, size) : ScannedPicture::writeJpegClaiming(scan, claimed));
+    auto asset = makeAsset(scan);
+    const QString key = DcPreviewManager::keyOf(asset.get());
+    QSignalSpy spy(m_manager.get(), &DcPreviewManager::previewGenerated);
+    m_manager->preview(asset.get(), DcPreviewManager::PreviewSmall, true);
+    QVERIFY(waitForPreview(spy, key, 0));
+    const QString file = m_manager->previewFilePath(key, DcPreviewManager::PreviewSmall);
+    if (!size.isValid()) {
+        QVERIFY(!QFileInfo::exists(file));
+        QCOMPARE(m_manager->preview(asset.get(), DcPreviewManager::PreviewSmall, false).size(), m_defaultPixmap.size());
+        return;
+    }
+    const QImage stored(file);
+    QCOMPARE(stored.size(), QSize(200, 300));
+    const QColor centre = stored.pixelColor(100, 150);
+    const QColor paper = ScannedPicture::paper();
+    QVERIFY2(qAbs(centre.red() - paper.red()) <= 4 && qAbs(centre.green() - paper.green()) <= 4
+            && qAbs(centre.blue() - paper.blue()) <= 4,
+        qPrintable(centre.name()));
 }
 
 void TestDcPreviewManager::newestRequestFirstAndRetryWhenPoolBusy()

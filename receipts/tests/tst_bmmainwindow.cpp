@@ -18,7 +18,9 @@
 #include "filterpanel.h"
 #include "messageboxanswerer.h"
 #include "qivdateedit.h"
+#include "receiptfileimport.h"
 #include "receiptsfixture.h"
+#include "scannedpicture.h"
 #include "startrecorder.h"
 
 #include <QAction>
@@ -681,6 +683,7 @@ void TestBMMainWindow::printAndExport()
     DcDocBeleg* three = addReceipt(*m_core, QStringLiteral("Drei"));
     DcDocBeleg* one = addReceipt(*m_core, QStringLiteral("Eins"));
     DcDocBeleg* none = addReceipt(*m_core, QStringLiteral("Ohne"));
+    DcDocBeleg* huge = addReceipt(*m_core, QStringLiteral("Riesig"));
     m_core->docManager()->storage();
     makeWindow();
     m_window->setCurrentPage(1);
@@ -753,6 +756,27 @@ void TestBMMainWindow::printAndExport()
         QStringLiteral("1 von 2 Dokumenten konnte nicht in das Verzeichnis \"%1\" kopiert werden.")
             .arg(QDir::toNativeSeparators(m_chosenFolder)));
     QVERIFY(QFile::exists(m_chosenFolder + QStringLiteral("/a_b.pdf")));
+
+    // A file whose picture is beyond what can be held (stored as it came, not through the import) is
+    // printed as an empty page, and the user learns why, with the picture's size.
+    const QString hugeScan = BmSettings::privateTempDir() + QStringLiteral("/riesig.jpg");
+    QVERIFY(ScannedPicture::writeJpegClaiming(hugeScan, QSize(40000, 30000)));
+    bool saved = false;
+    QString errorText;
+    QVERIFY(
+        attachImportedPdf(m_core->docManager(), huge, hugeScan, QStringLiteral("riesig"), hugeScan, saved, errorText));
+    m_window->selectDocuments({ huge });
+    m_window->slot_belegDrucken();
+    QCOMPARE(answers.count(), 4);
+    QCOMPARE(answers.last().caption, QStringLiteral("Belege drucken"));
+    QCOMPARE(answers.last().style, BMMessage::Warning);
+    QVERIFY2(answers.last().text.contains(QStringLiteral("enthält ein Bild von 40000 × 30000 Bildpunkten; das ist zu "
+                                                         "groß")),
+        qPrintable(answers.last().text));
+    QVERIFY2(answers.last().text.endsWith(QStringLiteral("\nDie Seite dieses Bildes bleibt leer.")),
+        qPrintable(answers.last().text));
+    QCOMPARE(printed.load(m_sandbox.filePath(QStringLiteral("druck.pdf"))), QPdfDocument::Error::None);
+    QCOMPARE(printed.pageCount(), 1);
 }
 
 void TestBMMainWindow::footerApplyAndCancel()

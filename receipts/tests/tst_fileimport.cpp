@@ -10,6 +10,7 @@
 #include "pdfconverter.h"
 #include "receiptfileimport.h"
 #include "receiptsfixture.h"
+#include "scannedpicture.h"
 #include "startrecorder.h"
 
 #include <QBuffer>
@@ -17,6 +18,7 @@
 #include <QPdfDocument>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
@@ -60,6 +62,16 @@ private:
     QString m_folder;
 };
 
+// A picture that is no picture to the reader: its header claims a size that cannot be held.
+QByteArray jpegClaiming(QSize size)
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("x.jpg"));
+    QFile written(file);
+    return ScannedPicture::writeJpegClaiming(file, size) && written.open(QIODevice::ReadOnly) ? written.readAll()
+                                                                                              : QByteArray();
+}
+
 } // namespace
 
 // PdfConverter on real image and PDF files, and the preview page's import, deletion and opening.
@@ -80,6 +92,7 @@ private Q_SLOTS:
     void badInputLeavesNothing();
     void vanishedFileIsToldAsNotFound_data();
     void vanishedFileIsToldAsNotFound();
+    void scanIsImportedAndShown();
     void fullTemporaryDiskLeavesNoCutFile_data();
     void fullTemporaryDiskLeavesNoCutFile();
     void sizeLimit();
@@ -240,6 +253,10 @@ void TestFileImport::badInputLeavesNothing_data()
                                   << noPicture;
     QTest::newRow("truncated png") << QStringLiteral("kaputt.png") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)
                                    << noPicture;
+    QTest::newRow("picture beyond what can be held")
+        << QStringLiteral("riesig.jpg") << jpegClaiming(QSize(40000, 30000))
+        << QStringLiteral("enthält ein Bild von 40000 × 30000 Bildpunkten; das ist zu groß (es bräuchte 4578 MB "
+                          "Arbeitsspeicher, möglich sind höchstens 1024 MB).");
     QTest::newRow("damaged pdf") << QStringLiteral("kaputt.pdf") << QByteArray("%PDF-1.4\n1 0 obj garbage\n%%EOF\n")
                                  << noPdf;
     QImage picture(20, 30, QImage::Format_RGB32);
@@ -336,6 +353,42 @@ void TestFileImport::vanishedFileIsToldAsNotFound()
     QVERIFY(receipt->linkedDocuments(4).isEmpty());
     QVERIFY(tempFiles().isEmpty());
     QVERIFY(dataFiles().isEmpty());
+}
+
+// A colour page of A3 scanned at 600 dpi, more than twice what Qt's image reader takes by default, is
+// imported as the receipt's file and shown in its preview.
+void TestFileImport::scanIsImportedAndShown()
+{
+    const QString scan = path(QStringLiteral("Scan A3.jpg"));
+    QVERIFY(ScannedPicture::writeJpeg(scan, ScannedPicture::a3At600Dpi()));
+    DcDocBeleg* receipt = addReceipt(*m_core, QStringLiteral("Beleg"));
+    m_core->docManager()->storage();
+    m_page->setDocuments({ receipt });
+    m_page->show();
+    MessageBoxAnswerer answers;
+    m_page->importFile(scan);
+    QCOMPARE(answers.count(), 0);
+    QCOMPARE(receipt->linkedDocuments(4).size(), 1);
+    const QString stored = m_page->asset()->filePath();
+    QCOMPARE(QFileInfo(stored).fileName(), QStringLiteral("Scan A3.pdf"));
+    // One page in the shape of the scan.
+    QPdfDocument document;
+    QCOMPARE(document.load(stored), QPdfDocument::Error::None);
+    QCOMPARE(document.pageCount(), 1);
+    const QSizeF page = document.pagePointSize(0);
+    QVERIFY2(qAbs(page.height() / page.width() - 9921.0 / 7016.0) < 0.01, qPrintable(QString::number(page.width())));
+
+    // The preview shows the scan once it is made.
+    const QColor paper = ScannedPicture::paper();
+    const auto showsScan = [this, &paper] {
+        const QPixmap shown = m_page->findChild<QLabel*>(QStringLiteral("previewContainer"))->pixmap();
+        if (shown.isNull())
+            return false;
+        const QColor centre = shown.toImage().pixelColor(shown.width() / 2, shown.height() / 2);
+        return qAbs(centre.red() - paper.red()) <= 8 && qAbs(centre.green() - paper.green()) <= 8
+            && qAbs(centre.blue() - paper.blue()) <= 8;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(showsScan(), 120000);
 }
 
 void TestFileImport::fullTemporaryDiskLeavesNoCutFile_data()
