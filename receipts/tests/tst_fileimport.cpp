@@ -16,13 +16,16 @@
 #include <QBuffer>
 #include <QLabel>
 #include <QPdfDocument>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
+#include <linux/capability.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 using namespace ReceiptsFixture;
@@ -62,6 +65,48 @@ private:
     QString m_folder;
 };
 
+// Root reads every file whatever its mode. For as long as this lives, the calling thread opens files
+// as an ordinary user does: root's power over file permissions (the capabilities that override read,
+// write and search permission) leaves the thread's effective set, and comes back at the end. An
+// ordinary user is left as is.
+class OrdinaryFileAccess
+{
+public:
+    OrdinaryFileAccess()
+    {
+        if (::geteuid() == 0)
+            m_dropped = setOverride(false);
+    }
+    ~OrdinaryFileAccess()
+    {
+        if (m_dropped)
+            setOverride(true);
+    }
+    OrdinaryFileAccess(const OrdinaryFileAccess&) = delete;
+    OrdinaryFileAccess& operator=(const OrdinaryFileAccess&) = delete;
+
+private:
+    static bool setOverride(bool on)
+    {
+        __user_cap_header_struct header {};
+        header.version = _LINUX_CAPABILITY_VERSION_3;
+        header.pid = 0;
+        __user_cap_data_struct data[2] {};
+        if (::syscall(SYS_capget, &header, data) != 0)
+            return false;
+        for (const unsigned capability : { unsigned(CAP_DAC_OVERRIDE), unsigned(CAP_DAC_READ_SEARCH) }) {
+            const quint32 bit = 1u << (capability % 32);
+            if (on)
+                data[capability / 32].effective |= bit;
+            else
+                data[capability / 32].effective &= ~bit;
+        }
+        return ::syscall(SYS_capset, &header, data) == 0;
+    }
+
+    bool m_dropped = false;
+};
+
 // A picture that is no picture to the reader: its header claims a size that cannot be held.
 QByteArray jpegClaiming(QSize size)
 {
@@ -92,6 +137,8 @@ private Q_SLOTS:
     void badInputLeavesNothing();
     void vanishedFileIsToldAsNotFound_data();
     void vanishedFileIsToldAsNotFound();
+    void unreadableFileIsToldAsNoPermission_data();
+    void unreadableFileIsToldAsNoPermission();
     void scanIsImportedAndShown();
     void fullTemporaryDiskLeavesNoCutFile_data();
     void fullTemporaryDiskLeavesNoCutFile();
@@ -347,6 +394,78 @@ void TestFileImport::vanishedFileIsToldAsNotFound()
     m_page->setDocuments({ receipt });
     MessageBoxAnswerer answers;
     m_page->importFile(files.first());
+    QCOMPARE(answers.count(), 1);
+    QCOMPARE(answers.last().caption, QStringLiteral("Fehler beim Erzeugen des Beleg Dokuments"));
+    QCOMPARE(answers.last().text, expected);
+    QVERIFY(receipt->linkedDocuments(4).isEmpty());
+    QVERIFY(tempFiles().isEmpty());
+    QVERIFY(dataFiles().isEmpty());
+}
+
+void TestFileImport::unreadableFileIsToldAsNoPermission_data()
+{
+    QTest::addColumn<QStringList>("names");
+    // The file or folder that is closed to the user, and the file the box names.
+    QTest::addColumn<QString>("closed");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("picture") << QStringList { QStringLiteral("foto.png") } << QStringLiteral("foto.png")
+                             << QStringLiteral("foto.png");
+    QTest::newRow("pdf") << QStringList { QStringLiteral("scan.pdf") } << QStringLiteral("scan.pdf")
+                         << QStringLiteral("scan.pdf");
+    QTest::newRow("upper-case pdf suffix")
+        << QStringList { QStringLiteral("scan.PDF") } << QStringLiteral("scan.PDF") << QStringLiteral("scan.PDF");
+    QTest::newRow("second of two pictures") << QStringList { QStringLiteral("offen.png"), QStringLiteral("zu.jpg") }
+                                            << QStringLiteral("zu.jpg") << QStringLiteral("zu.jpg");
+    QTest::newRow("in a closed folder") << QStringList { QStringLiteral("geschlossen/foto.png") }
+                                        << QStringLiteral("geschlossen") << QStringLiteral("foto.png");
+}
+
+// A file the user may not read (mode 000, or in a folder the user may not enter) is told as such, not
+// as no picture and not as gone. Run as root, the reading thread gives up root's power over
+// permissions for the import, so the refusal is the one an ordinary user meets.
+void TestFileImport::unreadableFileIsToldAsNoPermission()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QString, closed);
+    QFETCH(QString, named);
+    QStringList files;
+    for (const QString& name : std::as_const(names)) {
+        files.append(path(name));
+        QVERIFY(name.endsWith(QLatin1String("pdf"), Qt::CaseInsensitive) ? writePdf(files.last(), 1)
+                                                                         : writeImage(files.last()));
+    }
+    const QString closedPath = path(closed);
+    QVERIFY(QFile::setPermissions(closedPath, QFileDevice::Permissions()));
+    const auto reopen = qScopeGuard([&closedPath] {
+        QFile::setPermissions(closedPath,
+            QFileInfo(closedPath).isDir() ? QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                          : QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    });
+    const QString expected = QStringLiteral("Es ist ein Fehler beim Erzeugen des Beleg Dokuments aufgetreten.\nDie "
+                                            "Datei \"%1\" kann nicht gelesen werden: Ihnen fehlt die Berechtigung, "
+                                            "sie zu lesen.")
+                                 .arg(named);
+    {
+        OrdinaryFileAccess ordinary;
+        QFile probe(files.last());
+        QVERIFY2(!probe.open(QIODevice::ReadOnly), "this user reads a file of mode 000");
+        PdfConverter converter;
+        QVERIFY(converter.makePdf(files, QString()).isEmpty());
+        QCOMPARE(converter.failureText(), expected);
+    }
+    QVERIFY(tempFiles().isEmpty());
+    if (files.size() > 1)
+        return;
+
+    // The preview page's import tells the same and takes nothing.
+    DcDocBeleg* receipt = addReceipt(*m_core, QStringLiteral("Beleg"));
+    m_core->docManager()->storage();
+    m_page->setDocuments({ receipt });
+    MessageBoxAnswerer answers;
+    {
+        OrdinaryFileAccess ordinary;
+        m_page->importFile(files.first());
+    }
     QCOMPARE(answers.count(), 1);
     QCOMPARE(answers.last().caption, QStringLiteral("Fehler beim Erzeugen des Beleg Dokuments"));
     QCOMPARE(answers.last().text, expected);
