@@ -1049,26 +1049,47 @@ void TestBMMainWindow::jsonExportAndHelp()
     QVERIFY(QMetaObject::invokeMethod(m_window, "exportAsJson"));
     QVERIFY(m_sandbox.readFile(QStringLiteral("alles.json")).contains("Zweiter Beleg"));
 
+    // The build lays our help beside the program (here the test program) under the default name:
+    // "?" opens it, and nothing is said.
     StartRecorder starts;
     MessageBoxAnswerer answers;
+    m_window->slot_help();
+    QCOMPARE(answers.count(), 0);
+    QCOMPARE(starts.count(), 1);
+    QCOMPARE(starts.last().kind, CrossPlatformApi::StartRequest::OpenFile);
+    const QString programFolder = QString::fromStdString(CrossPlatformApi::applicationDirectory());
+    const QString opened = QFileInfo(starts.last().target).canonicalFilePath();
+    QCOMPARE(opened, QFileInfo(programFolder + QStringLiteral("BelegManagerHilfe.pdf")).canonicalFilePath());
+    QCOMPARE(opened, QFileInfo(QStringLiteral(FINORA_HELP_FILE)).canonicalFilePath());
+    // A viewer shows it: pages of German text, its letters whole.
+    QPdfDocument help;
+    QCOMPARE(help.load(opened), QPdfDocument::Error::None);
+    QVERIFY(help.pageCount() >= 1);
+    QString helpText;
+    for (int page = 0; page < help.pageCount(); ++page)
+        helpText += help.getAllText(page).text();
+    QVERIFY2(helpText.startsWith(QStringLiteral("Hilfe zur Belegverwaltung")), qPrintable(helpText.left(200)));
+    for (const QString& part : { QStringLiteral("Mehrere Belege"), QStringLiteral("Datei auswählen"),
+             QStringLiteral("Größe"), QStringLiteral("höchstens 100 MB"), QStringLiteral("Datensicherung") })
+        QVERIFY2(helpText.contains(part), qPrintable(part));
+
+    // A help file that is not there is told.
+    m_core->settings()->setValue(BmSettings::Helpfile, QStringLiteral("Fehlt.pdf"));
     m_window->slot_help();
     QCOMPARE(answers.count(), 1);
     QCOMPARE(answers.last().caption, QStringLiteral("Fehler"));
     QCOMPARE(answers.last().text, QStringLiteral("Die Hilfe konnte nicht geöffnet werden"));
-    QCOMPARE(starts.count(), 0);
+    QCOMPARE(starts.count(), 1);
 
-    // With the help file in place (named relative to the program's folder) it is opened, and nothing
-    // is said.
-    const QString help = m_sandbox.filePath(QStringLiteral("hilfe/Hilfe.pdf"));
-    QVERIFY(writePdf(help, 1));
-    const QString programFolder = QString::fromStdString(CrossPlatformApi::applicationDirectory());
-    m_core->settings()->setValue(BmSettings::Helpfile, QDir(programFolder).relativeFilePath(help));
+    // The setting names the file relative to the program's folder.
+    const QString other = m_sandbox.filePath(QStringLiteral("hilfe/Hilfe.pdf"));
+    QVERIFY(writePdf(other, 1));
+    m_core->settings()->setValue(BmSettings::Helpfile, QDir(programFolder).relativeFilePath(other));
     m_window->slot_help();
     m_core->settings()->setValue(BmSettings::Helpfile, QStringLiteral("BelegManagerHilfe.pdf"));
     QCOMPARE(answers.count(), 1);
-    QCOMPARE(starts.count(), 1);
-    QCOMPARE(starts.last().kind, CrossPlatformApi::StartRequest::OpenFile);
-    QCOMPARE(QFileInfo(starts.last().target).canonicalFilePath(), QFileInfo(help).canonicalFilePath());
+    QCOMPARE(starts.count(), 2);
+    QCOMPARE(QFileInfo(starts.last().target).canonicalFilePath(), QFileInfo(other).canonicalFilePath());
 }
 
 QTEST_MAIN(TestBMMainWindow)
