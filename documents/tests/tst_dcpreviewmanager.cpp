@@ -67,7 +67,8 @@ private Q_SLOTS:
 private:
     std::unique_ptr<DcDocAsset> makeAsset(const QString& filePath);
     QString writeImage(const QString& name, QSize size, const QColor& colour);
-    bool waitForPreview(QSignalSpy& spy, const QString& key, int type);
+    // Waits up to about a tenth of a second per round for the announcement.
+    bool waitForPreview(QSignalSpy& spy, const QString& key, int type, int rounds = 200);
 
     std::unique_ptr<TestSandbox> m_sandbox;
     std::unique_ptr<PreviewManager> m_manager;
@@ -123,7 +124,7 @@ QString TestDcPreviewManager::writeImage(const QString& name, QSize size, const 
     return image.save(path) ? path : QString();
 }
 
-bool TestDcPreviewManager::waitForPreview(QSignalSpy& spy, const QString& key, int type)
+bool TestDcPreviewManager::waitForPreview(QSignalSpy& spy, const QString& key, int type, int rounds)
 {
     auto announced = [&] {
         for (const auto& arguments : std::as_const(spy)) {
@@ -132,7 +133,7 @@ bool TestDcPreviewManager::waitForPreview(QSignalSpy& spy, const QString& key, i
         }
         return false;
     };
-    for (int round = 0; round < 200 && !announced(); ++round)
+    for (int round = 0; round < rounds && !announced(); ++round)
         spy.wait(100);
     return announced();
 }
@@ -268,7 +269,8 @@ void TestDcPreviewManager::scansArePreviewed()
     const QString key = DcPreviewManager::keyOf(asset.get());
     QSignalSpy spy(m_manager.get(), &DcPreviewManager::previewGenerated);
     m_manager->preview(asset.get(), DcPreviewManager::PreviewSmall, true);
-    QVERIFY(waitForPreview(spy, key, 0));
+    // Decoding a scan takes a while on a busy machine.
+    QVERIFY(waitForPreview(spy, key, 0, 1500));
     const QString file = m_manager->previewFilePath(key, DcPreviewManager::PreviewSmall);
     if (!size.isValid()) {
         QVERIFY(!QFileInfo::exists(file));

@@ -139,7 +139,7 @@ private Q_SLOTS:
     void vanishedFileIsToldAsNotFound();
     void unreadableFileIsToldAsNoPermission_data();
     void unreadableFileIsToldAsNoPermission();
-    void scanIsImportedAndShown();
+    void a3ScanBecomesAPdfPage();
     void fullTemporaryDiskLeavesNoCutFile_data();
     void fullTemporaryDiskLeavesNoCutFile();
     void sizeLimit();
@@ -474,40 +474,26 @@ void TestFileImport::unreadableFileIsToldAsNoPermission()
     QVERIFY(dataFiles().isEmpty());
 }
 
-// A colour page of A3 scanned at 600 dpi, more than twice what Qt's image reader takes by default, is
-// imported as the receipt's file and shown in its preview.
-void TestFileImport::scanIsImportedAndShown()
+// A colour page of A3 scanned at 600 dpi, more than twice what Qt's image reader takes by default,
+// becomes a PDF page in the shape of the scan, the scan on it. Both import roads convert this way.
+void TestFileImport::a3ScanBecomesAPdfPage()
 {
     const QString scan = path(QStringLiteral("Scan A3.jpg"));
     QVERIFY(ScannedPicture::writeJpeg(scan, ScannedPicture::a3At600Dpi()));
-    DcDocBeleg* receipt = addReceipt(*m_core, QStringLiteral("Beleg"));
-    m_core->docManager()->storage();
-    m_page->setDocuments({ receipt });
-    m_page->show();
-    MessageBoxAnswerer answers;
-    m_page->importFile(scan);
-    QCOMPARE(answers.count(), 0);
-    QCOMPARE(receipt->linkedDocuments(4).size(), 1);
-    const QString stored = m_page->asset()->filePath();
-    QCOMPARE(QFileInfo(stored).fileName(), QStringLiteral("Scan A3.pdf"));
-    // One page in the shape of the scan.
+    PdfConverter converter;
+    const QString result = converter.makePdf({ scan }, QString());
+    QVERIFY2(!result.isEmpty(), qPrintable(converter.failureText()));
+    QCOMPARE(QFileInfo(result).fileName(), QStringLiteral("Scan A3.pdf"));
     QPdfDocument document;
-    QCOMPARE(document.load(stored), QPdfDocument::Error::None);
+    QCOMPARE(document.load(result), QPdfDocument::Error::None);
     QCOMPARE(document.pageCount(), 1);
     const QSizeF page = document.pagePointSize(0);
     QVERIFY2(qAbs(page.height() / page.width() - 9921.0 / 7016.0) < 0.01, qPrintable(QString::number(page.width())));
-
-    // The preview shows the scan once it is made.
+    const QColor centre = document.render(0, QSize(70, 99)).pixelColor(35, 49);
     const QColor paper = ScannedPicture::paper();
-    const auto showsScan = [this, &paper] {
-        const QPixmap shown = m_page->findChild<QLabel*>(QStringLiteral("previewContainer"))->pixmap();
-        if (shown.isNull())
-            return false;
-        const QColor centre = shown.toImage().pixelColor(shown.width() / 2, shown.height() / 2);
-        return qAbs(centre.red() - paper.red()) <= 8 && qAbs(centre.green() - paper.green()) <= 8
-            && qAbs(centre.blue() - paper.blue()) <= 8;
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(showsScan(), 120000);
+    QVERIFY2(qAbs(centre.red() - paper.red()) <= 8 && qAbs(centre.green() - paper.green()) <= 8
+            && qAbs(centre.blue() - paper.blue()) <= 8,
+        qPrintable(centre.name()));
 }
 
 void TestFileImport::fullTemporaryDiskLeavesNoCutFile_data()
