@@ -9,11 +9,13 @@
 #include "messageboxanswerer.h"
 #include "pdfconverter.h"
 #include "receiptfileimport.h"
+#include "receiptpicture.h"
 #include "receiptsfixture.h"
 #include "scannedpicture.h"
 #include "startrecorder.h"
 
 #include <QBuffer>
+#include <QImageReader>
 #include <QLabel>
 #include <QPdfDocument>
 #include <QScopeGuard>
@@ -139,7 +141,7 @@ private Q_SLOTS:
     void vanishedFileIsToldAsNotFound();
     void unreadableFileIsToldAsNoPermission_data();
     void unreadableFileIsToldAsNoPermission();
-    void a3ScanBecomesAPdfPage();
+    void largeScanBecomesAPdfPage();
     void fullTemporaryDiskLeavesNoCutFile_data();
     void fullTemporaryDiskLeavesNoCutFile();
     void sizeLimit();
@@ -474,26 +476,33 @@ void TestFileImport::unreadableFileIsToldAsNoPermission()
     QVERIFY(dataFiles().isEmpty());
 }
 
-// A colour page of A3 scanned at 600 dpi, more than twice what Qt's image reader takes by default,
-// becomes a PDF page in the shape of the scan, the scan on it. Both import roads convert this way.
-void TestFileImport::a3ScanBecomesAPdfPage()
+// A colour page of A4 scanned at 600 dpi, more than Qt's image reader takes by default, becomes a PDF
+// page in the shape of the scan, the scan on it. Both import roads convert this way. A3 is held too,
+// as its header tells before anything is decoded (a real A3 scan costs twice the time).
+void TestFileImport::largeScanBecomesAPdfPage()
 {
-    const QString scan = path(QStringLiteral("Scan A3.jpg"));
-    QVERIFY(ScannedPicture::writeJpeg(scan, ScannedPicture::a3At600Dpi()));
+    const QString scan = path(QStringLiteral("Scan A4.jpg"));
+    QVERIFY(ScannedPicture::writeJpeg(scan, ScannedPicture::a4At600Dpi()));
     PdfConverter converter;
     const QString result = converter.makePdf({ scan }, QString());
     QVERIFY2(!result.isEmpty(), qPrintable(converter.failureText()));
-    QCOMPARE(QFileInfo(result).fileName(), QStringLiteral("Scan A3.pdf"));
+    QCOMPARE(QFileInfo(result).fileName(), QStringLiteral("Scan A4.pdf"));
     QPdfDocument document;
     QCOMPARE(document.load(result), QPdfDocument::Error::None);
     QCOMPARE(document.pageCount(), 1);
     const QSizeF page = document.pagePointSize(0);
-    QVERIFY2(qAbs(page.height() / page.width() - 9921.0 / 7016.0) < 0.01, qPrintable(QString::number(page.width())));
+    QVERIFY2(qAbs(page.height() / page.width() - 7016.0 / 4961.0) < 0.01, qPrintable(QString::number(page.width())));
     const QColor centre = document.render(0, QSize(70, 99)).pixelColor(35, 49);
     const QColor paper = ScannedPicture::paper();
     QVERIFY2(qAbs(centre.red() - paper.red()) <= 8 && qAbs(centre.green() - paper.green()) <= 8
             && qAbs(centre.blue() - paper.blue()) <= 8,
         qPrintable(centre.name()));
+
+    const QString a3 = path(QStringLiteral("Scan A3.jpg"));
+    QVERIFY(ScannedPicture::writeJpegClaiming(a3, ScannedPicture::a3At600Dpi()));
+    QImageReader reader(a3);
+    QCOMPARE(reader.size(), ScannedPicture::a3At600Dpi());
+    QVERIFY(!ReceiptPicture::isTooLarge(reader));
 }
 
 void TestFileImport::fullTemporaryDiskLeavesNoCutFile_data()
