@@ -3,8 +3,9 @@
 # and every library it loads, wherever the folder is moved.
 #
 #   component "hub":       the hub FinoraCenter, the stand-ins of the programs it starts (VLM.exe,
-#                          Leafscope.exe, TeamViewerQS.exe), the PDF image plug-in and the demo
-#                          installation's files (configuration, modes, colours, pictures)
+#                          Leafscope.exe, TeamViewerQS.exe), the PDF image plug-in, the receipt
+#                          manager's help "BelegManagerHilfe.pdf" and the demo installation's files
+#                          (configuration, modes, colours, pictures)
 #   component "libraries": the six libraries that the tax-return program loads
 #   component "printengine": the print engine's host program pagewright_host with the print engine and
 #                          the sample print descriptions in "Druckbeispiele"
@@ -24,6 +25,9 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/installation/ DESTINATION . COMP
 install(FILES ${CMAKE_SOURCE_DIR}/resources/BMColorDefs.ini ${CMAKE_SOURCE_DIR}/resources/SizeMappingBM.xml
         DESTINATION . COMPONENT hub)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/media/ImagesBM DESTINATION media COMPONENT hub)
+# The receipt manager's help, made from our own text by the build (receipts/CMakeLists.txt).
+get_target_property(finora_help_file receipts_helpfile FINORA_HELP_FILE)
+install(FILES ${finora_help_file} DESTINATION . COMPONENT hub)
 
 install(TARGETS ${finora_libraries} yrn LIBRARY DESTINATION . COMPONENT libraries)
 

@@ -1,5 +1,7 @@
 #include "imageprinter.h"
 
+#include "receiptpicture.h"
+
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
@@ -64,6 +66,7 @@ bool ImagePrinter::printImages(const QString& path)
 {
     if (!QFileInfo(path).isFile())
         return false;
+    ReceiptPicture::allowLargePictures();
     QImageReader reader(path);
     const int pages = std::max(1, reader.imageCount());
     const QRect page = m_printer ? m_printer->pageLayout().fullRectPixels(m_printer->resolution()) : QRect();
@@ -85,7 +88,11 @@ bool ImagePrinter::printImages(const QString& path)
         }
         if (n > 0)
             reader.jumpToImage(n);
-        QImage image = reader.read();
+        QImage image;
+        if (ReceiptPicture::isTooLarge(reader))
+            m_tooLarge.append(ReceiptPicture::tooLargeText(QFileInfo(path).fileName(), reader));
+        else
+            image = reader.read();
         const QRect target = placeImage(image, page);
         if (m_painter.isActive() && !image.isNull())
             m_painter.drawImage(target, image);

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QRect>
 #include <QSize>
+#include <QStringList>
 
 class QPrinter;
 
@@ -22,6 +23,9 @@ public:
     bool printFile(const QString& path, bool firstFile, bool usePrintRange);
     // False only when path is no existing file.
     bool printImages(const QString& path);
+    // For the user, one text for each picture of this job that was too large to be held; its page
+    // stays empty.
+    QStringList tooLargePictures() const { return m_tooLarge; }
 
     // The rectangle of size centred on area.
     static QRect centeredRect(QSize size, QRect area);
@@ -35,4 +39,5 @@ private:
     QPrinter* m_printer = nullptr;
     QPainter m_painter;
     bool m_usePrintRange = false;
+    QStringList m_tooLarge;
 };

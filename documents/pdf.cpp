@@ -1,5 +1,6 @@
 #include "pdf.h"
 
+#include "receiptpicture.h"
 #include "stringfunctions.h"
 
 #include <QFile>
@@ -101,6 +102,7 @@ int Pdf::pageCount(const QString& fileName)
 QPixmap Pdf::page(const QString& fileName, int page)
 {
     try {
+        ReceiptPicture::allowLargePictures();
         QImageReader reader(fileName);
         if (!reader.canRead() || page < 0 || page >= reader.imageCount())
             return {};

@@ -1,5 +1,7 @@
 #include "previewgeneratorimage.h"
 
+#include "receiptpicture.h"
+
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
@@ -44,10 +46,14 @@ bool PreviewGeneratorImage::generate()
     if (!QFileInfo::exists(m_sourcePath))
         return false;
     try {
+        ReceiptPicture::allowLargePictures();
         QImageReader reader(m_sourcePath);
         if (!reader.canRead())
             return true;
         reader.jumpToImage(0);
+        // Beyond what can be held the document keeps the default picture.
+        if (ReceiptPicture::isTooLarge(reader))
+            return true;
         const QImage preview = composePreview(reader.read(), previewSize());
         if (!preview.isNull())
             preview.save(m_targetPath);

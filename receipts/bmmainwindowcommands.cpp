@@ -229,12 +229,23 @@ void BMMainWindow::slot_belegDrucken()
     const bool single = assets.size() == 1;
     if (!BMDesktop::print(&printer, 1, pages, single))
         return;
-    ImagePrinter imagePrinter(&printer);
-    bool first = true;
-    for (DcDocAsset* asset : assets) {
-        imagePrinter.printFile(asset->filePath(), first, single);
-        first = false;
+    QStringList tooLarge;
+    {
+        // The job ends before anything is said about it.
+        ImagePrinter imagePrinter(&printer);
+        bool first = true;
+        for (DcDocAsset* asset : assets) {
+            imagePrinter.printFile(asset->filePath(), first, single);
+            first = false;
+        }
+        tooLarge = imagePrinter.tooLargePictures();
     }
+    if (!tooLarge.isEmpty())
+        BMMessage::show(this, QStringLiteral("Belege drucken"),
+            tooLarge.join(QLatin1Char('\n'))
+                + (tooLarge.size() == 1 ? QStringLiteral("\nDie Seite dieses Bildes bleibt leer.")
+                                        : QStringLiteral("\nDie Seiten dieser Bilder bleiben leer.")),
+            BMMessage::Warning);
 }
 
 void BMMainWindow::slot_belegExportieren()

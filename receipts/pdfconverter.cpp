@@ -2,6 +2,7 @@
 
 #include "bmsettings.h"
 #include "filefunctions.h"
+#include "receiptpicture.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -14,6 +15,10 @@
 #include <QPdfWriter>
 #include <QPixmap>
 #include <QPrinter>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -30,11 +35,42 @@ QString missingText(const QString& fileName)
         .arg(fileName);
 }
 
-// Why the file cannot be read: it is gone, or it is no picture and no PDF.
-QString notReadText(const QString& path)
+QString noPermissionText(const QString& fileName)
+{
+    return QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden: Ihnen fehlt die Berechtigung, sie zu lesen.")
+        .arg(fileName);
+}
+
+// Whether the system refuses to open the file (or a folder on its way) for reading for want of
+// permission. Asked by opening it, as the reading will: the access check of the file's mode bits
+// alone does not see what the opening sees. Never blocks, not even on a pipe.
+bool lacksReadPermission(const QString& path)
+{
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor >= 0) {
+        ::close(descriptor);
+        return false;
+    }
+    return errno == EACCES || errno == EPERM;
+}
+
+// Why the file cannot be taken before anything of it is read: it cannot be opened for want of
+// permission, or it is gone. Empty when it can be read.
+QString unreachableText(const QString& path)
 {
     const QString fileName = QFileInfo(path).fileName();
-    return QFileInfo::exists(path) ? unreadableText(fileName) : missingText(fileName);
+    if (lacksReadPermission(path))
+        return noPermissionText(fileName);
+    if (!QFileInfo::exists(path))
+        return missingText(fileName);
+    return QString();
+}
+
+// Why the file cannot be read: it cannot be reached, or it is no picture and no PDF.
+QString notReadText(const QString& path)
+{
+    const QString unreachable = unreachableText(path);
+    return unreachable.isEmpty() ? unreadableText(QFileInfo(path).fileName()) : unreachable;
 }
 
 } // namespace
@@ -81,14 +117,16 @@ QString PdfConverter::makePdf(const QStringList& files, const QString& target)
         return fail(noOutput);
     const QString first = QFileInfo(files.first()).fileName();
     for (const QString& file : files) {
-        if (!QFileInfo::exists(file))
-            return fail(missingText(QFileInfo(file).fileName()));
+        const QString unreachable = unreachableText(file);
+        if (!unreachable.isEmpty())
+            return fail(unreachable);
     }
     if (files.size() == 1 && QFileInfo(files.first()).suffix() == QLatin1String("pdf")) {
         // A damaged or password-protected PDF could be neither shown nor printed later.
         if (!isReadablePdf(files.first())) {
-            if (!QFileInfo::exists(files.first()))
-                return fail(missingText(first));
+            const QString unreachable = unreachableText(files.first());
+            if (!unreachable.isEmpty())
+                return fail(unreachable);
             QImageReader picture(files.first());
             if (picture.canRead() && picture.format() != "pdf")
                 return fail(QStringLiteral("Die Datei \"%1\" ist keine PDF-Datei, obwohl ihr Name auf \".pdf\" "
@@ -100,8 +138,9 @@ QString PdfConverter::makePdf(const QStringList& files, const QString& target)
                             .arg(first));
         }
         if (!QFile::copy(files.first(), output)) {
-            if (!QFileInfo::exists(files.first()))
-                return fail(missingText(first));
+            const QString unreachable = unreachableText(files.first());
+            if (!unreachable.isEmpty())
+                return fail(unreachable);
             return fail(
                 QStringLiteral("Die Datei \"%1\" konnte nicht in den temporären Ordner kopiert werden.").arg(first));
         }
@@ -132,6 +171,7 @@ bool PdfConverter::renderImages(const QStringList& files, const QString& target)
     QPainter painter;
     bool painting = false;
     QString unreadable;
+    ReceiptPicture::allowLargePictures();
     for (const QString& file : files) {
         QImageReader reader(file);
         if (!reader.canRead()) {
@@ -149,12 +189,22 @@ bool PdfConverter::renderImages(const QStringList& files, const QString& target)
             if (images > 1)
                 reader.jumpToImage(index);
             reportProgress(total, ++counter);
-            const QImage image = reader.read();
+            // A picture beyond what can be held is told as such, before anything of it is decoded.
+            if (ReceiptPicture::isTooLarge(reader)) {
+                if (painting)
+                    painter.end();
+                m_failureText = ReceiptPicture::tooLargeText(QFileInfo(file).fileName(), reader)
+                    + QStringLiteral(" Scannen Sie den Beleg mit einer geringeren Auflösung (zum Beispiel 300 dpi) "
+                                     "und importieren Sie ihn erneut.");
+                return false;
+            }
+            QImage image = reader.read();
             if (image.isNull()) {
                 unreadable = QFileInfo(file).fileName();
                 continue;
             }
-            const QPixmap pixmap = QPixmap::fromImage(image);
+            // The pixmap takes the picture's memory over where it can: a scan is large.
+            const QPixmap pixmap = QPixmap::fromImage(std::move(image));
             if (pixmap.isNull())
                 continue;
             const QPageSize pageSize(

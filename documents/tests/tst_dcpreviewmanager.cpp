@@ -4,6 +4,7 @@
 #include "dcpreviewmanagerfile.h"
 #include "pdffixture.h"
 #include "previewgeneratorimage.h"
+#include "scannedpicture.h"
 #include "testsandbox.h"
 
 #include <QDir>
@@ -55,6 +56,8 @@ private Q_SLOTS:
     void pdfFirstPageAndBothTypes();
     void unreadableFilesGiveNoPreview_data();
     void unreadableFilesGiveNoPreview();
+    void scansArePreviewed_data();
+    void scansArePreviewed();
     void newestRequestFirstAndRetryWhenPoolBusy();
     void removalDropsRequestsCachesAndFiles();
     void clearCacheDeletesOnlyPreviews();
@@ -64,7 +67,8 @@ private Q_SLOTS:
 private:
     std::unique_ptr<DcDocAsset> makeAsset(const QString& filePath);
     QString writeImage(const QString& name, QSize size, const QColor& colour);
-    bool waitForPreview(QSignalSpy& spy, const QString& key, int type);
+    // Waits up to about a tenth of a second per round for the announcement.
+    bool waitForPreview(QSignalSpy& spy, const QString& key, int type, int rounds = 200);
 
     std::unique_ptr<TestSandbox> m_sandbox;
     std::unique_ptr<PreviewManager> m_manager;
@@ -120,7 +124,7 @@ QString TestDcPreviewManager::writeImage(const QString& name, QSize size, const 
     return image.save(path) ? path : QString();
 }
 
-bool TestDcPreviewManager::waitForPreview(QSignalSpy& spy, const QString& key, int type)
+bool TestDcPreviewManager::waitForPreview(QSignalSpy& spy, const QString& key, int type, int rounds)
 {
     auto announced = [&] {
         for (const auto& arguments : std::as_const(spy)) {
@@ -129,7 +133,7 @@ bool TestDcPreviewManager::waitForPreview(QSignalSpy& spy, const QString& key, i
         }
         return false;
     };
-    for (int round = 0; round < 200 && !announced(); ++round)
+    for (int round = 0; round < rounds && !announced(); ++round)
         spy.wait(100);
     return announced();
 }
@@ -242,6 +246,44 @@ void TestDcPreviewManager::unreadableFilesGiveNoPreview()
     PreviewGeneratorImage missing(key, DcPreviewManager::PreviewSmall, QSize(200, 300), m_sandbox->filePath("weg.png"),
         m_manager->previewFilePath(key, DcPreviewManager::PreviewSmall));
     QVERIFY(!missing.generate());
+}
+
+void TestDcPreviewManager::scansArePreviewed_data()
+{
+    QTest::addColumn<QSize>("size");
+    // The size the header claims; the file holds a small picture.
+    QTest::addColumn<QSize>("claimed");
+    QTest::newRow("A4 in colour at 600 dpi") << ScannedPicture::a4At600Dpi() << QSize();
+    QTest::newRow("beyond what can be held") << QSize() << QSize(40000, 30000);
+}
+
+// A scan larger than Qt's image reader takes by default is previewed; one beyond what can be held
+// keeps the default picture, and nothing tries to hold it.
+void TestDcPreviewManager::scansArePreviewed()
+{
+    QFETCH(QSize, size);
+    QFETCH(QSize, claimed);
+    const QString scan = m_sandbox->filePath("scan.jpg");
+    QVERIFY(size.isValid() ? ScannedPicture::writeJpeg(scan, size) : ScannedPicture::writeJpegClaiming(scan, claimed));
+    auto asset = makeAsset(scan);
+    const QString key = DcPreviewManager::keyOf(asset.get());
+    QSignalSpy spy(m_manager.get(), &DcPreviewManager::previewGenerated);
+    m_manager->preview(asset.get(), DcPreviewManager::PreviewSmall, true);
+    // Decoding a scan takes a while on a busy machine.
+    QVERIFY(waitForPreview(spy, key, 0, 1500));
+    const QString file = m_manager->previewFilePath(key, DcPreviewManager::PreviewSmall);
+    if (!size.isValid()) {
+        QVERIFY(!QFileInfo::exists(file));
+        QCOMPARE(m_manager->preview(asset.get(), DcPreviewManager::PreviewSmall, false).size(), m_defaultPixmap.size());
+        return;
+    }
+    const QImage stored(file);
+    QCOMPARE(stored.size(), QSize(200, 300));
+    const QColor centre = stored.pixelColor(100, 150);
+    const QColor paper = ScannedPicture::paper();
+    QVERIFY2(qAbs(centre.red() - paper.red()) <= 4 && qAbs(centre.green() - paper.green()) <= 4
+            && qAbs(centre.blue() - paper.blue()) <= 4,
+        qPrintable(centre.name()));
 }
 
 void TestDcPreviewManager::newestRequestFirstAndRetryWhenPoolBusy()

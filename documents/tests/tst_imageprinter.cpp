@@ -1,6 +1,7 @@
 #include "imageprinter.h"
 #include "imagesprinter.h"
 #include "pdffixture.h"
+#include "scannedpicture.h"
 #include "testsandbox.h"
 
 #include <QImage>
@@ -28,12 +29,16 @@ private Q_SLOTS:
     void printFilesReportsPerFile();
     void pageCount_data();
     void pageCount();
+    void scansArePrinted_data();
+    void scansArePrinted();
 
 private:
     std::unique_ptr<QPrinter> makePrinter(const QString& name);
     QString writeImage(const QString& name, QSize size, const QColor& colour);
     // The colour at the centre of each page of a printed PDF: "rot", "gruen", "blau" or "weiss".
     QStringList printedPages(const QString& name);
+    // The colour at the centre of each page of a printed PDF, as printed on white paper.
+    QList<QColor> pageCentres(const QString& name);
 
     std::unique_ptr<TestSandbox> m_sandbox;
 };
@@ -70,19 +75,30 @@ QString TestImagePrinter::writeImage(const QString& name, QSize size, const QCol
     return image.save(path) ? path : QString();
 }
 
-QStringList TestImagePrinter::printedPages(const QString& name)
+QList<QColor> TestImagePrinter::pageCentres(const QString& name)
 {
     QPdfDocument document;
     if (document.load(m_sandbox->filePath(name)) != QPdfDocument::Error::None)
-        return { "unlesbar" };
-    QStringList colours;
+        return {};
+    QList<QColor> centres;
     for (int page = 0; page < document.pageCount(); ++page) {
         QImage paper(100, 140, QImage::Format_RGB32);
         paper.fill(Qt::white);
         QPainter painter(&paper);
         painter.drawImage(0, 0, document.render(page, paper.size()));
         painter.end();
-        const QColor colour(paper.pixel(50, 70));
+        centres.append(paper.pixelColor(50, 70));
+    }
+    return centres;
+}
+
+QStringList TestImagePrinter::printedPages(const QString& name)
+{
+    QPdfDocument document;
+    if (document.load(m_sandbox->filePath(name)) != QPdfDocument::Error::None)
+        return { "unlesbar" };
+    QStringList colours;
+    for (const QColor& colour : pageCentres(name)) {
         if (colour.red() > 200 && colour.green() > 200 && colour.blue() > 200)
             colours.append("weiss");
         else if (colour.red() > 200 && colour.green() < 60 && colour.blue() < 60)
@@ -220,6 +236,48 @@ void TestImagePrinter::pageCount()
     QVERIFY(!writeImage("bild.png", QSize(5, 5), Qt::red).isEmpty());
     QVERIFY(writeTestPdf(m_sandbox->filePath("drei.pdf"), { Qt::red, Qt::green, Qt::blue }));
     QCOMPARE(ImagesPrinter::pageCount(m_sandbox->filePath(file)), count);
+}
+
+void TestImagePrinter::scansArePrinted_data()
+{
+    QTest::addColumn<QSize>("size");
+    // The size the header claims; the file holds a small picture.
+    QTest::addColumn<QSize>("claimed");
+    QTest::newRow("A4 in colour at 600 dpi") << ScannedPicture::a4At600Dpi() << QSize();
+    QTest::newRow("beyond what can be held") << QSize() << QSize(40000, 30000);
+}
+
+// A page scanned at 600 dpi needs more memory than Qt's image reader allows by default; it is printed
+// all the same, fitted to the sheet. A picture beyond what can be held leaves its page empty and is
+// told with its size.
+void TestImagePrinter::scansArePrinted()
+{
+    QFETCH(QSize, size);
+    QFETCH(QSize, claimed);
+    const QString scan = m_sandbox->filePath("scan.jpg");
+    QVERIFY(size.isValid() ? ScannedPicture::writeJpeg(scan, size) : ScannedPicture::writeJpegClaiming(scan, claimed));
+    QCOMPARE(ImagesPrinter::pageCount(scan), 1);
+    auto printer = makePrinter("scan.pdf");
+    QStringList tooLarge;
+    {
+        ImagePrinter job(printer.get());
+        QVERIFY(job.printFile(scan, true, false));
+        tooLarge = job.tooLargePictures();
+    }
+    const QList<QColor> centres = pageCentres("scan.pdf");
+    QCOMPARE(centres.size(), 1);
+    if (!size.isValid()) {
+        QCOMPARE(tooLarge,
+            QStringList { "Die Datei \"scan.jpg\" enthält ein Bild von 40000 × 30000 Bildpunkten; das ist zu groß (es "
+                          "bräuchte 4578 MB Arbeitsspeicher, möglich sind höchstens 1024 MB)." });
+        QCOMPARE(centres.first(), QColor(Qt::white));
+        return;
+    }
+    QCOMPARE(tooLarge, QStringList());
+    const QColor paper = ScannedPicture::paper();
+    QVERIFY2(qAbs(centres.first().red() - paper.red()) <= 6 && qAbs(centres.first().green() - paper.green()) <= 6
+            && qAbs(centres.first().blue() - paper.blue()) <= 6,
+        qPrintable(centres.first().name()));
 }
 
 QTEST_MAIN(TestImagePrinter)

@@ -21,7 +21,9 @@
 #include "filterpanel.h"
 #include "messageboxanswerer.h"
 #include "qivdateedit.h"
+#include "receiptfileimport.h"
 #include "receiptsfixture.h"
+#include "scannedpicture.h"
 #include "startrecorder.h"
 
 #include <QAction>
@@ -810,6 +812,7 @@ void TestBMMainWindow::printAndExport()
     DcDocBeleg* three = addReceipt(*m_core, QStringLiteral("Drei"));
     DcDocBeleg* one = addReceipt(*m_core, QStringLiteral("Eins"));
     DcDocBeleg* none = addReceipt(*m_core, QStringLiteral("Ohne"));
+    DcDocBeleg* huge = addReceipt(*m_core, QStringLiteral("Riesig"));
     m_core->docManager()->storage();
     makeWindow();
     m_window->setCurrentPage(1);
@@ -882,6 +885,27 @@ void TestBMMainWindow::printAndExport()
         QStringLiteral("1 von 2 Dokumenten konnte nicht in das Verzeichnis \"%1\" kopiert werden.")
             .arg(QDir::toNativeSeparators(m_chosenFolder)));
     QVERIFY(QFile::exists(m_chosenFolder + QStringLiteral("/a_b.pdf")));
+
+    // A file whose picture is beyond what can be held (stored as it came, not through the import) is
+    // printed as an empty page, and the user learns why, with the picture's size.
+    const QString hugeScan = BmSettings::privateTempDir() + QStringLiteral("/riesig.jpg");
+    QVERIFY(ScannedPicture::writeJpegClaiming(hugeScan, QSize(40000, 30000)));
+    bool saved = false;
+    QString errorText;
+    QVERIFY(
+        attachImportedPdf(m_core->docManager(), huge, hugeScan, QStringLiteral("riesig"), hugeScan, saved, errorText));
+    m_window->selectDocuments({ huge });
+    m_window->slot_belegDrucken();
+    QCOMPARE(answers.count(), 4);
+    QCOMPARE(answers.last().caption, QStringLiteral("Belege drucken"));
+    QCOMPARE(answers.last().style, BMMessage::Warning);
+    QVERIFY2(answers.last().text.contains(QStringLiteral("enthält ein Bild von 40000 × 30000 Bildpunkten; das ist zu "
+                                                         "groß")),
+        qPrintable(answers.last().text));
+    QVERIFY2(answers.last().text.endsWith(QStringLiteral("\nDie Seite dieses Bildes bleibt leer.")),
+        qPrintable(answers.last().text));
+    QCOMPARE(printed.load(m_sandbox.filePath(QStringLiteral("druck.pdf"))), QPdfDocument::Error::None);
+    QCOMPARE(printed.pageCount(), 1);
 }
 
 void TestBMMainWindow::footerApplyAndCancel()
@@ -1154,26 +1178,47 @@ void TestBMMainWindow::jsonExportAndHelp()
     QVERIFY(QMetaObject::invokeMethod(m_window, "exportAsJson"));
     QVERIFY(m_sandbox.readFile(QStringLiteral("alles.json")).contains("Zweiter Beleg"));
 
+    // The build lays our help beside the program (here the test program) under the default name:
+    // "?" opens it, and nothing is said.
     StartRecorder starts;
     MessageBoxAnswerer answers;
+    m_window->slot_help();
+    QCOMPARE(answers.count(), 0);
+    QCOMPARE(starts.count(), 1);
+    QCOMPARE(starts.last().kind, CrossPlatformApi::StartRequest::OpenFile);
+    const QString programFolder = QString::fromStdString(CrossPlatformApi::applicationDirectory());
+    const QString opened = QFileInfo(starts.last().target).canonicalFilePath();
+    QCOMPARE(opened, QFileInfo(programFolder + QStringLiteral("BelegManagerHilfe.pdf")).canonicalFilePath());
+    QCOMPARE(opened, QFileInfo(QStringLiteral(FINORA_HELP_FILE)).canonicalFilePath());
+    // A viewer shows it: pages of German text, its letters whole.
+    QPdfDocument help;
+    QCOMPARE(help.load(opened), QPdfDocument::Error::None);
+    QVERIFY(help.pageCount() >= 1);
+    QString helpText;
+    for (int page = 0; page < help.pageCount(); ++page)
+        helpText += help.getAllText(page).text();
+    QVERIFY2(helpText.startsWith(QStringLiteral("Hilfe zur Belegverwaltung")), qPrintable(helpText.left(200)));
+    for (const QString& part : { QStringLiteral("Mehrere Belege"), QStringLiteral("Datei auswählen"),
+             QStringLiteral("Größe"), QStringLiteral("höchstens 100 MB"), QStringLiteral("Datensicherung") })
+        QVERIFY2(helpText.contains(part), qPrintable(part));
+
+    // A help file that is not there is told.
+    m_core->settings()->setValue(BmSettings::Helpfile, QStringLiteral("Fehlt.pdf"));
     m_window->slot_help();
     QCOMPARE(answers.count(), 1);
     QCOMPARE(answers.last().caption, QStringLiteral("Fehler"));
     QCOMPARE(answers.last().text, QStringLiteral("Die Hilfe konnte nicht geöffnet werden"));
-    QCOMPARE(starts.count(), 0);
+    QCOMPARE(starts.count(), 1);
 
-    // With the help file in place (named relative to the program's folder) it is opened, and nothing
-    // is said.
-    const QString help = m_sandbox.filePath(QStringLiteral("hilfe/Hilfe.pdf"));
-    QVERIFY(writePdf(help, 1));
-    const QString programFolder = QString::fromStdString(CrossPlatformApi::applicationDirectory());
-    m_core->settings()->setValue(BmSettings::Helpfile, QDir(programFolder).relativeFilePath(help));
+    // The setting names the file relative to the program's folder.
+    const QString other = m_sandbox.filePath(QStringLiteral("hilfe/Hilfe.pdf"));
+    QVERIFY(writePdf(other, 1));
+    m_core->settings()->setValue(BmSettings::Helpfile, QDir(programFolder).relativeFilePath(other));
     m_window->slot_help();
     m_core->settings()->setValue(BmSettings::Helpfile, QStringLiteral("BelegManagerHilfe.pdf"));
     QCOMPARE(answers.count(), 1);
-    QCOMPARE(starts.count(), 1);
-    QCOMPARE(starts.last().kind, CrossPlatformApi::StartRequest::OpenFile);
-    QCOMPARE(QFileInfo(starts.last().target).canonicalFilePath(), QFileInfo(help).canonicalFilePath());
+    QCOMPARE(starts.count(), 2);
+    QCOMPARE(QFileInfo(starts.last().target).canonicalFilePath(), QFileInfo(other).canonicalFilePath());
 }
 
 QTEST_MAIN(TestBMMainWindow)

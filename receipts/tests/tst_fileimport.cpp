@@ -9,18 +9,25 @@
 #include "messageboxanswerer.h"
 #include "pdfconverter.h"
 #include "receiptfileimport.h"
+#include "receiptpicture.h"
 #include "receiptsfixture.h"
+#include "scannedpicture.h"
 #include "startrecorder.h"
 
 #include <QBuffer>
+#include <QImageReader>
 #include <QLabel>
 #include <QPdfDocument>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
+#include <linux/capability.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 using namespace ReceiptsFixture;
@@ -60,6 +67,58 @@ private:
     QString m_folder;
 };
 
+// Root reads every file whatever its mode. For as long as this lives, the calling thread opens files
+// as an ordinary user does: root's power over file permissions (the capabilities that override read,
+// write and search permission) leaves the thread's effective set, and comes back at the end. An
+// ordinary user is left as is.
+class OrdinaryFileAccess
+{
+public:
+    OrdinaryFileAccess()
+    {
+        if (::geteuid() == 0)
+            m_dropped = setOverride(false);
+    }
+    ~OrdinaryFileAccess()
+    {
+        if (m_dropped)
+            setOverride(true);
+    }
+    OrdinaryFileAccess(const OrdinaryFileAccess&) = delete;
+    OrdinaryFileAccess& operator=(const OrdinaryFileAccess&) = delete;
+
+private:
+    static bool setOverride(bool on)
+    {
+        __user_cap_header_struct header {};
+        header.version = _LINUX_CAPABILITY_VERSION_3;
+        header.pid = 0;
+        __user_cap_data_struct data[2] {};
+        if (::syscall(SYS_capget, &header, data) != 0)
+            return false;
+        for (const unsigned capability : { unsigned(CAP_DAC_OVERRIDE), unsigned(CAP_DAC_READ_SEARCH) }) {
+            const quint32 bit = 1u << (capability % 32);
+            if (on)
+                data[capability / 32].effective |= bit;
+            else
+                data[capability / 32].effective &= ~bit;
+        }
+        return ::syscall(SYS_capset, &header, data) == 0;
+    }
+
+    bool m_dropped = false;
+};
+
+// A picture that is no picture to the reader: its header claims a size that cannot be held.
+QByteArray jpegClaiming(QSize size)
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("x.jpg"));
+    QFile written(file);
+    return ScannedPicture::writeJpegClaiming(file, size) && written.open(QIODevice::ReadOnly) ? written.readAll()
+                                                                                              : QByteArray();
+}
+
 } // namespace
 
 // PdfConverter on real image and PDF files, and the preview page's import, deletion and opening.
@@ -80,6 +139,9 @@ private Q_SLOTS:
     void badInputLeavesNothing();
     void vanishedFileIsToldAsNotFound_data();
     void vanishedFileIsToldAsNotFound();
+    void unreadableFileIsToldAsNoPermission_data();
+    void unreadableFileIsToldAsNoPermission();
+    void largeScanBecomesAPdfPage();
     void fullTemporaryDiskLeavesNoCutFile_data();
     void fullTemporaryDiskLeavesNoCutFile();
     void sizeLimit();
@@ -240,6 +302,10 @@ void TestFileImport::badInputLeavesNothing_data()
                                   << noPicture;
     QTest::newRow("truncated png") << QStringLiteral("kaputt.png") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)
                                    << noPicture;
+    QTest::newRow("picture beyond what can be held")
+        << QStringLiteral("riesig.jpg") << jpegClaiming(QSize(40000, 30000))
+        << QStringLiteral("enthält ein Bild von 40000 × 30000 Bildpunkten; das ist zu groß (es bräuchte 4578 MB "
+                          "Arbeitsspeicher, möglich sind höchstens 1024 MB).");
     QTest::newRow("damaged pdf") << QStringLiteral("kaputt.pdf") << QByteArray("%PDF-1.4\n1 0 obj garbage\n%%EOF\n")
                                  << noPdf;
     QImage picture(20, 30, QImage::Format_RGB32);
@@ -336,6 +402,107 @@ void TestFileImport::vanishedFileIsToldAsNotFound()
     QVERIFY(receipt->linkedDocuments(4).isEmpty());
     QVERIFY(tempFiles().isEmpty());
     QVERIFY(dataFiles().isEmpty());
+}
+
+void TestFileImport::unreadableFileIsToldAsNoPermission_data()
+{
+    QTest::addColumn<QStringList>("names");
+    // The file or folder that is closed to the user, and the file the box names.
+    QTest::addColumn<QString>("closed");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("picture") << QStringList { QStringLiteral("foto.png") } << QStringLiteral("foto.png")
+                             << QStringLiteral("foto.png");
+    QTest::newRow("pdf") << QStringList { QStringLiteral("scan.pdf") } << QStringLiteral("scan.pdf")
+                         << QStringLiteral("scan.pdf");
+    QTest::newRow("upper-case pdf suffix")
+        << QStringList { QStringLiteral("scan.PDF") } << QStringLiteral("scan.PDF") << QStringLiteral("scan.PDF");
+    QTest::newRow("second of two pictures") << QStringList { QStringLiteral("offen.png"), QStringLiteral("zu.jpg") }
+                                            << QStringLiteral("zu.jpg") << QStringLiteral("zu.jpg");
+    QTest::newRow("in a closed folder") << QStringList { QStringLiteral("geschlossen/foto.png") }
+                                        << QStringLiteral("geschlossen") << QStringLiteral("foto.png");
+}
+
+// A file the user may not read (mode 000, or in a folder the user may not enter) is told as such, not
+// as no picture and not as gone. Run as root, the reading thread gives up root's power over
+// permissions for the import, so the refusal is the one an ordinary user meets.
+void TestFileImport::unreadableFileIsToldAsNoPermission()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QString, closed);
+    QFETCH(QString, named);
+    QStringList files;
+    for (const QString& name : std::as_const(names)) {
+        files.append(path(name));
+        QVERIFY(name.endsWith(QLatin1String("pdf"), Qt::CaseInsensitive) ? writePdf(files.last(), 1)
+                                                                         : writeImage(files.last()));
+    }
+    const QString closedPath = path(closed);
+    QVERIFY(QFile::setPermissions(closedPath, QFileDevice::Permissions()));
+    const auto reopen = qScopeGuard([&closedPath] {
+        QFile::setPermissions(closedPath,
+            QFileInfo(closedPath).isDir() ? QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                          : QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    });
+    const QString expected = QStringLiteral("Es ist ein Fehler beim Erzeugen des Beleg Dokuments aufgetreten.\nDie "
+                                            "Datei \"%1\" kann nicht gelesen werden: Ihnen fehlt die Berechtigung, "
+                                            "sie zu lesen.")
+                                 .arg(named);
+    {
+        OrdinaryFileAccess ordinary;
+        QFile probe(files.last());
+        QVERIFY2(!probe.open(QIODevice::ReadOnly), "this user reads a file of mode 000");
+        PdfConverter converter;
+        QVERIFY(converter.makePdf(files, QString()).isEmpty());
+        QCOMPARE(converter.failureText(), expected);
+    }
+    QVERIFY(tempFiles().isEmpty());
+    if (files.size() > 1)
+        return;
+
+    // The preview page's import tells the same and takes nothing.
+    DcDocBeleg* receipt = addReceipt(*m_core, QStringLiteral("Beleg"));
+    m_core->docManager()->storage();
+    m_page->setDocuments({ receipt });
+    MessageBoxAnswerer answers;
+    {
+        OrdinaryFileAccess ordinary;
+        m_page->importFile(files.first());
+    }
+    QCOMPARE(answers.count(), 1);
+    QCOMPARE(answers.last().caption, QStringLiteral("Fehler beim Erzeugen des Beleg Dokuments"));
+    QCOMPARE(answers.last().text, expected);
+    QVERIFY(receipt->linkedDocuments(4).isEmpty());
+    QVERIFY(tempFiles().isEmpty());
+    QVERIFY(dataFiles().isEmpty());
+}
+
+// A colour page of A4 scanned at 600 dpi, more than Qt's image reader takes by default, becomes a PDF
+// page in the shape of the scan, the scan on it. Both import roads convert this way. A3 is held too,
+// as its header tells before anything is decoded (a real A3 scan costs twice the time).
+void TestFileImport::largeScanBecomesAPdfPage()
+{
+    const QString scan = path(QStringLiteral("Scan A4.jpg"));
+    QVERIFY(ScannedPicture::writeJpeg(scan, ScannedPicture::a4At600Dpi()));
+    PdfConverter converter;
+    const QString result = converter.makePdf({ scan }, QString());
+    QVERIFY2(!result.isEmpty(), qPrintable(converter.failureText()));
+    QCOMPARE(QFileInfo(result).fileName(), QStringLiteral("Scan A4.pdf"));
+    QPdfDocument document;
+    QCOMPARE(document.load(result), QPdfDocument::Error::None);
+    QCOMPARE(document.pageCount(), 1);
+    const QSizeF page = document.pagePointSize(0);
+    QVERIFY2(qAbs(page.height() / page.width() - 7016.0 / 4961.0) < 0.01, qPrintable(QString::number(page.width())));
+    const QColor centre = document.render(0, QSize(70, 99)).pixelColor(35, 49);
+    const QColor paper = ScannedPicture::paper();
+    QVERIFY2(qAbs(centre.red() - paper.red()) <= 8 && qAbs(centre.green() - paper.green()) <= 8
+            && qAbs(centre.blue() - paper.blue()) <= 8,
+        qPrintable(centre.name()));
+
+    const QString a3 = path(QStringLiteral("Scan A3.jpg"));
+    QVERIFY(ScannedPicture::writeJpegClaiming(a3, ScannedPicture::a3At600Dpi()));
+    QImageReader reader(a3);
+    QCOMPARE(reader.size(), ScannedPicture::a3At600Dpi());
+    QVERIFY(!ReceiptPicture::isTooLarge(reader));
 }
 
 void TestFileImport::fullTemporaryDiskLeavesNoCutFile_data()
