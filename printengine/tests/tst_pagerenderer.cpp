@@ -26,6 +26,7 @@
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfWriter>
+#include <QPointer>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QStyleOptionGraphicsItem>
@@ -242,11 +243,19 @@ void TestPageRenderer::pagesAndLookups()
     QCOMPARE(scene.pageAt(middle.toPoint()), first);
     QCOMPARE(scene.pageAt(second->sceneBoundingRect().center().toPoint()), second);
 
+    // A rebuild deletes the old pages: they are watched by a guard, for a new page may be given the
+    // address of an old one.
+    const QPointer<const PageItem> gone(first);
     QVERIFY(scene.showPages(1, -1));
+    QVERIFY(gone.isNull());
     QCOMPARE(scene.pageItemCount(), 0);
     QVERIFY(!scene.pageAt(QPoint(0, 0)));
     QVERIFY(scene.showPages(1, 3));
-    QCOMPARE(scene.indexOf(first), -1);
+    // A page that is not one of the scene's has no index.
+    const PageItem stranger(false);
+    QCOMPARE(scene.indexOf(&stranger), -1);
+    QCOMPARE(scene.indexOf(nullptr), -1);
+    QCOMPARE(scene.indexOf(scene.getPage(3)), 3);
 }
 
 void TestPageRenderer::unitsAreKeptAsCopies()
