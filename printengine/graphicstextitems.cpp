@@ -28,67 +28,6 @@
 
 namespace PeQt {
 
-GraphicsNormalTextItem::GraphicsNormalTextItem(QGraphicsItem* parent)
-    : QGraphicsTextItem(parent)
-{ }
-
-GraphicsNormalTextItem::~GraphicsNormalTextItem() = default;
-
-QRectF GraphicsNormalTextItem::boundingRect() const
-{
-    if (m_ownLine)
-        return QRectF(QPointF(0, 0), m_lineSize);
-    return QGraphicsTextItem::boundingRect();
-}
-
-QPainterPath GraphicsNormalTextItem::shape() const
-{
-    if (!m_ownLine)
-        return QGraphicsTextItem::shape();
-    QPainterPath path;
-    path.addRect(boundingRect());
-    return path;
-}
-
-bool GraphicsNormalTextItem::contains(const QPointF& point) const
-{
-    if (!m_ownLine)
-        return QGraphicsTextItem::contains(point);
-    return boundingRect().contains(point);
-}
-
-void GraphicsNormalTextItem::mousePressEvent(QGraphicsSceneMouseEvent* event)
-{
-    if (m_ownLine)
-        QGraphicsItem::mousePressEvent(event);
-    else
-        QGraphicsTextItem::mousePressEvent(event);
-}
-
-void GraphicsNormalTextItem::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
-{
-    if (m_ownLine)
-        QGraphicsItem::mouseMoveEvent(event);
-    else
-        QGraphicsTextItem::mouseMoveEvent(event);
-}
-
-void GraphicsNormalTextItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
-{
-    if (m_ownLine)
-        QGraphicsItem::mouseReleaseEvent(event);
-    else
-        QGraphicsTextItem::mouseReleaseEvent(event);
-}
-
-void GraphicsNormalTextItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event)
-{
-    if (m_ownLine)
-        QGraphicsItem::mouseDoubleClickEvent(event);
-    else
-        QGraphicsTextItem::mouseDoubleClickEvent(event);
-}
-
 namespace {
 
 // On pages (a printer's, a PDF file's), a text that the clip cuts is left out.
@@ -100,27 +39,51 @@ bool cutByPageClip(const QPainter* painter, const QRectF& rect)
 
 } // namespace
 
+GraphicsNormalTextItem::GraphicsNormalTextItem(QGraphicsItem* parent)
+    : QGraphicsTextItem(parent)
+{ }
+
+GraphicsNormalTextItem::~GraphicsNormalTextItem() = default;
+
 void GraphicsNormalTextItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget)
 {
     if (cutByPageClip(painter, boundingRect()))
         return;
-    if (m_ownLine) {
-        const QPen pen = painter->pen();
-        drawOwnLine(painter, option ? option->exposedRect : QRectF(), QPointF(0, 0));
-        painter->setPen(pen);
-        return;
-    }
     QGraphicsTextItem::paint(painter, option, widget);
 }
 
-void GraphicsNormalTextItem::paintLineAt(QPainter* painter, const QPointF& offset)
+GraphicsLineTextItem::GraphicsLineTextItem()
+{
+    // The hover stops here as at a text drawn through its document; the exposed part of the item
+    // reaches paint() as it reaches a document's drawing.
+    setAcceptHoverEvents(true);
+    setFlag(ItemUsesExtendedStyleOption);
+}
+
+GraphicsLineTextItem::~GraphicsLineTextItem() = default;
+
+QRectF GraphicsLineTextItem::boundingRect() const
+{
+    return QRectF(QPointF(0, 0), m_size);
+}
+
+void GraphicsLineTextItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*)
+{
+    if (cutByPageClip(painter, boundingRect()))
+        return;
+    const QPen pen = painter->pen();
+    drawLine(painter, option ? option->exposedRect : QRectF(), QPointF(0, 0));
+    painter->setPen(pen);
+}
+
+void GraphicsLineTextItem::paintAt(QPainter* painter, const QPointF& offset)
 {
     if (cutByPageClip(painter, boundingRect().translated(offset)))
         return;
-    drawOwnLine(painter, boundingRect(), offset);
+    drawLine(painter, boundingRect(), offset);
 }
 
-void GraphicsNormalTextItem::drawOwnLine(QPainter* painter, const QRectF& exposed, const QPointF& offset)
+void GraphicsLineTextItem::drawLine(QPainter* painter, const QRectF& exposed, const QPointF& offset)
 {
     // A line kept from its building is drawn once; later drawings lay it out anew.
     const std::unique_ptr<QTextLayout> kept = std::move(m_shapedLine);
@@ -130,7 +93,7 @@ void GraphicsNormalTextItem::drawOwnLine(QPainter* painter, const QRectF& expose
     const QTextLayout& line = kept ? *kept : *fresh;
     // The line carries no format (each format costs its shaping and drawing a lookup per part):
     // its colour is given to the pen as the format would give it.
-    const QBrush colour = m_lineFormat.foreground();
+    const QBrush colour = m_format.foreground();
     if (colour.style() != Qt::NoBrush)
         painter->setPen(QPen(colour, 0));
     // Clipped to the exposed part of the item, as the document's drawing is. The clip (written
@@ -146,24 +109,37 @@ void GraphicsNormalTextItem::drawOwnLine(QPainter* painter, const QRectF& expose
     }
 }
 
-bool GraphicsNormalTextItem::inkWellInside(const QPainter* painter, const QRectF& clip) const
+bool GraphicsLineTextItem::inkWellInside(const QPainter* painter, const QRectF& clip) const
 {
-    if (m_lineInk.isEmpty())
+    if (m_ink.isEmpty())
         return false;
     // A PDF (a file or a printer's job) keeps the clip as a shape: glyphs inside it are drawn whole.
     const QPaintEngine* engine = painter->paintEngine();
     if (engine && engine->type() == QPaintEngine::Pdf)
-        return clip.contains(m_lineInk);
+        return clip.contains(m_ink);
     // Pixels: two of them to spare for antialiasing and hinting at the glyphs' edges.
     const QTransform transform = painter->worldTransform();
     if (transform.type() > QTransform::TxScale)
         return false;
-    return transform.mapRect(clip).adjusted(2, 2, -2, -2).contains(transform.mapRect(m_lineInk));
+    return transform.mapRect(clip).adjusted(2, 2, -2, -2).contains(transform.mapRect(m_ink));
 }
 
-QString GraphicsNormalTextItem::shownText() const
+void GraphicsLineTextItem::setPlaceOnPage(const QRectF& itemBox, const QRectF& textBox)
 {
-    return m_ownLine ? m_lineText : toPlainText();
+    prepareGeometryChange();
+    m_place = Place { itemBox, textBox };
+}
+
+QRectF GraphicsLineTextItem::rectOnPage() const
+{
+    return mapRectToParent(m_place ? m_place->itemBox : boundingRect());
+}
+
+QRectF GraphicsLineTextItem::drawnRectOnPage() const
+{
+    if (!m_place)
+        return mapRectToParent(boundingRect());
+    return mapRectToParent(m_place->itemBox | (m_place->textBox | boundingRect()));
 }
 
 namespace {
@@ -298,11 +274,11 @@ QRectF glyphBounds(QHash<quint32, QRectF>& known, const QRawFont& font, quint32 
 
 } // namespace
 
-bool GraphicsNormalTextItem::layOutLine(QTextLayout& layout) const
+bool GraphicsLineTextItem::layOutLine(QTextLayout& layout) const
 {
-    layout.setText(m_lineText);
-    layout.setFont(m_lineFormat.font());
-    layout.setTextOption(m_lineOption);
+    layout.setText(m_text);
+    layout.setFont(m_format.font());
+    layout.setTextOption(m_option);
     // The glyphs stay with the layout from its line to its drawing: the text is shaped once.
     layout.setCacheEnabled(true);
     layout.beginLayout();
@@ -311,67 +287,50 @@ bool GraphicsNormalTextItem::layOutLine(QTextLayout& layout) const
         layout.endLayout();
         return false;
     }
-    line.setLineWidth(m_lineWidth);
+    line.setLineWidth(m_width);
     line.setPosition(QPointF(0, 0));
     const bool moreLines = layout.createLine().isValid();
     layout.endLayout();
     return !moreLines;
 }
 
-bool GraphicsNormalTextItem::setSingleLine(
+std::unique_ptr<GraphicsLineTextItem> GraphicsLineTextItem::create(
     const PrintableTextItemQt& item, const QFont& font, const QString& text, qreal width, bool keepShaped)
 {
     if (!isPlainLine(text) || !(width > 0))
-        return false;
-    const bool singleLine = item.getTextItemProperties().isSingleLine();
-    const QString keptText = m_lineText;
-    const QTextCharFormat keptFormat = m_lineFormat;
-    const QTextOption keptOption = m_lineOption;
-    const qreal keptWidth = m_lineWidth;
-    m_lineText = text;
-    m_lineFormat = lineFormat(item, font);
-    m_lineOption = QTextOption();
-    m_lineOption.setWrapMode(singleLine ? QTextOption::NoWrap : QTextOption::WordWrap);
-    m_lineOption.setAlignment(item.textAlignment());
-    m_lineOption.setTextDirection(Qt::LeftToRight);
-    m_lineWidth = width;
-    auto restore = [&] {
-        m_lineText = keptText;
-        m_lineFormat = keptFormat;
-        m_lineOption = keptOption;
-        m_lineWidth = keptWidth;
-        return false;
-    };
+        return nullptr;
+    std::unique_ptr<GraphicsLineTextItem> created(new GraphicsLineTextItem);
+    GraphicsLineTextItem& line = *created;
+    line.m_text = text;
+    line.m_format = lineFormat(item, font);
+    line.m_option.setWrapMode(
+        item.getTextItemProperties().isSingleLine() ? QTextOption::NoWrap : QTextOption::WordWrap);
+    line.m_option.setAlignment(item.textAlignment());
+    line.m_option.setTextDirection(Qt::LeftToRight);
+    line.m_width = width;
     auto shaped = std::make_unique<QTextLayout>();
-    QTextLayout& layout = *shaped;
-    if (!layOutLine(layout))
-        return restore();
-    const QTextLine line = layout.lineAt(0);
-    if (line.textLength() != text.size() || line.naturalTextWidth() > width)
-        return restore();
-    const std::optional<qreal> height = oneLineDocumentHeight(item, font, text, width, line);
+    if (!line.layOutLine(*shaped))
+        return nullptr;
+    const QTextLine laidOut = shaped->lineAt(0);
+    if (laidOut.textLength() != text.size() || laidOut.naturalTextWidth() > width)
+        return nullptr;
+    const std::optional<qreal> height = oneLineDocumentHeight(item, font, text, width, laidOut);
     if (!height)
-        return restore();
+        return nullptr;
     // Where the glyphs put ink: their outlines' bounds, not the font's line box.
-    QRectF ink;
-    const QList<QGlyphRun> runs = line.glyphRuns();
+    const QList<QGlyphRun> runs = laidOut.glyphRuns();
     for (const QGlyphRun& run : runs) {
         const QRawFont rawFont = run.rawFont();
         QHash<quint32, QRectF>& known = knownGlyphBounds(rawFont);
         const QList<quint32> glyphs = run.glyphIndexes();
         const QList<QPointF> positions = run.positions();
         for (qsizetype index = 0; index < glyphs.size() && index < positions.size(); ++index)
-            ink |= glyphBounds(known, rawFont, glyphs.at(index)).translated(positions.at(index));
+            line.m_ink |= glyphBounds(known, rawFont, glyphs.at(index)).translated(positions.at(index));
     }
-    prepareGeometryChange();
-    m_lineInk = ink;
-    m_ownLine = true;
-    m_lineSize = QSizeF(width, *height);
+    line.m_size = QSizeF(width, *height);
     if (keepShaped)
-        m_shapedLine = std::move(shaped);
-    else
-        m_shapedLine.reset();
-    return true;
+        line.m_shapedLine = std::move(shaped);
+    return created;
 }
 
 GraphicsVerySimpleTextItem::GraphicsVerySimpleTextItem(const QString& text, QGraphicsItem* parent)

@@ -115,11 +115,11 @@ public:
     int getTestMode() const { return m_testMode; }
     // 1 draws texts as their outlines only.
     void setTestMode(int mode) { m_testMode = mode; }
-    // For a scene whose pages are each built, drawn once and dropped (a print run): a one-line text
-    // keeps its shaped line from its building to its drawing instead of being shaped again, and one
-    // over the paper (unturned, unclipped, not underlined) is a single item, without the boxes that
-    // place it and lie behind it.
-    void setKeepShapedLines(bool on) { m_keepShapedLines = on; }
+    // For a scene built only to print, whose pages are each built, drawn once and dropped (a print
+    // run's): a one-line text keeps its shaped line from its building to its drawing instead of being
+    // shaped again, and one over the paper (unturned, unclipped, not underlined) stands alone on its
+    // page, without the boxes that place it and lie behind it.
+    void setPrintOnly(bool on) { m_printOnly = on; }
 
     const QList<DebugGraphicsRectItem*>& debugRects() const { return m_debugRects; }
     void debugOutputPages() const;
@@ -184,7 +184,7 @@ private:
     QList<DebugGraphicsRectItem*> m_debugRects;
     DisplayOptions m_options;
     int m_testMode = 0;
-    bool m_keepShapedLines = false;
+    bool m_printOnly = false;
 };
 
 } // namespace PeQt

@@ -40,6 +40,9 @@
 
 using namespace PeQt;
 namespace TD = TestDescriptions;
+using DocumentText::drawsOwnLine;
+using DocumentText::shownText;
+using DocumentText::textItemsOf;
 
 namespace {
 
@@ -295,9 +298,8 @@ void TestPageRenderer::adjustmentAndMargins()
     moved.setAdjustment(QPoint(2, 3));
     QVERIFY(shifted.layout({ moved }, true));
     QVERIFY(shifted.showPages(1, 1));
-    const QPointF before = itemsOf<GraphicsNormalTextItem>(page).first()->parentItem()->parentItem()->pos();
-    const QPointF after
-        = itemsOf<GraphicsNormalTextItem>(shifted.getPage(1)).first()->parentItem()->parentItem()->pos();
+    const QPointF before = textItemsOf(page).first()->parentItem()->parentItem()->pos();
+    const QPointF after = textItemsOf(shifted.getPage(1)).first()->parentItem()->parentItem()->pos();
     QCOMPARE(after - before, QPointF(200, 300));
     // The sheet is no printable item and stays where it is.
     QCOMPARE(shifted.getPage(1)->getPageRect()->pos(), QPointF(0, 0));
@@ -327,7 +329,7 @@ void TestPageRenderer::imageModeAndTestMode()
     PageRenderer outlines;
     outlines.setTestMode(1);
     QVERIFY(build(outlines, path));
-    QVERIFY(itemsOf<GraphicsNormalTextItem>(outlines.getPage(1)).isEmpty());
+    QVERIFY(textItemsOf(outlines.getPage(1)).isEmpty());
     bool foundOutline = false;
     for (QGraphicsRectItem* rect : itemsOf<QGraphicsRectItem>(outlines.getPage(1))) {
         if (rect->pen().color() == Qt::black && rect->rect().width() > 6000 && rect->rect().width() < 8000)
@@ -364,11 +366,9 @@ void TestPageRenderer::printerRendering()
     printable.adjust(margins.left(), margins.top(), -margins.right(), -margins.bottom());
     const int shift = int(printable.left() * 100);
     QCOMPARE(shift, 2000);
-    QCOMPARE(
-        itemsOf<GraphicsNormalTextItem>(first).first()->parentItem()->parentItem()->pos(), QPointF(-shift, -shift));
-    QCOMPARE(
-        itemsOf<GraphicsNormalTextItem>(first).first()->parentItem()->scenePos(), QPointF(3000 - shift, 3000 - shift));
-    QCOMPARE(itemsOf<GraphicsNormalTextItem>(second).first()->parentItem()->parentItem()->pos(), QPointF(0, 0));
+    QCOMPARE(textItemsOf(first).first()->parentItem()->parentItem()->pos(), QPointF(-shift, -shift));
+    QCOMPARE(textItemsOf(first).first()->parentItem()->scenePos(), QPointF(3000 - shift, 3000 - shift));
+    QCOMPARE(textItemsOf(second).first()->parentItem()->parentItem()->pos(), QPointF(0, 0));
 }
 
 void TestPageRenderer::optionsAreAlwaysStored()
@@ -405,8 +405,8 @@ void TestPageRenderer::textBackgrounds()
     PageRenderer scene;
     QVERIFY(build(scene, path,
         DisplayOptions(true, false, false, asBitmap, forPrinter, LayoutEngineOptions::PreviewImages, false)));
-    auto* background = dynamic_cast<QGraphicsRectItem*>(
-        itemsOf<GraphicsNormalTextItem>(scene.getPage(1)).first()->parentItem()->parentItem());
+    auto* background
+        = dynamic_cast<QGraphicsRectItem*>(textItemsOf(scene.getPage(1)).first()->parentItem()->parentItem());
     QVERIFY(background);
     QCOMPARE(background->brush().style() == Qt::SolidPattern, filled);
     if (filled)
@@ -460,27 +460,27 @@ void TestPageRenderer::linesDrawAsDocuments()
     PageRenderer shown;
     QVERIFY(build(shown, path));
     PageRenderer printed;
-    printed.setKeepShapedLines(true);
+    printed.setPrintOnly(true);
     QVERIFY(build(
         printed, path, DisplayOptions(true, false, false, false, true, LayoutEngineOptions::PreviewImages, false)));
-    const QList<GraphicsNormalTextItem*> shownItems = itemsOf<GraphicsNormalTextItem>(shown.getPage(1));
-    const QList<GraphicsNormalTextItem*> printedItems = itemsOf<GraphicsNormalTextItem>(printed.getPage(1));
+    const QList<QGraphicsItem*> shownItems = textItemsOf(shown.getPage(1));
+    const QList<QGraphicsItem*> printedItems = textItemsOf(printed.getPage(1));
     QCOMPARE(shownItems.size(), 1);
     QCOMPARE(printedItems.size(), 1);
-    GraphicsNormalTextItem* preview = shownItems.first();
-    GraphicsNormalTextItem* line = printedItems.first();
-    QCOMPARE(preview->drawsOwnLine(), ownLine);
-    QCOMPARE(line->drawsOwnLine(), ownLine);
+    QGraphicsItem* preview = shownItems.first();
+    QGraphicsItem* line = printedItems.first();
+    QCOMPARE(drawsOwnLine(preview), ownLine);
+    QCOMPARE(drawsOwnLine(line), ownLine);
     const PrintableTextItemQt* item = DocumentText::firstLaidOutText(shown);
     QVERIFY(item);
     const std::unique_ptr<GraphicsNormalTextItem> document = DocumentText::throughDocument(*item, *preview);
-    QCOMPARE(preview->shownText(), document->toPlainText());
-    QCOMPARE(line->shownText(), document->toPlainText());
+    QCOMPARE(shownText(preview), document->toPlainText());
+    QCOMPARE(shownText(line), document->toPlainText());
     QCOMPARE(preview->boundingRect(), document->boundingRect());
     QCOMPARE(line->boundingRect(), document->boundingRect());
     QCOMPARE(line->scenePos(), preview->scenePos());
 
-    auto draw = [](GraphicsNormalTextItem* item, qreal scale) {
+    auto draw = [](QGraphicsItem* item, qreal scale) {
         const QRectF bounds = item->boundingRect();
         QImage image((bounds.size() * scale).toSize() + QSize(40, 40), QImage::Format_ARGB32);
         image.fill(Qt::white);
@@ -521,13 +521,13 @@ void TestPageRenderer::previewTextsPassTheMouseOn()
     probe->setZValue(-1);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
-    const QList<GraphicsNormalTextItem*> texts = itemsOf<GraphicsNormalTextItem>(scene.getPage(1));
+    const QList<QGraphicsItem*> texts = textItemsOf(scene.getPage(1));
     QCOMPARE(texts.size(), 2);
-    QVERIFY(texts.at(0)->drawsOwnLine());
-    QVERIFY(!texts.at(1)->drawsOwnLine());
+    QVERIFY(drawsOwnLine(texts.at(0)));
+    QVERIFY(!drawsOwnLine(texts.at(1)));
     int presses = 0;
     QList<bool> hoversPassed;
-    for (GraphicsNormalTextItem* text : texts) {
+    for (QGraphicsItem* text : texts) {
         view.centerOn(text);
         const QPoint at = view.mapFromScene(text->sceneBoundingRect().center());
         QTest::mouseMove(view.viewport(), at);
@@ -544,7 +544,7 @@ void TestPageRenderer::previewTextsPassTheMouseOn()
     // text drawn through its document.
     QCOMPARE(hoversPassed.first(), hoversPassed.last());
     // Nor do dragged data or a context menu that reach a text find a document it does not have.
-    for (GraphicsNormalTextItem* text : texts) {
+    for (QGraphicsItem* text : texts) {
         for (const QEvent::Type type : { QEvent::GraphicsSceneDragEnter, QEvent::GraphicsSceneDragMove,
                  QEvent::GraphicsSceneDrop, QEvent::GraphicsSceneDragLeave }) {
             QMimeData data;
@@ -559,8 +559,8 @@ void TestPageRenderer::previewTextsPassTheMouseOn()
         scene.sendEvent(text, &menu);
     }
     // The texts are as they were.
-    QVERIFY(texts.at(0)->drawsOwnLine());
-    QCOMPARE(texts.at(0)->shownText(), QStringLiteral("Werbungskosten 1.234,56 €"));
+    QVERIFY(drawsOwnLine(texts.at(0)));
+    QCOMPARE(shownText(texts.at(0)), QStringLiteral("Werbungskosten 1.234,56 €"));
 }
 
 void TestPageRenderer::printedPageDrawsAsTheScene_data()
@@ -605,7 +605,7 @@ void TestPageRenderer::printedPageDrawsAsTheScene()
     PageRenderer printed;
     QVERIFY(build(printed, path, forPrinter));
     PageRenderer printedOnce;
-    printedOnce.setKeepShapedLines(true);
+    printedOnce.setPrintOnly(true);
     QVERIFY(build(printedOnce, path, forPrinter));
     auto* page = const_cast<PageItem*>(printed.getPage(1));
     auto* pageOnce = printedOnce.getPage(1);
@@ -625,12 +625,12 @@ void TestPageRenderer::printedPageDrawsAsTheScene()
     QVERIFY(expected != QImage(expected.size(), expected.format()));
     QCOMPARE(draw(printed, page, true), expected);
 
-    const QList<GraphicsNormalTextItem*> texts = itemsOf<GraphicsNormalTextItem>(page);
-    const QList<GraphicsNormalTextItem*> textsOnce = itemsOf<GraphicsNormalTextItem>(pageOnce);
+    const QList<QGraphicsItem*> texts = textItemsOf(page);
+    const QList<QGraphicsItem*> textsOnce = textItemsOf(pageOnce);
     QCOMPARE(textsOnce.size(), texts.size());
     int alone = 0;
     for (qsizetype index = 0; index < texts.size(); ++index) {
-        QCOMPARE(textsOnce.at(index)->shownText(), texts.at(index)->shownText());
+        QCOMPARE(shownText(textsOnce.at(index)), shownText(texts.at(index)));
         QCOMPARE(textsOnce.at(index)->sceneTransform(), texts.at(index)->sceneTransform());
         QCOMPARE(textsOnce.at(index)->boundingRect(), texts.at(index)->boundingRect());
         alone += textsOnce.at(index)->parentItem() == pageOnce ? 1 : 0;
@@ -727,7 +727,7 @@ void TestPageRenderer::printSceneTakesShownLayout()
         auto scene = std::make_unique<PageRenderer>();
         scene->setRootNode(m_root.get());
         scene->applyNewOptionsNeedRerendering(options);
-        scene->setKeepShapedLines(true);
+        scene->setPrintOnly(true);
         return scene;
     };
     const auto borrowing = printScene();
@@ -921,20 +921,20 @@ void TestPageRenderer::clippingAndRotation()
                 QStringLiteral("Gedreht"), TD::rect(1000, 7000, 5999, 7499), QJsonObject { { "rotation", -90 } }) }) });
     PageRenderer scene;
     QVERIFY(build(scene, path));
-    const QList<GraphicsNormalTextItem*> texts = itemsOf<GraphicsNormalTextItem>(scene.getPage(1));
+    const QList<QGraphicsItem*> texts = textItemsOf(scene.getPage(1));
     QCOMPARE(texts.size(), 5);
     const QFont itemFont = FontCache::font(FontProperties(QStringLiteral("Arial"), 100, 400, false, false));
 
     // A clipped single line loses characters until it fits its box.
     auto* cutBox = dynamic_cast<QGraphicsRectItem*>(texts.at(0)->parentItem());
     QVERIFY(cutBox->flags() & QGraphicsItem::ItemClipsChildrenToShape);
-    const QString cut = texts.at(0)->shownText();
+    const QString cut = shownText(texts.at(0));
     QVERIFY(cut.size() < longText.size());
     QVERIFY(longText.startsWith(cut));
     QVERIFY(QFontMetricsF(itemFont).horizontalAdvance(cut) <= cutBox->rect().width());
     // One character is neither clipped nor cut.
     QVERIFY(!(texts.at(1)->parentItem()->flags() & QGraphicsItem::ItemClipsChildrenToShape));
-    QCOMPARE(texts.at(1)->shownText(), QStringLiteral("W"));
+    QCOMPARE(shownText(texts.at(1)), QStringLiteral("W"));
     // A clipped box of several lines is cut to whole lines plus the leading.
     const QFontMetrics metrics(itemFont);
     auto* linesBox = dynamic_cast<QGraphicsRectItem*>(texts.at(2)->parentItem());
@@ -1042,7 +1042,7 @@ void TestPageRenderer::contextMenu()
     PageRenderer scene;
     QGraphicsView view(&scene);
     QVERIFY(build(scene, path));
-    const QList<GraphicsNormalTextItem*> texts = itemsOf<GraphicsNormalTextItem>(scene.getPage(1));
+    const QList<QGraphicsItem*> texts = textItemsOf(scene.getPage(1));
     QCOMPARE(texts.size(), 2);
 
     auto rightClick = [&scene](const QPointF& at) {
@@ -1132,6 +1132,22 @@ void TestPageRenderer::debugOutlinesAndDump()
         capturedLines.filter(QStringLiteral("(MouseSensi):''")).first().startsWith(QStringLiteral("( 1000 /  1000,")));
     QVERIFY(capturedLines.first().startsWith(
         QStringLiteral("void __cdecl PeQt::PageRenderer::debugOutputChilds(const class QGraphicsItem *) const")));
+
+    // A scene built only to print lists a line that stands alone on its page as the text of the box
+    // it stands for.
+    PageRenderer printOnly;
+    printOnly.setPrintOnly(true);
+    QVERIFY(build(
+        printOnly, path, DisplayOptions(true, false, false, false, true, LayoutEngineOptions::PreviewImages, false)));
+    const QList<QGraphicsItem*> alone = textItemsOf(printOnly.getPage(1));
+    QCOMPARE(alone.size(), 1);
+    QVERIFY(alone.first()->parentItem() == printOnly.getPage(1));
+    capturedLines.clear();
+    qInstallMessageHandler(captureMessages);
+    printOnly.debugOutputChilds(printOnly.getPage(1));
+    qInstallMessageHandler(previous);
+    QVERIFY2(capturedLines.contains(QStringLiteral("(   60 /    80,    499 x    199) (      Text):'Hallo'")),
+        qPrintable(capturedLines.join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(TestPageRenderer)
