@@ -391,75 +391,58 @@ QString fileLine(const QString& file, int line)
 
 } // namespace
 
-// A scene's layout engine, made and handed over: the scene that reads the pages of another's layout
-// (a print run's) and the scene that lends them.
-struct LayoutLending
-{
-    static LayoutEngine* newEngine(PageRenderer& scene)
-    {
-        auto* engine = new LayoutEngine;
-        engine->setRootNode(scene.m_rootNode);
-        engine->setDebugMode(scene.m_debugMode);
-        QObject::connect(
-            engine, &LayoutEngine::RenderUnitLayouted, &scene, &PageRenderer::RenderUnitLayouted, Qt::DirectConnection);
-        return engine;
-    }
-
-    // The print run's scene keeps the pages it prints (and its items point into); the lender goes on
-    // with an engine of its own.
-    static void stop(PageRenderer& lender)
-    {
-        PageRenderer* borrower = lender.m_borrower;
-        lender.m_borrower = nullptr;
-        if (!borrower || borrower->m_ownsLayoutEngine || borrower->m_layoutEngine != lender.m_layoutEngine)
-            return;
-        QObject::disconnect(lender.m_layoutEngine, nullptr, &lender, nullptr);
-        borrower->m_ownsLayoutEngine = true;
-        lender.m_layoutEngine = newEngine(lender);
-        lender.m_laidOutWith.reset();
-    }
-};
-
 PageRenderer::PageRenderer(LinkResolver* resolver, QObject* parent)
     : QGraphicsScene(parent)
-    , m_layoutEngine(nullptr)
+    , m_layoutEngine(std::make_shared<LayoutEngine>())
     , m_renderingDevice(new RenderingDeviceQt(0))
     , m_linkResolver(resolver)
 {
     setObjectName(QStringLiteral("PageRenderer"));
-    m_layoutEngine = LayoutLending::newEngine(*this);
+    layOutAlone();
 }
 
 PageRenderer::~PageRenderer()
 {
     clearItems();
-    LayoutLending::stop(*this);
     delete m_renderingDevice;
-    if (m_ownsLayoutEngine)
-        delete m_layoutEngine;
+    // The layout engine goes with the last scene that reads its pages.
+    setLayoutEngine(nullptr);
+}
+
+void PageRenderer::setLayoutEngine(std::shared_ptr<LayoutEngine> engine)
+{
+    if (m_layoutEngine)
+        QObject::disconnect(m_layoutEngine.get(), nullptr, this, nullptr);
+    m_layoutEngine = std::move(engine);
+}
+
+void PageRenderer::layOutAlone()
+{
+    // Pages that another scene still reads stay with it: this scene goes on in a new engine.
+    if (m_layoutEngine.use_count() > 1)
+        setLayoutEngine(std::make_shared<LayoutEngine>());
+    m_layoutEngine->setRootNode(m_rootNode);
+    m_layoutEngine->setDebugMode(m_debugMode);
+    connect(m_layoutEngine.get(), &LayoutEngine::RenderUnitLayouted, this, &PageRenderer::RenderUnitLayouted,
+        Qt::ConnectionType(Qt::DirectConnection | Qt::UniqueConnection));
 }
 
 bool borrowShownLayout(PageRenderer& scene, PageRenderer& shown, const QList<RenderUnit>& units)
 {
-    if (&scene == &shown || !shown.m_ownsLayoutEngine || shown.m_borrower || !shown.m_laidOutWith
-        || shown.pageCount() <= 0 || shown.m_laidOutRoot != scene.m_rootNode || !(shown.m_laidOutUnits == units))
+    if (&scene == &shown || !shown.m_laidOutWith || shown.pageCount() <= 0 || shown.m_laidOutRoot != scene.m_rootNode
+        || !(shown.m_laidOutUnits == units))
         return false;
-    // The data manager is given the same values (the image mode, the bold form font, the grid boxes);
-    // whether the pages are for a printer changes the texts of a form only.
-    const LayoutEngineOptions& made = *shown.m_laidOutWith;
-    const DisplayOptions& wanted = scene.m_options;
-    if (made.imageMode != wanted.imageMode() || made.boldFontInForm != wanted.BoldFontInForm()
-        || made.fillGridBox != wanted.fillGridBox()
-        || (made.renderForPrinter != wanted.renderForPrinter() && shown.isForm()))
+    // The data manager is given the same values; whether the pages are for a printer changes the
+    // texts of a form only.
+    LayoutEngineOptions wanted = scene.m_options.layoutEngineOptions();
+    if (!shown.isForm())
+        wanted.renderForPrinter = shown.m_laidOutWith->renderForPrinter;
+    if (!(wanted == *shown.m_laidOutWith))
         return false;
     scene.clearPages();
-    if (scene.m_ownsLayoutEngine)
-        delete scene.m_layoutEngine;
-    scene.m_layoutEngine = shown.m_layoutEngine;
-    scene.m_ownsLayoutEngine = false;
+    scene.setLayoutEngine(shown.m_layoutEngine);
     scene.m_pageUnits = shown.m_pageUnits;
     scene.m_laidOutWith.reset();
-    shown.m_borrower = &scene;
     return true;
 }
 
@@ -503,16 +486,9 @@ bool PageRenderer::layout(const QList<RenderUnit>& units, bool clearScene)
             QCoreApplication::processEvents();
         }
     }
-    // Pages that a print run's scene reads stay with it; a scene that read another's pages lays out
-    // in an engine of its own.
-    LayoutLending::stop(*this);
-    if (!m_ownsLayoutEngine) {
-        m_layoutEngine = LayoutLending::newEngine(*this);
-        m_ownsLayoutEngine = true;
-    }
+    layOutAlone();
     m_laidOutWith.reset();
-    const LayoutEngineOptions options(
-        m_options.imageMode(), m_options.BoldFontInForm(), m_options.renderForPrinter(), m_options.fillGridBox());
+    const LayoutEngineOptions options = m_options.layoutEngineOptions();
     if (m_layoutEngine->doLayout(units, options, *m_renderingDevice) > 0) {
         m_laidOutUnits = units;
         m_laidOutRoot = m_rootNode;
@@ -820,7 +796,9 @@ void PageRenderer::setRootNode(Node* node)
     if (node == m_rootNode)
         return;
     m_rootNode = node;
-    if (m_ownsLayoutEngine)
+    // A reader of another scene's pages leaves that scene's engine as it is; it gives the node to
+    // an engine of its own when it lays out.
+    if (m_layoutEngine.use_count() == 1)
         m_layoutEngine->setRootNode(node);
 }
 
@@ -871,7 +849,7 @@ void PageRenderer::setDebugMode(bool on)
     if (on == m_debugMode)
         return;
     m_debugMode = on;
-    if (m_ownsLayoutEngine)
+    if (m_layoutEngine.use_count() == 1)
         m_layoutEngine->setDebugMode(on);
     for (DebugGraphicsRectItem* outline : std::as_const(m_debugRects))
         outline->setVisible(on);

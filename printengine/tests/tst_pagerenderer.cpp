@@ -144,6 +144,7 @@ private Q_SLOTS:
     void printedPageDrawsAsTheScene();
     void printSceneTakesShownLayout_data();
     void printSceneTakesShownLayout();
+    void shownLayoutHasSeveralReaders();
     void keptTextSizesMatchTheirTexts();
     void textSizeMatchesWordByWordMeasure_data();
     void textSizeMatchesWordByWordMeasure();
@@ -762,6 +763,48 @@ void TestPageRenderer::printSceneTakesShownLayout()
         QVERIFY(expected != QImage(expected.size(), expected.format()));
         QCOMPARE(draw(*borrowing), expected);
     }
+}
+
+void TestPageRenderer::shownLayoutHasSeveralReaders()
+{
+    // Several print scenes may read the shown scene's pages. They stay for as long as one of them
+    // reads them, also when the shown scene goes first, and go with the last; a reader that lays
+    // out again hears of the units of its own pages.
+    const QString path = write(QStringLiteral("geteilt"),
+        QJsonArray { TD::page(QJsonArray { TD::text(QStringLiteral("Eins"), TD::rect(2000, 2000, 9000, 2500)) }),
+            TD::page(QJsonArray { TD::text(QStringLiteral("Zwei"), TD::rect(2000, 2000, 9000, 2500)) }) });
+    auto shown = std::make_unique<PageRenderer>();
+    QVERIFY(build(*shown, path));
+    auto printScene = [&] {
+        auto scene = std::make_unique<PageRenderer>();
+        scene->setRootNode(m_root.get());
+        scene->applyNewOptionsNeedRerendering(
+            DisplayOptions(true, false, false, false, true, LayoutEngineOptions::PreviewImages, false));
+        scene->setPrintOnly(true);
+        return scene;
+    };
+    auto first = printScene();
+    auto second = printScene();
+    QVERIFY(borrowShownLayout(*first, *shown, { unit(path) }));
+    QVERIFY(borrowShownLayout(*second, *shown, { unit(path) }));
+    const QPointer<LayoutEngine> engine(shown->getLayoutEngine());
+    QVERIFY(first->getLayoutEngine() == engine && second->getLayoutEngine() == engine);
+
+    shown.reset();
+    QVERIFY(!engine.isNull());
+    for (PageRenderer* reader : { first.get(), second.get() }) {
+        QVERIFY(reader->showPages(1, 2));
+        QCOMPARE(reader->pageItemCount(), 2);
+        QCOMPARE(reader->getPage(2)->property("displayName").toString(), QStringLiteral("Anlage"));
+        QCOMPARE(shownText(textItemsOf(reader->getPage(2)).first()), QStringLiteral("Zwei"));
+    }
+    second.reset();
+    QVERIFY(!engine.isNull());
+    QVERIFY(first->layout({ unit(path, QStringLiteral("Neu")) }, true));
+    QVERIFY(first->showPages(1, 2));
+    QCOMPARE(first->getPage(2)->property("displayName").toString(), QStringLiteral("Neu"));
+    first.reset();
+    QVERIFY(engine.isNull());
 }
 
 void TestPageRenderer::keptTextSizesMatchTheirTexts()
