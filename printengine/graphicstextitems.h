@@ -16,13 +16,58 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QTextDocument;
 class QTextLayout;
+class QTextLine;
 
 namespace PeQt {
 
 class PrintableTextItemQt;
+
+// What the scene's text code keeps from one text to the next, owned by the scene that builds and
+// measures the texts and used on its thread (the GUI thread): the heights of one-line documents, the
+// character format of the last line's font and colour, and the document texts are measured in. A
+// printout of tens of thousands of texts uses a handful of fonts and colours.
+class TextMeasures
+{
+public:
+    TextMeasures();
+    ~TextMeasures();
+    TextMeasures(const TextMeasures&) = delete;
+    TextMeasures& operator=(const TextMeasures&) = delete;
+
+    // The height of the document of a one-line text, which depends only on the line's font metrics:
+    // taken once from a real document per font, wrap mode and metrics, and only when that document
+    // lays the text out as the same one line in the same width; none otherwise.
+    std::optional<qreal> oneLineDocumentHeight(
+        const PrintableTextItemQt& item, const QFont& font, const QString& text, qreal width, const QTextLine& line);
+    // The character format of an item's text in the given font and the item's colour: the format
+    // made for one text is given to the next ones of the same font and colour alike.
+    QTextCharFormat lineFormat(const PrintableTextItemQt& item, const QFont& font);
+    // The document texts are measured in, set up as an item's own document is; each measure clears
+    // it first. A document made and dropped for each text of a long printout took a good part of
+    // laying it out.
+    QTextDocument& measuringDocument();
+
+private:
+    struct OneLineHeight
+    {
+        QFont font;
+        bool singleLine;
+        qreal ascent;
+        qreal descent;
+        qreal leading;
+        qreal height;
+    };
+
+    std::vector<OneLineHeight> m_heights;
+    QFont m_lastFont;
+    QColor m_lastColour;
+    QTextCharFormat m_lastFormat;
+    std::unique_ptr<QTextDocument> m_document;
+};
 
 // The text of a printable text item in the scene, drawn through its document, with the item's debug
 // information for the debug context menu. On a printer it is painted only when it lies wholly inside
@@ -60,8 +105,8 @@ public:
     // item's colour that its document would lay out as exactly this one line is taken. The line is
     // laid out anew for each drawing; with keepShaped the line shaped here is kept for the first
     // drawing (an item drawn once).
-    static std::unique_ptr<GraphicsLineTextItem> create(
-        const PrintableTextItemQt& item, const QFont& font, const QString& text, qreal width, bool keepShaped);
+    static std::unique_ptr<GraphicsLineTextItem> create(const PrintableTextItemQt& item, const QFont& font,
+        const QString& text, qreal width, TextMeasures& measures, bool keepShaped);
 
     int type() const override { return Type; }
     QRectF boundingRect() const override;
@@ -123,8 +168,10 @@ private:
     QStaticText m_staticText;
 };
 
-// The size the item's text needs (only the width is used by the scene).
+// The size the item's text needs (only the width is used by the scene), measured in measures, or in
+// a document of its own where none are given.
 PAGEWRIGHT_EXPORT QSize minimumTextSize(const QString& text, const PrintableTextItemQt* item);
+QSize minimumTextSize(const QString& text, const PrintableTextItemQt* item, TextMeasures& measures);
 // The text without as many trailing characters as needed to fit width; possibly empty.
 PAGEWRIGHT_EXPORT QString cutTextToWidth(QString text, const QFontMetricsF& metrics, double width);
 PAGEWRIGHT_EXPORT void fillTextDocument(

@@ -395,6 +395,7 @@ PageRenderer::PageRenderer(LinkResolver* resolver, QObject* parent)
     : QGraphicsScene(parent)
     , m_layoutEngine(std::make_shared<LayoutEngine>())
     , m_renderingDevice(new RenderingDeviceQt(0))
+    , m_textMeasures(std::make_unique<TextMeasures>())
     , m_linkResolver(resolver)
 {
     setObjectName(QStringLiteral("PageRenderer"));
@@ -882,7 +883,8 @@ void PageRenderer::createTextItem(const PrintableTextItemQt* item, QGraphicsItem
     if (m_options.BoldFontInForm() && form)
         font.setWeight(QFont::Bold);
     // The width the text is laid out in: the box's, or what the text needs when that is more.
-    auto textWidth = [&] { return std::max(w, qreal(minimumTextSize(item->getItemText(), item).width())); };
+    auto textWidth
+        = [&] { return std::max(w, qreal(minimumTextSize(item->getItemText(), item, *m_textMeasures).width())); };
 
     // On a page that is only printed, a plain line over the paper with nothing else to draw is one
     // item: its box and its background, which paint nothing, are left out. A text refused here is
@@ -891,7 +893,7 @@ void PageRenderer::createTextItem(const PrintableTextItemQt* item, QGraphicsItem
         && !properties.isClipped() && !underlined && !(text.size() == 1 && form) && backgroundIsPaper(*item, m_options);
     if (mayStandAlone) {
         if (std::unique_ptr<GraphicsLineTextItem> line
-            = GraphicsLineTextItem::create(*item, font, text, textWidth(), true)) {
+            = GraphicsLineTextItem::create(*item, font, text, textWidth(), *m_textMeasures, true)) {
             const QPointF position = textBoxPosition(properties, itemRect);
             const qreal top = textTop(properties, h, line->boundingRect().height());
             line->setPos(position.x(), position.y() + top);
@@ -921,7 +923,7 @@ void PageRenderer::createTextItem(const PrintableTextItemQt* item, QGraphicsItem
     // hold a document for each of its texts for as long as it is shown.
     std::unique_ptr<GraphicsLineTextItem> line;
     if (colourText && !mayStandAlone)
-        line = GraphicsLineTextItem::create(*item, font, text, width, m_printOnly);
+        line = GraphicsLineTextItem::create(*item, font, text, width, *m_textMeasures, m_printOnly);
     QGraphicsItem* shown = nullptr;
     if (line)
         shown = adoptText(std::move(line), *item, box);

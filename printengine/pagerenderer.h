@@ -31,6 +31,7 @@ class PrintableTextEditItemQt;
 class PrintableTextItemQt;
 class RenderingDeviceQt;
 class PageRenderer;
+class TextMeasures;
 
 // For a print run's own scene: takes the layout that the shown scene made last instead of laying the
 // same units out again, when it is what the scene would get: the same units and data tree, laid out
@@ -167,6 +168,8 @@ private:
     std::optional<LayoutEngineOptions> m_laidOutWith;
     Node* m_rootNode = nullptr;
     RenderingDeviceQt* m_renderingDevice;
+    // What the texts of this scene's pages keep from one to the next while they are built.
+    std::unique_ptr<TextMeasures> m_textMeasures;
     QList<PageItem*> m_pages;
     std::vector<std::optional<RenderUnit>> m_pageUnits;
     int m_marginLeft = 0;

@@ -165,6 +165,8 @@ private:
 
     QTemporaryDir m_directory;
     std::unique_ptr<Node> m_root;
+    // The texts of the tests are measured one after the other, in one document, as a scene's are.
+    TextMeasures m_textMeasures;
     QStringList m_pictures;
 };
 
@@ -946,7 +948,13 @@ void TestPageRenderer::textSizeMatchesWordByWordMeasure()
     const PrintableTextItemQt item(BaseItemData { QRect(QPoint(1000, 1000), box), itemText, Qt::black },
         FontProperties(family, fontSize, weight, false, false),
         TextItemProperties(Qt::AlignmentFlag(alignment), Qt::AlignTop, 0, false, Qt::white, 0, singleLine, false));
-    QCOMPARE(minimumTextSize(text, &item), wordByWordTextSize(text, item));
+    capturedLines.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(captureMessages);
+    const QSize size = minimumTextSize(text, &item, m_textMeasures);
+    qInstallMessageHandler(previous);
+    // Measuring writes nothing to the log, a text cut short or not.
+    QVERIFY2(capturedLines.isEmpty(), qPrintable(capturedLines.join(QLatin1Char('\n'))));
+    QCOMPARE(size, wordByWordTextSize(text, item));
 }
 
 void TestPageRenderer::clippingAndRotation()
