@@ -68,6 +68,12 @@ public:
     QPrinter* printer() const { return m_printer; }
     LayoutEngineOptions::ImageMode imageMode() const { return m_imageMode; }
     bool fillGridBox() const { return m_fillGridBox; }
+    // What a layout made with these options is given: every layout, and every comparison with the
+    // options a layout was made with, takes them from here.
+    LayoutEngineOptions layoutEngineOptions() const
+    {
+        return LayoutEngineOptions(m_imageMode, BoldFontInForm(), m_renderForPrinter, m_fillGridBox);
+    }
 
     // A printer switches to printer rendering, null back to the preview.
     void setPrinter(QPrinter* printer);

@@ -4,14 +4,11 @@
 #include "printableitemqt.h"
 
 #include <QCoreApplication>
-#include <QDebug>
 #include <QGlyphRun>
 #include <QHash>
 #include <QPagedPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
-#include <QPainterPath>
-#include <QPointer>
 #include <QRawFont>
 #include <QRegularExpression>
 #include <QStyleOptionGraphicsItem>
@@ -28,67 +25,6 @@
 
 namespace PeQt {
 
-GraphicsNormalTextItem::GraphicsNormalTextItem(QGraphicsItem* parent)
-    : QGraphicsTextItem(parent)
-{ }
-
-GraphicsNormalTextItem::~GraphicsNormalTextItem() = default;
-
-QRectF GraphicsNormalTextItem::boundingRect() const
-{
-    if (m_ownLine)
-        return QRectF(QPointF(0, 0), m_lineSize);
-    return QGraphicsTextItem::boundingRect();
-}
-
-QPainterPath GraphicsNormalTextItem::shape() const
-{
-    if (!m_ownLine)
-        return QGraphicsTextItem::shape();
-    QPainterPath path;
-    path.addRect(boundingRect());
-    return path;
-}
-
-bool GraphicsNormalTextItem::contains(const QPointF& point) const
-{
-    if (!m_ownLine)
-        return QGraphicsTextItem::contains(point);
-    return boundingRect().contains(point);
-}
-
-void GraphicsNormalTextItem::mousePressEvent(QGraphicsSceneMouseEvent* event)
-{
-    if (m_ownLine)
-        QGraphicsItem::mousePressEvent(event);
-    else
-        QGraphicsTextItem::mousePressEvent(event);
-}
-
-void GraphicsNormalTextItem::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
-{
-    if (m_ownLine)
-        QGraphicsItem::mouseMoveEvent(event);
-    else
-        QGraphicsTextItem::mouseMoveEvent(event);
-}
-
-void GraphicsNormalTextItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
-{
-    if (m_ownLine)
-        QGraphicsItem::mouseReleaseEvent(event);
-    else
-        QGraphicsTextItem::mouseReleaseEvent(event);
-}
-
-void GraphicsNormalTextItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event)
-{
-    if (m_ownLine)
-        QGraphicsItem::mouseDoubleClickEvent(event);
-    else
-        QGraphicsTextItem::mouseDoubleClickEvent(event);
-}
-
 namespace {
 
 // On pages (a printer's, a PDF file's), a text that the clip cuts is left out.
@@ -100,27 +36,51 @@ bool cutByPageClip(const QPainter* painter, const QRectF& rect)
 
 } // namespace
 
+GraphicsNormalTextItem::GraphicsNormalTextItem(QGraphicsItem* parent)
+    : QGraphicsTextItem(parent)
+{ }
+
+GraphicsNormalTextItem::~GraphicsNormalTextItem() = default;
+
 void GraphicsNormalTextItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget)
 {
     if (cutByPageClip(painter, boundingRect()))
         return;
-    if (m_ownLine) {
-        const QPen pen = painter->pen();
-        drawOwnLine(painter, option ? option->exposedRect : QRectF(), QPointF(0, 0));
-        painter->setPen(pen);
-        return;
-    }
     QGraphicsTextItem::paint(painter, option, widget);
 }
 
-void GraphicsNormalTextItem::paintLineAt(QPainter* painter, const QPointF& offset)
+GraphicsLineTextItem::GraphicsLineTextItem()
+{
+    // The hover stops here as at a text drawn through its document; the exposed part of the item
+    // reaches paint() as it reaches a document's drawing.
+    setAcceptHoverEvents(true);
+    setFlag(ItemUsesExtendedStyleOption);
+}
+
+GraphicsLineTextItem::~GraphicsLineTextItem() = default;
+
+QRectF GraphicsLineTextItem::boundingRect() const
+{
+    return QRectF(QPointF(0, 0), m_size);
+}
+
+void GraphicsLineTextItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*)
+{
+    if (cutByPageClip(painter, boundingRect()))
+        return;
+    const QPen pen = painter->pen();
+    drawLine(painter, option ? option->exposedRect : QRectF(), QPointF(0, 0));
+    painter->setPen(pen);
+}
+
+void GraphicsLineTextItem::paintAt(QPainter* painter, const QPointF& offset)
 {
     if (cutByPageClip(painter, boundingRect().translated(offset)))
         return;
-    drawOwnLine(painter, boundingRect(), offset);
+    drawLine(painter, boundingRect(), offset);
 }
 
-void GraphicsNormalTextItem::drawOwnLine(QPainter* painter, const QRectF& exposed, const QPointF& offset)
+void GraphicsLineTextItem::drawLine(QPainter* painter, const QRectF& exposed, const QPointF& offset)
 {
     // A line kept from its building is drawn once; later drawings lay it out anew.
     const std::unique_ptr<QTextLayout> kept = std::move(m_shapedLine);
@@ -130,7 +90,7 @@ void GraphicsNormalTextItem::drawOwnLine(QPainter* painter, const QRectF& expose
     const QTextLayout& line = kept ? *kept : *fresh;
     // The line carries no format (each format costs its shaping and drawing a lookup per part):
     // its colour is given to the pen as the format would give it.
-    const QBrush colour = m_lineFormat.foreground();
+    const QBrush colour = m_format.foreground();
     if (colour.style() != Qt::NoBrush)
         painter->setPen(QPen(colour, 0));
     // Clipped to the exposed part of the item, as the document's drawing is. The clip (written
@@ -146,24 +106,37 @@ void GraphicsNormalTextItem::drawOwnLine(QPainter* painter, const QRectF& expose
     }
 }
 
-bool GraphicsNormalTextItem::inkWellInside(const QPainter* painter, const QRectF& clip) const
+bool GraphicsLineTextItem::inkWellInside(const QPainter* painter, const QRectF& clip) const
 {
-    if (m_lineInk.isEmpty())
+    if (m_ink.isEmpty())
         return false;
     // A PDF (a file or a printer's job) keeps the clip as a shape: glyphs inside it are drawn whole.
     const QPaintEngine* engine = painter->paintEngine();
     if (engine && engine->type() == QPaintEngine::Pdf)
-        return clip.contains(m_lineInk);
+        return clip.contains(m_ink);
     // Pixels: two of them to spare for antialiasing and hinting at the glyphs' edges.
     const QTransform transform = painter->worldTransform();
     if (transform.type() > QTransform::TxScale)
         return false;
-    return transform.mapRect(clip).adjusted(2, 2, -2, -2).contains(transform.mapRect(m_lineInk));
+    return transform.mapRect(clip).adjusted(2, 2, -2, -2).contains(transform.mapRect(m_ink));
 }
 
-QString GraphicsNormalTextItem::shownText() const
+void GraphicsLineTextItem::setPlaceOnPage(const QRectF& itemBox, const QRectF& textBox)
 {
-    return m_ownLine ? m_lineText : toPlainText();
+    prepareGeometryChange();
+    m_place = Place { itemBox, textBox };
+}
+
+QRectF GraphicsLineTextItem::rectOnPage() const
+{
+    return mapRectToParent(m_place ? m_place->itemBox : boundingRect());
+}
+
+QRectF GraphicsLineTextItem::drawnRectOnPage() const
+{
+    if (!m_place)
+        return mapRectToParent(boundingRect());
+    return mapRectToParent(m_place->itemBox | (m_place->textBox | boundingRect()));
 }
 
 namespace {
@@ -202,69 +175,6 @@ bool isPlainLine(const QString& text)
     return true;
 }
 
-// The height of the document of a one-line text depends only on the line's font metrics: it is
-// taken once from a real document per font, wrap mode and metrics, and only when that document
-// lays the text out as the same one line in the same width. A printout uses a handful of fonts.
-struct OneLineHeight
-{
-    QFont font;
-    bool singleLine;
-    qreal ascent;
-    qreal descent;
-    qreal leading;
-    qreal height;
-};
-
-std::optional<qreal> oneLineDocumentHeight(
-    const PrintableTextItemQt& item, const QFont& font, const QString& text, qreal width, const QTextLine& line)
-{
-    const bool singleLine = item.getTextItemProperties().isSingleLine();
-    static std::vector<OneLineHeight> heights;
-    for (const OneLineHeight& known : heights) {
-        if (known.singleLine == singleLine && known.ascent == line.ascent() && known.descent == line.descent()
-            && known.leading == line.leading() && known.font == font)
-            return known.height;
-    }
-    QTextDocument document;
-    document.setTextWidth(width);
-    item.writeTextDocument(&document, font, singleLine, text, true, !singleLine);
-    const QSizeF size = document.size();
-    const QTextLayout* laidOut = document.firstBlock().layout();
-    if (document.blockCount() != 1 || !laidOut || laidOut->lineCount() != 1 || size.width() != width)
-        return std::nullopt;
-    const QTextLine documentLine = laidOut->lineAt(0);
-    if (documentLine.ascent() != line.ascent() || documentLine.descent() != line.descent()
-        || documentLine.leading() != line.leading() || documentLine.textLength() != line.textLength()
-        || documentLine.naturalTextWidth() != line.naturalTextWidth())
-        return std::nullopt;
-    if (heights.size() >= 64)
-        heights.clear();
-    heights.push_back({ font, singleLine, line.ascent(), line.descent(), line.leading(), size.height() });
-    return size.height();
-}
-
-// The character format of an item's text in the given font and the item's colour. The texts of a
-// printout mostly share font and colour: the format made for one is given to the next ones alike.
-QTextCharFormat lineFormat(const PrintableTextItemQt& item, const QFont& font)
-{
-    static QFont lastFont;
-    static QColor lastColour;
-    static QTextCharFormat lastFormat;
-    const QColor colour = item.getItemColor();
-    if (lastFormat.isValid() && colour == lastColour && font == lastFont)
-        return lastFormat;
-    const QTextCharFormat format = item.textCharFormat(font, true);
-    // A default font stands for the item's own font in the format: that one is not given on.
-    if (font == QFont()) {
-        lastFormat = QTextCharFormat();
-        return format;
-    }
-    lastFormat = format;
-    lastFont = font;
-    lastColour = colour;
-    return format;
-}
-
 // The outline bounds of the glyphs of a font found so far. A printout draws the same few dozen
 // glyphs of a handful of fonts over and over: each glyph's bounds are asked of its font once. A font
 // kept here keeps its font engine, so that no other font is found under its key; the fonts go with
@@ -298,11 +208,59 @@ QRectF glyphBounds(QHash<quint32, QRectF>& known, const QRawFont& font, quint32 
 
 } // namespace
 
-bool GraphicsNormalTextItem::layOutLine(QTextLayout& layout) const
+TextMeasures::TextMeasures() = default;
+
+TextMeasures::~TextMeasures() = default;
+
+std::optional<qreal> TextMeasures::oneLineDocumentHeight(
+    const PrintableTextItemQt& item, const QFont& font, const QString& text, qreal width, const QTextLine& line)
 {
-    layout.setText(m_lineText);
-    layout.setFont(m_lineFormat.font());
-    layout.setTextOption(m_lineOption);
+    const bool singleLine = item.getTextItemProperties().isSingleLine();
+    for (const OneLineHeight& known : m_heights) {
+        if (known.singleLine == singleLine && known.ascent == line.ascent() && known.descent == line.descent()
+            && known.leading == line.leading() && known.font == font)
+            return known.height;
+    }
+    QTextDocument document;
+    document.setTextWidth(width);
+    item.writeTextDocument(&document, font, singleLine, text, true, !singleLine);
+    const QSizeF size = document.size();
+    const QTextLayout* laidOut = document.firstBlock().layout();
+    if (document.blockCount() != 1 || !laidOut || laidOut->lineCount() != 1 || size.width() != width)
+        return std::nullopt;
+    const QTextLine documentLine = laidOut->lineAt(0);
+    if (documentLine.ascent() != line.ascent() || documentLine.descent() != line.descent()
+        || documentLine.leading() != line.leading() || documentLine.textLength() != line.textLength()
+        || documentLine.naturalTextWidth() != line.naturalTextWidth())
+        return std::nullopt;
+    if (m_heights.size() >= 64)
+        m_heights.clear();
+    m_heights.push_back({ font, singleLine, line.ascent(), line.descent(), line.leading(), size.height() });
+    return size.height();
+}
+
+QTextCharFormat TextMeasures::lineFormat(const PrintableTextItemQt& item, const QFont& font)
+{
+    const QColor colour = item.getItemColor();
+    if (m_lastFormat.isValid() && colour == m_lastColour && font == m_lastFont)
+        return m_lastFormat;
+    const QTextCharFormat format = item.textCharFormat(font, true);
+    // A default font stands for the item's own font in the format: that one is not given on.
+    if (font == QFont()) {
+        m_lastFormat = QTextCharFormat();
+        return format;
+    }
+    m_lastFormat = format;
+    m_lastFont = font;
+    m_lastColour = colour;
+    return format;
+}
+
+bool GraphicsLineTextItem::layOutLine(QTextLayout& layout) const
+{
+    layout.setText(m_text);
+    layout.setFont(m_format.font());
+    layout.setTextOption(m_option);
     // The glyphs stay with the layout from its line to its drawing: the text is shaped once.
     layout.setCacheEnabled(true);
     layout.beginLayout();
@@ -311,67 +269,50 @@ bool GraphicsNormalTextItem::layOutLine(QTextLayout& layout) const
         layout.endLayout();
         return false;
     }
-    line.setLineWidth(m_lineWidth);
+    line.setLineWidth(m_width);
     line.setPosition(QPointF(0, 0));
     const bool moreLines = layout.createLine().isValid();
     layout.endLayout();
     return !moreLines;
 }
 
-bool GraphicsNormalTextItem::setSingleLine(
-    const PrintableTextItemQt& item, const QFont& font, const QString& text, qreal width, bool keepShaped)
+std::unique_ptr<GraphicsLineTextItem> GraphicsLineTextItem::create(const PrintableTextItemQt& item, const QFont& font,
+    const QString& text, qreal width, TextMeasures& measures, bool keepShaped)
 {
     if (!isPlainLine(text) || !(width > 0))
-        return false;
-    const bool singleLine = item.getTextItemProperties().isSingleLine();
-    const QString keptText = m_lineText;
-    const QTextCharFormat keptFormat = m_lineFormat;
-    const QTextOption keptOption = m_lineOption;
-    const qreal keptWidth = m_lineWidth;
-    m_lineText = text;
-    m_lineFormat = lineFormat(item, font);
-    m_lineOption = QTextOption();
-    m_lineOption.setWrapMode(singleLine ? QTextOption::NoWrap : QTextOption::WordWrap);
-    m_lineOption.setAlignment(item.textAlignment());
-    m_lineOption.setTextDirection(Qt::LeftToRight);
-    m_lineWidth = width;
-    auto restore = [&] {
-        m_lineText = keptText;
-        m_lineFormat = keptFormat;
-        m_lineOption = keptOption;
-        m_lineWidth = keptWidth;
-        return false;
-    };
+        return nullptr;
+    std::unique_ptr<GraphicsLineTextItem> created(new GraphicsLineTextItem);
+    GraphicsLineTextItem& line = *created;
+    line.m_text = text;
+    line.m_format = measures.lineFormat(item, font);
+    line.m_option.setWrapMode(
+        item.getTextItemProperties().isSingleLine() ? QTextOption::NoWrap : QTextOption::WordWrap);
+    line.m_option.setAlignment(item.textAlignment());
+    line.m_option.setTextDirection(Qt::LeftToRight);
+    line.m_width = width;
     auto shaped = std::make_unique<QTextLayout>();
-    QTextLayout& layout = *shaped;
-    if (!layOutLine(layout))
-        return restore();
-    const QTextLine line = layout.lineAt(0);
-    if (line.textLength() != text.size() || line.naturalTextWidth() > width)
-        return restore();
-    const std::optional<qreal> height = oneLineDocumentHeight(item, font, text, width, line);
+    if (!line.layOutLine(*shaped))
+        return nullptr;
+    const QTextLine laidOut = shaped->lineAt(0);
+    if (laidOut.textLength() != text.size() || laidOut.naturalTextWidth() > width)
+        return nullptr;
+    const std::optional<qreal> height = measures.oneLineDocumentHeight(item, font, text, width, laidOut);
     if (!height)
-        return restore();
+        return nullptr;
     // Where the glyphs put ink: their outlines' bounds, not the font's line box.
-    QRectF ink;
-    const QList<QGlyphRun> runs = line.glyphRuns();
+    const QList<QGlyphRun> runs = laidOut.glyphRuns();
     for (const QGlyphRun& run : runs) {
         const QRawFont rawFont = run.rawFont();
         QHash<quint32, QRectF>& known = knownGlyphBounds(rawFont);
         const QList<quint32> glyphs = run.glyphIndexes();
         const QList<QPointF> positions = run.positions();
         for (qsizetype index = 0; index < glyphs.size() && index < positions.size(); ++index)
-            ink |= glyphBounds(known, rawFont, glyphs.at(index)).translated(positions.at(index));
+            line.m_ink |= glyphBounds(known, rawFont, glyphs.at(index)).translated(positions.at(index));
     }
-    prepareGeometryChange();
-    m_lineInk = ink;
-    m_ownLine = true;
-    m_lineSize = QSizeF(width, *height);
+    line.m_size = QSizeF(width, *height);
     if (keepShaped)
-        m_shapedLine = std::move(shaped);
-    else
-        m_shapedLine.reset();
-    return true;
+        line.m_shapedLine = std::move(shaped);
+    return created;
 }
 
 GraphicsVerySimpleTextItem::GraphicsVerySimpleTextItem(const QString& text, QGraphicsItem* parent)
@@ -525,20 +466,7 @@ std::unique_ptr<QTextDocument> partsDocument()
     return document;
 }
 
-// The document that the scene measures its texts in (on the GUI thread only), set up as an item's own
-// document is; each measure clears it first. A document made and dropped for each of the tens of
-// thousands of texts of a long printout took a good part of laying it out.
-QTextDocument& measuringDocument()
-{
-    static QPointer<QTextDocument> document;
-    if (!document) {
-        document = partsDocument().release();
-        document->setParent(QCoreApplication::instance());
-    }
-    return *document;
-}
-
-QSize measureMinimumTextSize(const QString& text, const PrintableTextItemQt* item)
+QSize measureMinimumTextSize(const QString& text, const PrintableTextItemQt* item, QTextDocument& document)
 {
     if (item->getTextItemProperties().isClipped())
         return clippedTextSize(item);
@@ -564,7 +492,6 @@ QSize measureMinimumTextSize(const QString& text, const PrintableTextItemQt* ite
     // line: laid out without a width, it is as high and as wide as the text up to its last word.
     const bool itemsOwnText = isTextWithSpaces(item->getItemText(), measured);
 
-    QTextDocument& document = measuringDocument();
     // The part of the text the document holds, laid out without a width; empty for any other content.
     QString held;
     const auto sizeWithoutWidth = [&](const QString& part) {
@@ -605,7 +532,6 @@ QSize measureMinimumTextSize(const QString& text, const PrintableTextItemQt* ite
     if (!firstWordSize)
         firstWordSize = sizeWithoutWidth(text.left(firstEnd));
     if (firstWordSize->width() > rect.width()) {
-        qDebug() << "shortening" << rect << *firstWordSize << text.left(firstEnd);
         return QSize(int(std::ceil(firstWordSize->width())), int(std::ceil(firstWordSize->height())));
     }
     if (itemsOwnText && itemTextSize.height() <= rect.height()) {
@@ -675,11 +601,13 @@ public:
     {
         // A document laid out again asks for all of its texts in turn: a store smaller than the
         // texts of a long printout would have dropped the first ones before they are asked for
-        // again, and found none. It holds those of some thousands of pages.
-        if (m_entries.size() >= maximumEntries) {
-            m_entries.clear();
-            m_index.clear();
-            m_texts.clear();
+        // again, and found none. It holds those of a printout of two to three thousand pages, in
+        // some tens of MiB at most, and starts afresh, its memory given back, when that is full.
+        if (m_entries.size() >= maximumEntries
+            || m_texts.size() + key.text.size() + key.itemText.size() + key.family.size() > maximumCharacters) {
+            m_entries = {};
+            m_index = {};
+            m_texts = QString();
         }
         const bool sameTexts = key.itemText == key.text;
         m_entries.push_back({ key.hash, m_texts.size(), key.text.size(), sameTexts ? -1 : key.itemText.size(),
@@ -692,7 +620,8 @@ public:
         m_next = m_entries.size();
     }
 
-    static constexpr std::size_t maximumEntries = 250000;
+    static constexpr std::size_t maximumEntries = 100000;
+    static constexpr qsizetype maximumCharacters = 8 * 1024 * 1024;
 
 private:
     struct Entry
@@ -730,13 +659,27 @@ private:
 
 } // namespace
 
+QTextDocument& TextMeasures::measuringDocument()
+{
+    if (!m_document)
+        m_document = partsDocument();
+    return *m_document;
+}
+
 QSize minimumTextSize(const QString& text, const PrintableTextItemQt* item)
+{
+    TextMeasures measures;
+    return minimumTextSize(text, item, measures);
+}
+
+QSize minimumTextSize(const QString& text, const PrintableTextItemQt* item, TextMeasures& measures)
 {
     if (!item)
         return QSize();
     // Every layout of a document (for the display, for a printer and back) measures the same texts
     // again, each time through text documents of its own: the sizes are kept by all that they
-    // depend on. The scene lays out on the GUI thread only.
+    // depend on, for every scene of the process (a print run's scene finds those the shown scene
+    // measured). The scenes lay out on the GUI thread only.
     const TextItemProperties& properties = item->getTextItemProperties();
     const FontProperties& font = item->getFontProperties();
     const QString itemText = item->getItemText();
@@ -749,7 +692,7 @@ QSize minimumTextSize(const QString& text, const PrintableTextItemQt* item)
     static TextSizeStore sizes;
     if (const std::optional<QSize> found = sizes.find(key))
         return *found;
-    const QSize size = measureMinimumTextSize(text, item);
+    const QSize size = measureMinimumTextSize(text, item, measures.measuringDocument());
     sizes.insert(key, size);
     return size;
 }

@@ -23,6 +23,8 @@ struct PAGEWRIGHT_EXPORT LayoutEngineOptions
         , fillGridBox(fillGridBox)
     { }
 
+    bool operator==(const LayoutEngineOptions& other) const = default;
+
     ImageMode imageMode;
     bool boldFontInForm;
     bool reserved = false;

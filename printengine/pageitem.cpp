@@ -1,5 +1,7 @@
 #include "pageitem.h"
 
+#include "graphicstextitems.h"
+
 #include <QBrush>
 #include <QColor>
 #include <QPen>
@@ -62,6 +64,20 @@ void PageItem::addPageRect()
     m_pageRect->setZValue(-100000);
     m_pageRect->setBrush(QBrush(Qt::white));
     m_pageRect->setPen(QPen(QBrush(Qt::black), 0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+}
+
+QRectF rectOnPage(const QGraphicsItem* child)
+{
+    if (const auto* line = qgraphicsitem_cast<const GraphicsLineTextItem*>(child))
+        return line->rectOnPage();
+    return child->mapRectToParent(child->boundingRect());
+}
+
+QRectF drawnRectOnPage(const QGraphicsItem* child)
+{
+    if (const auto* line = qgraphicsitem_cast<const GraphicsLineTextItem*>(child))
+        return line->drawnRectOnPage();
+    return child->mapRectToParent(child->boundingRect() | child->childrenBoundingRect());
 }
 
 } // namespace PeQt

@@ -47,6 +47,8 @@ public:
     const QGraphicsRectItem* getPageRect() const { return m_pageRect; }
     // Null for a page without shadow.
     const QGraphicsRectItem* getDropShadowRect() const { return m_dropShadow; }
+    // Whether the child is the sheet or its shadow, which never show on paper.
+    bool isDecoration(const QGraphicsItem* child) const { return child == m_pageRect || child == m_dropShadow; }
     bool isForm() const { return m_form; }
     void setForm(bool form) { m_form = form; }
     Qt::Orientation pageLayout() const { return m_orientation; }
@@ -63,5 +65,12 @@ private:
     bool m_withDropShadow;
     bool m_form = false;
 };
+
+// The measures of a page's children that every walker of a page uses, in the page's coordinates: a
+// text line that stands alone on a page built only to print takes the room of the boxes it was
+// placed by. The rectangle a child takes on the page: its own, or the line's printable item's.
+PAGEWRIGHT_EXPORT QRectF rectOnPage(const QGraphicsItem* child);
+// The rectangle a child of a page and its children take on it, the boxes of a line included.
+PAGEWRIGHT_EXPORT QRectF drawnRectOnPage(const QGraphicsItem* child);
 
 } // namespace PeQt

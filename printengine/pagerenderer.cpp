@@ -44,39 +44,6 @@ namespace {
 const char* const dumpSignature
     = "void __cdecl PeQt::PageRenderer::debugOutputChilds(const class QGraphicsItem *) const";
 
-bool isDecoration(const PageItem* page, const QGraphicsItem* child)
-{
-    return child == page->getPageRect() || child == page->getDropShadowRect();
-}
-
-// A plain line on a page that is built only to be printed: the text's only item, where a text
-// otherwise stands in a box (placing it) over a box as large as its printable item (its
-// background). It stands where the box would have put it and keeps both boxes' rectangles, in its
-// own coordinates, for where the page measures its items.
-class PrintedLineItem final : public GraphicsNormalTextItem
-{
-public:
-    QRectF itemBox;
-    QRectF textBox;
-};
-
-// The rectangle that a child of a page takes on it: that of the child itself, or of a printed
-// line's background.
-QRectF rectOnPage(const QGraphicsItem* child)
-{
-    if (const auto* line = dynamic_cast<const PrintedLineItem*>(child))
-        return line->mapRectToParent(line->itemBox);
-    return child->mapRectToParent(child->boundingRect());
-}
-
-// The rectangle that a child of a page and its children take on it, boxes included.
-QRectF drawnRectOnPage(const QGraphicsItem* child)
-{
-    if (const auto* line = dynamic_cast<const PrintedLineItem*>(child))
-        return line->mapRectToParent(line->itemBox | (line->textBox | line->boundingRect()));
-    return child->mapRectToParent(child->boundingRect() | child->childrenBoundingRect());
-}
-
 void resetSceneRect(QGraphicsScene* scene)
 {
     scene->setSceneRect(QRectF(0, 0, 1, 1));
@@ -97,19 +64,19 @@ void takeLaidOutDocument(QGraphicsTextItem* item, QTextDocument* document)
 // that paint nothing (and the page's decorations, which never show on paper), with nothing that
 // clips, fades or caches: then these texts, collected in the order the scene would draw them, can be
 // drawn one after the other without the painter state the scene saves and restores around every item.
-bool collectOwnLines(const PageItem* page, const QGraphicsItem* item, QList<GraphicsNormalTextItem*>& lines)
+bool collectOwnLines(const PageItem* page, const QGraphicsItem* item, QList<GraphicsLineTextItem*>& lines)
 {
     const QList<QGraphicsItem*> children = item->childItems();
     for (QGraphicsItem* child : children) {
-        if (!child->isVisible() || (item == page && isDecoration(page, child)))
+        if (!child->isVisible() || (item == page && page->isDecoration(child)))
             continue;
         const QGraphicsItem::GraphicsItemFlags drawingFlags = QGraphicsItem::ItemClipsToShape
             | QGraphicsItem::ItemClipsChildrenToShape | QGraphicsItem::ItemIgnoresTransformations;
         if ((child->flags() & drawingFlags) || child->opacity() != 1.0 || child->graphicsEffect()
             || child->cacheMode() != QGraphicsItem::NoCache)
             return false;
-        auto* text = dynamic_cast<GraphicsNormalTextItem*>(child);
-        if (text && text->drawsOwnLine() && text->childItems().isEmpty()) {
+        auto* text = qgraphicsitem_cast<GraphicsLineTextItem*>(child);
+        if (text && text->childItems().isEmpty()) {
             lines.append(text);
             continue;
         }
@@ -217,6 +184,38 @@ qreal textTop(const TextItemProperties& properties, qreal h, qreal textHeight)
     if (properties.getVerticalAlignment() == Qt::AlignVCenter)
         return (h - textHeight) * 0.5;
     return 0;
+}
+
+// Gives the text item the printable item's debug information and puts it under parent.
+template<class Text> Text* adoptText(std::unique_ptr<Text> text, const PrintableTextItemQt& item, QGraphicsItem* parent)
+{
+    if (item.getDebugInterface())
+        text->createDebugInterfaceIfNotExists(item);
+    text->setParentItem(parent);
+    return text.release();
+}
+
+// A text that is not one plain line, drawn through the item's own document laid out in the given
+// width. oldWidth: the document's text width before that one was given.
+GraphicsNormalTextItem* createDocumentText(const PrintableTextItemQt& item, const QFont& font, const QString& text,
+    qreal width, bool colourText, QGraphicsItem* box, qreal& oldWidth)
+{
+    auto* textItem = new GraphicsNormalTextItem(box);
+    if (item.getDebugInterface())
+        textItem->createDebugInterfaceIfNotExists(item);
+    // The text goes into the item's own document, which has its final width before the text comes:
+    // the text is then laid out once, whole, and the item learns the document's full size from that
+    // layout (a new document given to the item would be laid out a second time for its cursor).
+    QTextDocument* document = textItem->document();
+    oldWidth = document->textWidth();
+    // Complete printouts rest on this order, text width first and then the text: the other way
+    // round, lines of a flowing text go missing on paper. The documentSize() call below does not
+    // carry it; keep the order when tidying up.
+    document->setTextWidth(width);
+    const bool singleLine = item.getTextItemProperties().isSingleLine();
+    item.writeTextDocument(document, font, singleLine, text, colourText, !singleLine);
+    document->documentLayout()->documentSize();
+    return textItem;
 }
 
 // A form's text of one character is a simple text item, centred in its box unless its alignment
@@ -357,7 +356,7 @@ QRectF shiftByAdjustment(PageItem* page, const QPoint& adjustment)
     QRectF itemsRect;
     const QList<QGraphicsItem*> children = page->childItems();
     for (QGraphicsItem* child : children) {
-        if (isDecoration(page, child))
+        if (page->isDecoration(child))
             continue;
         child->moveBy(adjustment.x(), adjustment.y());
         itemsRect |= rectOnPage(child);
@@ -392,75 +391,59 @@ QString fileLine(const QString& file, int line)
 
 } // namespace
 
-// A scene's layout engine, made and handed over: the scene that reads the pages of another's layout
-// (a print run's) and the scene that lends them.
-struct LayoutLending
-{
-    static LayoutEngine* newEngine(PageRenderer& scene)
-    {
-        auto* engine = new LayoutEngine;
-        engine->setRootNode(scene.m_rootNode);
-        engine->setDebugMode(scene.m_debugMode);
-        QObject::connect(
-            engine, &LayoutEngine::RenderUnitLayouted, &scene, &PageRenderer::RenderUnitLayouted, Qt::DirectConnection);
-        return engine;
-    }
-
-    // The print run's scene keeps the pages it prints (and its items point into); the lender goes on
-    // with an engine of its own.
-    static void stop(PageRenderer& lender)
-    {
-        PageRenderer* borrower = lender.m_borrower;
-        lender.m_borrower = nullptr;
-        if (!borrower || borrower->m_ownsLayoutEngine || borrower->m_layoutEngine != lender.m_layoutEngine)
-            return;
-        QObject::disconnect(lender.m_layoutEngine, nullptr, &lender, nullptr);
-        borrower->m_ownsLayoutEngine = true;
-        lender.m_layoutEngine = newEngine(lender);
-        lender.m_laidOutWith.reset();
-    }
-};
-
 PageRenderer::PageRenderer(LinkResolver* resolver, QObject* parent)
     : QGraphicsScene(parent)
-    , m_layoutEngine(nullptr)
+    , m_layoutEngine(std::make_shared<LayoutEngine>())
     , m_renderingDevice(new RenderingDeviceQt(0))
+    , m_textMeasures(std::make_unique<TextMeasures>())
     , m_linkResolver(resolver)
 {
     setObjectName(QStringLiteral("PageRenderer"));
-    m_layoutEngine = LayoutLending::newEngine(*this);
+    layOutAlone();
 }
 
 PageRenderer::~PageRenderer()
 {
     clearItems();
-    LayoutLending::stop(*this);
     delete m_renderingDevice;
-    if (m_ownsLayoutEngine)
-        delete m_layoutEngine;
+    // The layout engine goes with the last scene that reads its pages.
+    setLayoutEngine(nullptr);
+}
+
+void PageRenderer::setLayoutEngine(std::shared_ptr<LayoutEngine> engine)
+{
+    if (m_layoutEngine)
+        QObject::disconnect(m_layoutEngine.get(), nullptr, this, nullptr);
+    m_layoutEngine = std::move(engine);
+}
+
+void PageRenderer::layOutAlone()
+{
+    // Pages that another scene still reads stay with it: this scene goes on in a new engine.
+    if (m_layoutEngine.use_count() > 1)
+        setLayoutEngine(std::make_shared<LayoutEngine>());
+    m_layoutEngine->setRootNode(m_rootNode);
+    m_layoutEngine->setDebugMode(m_debugMode);
+    connect(m_layoutEngine.get(), &LayoutEngine::RenderUnitLayouted, this, &PageRenderer::RenderUnitLayouted,
+        Qt::ConnectionType(Qt::DirectConnection | Qt::UniqueConnection));
 }
 
 bool borrowShownLayout(PageRenderer& scene, PageRenderer& shown, const QList<RenderUnit>& units)
 {
-    if (&scene == &shown || !shown.m_ownsLayoutEngine || shown.m_borrower || !shown.m_laidOutWith
-        || shown.pageCount() <= 0 || shown.m_laidOutRoot != scene.m_rootNode || !(shown.m_laidOutUnits == units))
+    if (&scene == &shown || !shown.m_laidOutWith || shown.pageCount() <= 0 || shown.m_laidOutRoot != scene.m_rootNode
+        || !(shown.m_laidOutUnits == units))
         return false;
-    // The data manager is given the same values (the image mode, the bold form font, the grid boxes);
-    // whether the pages are for a printer changes the texts of a form only.
-    const LayoutEngineOptions& made = *shown.m_laidOutWith;
-    const DisplayOptions& wanted = scene.m_options;
-    if (made.imageMode != wanted.imageMode() || made.boldFontInForm != wanted.BoldFontInForm()
-        || made.fillGridBox != wanted.fillGridBox()
-        || (made.renderForPrinter != wanted.renderForPrinter() && shown.isForm()))
+    // The data manager is given the same values; whether the pages are for a printer changes the
+    // texts of a form only.
+    LayoutEngineOptions wanted = scene.m_options.layoutEngineOptions();
+    if (!shown.isForm())
+        wanted.renderForPrinter = shown.m_laidOutWith->renderForPrinter;
+    if (!(wanted == *shown.m_laidOutWith))
         return false;
     scene.clearPages();
-    if (scene.m_ownsLayoutEngine)
-        delete scene.m_layoutEngine;
-    scene.m_layoutEngine = shown.m_layoutEngine;
-    scene.m_ownsLayoutEngine = false;
+    scene.setLayoutEngine(shown.m_layoutEngine);
     scene.m_pageUnits = shown.m_pageUnits;
     scene.m_laidOutWith.reset();
-    shown.m_borrower = &scene;
     return true;
 }
 
@@ -504,16 +487,9 @@ bool PageRenderer::layout(const QList<RenderUnit>& units, bool clearScene)
             QCoreApplication::processEvents();
         }
     }
-    // Pages that a print run's scene reads stay with it; a scene that read another's pages lays out
-    // in an engine of its own.
-    LayoutLending::stop(*this);
-    if (!m_ownsLayoutEngine) {
-        m_layoutEngine = LayoutLending::newEngine(*this);
-        m_ownsLayoutEngine = true;
-    }
+    layOutAlone();
     m_laidOutWith.reset();
-    const LayoutEngineOptions options(
-        m_options.imageMode(), m_options.BoldFontInForm(), m_options.renderForPrinter(), m_options.fillGridBox());
+    const LayoutEngineOptions options = m_options.layoutEngineOptions();
     if (m_layoutEngine->doLayout(units, options, *m_renderingDevice) > 0) {
         m_laidOutUnits = units;
         m_laidOutRoot = m_rootNode;
@@ -683,7 +659,7 @@ void PageRenderer::renderPage(QPainter* painter, const QRectF& target, const QRe
         QRectF drawn;
         const QList<QGraphicsItem*> children = page->childItems();
         for (const QGraphicsItem* child : children) {
-            if (!isDecoration(page, child))
+            if (!page->isDecoration(child))
                 drawn |= drawnRectOnPage(child);
         }
         clip = !source.contains(page->mapRectToScene(drawn));
@@ -698,7 +674,7 @@ void PageRenderer::renderPage(QPainter* painter, const QRectF& target, const QRe
     drawBackground(painter, source);
     // A printed page of plain lines is drawn line by line: the scene would save and restore the
     // painter around each item, and a PDF gets each state change written out.
-    QList<GraphicsNormalTextItem*> lines;
+    QList<GraphicsLineTextItem*> lines;
     if (paintsOnPaper(painter) && page->opacity() == 1.0 && !page->graphicsEffect() && !page->autoFillBackground()
         && !page->isWindow() && collectOwnLines(page, page, lines)) {
         // Drawing no items still gives the scene its chance to polish newly added items, as a
@@ -710,12 +686,12 @@ void PageRenderer::renderPage(QPainter* painter, const QRectF& target, const QRe
         const QTransform view = painter->worldTransform();
         const QPen pen = painter->pen();
         const auto whole = [](qreal value) { return value == std::floor(value); };
-        for (GraphicsNormalTextItem* line : std::as_const(lines)) {
+        for (GraphicsLineTextItem* line : std::as_const(lines)) {
             const QTransform placed = line->sceneTransform();
             if (placed.type() <= QTransform::TxTranslate && whole(placed.dx()) && whole(placed.dy())) {
                 if (painter->worldTransform() != view)
                     painter->setWorldTransform(view);
-                line->paintLineAt(painter, QPointF(placed.dx(), placed.dy()));
+                line->paintAt(painter, QPointF(placed.dx(), placed.dy()));
                 continue;
             }
             painter->setWorldTransform(placed * view);
@@ -794,7 +770,7 @@ QRectF PageRenderer::getPrintableItemsRect(const PageItem* page) const
     const QList<QGraphicsItem*> children = page->childItems();
     for (qsizetype index = getIndexOfFirstPrintableItem(page); index < children.size(); ++index) {
         const QGraphicsItem* child = children.at(index);
-        if (isDecoration(page, child))
+        if (page->isDecoration(child))
             continue;
         rect |= rectOnPage(child);
     }
@@ -821,7 +797,9 @@ void PageRenderer::setRootNode(Node* node)
     if (node == m_rootNode)
         return;
     m_rootNode = node;
-    if (m_ownsLayoutEngine)
+    // A reader of another scene's pages leaves that scene's engine as it is; it gives the node to
+    // an engine of its own when it lays out.
+    if (m_layoutEngine.use_count() == 1)
         m_layoutEngine->setRootNode(node);
 }
 
@@ -872,7 +850,7 @@ void PageRenderer::setDebugMode(bool on)
     if (on == m_debugMode)
         return;
     m_debugMode = on;
-    if (m_ownsLayoutEngine)
+    if (m_layoutEngine.use_count() == 1)
         m_layoutEngine->setDebugMode(on);
     for (DebugGraphicsRectItem* outline : std::as_const(m_debugRects))
         outline->setVisible(on);
@@ -905,26 +883,24 @@ void PageRenderer::createTextItem(const PrintableTextItemQt* item, QGraphicsItem
     if (m_options.BoldFontInForm() && form)
         font.setWeight(QFont::Bold);
     // The width the text is laid out in: the box's, or what the text needs when that is more.
-    auto textWidth = [&] { return std::max(w, qreal(minimumTextSize(item->getItemText(), item).width())); };
+    auto textWidth
+        = [&] { return std::max(w, qreal(minimumTextSize(item->getItemText(), item, *m_textMeasures).width())); };
 
     // On a page that is only printed, a plain line over the paper with nothing else to draw is one
-    // item: its box and its background, which paint nothing, are left out.
-    bool lineRefused = false;
-    if (m_keepShapedLines && colourText && properties.getRotation() % 360 == 0 && !properties.isClipped() && !underlined
-        && !(text.size() == 1 && form) && backgroundIsPaper(*item, m_options)) {
-        auto line = std::make_unique<PrintedLineItem>();
-        if (line->setSingleLine(*item, font, text, textWidth(), true)) {
-            if (item->getDebugInterface())
-                line->createDebugInterfaceIfNotExists(*item);
+    // item: its box and its background, which paint nothing, are left out. A text refused here is
+    // drawn through its document.
+    const bool mayStandAlone = m_printOnly && colourText && properties.getRotation() % 360 == 0
+        && !properties.isClipped() && !underlined && !(text.size() == 1 && form) && backgroundIsPaper(*item, m_options);
+    if (mayStandAlone) {
+        if (std::unique_ptr<GraphicsLineTextItem> line
+            = GraphicsLineTextItem::create(*item, font, text, textWidth(), *m_textMeasures, true)) {
             const QPointF position = textBoxPosition(properties, itemRect);
             const qreal top = textTop(properties, h, line->boundingRect().height());
             line->setPos(position.x(), position.y() + top);
-            line->itemBox = QRectF(itemRect).translated(-line->pos());
-            line->textBox = QRectF(0, -top, w, h);
-            line.release()->setParentItem(page);
+            line->setPlaceOnPage(QRectF(itemRect).translated(-line->pos()), QRectF(0, -top, w, h));
+            adoptText(std::move(line), *item, page);
             return;
         }
-        lineRefused = true;
     }
 
     QGraphicsRectItem* background = createTextBackground(*item, m_options, page);
@@ -940,32 +916,20 @@ void PageRenderer::createTextItem(const PrintableTextItemQt* item, QGraphicsItem
         return;
     }
 
-    auto* textItem = new GraphicsNormalTextItem(box);
-    if (item->getDebugInterface())
-        textItem->createDebugInterfaceIfNotExists(*item);
     const qreal width = textWidth();
     qreal oldWidth = -1;
     // A plain one-line text is laid out and drawn as that line, without a document and its editing
     // machinery around it: on paper and in the preview alike, where a long printout would otherwise
-    // hold a document for each of its texts for as long as it is shown. A text tried as a printed
-    // line above is none.
-    if (!(colourText && !lineRefused && textItem->setSingleLine(*item, font, text, width, m_keepShapedLines))) {
-        // The text goes into the item's own document, which has its final width before the text
-        // comes: the text is then laid out once, whole, and the item learns the document's full
-        // size from that layout (a new document given to the item would be laid out a second time
-        // for its cursor).
-        QTextDocument* document = textItem->document();
-        oldWidth = document->textWidth();
-        // Complete printouts rest on this order, text width first and then the text: the other way
-        // round, lines of a flowing text go missing on paper. The documentSize() call below does
-        // not carry it; keep the order when tidying up.
-        document->setTextWidth(width);
-        item->writeTextDocument(
-            document, font, properties.isSingleLine(), text, colourText, !properties.isSingleLine());
-        document->documentLayout()->documentSize();
-    }
-
-    textItem->setY(textTop(properties, h, textItem->boundingRect().height()));
+    // hold a document for each of its texts for as long as it is shown.
+    std::unique_ptr<GraphicsLineTextItem> line;
+    if (colourText && !mayStandAlone)
+        line = GraphicsLineTextItem::create(*item, font, text, width, *m_textMeasures, m_printOnly);
+    QGraphicsItem* shown = nullptr;
+    if (line)
+        shown = adoptText(std::move(line), *item, box);
+    else
+        shown = createDocumentText(*item, font, text, width, colourText, box, oldWidth);
+    shown->setY(textTop(properties, h, shown->boundingRect().height()));
 
     if (underlined)
         createUnderlineCopy(*box, *item, text, font, oldWidth, colourText);
@@ -1069,12 +1033,21 @@ void PageRenderer::contextMenuEvent(QGraphicsSceneContextMenuEvent* event)
 {
     if (!m_debugMode)
         return;
-    GraphicsNormalTextItem* textItem = nullptr;
+    // The uppermost text of a printable item, drawn through its document or as a line of its own.
+    const PrintDebugImplementation* textItem = nullptr;
+    QString shown;
     const QList<QGraphicsItem*> found = items(event->scenePos(), Qt::IntersectsItemShape, Qt::DescendingOrder);
     for (QGraphicsItem* item : found) {
-        textItem = dynamic_cast<GraphicsNormalTextItem*>(item);
-        if (textItem)
+        if (const auto* document = dynamic_cast<GraphicsNormalTextItem*>(item)) {
+            textItem = document;
+            shown = document->toPlainText();
             break;
+        }
+        if (const auto* line = qgraphicsitem_cast<GraphicsLineTextItem*>(item)) {
+            textItem = line;
+            shown = line->text();
+            break;
+        }
     }
     if (!textItem) {
         QGraphicsScene::contextMenuEvent(event);
@@ -1092,7 +1065,7 @@ void PageRenderer::contextMenuEvent(QGraphicsSceneContextMenuEvent* event)
     if (info)
         addSourceEntry(StringFunctions::fromCp1252(info->getFileName()), info->getLineNo());
     QAction* copy = menu.addAction(QStringLiteral("Copy Text To Clipboard"));
-    copy->setProperty("dbgText", textItem->shownText());
+    copy->setProperty("dbgText", shown);
     connect(copy, &QAction::triggered, this, &PageRenderer::callCopyTextToClipboard);
     if (info) {
         menu.addSeparator();
@@ -1130,23 +1103,28 @@ void PageRenderer::debugOutputChilds(const QGraphicsItem* item) const
         return;
     qDebug() << dumpSignature << "parent: " << item << " " << item->boundingRect() << " " << item->type() << " "
              << item->mapRectToScene(item->boundingRect());
+    const auto writeText = [](const QRect& bounds, const QString& text) {
+        qDebug().noquote() << QString::asprintf("(%5d / %5d, %6d x %6d) (      Text):'%s'", bounds.x(), bounds.y(),
+            bounds.width(), bounds.height(), text.toLatin1().constData());
+    };
     int number = 0;
     const QList<QGraphicsItem*> children = item->childItems();
     for (const QGraphicsItem* child : children) {
         ++number;
         qDebug() << dumpSignature << number << " " << child << " " << child->boundingRect() << " " << child->type()
                  << " " << child->mapRectToScene(child->boundingRect());
-        if (!child->childItems().isEmpty()) {
+        const auto* line = qgraphicsitem_cast<const GraphicsLineTextItem*>(child);
+        if (line && line->hasPlaceOnPage()) {
+            // A line standing alone on its page: listed as the background it stands for.
+            writeText(rectOnPage(line).toRect().adjusted(0, 0, -1, -1), line->text());
+        } else if (!child->childItems().isEmpty()) {
             const QRect bounds = child->boundingRect().toRect().adjusted(0, 0, -1, -1);
             for (const QGraphicsItem* grandChild : child->childItems()) {
                 for (const QGraphicsItem* textChild : grandChild->childItems()) {
-                    if (textChild->type() != QGraphicsTextItem::Type)
-                        continue;
-                    auto* text = static_cast<const QGraphicsTextItem*>(textChild);
-                    auto* normal = dynamic_cast<const GraphicsNormalTextItem*>(text);
-                    const QString shown = normal ? normal->shownText() : text->toPlainText();
-                    qDebug().noquote() << QString::asprintf("(%5d / %5d, %6d x %6d) (      Text):'%s'", bounds.x(),
-                        bounds.y(), bounds.width(), bounds.height(), shown.toLatin1().constData());
+                    if (const auto* lineText = qgraphicsitem_cast<const GraphicsLineTextItem*>(textChild))
+                        writeText(bounds, lineText->text());
+                    else if (textChild->type() == QGraphicsTextItem::Type)
+                        writeText(bounds, static_cast<const QGraphicsTextItem*>(textChild)->toPlainText());
                 }
             }
         } else if (dynamic_cast<const LinkItem*>(child)) {

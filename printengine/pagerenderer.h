@@ -8,9 +8,9 @@
 #include <QGraphicsScene>
 #include <QList>
 #include <QPoint>
-#include <QPointer>
 #include <QRectF>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -31,13 +31,14 @@ class PrintableTextEditItemQt;
 class PrintableTextItemQt;
 class RenderingDeviceQt;
 class PageRenderer;
-struct LayoutLending;
+class TextMeasures;
 
 // For a print run's own scene: takes the layout that the shown scene made last instead of laying the
 // same units out again, when it is what the scene would get: the same units and data tree, laid out
 // with the same values for the data manager, and not a form (whose texts are black on paper). The
-// scene then reads the shown scene's pages for as long as it lives; a shown scene that lays out again
-// or goes first leaves those pages to it. False, and nothing taken, otherwise.
+// two scenes then share the layout engine and its pages: each reads them for as long as it holds
+// them, the last one frees them, and a scene that lays out again does so in a new engine of its own.
+// False, and nothing taken, otherwise.
 bool borrowShownLayout(PageRenderer& scene, PageRenderer& shown, const QList<RenderUnit>& units);
 
 // The scene behind the preview and behind printing: lays out render units through the data
@@ -84,7 +85,7 @@ public:
     // The render unit the page of this 0-based layout index came from; null when none.
     const RenderUnit* renderUnitOfPage(int index) const;
 
-    LayoutEngine* getLayoutEngine() const { return m_layoutEngine; }
+    LayoutEngine* getLayoutEngine() const { return m_layoutEngine.get(); }
     const PrintInterface* getPrintInterface() const;
     RenderingDeviceQt* getRenderingDevice() const { return m_renderingDevice; }
 
@@ -115,11 +116,11 @@ public:
     int getTestMode() const { return m_testMode; }
     // 1 draws texts as their outlines only.
     void setTestMode(int mode) { m_testMode = mode; }
-    // For a scene whose pages are each built, drawn once and dropped (a print run): a one-line text
-    // keeps its shaped line from its building to its drawing instead of being shaped again, and one
-    // over the paper (unturned, unclipped, not underlined) is a single item, without the boxes that
-    // place it and lie behind it.
-    void setKeepShapedLines(bool on) { m_keepShapedLines = on; }
+    // For a scene built only to print, whose pages are each built, drawn once and dropped (a print
+    // run's): a one-line text keeps its shaped line from its building to its drawing instead of being
+    // shaped again, and one over the paper (unturned, unclipped, not underlined) stands alone on its
+    // page, without the boxes that place it and lie behind it.
+    void setPrintOnly(bool on) { m_printOnly = on; }
 
     const QList<DebugGraphicsRectItem*>& debugRects() const { return m_debugRects; }
     void debugOutputPages() const;
@@ -152,21 +153,23 @@ private:
     void createPageItems(PageItem* page, const PageLayoutQt& pageLayout);
     bool isForm() const;
 
-    // Lends the layout to a print run's scene and takes it back (in the source only).
-    friend struct LayoutLending;
+    // Makes the engine this scene lays out in one that no other scene reads.
+    void layOutAlone();
+    // Holds engine from now on; the one held before hears no more from this scene.
+    void setLayoutEngine(std::shared_ptr<LayoutEngine> engine);
+
     friend bool borrowShownLayout(PageRenderer& scene, PageRenderer& shown, const QList<RenderUnit>& units);
 
-    LayoutEngine* m_layoutEngine;
-    // False while the layout engine is the shown scene's, whose pages this scene prints.
-    bool m_ownsLayoutEngine = true;
-    // The print run's scene that reads this scene's pages.
-    QPointer<PageRenderer> m_borrower;
+    // Shared with the scenes that read its pages (a print run's): see borrowShownLayout.
+    std::shared_ptr<LayoutEngine> m_layoutEngine;
     // What the last layout that succeeded was made of: its units, data tree and options.
     QList<RenderUnit> m_laidOutUnits;
     Node* m_laidOutRoot = nullptr;
     std::optional<LayoutEngineOptions> m_laidOutWith;
     Node* m_rootNode = nullptr;
     RenderingDeviceQt* m_renderingDevice;
+    // What the texts of this scene's pages keep from one to the next while they are built.
+    std::unique_ptr<TextMeasures> m_textMeasures;
     QList<PageItem*> m_pages;
     std::vector<std::optional<RenderUnit>> m_pageUnits;
     int m_marginLeft = 0;
@@ -184,7 +187,7 @@ private:
     QList<DebugGraphicsRectItem*> m_debugRects;
     DisplayOptions m_options;
     int m_testMode = 0;
-    bool m_keepShapedLines = false;
+    bool m_printOnly = false;
 };
 
 } // namespace PeQt

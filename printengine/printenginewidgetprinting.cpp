@@ -139,7 +139,7 @@ std::unique_ptr<PageRenderer> PrintEngineWidget::layoutForPrinter(const DisplayO
         QCoreApplication::sendEvent(scene.get(), &activate);
     }
     // Its pages are built one at a time, each just before it is printed, and dropped after it.
-    scene->setKeepShapedLines(true);
+    scene->setPrintOnly(true);
     // The layout of the shown pages serves when it is what the printer's options would lay out: the
     // data manager is not asked for the same pages again.
     if (borrowShownLayout(*scene, *m_pageRenderer, m_renderUnitList))

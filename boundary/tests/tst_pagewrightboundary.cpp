@@ -140,7 +140,7 @@ void TestPagewrightBoundary::previewShowsPages()
     int texts = 0;
     const QList<QGraphicsItem*> items = scene->items();
     for (QGraphicsItem* item : items)
-        texts += dynamic_cast<GraphicsNormalTextItem*>(item) ? 1 : 0;
+        texts += dynamic_cast<GraphicsNormalTextItem*>(item) || qgraphicsitem_cast<GraphicsLineTextItem*>(item) ? 1 : 0;
     QVERIFY(texts >= 3);
     QCOMPARE(debugItemColor(IPrintableItemQt::Text), QColor(Qt::red));
     QVERIFY(engine->currentRenerUnitCanBeExportefToRTF());

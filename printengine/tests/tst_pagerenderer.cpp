@@ -26,6 +26,7 @@
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfWriter>
+#include <QPointer>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QStyleOptionGraphicsItem>
@@ -39,6 +40,9 @@
 
 using namespace PeQt;
 namespace TD = TestDescriptions;
+using DocumentText::drawsOwnLine;
+using DocumentText::shownText;
+using DocumentText::textItemsOf;
 
 namespace {
 
@@ -140,6 +144,7 @@ private Q_SLOTS:
     void printedPageDrawsAsTheScene();
     void printSceneTakesShownLayout_data();
     void printSceneTakesShownLayout();
+    void shownLayoutHasSeveralReaders();
     void keptTextSizesMatchTheirTexts();
     void textSizeMatchesWordByWordMeasure_data();
     void textSizeMatchesWordByWordMeasure();
@@ -160,6 +165,8 @@ private:
 
     QTemporaryDir m_directory;
     std::unique_ptr<Node> m_root;
+    // The texts of the tests are measured one after the other, in one document, as a scene's are.
+    TextMeasures m_textMeasures;
     QStringList m_pictures;
 };
 
@@ -242,11 +249,19 @@ void TestPageRenderer::pagesAndLookups()
     QCOMPARE(scene.pageAt(middle.toPoint()), first);
     QCOMPARE(scene.pageAt(second->sceneBoundingRect().center().toPoint()), second);
 
+    // A rebuild deletes the old pages: they are watched by a guard, for a new page may be given the
+    // address of an old one.
+    const QPointer<const PageItem> gone(first);
     QVERIFY(scene.showPages(1, -1));
+    QVERIFY(gone.isNull());
     QCOMPARE(scene.pageItemCount(), 0);
     QVERIFY(!scene.pageAt(QPoint(0, 0)));
     QVERIFY(scene.showPages(1, 3));
-    QCOMPARE(scene.indexOf(first), -1);
+    // A page that is not one of the scene's has no index.
+    const PageItem stranger(false);
+    QCOMPARE(scene.indexOf(&stranger), -1);
+    QCOMPARE(scene.indexOf(nullptr), -1);
+    QCOMPARE(scene.indexOf(scene.getPage(3)), 3);
 }
 
 void TestPageRenderer::unitsAreKeptAsCopies()
@@ -286,9 +301,8 @@ void TestPageRenderer::adjustmentAndMargins()
     moved.setAdjustment(QPoint(2, 3));
     QVERIFY(shifted.layout({ moved }, true));
     QVERIFY(shifted.showPages(1, 1));
-    const QPointF before = itemsOf<GraphicsNormalTextItem>(page).first()->parentItem()->parentItem()->pos();
-    const QPointF after
-        = itemsOf<GraphicsNormalTextItem>(shifted.getPage(1)).first()->parentItem()->parentItem()->pos();
+    const QPointF before = textItemsOf(page).first()->parentItem()->parentItem()->pos();
+    const QPointF after = textItemsOf(shifted.getPage(1)).first()->parentItem()->parentItem()->pos();
     QCOMPARE(after - before, QPointF(200, 300));
     // The sheet is no printable item and stays where it is.
     QCOMPARE(shifted.getPage(1)->getPageRect()->pos(), QPointF(0, 0));
@@ -318,7 +332,7 @@ void TestPageRenderer::imageModeAndTestMode()
     PageRenderer outlines;
     outlines.setTestMode(1);
     QVERIFY(build(outlines, path));
-    QVERIFY(itemsOf<GraphicsNormalTextItem>(outlines.getPage(1)).isEmpty());
+    QVERIFY(textItemsOf(outlines.getPage(1)).isEmpty());
     bool foundOutline = false;
     for (QGraphicsRectItem* rect : itemsOf<QGraphicsRectItem>(outlines.getPage(1))) {
         if (rect->pen().color() == Qt::black && rect->rect().width() > 6000 && rect->rect().width() < 8000)
@@ -355,11 +369,9 @@ void TestPageRenderer::printerRendering()
     printable.adjust(margins.left(), margins.top(), -margins.right(), -margins.bottom());
     const int shift = int(printable.left() * 100);
     QCOMPARE(shift, 2000);
-    QCOMPARE(
-        itemsOf<GraphicsNormalTextItem>(first).first()->parentItem()->parentItem()->pos(), QPointF(-shift, -shift));
-    QCOMPARE(
-        itemsOf<GraphicsNormalTextItem>(first).first()->parentItem()->scenePos(), QPointF(3000 - shift, 3000 - shift));
-    QCOMPARE(itemsOf<GraphicsNormalTextItem>(second).first()->parentItem()->parentItem()->pos(), QPointF(0, 0));
+    QCOMPARE(textItemsOf(first).first()->parentItem()->parentItem()->pos(), QPointF(-shift, -shift));
+    QCOMPARE(textItemsOf(first).first()->parentItem()->scenePos(), QPointF(3000 - shift, 3000 - shift));
+    QCOMPARE(textItemsOf(second).first()->parentItem()->parentItem()->pos(), QPointF(0, 0));
 }
 
 void TestPageRenderer::optionsAreAlwaysStored()
@@ -396,8 +408,8 @@ void TestPageRenderer::textBackgrounds()
     PageRenderer scene;
     QVERIFY(build(scene, path,
         DisplayOptions(true, false, false, asBitmap, forPrinter, LayoutEngineOptions::PreviewImages, false)));
-    auto* background = dynamic_cast<QGraphicsRectItem*>(
-        itemsOf<GraphicsNormalTextItem>(scene.getPage(1)).first()->parentItem()->parentItem());
+    auto* background
+        = dynamic_cast<QGraphicsRectItem*>(textItemsOf(scene.getPage(1)).first()->parentItem()->parentItem());
     QVERIFY(background);
     QCOMPARE(background->brush().style() == Qt::SolidPattern, filled);
     if (filled)
@@ -451,27 +463,27 @@ void TestPageRenderer::linesDrawAsDocuments()
     PageRenderer shown;
     QVERIFY(build(shown, path));
     PageRenderer printed;
-    printed.setKeepShapedLines(true);
+    printed.setPrintOnly(true);
     QVERIFY(build(
         printed, path, DisplayOptions(true, false, false, false, true, LayoutEngineOptions::PreviewImages, false)));
-    const QList<GraphicsNormalTextItem*> shownItems = itemsOf<GraphicsNormalTextItem>(shown.getPage(1));
-    const QList<GraphicsNormalTextItem*> printedItems = itemsOf<GraphicsNormalTextItem>(printed.getPage(1));
+    const QList<QGraphicsItem*> shownItems = textItemsOf(shown.getPage(1));
+    const QList<QGraphicsItem*> printedItems = textItemsOf(printed.getPage(1));
     QCOMPARE(shownItems.size(), 1);
     QCOMPARE(printedItems.size(), 1);
-    GraphicsNormalTextItem* preview = shownItems.first();
-    GraphicsNormalTextItem* line = printedItems.first();
-    QCOMPARE(preview->drawsOwnLine(), ownLine);
-    QCOMPARE(line->drawsOwnLine(), ownLine);
+    QGraphicsItem* preview = shownItems.first();
+    QGraphicsItem* line = printedItems.first();
+    QCOMPARE(drawsOwnLine(preview), ownLine);
+    QCOMPARE(drawsOwnLine(line), ownLine);
     const PrintableTextItemQt* item = DocumentText::firstLaidOutText(shown);
     QVERIFY(item);
     const std::unique_ptr<GraphicsNormalTextItem> document = DocumentText::throughDocument(*item, *preview);
-    QCOMPARE(preview->shownText(), document->toPlainText());
-    QCOMPARE(line->shownText(), document->toPlainText());
+    QCOMPARE(shownText(preview), document->toPlainText());
+    QCOMPARE(shownText(line), document->toPlainText());
     QCOMPARE(preview->boundingRect(), document->boundingRect());
     QCOMPARE(line->boundingRect(), document->boundingRect());
     QCOMPARE(line->scenePos(), preview->scenePos());
 
-    auto draw = [](GraphicsNormalTextItem* item, qreal scale) {
+    auto draw = [](QGraphicsItem* item, qreal scale) {
         const QRectF bounds = item->boundingRect();
         QImage image((bounds.size() * scale).toSize() + QSize(40, 40), QImage::Format_ARGB32);
         image.fill(Qt::white);
@@ -512,13 +524,13 @@ void TestPageRenderer::previewTextsPassTheMouseOn()
     probe->setZValue(-1);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
-    const QList<GraphicsNormalTextItem*> texts = itemsOf<GraphicsNormalTextItem>(scene.getPage(1));
+    const QList<QGraphicsItem*> texts = textItemsOf(scene.getPage(1));
     QCOMPARE(texts.size(), 2);
-    QVERIFY(texts.at(0)->drawsOwnLine());
-    QVERIFY(!texts.at(1)->drawsOwnLine());
+    QVERIFY(drawsOwnLine(texts.at(0)));
+    QVERIFY(!drawsOwnLine(texts.at(1)));
     int presses = 0;
     QList<bool> hoversPassed;
-    for (GraphicsNormalTextItem* text : texts) {
+    for (QGraphicsItem* text : texts) {
         view.centerOn(text);
         const QPoint at = view.mapFromScene(text->sceneBoundingRect().center());
         QTest::mouseMove(view.viewport(), at);
@@ -535,7 +547,7 @@ void TestPageRenderer::previewTextsPassTheMouseOn()
     // text drawn through its document.
     QCOMPARE(hoversPassed.first(), hoversPassed.last());
     // Nor do dragged data or a context menu that reach a text find a document it does not have.
-    for (GraphicsNormalTextItem* text : texts) {
+    for (QGraphicsItem* text : texts) {
         for (const QEvent::Type type : { QEvent::GraphicsSceneDragEnter, QEvent::GraphicsSceneDragMove,
                  QEvent::GraphicsSceneDrop, QEvent::GraphicsSceneDragLeave }) {
             QMimeData data;
@@ -550,8 +562,8 @@ void TestPageRenderer::previewTextsPassTheMouseOn()
         scene.sendEvent(text, &menu);
     }
     // The texts are as they were.
-    QVERIFY(texts.at(0)->drawsOwnLine());
-    QCOMPARE(texts.at(0)->shownText(), QStringLiteral("Werbungskosten 1.234,56 €"));
+    QVERIFY(drawsOwnLine(texts.at(0)));
+    QCOMPARE(shownText(texts.at(0)), QStringLiteral("Werbungskosten 1.234,56 €"));
 }
 
 void TestPageRenderer::printedPageDrawsAsTheScene_data()
@@ -596,7 +608,7 @@ void TestPageRenderer::printedPageDrawsAsTheScene()
     PageRenderer printed;
     QVERIFY(build(printed, path, forPrinter));
     PageRenderer printedOnce;
-    printedOnce.setKeepShapedLines(true);
+    printedOnce.setPrintOnly(true);
     QVERIFY(build(printedOnce, path, forPrinter));
     auto* page = const_cast<PageItem*>(printed.getPage(1));
     auto* pageOnce = printedOnce.getPage(1);
@@ -616,12 +628,12 @@ void TestPageRenderer::printedPageDrawsAsTheScene()
     QVERIFY(expected != QImage(expected.size(), expected.format()));
     QCOMPARE(draw(printed, page, true), expected);
 
-    const QList<GraphicsNormalTextItem*> texts = itemsOf<GraphicsNormalTextItem>(page);
-    const QList<GraphicsNormalTextItem*> textsOnce = itemsOf<GraphicsNormalTextItem>(pageOnce);
+    const QList<QGraphicsItem*> texts = textItemsOf(page);
+    const QList<QGraphicsItem*> textsOnce = textItemsOf(pageOnce);
     QCOMPARE(textsOnce.size(), texts.size());
     int alone = 0;
     for (qsizetype index = 0; index < texts.size(); ++index) {
-        QCOMPARE(textsOnce.at(index)->shownText(), texts.at(index)->shownText());
+        QCOMPARE(shownText(textsOnce.at(index)), shownText(texts.at(index)));
         QCOMPARE(textsOnce.at(index)->sceneTransform(), texts.at(index)->sceneTransform());
         QCOMPARE(textsOnce.at(index)->boundingRect(), texts.at(index)->boundingRect());
         alone += textsOnce.at(index)->parentItem() == pageOnce ? 1 : 0;
@@ -718,7 +730,7 @@ void TestPageRenderer::printSceneTakesShownLayout()
         auto scene = std::make_unique<PageRenderer>();
         scene->setRootNode(m_root.get());
         scene->applyNewOptionsNeedRerendering(options);
-        scene->setKeepShapedLines(true);
+        scene->setPrintOnly(true);
         return scene;
     };
     const auto borrowing = printScene();
@@ -753,6 +765,48 @@ void TestPageRenderer::printSceneTakesShownLayout()
         QVERIFY(expected != QImage(expected.size(), expected.format()));
         QCOMPARE(draw(*borrowing), expected);
     }
+}
+
+void TestPageRenderer::shownLayoutHasSeveralReaders()
+{
+    // Several print scenes may read the shown scene's pages. They stay for as long as one of them
+    // reads them, also when the shown scene goes first, and go with the last; a reader that lays
+    // out again hears of the units of its own pages.
+    const QString path = write(QStringLiteral("geteilt"),
+        QJsonArray { TD::page(QJsonArray { TD::text(QStringLiteral("Eins"), TD::rect(2000, 2000, 9000, 2500)) }),
+            TD::page(QJsonArray { TD::text(QStringLiteral("Zwei"), TD::rect(2000, 2000, 9000, 2500)) }) });
+    auto shown = std::make_unique<PageRenderer>();
+    QVERIFY(build(*shown, path));
+    auto printScene = [&] {
+        auto scene = std::make_unique<PageRenderer>();
+        scene->setRootNode(m_root.get());
+        scene->applyNewOptionsNeedRerendering(
+            DisplayOptions(true, false, false, false, true, LayoutEngineOptions::PreviewImages, false));
+        scene->setPrintOnly(true);
+        return scene;
+    };
+    auto first = printScene();
+    auto second = printScene();
+    QVERIFY(borrowShownLayout(*first, *shown, { unit(path) }));
+    QVERIFY(borrowShownLayout(*second, *shown, { unit(path) }));
+    const QPointer<LayoutEngine> engine(shown->getLayoutEngine());
+    QVERIFY(first->getLayoutEngine() == engine && second->getLayoutEngine() == engine);
+
+    shown.reset();
+    QVERIFY(!engine.isNull());
+    for (PageRenderer* reader : { first.get(), second.get() }) {
+        QVERIFY(reader->showPages(1, 2));
+        QCOMPARE(reader->pageItemCount(), 2);
+        QCOMPARE(reader->getPage(2)->property("displayName").toString(), QStringLiteral("Anlage"));
+        QCOMPARE(shownText(textItemsOf(reader->getPage(2)).first()), QStringLiteral("Zwei"));
+    }
+    second.reset();
+    QVERIFY(!engine.isNull());
+    QVERIFY(first->layout({ unit(path, QStringLiteral("Neu")) }, true));
+    QVERIFY(first->showPages(1, 2));
+    QCOMPARE(first->getPage(2)->property("displayName").toString(), QStringLiteral("Neu"));
+    first.reset();
+    QVERIFY(engine.isNull());
 }
 
 void TestPageRenderer::keptTextSizesMatchTheirTexts()
@@ -894,7 +948,13 @@ void TestPageRenderer::textSizeMatchesWordByWordMeasure()
     const PrintableTextItemQt item(BaseItemData { QRect(QPoint(1000, 1000), box), itemText, Qt::black },
         FontProperties(family, fontSize, weight, false, false),
         TextItemProperties(Qt::AlignmentFlag(alignment), Qt::AlignTop, 0, false, Qt::white, 0, singleLine, false));
-    QCOMPARE(minimumTextSize(text, &item), wordByWordTextSize(text, item));
+    capturedLines.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(captureMessages);
+    const QSize size = minimumTextSize(text, &item, m_textMeasures);
+    qInstallMessageHandler(previous);
+    // Measuring writes nothing to the log, a text cut short or not.
+    QVERIFY2(capturedLines.isEmpty(), qPrintable(capturedLines.join(QLatin1Char('\n'))));
+    QCOMPARE(size, wordByWordTextSize(text, item));
 }
 
 void TestPageRenderer::clippingAndRotation()
@@ -912,20 +972,20 @@ void TestPageRenderer::clippingAndRotation()
                 QStringLiteral("Gedreht"), TD::rect(1000, 7000, 5999, 7499), QJsonObject { { "rotation", -90 } }) }) });
     PageRenderer scene;
     QVERIFY(build(scene, path));
-    const QList<GraphicsNormalTextItem*> texts = itemsOf<GraphicsNormalTextItem>(scene.getPage(1));
+    const QList<QGraphicsItem*> texts = textItemsOf(scene.getPage(1));
     QCOMPARE(texts.size(), 5);
     const QFont itemFont = FontCache::font(FontProperties(QStringLiteral("Arial"), 100, 400, false, false));
 
     // A clipped single line loses characters until it fits its box.
     auto* cutBox = dynamic_cast<QGraphicsRectItem*>(texts.at(0)->parentItem());
     QVERIFY(cutBox->flags() & QGraphicsItem::ItemClipsChildrenToShape);
-    const QString cut = texts.at(0)->shownText();
+    const QString cut = shownText(texts.at(0));
     QVERIFY(cut.size() < longText.size());
     QVERIFY(longText.startsWith(cut));
     QVERIFY(QFontMetricsF(itemFont).horizontalAdvance(cut) <= cutBox->rect().width());
     // One character is neither clipped nor cut.
     QVERIFY(!(texts.at(1)->parentItem()->flags() & QGraphicsItem::ItemClipsChildrenToShape));
-    QCOMPARE(texts.at(1)->shownText(), QStringLiteral("W"));
+    QCOMPARE(shownText(texts.at(1)), QStringLiteral("W"));
     // A clipped box of several lines is cut to whole lines plus the leading.
     const QFontMetrics metrics(itemFont);
     auto* linesBox = dynamic_cast<QGraphicsRectItem*>(texts.at(2)->parentItem());
@@ -1033,7 +1093,7 @@ void TestPageRenderer::contextMenu()
     PageRenderer scene;
     QGraphicsView view(&scene);
     QVERIFY(build(scene, path));
-    const QList<GraphicsNormalTextItem*> texts = itemsOf<GraphicsNormalTextItem>(scene.getPage(1));
+    const QList<QGraphicsItem*> texts = textItemsOf(scene.getPage(1));
     QCOMPARE(texts.size(), 2);
 
     auto rightClick = [&scene](const QPointF& at) {
@@ -1123,6 +1183,22 @@ void TestPageRenderer::debugOutlinesAndDump()
         capturedLines.filter(QStringLiteral("(MouseSensi):''")).first().startsWith(QStringLiteral("( 1000 /  1000,")));
     QVERIFY(capturedLines.first().startsWith(
         QStringLiteral("void __cdecl PeQt::PageRenderer::debugOutputChilds(const class QGraphicsItem *) const")));
+
+    // A scene built only to print lists a line that stands alone on its page as the text of the box
+    // it stands for.
+    PageRenderer printOnly;
+    printOnly.setPrintOnly(true);
+    QVERIFY(build(
+        printOnly, path, DisplayOptions(true, false, false, false, true, LayoutEngineOptions::PreviewImages, false)));
+    const QList<QGraphicsItem*> alone = textItemsOf(printOnly.getPage(1));
+    QCOMPARE(alone.size(), 1);
+    QVERIFY(alone.first()->parentItem() == printOnly.getPage(1));
+    capturedLines.clear();
+    qInstallMessageHandler(captureMessages);
+    printOnly.debugOutputChilds(printOnly.getPage(1));
+    qInstallMessageHandler(previous);
+    QVERIFY2(capturedLines.contains(QStringLiteral("(   60 /    80,    499 x    199) (      Text):'Hallo'")),
+        qPrintable(capturedLines.join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(TestPageRenderer)

@@ -841,7 +841,7 @@ void TestPrintDriver::printedLinesInPdf()
     const QString path = m_directory.filePath(QStringLiteral("zeile.frb"));
     QVERIFY(TD::write(
         path, QJsonArray { TD::page(QJsonArray { TD::text(text, TD::rect(2000, 2000, 19000, 3500), extra) }) }));
-    auto firstText = [this, &path](PageRenderer& scene, const DisplayOptions& options) -> GraphicsNormalTextItem* {
+    auto firstText = [this, &path](PageRenderer& scene, const DisplayOptions& options) -> QGraphicsItem* {
         scene.setRootNode(m_root.get());
         scene.applyNewOptionsNeedRerendering(options);
         if (!scene.layout({ RenderUnit(RenderUnitContext(), path, QStringLiteral("Anlage")) }, true)
@@ -849,22 +849,22 @@ void TestPrintDriver::printedLinesInPdf()
             return nullptr;
         const QList<QGraphicsItem*> items = scene.items();
         for (QGraphicsItem* item : items) {
-            if (auto* textItem = dynamic_cast<GraphicsNormalTextItem*>(item))
-                return textItem;
+            if (DocumentText::drawsOwnLine(item) || dynamic_cast<GraphicsNormalTextItem*>(item))
+                return item;
         }
         return nullptr;
     };
     PageRenderer printed;
-    GraphicsNormalTextItem* line = firstText(
+    QGraphicsItem* line = firstText(
         printed, DisplayOptions(true, false, false, false, true, LayoutEngineOptions::PreviewImages, false));
     QVERIFY(line);
-    QVERIFY(line->drawsOwnLine());
+    QVERIFY(DocumentText::drawsOwnLine(line));
     const PrintableTextItemQt* item = DocumentText::firstLaidOutText(printed);
     QVERIFY(item);
     const std::unique_ptr<GraphicsNormalTextItem> document = DocumentText::throughDocument(*item, *line);
 
     // One scene unit is one PDF device unit.
-    auto draw = [this](GraphicsNormalTextItem* item, const QString& name) {
+    auto draw = [this](QGraphicsItem* item, const QString& name) {
         const QString file = m_directory.filePath(name);
         {
             QPdfWriter writer(file);
