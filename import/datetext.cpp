@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
+#include <vector>
 
 int DateText::s_DateOrder = DateText::OrderUnknown;
 uint16_t DateText::s_CenturyWindowStart = 30;
@@ -93,7 +95,7 @@ void DateText::setComponent(int index, const std::string& digits)
     case 0:
         first = number;
         if (number >= 13) {
-            if (s_DateOrder == OrderUnknown)
+            if (s_DateOrder == OrderUnknown && learnsOrder)
                 s_DateOrder = DayFirst;
             if (s_DateOrder == MonthFirst)
                 valid = false;
@@ -102,7 +104,7 @@ void DateText::setComponent(int index, const std::string& digits)
     case 1:
         second = number;
         if (number >= 13) {
-            if (s_DateOrder == OrderUnknown)
+            if (s_DateOrder == OrderUnknown && learnsOrder)
                 s_DateOrder = MonthFirst;
             if (s_DateOrder == DayFirst)
                 valid = false;
@@ -178,7 +180,32 @@ bool DateText::isReadableDate(const char* text)
             return false;
     }
     DateText date(false);
+    date.learnsOrder = false;
     return date.parse(text);
+}
+
+bool DateText::learnOrder(const char* text, bool allowApostropheYear)
+{
+    if (!text)
+        return false;
+    bool digit = false;
+    for (const char* position = text; *position; ++position) {
+        const char character = *position;
+        if (character >= '0' && character <= '9')
+            digit = true;
+        else if (character != '.' && character != '-' && character != '/' && character != ' ' && character != '\t'
+            && !(character == '\'' && allowApostropheYear))
+            return false;
+    }
+    if (!digit)
+        return false;
+    // A date that is no date in the order it would teach ("31.02.2024") teaches nothing.
+    const int orderBefore = s_DateOrder;
+    DateText date(allowApostropheYear);
+    if (date.parse(text))
+        return true;
+    s_DateOrder = orderBefore;
+    return false;
 }
 
 void DateText::resetDateOrder()
@@ -186,75 +213,211 @@ void DateText::resetDateOrder()
     s_DateOrder = OrderUnknown;
 }
 
-bool isReadableAmount(const char* text)
+namespace {
+
+bool isAmountBlank(char character)
 {
-    if (!text)
-        return false;
-    for (const char* position = text; *position; ++position) {
-        if (*position >= '0' && *position <= '9')
-            return true;
-    }
-    return false;
+    // Blank, tab and the no-break space of code page 1252.
+    return character == ' ' || character == '\t' || character == '\xA0';
 }
 
-double parseAmount(const char* text)
+bool isDigit(char character)
 {
-    if (!text)
-        return 0.0;
-    std::string kept;
-    for (const char* position = text; *position; ++position) {
-        const char character = *position;
-        if ((character >= '0' && character <= '9') || character == ',' || character == '-' || character == '.')
-            kept += character;
+    return character >= '0' && character <= '9';
+}
+
+// A sign or a currency written beside the number at position: its length, 0 for none.
+std::size_t signOrCurrency(std::string_view text, std::size_t position, bool& negative, bool& sign, bool& currency)
+{
+    const std::string_view rest = text.substr(position);
+    if (rest.empty())
+        return 0;
+    if (rest[0] == '-' || rest[0] == '+') {
+        if (sign)
+            return 0;
+        sign = true;
+        negative = negative || rest[0] == '-';
+        return 1;
     }
-    // Bank files write debits with a trailing minus ("12,00-"): the amount is negative.
-    const std::size_t lastDigit = kept.find_last_of("0123456789");
-    if (lastDigit != std::string::npos && kept.find('-', lastDigit) != std::string::npos) {
-        kept.resize(lastDigit + 1);
-        if (kept.find('-') == std::string::npos)
-            kept.insert(0, 1, '-');
-    }
-    char decimalSeparator = 0;
-    bool commaSeen = false;
-    bool pointSeen = false;
-    for (std::size_t offset = 0; offset < kept.size() && !decimalSeparator; ++offset) {
-        const char character = kept[kept.size() - 1 - offset];
-        if (character == ',') {
-            if (!commaSeen && offset == 2)
-                decimalSeparator = ',';
-            commaSeen = true;
-        } else if (character == '.') {
-            if (!pointSeen && offset == 2)
-                decimalSeparator = '.';
-            pointSeen = true;
+    if (currency)
+        return 0;
+    // The euro sign in code page 1252 and in UTF-8, the pound sign and the dollar sign.
+    static constexpr std::string_view signs[] = { "\x80", "\xE2\x82\xAC", "\xA3", "$" };
+    for (const std::string_view symbol : signs) {
+        if (rest.substr(0, symbol.size()) == symbol) {
+            currency = true;
+            return symbol.size();
         }
     }
-    if (!decimalSeparator) {
-        const bool hasPoint = kept.find('.') != std::string::npos;
-        const bool hasComma = kept.find(',') != std::string::npos;
-        decimalSeparator = hasPoint && !hasComma ? '.' : ',';
+    static constexpr std::string_view codes[] = { "EUR", "USD", "CHF", "DM" };
+    for (const std::string_view code : codes) {
+        if (rest.size() < code.size())
+            continue;
+        bool same = true;
+        for (std::size_t index = 0; index < code.size() && same; ++index)
+            same = (rest[index] & ~0x20) == code[index];
+        // A code is a word of its own: "EURO" or "DMX" is no currency.
+        const bool letterBehind = rest.size() > code.size()
+            && ((rest[code.size()] >= 'A' && rest[code.size()] <= 'Z')
+                || (rest[code.size()] >= 'a' && rest[code.size()] <= 'z'));
+        if (same && !letterBehind) {
+            currency = true;
+            return code.size();
+        }
     }
-    std::string number;
-    for (const char character : kept) {
-        if (character == decimalSeparator)
-            number += '.';
-        else if (character != ',' && character != '.')
-            number += character;
+    return 0;
+}
+
+// Skips signs, currencies and blanks from position on.
+std::size_t skipBeside(std::string_view text, std::size_t position, bool& negative, bool& sign, bool& currency)
+{
+    for (;;) {
+        while (position < text.size() && isAmountBlank(text[position]))
+            ++position;
+        const std::size_t length = signOrCurrency(text, position, negative, sign, currency);
+        if (length == 0)
+            return position;
+        position += length;
     }
-    double value = 0.0;
+}
+
+bool isGroupSeparator(char character)
+{
+    // Points, commas, apostrophes (also the typographic one of code page 1252) and blanks group
+    // thousands; only a point or a comma can end the whole number.
+    return character == '.' || character == ',' || character == '\'' || character == '\x92' || isAmountBlank(character);
+}
+
+// The number as the C locale writes it ("-1234.56") from digits with separators ("1.234,56"); empty
+// when the separators do not stand as thousands groups and one decimal separator do.
+std::string plainNumber(std::string_view body, bool negative)
+{
+    // The runs of digits and the separator in front of each run after the first.
+    std::vector<std::string_view> runs;
+    std::vector<char> separators;
+    std::size_t start = 0;
+    for (std::size_t position = 0; position <= body.size(); ++position) {
+        if (position < body.size() && isDigit(body[position]))
+            continue;
+        runs.push_back(body.substr(start, position - start));
+        if (position < body.size())
+            separators.push_back(isAmountBlank(body[position]) ? ' ' : body[position]);
+        start = position + 1;
+    }
+    std::string number = negative ? "-" : "";
+    if (separators.empty()) {
+        number += body;
+        return number;
+    }
+    // The last separator ends the number when it differs from the others or stands alone, and it
+    // is a point or a comma; "1.234" is 1,234 as before, "1.234.567" groups.
+    const char last = separators.back();
+    bool sameBefore = true;
+    for (std::size_t index = 0; index + 1 < separators.size(); ++index)
+        sameBefore = sameBefore && separators[index] == separators.front();
+    const bool decimal
+        = (last == '.' || last == ',') && sameBefore && (separators.size() == 1 || separators.front() != last);
+    const std::size_t groupCount = decimal ? separators.size() - 1 : separators.size();
+    // Thousands: one to three digits, then groups of exactly three.
+    if (groupCount > 0 && (runs.front().empty() || runs.front().size() > 3))
+        return std::string();
+    for (std::size_t index = 1; index <= groupCount; ++index) {
+        if (runs[index].size() != 3)
+            return std::string();
+    }
+    if (decimal && runs.back().empty())
+        return std::string();
+    for (std::size_t index = 0; index <= groupCount; ++index)
+        number += runs[index];
+    if (decimal) {
+        if (runs[groupCount].empty())
+            number += '0';
+        number += '.';
+        number += runs.back();
+    }
+    return number;
+}
+
+} // namespace
+
+bool readAmount(const char* text, double& amount)
+{
+    amount = 0.0;
+    if (!text)
+        return false;
+    std::string_view view(text);
+    // Blanks and one pair of quotes around the whole text.
+    const auto trim = [](std::string_view& part) {
+        while (!part.empty() && isAmountBlank(part.front()))
+            part.remove_prefix(1);
+        while (!part.empty() && isAmountBlank(part.back()))
+            part.remove_suffix(1);
+    };
+    trim(view);
+    if (view.size() >= 2 && (view.front() == '"' || view.front() == '\'') && view.back() == view.front()) {
+        view = view.substr(1, view.size() - 2);
+        trim(view);
+    }
+    bool negative = false;
+    bool signBefore = false;
+    bool currency = false;
+    std::size_t position = skipBeside(view, 0, negative, signBefore, currency);
+    const std::size_t bodyStart = position;
+    std::size_t bodyEnd = position;
+    // Digits with separators between them; a separator counts only with a digit behind it.
+    while (position < view.size()) {
+        if (isDigit(view[position])) {
+            bodyEnd = ++position;
+            continue;
+        }
+        if (isGroupSeparator(view[position]) && position + 1 < view.size() && isDigit(view[position + 1])
+            && (position > bodyStart || view[position] == '.' || view[position] == ',')) {
+            ++position;
+            continue;
+        }
+        break;
+    }
+    // A minus before the number and another one behind it ("-12,00-") are one sign, as before.
+    bool signBehind = false;
+    bool negativeBehind = false;
+    position = skipBeside(view, bodyEnd, negativeBehind, signBehind, currency);
+    if (bodyEnd == bodyStart || position != view.size())
+        return false;
+    if (signBefore && signBehind && !(negative && negativeBehind))
+        return false;
+    const std::string number = plainNumber(view.substr(bodyStart, bodyEnd - bodyStart), negative || negativeBehind);
+    if (number.empty())
+        return false;
     const char* begin = number.data();
     const char* end = begin + number.size();
-    const std::from_chars_result result = std::from_chars(begin, end, value);
+    const std::from_chars_result result = std::from_chars(begin, end, amount);
     if (result.ec == std::errc::result_out_of_range) {
         // Too large for a double: beyond every amount, with its sign so that range checks refuse it.
         // Too small: nothing.
         const std::size_t firstNonZero = number.find_first_of("123456789");
         const std::size_t point = number.find('.');
         if (firstNonZero == std::string::npos || (point != std::string::npos && firstNonZero > point))
-            return 0.0;
-        return number[0] == '-' ? -HUGE_VAL : HUGE_VAL;
+            amount = 0.0;
+        else
+            amount = number[0] == '-' ? -HUGE_VAL : HUGE_VAL;
+        return true;
     }
-    if (result.ec != std::errc())
-        return 0.0;
-    return value;
+    if (result.ec != std::errc() || result.ptr != end) {
+        amount = 0.0;
+        return false;
+    }
+    return true;
+}
+
+bool isReadableAmount(const char* text)
+{
+    double amount = 0.0;
+    return readAmount(text, amount);
+}
+
+double parseAmount(const char* text)
+{
+    double amount = 0.0;
+    readAmount(text, amount);
+    return amount;
 }

@@ -37,8 +37,13 @@ public:
     // The three numbers as "%02d.%02d.%04d", in the order in which the file wrote them; a year-first
     // date as "%04d-%02d-%02d".
     std::string toText() const;
-    // A date column's text that can be a date: it holds no letters and parses as a valid date.
+    // A date column's text that can be a date: it holds no letters and parses as a valid date in
+    // the order learnt so far. Teaches nothing.
     static bool isReadableDate(const char* text);
+    // Teaches the order of day and month from a date that is read: only a text of digits and
+    // separators (blanks, '.', '-', '/', with the apostrophe rule also '\'') that is a valid date in
+    // the order it teaches. Answers whether the text is such a date.
+    static bool learnOrder(const char* text, bool allowApostropheYear = false);
     // Forgets the learnt order; every import run calls it first, so no file teaches the next one.
     static void resetDateOrder();
 
@@ -53,6 +58,8 @@ public:
     bool apostropheYear = false;
     // The text was written year first: year holds the year, first the month and second the day.
     bool yearFirst = false;
+    // parse teaches the order of day and month (the readers' checks and conversions read without).
+    bool learnsOrder = true;
     int first = 0;
     int second = 0;
     int year = 0;
@@ -62,10 +69,16 @@ private:
     bool dayAndMonth(unsigned& day, unsigned& month) const;
 };
 
-// Whether an amount text can be read at all: it holds at least one digit.
+// Reads an amount as banks write it: a number with thousands groups (points, commas, apostrophes or
+// blanks before groups of three digits) and a decimal separator guessed from its position (a comma
+// or point that stands alone or differs from the groups ends the number; "1.234" is read as 1,234),
+// and beside it only blanks, one sign before or behind ("-12,00", "12,00-"), one currency ("\x80",
+// "EUR", "USD", "CHF", "\xA3", "$", "DM") and quotes around the whole. Anything else ("Monitor 24",
+// "2\" 15 mm", blanks only) is no amount: the answer is false and the amount 0.
+bool readAmount(const char* text, double& amount);
+
+// Whether readAmount takes the text.
 bool isReadableAmount(const char* text);
 
-// Reads an amount whose decimal separator is guessed from its position: a comma or point
-// followed by exactly two digits at the end is the decimal separator, the other one groups. A
-// minus behind the digits ("12,00-") makes the amount negative.
+// The amount that readAmount reads; 0 for a text that is no amount.
 double parseAmount(const char* text);

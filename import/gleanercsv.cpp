@@ -56,11 +56,6 @@ bool GleanerCSV::storeRow(char** fields, int count, int /*rowsSoFar*/)
     m_CollectedRows.push_back({ m_LineNumber, PackedRow(fields, count), std::string(), m_QuoteOpenAtLineEnd });
     if (m_ColumnAssignment.m_Entries.empty())
         m_Result = Import::eImportNotAssigned;
-    if (m_DateColumn >= 0 && m_DateColumn < count && DateText::isReadableDate(fields[m_DateColumn])) {
-        // Only the order of day and month is learnt here; the date itself is read when written.
-        DateText date(false);
-        date.parse(fields[m_DateColumn]);
-    }
     return true;
 }
 
@@ -77,31 +72,47 @@ std::string GleanerCSV::unreadableReason(const CollectedRow& collected, const st
 {
     const int count = collected.row.count();
     // A quote left open took the fields from its own on: the value is not where the line shows it.
-    const auto reason = [&collected, count](int column, const char* text, const char* what) {
+    const auto reason = [&collected, count](int column, const std::string& what) {
         if (collected.quoteOpen && column >= count - 1)
             return OpenFieldLines::reason(OpenFieldLines::Refusal::QuoteNotClosed);
-        return std::string(what) + " \"" + (text ? text : "") + "\"";
+        return what;
     };
     const int dateColumn = assignedColumn(Import::eDatum);
     if (dateColumn >= 0) {
         const char* text = dateColumn < count ? fields[std::size_t(dateColumn)] : nullptr;
         if (!DateText::isReadableDate(text))
-            return reason(dateColumn, text, "kein g\xFCltiges Datum");
+            return reason(dateColumn, std::string("kein g\xFCltiges Datum \"") + (text ? text : "") + "\"");
     }
     const int amountColumn = assignedColumn(Import::eBetrag);
     if (amountColumn >= 0) {
         const char* text = amountColumn < count ? fields[std::size_t(amountColumn)] : nullptr;
         if (!isReadableAmount(text))
-            return reason(amountColumn, text, "kein g\xFCltiger Betrag");
+            return reason(amountColumn, amountReason(text));
     }
     return std::string();
 }
 
-std::string GleanerCSV::refusedLine(int line, const std::string& reason)
+void GleanerCSV::learnDateOrder(const ImportInputParams& params) const
 {
-    return "Zeile " + std::to_string(line) + ": " + reason
-        + ", die Zeile wird nicht \xFC"
-          "bernommen.<br>";
+    if (m_DateColumn < 0)
+        return;
+    const int amountColumn = assignedColumn(Import::eBetrag);
+    bool firstRow = true;
+    for (const CollectedRow& collected : m_CollectedRows) {
+        if (DateText::s_DateOrder != DateText::OrderUnknown)
+            return;
+        const bool isHeader = params.m_FirstLineIsHeader && firstRow;
+        firstRow = false;
+        // A refused row teaches nothing: neither a line refused while read nor one whose amount is
+        // no number. Whether its date is one is what learnOrder decides.
+        const int count = collected.row.count();
+        if (isHeader || !collected.refusal.empty() || m_DateColumn >= count)
+            continue;
+        const std::vector<const char*> fields = collected.row.fields();
+        if (amountColumn >= 0 && (amountColumn >= count || !isReadableAmount(fields[std::size_t(amountColumn)])))
+            continue;
+        DateText::learnOrder(fields[std::size_t(m_DateColumn)]);
+    }
 }
 
 bool GleanerCSV::writeRows(const ImportInputParams& params)
@@ -109,6 +120,7 @@ bool GleanerCSV::writeRows(const ImportInputParams& params)
     const bool assigned = !m_ColumnAssignment.m_Entries.empty();
     if (!assigned && !m_SimulateRun)
         return true;
+    learnDateOrder(params);
     bool firstRow = true;
     int booked = 0;
     for (const CollectedRow& collected : m_CollectedRows) {

@@ -46,8 +46,8 @@ private:
     // The reason why the assigned date or amount of a row cannot be booked; empty when it can.
     std::string unreadableReason(const CollectedRow& collected, const std::vector<const char*>& fields) const;
     int assignedColumn(int field) const;
-    // The message line of a row that is not booked.
-    static std::string refusedLine(int line, const std::string& reason);
+    // Teaches the order of day and month from the dates of the rows that will be booked.
+    void learnDateOrder(const ImportInputParams& params) const;
 
     std::list<CollectedRow> m_CollectedRows;
     DelimiterStatistics m_Statistics;

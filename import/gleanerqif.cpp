@@ -42,8 +42,18 @@ void QifRecord::clear(bool withKategorie)
     commission.clear();
     security.clear();
     budgetTotal = 0.0;
+    unreadableBudget.clear();
     inSplit = false;
     line = 0;
+}
+
+std::string QifRecord::unreadableAmount() const
+{
+    if (!unreadableBudget.empty())
+        return unreadableBudget;
+    if (!ImportFileBase::isBlankLine(betrag.c_str()) && !isReadableAmount(betrag.c_str()))
+        return betrag;
+    return std::string();
 }
 
 GleanerQIF::GleanerQIF()
@@ -141,8 +151,10 @@ bool GleanerQIF::parseFieldLine(const char* line)
     const std::string value = text.empty() ? std::string() : text.substr(1);
     bool answer = true;
     bool endOfRecord = false;
-    if (m_RecordStart)
+    if (m_RecordStart) {
         m_Current.line = m_LineNumber;
+        m_OrderBeforeRecord = DateText::s_DateOrder;
+    }
     if (m_Section == categorySection) {
         switch (code) {
         case 'N':
@@ -152,7 +164,9 @@ bool GleanerQIF::parseFieldLine(const char* line)
             m_Current.verwendungszweck = value;
             break;
         case 'B': {
-            const double amount = parseAmount(value.c_str());
+            double amount = 0.0;
+            if (!readAmount(value.c_str(), amount) && !isBlankLine(value.c_str()) && m_Current.unreadableBudget.empty())
+                m_Current.unreadableBudget = value;
             m_Current.budgetTotal += amount;
             m_Current.betrag = twoDecimals(m_Current.budgetTotal);
             if (!m_Current.buchungstext.empty() && amount >= 0)
@@ -180,6 +194,10 @@ bool GleanerQIF::parseFieldLine(const char* line)
             // A date among the split lines belongs to the split; the booking keeps its own.
             if (m_Current.inSplit)
                 break;
+            // Only a text of digits and separators teaches the order; the record's date is read in
+            // the order learnt.
+            DateText::learnOrder(value.c_str(), true);
+            m_Current.datum.learnsOrder = false;
             if (!m_Current.datum.parse(value.c_str())) {
                 appendLineMessage("Ung\xFCltiges Datumsformat");
                 answer = false;
@@ -232,6 +250,9 @@ bool GleanerQIF::parseFieldLine(const char* line)
         }
     }
     if (endOfRecord) {
+        // A record refused for its amount teaches nothing.
+        if (!m_Current.unreadableAmount().empty())
+            DateText::s_DateOrder = m_OrderBeforeRecord;
         answer = storeRecord();
         m_Current.clear(false);
     }
@@ -273,6 +294,11 @@ bool GleanerQIF::writeRecords(const ImportInputParams& /*params*/)
     finishRow(true);
     for (const QifRecord& record : m_Records) {
         m_RowLine = record.line;
+        const std::string unreadable = record.unreadableAmount();
+        if (!unreadable.empty()) {
+            appendValueError(valueHeading, refusedLine(record.line, amountReason(unreadable.c_str())));
+            continue;
+        }
         const RowHandle handle = beginRow(7, false);
         const std::string date = record.datum.toText();
         const char* const texts[]

@@ -1,5 +1,7 @@
 #include "gleanerstarmoney.h"
 
+#include "datetext.h"
+
 #include <cstring>
 
 GleanerStarMoney::GleanerStarMoney()
@@ -36,6 +38,9 @@ bool GleanerStarMoney::storeRow(char** fields, int count, int rowsSoFar)
         purpose += unquote(fields[index]);
     purpose = unquote(purpose.c_str());
     const bool isHeader = rowsSoFar == 0;
+    // The row's date teaches the order of day and month unless the row is refused for its amount.
+    if (!isHeader && (isBlankLine(fields[2]) || isReadableAmount(fields[2])))
+        DateText::learnOrder(fields[0]);
     const RowHandle handle = beginRow(7, isHeader);
     const std::string payee = unquote(fields[1]);
     const std::string category = unquote(fields[19]);

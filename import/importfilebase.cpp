@@ -275,6 +275,17 @@ bool ImportFileBase::setColumnValue(
     const RowHandle& handle, const char* columnName, const char* valueText, bool isHeader)
 {
     const char* text = valueText ? valueText : "";
+    if (!isHeader && fieldOfName(columnName) == Import::eBetrag && !isBlankLine(text) && !isReadableAmount(text)) {
+        // The readers refuse such rows before they write them; this holds for every road into the
+        // table, the dry run's included.
+        if (handle.row && handle.row == m_CurrentRow) {
+            if (NodeTable* table = tableOf(m_Session.target, "DataSets"))
+                table->destroy(handle.row, true);
+            m_CurrentRow = nullptr;
+        }
+        appendValueError(valueHeading, refusedLine(m_RowLine > 0 ? m_RowLine : m_RowCount + 1, amountReason(text)));
+        return false;
+    }
     if (m_Simulate) {
         const int field = fieldOfName(columnName);
         if (field == Import::eNoField)
@@ -307,6 +318,18 @@ bool ImportFileBase::setColumnValue(
     return false;
 }
 
+std::string ImportFileBase::amountReason(const char* text)
+{
+    return std::string("kein g\xFCltiger Betrag \"") + (text ? text : "") + "\"";
+}
+
+std::string ImportFileBase::refusedLine(int line, const std::string& reason)
+{
+    return "Zeile " + std::to_string(line) + ": " + reason
+        + ", die Zeile wird nicht \xFC"
+          "bernommen.<br>";
+}
+
 DataType ImportFileBase::convertValue(int field, const char* valueText)
 {
     const char* text = valueText ? valueText : "";
@@ -318,15 +341,17 @@ DataType ImportFileBase::convertValue(int field, const char* valueText)
     case Import::eBuchungstext:
         return DataType(text);
     case Import::eDatum: {
+        // Read in the order learnt from the file; the readers teach it only from rows they take.
         DateText date(false);
+        date.learnsOrder = false;
         date.parse(text);
         return DataType(date.toDate());
     }
     case Import::eBetrag: {
-        // No digit at all is no amount, never 0,00.
-        if (!isReadableAmount(text))
+        // A text that is no number is no amount, never 0,00.
+        double amount = 0.0;
+        if (!readAmount(text, amount))
             return DataType();
-        const double amount = parseAmount(text);
         if (amount >= YRNCurrency::MIN_CURRENCY && amount <= YRNCurrency::MAX_CURRENCY)
             return DataType(YRNCurrency(amount));
         return DataType();

@@ -65,6 +65,9 @@ protected:
     bool isTableFull() const { return m_TableFull; }
     void appendLineMessage(const std::string& message);
     void appendValueError(const std::string& heading, const std::string& line);
+    // The message line of a row that is not booked, and the reason of an amount that is no number.
+    static std::string refusedLine(int line, const std::string& reason);
+    static std::string amountReason(const char* text);
 
     void startSession();
     RowHandle beginRow(int columnCount, bool isHeader);

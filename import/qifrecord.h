@@ -19,6 +19,8 @@ struct QifRecord
     std::string commission;
     std::string security;
     double budgetTotal = 0.0;
+    // The first budget amount ('B') that is no number; empty when all were.
+    std::string unreadableBudget;
     // A split line ('S') was read: later date lines belong to the split.
     bool inSplit = false;
     // The file line where the record starts, named in messages.
@@ -26,4 +28,7 @@ struct QifRecord
 
     // Empties every text (the Kategorie only when asked), resets the date and the budget total.
     void clear(bool withKategorie);
+    // The amount text of the record that is no number, which refuses the record; empty when its
+    // amount can be booked (an empty amount is booked empty).
+    std::string unreadableAmount() const;
 };
