@@ -290,6 +290,15 @@ void TestImportValues::refusedRowsTeachNoDateOrder_data()
                    + "PStrom" + e + "^" + e)
             << QStringList { "05.02.2024", "13.01.2024" }
             << QStringList { QString::fromUtf8("kein gültiger Betrag \"Monitor 24\"") };
+        // The Star Money reader writes row by row and learns from each row it takes.
+        const auto starMoney = [&e](const QByteArray& date, const QByteArray& amount) {
+            return date + "|Name|" + amount + "|EUR" + QByteArray("|").repeated(17) + e;
+        };
+        QTest::addRow("Star Money, %s", end.name)
+            << int(Reader::StarMoney)
+            << QByteArray(
+                   starMoney("Datum", "Betrag") + starMoney("02/15/2024", "-1,00") + starMoney("05/02/2024", "-2,00"))
+            << QStringList { "15.02.2024", "02.05.2024" } << QStringList {};
     }
 }
 
@@ -299,9 +308,11 @@ void TestImportValues::refusedRowsTeachNoDateOrder()
     QFETCH(QByteArray, content);
     QFETCH(QStringList, dates);
     QFETCH(QStringList, refusals);
+    // The column of the date in a dry run's record set.
+    static const int dateColumns[] = { 0, 2, 2, 5 };
     QTemporaryDir folder;
-    const std::string path
-        = ImportTest::writeFile(folder, reader == int(Reader::Csv) ? "order.csv" : "order.qif", content);
+    const char* const names[] = { "order.csv", "order.qif", "", "order.ssx" };
+    const std::string path = ImportTest::writeFile(folder, QString::fromLatin1(names[reader]), content);
     ColumnAssignment columns
         = ImportTest::assignment({ { 0, Import::eDatum }, { 1, Import::eVerwendungszweck }, { 2, Import::eBetrag } });
     for (const bool simulate : { false, true }) {
@@ -318,7 +329,7 @@ void TestImportValues::refusedRowsTeachNoDateOrder()
         if (simulate) {
             const ImportRecordSet& records = facade.getLastSimulatedImport();
             for (int row = 0; row < records.getRowCount(); ++row)
-                booked << ImportTest::text(records.getValue(row, reader == int(Reader::Csv) ? 0 : 2));
+                booked << ImportTest::text(records.getValue(row, dateColumns[reader]));
         } else {
             for (int row = 1; row <= ImportTest::rowCount(target.get()); ++row)
                 booked << ImportTest::cell(target.get(), row, "Datum");
