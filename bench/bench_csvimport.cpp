@@ -1,0 +1,134 @@
+// Reading a bank file of delimiter-separated lines: a dry run without a column assignment (the raw
+// preview with the delimiter guess) and a real run into a data tree, each beside a plain read of the
+// same file that only splits every line at its delimiter, in the same run. Three files of the same
+// rows: plain, every field in quotes, and with stray quotes (inch marks in unquoted and in quoted
+// fields, a quoted word at the start of a purpose) on every tenth line.
+//
+//     bench_csvimport [line count, default 65535] [repetitions, default 5]
+#include "benchreport.h"
+
+#include "columnassignment.h"
+#include "importexterndata.h"
+#include "importinputparams.h"
+#include "yrnimporttarget.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+using BenchReport::out;
+
+enum class Kind
+{
+    Plain,
+    Quoted,
+    StrayQuotes,
+};
+
+QByteArray bankFile(Kind kind, int lineCount)
+{
+    const auto field = [kind](const QByteArray& text) { return kind == Kind::Quoted ? '"' + text + '"' : text; };
+    QByteArray content = field("Buchungstag") + ';' + field("Empf\xE4nger") + ';' + field("Verwendungszweck") + ';'
+        + field("Betrag") + "\r\n";
+    for (int row = 1; row < lineCount; ++row) {
+        const QByteArray date = QByteArray::number(row % 28 + 1).rightJustified(2, '0') + '.'
+            + QByteArray::number(row % 12 + 1).rightJustified(2, '0') + ".2024";
+        QByteArray purpose = "Rechnung " + QByteArray::number(row) + " Kundennummer " + QByteArray::number(row * 7);
+        if (kind == Kind::StrayQuotes && row % 10 == 0) {
+            static const QByteArray stray[]
+                = { "Monitor 27\" Zoll", "\"Schraube 5\" Stahl; verzinkt\"", "\"Miete\" Januar", "Rohr 2\" 15 mm" };
+            purpose = stray[(row / 10) % 4];
+        }
+        const QByteArray amount = '-' + QByteArray::number(row % 5000) + ',' + QByteArray::number(row % 90 + 10);
+        content += field(date) + ';' + field("Muster GmbH") + ';' + field(purpose) + ';' + field(amount) + "\r\n";
+    }
+    return content;
+}
+
+// The baseline: every line read and split at the delimiter, the fields counted.
+long long plainRead(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        std::exit(1);
+    long long fields = 0;
+    char buffer[8200];
+    for (;;) {
+        const qint64 length = file.readLine(buffer, sizeof buffer);
+        if (length <= 0)
+            break;
+        const std::string line(buffer, std::size_t(length));
+        std::size_t start = 0;
+        for (;;) {
+            const std::size_t end = line.find(';', start);
+            ++fields;
+            if (end == std::string::npos)
+                break;
+            start = end + 1;
+        }
+    }
+    return fields;
+}
+
+int import(const std::string& path, bool simulate)
+{
+    ImportExternData facade;
+    ImportInputParams params;
+    params.m_FileName = path;
+    auto target = YRNImportTarget::create();
+    params.m_TargetNode = target.get();
+    params.m_Simulate = simulate;
+    params.m_FirstLineIsHeader = true;
+    params.m_ImportInfo = "Bench";
+    ColumnAssignment columns;
+    columns.m_Entries = { { 0, Import::eDatum }, { 1, Import::eEmpfaenger }, { 2, Import::eVerwendungszweck },
+        { 3, Import::eBetrag } };
+    const int result = facade.importFile(params, ';', simulate ? nullptr : &columns);
+    if (simulate && facade.getBestDelimiter() != ';') {
+        out() << "the guess did not propose ';'" << Qt::endl;
+        std::exit(1);
+    }
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    const int lineCount = argc > 1 ? std::atoi(argv[1]) : 65535;
+    const int repetitions = argc > 2 ? std::atoi(argv[2]) : 5;
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        return 1;
+    out() << "CSV import of " << lineCount << " lines, median of " << repetitions << " runs" << Qt::endl;
+    const std::pair<Kind, const char*> kinds[]
+        = { { Kind::Plain, "plain" }, { Kind::Quoted, "quoted" }, { Kind::StrayQuotes, "stray quotes" } };
+    for (const auto& [kind, name] : kinds) {
+        const QString path = folder.filePath(QString::fromLatin1(name).replace(QLatin1Char(' '), QLatin1Char('_')));
+        const QByteArray content = bankFile(kind, lineCount);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+            return 1;
+        file.close();
+        const std::string localPath = path.toStdString();
+        long long fields = 0;
+        const auto [dry, dryBaseline] = BenchReport::measureInTurns(
+            repetitions, [&] { import(localPath, true); }, [&] { fields += plainRead(path); });
+        BenchReport::report(QStringLiteral("dry run with the guess, %1").arg(QLatin1String(name)), dry,
+            QStringLiteral("plain read and split"), dryBaseline);
+        const auto [real, realBaseline] = BenchReport::measureInTurns(
+            repetitions, [&] { import(localPath, false); }, [&] { fields += plainRead(path); });
+        BenchReport::report(QStringLiteral("real run, %1").arg(QLatin1String(name)), real,
+            QStringLiteral("plain read and split"), realBaseline);
+        if (fields == 0)
+            return 1;
+    }
+    out() << "peak memory " << BenchReport::peakMemoryMegabytes() << " MiB" << Qt::endl;
+    return 0;
+}
