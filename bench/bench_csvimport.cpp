@@ -1,6 +1,7 @@
 // Reading a bank file of delimiter-separated lines: a dry run without a column assignment (the raw
 // preview with the delimiter guess) and a real run into a data tree, each beside a plain read of the
-// same file that only splits every line at its delimiter, in the same run. Three files of the same
+// same file that only splits every line at its delimiter, in the same run. The facade and the data
+// tree of each run are made before and dropped after the timing. Three files of the same
 // rows: plain, every field in quotes, and with stray quotes (inch marks in unquoted and in quoted
 // fields, a quoted word at the start of a purpose) on every tenth line.
 //
@@ -17,6 +18,7 @@
 #include <QTemporaryDir>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 namespace {
@@ -75,25 +77,58 @@ long long plainRead(const QString& path)
     return fields;
 }
 
-int import(const std::string& path, bool simulate)
+// The result of the run and the rows it booked or showed.
+struct Outcome
+{
+    int result = 0;
+    int rows = 0;
+};
+
+// A run as the host makes it; the facade and the data tree are made and dropped outside the timing.
+struct Run
 {
     ImportExternData facade;
+    std::unique_ptr<Node> target = YRNImportTarget::create();
+};
+
+Outcome import(Run& run, const std::string& path, bool simulate)
+{
     ImportInputParams params;
     params.m_FileName = path;
-    auto target = YRNImportTarget::create();
-    params.m_TargetNode = target.get();
+    params.m_TargetNode = run.target.get();
     params.m_Simulate = simulate;
     params.m_FirstLineIsHeader = true;
     params.m_ImportInfo = "Bench";
     ColumnAssignment columns;
     columns.m_Entries = { { 0, Import::eDatum }, { 1, Import::eEmpfaenger }, { 2, Import::eVerwendungszweck },
         { 3, Import::eBetrag } };
-    const int result = facade.importFile(params, ';', simulate ? nullptr : &columns);
-    if (simulate && facade.getBestDelimiter() != ';') {
+    Outcome outcome;
+    outcome.result = run.facade.importFile(params, ';', simulate ? nullptr : &columns);
+    outcome.rows
+        = simulate ? run.facade.getLastSimulatedImport().getRowCount() : run.facade.getLastImportedDataSetsCount();
+    if (simulate && run.facade.getBestDelimiter() != ';') {
         out() << "the guess did not propose ';'" << Qt::endl;
         std::exit(1);
     }
-    return result;
+    return outcome;
+}
+
+// Medians of the runs and of the plain read, measured in turns: a slow spell of the shared machine
+// falls on both. Each run is made before and dropped after its timing.
+std::pair<double, double> measureRuns(int repetitions, const std::string& path, bool simulate, const QString& plainPath)
+{
+    std::vector<double> runTimes;
+    std::vector<double> plainTimes;
+    long long fields = 0;
+    for (int repetition = 0; repetition < repetitions; ++repetition) {
+        auto run = std::make_unique<Run>();
+        runTimes.push_back(BenchReport::measure(1, nullptr, [&] { import(*run, path, simulate); }));
+        run.reset();
+        plainTimes.push_back(BenchReport::measure(1, nullptr, [&] { fields += plainRead(plainPath); }));
+    }
+    if (fields == 0)
+        std::exit(1);
+    return { BenchReport::median(std::move(runTimes)), BenchReport::median(std::move(plainTimes)) };
 }
 
 } // namespace
@@ -117,17 +152,20 @@ int main(int argc, char** argv)
             return 1;
         file.close();
         const std::string localPath = path.toStdString();
-        long long fields = 0;
-        const auto [dry, dryBaseline] = BenchReport::measureInTurns(
-            repetitions, [&] { import(localPath, true); }, [&] { fields += plainRead(path); });
+        // Both runs read every line of the file.
+        const Outcome dryOutcome = import(*std::make_unique<Run>(), localPath, true);
+        const Outcome realOutcome = import(*std::make_unique<Run>(), localPath, false);
+        out() << name << ": the dry run answers " << dryOutcome.result << " with " << dryOutcome.rows
+              << " rows, the real run " << realOutcome.result << " with " << realOutcome.rows << " bookings"
+              << Qt::endl;
+        if (dryOutcome.result != Import::eImportNotAssigned || realOutcome.result != Import::eImportDone)
+            return 1;
+        const auto [dry, dryBaseline] = measureRuns(repetitions, localPath, true, path);
         BenchReport::report(QStringLiteral("dry run with the guess, %1").arg(QLatin1String(name)), dry,
             QStringLiteral("plain read and split"), dryBaseline);
-        const auto [real, realBaseline] = BenchReport::measureInTurns(
-            repetitions, [&] { import(localPath, false); }, [&] { fields += plainRead(path); });
+        const auto [real, realBaseline] = measureRuns(repetitions, localPath, false, path);
         BenchReport::report(QStringLiteral("real run, %1").arg(QLatin1String(name)), real,
             QStringLiteral("plain read and split"), realBaseline);
-        if (fields == 0)
-            return 1;
     }
     out() << "peak memory " << BenchReport::peakMemoryMegabytes() << " MiB" << Qt::endl;
     return 0;
