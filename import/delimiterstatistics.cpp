@@ -1,5 +1,7 @@
 #include "delimiterstatistics.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr int lineCountEntry = 0;
@@ -15,28 +17,66 @@ void DelimiterStatistics::clear()
     m_OpenField.clear();
 }
 
-void DelimiterStatistics::addLine(const char* line)
+namespace {
+
+struct Counter
 {
-    if (!line || !*line)
+    std::array<int32_t, 256>& counts;
+
+    void outside(unsigned char character) { ++counts[character]; }
+    void inside(char) { }
+    void opened() { }
+};
+
+} // namespace
+
+void DelimiterStatistics::addLine(std::string_view line)
+{
+    if (line.empty())
         return;
+    if (!m_OpenField.isOpen()) {
+        Counts counts {};
+        if (std::memchr(line.data(), '"', line.size()) == nullptr) {
+            for (const char character : line)
+                ++counts[static_cast<unsigned char>(character)];
+            addCounts(counts);
+            return;
+        }
+        QuoteScan scan = QuoteScan::withoutDelimiter();
+        scan.scan(line, Counter { counts });
+        if (!scan.goesOnOverLineEnd()) {
+            countOutsideQuotes(line, scan, counts);
+            addCounts(counts);
+            return;
+        }
+    }
     m_OpenField.take(0, line, QuoteScan::withoutDelimiter(), *this);
 }
 
-bool DelimiterStatistics::takeCompleteLine(int /*lineNumber*/, std::string& text)
+bool DelimiterStatistics::takeCompleteLine(int /*lineNumber*/, std::string_view text)
 {
-    std::array<int32_t, lastCharacter + 1> counts {};
-    const auto count = [&counts](unsigned char character) {
-        if (character >= 1 && character <= lastCharacter)
-            ++counts[character];
-    };
+    Counts counts {};
     QuoteScan scan = QuoteScan::withoutDelimiter();
-    scan.scan(text, count);
+    scan.scan(text, Counter { counts });
+    countOutsideQuotes(text, scan, counts);
+    addCounts(counts);
+    return true;
+}
+
+void DelimiterStatistics::countOutsideQuotes(std::string_view text, QuoteScan scan, Counts& counts)
+{
     if (scan.isInQuotedField()) {
-        // A field in quotes that is not closed on a line standing alone: counted as the splitter
-        // reads it.
+        // A field in quotes that is not closed on a line standing alone: counted as the reader
+        // splits it.
         counts.fill(0);
-        QuoteScan::withoutDelimiter().closingOnEveryQuote().scan(text, count);
+        QuoteScan::withoutDelimiter().closingOnEveryQuote().scan(text, Counter { counts });
     }
+}
+
+void DelimiterStatistics::addCounts(Counts& counts)
+{
+    // Quotes that open nothing are characters of their fields, but no delimiter.
+    counts['"'] = 0;
     const bool odd = (m_Entries[lineCountEntry] & 1) != 0;
     const int32_t sign = odd ? -1 : 1;
     m_Entries[signEntry] = sign;
@@ -61,7 +101,6 @@ bool DelimiterStatistics::takeCompleteLine(int /*lineNumber*/, std::string& text
     m_Entries[lineCountEntry] = int32_t(uint32_t(m_Entries[lineCountEntry]) + 1u);
     if (m_Entries[lineCountEntry] == 0)
         m_Entries[lineCountEntry] = 2;
-    return true;
 }
 
 bool DelimiterStatistics::refuseOpenLine(int /*lineNumber*/, OpenFieldLines::Refusal /*why*/)

@@ -21,7 +21,7 @@ int GleanerCSV::importFile(const ImportInputParams& params)
     return finishRun(result);
 }
 
-void GleanerCSV::countLine(const char* line)
+void GleanerCSV::countLine(std::string_view line)
 {
     if (m_SimulateRun)
         m_Statistics.addLine(line);
@@ -71,7 +71,8 @@ int GleanerCSV::assignedColumn(int field) const
 std::string GleanerCSV::unreadableReason(const CollectedRow& collected, const std::vector<const char*>& fields) const
 {
     const int count = collected.row.count();
-    // A quote left open took the fields from its own on: the value is not where the line shows it.
+    // A field in quotes that no quote closed took the rest of the line: the value is not where the
+    // line shows it.
     const auto reason = [&collected, count](int column, const std::string& what) {
         if (collected.quoteOpen && column >= count - 1)
             return OpenFieldLines::reason(OpenFieldLines::Refusal::QuoteNotClosed);

@@ -28,7 +28,7 @@ public:
     char detectDelimiter() const;
 
 protected:
-    void countLine(const char* line) override;
+    void countLine(std::string_view line) override;
     // The refused line keeps its place among the rows, so that its message comes in file order.
     bool refuseOpenLine(int lineNumber, OpenFieldLines::Refusal why) override;
 
@@ -39,7 +39,7 @@ private:
         PackedRow row;
         // Why the line was refused while it was read; empty for a row that was read.
         std::string refusal;
-        // A quote of the line took the fields after it.
+        // A field in quotes of the line that no quote closed took the fields after it.
         bool quoteOpen = false;
     };
 

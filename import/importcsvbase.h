@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 // Row type of files with any number of fields: up to 49 fields a line, the rest is ignored.
 struct UnknownRowInfo
@@ -26,7 +27,8 @@ struct ImportDataSetStartMoney
 };
 
 // Splitting of delimiter-separated lines (fields in double quotes may hold the delimiter; a doubled
-// quote inside is one quote) and the handling of the column assignment, for a row type.
+// quote inside is one quote; QuoteScan tells where such a field ends, for the join of lines and the
+// split alike) and the handling of the column assignment, for a row type.
 template<typename RowInfo> class ImportCSVBase : public ImportCSVInterface, private OpenFieldLines::Handler
 {
 public:
@@ -63,48 +65,23 @@ public:
     void setDelimiter(char delimiter) { m_Delimiter = delimiter; }
     const ColumnAssignment& columnAssignment() const { return m_ColumnAssignment; }
 
-    // Splits the line in place into m_Fields and answers the number of fields; 0 (with a message)
-    // for a line whose field count the row type does not allow.
-    int splitLine(char* line)
+    // Splits a complete line into m_Fields as the join read it (LineFields) and answers the number
+    // of fields; 0 (with a message) for a line whose field count the row type does not allow.
+    int splitLine(std::string_view line)
     {
         m_Fields.fill(nullptr);
-        m_QuoteOpenAtLineEnd = false;
-        bool inQuotes = false;
-        char* fieldStart = line;
-        for (int index = 0;; ++index) {
-            bool quoted = false;
-            char* position = fieldStart;
-            for (; *position; ++position) {
-                if (*position == '"') {
-                    inQuotes = !inQuotes;
-                    quoted = true;
-                } else if (*position == m_Delimiter && !inQuotes) {
-                    break;
-                }
-            }
-            const bool lineEnded = *position == '\0';
-            m_QuoteOpenAtLineEnd = lineEnded && inQuotes;
-            *position = '\0';
-            if (quoted)
-                unquoteInPlace(fieldStart);
-            m_Fields[std::size_t(index)] = fieldStart;
-            if (lineEnded) {
-                if (RowInfo::unknownRows)
-                    return index + 1;
-                if (index + 1 != RowInfo::fieldLimit) {
-                    setFieldCountMessage(index + 1);
-                    return 0;
-                }
-                return RowInfo::fieldLimit;
-            }
-            if (index + 1 >= RowInfo::fieldLimit) {
-                if (RowInfo::unknownRows)
-                    return RowInfo::fieldLimit;
-                setFieldCountMessage(RowInfo::fieldLimit + 1);
-                return 0;
-            }
-            fieldStart = position + 1;
+        const int found = m_LineFields.split(line, m_Delimiter, RowInfo::fieldLimit);
+        const int kept = found > RowInfo::fieldLimit ? RowInfo::fieldLimit : found;
+        for (int index = 0; index < kept; ++index)
+            m_Fields[std::size_t(index)] = m_LineFields.field(index);
+        m_QuoteOpenAtLineEnd = found == kept && m_LineFields.endsInOpenField();
+        if (RowInfo::unknownRows)
+            return kept;
+        if (found != RowInfo::fieldLimit) {
+            setFieldCountMessage(found);
+            return 0;
         }
+        return RowInfo::fieldLimit;
     }
 
     // A field of the line split last; null outside its fields.
@@ -127,7 +104,7 @@ public:
 
 protected:
     // Called with every complete line before it is split.
-    virtual void countLine(const char* /*line*/) { }
+    virtual void countLine(std::string_view /*line*/) { }
 
     // Refuses the line where a field in quotes opened that is not closed (OpenFieldLines). Answers
     // whether the run goes on; here it stops with a message naming the line.
@@ -140,28 +117,6 @@ protected:
         appendLineMessage(message + ".\n");
         m_LineNumber = lastLine;
         return false;
-    }
-
-    // Drops what comes before the first quote, then every quote, copying the character behind a
-    // quote whatever it is (so a doubled quote gives one).
-    static void unquoteInPlace(char* field)
-    {
-        char* read = field;
-        while (*read && *read != '"')
-            ++read;
-        if (!*read)
-            return;
-        ++read;
-        char* write = field;
-        while (*read) {
-            if (*read == '"') {
-                ++read;
-                if (!*read)
-                    break;
-            }
-            *write++ = *read++;
-        }
-        *write = '\0';
     }
 
     void setFieldCountMessage(int found)
@@ -177,25 +132,27 @@ protected:
     ColumnAssignment m_ColumnAssignment;
     std::array<char*, RowInfo::pointerCount> m_Fields {};
     int m_DateColumn = -1;
-    // The line split last ended inside quotes: a quote in it took the fields after it.
+    // The line split last ended inside a field in quotes that no quote closed: it took the rest of
+    // the line.
     bool m_QuoteOpenAtLineEnd = false;
 
 private:
     // Splits and stores a complete line; messages name the file line where it begins. Lines read
     // again on their own skip blank lines as the first reading did.
-    bool takeCompleteLine(int lineNumber, std::string& line) override
+    bool takeCompleteLine(int lineNumber, std::string_view line) override
     {
-        if (isBlankLine(line.c_str()))
+        if (line.find_first_not_of(" \t") == std::string_view::npos)
             return true;
         const int lastLine = m_LineNumber;
         m_LineNumber = lineNumber;
         m_RowLine = lineNumber;
-        countLine(line.c_str());
-        const int count = splitLine(line.data());
+        countLine(line);
+        const int count = splitLine(line);
         const bool taken = count != 0 && storeRow(m_Fields.data(), count, m_RowCount) && finishRow(m_SkipRow);
         m_LineNumber = lastLine;
         return taken;
     }
 
     OpenFieldLines m_OpenField;
+    LineFields m_LineFields;
 };

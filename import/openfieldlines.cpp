@@ -3,20 +3,85 @@
 #include "importfilebase.h"
 #include "stringfunctions.h"
 
-#include <iterator>
+#include <cstring>
+#include <utility>
 
-bool OpenFieldLines::take(int lineNumber, std::string text, const QuoteScan& fresh, Handler& handler)
+struct LineFields::Sink
 {
-    std::deque<Line> lines;
-    lines.push_back({ lineNumber, std::move(text) });
-    return readAll(lines, fresh, handler);
+    LineFields& fields;
+    unsigned char delimiter;
+    int limit;
+    bool keeping = true;
+
+    void outside(unsigned char character)
+    {
+        if (character == delimiter && delimiter != 0) {
+            endField();
+            return;
+        }
+        if (keeping)
+            fields.m_Text.push_back(char(character));
+    }
+    void inside(char character)
+    {
+        if (keeping)
+            fields.m_Text.push_back(character);
+    }
+    // The blanks before the opening quote are no part of the field.
+    void opened()
+    {
+        if (keeping)
+            fields.m_Text.resize(fields.m_Starts.back());
+    }
+    void endField()
+    {
+        ++fields.m_Count;
+        if (!keeping)
+            return;
+        fields.m_Text.push_back('\0');
+        if (fields.m_Count < limit)
+            fields.m_Starts.push_back(fields.m_Text.size());
+        else
+            keeping = false;
+    }
+};
+
+int LineFields::split(std::string_view line, char delimiter, int limit)
+{
+    QuoteScan scan = read(QuoteScan(delimiter), line, delimiter, limit);
+    if (scan.isInQuotedField())
+        scan = read(QuoteScan(delimiter).closingOnEveryQuote(), line, delimiter, limit);
+    m_EndsInOpenField = scan.isInQuotedField();
+    return m_Count > limit ? limit + 1 : m_Count;
+}
+
+QuoteScan LineFields::read(QuoteScan scan, std::string_view line, char delimiter, int limit)
+{
+    m_Text.clear();
+    // Every field ends in a zero: the text grows by one byte a field at most.
+    m_Text.reserve(line.size() + std::size_t(limit) + 1);
+    m_Starts.clear();
+    m_Starts.push_back(0);
+    m_Count = 0;
+    Sink sink { *this, static_cast<unsigned char>(delimiter), limit };
+    scan.scan(line, sink);
+    sink.endField();
+    return scan;
+}
+
+bool OpenFieldLines::take(int lineNumber, std::string_view text, const QuoteScan& fresh, Handler& handler)
+{
+    if (m_Held.empty() && std::memchr(text.data(), '"', text.size()) == nullptr)
+        return handler.takeCompleteLine(lineNumber, text);
+    std::vector<Line> again;
+    return read(lineNumber, text, fresh, handler, again) && readAgain(again, fresh, handler);
 }
 
 bool OpenFieldLines::finish(const QuoteScan& fresh, Handler& handler)
 {
     while (isOpen()) {
-        std::deque<Line> again;
-        if (!refuseFirst(Refusal::EndOfFile, handler, again) || !readAll(again, fresh, handler))
+        std::vector<Line> again;
+        if (!refuseFirst(Refusal::EndOfFile, handler, again) || !readAgain(again, fresh, handler))
             return false;
     }
     return true;
@@ -44,18 +109,19 @@ std::string OpenFieldLines::reason(Refusal why)
     return "ein Feld in Anf\xFChrungszeichen wird bis zum Ende der Datei nicht geschlossen";
 }
 
-bool OpenFieldLines::readAll(std::deque<Line>& lines, const QuoteScan& fresh, Handler& handler)
+bool OpenFieldLines::readAgain(std::vector<Line>& again, const QuoteScan& fresh, Handler& handler)
 {
-    while (!lines.empty()) {
-        Line line = std::move(lines.front());
-        lines.pop_front();
-        if (!read(std::move(line), fresh, handler, lines))
+    while (!again.empty()) {
+        const Line line = std::move(again.back());
+        again.pop_back();
+        if (!read(line.number, line.text, fresh, handler, again))
             return false;
     }
     return true;
 }
 
-bool OpenFieldLines::read(Line line, const QuoteScan& fresh, Handler& handler, std::deque<Line>& again)
+bool OpenFieldLines::read(
+    int lineNumber, std::string_view text, const QuoteScan& fresh, Handler& handler, std::vector<Line>& again)
 {
     const bool first = m_Held.empty();
     if (first) {
@@ -63,16 +129,15 @@ bool OpenFieldLines::read(Line line, const QuoteScan& fresh, Handler& handler, s
     } else {
         m_Scan.scan("\n");
     }
-    m_Scan.scan(line.text);
+    m_Scan.scan(text);
     if (first && !m_Scan.goesOnOverLineEnd())
-        return handler.takeCompleteLine(line.number, line.text);
-    m_Length += (first ? 0 : 1) + line.text.size();
-    m_Held.push_back(std::move(line));
-    // Joined, the lines would not be split as one: the splitter leaves the field before its end.
-    if (m_Scan.splitterLeftFieldOverLineEnd())
+        return handler.takeCompleteLine(lineNumber, text);
+    m_Length += (first ? 0 : 1) + text.size();
+    m_Held.push_back({ lineNumber, std::string(text) });
+    if (m_Scan.fieldOverLineEndBroken())
         return refuseFirst(Refusal::QuoteNotClosed, handler, again);
     if (!m_Scan.goesOnOverLineEnd()) {
-        const int lineNumber = m_Held.front().number;
+        const int firstLine = m_Held.front().number;
         std::string joined;
         joined.reserve(m_Length);
         for (std::size_t index = 0; index < m_Held.size(); ++index) {
@@ -81,19 +146,20 @@ bool OpenFieldLines::read(Line line, const QuoteScan& fresh, Handler& handler, s
             joined += m_Held[index].text;
         }
         clear();
-        return handler.takeCompleteLine(lineNumber, joined);
+        return handler.takeCompleteLine(firstLine, joined);
     }
     if (m_Length > std::size_t(ImportFileBase::maximumLineLength))
         return refuseFirst(Refusal::LongestLine, handler, again);
     return true;
 }
 
-bool OpenFieldLines::refuseFirst(Refusal why, Handler& handler, std::deque<Line>& again)
+bool OpenFieldLines::refuseFirst(Refusal why, Handler& handler, std::vector<Line>& again)
 {
     std::vector<Line> held = std::move(m_Held);
     clear();
     if (!handler.refuseOpenLine(held.front().number, why))
         return false;
-    again.insert(again.begin(), std::make_move_iterator(held.begin() + 1), std::make_move_iterator(held.end()));
+    for (std::size_t index = held.size(); index > 1; --index)
+        again.push_back(std::move(held[index - 1]));
     return true;
 }

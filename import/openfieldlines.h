@@ -1,22 +1,23 @@
 #pragma once
 
 #include <cstddef>
-#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// Follows the quotes of delimiter-separated text to tell where fields in quotes begin and end.
+// Reads the quotes of delimiter-separated text: where fields in quotes begin and end, and so where
+// the fields of a line are (LineFields) and whether a field goes on over a line end (OpenFieldLines).
 //
 // A field is in quotes when it begins with a quote (blanks before it skipped). A quote in it that is
 // not doubled closes it only where the delimiter, the end of the line or blanks up to either follow;
 // any other quote in it, such as the inch mark in "Monitor 27" Zoll", is a character of the field, so
 // is every quote of a field that began otherwise. A line feed in the text is a line end.
 //
-// The line splitter reads quotes otherwise: every quote toggles. The scan follows it, too, so that
-// lines are joined only where the splitter is inside quotes at their ends; with a delimiter known
-// (the reader, whose splitter makes the bookings) also only while no quote in the field was a
-// character of it.
+// A field in quotes goes on over a line end only where the quotes of the line leave one open, so an
+// odd number of them (a doubled quote counts twice), and, with a delimiter known, while every quote
+// in the field was doubled: a quote that is a character of a field is written by a file that does
+// not double its quotes, and there a quote left open is a stray one rather than the start of a text
+// over lines. Joining lines after it would hand the field the dates and amounts of the lines below.
 class QuoteScan
 {
 public:
@@ -35,8 +36,8 @@ public:
         return scan;
     }
 
-    // The same scan, but every quote in a field in quotes closes it, as the splitter reads a line on
-    // which a field in quotes is not closed.
+    // The same scan, but every quote in a field in quotes closes it: how a line is read on which a
+    // field in quotes is not closed by the rule and that stands alone (it does not go on).
     QuoteScan closingOnEveryQuote() const
     {
         QuoteScan scan = *this;
@@ -50,9 +51,20 @@ public:
             || (character >= 'a' && character <= 'z') || character >= 128;
     }
 
-    // Follows the text on from where the text before left off; outside (unsigned char) is called
-    // with every character that stands outside fields in quotes, the quotes themselves left out.
-    template<typename Outside> void scan(std::string_view text, Outside&& outside)
+    // What a scan hands on: outside (unsigned char) every character that stands outside fields in
+    // quotes, the delimiter and quotes that open nothing included; inside (char) every character of a
+    // field in quotes (one quote for a doubled one, a quote that is a character of the field as it
+    // stands); opened () where a field in quotes opens. The quotes that open and close a field are
+    // handed on as nothing else.
+    struct Ignore
+    {
+        void outside(unsigned char) { }
+        void inside(char) { }
+        void opened() { }
+    };
+
+    // Follows the text on from where the text before left off.
+    template<typename Sink> void scan(std::string_view text, Sink&& sink)
     {
         const std::size_t size = text.size();
         for (std::size_t index = 0; index < size; ++index) {
@@ -60,11 +72,14 @@ public:
             if (m_InQuotes) {
                 if (character == '\n')
                     m_FieldOverLineEnd = true;
-                if (character != '"')
+                if (character != '"') {
+                    sink.inside(char(character));
                     continue;
+                }
                 if (!m_EveryQuoteCloses && index + 1 < size && text[index + 1] == '"') {
-                    // A doubled quote is one quote of the field; the splitter leaves and enters again.
+                    // A doubled quote is one quote of the field (and counts twice for the odd quotes).
                     ++index;
+                    sink.inside('"');
                     continue;
                 }
                 m_OddQuotes = !m_OddQuotes;
@@ -74,7 +89,9 @@ public:
                     m_Previous = character;
                 } else {
                     m_Clean = false;
-                    m_SplitterLeftField = m_SplitterLeftField || m_FieldOverLineEnd;
+                    if (m_FieldOverLineEnd && (m_DelimiterKnown || mayOpenFieldAt(text, index)))
+                        m_CharacterQuoteOverLineEnd = true;
+                    sink.inside('"');
                 }
                 continue;
             }
@@ -84,11 +101,14 @@ public:
                     m_InQuotes = true;
                     m_Clean = true;
                     m_FieldOverLineEnd = false;
+                    sink.opened();
+                } else {
+                    sink.outside(character);
                 }
                 m_AtFieldStart = false;
                 continue;
             }
-            outside(character);
+            sink.outside(character);
             if (m_DelimiterKnown) {
                 if (character == static_cast<unsigned char>(m_Delimiter))
                     m_AtFieldStart = true;
@@ -98,23 +118,24 @@ public:
                 m_Previous = character;
             }
         }
+        if (size > 0)
+            m_LastOfText = static_cast<unsigned char>(text[size - 1]);
     }
 
-    void scan(std::string_view text)
-    {
-        scan(text, [](unsigned char) {});
-    }
+    void scan(std::string_view text) { scan(text, Ignore()); }
 
     // A field in quotes is open at the end of the text.
     bool isInQuotedField() const { return m_InQuotes; }
-    // The field in quotes open at the end of the text goes on over the line end for the splitter, too.
+    // The field in quotes open at the end of the text goes on over the line end.
     bool goesOnOverLineEnd() const { return m_InQuotes && m_OddQuotes && (!m_DelimiterKnown || m_Clean); }
-    // The splitter cannot read the lines of a field in quotes that went on over a line end as one:
-    // it is outside quotes at the end of the text, or, with a delimiter known, the field held a quote
-    // that is a character of it, on which the splitter left it.
-    bool splitterLeftFieldOverLineEnd() const
+    // A field in quotes that went on over a line end cannot be one field, its opening quote was a
+    // stray one: a quote in it after the line end was a character of it (without a delimiter known,
+    // one that stands where a field may begin, so that it looks like the opening quote of a field of
+    // the next line, as in "Miete followed by a line "12.03.2024";...); or its quotes no longer leave
+    // it open.
+    bool fieldOverLineEndBroken() const
     {
-        return (m_DelimiterKnown && m_SplitterLeftField) || (m_InQuotes && m_FieldOverLineEnd && !m_OddQuotes);
+        return m_CharacterQuoteOverLineEnd || (m_InQuotes && m_FieldOverLineEnd && !m_OddQuotes);
     }
 
 private:
@@ -138,6 +159,16 @@ private:
         return !isLetterOrDigit(next);
     }
 
+    // Without a delimiter known: whether the quote at the position stands where a field may begin,
+    // behind a line end or a character that is no letter or digit, spaces skipped.
+    bool mayOpenFieldAt(std::string_view text, std::size_t position) const
+    {
+        while (position > 0 && text[position - 1] == ' ')
+            --position;
+        const auto before = position > 0 ? static_cast<unsigned char>(text[position - 1]) : m_LastOfText;
+        return !isLetterOrDigit(before);
+    }
+
     bool mayOpenField() const
     {
         if (m_DelimiterKnown)
@@ -149,33 +180,63 @@ private:
     bool m_DelimiterKnown = true;
     bool m_EveryQuoteCloses = false;
     bool m_InQuotes = false;
-    // The splitter is inside quotes.
+    // The number of quotes so far is odd (a doubled one counted twice).
     bool m_OddQuotes = false;
     // No quote of the open field in quotes was a character of it.
     bool m_Clean = true;
     // The open field in quotes went on over a line end.
     bool m_FieldOverLineEnd = false;
-    bool m_SplitterLeftField = false;
+    bool m_CharacterQuoteOverLineEnd = false;
     // Known delimiter: only blanks since the field began. Otherwise: the last character outside
     // fields in quotes that was no space, 0 at the start of the line.
     bool m_AtFieldStart = true;
     unsigned char m_Previous = 0;
+    // The last character of the text scanned before, 0 before any.
+    unsigned char m_LastOfText = 0;
+};
+
+// The fields of one complete line as QuoteScan reads it, with a delimiter known. A field in quotes
+// gives what stands between its quotes (a doubled quote gives one, a quote that is a character of
+// it stays) and what follows its closing quote up to the delimiter; the blanks before its opening
+// quote are dropped. Any other field is taken as it stands, its quotes too. A line on which a
+// field in quotes is still open at its end is read as QuoteScan::closingOnEveryQuote reads it.
+class LineFields
+{
+public:
+    // Splits the line at the delimiter (0: the line is one field), keeping at most limit fields and
+    // ignoring the rest of the line. Answers the number of fields of the line, limit + 1 for more.
+    int split(std::string_view line, char delimiter, int limit);
+    // The text of a kept field of the line split last; valid until the next split.
+    char* field(int index) { return m_Text.data() + m_Starts[std::size_t(index)]; }
+    // The line split last ends inside a field in quotes that no quote closed: it took the rest of
+    // the line.
+    bool endsInOpenField() const { return m_EndsInOpenField; }
+
+private:
+    struct Sink;
+    // Answers the scan at the end of the line.
+    QuoteScan read(QuoteScan scan, std::string_view line, char delimiter, int limit);
+
+    std::string m_Text;
+    std::vector<std::size_t> m_Starts;
+    int m_Count = 0;
+    bool m_EndsInOpenField = false;
 };
 
 // The lines of a field in quotes that goes on over line ends, held until it is closed and handed on
 // joined by line feeds as one line. The reader of a file and the delimiter guess read through it.
 //
 // A field goes on over the end of a line when it is in quotes there (QuoteScan::goesOnOverLineEnd);
-// otherwise the line is complete as it is, and the splitter reads its quotes as written. A field
-// that the splitter leaves in a later line before it is closed, one not closed within the longest
-// line, and one still open at the end of the file refuse the line where it opened; the lines after
-// that one are read again on their own.
+// otherwise the line is complete as it is. A line without a quote, while nothing is held, goes
+// straight through. A field that cannot be one over the line end (QuoteScan::fieldOverLineEndBroken),
+// one not closed within the longest line, and one still open at the end of the file refuse the line
+// where it opened; the lines after that one are read again on their own.
 class OpenFieldLines
 {
 public:
     enum class Refusal
     {
-        // The splitter leaves the field in a later line before it is closed.
+        // A quote in a later line shows that the quote which opened the field was a stray one.
         QuoteNotClosed,
         LongestLine,
         EndOfFile,
@@ -186,7 +247,7 @@ public:
     {
     public:
         // A complete line, of the file or joined, and the file line where it begins; false stops.
-        virtual bool takeCompleteLine(int lineNumber, std::string& text) = 0;
+        virtual bool takeCompleteLine(int lineNumber, std::string_view text) = 0;
         // The line where a field opened that is refused; false stops.
         virtual bool refuseOpenLine(int lineNumber, Refusal why) = 0;
 
@@ -195,7 +256,7 @@ public:
     };
 
     // Reads the next line of the file; fresh is the scan a line begins with. False when the handler stopped.
-    bool take(int lineNumber, std::string text, const QuoteScan& fresh, Handler& handler);
+    bool take(int lineNumber, std::string_view text, const QuoteScan& fresh, Handler& handler);
     // The end of the file: a field still open refuses its line. False when the handler stopped.
     bool finish(const QuoteScan& fresh, Handler& handler);
     // Lines of a field still open are held.
@@ -212,10 +273,12 @@ private:
         std::string text;
     };
 
-    bool readAll(std::deque<Line>& lines, const QuoteScan& fresh, Handler& handler);
-    bool read(Line line, const QuoteScan& fresh, Handler& handler, std::deque<Line>& again);
-    // Refuses the first held line; the others go to the front of the lines to read again.
-    bool refuseFirst(Refusal why, Handler& handler, std::deque<Line>& again);
+    // again: lines handed back by a refusal, the next one to read last.
+    bool read(
+        int lineNumber, std::string_view text, const QuoteScan& fresh, Handler& handler, std::vector<Line>& again);
+    bool readAgain(std::vector<Line>& again, const QuoteScan& fresh, Handler& handler);
+    // Refuses the first held line; the others are handed back to be read again before the rest.
+    bool refuseFirst(Refusal why, Handler& handler, std::vector<Line>& again);
 
     std::vector<Line> m_Held;
     // The length of the held lines joined by line feeds.

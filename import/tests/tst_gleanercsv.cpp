@@ -37,6 +37,8 @@ private Q_SLOTS:
     void strayQuotes();
     void unclosedQuotes_data();
     void unclosedQuotes();
+    void mixedQuotes_data();
+    void mixedQuotes();
     void trailingMinus();
     void bestDelimiter_data();
     void bestDelimiter();
@@ -70,9 +72,9 @@ void TestGleanerCsv::bankFiles_data()
         << "bank-semicolon.csv" << ';' << QString::fromUtf8("Müller; Hans") << QString::fromUtf8("Miete \"März\"");
     QTest::newRow("commas, english amounts") << "bank-comma.csv" << ',' << "Mueller, Hans"
                                              << "Miete \"Maerz\"";
-    // Text before a quote is dropped by the splitter.
+    // A field that does not begin with a quote is taken as it stands, its quotes too.
     QTest::newRow("tabs, UTF-8, no final line feed")
-        << "bank-tab.csv" << '\t' << QString::fromUtf8("Müller, Hans") << QString::fromUtf8("März");
+        << "bank-tab.csv" << '\t' << QString::fromUtf8("Müller, Hans") << QString::fromUtf8("Miete \"März\"");
 }
 
 void TestGleanerCsv::bankFiles()
@@ -427,9 +429,8 @@ void TestGleanerCsv::strayQuotes_data()
 
 void TestGleanerCsv::strayQuotes()
 {
-    // A quote inside an unquoted field runs to the end of its own line and no further: in a middle
-    // field it takes the delimiters after it, so that line has no amount and is refused, told as a
-    // quote that is not closed; in the last field the line is booked with the text behind the mark.
+    // A quote inside an unquoted field is a character of it, wherever the field stands: the line is
+    // booked with its own date and amount and the text as written.
     QFETCH(QByteArray, lineEnd);
     QFETCH(QList<int>, markedRows);
     QFETCH(bool, purposeLast);
@@ -443,23 +444,14 @@ void TestGleanerCsv::strayQuotes()
     }
     QTemporaryDir folder;
     const std::string path = ImportTest::writeFile(folder, "bank.csv", content);
-    const int linesPerRow = int(lineEnd.count('\n'));
-    QString message;
+    const QString message;
     QStringList purposes;
     QStringList amounts;
     for (int row = 0; row < rowCount; ++row) {
-        if (markedRows.contains(row) && !purposeLast) {
-            message
-                += QString::fromUtf8("Zeile %1: ein Anführungszeichen in der Zeile wird nicht geschlossen, die Zeile "
-                                     "wird nicht übernommen.<br>")
-                       .arg(1 + (row + 1) * linesPerRow);
-            continue;
-        }
-        purposes << (markedRows.contains(row) ? QStringLiteral(" Zoll") : QStringLiteral("Posten %1").arg(row));
+        purposes << (markedRows.contains(row) ? QStringLiteral("Monitor 27\" Zoll")
+                                              : QStringLiteral("Posten %1").arg(row));
         amounts << (row == 0 ? QStringLiteral("0,00") : QStringLiteral("-%1,00").arg(row));
     }
-    if (!message.isEmpty())
-        message.prepend(QStringLiteral("Fehler beim Analysieren der Daten aus der Importdatei.<br>"));
     ColumnAssignment columns = purposeLast
         ? ImportTest::assignment({ { 0, Import::eDatum }, { 1, Import::eBetrag }, { 2, Import::eVerwendungszweck } })
         : ImportTest::assignment({ { 0, Import::eDatum }, { 1, Import::eVerwendungszweck }, { 2, Import::eBetrag } });
@@ -508,26 +500,29 @@ void TestGleanerCsv::unclosedQuotes_data()
                                               "geschlossen");
     const QString end
         = QString::fromUtf8("ein Feld in Anführungszeichen wird bis zum Ende der Datei nicht geschlossen");
-    // An inner quote that is not doubled closes nothing; the splitter still loses the fields behind it.
+    // An inner quote that is not doubled closes nothing: it stays in the text, and the fields behind
+    // it are read where they stand.
     const RowTexts undoubled { { 10, "Schraube 5\" Stahl" }, { 13, "Monitor 27\" Zoll" } };
-    const RowReasons undoubledRefused { { 10, quote }, { 13, quote } };
+    const RowReasons undoubledBooked { { 10, "Schraube 5\" Stahl" }, { 13, "Monitor 27\" Zoll" } };
     QTest::newRow("every field quoted, undoubled quotes three rows apart, CR LF")
-        << QByteArray("\r\n") << true << undoubled << undoubledRefused << RowReasons();
+        << QByteArray("\r\n") << true << undoubled << RowReasons() << undoubledBooked;
     QTest::newRow("every field quoted, undoubled quotes three rows apart, LF")
-        << QByteArray("\n") << true << undoubled << undoubledRefused << RowReasons();
+        << QByteArray("\n") << true << undoubled << RowReasons() << undoubledBooked;
     QTest::newRow("every field quoted, undoubled quotes, runs of empty lines")
         << QByteArray("\r\n\r\n\r\n") << true << RowTexts { { 0, "Monitor 27\" Zoll" }, { 3, "Kabel 2\" lang" } }
-        << RowReasons { { 0, quote }, { 3, quote } } << RowReasons();
+        << RowReasons() << RowReasons { { 0, "Monitor 27\" Zoll" }, { 3, "Kabel 2\" lang" } };
     QTest::newRow("every field quoted, doubled quotes")
         << QByteArray("\r\n") << true << RowTexts { { 10, "Monitor 27\"\" Zoll" }, { 11, "\"\"Extra\"\"" } }
         << RowReasons() << RowReasons { { 10, "Monitor 27\" Zoll" }, { 11, "\"Extra\"" } };
-    // The quote of a row below ends the field for the splitter: the lines cannot be one.
+    // A quote of a row below that is a character of the field shows the opening quote a stray one:
+    // the lines cannot be one, and the rows below are read on their own.
     const RowTexts openThenInch { { 10, "\"Miete" }, { 13, "Kabel 2\" lang" } };
-    const RowReasons openThenInchRefused { { 10, quote }, { 13, quote } };
+    const RowReasons openThenInchRefused { { 10, quote } };
+    const RowReasons openThenInchBooked { { 13, "Kabel 2\" lang" } };
     QTest::newRow("quote never closed, inch mark three rows below, CR LF")
-        << QByteArray("\r\n") << false << openThenInch << openThenInchRefused << RowReasons();
+        << QByteArray("\r\n") << false << openThenInch << openThenInchRefused << openThenInchBooked;
     QTest::newRow("quote never closed, inch mark three rows below, runs of empty lines")
-        << QByteArray("\n\n\n") << false << openThenInch << openThenInchRefused << RowReasons();
+        << QByteArray("\n\n\n") << false << openThenInch << openThenInchRefused << openThenInchBooked;
     QTest::newRow("quote never closed, a field in quotes three rows below")
         << QByteArray("\r\n") << false << RowTexts { { 10, "\"Miete" }, { 13, "\"Strom\"" } }
         << RowReasons { { 10, quote } } << RowReasons { { 13, "Strom" } };
@@ -606,6 +601,100 @@ void TestGleanerCsv::unclosedQuotes()
         QCOMPARE(ImportTest::text(records.getValue(row, amountColumn)), amounts.at(row));
     }
     for (const char readWith : { ';', ',' }) {
+        ImportExternData raw;
+        QCOMPARE(ImportTest::run(raw, path, target.get(), true, readWith, nullptr, true), Import::eImportNotAssigned);
+        QCOMPARE(raw.getBestDelimiter(), ';');
+    }
+}
+
+void TestGleanerCsv::mixedQuotes_data()
+{
+    QTest::addColumn<QByteArray>("lineEnd");
+    QTest::newRow("CR LF") << QByteArray("\r\n");
+    QTest::newRow("LF") << QByteArray("\n");
+    QTest::newRow("CR LF, runs of empty lines") << QByteArray("\r\n\r\n\r\n");
+    QTest::newRow("LF, runs of empty lines") << QByteArray("\n\n\n\n");
+}
+
+void TestGleanerCsv::mixedQuotes()
+{
+    // Rows that mix fields in quotes, inner quotes that are not doubled, delimiters inside quotes
+    // and blanks before delimiters: each row is booked with its own date and amount, or only the
+    // faulty one is refused, named by its line.
+    QFETCH(QByteArray, lineEnd);
+    struct Row
+    {
+        QByteArray line;
+        // The booking "date|purpose|amount", or the reason of the refusal.
+        QString booked;
+    };
+    const QString quote = QString::fromUtf8("ein Anführungszeichen in der Zeile wird nicht geschlossen");
+    const QList<Row> table {
+        { "\"01.03.2024\";\"Kabel 3\" Stecker; Rohr 2\" 15 mm\";\"-12,50\"",
+            "01.03.2024|Kabel 3\" Stecker; Rohr 2\" 15 mm|-12,50" },
+        { "\"02.03.2024\";\"Miete\";\"-700,00\"", "02.03.2024|Miete|-700,00" },
+        { "\"02.03.2024\";\"Rohr 2\" lang; 15; Muffe 3\" breit\";\"-2,50\"",
+            "02.03.2024|Rohr 2\" lang; 15; Muffe 3\" breit|-2,50" },
+        { "03.03.2024;Rohr 2\" 15;-3,00", "03.03.2024|Rohr 2\" 15|-3,00" },
+        { "\"04.03.2024\" ;\"Strom; Abschlag\"  ;\"-50,00\" ", "04.03.2024|Strom; Abschlag  |-50,00" },
+        { "\"05.03.2024\";\"Schraube 5\" Stahl\";\"-5,00\"", "05.03.2024|Schraube 5\" Stahl|-5,00" },
+        // Not closed by the rule and standing alone: every quote closes the field. Its quote left
+        // open does not take the next row, whose quote would close it.
+        { "06.03.2024;\"Rohr 2\" und \"Kabel;-6,00", "06.03.2024|Rohr 2 und \"Kabel|-6,00" },
+        { "07.03.2024;Zoll 12\";-7,00", "07.03.2024|Zoll 12\"|-7,00" },
+        { "\"08.03.2024\";\"Miete \"\"Juni\"\"\";\"-8,00\"", "08.03.2024|Miete \"Juni\"|-8,00" },
+        { "\"09.03.2024\";\"Kabel 2\" ;\"-9,00\"", "09.03.2024|Kabel 2 |-9,00" },
+        // Never closed: the quote in the next row shows it a stray one.
+        { "10.03.2024;\"Miete;-10,00", quote },
+        { "\"11.03.2024\";\"Fenster 3\"\" hoch\";\"-11,00\"", "11.03.2024|Fenster 3\" hoch|-11,00" },
+        { "\"12.03.2024\";\"Monitor 24\";\"-12,00\"", "12.03.2024|Monitor 24|-12,00" },
+        { "12.03.2024 ;Monitor 24 ;-12,50 ", "12.03.2024|Monitor 24 |-12,50" },
+    };
+    const int linesPerRow = int(lineEnd.count('\n'));
+    QByteArray content = "\"Datum\";\"Verwendungszweck\";\"Betrag\"" + lineEnd;
+    QStringList bookings;
+    QString message;
+    for (qsizetype index = 0; index < table.size(); ++index) {
+        content += table[index].line + lineEnd;
+        if (table[index].booked.contains(QLatin1Char('|')))
+            bookings << table[index].booked;
+        else
+            message += QString::fromUtf8("Zeile %1: %2, die Zeile wird nicht übernommen.<br>")
+                           .arg(1 + (index + 1) * linesPerRow)
+                           .arg(table[index].booked);
+    }
+    message.prepend(QStringLiteral("Fehler beim Analysieren der Daten aus der Importdatei.<br>"));
+    QTemporaryDir folder;
+    const std::string path = ImportTest::writeFile(folder, "gemischt.csv", content);
+    ColumnAssignment columns
+        = ImportTest::assignment({ { 0, Import::eDatum }, { 1, Import::eVerwendungszweck }, { 2, Import::eBetrag } });
+
+    auto target = YRNImportTarget::create();
+    ImportExternData facade;
+    QCOMPARE(ImportTest::run(facade, path, target.get(), false, ';', &columns, true), Import::eImportDone);
+    QCOMPARE(ImportTest::text(facade.getErrorMsg()), message);
+    QStringList found;
+    for (int row = 1; row <= ImportTest::rowCount(target.get()); ++row)
+        found << ImportTest::cell(target.get(), row, "Datum") + QLatin1Char('|')
+                + ImportTest::cell(target.get(), row, "Verwendungszweck") + QLatin1Char('|')
+                + ImportTest::cell(target.get(), row, "Betrag");
+    QCOMPARE(found, bookings);
+
+    ImportExternData dry;
+    QCOMPARE(ImportTest::run(dry, path, target.get(), true, ';', &columns, true), Import::eImportSimulated);
+    QCOMPARE(ImportTest::text(dry.getErrorMsg()), message);
+    const ImportRecordSet& records = dry.getLastSimulatedImport();
+    const int dateColumn = records.findColumn("Datum");
+    const int purposeColumn = records.findColumn("Verwendungszweck");
+    const int amountColumn = records.findColumn("Betrag");
+    QStringList shown;
+    for (int row = 0; row < records.getRowCount(); ++row)
+        shown << ImportTest::text(records.getValue(row, dateColumn)) + QLatin1Char('|')
+                + ImportTest::text(records.getValue(row, purposeColumn)) + QLatin1Char('|')
+                + ImportTest::text(records.getValue(row, amountColumn));
+    QCOMPARE(shown, bookings);
+    // The guess reads the same table as the file's, whatever delimiter the dry run reads with.
+    for (const char readWith : { ';', ',', '\t' }) {
         ImportExternData raw;
         QCOMPARE(ImportTest::run(raw, path, target.get(), true, readWith, nullptr, true), Import::eImportNotAssigned);
         QCOMPARE(raw.getBestDelimiter(), ';');

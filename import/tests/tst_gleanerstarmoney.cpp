@@ -19,6 +19,7 @@ private Q_SLOTS:
     void quotedFieldOverLines();
     void strayQuotes_data();
     void strayQuotes();
+    void inchMarkInsideAField();
     void fullTable();
 
 private:
@@ -148,18 +149,12 @@ void TestGleanerStarMoney::strayQuotes_data()
 {
     QTest::addColumn<QByteArray>("badLine");
     QTest::addColumn<QString>("message");
-    // A quote inside a field keeps to its own line: the delimiters after it are part of the field,
-    // so the line has too few fields.
-    QTest::newRow("inch mark inside a field")
-        << line("02.03.2024", "Versand", "-199,00", "EUR", { "Monitor 27\" Zoll" })
-        << QStringLiteral("Fehler beim Analysieren der Daten aus der Importdatei.\nZeile 3: Erwartete Werte:21    "
-                          "Vorhandene Werte 5");
     // A field that begins with a quote and is closed only by the quote before a later delimiter
-    // stays on its line: the splitter gives it the fields up to there.
+    // (that of the quoted booking text) stays on its line and takes the fields up to there.
     QTest::newRow("quote opened at a field's start")
         << line("02.03.2024", "\"Stadtwerke", "-50,00")
         << QStringLiteral("Fehler beim Analysieren der Daten aus der Importdatei.\nZeile 3: Erwartete Werte:21    "
-                          "Vorhandene Werte 2");
+                          "Vorhandene Werte 4");
     // Never closed on its line, it goes on over the line end up to the quoted booking text of the
     // next line, which the splitter reads otherwise: the line where it opened is refused.
     QTest::newRow("quote never closed") << "02.03.2024|\"Stadtwerke|-50,00|EUR" + QByteArray(17, '|')
@@ -177,6 +172,21 @@ void TestGleanerStarMoney::strayQuotes()
     QCOMPARE(ImportTest::text(m_facade.getErrorMsg()), message);
     QCOMPARE(ImportTest::rowCount(m_target.get()), 1);
     QCOMPARE(ImportTest::cell(m_target.get(), 1, "Empfaenger"), QStringLiteral("Gut"));
+}
+
+void TestGleanerStarMoney::inchMarkInsideAField()
+{
+    // A quote inside a field that began otherwise is a character of it: the delimiters after it
+    // still part the fields, and the line is booked as written.
+    const QByteArray content = line("Datum", "Name", "Betrag") + line("01.03.2024", "Gut", "1,00")
+        + line("02.03.2024", "Versand", "-199,00", "EUR", { "Monitor 27\" Zoll" })
+        + line("03.03.2024", "Danach", "2,00");
+    QCOMPARE(import(content), Import::eImportDone);
+    QCOMPARE(ImportTest::text(m_facade.getErrorMsg()), QString());
+    QCOMPARE(ImportTest::rowCount(m_target.get()), 3);
+    QCOMPARE(ImportTest::cell(m_target.get(), 2, "Verwendungszweck"), QStringLiteral("Monitor 27\" Zoll"));
+    QCOMPARE(ImportTest::cell(m_target.get(), 2, "Betrag"), QStringLiteral("-199,00"));
+    QCOMPARE(ImportTest::cell(m_target.get(), 3, "Empfaenger"), QStringLiteral("Danach"));
 }
 
 void TestGleanerStarMoney::fullTable()

@@ -4,6 +4,7 @@
 #include "gleanerstarmoney.h"
 #include "importrecordsetimpl.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 
 #include <vector>
@@ -23,6 +24,8 @@ private Q_SLOTS:
     void splitLine_data();
     void splitLine();
     void splitLongLine();
+    void splitAsTheRuleReads_data();
+    void splitAsTheRuleReads();
     void starMoneyFieldCount();
     void starMoneyUnquote_data();
     void starMoneyUnquote();
@@ -113,13 +116,38 @@ void TestImportParsers::splitLine_data()
     QTest::addColumn<QStringList>("fields");
     QTest::newRow("quoted delimiter") << ';' << QByteArray("a;b;\"c;d\";e") << QStringList { "a", "b", "c;d", "e" };
     QTest::newRow("doubled quote") << ';' << QByteArray("\"x\"\"y\";z") << QStringList { "x\"y", "z" };
-    QTest::newRow("around the quotes") << ',' << QByteArray("ab\"cd\"e,f") << QStringList { "cde", "f" };
+    // A field that does not begin with a quote is taken as it stands, its quotes too.
+    QTest::newRow("around the quotes") << ',' << QByteArray("ab\"cd\"e,f") << QStringList { "ab\"cd\"e", "f" };
     QTest::newRow("empty quoted") << ',' << QByteArray("\"\",x") << QStringList { "", "x" };
     QTest::newRow("empty middle") << ';' << QByteArray("a;;b") << QStringList { "a", "", "b" };
     QTest::newRow("empty last") << ';' << QByteArray("a;b;") << QStringList { "a", "b", "" };
     QTest::newRow("tab") << '\t' << QByteArray("1\t2,5\t3") << QStringList { "1", "2,5", "3" };
     QTest::newRow("no delimiter") << '\0' << QByteArray("a;b,c") << QStringList { "a;b,c" };
     QTest::newRow("open quote") << ';' << QByteArray("a;\"b;c") << QStringList { "a", "b;c" };
+    // A quote that is not doubled closes its field only before the delimiter, the line end or blanks
+    // up to either; any other is a character of the field, and the delimiters after it, too.
+    QTest::newRow("undoubled quotes and a delimiter inside the quotes")
+        << ';' << QByteArray("\"01.03.2024\";\"Kabel 3\" Stecker; Rohr 2\" 15 mm\";\"-12,50\"")
+        << QStringList { "01.03.2024", "Kabel 3\" Stecker; Rohr 2\" 15 mm", "-12,50" };
+    // Toggling on every quote would put " 15" into the amount column.
+    QTest::newRow("a number after a delimiter inside the quotes")
+        << ';' << QByteArray("\"01.03.2024\";\"Rohr 2\" lang; 15; Muffe 3\" breit\";\"-12,50\"")
+        << QStringList { "01.03.2024", "Rohr 2\" lang; 15; Muffe 3\" breit", "-12,50" };
+    QTest::newRow("undoubled quote before a blank")
+        << ';' << QByteArray("\"Schraube 5\" Stahl\";\"-5,00\"") << QStringList { "Schraube 5\" Stahl", "-5,00" };
+    QTest::newRow("inch mark in an unquoted field")
+        << ';' << QByteArray("01.03.2024;Rohr 2\" 15;-3,00") << QStringList { "01.03.2024", "Rohr 2\" 15", "-3,00" };
+    QTest::newRow("blanks before the delimiters")
+        << ';' << QByteArray(" \"a\" ; \t\"b;c\"\t ;d ") << QStringList { "a ", "b;c\t ", "d " };
+    QTest::newRow("tab delimiter after a closing quote")
+        << '\t' << QByteArray("\"a\"\t\"b \" c\"\t\"1,5\"") << QStringList { "a", "b \" c", "1,5" };
+    QTest::newRow("line feed and CR inside the quotes")
+        << ';' << QByteArray("a;\"x\ny\rz\";b") << QStringList { "a", "x\ny\rz", "b" };
+    // Not closed by the rule on a line that stands alone: every quote closes its field.
+    QTest::newRow("quoted word at the start of a field")
+        << ';' << QByteArray("a;\"Miete\" Januar;1") << QStringList { "a", "Miete Januar", "1" };
+    QTest::newRow("stray quote after an inch mark") << ';' << QByteArray("07.03.2024;\"Rohr 2\" und \"Kabel;-5,00")
+                                                    << QStringList { "07.03.2024", "Rohr 2 und \"Kabel", "-5,00" };
 }
 
 void TestImportParsers::splitLine()
@@ -146,6 +174,131 @@ void TestImportParsers::splitLongLine()
     GleanerCSV reader;
     QCOMPARE(reader.splitLine(line.data()), UnknownRowInfo::fieldLimit);
     QVERIFY(reader.getErrorMessage().empty());
+}
+
+namespace {
+
+// The reading of a complete line, written out plainly: a field is in quotes when it begins with a
+// quote after blanks; in it a doubled quote is one quote, and a quote closes it only before blanks
+// up to the delimiter or the line end (with everyQuoteCloses, any quote closes it); what follows
+// the closing quote up to the delimiter belongs to the field. Answers the fields and whether a
+// field in quotes was left open.
+std::pair<QList<QByteArray>, bool> referenceFields(const QByteArray& line, char delimiter, bool everyQuoteCloses)
+{
+    const auto isDelimiter = [delimiter](char character) { return delimiter != 0 && character == delimiter; };
+    const auto isBlank
+        = [delimiter](char character) { return (character == ' ' || character == '\t') && character != delimiter; };
+    const qsizetype size = line.size();
+    QList<QByteArray> fields;
+    qsizetype position = 0;
+    for (;;) {
+        qsizetype start = position;
+        while (start < size && isBlank(line[start]))
+            ++start;
+        QByteArray field;
+        if (start < size && line[start] == '"') {
+            qsizetype index = start + 1;
+            bool closed = false;
+            while (index < size && !closed) {
+                if (line[index] != '"') {
+                    field += line[index++];
+                } else if (!everyQuoteCloses && index + 1 < size && line[index + 1] == '"') {
+                    field += '"';
+                    index += 2;
+                } else {
+                    qsizetype next = index + 1;
+                    while (next < size && isBlank(line[next]))
+                        ++next;
+                    closed = everyQuoteCloses || next == size || isDelimiter(line[next]);
+                    if (!closed)
+                        field += '"';
+                    ++index;
+                }
+            }
+            if (!closed)
+                return { fields << field, true };
+            while (index < size && !isDelimiter(line[index]))
+                field += line[index++];
+            position = index;
+        } else {
+            while (position < size && !isDelimiter(line[position]))
+                field += line[position++];
+        }
+        fields << field;
+        if (position >= size)
+            return { fields, false };
+        ++position;
+    }
+}
+
+QList<QByteArray> referenceFields(const QByteArray& line, char delimiter)
+{
+    auto [fields, open] = referenceFields(line, delimiter, false);
+    if (open)
+        fields = referenceFields(line, delimiter, true).first;
+    return fields;
+}
+
+} // namespace
+
+void TestImportParsers::splitAsTheRuleReads_data()
+{
+    QTest::addColumn<char>("delimiter");
+    QTest::addColumn<QByteArrayList>("lines");
+    const QByteArrayList table { "\"Datum\";\"Verwendungszweck\";\"Betrag\"",
+        "\"01.03.2024\";\"Kabel 3\" Stecker; Rohr 2\" 15 mm\";\"-12,50\"", "\"02.03.2024\";\"Miete\";\"-700,00\"",
+        "03.03.2024;Rohr 2\" 15;-3,00", "\"04.03.2024\" ;\"Strom; Abschlag\"  ;\"-50,00\" ",
+        "\"05.03.2024\";\"Schraube 5\" Stahl\";\"-5,00\"", "07.03.2024;\"Rohr 2\" und \"Kabel;-5,00",
+        "08.03.2024;Zoll 12\";-8,00", "\"09.03.2024\";\"Miete \"\"M\xE4rz\"\"\";\"-9,00\"",
+        "\"10.03.2024\";\"Kabel;\"-10,00\"", "\"01.03.2024\";\"Rohr 2\" lang; 15; Muffe 3\" breit\";\"-12,50\"",
+        "11.03.2024;\"Miete;-11,00", "a;\"\"\"\";\"\"\" \";\" \"\"\"", "\";\";\";\"" };
+    for (const char delimiter : { ';', ',', '\t' })
+        QTest::addRow("table, delimiter %d", delimiter) << delimiter << table;
+    // Lines of the characters that matter, and lines of bank-like fields of every kind.
+    QRandomGenerator random(59);
+    const QByteArray characters = "a1 \t\"\"\";;,";
+    QByteArrayList mixed;
+    for (int line = 0; line < 4000; ++line) {
+        QByteArray text;
+        const int length = random.bounded(30);
+        for (int index = 0; index < length; ++index)
+            text += characters[random.bounded(int(characters.size()))];
+        mixed << text;
+    }
+    const QByteArrayList kinds { "Miete", "\"Miete\"", " \"Miete\" ", "\"Kabel 3\" Stecker\"", "\"a;b\"", "\"x\"\"y\"",
+        "Rohr 2\" 15", "\"open", "", "\"\"", "\"2\" ;\"", "\"Miete\" Januar", "-12,50", "\"-12,50\"" };
+    QByteArrayList fields;
+    for (int line = 0; line < 4000; ++line) {
+        QByteArray text;
+        const int count = 1 + random.bounded(6);
+        for (int index = 0; index < count; ++index)
+            text += (index ? ";" : "") + kinds[random.bounded(int(kinds.size()))];
+        fields << text;
+    }
+    for (const char delimiter : { ';', ',' }) {
+        QTest::addRow("generated characters, delimiter %d", delimiter) << delimiter << mixed;
+        QTest::addRow("generated fields, delimiter %d", delimiter) << delimiter << fields;
+    }
+}
+
+void TestImportParsers::splitAsTheRuleReads()
+{
+    // The reader's split of a complete line against the reading written out above.
+    QFETCH(char, delimiter);
+    QFETCH(QByteArrayList, lines);
+    GleanerCSV reader;
+    reader.setDelimiter(delimiter);
+    for (const QByteArray& line : lines) {
+        const int count = reader.splitLine(line.toStdString());
+        QList<QByteArray> found;
+        for (int index = 0; index < count; ++index)
+            found << QByteArray(reader.field(index));
+        const QList<QByteArray> expected = referenceFields(line, delimiter);
+        if (found != expected)
+            QFAIL(qPrintable(QStringLiteral("%1: %2 instead of %3")
+                                 .arg(QString::fromLatin1(line), QString::fromLatin1(found.join('|')),
+                                     QString::fromLatin1(expected.join('|')))));
+    }
 }
 
 void TestImportParsers::starMoneyFieldCount()

@@ -1,0 +1,172 @@
+// Reading a bank file of delimiter-separated lines: a dry run without a column assignment (the raw
+// preview with the delimiter guess) and a real run into a data tree, each beside a plain read of the
+// same file that only splits every line at its delimiter, in the same run. The facade and the data
+// tree of each run are made before and dropped after the timing. Three files of the same
+// rows: plain, every field in quotes, and with stray quotes (inch marks in unquoted and in quoted
+// fields, a quoted word at the start of a purpose) on every tenth line.
+//
+//     bench_csvimport [line count, default 65535] [repetitions, default 5]
+#include "benchreport.h"
+
+#include "columnassignment.h"
+#include "importexterndata.h"
+#include "importinputparams.h"
+#include "yrnimporttarget.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace {
+
+using BenchReport::out;
+
+enum class Kind
+{
+    Plain,
+    Quoted,
+    StrayQuotes,
+};
+
+QByteArray bankFile(Kind kind, int lineCount)
+{
+    const auto field = [kind](const QByteArray& text) { return kind == Kind::Quoted ? '"' + text + '"' : text; };
+    QByteArray content = field("Buchungstag") + ';' + field("Empf\xE4nger") + ';' + field("Verwendungszweck") + ';'
+        + field("Betrag") + "\r\n";
+    for (int row = 1; row < lineCount; ++row) {
+        const QByteArray date = QByteArray::number(row % 28 + 1).rightJustified(2, '0') + '.'
+            + QByteArray::number(row % 12 + 1).rightJustified(2, '0') + ".2024";
+        QByteArray purpose = "Rechnung " + QByteArray::number(row) + " Kundennummer " + QByteArray::number(row * 7);
+        if (kind == Kind::StrayQuotes && row % 10 == 0) {
+            static const QByteArray stray[]
+                = { "Monitor 27\" Zoll", "\"Schraube 5\" Stahl; verzinkt\"", "\"Miete\" Januar", "Rohr 2\" 15 mm" };
+            purpose = stray[(row / 10) % 4];
+        }
+        const QByteArray amount = '-' + QByteArray::number(row % 5000) + ',' + QByteArray::number(row % 90 + 10);
+        content += field(date) + ';' + field("Muster GmbH") + ';' + field(purpose) + ';' + field(amount) + "\r\n";
+    }
+    return content;
+}
+
+// The baseline: every line read and split at the delimiter, the fields counted.
+long long plainRead(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        std::exit(1);
+    long long fields = 0;
+    char buffer[8200];
+    for (;;) {
+        const qint64 length = file.readLine(buffer, sizeof buffer);
+        if (length <= 0)
+            break;
+        const std::string line(buffer, std::size_t(length));
+        std::size_t start = 0;
+        for (;;) {
+            const std::size_t end = line.find(';', start);
+            ++fields;
+            if (end == std::string::npos)
+                break;
+            start = end + 1;
+        }
+    }
+    return fields;
+}
+
+// The result of the run and the rows it booked or showed.
+struct Outcome
+{
+    int result = 0;
+    int rows = 0;
+};
+
+// A run as the host makes it; the facade and the data tree are made and dropped outside the timing.
+struct Run
+{
+    ImportExternData facade;
+    std::unique_ptr<Node> target = YRNImportTarget::create();
+};
+
+Outcome import(Run& run, const std::string& path, bool simulate)
+{
+    ImportInputParams params;
+    params.m_FileName = path;
+    params.m_TargetNode = run.target.get();
+    params.m_Simulate = simulate;
+    params.m_FirstLineIsHeader = true;
+    params.m_ImportInfo = "Bench";
+    ColumnAssignment columns;
+    columns.m_Entries = { { 0, Import::eDatum }, { 1, Import::eEmpfaenger }, { 2, Import::eVerwendungszweck },
+        { 3, Import::eBetrag } };
+    Outcome outcome;
+    outcome.result = run.facade.importFile(params, ';', simulate ? nullptr : &columns);
+    outcome.rows
+        = simulate ? run.facade.getLastSimulatedImport().getRowCount() : run.facade.getLastImportedDataSetsCount();
+    if (simulate && run.facade.getBestDelimiter() != ';') {
+        out() << "the guess did not propose ';'" << Qt::endl;
+        std::exit(1);
+    }
+    return outcome;
+}
+
+// Medians of the runs and of the plain read, measured in turns: a slow spell of the shared machine
+// falls on both. Each run is made before and dropped after its timing.
+std::pair<double, double> measureRuns(int repetitions, const std::string& path, bool simulate, const QString& plainPath)
+{
+    std::vector<double> runTimes;
+    std::vector<double> plainTimes;
+    long long fields = 0;
+    for (int repetition = 0; repetition < repetitions; ++repetition) {
+        auto run = std::make_unique<Run>();
+        runTimes.push_back(BenchReport::measure(1, nullptr, [&] { import(*run, path, simulate); }));
+        run.reset();
+        plainTimes.push_back(BenchReport::measure(1, nullptr, [&] { fields += plainRead(plainPath); }));
+    }
+    if (fields == 0)
+        std::exit(1);
+    return { BenchReport::median(std::move(runTimes)), BenchReport::median(std::move(plainTimes)) };
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    const int lineCount = argc > 1 ? std::atoi(argv[1]) : 65535;
+    const int repetitions = argc > 2 ? std::atoi(argv[2]) : 5;
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        return 1;
+    out() << "CSV import of " << lineCount << " lines, median of " << repetitions << " runs" << Qt::endl;
+    const std::pair<Kind, const char*> kinds[]
+        = { { Kind::Plain, "plain" }, { Kind::Quoted, "quoted" }, { Kind::StrayQuotes, "stray quotes" } };
+    for (const auto& [kind, name] : kinds) {
+        const QString path = folder.filePath(QString::fromLatin1(name).replace(QLatin1Char(' '), QLatin1Char('_')));
+        const QByteArray content = bankFile(kind, lineCount);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+            return 1;
+        file.close();
+        const std::string localPath = path.toStdString();
+        // Both runs read every line of the file.
+        const Outcome dryOutcome = import(*std::make_unique<Run>(), localPath, true);
+        const Outcome realOutcome = import(*std::make_unique<Run>(), localPath, false);
+        out() << name << ": the dry run answers " << dryOutcome.result << " with " << dryOutcome.rows
+              << " rows, the real run " << realOutcome.result << " with " << realOutcome.rows << " bookings"
+              << Qt::endl;
+        if (dryOutcome.result != Import::eImportNotAssigned || realOutcome.result != Import::eImportDone)
+            return 1;
+        const auto [dry, dryBaseline] = measureRuns(repetitions, localPath, true, path);
+        BenchReport::report(QStringLiteral("dry run with the guess, %1").arg(QLatin1String(name)), dry,
+            QStringLiteral("plain read and split"), dryBaseline);
+        const auto [real, realBaseline] = measureRuns(repetitions, localPath, false, path);
+        BenchReport::report(QStringLiteral("real run, %1").arg(QLatin1String(name)), real,
+            QStringLiteral("plain read and split"), realBaseline);
+    }
+    out() << "peak memory " << BenchReport::peakMemoryMegabytes() << " MiB" << Qt::endl;
+    return 0;
+}
