@@ -16,7 +16,7 @@ class DcDocumentFilter;
 // document is linked to the reference link target; writing it links or unlinks the document when
 // the target is an info link.
 //
-// A row's document is given under Qt::UserRole + 1. The rows are not owned; a document that is
+// A row's document is given under DocumentRole. The rows are not owned; a document that is
 // destroyed while it is a row leaves the model at once.
 class DcDocViewModel : public QAbstractTableModel
 {

@@ -1197,7 +1197,7 @@ void TestBMMainWindow::jsonExportAndHelp()
     QString helpText;
     for (int page = 0; page < help.pageCount(); ++page)
         helpText += help.getAllText(page).text();
-    QVERIFY2(helpText.startsWith(QStringLiteral("Hilfe zur Belegverwaltung")), qPrintable(helpText.left(200)));
+    QVERIFY2(helpText.startsWith(QStringLiteral("Hilfe zum BelegManager")), qPrintable(helpText.left(200)));
     for (const QString& part : { QStringLiteral("Mehrere Belege"), QStringLiteral("Datei auswählen"),
              QStringLiteral("Größe"), QStringLiteral("höchstens 100 MB"), QStringLiteral("Datensicherung") })
         QVERIFY2(helpText.contains(part), qPrintable(part));
