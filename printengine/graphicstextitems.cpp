@@ -466,6 +466,39 @@ std::unique_ptr<QTextDocument> partsDocument()
     return document;
 }
 
+// Where the text's first word ends, and the text up to its last word: spaces at its end add no line.
+struct TextWords
+{
+    qsizetype firstEnd;
+    QString upToLastWord;
+};
+
+TextWords textWords(const QString& text)
+{
+    // Compiled once: the scene measures on the GUI thread only.
+    static const QRegularExpression space(QStringLiteral("\\s"));
+    const qsizetype firstSpace = text.indexOf(space);
+    qsizetype end = text.size();
+    while (end > 0
+        && space.match(text, end - 1, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption)
+               .hasMatch())
+        --end;
+    return { firstSpace < 0 ? text.size() : firstSpace, text.left(end) };
+}
+
+// The item's own text, as its own document lays it out without a width.
+QSizeF itemTextSizeWithoutWidth(const PrintableTextItemQt* item, QTextDocument& document)
+{
+    document.clear();
+    document.setTextWidth(-1);
+    item->writeTextDocument(&document, QFont(), false, QString(), true, false);
+    // An empty text changes only the formats of the document's one block, which lays out nothing
+    // anew: it is laid out as a new document would lay it out, in the item's font.
+    if (document.isEmpty())
+        document.markContentsDirty(0, document.characterCount());
+    return document.size();
+}
+
 QSize measureMinimumTextSize(const QString& text, const PrintableTextItemQt* item, QTextDocument& document)
 {
     if (item->getTextItemProperties().isClipped())
@@ -478,16 +511,9 @@ QSize measureMinimumTextSize(const QString& text, const PrintableTextItemQt* ite
         | item->getTextItemProperties().getVerticalAlignment();
     // The text up to its first word tells whether the box is too narrow; then the text up to its
     // last word is measured: each laid out once.
-    // Compiled once: the scene measures on the GUI thread only.
-    static const QRegularExpression space(QStringLiteral("\\s"));
-    const qsizetype firstSpace = text.indexOf(space);
-    const qsizetype firstEnd = firstSpace < 0 ? text.size() : firstSpace;
-    qsizetype end = text.size();
-    while (end > 0
-        && space.match(text, end - 1, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption)
-               .hasMatch())
-        --end;
-    const QString measured = text.left(end);
+    const TextWords words = textWords(text);
+    const qsizetype firstEnd = words.firstEnd;
+    const QString& measured = words.upToLastWord;
     // The item's own text (the scene asks for no other) but for spaces at its end, which add no
     // line: laid out without a width, it is as high and as wide as the text up to its last word.
     const bool itemsOwnText = isTextWithSpaces(item->getItemText(), measured);
@@ -516,16 +542,8 @@ QSize measureMinimumTextSize(const QString& text, const PrintableTextItemQt* ite
             boxWidthSize = inBox.size;
         }
     }
-    // The item's own text, as its own document lays it out without a width.
-    document.clear();
-    document.setTextWidth(-1);
-    item->writeTextDocument(&document, QFont(), false, QString(), true, false);
-    // An empty text changes only the formats of the document's one block, which lays out nothing
-    // anew: it is laid out as a new document would lay it out, in the item's font.
-    if (document.isEmpty())
-        document.markContentsDirty(0, document.characterCount());
+    const QSizeF itemTextSize = itemTextSizeWithoutWidth(item, document);
     held.clear();
-    const QSizeF itemTextSize = document.size();
     if (rect.width() > itemTextSize.width() || singleLine)
         return itemTextSize.toSize();
 
