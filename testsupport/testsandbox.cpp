@@ -77,6 +77,9 @@ constexpr char nestedRuntimePrefix[] = "run-";
 // The file in a runtime folder whose lock the sandbox holds while it lives. The system lets go of it
 // when the process ends, however it ends; it is not handed to started programs (close on exec).
 constexpr char lockFileName[] = ".finora-sandbox.lock";
+// The file in a runtime folder that names the sandbox's root, which lies in the temporary folder of
+// its process: whoever removes the runtime folder of a process that ended removes the root with it.
+constexpr char rootFileName[] = ".finora-sandbox.root";
 
 // The lock of a runtime folder when no one else holds it: its descriptor, or -1 (also for a folder
 // without a lock file: one being made just now, or made before sandboxes held locks).
@@ -95,8 +98,8 @@ int tryLockFolder(const QString& folder)
 
 // Takes the locks of the folder and of every sandbox runtime folder nested in it (a sandbox of a
 // process started from the one that made the folder): the descriptors of all of them, or none when
-// one of them may be alive.
-QList<int> lockWholeFolder(const QString& folder)
+// one of them may be alive. The folders locked are added to the list given.
+QList<int> lockWholeFolder(const QString& folder, QStringList& lockedFolders)
 {
     QList<int> locks;
     QStringList pending { folder };
@@ -109,6 +112,7 @@ QList<int> lockWholeFolder(const QString& folder)
             return {};
         }
         locks.append(descriptor);
+        lockedFolders.append(path);
         const QFileInfoList nested = QDir(path).entryInfoList(
             { QLatin1String(nestedRuntimePrefix) + QLatin1Char('*') }, QDir::Dirs | QDir::NoDotAndDotDot);
         for (const QFileInfo& entry : nested) {
@@ -117,6 +121,21 @@ QList<int> lockWholeFolder(const QString& folder)
         }
     }
     return locks;
+}
+
+// Removes the root of the sandbox whose runtime folder (locked by the caller) names it, when it is
+// still this user's folder.
+void removeRootNamedIn(const QString& runtimeFolder)
+{
+    QFile file(runtimeFolder + QLatin1Char('/') + QLatin1String(rootFileName));
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QString root = QFile::decodeName(file.read(4096));
+    struct stat status = {};
+    if (!QDir::isAbsolutePath(root) || ::lstat(QFile::encodeName(root).constData(), &status) != 0
+        || !S_ISDIR(status.st_mode) || status.st_uid != ::geteuid())
+        return;
+    QDir(root).removeRecursively();
 }
 
 // Removes the runtime folders of this user's sandboxes that no process holds any more (one that
@@ -133,9 +152,12 @@ void removeAbandonedRuntimeFolders()
         if (::lstat(QFile::encodeName(entry.filePath()).constData(), &status) != 0 || !S_ISDIR(status.st_mode)
             || status.st_uid != ::geteuid())
             continue;
-        const QList<int> locks = lockWholeFolder(entry.filePath());
+        QStringList folders;
+        const QList<int> locks = lockWholeFolder(entry.filePath(), folders);
         if (locks.isEmpty())
             continue;
+        for (const QString& folder : std::as_const(folders))
+            removeRootNamedIn(folder);
         QDir(entry.filePath()).removeRecursively();
         for (const int descriptor : locks)
             ::close(descriptor);
@@ -195,6 +217,13 @@ TestSandbox::TestSandbox()
     if (m_runtime.isEmpty())
         return;
     const QString rootPath = m_directory->path();
+    QFile rootFile(m_runtime + QLatin1Char('/') + QLatin1String(rootFileName));
+    if (!rootFile.open(QIODevice::WriteOnly | QIODevice::NewOnly)
+        || rootFile.write(QFile::encodeName(rootPath)) != QFile::encodeName(rootPath).size()) {
+        m_runtime.clear();
+        return;
+    }
+    rootFile.close();
     for (const char* folder : { "home", "home/.config", "home/.local/share", "home/.cache", "tmp", "common" })
         QDir(rootPath).mkpath(QString::fromLatin1(folder));
 

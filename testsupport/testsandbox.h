@@ -25,8 +25,8 @@
 //
 // A sandbox holds the lock of a file in its runtime folder while it lives. A process that ends
 // without removing its sandboxes (a crash, or a kill at the test's time-out) lets go of the lock, and
-// the next sandbox of the same user below /tmp removes that folder; a folder whose lock is held, or
-// that holds the folder of a sandbox alive, is never touched.
+// the next sandbox of the same user below /tmp removes that folder together with the root it names;
+// a folder whose lock is held, or that holds the folder of a sandbox alive, is never touched.
 class TestSandbox
 {
 public:

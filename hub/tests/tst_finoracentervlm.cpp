@@ -43,29 +43,26 @@ void setStartCenter(const QString& key, const QString& value)
     cConfiguration::instance().setString(QStringLiteral("StartCenter"), key, value);
 }
 
-// Starts the GUI test tool's server (a stand-in that stays up for a minute) and waits until the
-// process list shows it.
-bool startTestToolServer(QProcess& process, const QString& server)
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("FINORA_STANDIN_SLEEP_MS"), QStringLiteral("60000"));
-    process.setProcessEnvironment(environment);
-    process.start(server, {});
-    return process.waitForStarted()
-        && QTest::qWaitFor([] { return findRunningProcess(QStringLiteral("_squishserver.exe")) != 0; });
-}
-
 // The hub finds the GUI test tool's server by its name among all processes of the machine, and so
-// does this test: two runs of it at once (two CI jobs on one machine) would see each other's
-// programs. Each test function holds this lock of the machine's while its programs run, so that two
-// runs take turns. The system lets go of the lock however the process ends.
+// does this test: a run that needs no server anywhere must not see the server of another run (two
+// CI jobs on one machine). A run holds this lock of the machine's shared while a server of its own
+// is up, and alone while it needs that no server runs; the system lets go of it however the process
+// ends. Only the functions of the GUI test tool take it, for as long as they run: the others never
+// ask for the server, and a lock held from one function to the next would outlive a failed cleanup
+// and stop the next function of the same run for good.
 class MachineWideTurn
 {
 public:
-    MachineWideTurn()
+    enum Kind
+    {
+        Shared = LOCK_SH,
+        Alone = LOCK_EX
+    };
+
+    explicit MachineWideTurn(Kind kind)
     {
         m_descriptor = ::open("/tmp/finora-tst-finoracentervlm.lock", O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
-        if (m_descriptor >= 0 && ::flock(m_descriptor, LOCK_EX) != 0) {
+        if (m_descriptor >= 0 && ::flock(m_descriptor, kind) != 0) {
             ::close(m_descriptor);
             m_descriptor = -1;
         }
@@ -78,10 +75,26 @@ public:
     MachineWideTurn(const MachineWideTurn&) = delete;
     MachineWideTurn& operator=(const MachineWideTurn&) = delete;
     bool isHeld() const { return m_descriptor >= 0; }
+    int descriptor() const { return m_descriptor; }
 
 private:
     int m_descriptor = -1;
 };
+
+// Starts the GUI test tool's server (a stand-in that stays up for a minute) and waits until the
+// process list shows it. The server holds the shared turn as long as it lives, also when this run
+// ends before it could stop it.
+bool startTestToolServer(QProcess& process, const QString& server, const MachineWideTurn& turn)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("FINORA_STANDIN_SLEEP_MS"), QStringLiteral("60000"));
+    process.setProcessEnvironment(environment);
+    const int descriptor = turn.descriptor();
+    process.setChildProcessModifier([descriptor] { ::fcntl(descriptor, F_SETFD, 0); });
+    process.start(server, {});
+    return process.waitForStarted()
+        && QTest::qWaitFor([] { return findRunningProcess(QStringLiteral("_squishserver.exe")) != 0; });
+}
 
 } // namespace
 
@@ -121,7 +134,6 @@ private:
     bool programRuns() const;
 
     TestSandbox m_sandbox;
-    std::unique_ptr<MachineWideTurn> m_turn;
     QString m_program;
     QString m_dataFolder;
     QString m_record;
@@ -148,8 +160,6 @@ void TestFinoraCenterVlm::initTestCase()
 
 void TestFinoraCenterVlm::init()
 {
-    m_turn = std::make_unique<MachineWideTurn>();
-    QVERIFY(m_turn->isHeld());
     QFile::remove(m_record);
     QFile::remove(m_quitFile);
     qputenv("FINORA_VLM_QUIT_FILE", m_quitFile.toUtf8());
@@ -179,7 +189,6 @@ void TestFinoraCenterVlm::cleanup()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     m_window.reset();
     setStartCenter(QStringLiteral("OnVLMStart"), QString());
-    m_turn.reset();
 }
 
 QList<QStringList> TestFinoraCenterVlm::records() const
@@ -511,9 +520,11 @@ void TestFinoraCenterVlm::guiTestLauncher()
     const QString launcherRecord = m_sandbox.filePath(QStringLiteral("launcher.log"));
     QFile::remove(launcherRecord);
 
+    const MachineWideTurn turn(serverRuns ? MachineWideTurn::Shared : MachineWideTurn::Alone);
+    QVERIFY(turn.isHeld());
     QProcess serverProcess;
     if (serverRuns)
-        QVERIFY(startTestToolServer(serverProcess, server));
+        QVERIFY(startTestToolServer(serverProcess, server, turn));
     qputenv("SQUISH_PREFIX", prefix.toUtf8());
     qputenv("FINORA_STANDIN_RECORD", launcherRecord.toUtf8());
     m_window->taxReturnProgram()->addTaxFile(QStringLiteral("est"));
@@ -543,8 +554,10 @@ void TestFinoraCenterVlm::aGuiTestLauncherThatCannotStartLetsTheFileBeOpenedAgai
     QVERIFY(QFile::setPermissions(launcher, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     const QString server = prefix + QStringLiteral("/_squishserver.exe");
     QVERIFY(HubInstallationFixture::copyProgram(QStringLiteral(FINORA_SKYHOP_STANDIN), server));
+    const MachineWideTurn turn(MachineWideTurn::Shared);
+    QVERIFY(turn.isHeld());
     QProcess serverProcess;
-    QVERIFY(startTestToolServer(serverProcess, server));
+    QVERIFY(startTestToolServer(serverProcess, server, turn));
     setStartCenter(QStringLiteral("OnVLMStart"), QStringLiteral("Minimize"));
     qputenv("SQUISH_PREFIX", prefix.toUtf8());
 
@@ -580,8 +593,10 @@ void TestFinoraCenterVlm::terminateKeepsTheGuiTestLauncherRunning()
     QVERIFY(HubInstallationFixture::copyProgram(QStringLiteral(FINORA_SKYHOP_STANDIN), server));
     const QString launcherRecord = m_sandbox.filePath(QStringLiteral("launcher.log"));
     QFile::remove(launcherRecord);
+    const MachineWideTurn turn(MachineWideTurn::Shared);
+    QVERIFY(turn.isHeld());
     QProcess serverProcess;
-    QVERIFY(startTestToolServer(serverProcess, server));
+    QVERIFY(startTestToolServer(serverProcess, server, turn));
 
     setStartCenter(QStringLiteral("OnVLMStart"), QStringLiteral("Terminate"));
     qputenv("SQUISH_PREFIX", prefix.toUtf8());

@@ -225,7 +225,7 @@ void TestTestSandbox::runtimeFolderOfAnEndedProgramIsRemoved_data()
 void TestTestSandbox::runtimeFolderOfAnEndedProgramIsRemoved()
 {
     QFETCH(bool, nested);
-    // The killed programs cannot remove their sandboxes' roots: they go with this folder.
+    // The temporary folder of the programs, where the roots of their sandboxes lie.
     QTemporaryDir temporary;
     QVERIFY(temporary.isValid());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -257,13 +257,15 @@ void TestTestSandbox::runtimeFolderOfAnEndedProgramIsRemoved()
         QVERIFY(QFileInfo(runtime).isDir());
         QVERIFY(QFileInfo(watched).isDir());
         QVERIFY(QFileInfo(alive.runtimePath()).isDir());
+        QCOMPARE(entriesOf(temporary.path()).size(), nested ? 2 : 1);
     }
-    // Once it has been killed, the next sandbox removes what it left.
+    // Once it has been killed, the next sandbox removes what it left, its root too.
     holder.kill();
     {
         TestSandbox next;
         QVERIFY(next.isValid());
         QVERIFY(!QFileInfo::exists(watched));
+        QCOMPARE(entriesOf(temporary.path()), QStringList());
         QVERIFY(QFileInfo(next.runtimePath()).isDir());
     }
 }
