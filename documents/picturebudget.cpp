@@ -1,9 +1,11 @@
 #include "picturebudget.h"
 
+#include <QHash>
 #include <QImageReader>
 #include <QList>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QThread>
 #include <QWaitCondition>
 
 #include <algorithm>
@@ -17,6 +19,8 @@ struct Ledger
     QWaitCondition freed;
     qint64 inUse = 0;
     int waiting = 0;
+    // The threads that hold shares, with how many each holds.
+    QHash<QThread*, int> holders;
     // The reader limit each held share needs, in MiB.
     QList<int> readerMegabytes;
 };
@@ -55,7 +59,9 @@ PictureBudget::Share PictureBudget::take(qint64 bytes, qint64 decodeBytes)
     share.m_readerMegabytes = int(std::clamp<qint64>(decodeBytes / (1024 * 1024) + 1, 0, totalBytes / (1024 * 1024)));
     Ledger& book = ledger();
     QMutexLocker locker(&book.mutex);
-    if (book.inUse + share.m_bytes > totalBytes) {
+    // A thread that holds a share already does not wait for itself (a road that lets events run while
+    // it draws a picture may be asked for another picture meanwhile): it goes beyond the budget.
+    if (!book.holders.contains(QThread::currentThread()) && book.inUse + share.m_bytes > totalBytes) {
         ++book.waiting;
         while (book.inUse + share.m_bytes > totalBytes)
             book.freed.wait(&book.mutex);
@@ -63,8 +69,10 @@ PictureBudget::Share PictureBudget::take(qint64 bytes, qint64 decodeBytes)
     }
     book.inUse += share.m_bytes;
     book.readerMegabytes.append(share.m_readerMegabytes);
+    ++book.holders[QThread::currentThread()];
     applyReaderLimit(book);
     share.m_held = true;
+    share.m_thread = QThread::currentThread();
     return share;
 }
 
@@ -85,6 +93,7 @@ int PictureBudget::waitingCount()
 PictureBudget::Share::Share(Share&& other) noexcept
     : m_bytes(other.m_bytes)
     , m_readerMegabytes(other.m_readerMegabytes)
+    , m_thread(other.m_thread)
     , m_held(std::exchange(other.m_held, false))
 { }
 
@@ -94,6 +103,7 @@ PictureBudget::Share& PictureBudget::Share::operator=(Share&& other) noexcept
         release();
         m_bytes = other.m_bytes;
         m_readerMegabytes = other.m_readerMegabytes;
+        m_thread = other.m_thread;
         m_held = std::exchange(other.m_held, false);
     }
     return *this;
@@ -113,6 +123,8 @@ void PictureBudget::Share::release()
     QMutexLocker locker(&book.mutex);
     book.inUse -= m_bytes;
     book.readerMegabytes.removeOne(m_readerMegabytes);
+    if (--book.holders[m_thread] <= 0)
+        book.holders.remove(m_thread);
     applyReaderLimit(book);
     book.freed.wakeAll();
 }

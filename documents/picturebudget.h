@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+class QThread;
+
 // The memory the receipt manager's pictures may take at once, shared by every road that decodes a
 // receipt's file (the import, the previews on the thread pool, the print) in this process. A road
 // takes its share before it decodes and gives it back when the picture is drawn; a share that does
@@ -37,11 +39,14 @@ public:
         void release();
         qint64 m_bytes = 0;
         int m_readerMegabytes = 0;
+        // The thread that took the share; a share may be given back on another.
+        QThread* m_thread = nullptr;
         bool m_held = false;
     };
 
     // Waits until bytes (at most totalBytes) are free and takes them; while the share is held Qt's
-    // readers may allocate decodeBytes for one picture. Any thread; never on a thread that holds a share.
+    // readers may allocate decodeBytes for one picture. Any thread; a thread that holds a share already
+    // takes another without waiting.
     static Share take(qint64 bytes, qint64 decodeBytes);
     // What the shares now held take together.
     static qint64 bytesInUse();

@@ -12,7 +12,6 @@
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfWriter>
-#include <QPixmap>
 #include <QPrinter>
 #include <QSaveFile>
 
@@ -182,7 +181,7 @@ bool PdfConverter::renderImages(const QStringList& files, const QString& target)
         }
         for (int index = 0; index < images; ++index) {
             reportProgress(total, ++counter);
-            QImage image = picture.read(index);
+            const QImage image = picture.read(index);
             // A picture beyond what can be held is told as such, before anything of it is decoded.
             if (picture.isTooLarge()) {
                 m_failureText = picture.tooLargeText()
@@ -192,7 +191,7 @@ bool PdfConverter::renderImages(const QStringList& files, const QString& target)
             }
             if (image.isNull())
                 unreadable = QFileInfo(file).fileName();
-            else if (!addPage(writer, painter, std::move(image)))
+            else if (!addPage(writer, painter, image))
                 return abandon(painter);
         }
     }
@@ -205,14 +204,14 @@ bool PdfConverter::renderImages(const QStringList& files, const QString& target)
     return failWriting();
 }
 
-bool PdfConverter::addPage(QPdfWriter& writer, QPainter& painter, QImage image)
+bool PdfConverter::addPage(QPdfWriter& writer, QPainter& painter, const QImage& image)
 {
-    // The pixmap takes the picture's memory over where it can: a scan is large.
-    const QPixmap pixmap = QPixmap::fromImage(std::move(image));
-    if (pixmap.isNull())
-        return true;
+    // The page has the picture's size at the writer's resolution, in whole millimetres, and the
+    // picture is drawn on it pixel for pixel. No pixmap: this may run outside the window's thread.
+    const double millimetresPerPixel = 25.4 / writer.resolution();
     const QPageSize pageSize(
-        QSizeF(pixmap.widthMM(), pixmap.heightMM()), QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch);
+        QSizeF(qRound(image.width() * millimetresPerPixel), qRound(image.height() * millimetresPerPixel)),
+        QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch);
     writer.setPageSize(pageSize);
     if (!painter.isActive()) {
         writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
@@ -223,9 +222,9 @@ bool PdfConverter::addPage(QPdfWriter& writer, QPainter& painter, QImage image)
     }
     QCoreApplication::processEvents();
     const QRect page = writer.pageLayout().fullRectPixels(writer.resolution());
-    QRect placed(QPoint(0, 0), pixmap.size());
+    QRect placed(QPoint(0, 0), image.size());
     placed.moveCenter(page.center());
-    painter.drawPixmap(placed.topLeft(), pixmap);
+    painter.drawImage(placed.topLeft(), image);
     return true;
 }
 

@@ -41,7 +41,7 @@ private:
     QString fail(const QString& reason);
     // Puts image on a new page of its own size (the first page begins the painting); false when the
     // writer cannot make the page.
-    static bool addPage(QPdfWriter& writer, QPainter& painter, QImage image);
+    static bool addPage(QPdfWriter& writer, QPainter& painter, const QImage& image);
     // Ends the painting of a conversion that failed; always false.
     static bool abandon(QPainter& painter);
     // Says that the PDF file cannot be written; always false.

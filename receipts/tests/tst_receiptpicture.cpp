@@ -89,6 +89,7 @@ private Q_SLOTS:
     void everyRoadAnswersAlike_data();
     void everyRoadAnswersAlike();
     void previewsWaitTheirTurn();
+    void aRoadDoesNotWaitForItself();
     void readerLimitOnlyWhileAPictureIsDecoded();
 
 private:
@@ -283,6 +284,18 @@ void TestReceiptPicture::previewsWaitTheirTurn()
     QCOMPARE(made.count(), 1);
     QVERIFY(QFileInfo::exists(preview));
     QCOMPARE(PictureBudget::bytesInUse(), 0);
+}
+
+// A road that lets events run while it holds a share (the import draws its pages so) and is asked for
+// another picture on the same thread meanwhile takes it at once instead of waiting for itself.
+void TestReceiptPicture::aRoadDoesNotWaitForItself()
+{
+    const QString path = fixture(QStringLiteral("gif small"), QStringLiteral("gif"));
+    QVERIFY(!path.isEmpty());
+    PictureBudget::Share everything = PictureBudget::take(PictureBudget::totalBytes, 0);
+    ReceiptPicture picture(path, ReceiptPicture::Road::Print, QSize(600, 900));
+    QCOMPARE(picture.read(0).size(), QSize(300, 200));
+    QVERIFY(PictureBudget::bytesInUse() > PictureBudget::totalBytes);
 }
 
 // Qt's image reader takes more than its default only while a receipt's picture is decoded: afterwards
