@@ -4,7 +4,6 @@
 
 #include <QFileInfo>
 #include <QImage>
-#include <QImageReader>
 #include <QPrinter>
 #include <QTransform>
 
@@ -66,10 +65,12 @@ bool ImagePrinter::printImages(const QString& path)
 {
     if (!QFileInfo(path).isFile())
         return false;
-    ReceiptPicture::allowLargePictures();
-    QImageReader reader(path);
-    const int pages = std::max(1, reader.imageCount());
     const QRect page = m_printer ? m_printer->pageLayout().fullRectPixels(m_printer->resolution()) : QRect();
+    // The file's pictures are judged at once: one beyond what can be held leaves its page empty.
+    ReceiptPicture picture(path, ReceiptPicture::Road::Print, page.size());
+    if (picture.isTooLarge())
+        m_tooLarge.append(picture.tooLargeText());
+    const int pages = picture.isTooLarge() ? 1 : picture.pictureCount();
     const bool pageRange = m_printer && m_printer->printRange() == QPrinter::PageRange;
     const int fromPage = m_printer ? m_printer->fromPage() : 0;
     const int toPage = m_printer ? m_printer->toPage() : 0;
@@ -86,13 +87,10 @@ bool ImagePrinter::printImages(const QString& path)
             if (n >= pages)
                 break;
         }
-        if (n > 0)
-            reader.jumpToImage(n);
-        QImage image;
-        if (ReceiptPicture::isTooLarge(reader))
-            m_tooLarge.append(ReceiptPicture::tooLargeText(QFileInfo(path).fileName(), reader));
-        else
-            image = reader.read();
+        QImage image = picture.read(n);
+        // Qt's reader may find a picture too large only while it decodes it.
+        if (image.isNull() && picture.isTooLarge() && !m_tooLarge.contains(picture.tooLargeText()))
+            m_tooLarge.append(picture.tooLargeText());
         const QRect target = placeImage(image, page);
         if (m_painter.isActive() && !image.isNull())
             m_painter.drawImage(target, image);

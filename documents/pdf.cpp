@@ -102,13 +102,10 @@ int Pdf::pageCount(const QString& fileName)
 QPixmap Pdf::page(const QString& fileName, int page)
 {
     try {
-        ReceiptPicture::allowLargePictures();
-        QImageReader reader(fileName);
-        if (!reader.canRead() || page < 0 || page >= reader.imageCount())
+        ReceiptPicture picture(fileName, ReceiptPicture::Road::Import);
+        if (!picture.canRead() || page < 0 || page >= picture.pictureCount())
             return {};
-        if (page > 0 && !reader.jumpToImage(page))
-            return {};
-        return QPixmap::fromImage(reader.read());
+        return QPixmap::fromImage(picture.read(page));
     } catch (...) {
         return {};
     }

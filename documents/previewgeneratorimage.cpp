@@ -3,7 +3,6 @@
 #include "receiptpicture.h"
 
 #include <QFileInfo>
-#include <QImageReader>
 #include <QPainter>
 
 #include <algorithm>
@@ -46,15 +45,12 @@ bool PreviewGeneratorImage::generate()
     if (!QFileInfo::exists(m_sourcePath))
         return false;
     try {
-        ReceiptPicture::allowLargePictures();
-        QImageReader reader(m_sourcePath);
-        if (!reader.canRead())
+        // A picture beyond what can be held keeps the document's default picture; one within is
+        // decoded at the size it is shown where its format can, within its share of the budget.
+        ReceiptPicture picture(m_sourcePath, ReceiptPicture::Road::Preview, previewSize());
+        if (!picture.canRead() || picture.isTooLarge())
             return true;
-        reader.jumpToImage(0);
-        // Beyond what can be held the document keeps the default picture.
-        if (ReceiptPicture::isTooLarge(reader))
-            return true;
-        const QImage preview = composePreview(reader.read(), previewSize());
+        const QImage preview = composePreview(picture.read(0), previewSize());
         if (!preview.isNull())
             preview.save(m_targetPath);
     } catch (...) {

@@ -2,14 +2,43 @@
 
 #include "dynamicbanner.h"
 
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 QPixmap BannerImage::pixmap()
 {
-    if (m_pixmap.isNull() && !localPath.isEmpty())
-        m_pixmap.load(localPath);
+    if (m_pixmap.isNull() && !localPath.isEmpty()) {
+        QFile file(localPath);
+        if (file.open(QIODevice::ReadOnly) && file.size() <= largestFileBytes)
+            m_pixmap = QPixmap::fromImage(decode(file.readAll()));
+    }
     return m_pixmap;
+}
+
+QImage BannerImage::decode(const QByteArray& bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    QSize size = reader.size();
+    size = QSize(std::abs(size.width()), std::abs(size.height()));
+    // A GIF is decoded onto its logical screen, whatever its first frame's size.
+    if (bytes.startsWith("GIF8") && bytes.size() >= 10) {
+        const auto word = [&bytes](int at) { return int(uchar(bytes.at(at))) | int(uchar(bytes.at(at + 1))) << 8; };
+        size = size.expandedTo(QSize(word(6), word(8)));
+    }
+    // At least 32 bits a pixel, as Qt's reader counts; both sides below 2^31, so this fits.
+    const qint64 depth = std::max(32, int(QImage::toPixelFormat(reader.imageFormat()).bitsPerPixel()));
+    if (qint64(size.width()) * size.height() > largestPictureBytes * 8 / depth)
+        return {};
+    return reader.read();
 }
 
 BannerCondition::BannerCondition(BannerDescription* owner, int kind, int trueRelevance, int falseRelevance)

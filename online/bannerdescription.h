@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QDate>
+#include <QImage>
 #include <QPixmap>
 #include <QString>
 #include <QUrl>
@@ -90,7 +91,18 @@ public:
     QUrl actionUrl; // empty: no action
     QString localPath;
 
+    // The picture at localPath, decoded the first time it is asked for; null when it is missing,
+    // damaged or too large.
     QPixmap pixmap();
+
+    // The most bytes a banner's picture file may have; a download beyond it is stopped.
+    static constexpr qint64 largestFileBytes = 4 * 1024 * 1024;
+    // The most memory its decoded picture may take: Qt's own default for its image reader, whatever the
+    // reader's limit is now (a receipt's picture decoded on another thread may have raised it).
+    static constexpr qint64 largestPictureBytes = qint64(128) * 1024 * 1024;
+    // Decodes a banner's picture, judged first by the size its header tells: null for no picture and
+    // for one beyond largestPictureBytes, which is then not decoded at all.
+    static QImage decode(const QByteArray& bytes);
 
 private:
     QPixmap m_pixmap;

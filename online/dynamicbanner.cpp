@@ -444,6 +444,11 @@ void DynamicBanner::startImageDownloads()
         QNetworkReply* reply = get(banner->image->imageUrl);
         reply->setProperty(localPathProperty, banner->image->localPath);
         reply->setProperty(bannerIdProperty, banner->id);
+        // A banner is a small picture: a longer download is stopped, and fails.
+        connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
+            if (received > BannerImage::largestFileBytes || total > BannerImage::largestFileBytes)
+                reply->abort();
+        });
     }
 }
 
@@ -455,8 +460,8 @@ void DynamicBanner::imageReplyFinished(QNetworkReply* reply)
     if (reply->error() == QNetworkReply::NoError) {
         const QByteArray body = reply->readAll();
         // Only a whole picture goes into the cache; anything else counts as a failed download.
-        stored = ReplyCompleteness::receivedWhole(reply, body.size()) && !QImage::fromData(body).isNull()
-            && FileFunctions::writeFile(localPath, body);
+        stored = ReplyCompleteness::receivedWhole(reply, body.size()) && body.size() <= BannerImage::largestFileBytes
+            && !BannerImage::decode(body).isNull() && FileFunctions::writeFile(localPath, body);
     }
     if (!stored) {
         m_lastError += QStringLiteral("Fehler beim Download (%1): %2\n").arg(id, localPath);

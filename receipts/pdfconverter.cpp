@@ -4,7 +4,6 @@
 #include "filefunctions.h"
 #include "receiptpicture.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -13,8 +12,8 @@
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfWriter>
-#include <QPixmap>
 #include <QPrinter>
+#include <QSaveFile>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -157,83 +156,87 @@ QString PdfConverter::makePdf(const QStringList& files, const QString& target)
 
 bool PdfConverter::renderImages(const QStringList& files, const QString& target)
 {
-    // The pages are made in memory at the resolution of a printer in screen-resolution mode, and the
-    // file is written only when they are complete, each of its bytes checked: a full disk leaves no
-    // cut file.
-    QByteArray pdf;
-    QBuffer buffer(&pdf);
-    buffer.open(QIODevice::WriteOnly);
-    QPdfWriter writer(&buffer);
+    // The pages go into the file as they are made, through a save file: a scan of many pages is never
+    // held whole in memory, and a full disk or a refused picture leaves no cut file behind.
+    QSaveFile output(target);
+    if (!output.open(QIODevice::WriteOnly))
+        return failWriting();
+    QPdfWriter writer(&output);
     writer.setResolution(QPrinter(QPrinter::ScreenResolution).resolution());
-    int total = int(files.size());
-    reportProgress(total, 0);
-    int counter = 0;
     QPainter painter;
-    bool painting = false;
+    int total = int(files.size());
+    int counter = 0;
+    reportProgress(total, 0);
     QString unreadable;
-    ReceiptPicture::allowLargePictures();
     for (const QString& file : files) {
-        QImageReader reader(file);
-        if (!reader.canRead()) {
-            if (painting)
-                painter.end();
+        ReceiptPicture picture(file, ReceiptPicture::Road::Import);
+        if (!picture.canRead()) {
             m_failureText = notReadText(file);
-            return false;
+            return abandon(painter);
         }
-        const int images = qMax(1, reader.imageCount());
+        const int images = picture.pictureCount();
         if (images > 1) {
             total += images - 1;
             reportProgress(total, counter);
         }
         for (int index = 0; index < images; ++index) {
-            if (images > 1)
-                reader.jumpToImage(index);
             reportProgress(total, ++counter);
+            const QImage image = picture.read(index);
             // A picture beyond what can be held is told as such, before anything of it is decoded.
-            if (ReceiptPicture::isTooLarge(reader)) {
-                if (painting)
-                    painter.end();
-                m_failureText = ReceiptPicture::tooLargeText(QFileInfo(file).fileName(), reader)
+            if (picture.isTooLarge()) {
+                m_failureText = picture.tooLargeText()
                     + QStringLiteral(" Scannen Sie den Beleg mit einer geringeren Auflösung (zum Beispiel 300 dpi) "
                                      "und importieren Sie ihn erneut.");
-                return false;
+                return abandon(painter);
             }
-            QImage image = reader.read();
-            if (image.isNull()) {
+            if (image.isNull())
                 unreadable = QFileInfo(file).fileName();
-                continue;
-            }
-            // The pixmap takes the picture's memory over where it can: a scan is large.
-            const QPixmap pixmap = QPixmap::fromImage(std::move(image));
-            if (pixmap.isNull())
-                continue;
-            const QPageSize pageSize(
-                QSizeF(pixmap.widthMM(), pixmap.heightMM()), QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch);
-            writer.setPageSize(pageSize);
-            if (!painting) {
-                writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-                if (!painter.begin(&writer))
-                    return false;
-                painting = true;
-            } else if (!writer.newPage()) {
-                painter.end();
-                return false;
-            }
-            QCoreApplication::processEvents();
-            const QRect page = writer.pageLayout().fullRectPixels(writer.resolution());
-            QRect placed(QPoint(0, 0), pixmap.size());
-            placed.moveCenter(page.center());
-            painter.drawPixmap(placed.topLeft(), pixmap);
+            else if (!addPage(writer, painter, image))
+                return abandon(painter);
         }
     }
-    if (!painting) {
+    if (!painter.isActive()) {
         m_failureText = unreadableText(unreadable);
         return false;
     }
-    if (!painter.end())
-        return false;
-    if (FileFunctions::writeFile(target, pdf))
+    if (painter.end() && FileFunctions::syncToDisk(output) && output.commit())
         return true;
+    return failWriting();
+}
+
+bool PdfConverter::addPage(QPdfWriter& writer, QPainter& painter, const QImage& image)
+{
+    // The page has the picture's size at the writer's resolution, in whole millimetres, and the
+    // picture is drawn on it pixel for pixel. No pixmap: this may run outside the window's thread.
+    const double millimetresPerPixel = 25.4 / writer.resolution();
+    const QPageSize pageSize(
+        QSizeF(qRound(image.width() * millimetresPerPixel), qRound(image.height() * millimetresPerPixel)),
+        QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch);
+    writer.setPageSize(pageSize);
+    if (!painter.isActive()) {
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+        if (!painter.begin(&writer))
+            return false;
+    } else if (!writer.newPage()) {
+        return false;
+    }
+    QCoreApplication::processEvents();
+    const QRect page = writer.pageLayout().fullRectPixels(writer.resolution());
+    QRect placed(QPoint(0, 0), image.size());
+    placed.moveCenter(page.center());
+    painter.drawImage(placed.topLeft(), image);
+    return true;
+}
+
+bool PdfConverter::abandon(QPainter& painter)
+{
+    if (painter.isActive())
+        painter.end();
+    return false;
+}
+
+bool PdfConverter::failWriting()
+{
     m_failureText = QStringLiteral(
         "Die PDF-Datei kann im temporären Ordner nicht geschrieben werden, z.B. weil der Datenträger voll ist.");
     return false;

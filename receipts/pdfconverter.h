@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -7,6 +8,9 @@
 // Turns one PDF file or one or more image files into a single PDF file: a PDF (suffix "pdf") is
 // copied, images are rendered one page per image (every frame of a multi-image file), each page the
 // size of its image. Progress is reported per page; the GUI stays responsive meanwhile.
+class QPainter;
+class QPdfWriter;
+
 class PdfConverter : public QObject
 {
     Q_OBJECT
@@ -35,6 +39,13 @@ public Q_SLOTS:
 
 private:
     QString fail(const QString& reason);
+    // Puts image on a new page of its own size (the first page begins the painting); false when the
+    // writer cannot make the page.
+    static bool addPage(QPdfWriter& writer, QPainter& painter, const QImage& image);
+    // Ends the painting of a conversion that failed; always false.
+    static bool abandon(QPainter& painter);
+    // Says that the PDF file cannot be written; always false.
+    bool failWriting();
 
     QString m_failureText;
 };

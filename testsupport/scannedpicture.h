@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QList>
 #include <QSize>
 #include <QString>
 
@@ -65,6 +66,137 @@ inline bool writeJpegClaiming(const QString& path, QSize size)
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// The small files below declare large pictures in their headers, one for each format the receipt
+// manager reads; what follows the header is too short to decode, except where said.
+
+namespace Detail {
+
+inline bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+inline void putLittle(QByteArray& bytes, quint32 value, int size)
+{
+    for (int index = 0; index < size; ++index)
+        bytes.append(char((value >> (8 * index)) & 0xff));
+}
+
+inline quint32 crc32(const QByteArray& bytes)
+{
+    quint32 crc = 0xffffffffu;
+    for (const char byte : bytes) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+} // namespace Detail
+
+// A PNG whose header declares size; with deep, 16 bits a channel (48-bit colour).
+inline bool writePngClaiming(const QString& path, QSize size, bool deep = false)
+{
+    QImage small(4, 4, deep ? QImage::Format_RGBX64 : QImage::Format_RGB32);
+    small.fill(paper());
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !small.save(&buffer, "PNG"))
+        return false;
+    // Signature (8), IHDR length (4), "IHDR" (4), width (4), height (4), ...; its CRC at 29.
+    for (int index = 0; index < 4; ++index) {
+        bytes[16 + index] = char((quint32(size.width()) >> (24 - 8 * index)) & 0xff);
+        bytes[20 + index] = char((quint32(size.height()) >> (24 - 8 * index)) & 0xff);
+    }
+    const quint32 crc = Detail::crc32(bytes.mid(12, 17));
+    for (int index = 0; index < 4; ++index)
+        bytes[29 + index] = char((crc >> (24 - 8 * index)) & 0xff);
+    return Detail::writeBytes(path, bytes);
+}
+
+// A TIFF of one uncompressed grey page of each size (8 bits a pixel, 16 with deep).
+inline bool writeTiffClaiming(const QString& path, const QList<QSize>& pages, bool deep = false)
+{
+    QByteArray bytes("II*\0", 4);
+    Detail::putLittle(bytes, 8, 4);
+    const int entries = 9;
+    const int directorySize = 2 + entries * 12 + 4;
+    const quint32 data = quint32(8 + pages.size() * directorySize);
+    for (qsizetype page = 0; page < pages.size(); ++page) {
+        const QSize size = pages.at(page);
+        Detail::putLittle(bytes, entries, 2);
+        const auto entry = [&bytes](int tag, int type, quint32 value) {
+            Detail::putLittle(bytes, quint32(tag), 2);
+            Detail::putLittle(bytes, quint32(type), 2);
+            Detail::putLittle(bytes, 1, 4);
+            Detail::putLittle(bytes, value, 4);
+        };
+        entry(256, 4, quint32(size.width()));
+        entry(257, 4, quint32(size.height()));
+        entry(258, 3, deep ? 16 : 8);
+        entry(259, 3, 1);
+        entry(262, 3, 1);
+        entry(273, 4, data);
+        entry(277, 3, 1);
+        entry(278, 4, quint32(size.height()));
+        entry(279, 4, 16);
+        const bool last = page == pages.size() - 1;
+        Detail::putLittle(bytes, last ? 0 : quint32(8 + (page + 1) * directorySize), 4);
+    }
+    bytes.append(QByteArray(16, '\x80'));
+    return Detail::writeBytes(path, bytes);
+}
+
+// A BMP stored top-down, as its negative height says: 24 bits a pixel.
+inline bool writeTopDownBmpClaiming(const QString& path, QSize size)
+{
+    QByteArray bytes("BM");
+    Detail::putLittle(bytes, 54 + 64, 4);
+    Detail::putLittle(bytes, 0, 4);
+    Detail::putLittle(bytes, 54, 4);
+    Detail::putLittle(bytes, 40, 4);
+    Detail::putLittle(bytes, quint32(size.width()), 4);
+    Detail::putLittle(bytes, quint32(-size.height()), 4);
+    Detail::putLittle(bytes, 1, 2);
+    Detail::putLittle(bytes, 24, 2);
+    for (int field = 0; field < 6; ++field)
+        Detail::putLittle(bytes, field == 2 || field == 3 ? 2835 : 0, 4);
+    bytes.append(QByteArray(64, '\x40'));
+    return Detail::writeBytes(path, bytes);
+}
+
+// A GIF of frames one-pixel frames on a logical screen of size; it decodes, every frame onto a
+// picture of the screen's size.
+inline bool writeGif(const QString& path, QSize screen, int frames)
+{
+    QByteArray bytes("GIF89a");
+    Detail::putLittle(bytes, quint32(screen.width()), 2);
+    Detail::putLittle(bytes, quint32(screen.height()), 2);
+    // A global colour table of two colours: blue and white.
+    bytes.append(QByteArray("\x80\x00\x00\x28\x6e\xaa\xff\xff\xff", 9));
+    for (int frame = 0; frame < frames; ++frame) {
+        bytes.append(QByteArray("\x21\xf9\x04\x00\x01\x00\x00\x00", 8));
+        bytes.append(QByteArray("\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00", 10));
+        bytes.append(QByteArray("\x02\x02\x44\x01\x00", 5));
+    }
+    bytes.append(';');
+    return Detail::writeBytes(path, bytes);
+}
+
+// An SVG that declares size and draws a blue square.
+inline bool writeSvg(const QString& path, QSize size)
+{
+    const QByteArray bytes = QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%2\">"
+                                            "<rect width=\"%1\" height=\"%2\" fill=\"#286eaa\"/></svg>")
+                                 .arg(size.width())
+                                 .arg(size.height())
+                                 .toUtf8();
+    return Detail::writeBytes(path, bytes);
 }
 
 } // namespace ScannedPicture

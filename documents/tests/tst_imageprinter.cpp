@@ -268,8 +268,9 @@ void TestImagePrinter::scansArePrinted()
     QCOMPARE(centres.size(), 1);
     if (!size.isValid()) {
         QCOMPARE(tooLarge,
-            QStringList { "Die Datei \"scan.jpg\" enthält ein Bild von 40000 × 30000 Bildpunkten; das ist zu groß (es "
-                          "bräuchte 4578 MB Arbeitsspeicher, möglich sind höchstens 1024 MB)." });
+            QStringList { "Die Datei \"scan.jpg\" enthält ein Bild von 40000 × 30000 Bildpunkten; das ist zu groß "
+                          "(möglich sind höchstens 72 Millionen Bildpunkte, so viele wie eine A3-Seite mit 600 dpi "
+                          "hat)." });
         QCOMPARE(centres.first(), QColor(Qt::white));
         return;
     }

@@ -4,12 +4,16 @@
 #include "directorysymbols.h"
 #include "dynamicbanner.h"
 #include "inifile.h"
+#include "picturebudget.h"
+#include "receiptpicture.h"
+#include "scannedpicture.h"
 #include "scriptedhttpserver.h"
 #include "testsandbox.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -65,6 +69,8 @@ private Q_SLOTS:
     void relevanceAndSelection();
     void weightedStrategyAndRandomShare();
     void imagesFromServer();
+    void picturesJudgedByTheirHeader_data();
+    void picturesJudgedByTheirHeader();
     void descriptionDownloadFallsBackToLocalFile_data();
     void descriptionDownloadFallsBackToLocalFile();
     void enableDisableAndReset();
@@ -444,6 +450,76 @@ void TestDynamicBanner::imagesFromServer()
     QVERIFY(active.wait(10000));
     QCOMPARE(server.requestCount(QStringLiteral("/img/ok.png")), 0);
     QCOMPARE(server.requestCount(QStringLiteral("/img/missing.png")), 1);
+}
+
+// A banner's picture is judged by the size its header tells against Qt's own default limit, whatever
+// the limit is now: after a receipt's picture was read, and while one is decoded on another thread
+// (the limit is then raised for the whole process). A download beyond a banner's size is stopped.
+void TestDynamicBanner::picturesJudgedByTheirHeader_data()
+{
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<QString>("receipt");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("small") << "small"
+                           << "none" << true;
+    QTest::newRow("small, while a receipt's picture is decoded") << "small"
+                                                                 << "decoding" << true;
+    QTest::newRow("beyond the default") << "beyond"
+                                        << "none" << false;
+    QTest::newRow("beyond the default, after a receipt's picture was read") << "beyond"
+                                                                            << "read" << false;
+    QTest::newRow("beyond the default, while a receipt's picture is decoded") << "beyond"
+                                                                              << "decoding" << false;
+    QTest::newRow("a file beyond a banner's size") << "long"
+                                                   << "none" << false;
+}
+
+void TestDynamicBanner::picturesJudgedByTheirHeader()
+{
+    QFETCH(QString, picture);
+    QFETCH(QString, receipt);
+    QFETCH(bool, taken);
+    // A GIF of 6000 x 6000 pixels (137 MiB decoded) in 52 bytes.
+    const QString gif = m_sandbox.filePath(QStringLiteral("screen.gif"));
+    QVERIFY(ScannedPicture::writeGif(gif, QSize(6000, 6000), 1));
+    QFile gifFile(gif);
+    QVERIFY(gifFile.open(QIODevice::ReadOnly));
+    ScriptedHttpServer::Reply reply = png();
+    if (picture == QLatin1String("beyond")) {
+        reply.body = gifFile.readAll();
+        reply.contentType = "image/gif";
+    } else if (picture == QLatin1String("long")) {
+        reply.body += QByteArray(5 * 1024 * 1024, '\0');
+    }
+    ScriptedHttpServer server;
+    server.setReply(QStringLiteral("/img/pic"), reply);
+    const QByteArray entry = "{\"id\": \"pic\", \"color_bg\": \"#000000\", \"color_fg\": \"#000000\", \"image\": "
+                             "{\"image_url\": \""
+        + server.url(QStringLiteral("/img/pic")).toString().toUtf8() + "\"}}";
+    server.setReply(QStringLiteral("/banner/desc.json"), ScriptedHttpServer::Reply::json(description(entry)));
+    configure(server.url(QStringLiteral("/banner/desc.json")).toString(), QString());
+
+    const int ordinary = QImageReader::allocationLimit();
+    if (receipt == QLatin1String("read")) {
+        ReceiptPicture scan(gif, ReceiptPicture::Road::Import);
+        QCOMPARE(scan.read(0).size(), QSize(6000, 6000));
+    }
+    PictureBudget::Share decoding;
+    if (receipt == QLatin1String("decoding")) {
+        decoding = PictureBudget::take(0, qint64(600) * 1024 * 1024);
+        QVERIFY(QImageReader::allocationLimit() > ordinary);
+    }
+    DynamicBanner banners;
+    QSignalSpy active(&banners, &DynamicBanner::active);
+    QVERIFY(banners.startFromConfiguration());
+    QVERIFY(banners.update());
+    QVERIFY(active.wait(10000));
+    QCOMPARE(banners.banner(QStringLiteral("pic")) != nullptr, taken);
+    QCOMPARE(banners.lastError().contains(QStringLiteral("Fehler beim Download (pic): ")), !taken);
+    if (taken)
+        QCOMPARE(banners.banner(QStringLiteral("pic"))->image->pixmap().size(), QSize(8, 4));
+    decoding = PictureBudget::Share();
+    QCOMPARE(QImageReader::allocationLimit(), ordinary);
 }
 
 void TestDynamicBanner::descriptionDownloadFallsBackToLocalFile_data()

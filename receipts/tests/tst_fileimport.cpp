@@ -304,8 +304,8 @@ void TestFileImport::badInputLeavesNothing_data()
                                    << noPicture;
     QTest::newRow("picture beyond what can be held")
         << QStringLiteral("riesig.jpg") << jpegClaiming(QSize(40000, 30000))
-        << QStringLiteral("enthält ein Bild von 40000 × 30000 Bildpunkten; das ist zu groß (es bräuchte 4578 MB "
-                          "Arbeitsspeicher, möglich sind höchstens 1024 MB).");
+        << QStringLiteral("enthält ein Bild von 40000 × 30000 Bildpunkten; das ist zu groß (möglich sind höchstens "
+                          "72 Millionen Bildpunkte, so viele wie eine A3-Seite mit 600 dpi hat).");
     QTest::newRow("damaged pdf") << QStringLiteral("kaputt.pdf") << QByteArray("%PDF-1.4\n1 0 obj garbage\n%%EOF\n")
                                  << noPdf;
     QImage picture(20, 30, QImage::Format_RGB32);
@@ -502,7 +502,7 @@ void TestFileImport::largeScanBecomesAPdfPage()
     QVERIFY(ScannedPicture::writeJpegClaiming(a3, ScannedPicture::a3At600Dpi()));
     QImageReader reader(a3);
     QCOMPARE(reader.size(), ScannedPicture::a3At600Dpi());
-    QVERIFY(!ReceiptPicture::isTooLarge(reader));
+    QVERIFY(!ReceiptPicture(a3, ReceiptPicture::Road::Import).isTooLarge());
 }
 
 void TestFileImport::fullTemporaryDiskLeavesNoCutFile_data()

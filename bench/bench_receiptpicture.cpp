@@ -1,0 +1,161 @@
+// A receipt's picture on each road that reads it: the import (a PDF made of it), the preview, the print
+// (into a PDF printer at 600 dpi) and twelve previews at once, each run in a process of its own, its
+// peak memory and time beside Qt's image reader decoding the same file alone. Once for a colour scan
+// (A3 at 600 dpi unless told) and once for the largest refused picture, a small JPEG whose header
+// declares 16000 x 16000 pixels.
+//
+//     bench_receiptpicture [scan width, default 7016] [scan height, default 9921]
+#include "benchreport.h"
+
+#include "imageprinter.h"
+#include "pdfconverter.h"
+#include "previewgeneratorimage.h"
+#include "receiptpicture.h"
+#include "scannedpicture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImageReader>
+#include <QPrinter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThreadPool>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+using BenchReport::out;
+
+// The most memory this process has held, in MiB: the high-water mark of its own address space, which
+// begins anew with the program (the resource usage's figure keeps the parent's from before the start).
+long peakMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return BenchReport::peakMemoryMegabytes();
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLong() / 1024;
+    }
+    return BenchReport::peakMemoryMegabytes();
+}
+
+// Runs one road on the file in this process; true when it did what the road does with it.
+bool runRoad(const QString& road, const QString& file, const QString& folder)
+{
+    // Each road writes into an empty folder of its own, so that nothing an earlier road made counts.
+    const QString scratch = folder + QLatin1Char('/') + QString(road).replace(QLatin1Char(' '), QLatin1Char('-'));
+    QDir(scratch).removeRecursively();
+    QDir().mkpath(scratch);
+    if (road.startsWith(QLatin1String("reader"))) {
+        // Qt's reader alone, as a program would use it that knows nothing of receipts: for a scan the
+        // limit is raised as far as the receipt manager's memory for a file, so that it is decoded.
+        if (road == QLatin1String("reader"))
+            QImageReader::setAllocationLimit(ReceiptPicture::largestMegabytes);
+        QImageReader reader(file);
+        return !reader.read().isNull();
+    }
+    if (road == QLatin1String("import")) {
+        PdfConverter converter;
+        return !converter.makePdf({ file }, scratch + QStringLiteral("/import.pdf")).isEmpty();
+    }
+    if (road == QLatin1String("preview")) {
+        PreviewGeneratorImage generator(
+            QStringLiteral("{1}"), DcPreviewManager::PreviewLarge, QSize(600, 900), file, scratch + "/preview.png");
+        generator.generate();
+        return QFileInfo::exists(scratch + "/preview.png");
+    }
+    if (road == QLatin1String("twelve previews")) {
+        for (int index = 0; index < 12; ++index) {
+            auto* generator = new PreviewGeneratorImage(QStringLiteral("{%1}").arg(index),
+                DcPreviewManager::PreviewLarge, QSize(600, 900), file, scratch + QStringLiteral("/p%1.png").arg(index));
+            generator->setAutoDelete(true);
+            QThreadPool::globalInstance()->start(generator);
+        }
+        QThreadPool::globalInstance()->waitForDone();
+        return QFileInfo::exists(scratch + "/p11.png");
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setResolution(600);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(scratch + QStringLiteral("/print.pdf"));
+    ImagePrinter job(&printer);
+    return job.printFile(file, true, false) && job.tooLargePictures().isEmpty();
+}
+
+// Runs the road in a child process: its time in ms, its peak memory in MiB and whether it took the file.
+struct Outcome
+{
+    double milliseconds = -1;
+    long megabytes = -1;
+    bool taken = false;
+};
+
+Outcome measureRoad(const QString& road, const QString& file, const QString& scratch)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--road"), road, file, scratch });
+    Outcome outcome;
+    if (!child.waitForFinished(600000) || child.exitCode() != 0)
+        return outcome;
+    const QStringList fields = QString::fromLatin1(child.readAllStandardOutput()).split(QLatin1Char(' '));
+    if (fields.size() == 3) {
+        outcome.milliseconds = fields.at(0).toDouble();
+        outcome.megabytes = fields.at(1).toLong();
+        outcome.taken = fields.at(2).trimmed() == QLatin1String("1");
+    }
+    return outcome;
+}
+
+void reportFile(const QString& title, const QString& file, const QString& scratch, const QString& baseline)
+{
+    out() << title << Qt::endl;
+    const Outcome reader = measureRoad(baseline, file, scratch);
+    for (const QString& road : { QStringLiteral("import"), QStringLiteral("preview"), QStringLiteral("print"),
+             QStringLiteral("twelve previews") }) {
+        const Outcome outcome = measureRoad(road, file, scratch);
+        BenchReport::report(QStringLiteral("  %1 (%2, %3 MiB)")
+                                .arg(road, outcome.taken ? QStringLiteral("taken") : QStringLiteral("refused"))
+                                .arg(outcome.megabytes),
+            outcome.milliseconds, QStringLiteral("%1 (%2 MiB)").arg(baseline).arg(reader.megabytes),
+            reader.milliseconds, 44, 26);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    const QStringList arguments = application.arguments();
+    if (arguments.size() == 5 && arguments.at(1) == QLatin1String("--road")) {
+        QElapsedTimer timer;
+        timer.start();
+        const bool taken = runRoad(arguments.at(2), arguments.at(3), arguments.at(4));
+        out() << double(timer.nsecsElapsed()) / 1e6 << ' ' << peakMegabytes() << ' ' << (taken ? 1 : 0) << Qt::flush;
+        return 0;
+    }
+    const int width = arguments.size() > 1 ? arguments.at(1).toInt() : ScannedPicture::a3At600Dpi().width();
+    const int height = arguments.size() > 2 ? arguments.at(2).toInt() : ScannedPicture::a3At600Dpi().height();
+    QTemporaryDir scratch;
+    const QString scan = scratch.filePath(QStringLiteral("Scan.jpg"));
+    const QString refused = scratch.filePath(QStringLiteral("Bombe.jpg"));
+    if (!scratch.isValid() || width <= 0 || height <= 0 || !ScannedPicture::writeJpeg(scan, QSize(width, height))
+        || !ScannedPicture::writeJpegClaiming(refused, QSize(16000, 16000))) {
+        out() << "cannot write the pictures" << Qt::endl;
+        return 1;
+    }
+    out() << "time and peak memory of each road in a process of its own, beside Qt's reader decoding the file "
+             "alone (for the scan with its limit raised to "
+          << ReceiptPicture::largestMegabytes << " MiB, for the refused picture under Qt's own limit)" << Qt::endl;
+    reportFile(QStringLiteral("colour scan of %1 x %2 pixels (JPEG)").arg(width).arg(height), scan, scratch.path(),
+        QStringLiteral("reader"));
+    reportFile(QStringLiteral("JPEG of %1 bytes declaring 16000 x 16000 pixels").arg(QFileInfo(refused).size()),
+        refused, scratch.path(), QStringLiteral("reader, Qt's limit"));
+    return 0;
+}

@@ -1,0 +1,130 @@
+#include "picturebudget.h"
+
+#include <QHash>
+#include <QImageReader>
+#include <QList>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QThread>
+#include <QWaitCondition>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+struct Ledger
+{
+    QMutex mutex;
+    QWaitCondition freed;
+    qint64 inUse = 0;
+    int waiting = 0;
+    // The threads that hold shares, with how many each holds.
+    QHash<QThread*, int> holders;
+    // The reader limit each held share needs, in MiB.
+    QList<int> readerMegabytes;
+};
+
+Ledger& ledger()
+{
+    static Ledger instance;
+    return instance;
+}
+
+// Sets Qt's limit to what the held shares need; the default when none is held.
+void applyReaderLimit(const Ledger& book)
+{
+    int wanted = PictureBudget::defaultReaderMegabytes();
+    for (const int megabytes : book.readerMegabytes)
+        wanted = std::max(wanted, megabytes);
+    if (QImageReader::allocationLimit() != wanted)
+        QImageReader::setAllocationLimit(wanted);
+}
+
+} // namespace
+
+int PictureBudget::defaultReaderMegabytes()
+{
+    // Read before the first share raises it.
+    static const int megabytes = QImageReader::allocationLimit();
+    return megabytes;
+}
+
+PictureBudget::Share PictureBudget::take(qint64 bytes, qint64 decodeBytes)
+{
+    defaultReaderMegabytes();
+    Share share;
+    share.m_bytes = std::clamp<qint64>(bytes, 0, totalBytes);
+    // One MiB above the picture: Qt rounds its own measure.
+    share.m_readerMegabytes = int(std::clamp<qint64>(decodeBytes / (1024 * 1024) + 1, 0, totalBytes / (1024 * 1024)));
+    Ledger& book = ledger();
+    QMutexLocker locker(&book.mutex);
+    // A thread that holds a share already does not wait for itself (a road that lets events run while
+    // it draws a picture may be asked for another picture meanwhile): it goes beyond the budget.
+    if (!book.holders.contains(QThread::currentThread()) && book.inUse + share.m_bytes > totalBytes) {
+        ++book.waiting;
+        while (book.inUse + share.m_bytes > totalBytes)
+            book.freed.wait(&book.mutex);
+        --book.waiting;
+    }
+    book.inUse += share.m_bytes;
+    book.readerMegabytes.append(share.m_readerMegabytes);
+    ++book.holders[QThread::currentThread()];
+    applyReaderLimit(book);
+    share.m_held = true;
+    share.m_thread = QThread::currentThread();
+    return share;
+}
+
+qint64 PictureBudget::bytesInUse()
+{
+    Ledger& book = ledger();
+    QMutexLocker locker(&book.mutex);
+    return book.inUse;
+}
+
+int PictureBudget::waitingCount()
+{
+    Ledger& book = ledger();
+    QMutexLocker locker(&book.mutex);
+    return book.waiting;
+}
+
+PictureBudget::Share::Share(Share&& other) noexcept
+    : m_bytes(other.m_bytes)
+    , m_readerMegabytes(other.m_readerMegabytes)
+    , m_thread(other.m_thread)
+    , m_held(std::exchange(other.m_held, false))
+{ }
+
+PictureBudget::Share& PictureBudget::Share::operator=(Share&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_bytes = other.m_bytes;
+        m_readerMegabytes = other.m_readerMegabytes;
+        m_thread = other.m_thread;
+        m_held = std::exchange(other.m_held, false);
+    }
+    return *this;
+}
+
+PictureBudget::Share::~Share()
+{
+    release();
+}
+
+void PictureBudget::Share::release()
+{
+    if (!m_held)
+        return;
+    m_held = false;
+    Ledger& book = ledger();
+    QMutexLocker locker(&book.mutex);
+    book.inUse -= m_bytes;
+    book.readerMegabytes.removeOne(m_readerMegabytes);
+    if (--book.holders[m_thread] <= 0)
+        book.holders.remove(m_thread);
+    applyReaderLimit(book);
+    book.freed.wakeAll();
+}
