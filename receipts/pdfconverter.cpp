@@ -15,6 +15,11 @@
 #include <QPdfWriter>
 #include <QPixmap>
 #include <QPrinter>
+#include <QThread>
+
+#include <atomic>
+#include <exception>
+#include <memory>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -157,6 +162,48 @@ QString PdfConverter::makePdf(const QStringList& files, const QString& target)
 
 bool PdfConverter::renderImages(const QStringList& files, const QString& target)
 {
+    // What a pixmap on the screen measures, as the pages are sized; read here, where the screen is.
+    const QPixmap probe(1, 1);
+    const PageMetrics metrics { QPrinter(QPrinter::ScreenResolution).resolution(), probe.logicalDpiX(),
+        probe.logicalDpiY() };
+    // A scan takes seconds to decode, convert and write. On the window's thread the work runs
+    // beside it, and the window is served meanwhile.
+    if (!QCoreApplication::instance() || QThread::currentThread() != QCoreApplication::instance()->thread())
+        return renderPages(files, target, metrics);
+    bool rendered = false;
+    runBesideWindow([&] { rendered = renderPages(files, target, metrics); });
+    return rendered;
+}
+
+void PdfConverter::runBesideWindow(const std::function<void()>& work)
+{
+    std::atomic<bool> done = false;
+    std::exception_ptr failure;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        done.store(true);
+        // Wakes the window's thread; it comes after every progress the work reported.
+        QMetaObject::invokeMethod(
+            this, [] {}, Qt::QueuedConnection);
+    }));
+    worker->setObjectName(QStringLiteral("PdfConverter"));
+    worker->start();
+    // Events as between the steps before (no deferred deletions): the caller's objects stay; an
+    // application that quits meanwhile still gets the whole file.
+    while (!done.load())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    worker->wait();
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+bool PdfConverter::renderPages(const QStringList& files, const QString& target, const PageMetrics& metrics)
+{
     // The pages are made in memory at the resolution of a printer in screen-resolution mode, and the
     // file is written only when they are complete, each of its bytes checked: a full disk leaves no
     // cut file.
@@ -164,7 +211,7 @@ bool PdfConverter::renderImages(const QStringList& files, const QString& target)
     QBuffer buffer(&pdf);
     buffer.open(QIODevice::WriteOnly);
     QPdfWriter writer(&buffer);
-    writer.setResolution(QPrinter(QPrinter::ScreenResolution).resolution());
+    writer.setResolution(metrics.resolution);
     int total = int(files.size());
     reportProgress(total, 0);
     int counter = 0;
@@ -203,12 +250,10 @@ bool PdfConverter::renderImages(const QStringList& files, const QString& target)
                 unreadable = QFileInfo(file).fileName();
                 continue;
             }
-            // The pixmap takes the picture's memory over where it can: a scan is large.
-            const QPixmap pixmap = QPixmap::fromImage(std::move(image));
-            if (pixmap.isNull())
-                continue;
-            const QPageSize pageSize(
-                QSizeF(pixmap.widthMM(), pixmap.heightMM()), QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch);
+            // The page measures the picture as a pixmap on the screen would.
+            const QSizeF millimetres(
+                qRound(image.width() * 25.4 / metrics.dpiX), qRound(image.height() * 25.4 / metrics.dpiY));
+            const QPageSize pageSize(millimetres, QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch);
             writer.setPageSize(pageSize);
             if (!painting) {
                 writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
@@ -221,9 +266,9 @@ bool PdfConverter::renderImages(const QStringList& files, const QString& target)
             }
             QCoreApplication::processEvents();
             const QRect page = writer.pageLayout().fullRectPixels(writer.resolution());
-            QRect placed(QPoint(0, 0), pixmap.size());
+            QRect placed(QPoint(0, 0), image.size());
             placed.moveCenter(page.center());
-            painter.drawPixmap(placed.topLeft(), pixmap);
+            painter.drawImage(placed.topLeft(), image);
         }
     }
     if (!painting) {
@@ -241,6 +286,13 @@ bool PdfConverter::renderImages(const QStringList& files, const QString& target)
 
 void PdfConverter::reportProgress(int sumPages, int currentPage)
 {
+    // From the work beside the window: told on the window's thread, in order.
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(
+            this, [this, sumPages, currentPage] { Q_EMIT progressMakePdf(sumPages, currentPage); },
+            Qt::QueuedConnection);
+        return;
+    }
     Q_EMIT progressMakePdf(sumPages, currentPage);
     QCoreApplication::processEvents();
 }

@@ -4,9 +4,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // Turns one PDF file or one or more image files into a single PDF file: a PDF (suffix "pdf") is
 // copied, images are rendered one page per image (every frame of a multi-image file), each page the
-// size of its image. Progress is reported per page; the GUI stays responsive meanwhile.
+// size of its image. Progress is reported per page. Called on the window's thread, the pictures are
+// decoded, converted and written on a thread of their own while the window is served; the call
+// returns when the file is complete.
 class PdfConverter : public QObject
 {
     Q_OBJECT
@@ -31,10 +35,24 @@ Q_SIGNALS:
     void progressMakePdf(int sumPages, int currentPage);
 
 public Q_SLOTS:
+    // Emits progressMakePdf and serves pending events; from the work's own thread, the signal is
+    // emitted on the converter's thread instead, in the order reported.
     void reportProgress(int sumPages, int currentPage);
 
 private:
+    // The screen's measures, which the pages take: the writer's resolution, and a pixmap's dots per
+    // inch across and down.
+    struct PageMetrics
+    {
+        int resolution;
+        int dpiX;
+        int dpiY;
+    };
+
     QString fail(const QString& reason);
+    bool renderPages(const QStringList& files, const QString& target, const PageMetrics& metrics);
+    // Runs the work on a thread of its own and serves the window's events until it has ended.
+    void runBesideWindow(const std::function<void()>& work);
 
     QString m_failureText;
 };
