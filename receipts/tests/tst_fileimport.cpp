@@ -583,8 +583,10 @@ void TestFileImport::windowIsServedWhileAScanConverts_data()
 void TestFileImport::windowIsServedWhileAScanConverts()
 {
     QFETCH(bool, severalReceipts);
+    // Made once for both rows: writing it costs about as much as converting it.
     const QString scan = path(QStringLiteral("Scan A3.jpg"));
-    QVERIFY(ScannedPicture::writeJpeg(scan, ScannedPicture::a3At600Dpi()));
+    if (!QFile::exists(scan))
+        QVERIFY(ScannedPicture::writeJpeg(scan, ScannedPicture::a3At600Dpi()));
     MessageBoxAnswerer answers;
     ProgressWatcher progress;
     DcDocBeleg* receipt = nullptr;
@@ -616,13 +618,15 @@ void TestFileImport::windowIsServedWhileAScanConverts()
     QVERIFY(std::is_sorted(progress.values.cbegin(), progress.values.cend()));
 }
 
-// "Abbrechen", pressed while the first of three files is being converted, stops the import after
+// "Abbrechen", pressed while the first of three files (a scan) is being converted, stops the import after
 // that file: the dialog stays (the window blocked) until the file is complete and stored, and the
 // other files are not taken.
 void TestFileImport::cancelStopsAfterTheFileBeingConverted()
 {
-    const QString scan = path(QStringLiteral("Scan A3.jpg"));
-    QVERIFY(ScannedPicture::writeJpeg(scan, ScannedPicture::a3At600Dpi()));
+    // An A4 scan is enough for the click to come while it converts.
+    const QString scan = path(QStringLiteral("Scan A4.jpg"));
+    if (!QFile::exists(scan))
+        QVERIFY(ScannedPicture::writeJpeg(scan, ScannedPicture::a4At600Dpi()));
     QVERIFY(writeImage(path(QStringLiteral("Tankbeleg.png"))));
     QVERIFY(writeImage(path(QStringLiteral("Apotheke.png"))));
     QWidget parent;
@@ -650,7 +654,7 @@ void TestFileImport::cancelStopsAfterTheFileBeingConverted()
     QVERIFY(clicked);
     QVERIFY(stayedAfterClick);
     QCOMPARE(answers.count(), 0);
-    auto* receipt = qobject_cast<DcDocBeleg*>(byName(*m_core, QStringLiteral("Scan A3")));
+    auto* receipt = qobject_cast<DcDocBeleg*>(byName(*m_core, QStringLiteral("Scan A4")));
     QVERIFY(receipt);
     QVERIFY(!byName(*m_core, QStringLiteral("Tankbeleg")));
     QVERIFY(!byName(*m_core, QStringLiteral("Apotheke")));
