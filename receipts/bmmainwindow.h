@@ -6,11 +6,13 @@
 
 #include <QList>
 #include <QModelIndex>
+#include <QPointer>
 
 #include <memory>
 
 class BelegManager;
 class BMDetailView;
+class BMImportProgress;
 class BMMainAreaWidth;
 class BMMainTable;
 class BMMainTableHeaderView;
@@ -152,4 +154,6 @@ private:
     BMMainWindowFooter* m_footer = nullptr;
     // The user chose to close without saving; until the window has closed nothing is saved.
     bool m_changesDropped = false;
+    // While several files are imported: the progress that each file's conversion moves.
+    QPointer<BMImportProgress> m_importProgress;
 };

@@ -2,6 +2,7 @@
 #include "belegmanager.h"
 #include "bmdesktop.h"
 #include "bmdetailview.h"
+#include "bmimportprogress.h"
 #include "bmmaintablesortfilterproxy.h"
 #include "bmmainwindow.h"
 #include "bmmessage.h"
@@ -24,7 +25,6 @@
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QPrinter>
-#include <QProgressDialog>
 #include <QTableView>
 
 DcDocument* BMMainWindow::findUntouchedNewReceipt() const
@@ -87,22 +87,23 @@ void BMMainWindow::slot_belegNeuMehrereAction()
     QCoreApplication::processEvents();
     if (files.isEmpty())
         return;
-    QProgressDialog progress(
-        QStringLiteral("Belege werden eingelesen"), QStringLiteral("Abbrechen"), 0, int(files.size()), this);
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(0);
+    BMImportProgress progress(
+        QStringLiteral("Belege werden eingelesen"), QStringLiteral("Abbrechen"), int(files.size()), this);
     progress.show();
     QCoreApplication::processEvents();
+    m_importProgress = &progress;
     DcDocBeleg* last = nullptr;
     int done = 0;
     for (const QString& file : files) {
         if (DcDocBeleg* receipt = importFile(nullptr, file))
             last = receipt;
-        progress.setValue(++done);
+        progress.setFilesDone(++done);
         QCoreApplication::processEvents();
-        if (progress.wasCanceled())
+        // "Abbrechen" while a file was converted stops here, after that file.
+        if (progress.cancelRequested())
             break;
     }
+    m_importProgress = nullptr;
     progress.hide();
     QCoreApplication::processEvents();
     m_filter.reset();
@@ -115,6 +116,8 @@ void BMMainWindow::slot_belegNeuMehrereAction()
 DcDocBeleg* BMMainWindow::importFile(DcDocBeleg* receipt, const QString& path)
 {
     PdfConverter converter;
+    if (m_importProgress)
+        connect(&converter, &PdfConverter::progressMakePdf, m_importProgress, &BMImportProgress::showPageProgress);
     const QString pdf = converter.makePdf({ path }, QString());
     if (pdf.isEmpty()) {
         BMMessage::show(this, QStringLiteral("Fehler beim Erzeugen des Beleg Dokuments"), converter.failureText(),

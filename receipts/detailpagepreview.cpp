@@ -2,6 +2,7 @@
 
 #include "belegmanager.h"
 #include "bmdesktop.h"
+#include "bmimportprogress.h"
 #include "bmmessage.h"
 #include "bmstyle.h"
 #include "dcdocasset.h"
@@ -15,7 +16,6 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
-#include <QProgressDialog>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -217,15 +217,11 @@ void DetailPagePreview::importFile(const QString& path)
         break;
     }
 
+    DcDocBeleg* const receipt = m_receipt;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     PdfConverter converter;
-    QProgressDialog progress(QStringLiteral("\nDatei wird importiert"), QString(), 0, 1, this);
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(0);
-    connect(&converter, &PdfConverter::progressMakePdf, &progress, [&progress](int sumPages, int currentPage) {
-        progress.setMaximum(sumPages);
-        progress.setValue(currentPage);
-    });
+    BMImportProgress progress(QStringLiteral("\nDatei wird importiert"), QString(), 1, this);
+    connect(&converter, &PdfConverter::progressMakePdf, &progress, &BMImportProgress::showPageProgress);
     progress.show();
     QCoreApplication::processEvents();
     const QString pdf = converter.makePdf({ path }, QString());
@@ -235,8 +231,8 @@ void DetailPagePreview::importFile(const QString& path)
             BMMessage::Warning);
         return;
     }
-    // The receipt may have gone while events ran.
-    if (!m_receipt) {
+    // The receipt may have gone, or another one come, while events ran.
+    if (!m_receipt || m_receipt != receipt) {
         QFile::remove(pdf);
         return;
     }

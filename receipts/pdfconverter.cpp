@@ -12,8 +12,14 @@
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfWriter>
+#include <QPixmap>
 #include <QPrinter>
 #include <QSaveFile>
+#include <QThread>
+
+#include <atomic>
+#include <exception>
+#include <memory>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -156,13 +162,55 @@ QString PdfConverter::makePdf(const QStringList& files, const QString& target)
 
 bool PdfConverter::renderImages(const QStringList& files, const QString& target)
 {
+    // What a pixmap on the screen measures, as the pages are sized; read here, where the screen is.
+    const QPixmap probe(1, 1);
+    const PageMetrics metrics { QPrinter(QPrinter::ScreenResolution).resolution(), probe.logicalDpiX(),
+        probe.logicalDpiY() };
+    // A scan takes seconds to decode, convert and write. On the window's thread the work runs
+    // beside it, and the window is served meanwhile.
+    if (!QCoreApplication::instance() || QThread::currentThread() != QCoreApplication::instance()->thread())
+        return renderPages(files, target, metrics);
+    bool rendered = false;
+    runBesideWindow([&] { rendered = renderPages(files, target, metrics); });
+    return rendered;
+}
+
+void PdfConverter::runBesideWindow(const std::function<void()>& work)
+{
+    std::atomic<bool> done = false;
+    std::exception_ptr failure;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        done.store(true);
+        // Wakes the window's thread; it comes after every progress the work reported.
+        QMetaObject::invokeMethod(
+            this, [] {}, Qt::QueuedConnection);
+    }));
+    worker->setObjectName(QStringLiteral("PdfConverter"));
+    worker->start();
+    // Events as between the steps before (no deferred deletions): the caller's objects stay; an
+    // application that quits meanwhile still gets the whole file.
+    while (!done.load())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    worker->wait();
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+bool PdfConverter::renderPages(const QStringList& files, const QString& target, const PageMetrics& metrics)
+{
     // The pages go into the file as they are made, through a save file: a scan of many pages is never
     // held whole in memory, and a full disk or a refused picture leaves no cut file behind.
     QSaveFile output(target);
     if (!output.open(QIODevice::WriteOnly))
         return failWriting();
     QPdfWriter writer(&output);
-    writer.setResolution(QPrinter(QPrinter::ScreenResolution).resolution());
+    writer.setResolution(metrics.resolution);
     QPainter painter;
     int total = int(files.size());
     int counter = 0;
@@ -191,7 +239,7 @@ bool PdfConverter::renderImages(const QStringList& files, const QString& target)
             }
             if (image.isNull())
                 unreadable = QFileInfo(file).fileName();
-            else if (!addPage(writer, painter, image))
+            else if (!addPage(writer, painter, image, metrics))
                 return abandon(painter);
         }
     }
@@ -204,14 +252,12 @@ bool PdfConverter::renderImages(const QStringList& files, const QString& target)
     return failWriting();
 }
 
-bool PdfConverter::addPage(QPdfWriter& writer, QPainter& painter, const QImage& image)
+bool PdfConverter::addPage(QPdfWriter& writer, QPainter& painter, const QImage& image, const PageMetrics& metrics)
 {
-    // The page has the picture's size at the writer's resolution, in whole millimetres, and the
-    // picture is drawn on it pixel for pixel. No pixmap: this may run outside the window's thread.
-    const double millimetresPerPixel = 25.4 / writer.resolution();
-    const QPageSize pageSize(
-        QSizeF(qRound(image.width() * millimetresPerPixel), qRound(image.height() * millimetresPerPixel)),
-        QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch);
+    // The page measures the picture as a pixmap on the screen would, in whole millimetres, and the
+    // picture is drawn on it pixel for pixel. No pixmap: this runs outside the window's thread.
+    const QSizeF millimetres(qRound(image.width() * 25.4 / metrics.dpiX), qRound(image.height() * 25.4 / metrics.dpiY));
+    const QPageSize pageSize(millimetres, QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch);
     writer.setPageSize(pageSize);
     if (!painter.isActive()) {
         writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
@@ -220,7 +266,6 @@ bool PdfConverter::addPage(QPdfWriter& writer, QPainter& painter, const QImage& 
     } else if (!writer.newPage()) {
         return false;
     }
-    QCoreApplication::processEvents();
     const QRect page = writer.pageLayout().fullRectPixels(writer.resolution());
     QRect placed(QPoint(0, 0), image.size());
     placed.moveCenter(page.center());
@@ -244,6 +289,13 @@ bool PdfConverter::failWriting()
 
 void PdfConverter::reportProgress(int sumPages, int currentPage)
 {
+    // From the work beside the window: told on the window's thread, in order.
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(
+            this, [this, sumPages, currentPage] { Q_EMIT progressMakePdf(sumPages, currentPage); },
+            Qt::QueuedConnection);
+        return;
+    }
     Q_EMIT progressMakePdf(sumPages, currentPage);
     QCoreApplication::processEvents();
 }

@@ -5,9 +5,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // Turns one PDF file or one or more image files into a single PDF file: a PDF (suffix "pdf") is
 // copied, images are rendered one page per image (every frame of a multi-image file), each page the
-// size of its image. Progress is reported per page; the GUI stays responsive meanwhile.
+// size of its image. Progress is reported per page. Called on the window's thread, the pictures are
+// decoded, converted and written on a thread of their own while the window is served; the call
+// returns when the file is complete.
 class QPainter;
 class QPdfWriter;
 
@@ -35,17 +39,31 @@ Q_SIGNALS:
     void progressMakePdf(int sumPages, int currentPage);
 
 public Q_SLOTS:
+    // Emits progressMakePdf and serves pending events; from the work's own thread, the signal is
+    // emitted on the converter's thread instead, in the order reported.
     void reportProgress(int sumPages, int currentPage);
 
 private:
+    // The screen's measures, which the pages take: the writer's resolution, and a pixmap's dots per
+    // inch across and down.
+    struct PageMetrics
+    {
+        int resolution;
+        int dpiX;
+        int dpiY;
+    };
+
     QString fail(const QString& reason);
+    bool renderPages(const QStringList& files, const QString& target, const PageMetrics& metrics);
     // Puts image on a new page of its own size (the first page begins the painting); false when the
     // writer cannot make the page.
-    static bool addPage(QPdfWriter& writer, QPainter& painter, const QImage& image);
+    static bool addPage(QPdfWriter& writer, QPainter& painter, const QImage& image, const PageMetrics& metrics);
     // Ends the painting of a conversion that failed; always false.
     static bool abandon(QPainter& painter);
     // Says that the PDF file cannot be written; always false.
     bool failWriting();
+    // Runs the work on a thread of its own and serves the window's events until it has ended.
+    void runBesideWindow(const std::function<void()>& work);
 
     QString m_failureText;
 };

@@ -1,5 +1,7 @@
 // ctest-labels: widget
 #include "bmdesktop.h"
+#include "bmimportprogress.h"
+#include "bmmainwindow.h"
 #include "bmsettings.h"
 #include "dcassetfilesystem.h"
 #include "dcdocasset.h"
@@ -18,13 +20,19 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QPdfDocument>
+#include <QPointer>
+#include <QProgressBar>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
+#include <functional>
 #include <linux/capability.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -119,6 +127,60 @@ QByteArray jpegClaiming(QSize size)
                                                                                               : QByteArray();
 }
 
+// What the progress dialog of an import shows while the import runs: the values its bar takes and
+// how often the bar is painted while it shows a file still being converted.
+class ProgressWatcher : public QObject
+{
+public:
+    // Attaches itself to the next import progress dialog that opens.
+    ProgressWatcher()
+    {
+        m_waiting = whenModal<QProgressDialog>([this](QProgressDialog* dialog) {
+            m_dialog = dialog;
+            m_bar = dialog->findChild<QProgressBar*>();
+            if (!m_bar)
+                return;
+            m_attached = true;
+            m_bar->installEventFilter(this);
+            connect(m_bar, &QProgressBar::valueChanged, this, [this](int value) {
+                values.append(value);
+                if (onValue)
+                    onValue(m_dialog, value);
+            });
+        });
+    }
+    ~ProgressWatcher() override
+    {
+        if (m_waiting)
+            delete m_waiting.data();
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // The type first: while the bar is destroyed, it is no bar any more.
+        if (event->type() == QEvent::Paint && watched == m_bar && m_bar->value() > m_bar->minimum()
+            && m_bar->value() < m_bar->maximum())
+            ++paintsWhileConverting;
+        return false;
+    }
+    bool attached() const { return m_attached; }
+    // The values that show the first file under way: past its start, short of its end.
+    int movesWithinFirstFile() const
+    {
+        return int(std::count_if(values.cbegin(), values.cend(),
+            [](int value) { return value > 0 && value < BMImportProgress::FileSteps; }));
+    }
+
+    QList<int> values;
+    int paintsWhileConverting = 0;
+    std::function<void(QProgressDialog*, int)> onValue;
+
+private:
+    QPointer<QTimer> m_waiting;
+    QPointer<QProgressDialog> m_dialog;
+    QPointer<QProgressBar> m_bar;
+    bool m_attached = false;
+};
+
 } // namespace
 
 // PdfConverter on real image and PDF files, and the preview page's import, deletion and opening.
@@ -142,6 +204,9 @@ private Q_SLOTS:
     void unreadableFileIsToldAsNoPermission_data();
     void unreadableFileIsToldAsNoPermission();
     void largeScanBecomesAPdfPage();
+    void windowIsServedWhileAScanConverts_data();
+    void windowIsServedWhileAScanConverts();
+    void cancelStopsAfterTheFileBeingConverted();
     void fullTemporaryDiskLeavesNoCutFile_data();
     void fullTemporaryDiskLeavesNoCutFile();
     void sizeLimit();
@@ -503,6 +568,104 @@ void TestFileImport::largeScanBecomesAPdfPage()
     QImageReader reader(a3);
     QCOMPARE(reader.size(), ScannedPicture::a3At600Dpi());
     QVERIFY(!ReceiptPicture(a3, ReceiptPicture::Road::Import).isTooLarge());
+}
+
+void TestFileImport::windowIsServedWhileAScanConverts_data()
+{
+    QTest::addColumn<bool>("severalReceipts");
+    QTest::newRow("Datei auswählen") << false;
+    QTest::newRow("Mehrere Belege") << true;
+}
+
+// An A3 scan at 600 dpi takes seconds to decode, convert and write. Meanwhile the window is served
+// on both import roads: the progress dialog is painted again and again, its bar moving on while the
+// file is under way, and the progress that the converter reports keeps its order.
+void TestFileImport::windowIsServedWhileAScanConverts()
+{
+    QFETCH(bool, severalReceipts);
+    // Made once for both rows: writing it costs about as much as converting it.
+    const QString scan = path(QStringLiteral("Scan A3.jpg"));
+    if (!QFile::exists(scan))
+        QVERIFY(ScannedPicture::writeJpeg(scan, ScannedPicture::a3At600Dpi()));
+    MessageBoxAnswerer answers;
+    ProgressWatcher progress;
+    DcDocBeleg* receipt = nullptr;
+    if (severalReceipts) {
+        QWidget parent;
+        parent.resize(1000, 700);
+        auto* window = new BMMainWindow(m_core.get(), &parent);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        m_chosenFiles = { scan };
+        window->slot_belegNeuMehrereAction();
+        receipt = qobject_cast<DcDocBeleg*>(byName(*m_core, QStringLiteral("Scan A3")));
+    } else {
+        receipt = addReceipt(*m_core, QStringLiteral("Beleg"));
+        m_core->docManager()->storage();
+        m_page->setDocuments({ receipt });
+        m_page->importFile(scan);
+    }
+    QCOMPARE(answers.count(), 0);
+    QVERIFY(receipt);
+    const QList<DcDocument*> files = receipt->linkedDocuments(4);
+    QCOMPARE(files.size(), 1);
+    QCOMPARE(pdfPages(static_cast<DcDocAsset*>(files.first())->filePath()), 1);
+
+    QVERIFY(progress.attached());
+    QVERIFY2(progress.movesWithinFirstFile() >= 3, qPrintable(QString::number(progress.movesWithinFirstFile())));
+    QVERIFY2(progress.paintsWhileConverting >= 3, qPrintable(QString::number(progress.paintsWhileConverting)));
+    // The bar never goes back.
+    QVERIFY(std::is_sorted(progress.values.cbegin(), progress.values.cend()));
+}
+
+// "Abbrechen", pressed while the first of three files (a scan) is being converted, stops the import after
+// that file: the dialog stays (the window blocked) until the file is complete and stored, and the
+// other files are not taken.
+void TestFileImport::cancelStopsAfterTheFileBeingConverted()
+{
+    // An A4 scan is enough for the click to come while it converts.
+    const QString scan = path(QStringLiteral("Scan A4.jpg"));
+    if (!QFile::exists(scan))
+        QVERIFY(ScannedPicture::writeJpeg(scan, ScannedPicture::a4At600Dpi()));
+    QVERIFY(writeImage(path(QStringLiteral("Tankbeleg.png"))));
+    QVERIFY(writeImage(path(QStringLiteral("Apotheke.png"))));
+    QWidget parent;
+    parent.resize(1000, 700);
+    auto* window = new BMMainWindow(m_core.get(), &parent);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    MessageBoxAnswerer answers;
+    ProgressWatcher progress;
+    bool clicked = false;
+    bool stayedAfterClick = false;
+    progress.onValue = [&](QProgressDialog* dialog, int value) {
+        if (clicked || value <= 0 || value >= BMImportProgress::FileSteps)
+            return;
+        auto* cancel = dialog->findChild<QPushButton*>();
+        if (!cancel || cancel->text() != QStringLiteral("Abbrechen"))
+            return;
+        clicked = true;
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        stayedAfterClick = dialog->isVisible() && !cancel->isEnabled();
+    };
+    m_chosenFiles = { scan, path(QStringLiteral("Tankbeleg.png")), path(QStringLiteral("Apotheke.png")) };
+    window->slot_belegNeuMehrereAction();
+
+    QVERIFY(clicked);
+    QVERIFY(stayedAfterClick);
+    QCOMPARE(answers.count(), 0);
+    auto* receipt = qobject_cast<DcDocBeleg*>(byName(*m_core, QStringLiteral("Scan A4")));
+    QVERIFY(receipt);
+    QVERIFY(!byName(*m_core, QStringLiteral("Tankbeleg")));
+    QVERIFY(!byName(*m_core, QStringLiteral("Apotheke")));
+    const QList<DcDocument*> files = receipt->linkedDocuments(4);
+    QCOMPARE(files.size(), 1);
+    QCOMPARE(pdfPages(static_cast<DcDocAsset*>(files.first())->filePath()), 1);
+    const QString database = m_folder + QStringLiteral("/BelegManager.db4");
+    QCOMPARE(sqlValue(database, QStringLiteral("SELECT COUNT(*) FROM BmDoc_Beleg")).toInt(), 1);
+    QCOMPARE(sqlValue(database, QStringLiteral("SELECT COUNT(*) FROM BmDoc_Asset")).toInt(), 1);
+    QVERIFY(tempFiles().isEmpty());
+    QCOMPARE(window->selectedDocuments().value(0), static_cast<DcDocument*>(receipt));
 }
 
 void TestFileImport::fullTemporaryDiskLeavesNoCutFile_data()
