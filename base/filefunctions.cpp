@@ -102,16 +102,6 @@ bool isSameOrBelow(const QString& path, const QString& directory)
 
 namespace fs = std::filesystem;
 
-fs::path encodedPath(const QString& name)
-{
-    return QFile::encodeName(name).toStdString();
-}
-
-QString decodedPath(const fs::path& path)
-{
-    return QFile::decodeName(QByteArray::fromStdString(path.native()));
-}
-
 // Whether the link at the path may be followed where another user may have made it: as the
 // system's guard for links in shared folders decides, which many systems leave switched off. A
 // folder where everyone may make entries but remove only their own (sticky and writable by all,
@@ -184,6 +174,16 @@ qint64 fileTimeToUnixSeconds(qint64 fileTime)
 std::string toPlatformPath(const QString& path)
 {
     return CrossPlatformApi::toNativePath(StringFunctions::toCp1252(path));
+}
+
+std::filesystem::path nativePath(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+QString fromNativePath(const std::filesystem::path& path)
+{
+    return QFile::decodeName(QByteArray::fromStdString(path.native()));
 }
 
 void toBackslashes(QString& path)
@@ -465,6 +465,13 @@ bool syncToDisk(QFileDevice& file)
     return file.flush() && file.error() == QFileDevice::NoError && ::fsync(file.handle()) == 0;
 }
 
+bool syncAndClose(QFileDevice& file)
+{
+    const bool synced = syncToDisk(file);
+    file.close();
+    return synced && file.error() == QFileDevice::NoError;
+}
+
 // A symbolic link stands for the file or folder it names, which need not exist yet, as it does for
 // any program that writes to the name: the link stays, and the file it names is written. The name
 // is walked part by part as the system walks it, so that a link among the folders on the way is
@@ -475,7 +482,7 @@ QString fileToReplace(const QString& name)
     // A name that ends in "/" names a folder.
     if (name.isEmpty() || name.endsWith(QLatin1Char('/')))
         return QString();
-    const fs::path given = encodedPath(name);
+    const fs::path given = nativePath(name);
     std::error_code error;
     fs::path walked = given.is_absolute() ? fs::path("/") : fs::current_path(error);
     if (error)
@@ -508,7 +515,7 @@ QString fileToReplace(const QString& name)
             fs::path unseen = next;
             for (auto later = rest.rbegin(); later != rest.rend(); ++later)
                 unseen /= *later;
-            return decodedPath(unseen);
+            return fromNativePath(unseen);
         }
         if (!S_ISLNK(status.st_mode)) {
             walked = next;
@@ -527,7 +534,7 @@ QString fileToReplace(const QString& name)
     struct stat status = {};
     if (::lstat(walked.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
         return QString();
-    return links == 0 ? name : decodedPath(walked);
+    return links == 0 ? name : fromNativePath(walked);
 }
 
 bool writeTextFile(const QString& path, const QString& text)

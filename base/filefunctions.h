@@ -8,6 +8,7 @@
 class QFileDevice;
 class QSaveFile;
 
+#include <filesystem>
 #include <iosfwd>
 #include <string>
 
@@ -37,6 +38,9 @@ qint64 fileTimeToUnixSeconds(qint64 fileTime);
 // The 8-bit path that file-system calls take: code page 1252 converted by the platform layer
 // (UTF-8 on Linux).
 std::string toPlatformPath(const QString& path);
+// The file system's own form of a path, as QFile encodes names, and back.
+std::filesystem::path nativePath(const QString& path);
+QString fromNativePath(const std::filesystem::path& path);
 void toBackslashes(QString& path);
 // Directory symbols expanded, a relative path completed with the base directory.
 QString absolutePath(const QString& path, int pathType = 0);
@@ -97,7 +101,8 @@ QByteArray readFile(const QString& path);
 // Code page 1252 up to the first NUL.
 QString readTextFile(const QString& path);
 // Replaces the file's content atomically; true when all bytes are in place. A failure (a full disk
-// included) leaves the old file as it was.
+// included) leaves the old file as it was. For the program's own files: a link at the name is
+// followed unjudged; a name the user gave goes through OutputFile (outputfile.h).
 bool writeFile(const QString& path, const QByteArray& bytes);
 // Writes the bytes into the open file, flushes them and has the system put them on the disk, each
 // step checked, and only then lets the file replace the old one; true when all bytes are in place.
@@ -108,6 +113,9 @@ bool commitSaveFile(QSaveFile& file, QByteArrayView bytes);
 // The end of every checked write: the file's buffer written out, no error on the file, and the
 // bytes on the disk (fsync). False as soon as one of them fails; the file stays open.
 bool syncToDisk(QFileDevice& file);
+// The end of a checked write that closes the file: syncToDisk, then the close, checked too. The
+// file is closed whatever the answer.
+bool syncAndClose(QFileDevice& file);
 // The file that writing to a name the user gave replaces: the name itself, or the file its links
 // name, which need not exist yet. A link is followed where the system's guard for links in shared
 // folders would follow it (the user's own, or in a folder that is not sticky and writable by all,
@@ -116,7 +124,8 @@ bool syncToDisk(QFileDevice& file);
 // written: such a link of another user, links in a loop, or a name that is or leads to anything
 // but a file (a folder, a pipe, a device, a socket). The answer holds only as long as nobody
 // changes the links: a writer puts its file in place by renaming it onto the answer, never by
-// opening the answer for writing or through a writer that resolves links again (QSaveFile).
+// opening the answer for writing or through a writer that resolves links again (QSaveFile). The
+// writers of outputfile.h are those writers, and every writer of a name the user gave uses them.
 QString fileToReplace(const QString& name);
 bool writeTextFile(const QString& path, const QString& text);
 bool removeFile(const QString& path);

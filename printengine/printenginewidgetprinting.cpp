@@ -5,6 +5,7 @@
 #include "crossplatformapi.h"
 #include "frbuserif.h"
 #include "layoutengine.h"
+#include "outputfile.h"
 #include "pageitem.h"
 #include "pagerenderer.h"
 #include "printoutput.h"
@@ -80,7 +81,7 @@ FrbPrintResultInfo PrintEngineWidget::printActiveDocument(
     };
     // The file takes the road of the print outputs: a name judged once, a file written beside the
     // file it replaces and moved onto it.
-    OutputFile output(QString::fromLocal8Bit(fileName.c_str()));
+    OutputFile output(QString::fromLocal8Bit(fileName.c_str()), runFolderOwner());
     if (!output.isOpen()) {
         reportWriteError();
         return FrbPrintResultInfo();

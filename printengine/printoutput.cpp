@@ -1,246 +1,17 @@
 #include "printoutput.h"
 
 #include "filefunctions.h"
+#include "outputfile.h"
 #include "printerhelpers.h"
 
-#include <QCryptographicHash>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPdfWriter>
 #include <QPrinter>
-#include <QRandomGenerator>
-#include <QRegularExpression>
 
-#include <filesystem>
-#include <system_error>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace PeQt {
-
-namespace {
-
-namespace fs = std::filesystem;
-
-fs::path nativePath(const QString& name)
-{
-    return QFile::encodeName(name).toStdString();
-}
-
-QString fromNativePath(const fs::path& path)
-{
-    return QFile::decodeName(QByteArray::fromStdString(path.native()));
-}
-
-// The folder that holds the file; the path is taken as the system takes it, without folding "..".
-QString folderOf(const QString& file)
-{
-    return fromNativePath(fs::absolute(nativePath(file)).parent_path());
-}
-
-// The folder a run writes into: named after the output, so that a later run over the same output
-// finds what a killed run left, and short, so that it fits beside every output name.
-QString stagingPrefix(const QString& outputName)
-{
-    const QByteArray fileName = QFileInfo(outputName).fileName().toUtf8();
-    return QStringLiteral(".pagewright-")
-        + QString::fromLatin1(QCryptographicHash::hash(fileName, QCryptographicHash::Sha1).toHex().left(8))
-        + QLatin1Char('-');
-}
-
-// The folder's lock is held by the run that made it for as long as that run lives: the system
-// lets go of it when the process ends, however it ends. Answers the open folder, -1 when another
-// run holds it.
-int lockFolder(const QString& path)
-{
-    const int folder = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (folder < 0)
-        return -1;
-    if (::flock(folder, LOCK_EX | LOCK_NB) != 0) {
-        ::close(folder);
-        return -1;
-    }
-    return folder;
-}
-
-// Whether the open folder is still the one at the path.
-bool isAt(int folder, const QString& path)
-{
-    struct stat opened = {};
-    struct stat named = {};
-    return ::fstat(folder, &opened) == 0 && ::lstat(QFile::encodeName(path).constData(), &named) == 0
-        && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
-}
-
-// The files of a run's folder (see PendingFile) and then the folder itself; anything else in it
-// stays, and so does the folder then. A file of the run's own may be a symbolic link (a run of an
-// earlier version kept the link it replaced), to a folder or to nothing: the link goes, not what
-// it names.
-void removeStagingFolder(const QString& path)
-{
-    QDir folder(path);
-    static const QRegularExpression ownName(QStringLiteral("^\\d+\\.(neu|alt)$"));
-    const QStringList entries = folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString& entry : entries) {
-        if (!ownName.match(entry).hasMatch())
-            continue;
-        const fs::path file = nativePath(folder.filePath(entry));
-        std::error_code error;
-        if (!fs::is_directory(fs::symlink_status(file, error)))
-            fs::remove(file, error);
-    }
-    QDir().rmdir(path);
-}
-
-} // namespace
-
-// A folder of a run's own beside the files it writes (in the folder of the file a link at an
-// output name names), where the run writes them before they go onto their names. Before it is
-// made, the folders that earlier runs over the same output left there when they were killed are
-// removed; a folder whose run is still going on is locked and stays. A run thus leaves at most
-// this one folder behind in each place, and only when it is killed.
-class StagingFolder
-{
-public:
-    StagingFolder(const QString& directory, const QString& outputName)
-        : m_directory(directory)
-    {
-        const QString prefix = stagingPrefix(outputName);
-        const QStringList earlier = QDir(directory).entryList(
-            { prefix + QLatin1Char('*') }, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
-        for (const QString& name : earlier) {
-            const QString path = QDir(directory).filePath(name);
-            const int folder = lockFolder(path);
-            if (folder < 0)
-                continue;
-            removeStagingFolder(path);
-            ::close(folder);
-        }
-        for (int attempt = 0; attempt < 100 && m_lock < 0; ++attempt) {
-            const QString name
-                = prefix + QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-            const QString path = QDir(directory).filePath(name);
-            if (!QDir(directory).mkdir(name)) {
-                if (!QFileInfo(directory).isDir())
-                    return;
-                continue;
-            }
-            const int lock = lockFolder(path);
-            if (lock < 0)
-                continue;
-            // Another run that cleaned up between making and locking may have taken the folder away.
-            if (!isAt(lock, path)) {
-                ::close(lock);
-                continue;
-            }
-            m_lock = lock;
-            m_path = path;
-        }
-    }
-    ~StagingFolder()
-    {
-        if (m_lock < 0)
-            return;
-        removeStagingFolder(m_path);
-        ::close(m_lock);
-    }
-    StagingFolder(const StagingFolder&) = delete;
-    StagingFolder& operator=(const StagingFolder&) = delete;
-
-    bool isValid() const { return m_lock >= 0; }
-    const QString& directory() const { return m_directory; }
-    QString filePath(int number, const char* kind) const
-    {
-        return m_path + QLatin1Char('/') + QString::number(number) + QLatin1Char('.') + QLatin1String(kind);
-    }
-
-private:
-    const QString m_directory;
-    QString m_path;
-    int m_lock = -1;
-};
-
-// A file that is written in the run's folder and moved onto its target only by commit: until then
-// a file at the target stays as it was, whether the run is cancelled, fails or is killed. A commit
-// keeps the file it replaces in the run's folder, so that a later failure can put it back.
-class PendingFile
-{
-public:
-    PendingFile(const StagingFolder& folder, int number, const QString& target)
-        : m_target(target)
-        , m_temporary(folder.filePath(number, "neu"))
-        , m_replaced(folder.filePath(number, "alt"))
-    { }
-    ~PendingFile() { QFile::remove(m_temporary); }
-    PendingFile(const PendingFile&) = delete;
-    PendingFile& operator=(const PendingFile&) = delete;
-
-    const QString& target() const { return m_target; }
-    const QString& temporary() const { return m_temporary; }
-
-    // Moves the written file onto the target in one step; a file that was there keeps its permissions.
-    bool commit()
-    {
-        if (!QFileInfo::exists(m_temporary))
-            return false;
-        std::error_code error;
-        const fs::file_status existing = fs::symlink_status(nativePath(m_target), error);
-        // Only a file is replaced: whatever else came to the name since the run looked stays. So does
-        // a file the user may not write, as it would for any program that writes the name.
-        if (fs::exists(existing) && (!fs::is_regular_file(existing) || !QFileInfo(m_target).isWritable()))
-            return false;
-        if (fs::exists(existing)) {
-            QFile::setPermissions(m_temporary, QFile::permissions(m_target));
-            // The target keeps a second name and stays in place until the new file replaces it; where
-            // the file system has no second names, it is moved aside.
-            fs::create_hard_link(nativePath(m_target), nativePath(m_replaced), error);
-            if (error) {
-                error.clear();
-                fs::rename(nativePath(m_target), nativePath(m_replaced), error);
-                if (error)
-                    return false;
-            }
-            m_keptReplaced = true;
-        }
-        fs::rename(nativePath(m_temporary), nativePath(m_target), error);
-        if (error) {
-            restore();
-            return false;
-        }
-        m_committed = true;
-        return true;
-    }
-
-    // Undoes a commit: the file that was at the target is back, or the target is gone again.
-    void rollBack()
-    {
-        if (m_committed)
-            restore();
-        m_committed = false;
-    }
-
-private:
-    void restore()
-    {
-        std::error_code error;
-        if (m_keptReplaced)
-            fs::rename(nativePath(m_replaced), nativePath(m_target), error);
-        else if (m_committed)
-            fs::remove(nativePath(m_target), error);
-        m_keptReplaced = false;
-    }
-
-    QString m_target;
-    QString m_temporary;
-    QString m_replaced;
-    bool m_keptReplaced = false;
-    bool m_committed = false;
-};
 
 // The PDF file of a run, written whole or known not to be. The PDF writer keeps what its writes
 // answer to itself: on a full disk it ends normally with a file cut short. So the file remembers
@@ -248,16 +19,11 @@ private:
 class CheckedFile : public QFile
 {
 public:
-    explicit CheckedFile(const QString& path)
-        : QFile(path)
-    { }
-
     // After the writer ended: whether all it wrote is in the file, on the disk. Closes the file.
     bool closeWhole()
     {
-        const bool whole = !m_failed && FileFunctions::syncToDisk(*this);
-        close();
-        return whole && error() == QFileDevice::NoError;
+        const bool whole = FileFunctions::syncAndClose(*this);
+        return whole && !m_failed;
     }
 
 protected:
@@ -386,12 +152,12 @@ bool PdfFileOutput::beginPage(bool newSheet)
         const QString target = FileFunctions::fileToReplace(m_outputName);
         if (target.isEmpty())
             return false;
-        m_staging = std::make_unique<StagingFolder>(folderOf(target), m_outputName);
+        m_staging = std::make_unique<RunFolder>(RunFolder::folderOf(target), m_outputName, runFolderOwner());
         if (!m_staging->isValid())
             return false;
         m_pdfFile = std::make_unique<PendingFile>(*m_staging, 1, target);
-        m_file = std::make_unique<CheckedFile>(m_pdfFile->temporary());
-        if (!m_file->open(QIODevice::WriteOnly))
+        m_file = std::make_unique<CheckedFile>();
+        if (!m_pdfFile->open(*m_file))
             return false;
         m_writer = std::make_unique<QPdfWriter>(m_file.get());
         m_writer->setResolution(m_printer.resolution());
@@ -505,14 +271,14 @@ bool PngOutput::beginPage(bool)
 }
 
 // The run's folder beside the file; made when the first page goes there.
-StagingFolder* PngOutput::stagingFolderFor(const QString& file)
+RunFolder* PngOutput::stagingFolderFor(const QString& file)
 {
-    const QString directory = folderOf(file);
-    for (const std::unique_ptr<StagingFolder>& folder : m_staging) {
+    const QString directory = RunFolder::folderOf(file);
+    for (const std::unique_ptr<RunFolder>& folder : m_staging) {
         if (folder->directory() == directory)
             return folder.get();
     }
-    auto folder = std::make_unique<StagingFolder>(directory, m_outputName);
+    auto folder = std::make_unique<RunFolder>(directory, m_outputName, runFolderOwner());
     if (!folder->isValid())
         return nullptr;
     m_staging.push_back(std::move(folder));
@@ -523,16 +289,13 @@ bool PngOutput::endPage(int pageInDocument)
 {
     const QString name = pageFileName(m_outputName, pageInDocument);
     const QString target = FileFunctions::fileToReplace(name);
-    StagingFolder* const folder = target.isEmpty() ? nullptr : stagingFolderFor(target);
+    RunFolder* const folder = target.isEmpty() ? nullptr : stagingFolderFor(target);
     if (!folder)
         return false;
     auto page = std::make_unique<PendingFile>(*folder, ++m_pagesWritten, target);
-    QFile file(page->temporary());
-    if (!file.open(QIODevice::WriteOnly) || !m_image.save(&file, imageFormatOf(name).constData())
-        || !FileFunctions::syncToDisk(file))
-        return false;
-    file.close();
-    if (file.error() != QFileDevice::NoError)
+    QFile file;
+    if (!page->open(file) || !m_image.save(&file, imageFormatOf(name).constData())
+        || !FileFunctions::syncAndClose(file))
         return false;
     for (std::unique_ptr<PendingFile>& written : m_pages) {
         if (written->target() == target) {
@@ -569,37 +332,6 @@ void PngOutput::discard()
         m_painter.end();
     m_pages.clear();
     m_staging.clear();
-}
-
-OutputFile::OutputFile(const QString& name)
-{
-    const QString target = FileFunctions::fileToReplace(name);
-    if (target.isEmpty())
-        return;
-    auto staging = std::make_unique<StagingFolder>(folderOf(target), name);
-    if (!staging->isValid())
-        return;
-    m_staging = std::move(staging);
-    m_file = std::make_unique<PendingFile>(*m_staging, 1, target);
-}
-
-OutputFile::~OutputFile() = default;
-
-bool OutputFile::commit(QByteArrayView bytes)
-{
-    if (!m_file)
-        return false;
-    bool committed = false;
-    {
-        QFile file(m_file->temporary());
-        committed = file.open(QIODevice::WriteOnly) && file.write(bytes.data(), bytes.size()) == bytes.size()
-            && FileFunctions::syncToDisk(file);
-        file.close();
-        committed = committed && file.error() == QFileDevice::NoError && m_file->commit();
-    }
-    m_file.reset();
-    m_staging.reset();
-    return committed;
 }
 
 } // namespace PeQt

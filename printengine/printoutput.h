@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QByteArrayView>
 #include <QImage>
 #include <QPainter>
 #include <QString>
@@ -8,22 +7,29 @@
 #include <memory>
 #include <vector>
 
+class PendingFile;
 class QPdfWriter;
 class QPrinter;
+class RunFolder;
 
 namespace PeQt {
 
 class CheckedFile;
-class PendingFile;
-class StagingFolder;
+
+// The name of the print engine's run folders beside its files (RunFolder, outputfile.h): a later run
+// over the same output removes what a killed one left.
+inline QString runFolderOwner()
+{
+    return QStringLiteral("pagewright");
+}
 
 // Where the pages of a print run go: onto the printer (paper), into a PDF file or into one PNG
 // image per page. The run paints each page with painter() between beginPage and endPage and tells the
 // output where its jobs and documents end; the output decides what that means for its device.
-// Files are written in a folder of the run's own beside the output (see StagingFolder in the source)
-// and moved over the names the host gave only when the run ends well: a run that fails or is
-// cancelled leaves every file already at such a name as it was and no new one, and so does a killed
-// run unless it dies while its files are moved. A killed run leaves its folder behind; the next run
+// Files are written in a folder of the run's own beside the output (RunFolder, PendingFile) and
+// moved over the names the host gave only when the run ends well: a run that fails or is cancelled
+// leaves every file already at such a name as it was and no new one, and so does a killed run
+// unless it dies while its files are moved. A killed run leaves its folder behind; the next run
 // over the same output removes it. A symbolic link at an output name stays: the file it names gets
 // the output, written through a folder of the run's own beside that file (FileFunctions::fileToReplace
 // decides which links are followed).
@@ -103,7 +109,7 @@ private:
     void takePrinterLayout();
     bool newPage();
 
-    std::unique_ptr<StagingFolder> m_staging;
+    std::unique_ptr<RunFolder> m_staging;
     std::unique_ptr<PendingFile> m_pdfFile;
     std::unique_ptr<CheckedFile> m_file;
     std::unique_ptr<QPdfWriter> m_writer;
@@ -133,39 +139,14 @@ public:
     static QString pageFileName(const QString& outputName, int pageInDocument);
 
 private:
-    StagingFolder* stagingFolderFor(const QString& file);
+    RunFolder* stagingFolderFor(const QString& file);
 
     QImage m_image;
     // One for each folder that pages go to (links at the pages' names may name files elsewhere).
-    std::vector<std::unique_ptr<StagingFolder>> m_staging;
+    std::vector<std::unique_ptr<RunFolder>> m_staging;
     int m_pagesWritten = 0;
     // In the order the pages were first written; a later page of the same name replaces the earlier.
     std::vector<std::unique_ptr<PendingFile>> m_pages;
-};
-
-// One exported file (the RTF export) on the road of the file outputs: the name is judged once, by
-// FileFunctions::fileToReplace; the file is written in a folder of its own beside the file the
-// name leads to and moved onto that file only when all its bytes are on the disk. A link that
-// comes to that name after it was judged is never followed: the file is not written then. Until
-// the commit, and after a failed one, the file that was there stays as it was.
-class OutputFile
-{
-public:
-    // Judges the name and makes the folder beside the file.
-    explicit OutputFile(const QString& name);
-    ~OutputFile();
-    OutputFile(const OutputFile&) = delete;
-    OutputFile& operator=(const OutputFile&) = delete;
-
-    // Whether the name may be written and a folder could be made beside its file.
-    bool isOpen() const { return m_file != nullptr; }
-    // Writes the bytes, has them put on the disk and moves the file into place; false when any
-    // step fails. The folder is gone afterwards, whatever the answer.
-    bool commit(QByteArrayView bytes);
-
-private:
-    std::unique_ptr<StagingFolder> m_staging;
-    std::unique_ptr<PendingFile> m_file;
 };
 
 } // namespace PeQt

@@ -12,9 +12,9 @@
 #include "dcdocbeleg.h"
 #include "dcdocconverterjson.h"
 #include "dcdocviewmodel.h"
-#include "filefunctions.h"
 #include "imageprinter.h"
 #include "imagesprinter.h"
+#include "outputfile.h"
 #include "pdfconverter.h"
 #include "receiptfileimport.h"
 #include "stringfunctions.h"
@@ -363,6 +363,7 @@ void BMMainWindow::exportAsJson()
         DcDocument::DocTypeAsset });
     converter.setIndented();
     const QByteArray text = converter.toJson(1).toUtf8();
-    // Nothing is said when the file cannot be written; an earlier file stays as it was.
-    FileFunctions::writeFile(path, text);
+    // A name the user gave: nothing is said when the file cannot be written there; an earlier file
+    // stays as it was.
+    OutputFile(path, QStringLiteral("belegmanager")).commit(text);
 }

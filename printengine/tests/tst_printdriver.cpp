@@ -4,6 +4,8 @@
 #include "frbuserif.h"
 #include "graphicstextitems.h"
 #include "modalanswerer.h"
+#include "otheruser.h"
+#include "outputfile.h"
 #include "pageitem.h"
 #include "pagerenderer.h"
 #include "printenginewidget.h"
@@ -37,6 +39,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include <pwd.h>
@@ -94,6 +97,40 @@ private:
     Engine m_engine;
 };
 
+// A value of the data tree that does what the test asks the first time the layout reads it while
+// the test waits for that: the moment of an export between its judgement of the name and its end.
+class HookNode : public Node
+{
+public:
+    HookNode()
+        : Node("Haken")
+    { }
+    DataType getValue() const override
+    {
+        if (std::function<void()> hook = std::exchange(m_hook, nullptr))
+            hook();
+        return DataType("Haken");
+    }
+    void setHook(std::function<void()> hook) { m_hook = std::move(hook); }
+    bool hookWaits() const { return m_hook != nullptr; }
+
+private:
+    mutable std::function<void()> m_hook;
+};
+
+// A host that does what the test asks when the run reports its second page, once: the moment of a
+// run between its first page's file and its end.
+struct HookHost : RecordingPrintHost
+{
+    std::function<void()> hook;
+    int reportProgress(const char* name, int page, int pages, int document, int documents) override
+    {
+        if (page == 2 && hook)
+            std::exchange(hook, nullptr)();
+        return RecordingPrintHost::reportProgress(name, page, pages, document, documents);
+    }
+};
+
 } // namespace
 
 // Printing and export: the page loop onto PDF files and PNG images, read back; the RTF export;
@@ -146,6 +183,8 @@ private Q_SLOTS:
     void specialFilesLeftAlone();
     void linkAfterJudgement_data();
     void linkAfterJudgement();
+    void linkPlantedInRunFolder_data();
+    void linkPlantedInRunFolder();
     void readOnlyFileKept_data();
     void readOnlyFileKept();
     void pdfFileLeavesPrinterAlone();
@@ -162,6 +201,9 @@ private:
     FrbPrintResultInfo print(QPrinter& printer, const PrintJobOptions& options = PrintJobOptions(FrbOptionsInfo()));
     // Exports the document shown into the file: a PDF file, PNG pages or an RTF file as its name says.
     int exportTo(const QString& output);
+    // Exports a document of two pages whose layout or run does what the hook says in the middle:
+    // an RTF file's while it is laid out, the PDF file's and PNG pages' when the second page begins.
+    int exportWithHook(const QString& output, std::function<void()> hook);
     QStringList pdfTexts(const QString& path);
     int pdfPageCount(const QString& path);
     QImage pdfPage(const QString& path, int page);
@@ -174,6 +216,7 @@ private:
 
     QTemporaryDir m_directory;
     std::unique_ptr<Node> m_root;
+    HookNode* m_hookNode = nullptr;
     QObject* m_plugin = nullptr;
     std::unique_ptr<QWidget> m_host;
     PrintEngineWidget* m_widget = nullptr;
@@ -183,6 +226,7 @@ void TestPrintDriver::initTestCase()
 {
     QVERIFY(m_directory.isValid());
     m_root = makeSampleData();
+    m_hookNode = static_cast<HookNode*>(m_root->addChild(std::make_unique<HookNode>()));
     QCoreApplication::addLibraryPath(QStringLiteral(FINORA_PLUGIN_DIR));
     QPluginLoader loader(QStringLiteral(FINORA_PLUGIN_DIR "/imageformats/libpdf"));
     m_plugin = loader.instance();
@@ -246,6 +290,34 @@ int TestPrintDriver::exportTo(const QString& output)
     if (boxes.boxCount() != (code == FrbPrintOk ? 0 : 1))
         return -1;
     return code;
+}
+
+int TestPrintDriver::exportWithHook(const QString& output, std::function<void()> hook)
+{
+    const QString description = m_directory.filePath(QStringLiteral("haken.frb"));
+    QJsonArray pages;
+    for (int page = 0; page < 2; ++page)
+        pages.append(
+            TD::page(QJsonArray { TD::text(QStringLiteral("{Haken} {page}"), TD::rect(2000, 2000, 12000, 2600)) }));
+    if (!TD::write(description, pages))
+        return -1;
+    show(description);
+    if (output.endsWith(QLatin1String(".rtf"))) {
+        m_hookNode->setHook(std::move(hook));
+        const int code = exportTo(output);
+        // The layout read the value in the middle of the export.
+        const bool hooked = !m_hookNode->hookWaits();
+        m_hookNode->setHook(nullptr);
+        return hooked ? code : -1;
+    }
+    QPrinter printer;
+    preparePrinter(printer, output);
+    HookHost host;
+    host.hook = std::move(hook);
+    PeQtParam param(&printer);
+    FrbUserIFAndAcknowledge ui { &host, PrintRun::NeverAsk };
+    const int code = m_widget->printActiveDocument(&param, PrintJobOptions(FrbOptionsInfo()), ui).getReturnCode();
+    return host.hook ? -1 : code;
 }
 
 QStringList TestPrintDriver::pdfTexts(const QString& path)
@@ -1360,19 +1432,6 @@ void TestPrintDriver::earlierFoldersWithLinksRemoved()
 
 namespace {
 
-struct OtherUser
-{
-    uid_t uid;
-    gid_t gid;
-};
-
-// The user that links and folders of another user belong to.
-OtherUser otherUser()
-{
-    const passwd* nobody = ::getpwnam("nobody");
-    return nobody ? OtherUser { nobody->pw_uid, nobody->pw_gid } : OtherUser { 65534, 65534 };
-}
-
 // The file type and device of what is at the path, the link itself for a link.
 std::pair<mode_t, dev_t> typeAt(const QString& path)
 {
@@ -1406,42 +1465,48 @@ void TestPrintDriver::linksInSharedFolders_data()
     QTest::addColumn<bool>("folderOfOther");
     QTest::addColumn<bool>("linkOfOther");
     QTest::addColumn<bool>("written");
+    // The link names no file yet ("privat/datei" is not there).
+    QTest::addColumn<bool>("dangling");
     const QList<std::pair<QString, QString>> outputs { { "ausgabe.pdf", "ausgabe.pdf" }, { "seite.png", "seite_1.png" },
         { "export.rtf", "export.rtf" } };
     for (const auto& [output, atName] : outputs) {
         const QByteArray kind = output.section(QLatin1Char('.'), -1).toLatin1();
         for (const char* route : { "name", "name, chain", "folder", "folder, chain", "name through folder" }) {
             QTest::addRow("%s, %s, shared folder, link of another user", kind.constData(), route)
-                << output << atName << QString::fromLatin1(route) << 01777 << false << true << false;
+                << output << atName << QString::fromLatin1(route) << 01777 << false << true << false << false;
         }
         for (const char* route : { "name", "folder" }) {
             QTest::addRow("%s, %s, shared folder, own link", kind.constData(), route)
-                << output << atName << QString::fromLatin1(route) << 01777 << false << false << true;
+                << output << atName << QString::fromLatin1(route) << 01777 << false << false << true << false;
         }
+        QTest::addRow("%s, name, shared folder, dangling link of another user", kind.constData())
+            << output << atName << QStringLiteral("name") << 01777 << false << true << false << true;
+        QTest::addRow("%s, name, shared folder, own dangling link", kind.constData())
+            << output << atName << QStringLiteral("name") << 01777 << false << false << true << true;
     }
     for (const char* route : { "name", "folder" }) {
         QTest::addRow("pdf, %s, shared folder of another user, link of that user", route)
             << "ausgabe.pdf"
-            << "ausgabe.pdf" << QString::fromLatin1(route) << 01777 << true << true << true;
+            << "ausgabe.pdf" << QString::fromLatin1(route) << 01777 << true << true << true << false;
         QTest::addRow("pdf, %s, folder not writable by others, link of another user", route)
             << "ausgabe.pdf"
-            << "ausgabe.pdf" << QString::fromLatin1(route) << 0755 << false << true << true;
+            << "ausgabe.pdf" << QString::fromLatin1(route) << 0755 << false << true << true << false;
         QTest::addRow("pdf, %s, shared folder of another user, own link", route)
             << "ausgabe.pdf"
-            << "ausgabe.pdf" << QString::fromLatin1(route) << 01777 << true << false << true;
+            << "ausgabe.pdf" << QString::fromLatin1(route) << 01777 << true << false << true << false;
     }
     QTest::newRow("png, folder, chain, shared folder, own links")
         << "seite.png"
-        << "seite_1.png" << QStringLiteral("folder, chain") << 01777 << false << false << true;
+        << "seite_1.png" << QStringLiteral("folder, chain") << 01777 << false << false << true << false;
     QTest::newRow("rtf, name through folder, shared folder, own links")
         << "export.rtf"
-        << "export.rtf" << QStringLiteral("name through folder") << 01777 << false << false << true;
+        << "export.rtf" << QStringLiteral("name through folder") << 01777 << false << false << true << false;
     QTest::newRow("pdf, folder, up, shared folder, own link")
         << "ausgabe.pdf"
-        << "ausgabe.pdf" << QStringLiteral("folder, up") << 01777 << false << false << true;
+        << "ausgabe.pdf" << QStringLiteral("folder, up") << 01777 << false << false << true << false;
     QTest::newRow("pdf, folder, up, shared folder, link of another user")
         << "ausgabe.pdf"
-        << "ausgabe.pdf" << QStringLiteral("folder, up") << 01777 << false << true << false;
+        << "ausgabe.pdf" << QStringLiteral("folder, up") << 01777 << false << true << false << false;
 }
 
 void TestPrintDriver::linksInSharedFolders()
@@ -1454,6 +1519,7 @@ void TestPrintDriver::linksInSharedFolders()
     QFETCH(bool, folderOfOther);
     QFETCH(bool, linkOfOther);
     QFETCH(bool, written);
+    QFETCH(bool, dangling);
     if ((folderOfOther || linkOfOther) && ::geteuid() != 0)
         QSKIP("Only root can give a link or a folder to another user");
     const auto native = [](const QString& path) { return QFile::encodeName(path).toStdString(); };
@@ -1465,7 +1531,7 @@ void TestPrintDriver::linksInSharedFolders()
     const QString suffix = output.section(QLatin1Char('.'), -1);
     const bool overFolder = route.startsWith(QLatin1String("folder")) || route == QLatin1String("name through folder");
     const QString file = root.filePath(QStringLiteral("privat/") + (overFolder ? atName : "datei." + suffix));
-    {
+    if (!dangling) {
         QFile earlier(file);
         QVERIFY(earlier.open(QIODevice::WriteOnly));
         earlier.write("bisheriger Inhalt");
@@ -1506,8 +1572,15 @@ void TestPrintDriver::linksInSharedFolders()
 
     QCOMPARE(exportTo(outputPath), int(written ? FrbPrintOk : FrbPrintNotDone));
     // Nothing is left beside the names; the links stay.
-    QCOMPARE(entriesBelow(folder.path()), before);
+    QStringList after = before;
+    if (dangling && written) {
+        after.append(QDir(folder.path()).relativeFilePath(file));
+        after.sort();
+    }
+    QCOMPARE(entriesBelow(folder.path()), after);
     QVERIFY(QFileInfo(link).isSymLink());
+    if (dangling && !written)
+        return;
     QFile result(file);
     QVERIFY(result.open(QIODevice::ReadOnly));
     const QByteArray content = result.readAll();
@@ -1589,17 +1662,21 @@ void TestPrintDriver::linkAfterJudgement_data()
 {
     // What another user swaps in at an exported file's name once the name was judged, as a loop
     // that swaps a file and a link in a shared folder does: a link to the user's file, a link to
-    // a file the user does not have yet, a folder.
+    // a file the user does not have yet, a folder. It comes while the RTF export lays the document
+    // out, or between an output file's judgement and its commit.
+    QTest::addColumn<QString>("road");
     QTest::addColumn<QString>("arrival");
-    QTest::newRow("link to a file") << "link to a file";
-    QTest::newRow("link to nothing") << "link to nothing";
-    QTest::newRow("folder") << "folder";
+    for (const char* road : { "rtf export", "output file" }) {
+        for (const char* arrival : { "link to a file", "link to nothing", "folder" })
+            QTest::addRow("%s, %s", road, arrival) << QString::fromLatin1(road) << QString::fromLatin1(arrival);
+    }
 }
 
 void TestPrintDriver::linkAfterJudgement()
 {
     // The file goes onto the judged name, never through what came there since: it is not written,
     // and what the link names stays as it was.
+    QFETCH(QString, road);
     QFETCH(QString, arrival);
     QTemporaryDir folder;
     const QDir root(folder.path());
@@ -1612,20 +1689,99 @@ void TestPrintDriver::linkAfterJudgement()
         QVERIFY(earlier.open(QIODevice::WriteOnly));
         earlier.write("bisheriger Inhalt");
     }
-    OutputFile output(name);
-    QVERIFY(output.isOpen());
-    if (arrival == QLatin1String("folder"))
-        QVERIFY(root.mkdir(QStringLiteral("geteilt/export.rtf")));
-    else
-        QVERIFY(QFile::link(arrival == QLatin1String("link to a file") ? file : missing, name));
-
-    QVERIFY(!output.commit("{\\rtf1 neu}"));
+    bool arrived = false;
+    const auto arrive = [&] {
+        if (arrival == QLatin1String("folder"))
+            arrived = root.mkdir(QStringLiteral("geteilt/export.rtf"));
+        else
+            arrived = QFile::link(arrival == QLatin1String("link to a file") ? file : missing, name);
+    };
+    if (road == QLatin1String("rtf export")) {
+        QCOMPARE(exportWithHook(name, arrive), int(FrbPrintNotDone));
+    } else {
+        OutputFile output(name, runFolderOwner());
+        QVERIFY(output.isOpen());
+        arrive();
+        QVERIFY(!output.commit("{\\rtf1 neu}"));
+    }
+    QVERIFY(arrived);
     QCOMPARE(
         entriesBelow(folder.path()), (QStringList { "geteilt", "geteilt/export.rtf", "privat", "privat/datei.rtf" }));
     QFile kept(file);
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), QByteArray("bisheriger Inhalt"));
     QCOMPARE(typeAt(name).first, mode_t(arrival == QLatin1String("folder") ? S_IFDIR : S_IFLNK));
+}
+
+void TestPrintDriver::linkPlantedInRunFolder_data()
+{
+    // Under the umask 000 someone plants links to the user's file in the folder that an export
+    // writes in, at the names of the files it writes there, while it runs: another user, who may
+    // reach the output's folder, or a process of the user's own.
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<bool>("byOtherUser");
+    for (const char* output : { "ausgabe.pdf", "seite.png", "export.rtf" }) {
+        const QByteArray kind = QString::fromLatin1(output).section(QLatin1Char('.'), -1).toLatin1();
+        QTest::addRow("%s, another user", kind.constData()) << QString::fromLatin1(output) << true;
+        QTest::addRow("%s, own process", kind.constData()) << QString::fromLatin1(output) << false;
+    }
+}
+
+void TestPrintDriver::linkPlantedInRunFolder()
+{
+    // The folder is the user's alone whatever the umask: another user cannot put anything into it,
+    // and the export is done. What the user's own process puts there is never written through: the
+    // export is not done. The user's file stays as it was, and the output's name holds no link.
+    QFETCH(QString, output);
+    QFETCH(bool, byOtherUser);
+    if (byOtherUser && ::geteuid() != 0)
+        QSKIP("Only root can act as another user");
+    QTemporaryDir folder;
+    const QDir root(folder.path());
+    QVERIFY(root.mkdir(QStringLiteral("ablage")) && root.mkdir(QStringLiteral("privat")));
+    // Another user may reach the output's folder and write into nothing of the user's there.
+    QVERIFY(QFile::setPermissions(root.filePath(QStringLiteral("ablage")),
+        QFile::permissions(root.filePath(QStringLiteral("ablage"))) | QFile::ExeOther | QFile::ReadOther));
+    const QString victim = root.filePath(QStringLiteral("privat/datei"));
+    {
+        QFile earlier(victim);
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write("bisheriger Inhalt");
+    }
+    const QString outputPath = root.filePath(QStringLiteral("ablage/") + output);
+    int planted = 0;
+    const auto plant = [&] {
+        const QDir outputFolder(root.filePath(QStringLiteral("ablage")));
+        for (const QString& run : outputFolder.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+            // The run's own files, one written and one to come, replaced by links or made as links.
+            for (const char* name : { "1.neu", "2.neu", "1.alt" }) {
+                const QByteArray path = QFile::encodeName(outputFolder.filePath(run + QLatin1Char('/') + name));
+                ::unlink(path.constData());
+                if (::symlink(QFile::encodeName(victim).constData(), path.constData()) == 0)
+                    ++planted;
+            }
+        }
+    };
+    const mode_t umaskBefore = ::umask(0);
+    const auto umaskBack = qScopeGuard([umaskBefore] { ::umask(umaskBefore); });
+    const int code = exportWithHook(outputPath, [&] {
+        if (byOtherUser)
+            QVERIFY(asOtherUser(plant));
+        else
+            plant();
+    });
+    ::umask(umaskBefore);
+    QCOMPARE(planted, byOtherUser ? 0 : 3);
+    QCOMPARE(code, int(byOtherUser ? FrbPrintOk : FrbPrintNotDone));
+    QFile kept(victim);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("bisheriger Inhalt"));
+    const QString atName = output == QLatin1String("seite.png") ? QStringLiteral("seite_1.png") : output;
+    const QStringList written
+        = output == QLatin1String("seite.png") ? QStringList { "seite_1.png", "seite_2.png" } : QStringList { output };
+    QCOMPARE(entries(root.filePath(QStringLiteral("ablage"))), byOtherUser ? written : QStringList());
+    if (byOtherUser)
+        QCOMPARE(typeAt(root.filePath(QStringLiteral("ablage/") + atName)).first, mode_t(S_IFREG));
 }
 
 void TestPrintDriver::readOnlyFileKept_data()
@@ -1643,7 +1799,7 @@ void TestPrintDriver::readOnlyFileKept_data()
 void TestPrintDriver::readOnlyFileKept()
 {
     // A file that the user may not write stays, as it would for a program that opens its name: the
-    // export is not done. Root may write it, and so the export replaces it.
+    // export is not done. Root, who may write every file, meets it as an ordinary user here.
     QFETCH(QString, output);
     QFETCH(QString, atName);
     show(pages(QStringLiteral("Lesen"), 2));
@@ -1655,14 +1811,13 @@ void TestPrintDriver::readOnlyFileKept()
         earlier.write("bisheriger Inhalt");
     }
     QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
-    const bool root = ::geteuid() == 0;
-    QCOMPARE(exportTo(folder.filePath(output)), int(root ? FrbPrintOk : FrbPrintNotDone));
+    {
+        OrdinaryFileAccess ordinary;
+        QVERIFY(ordinary.isOrdinary());
+        QCOMPARE(exportTo(folder.filePath(output)), int(FrbPrintNotDone));
+    }
     QFile kept(file);
     QVERIFY(kept.open(QIODevice::ReadOnly));
-    if (root) {
-        QVERIFY(kept.read(4) == magicOf(output));
-        return;
-    }
     QCOMPARE(kept.readAll(), QByteArray("bisheriger Inhalt"));
     QCOMPARE(entries(folder.path()), QStringList { atName });
 }

@@ -20,6 +20,7 @@
 #include "filesizelimit.h"
 #include "filterpanel.h"
 #include "messageboxanswerer.h"
+#include "otheruser.h"
 #include "qivdateedit.h"
 #include "receiptfileimport.h"
 #include "receiptsfixture.h"
@@ -30,6 +31,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDirIterator>
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -45,6 +47,8 @@
 #include <QTimer>
 #include <QToolTip>
 #include <QWindow>
+
+#include <sys/stat.h>
 
 using namespace ReceiptsFixture;
 
@@ -98,6 +102,8 @@ private Q_SLOTS:
     void countFollowsFilter();
     void closedFilterPanelTakesNoFocus();
     void jsonExportAndHelp();
+    void jsonExportOverOthersNames_data();
+    void jsonExportOverOthersNames();
 
 private:
     void makeWindow();
@@ -1219,6 +1225,78 @@ void TestBMMainWindow::jsonExportAndHelp()
     QCOMPARE(answers.count(), 1);
     QCOMPARE(starts.count(), 2);
     QCOMPARE(QFileInfo(starts.last().target).canonicalFilePath(), QFileInfo(other).canonicalFilePath());
+}
+
+void TestBMMainWindow::jsonExportOverOthersNames_data()
+{
+    // The name the user chose in a folder that everyone may write into and that keeps each one's
+    // entries (sticky, as /tmp is): another user put a link there, at the name or as a folder on the
+    // way, to a file of the user's or to a file the user does not have yet; or a pipe is at the name.
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("link of another user to a file") << "link to a file";
+    QTest::newRow("dangling link of another user") << "link to nothing";
+    QTest::newRow("folder link of another user") << "folder link";
+    QTest::newRow("pipe") << "pipe";
+}
+
+void TestBMMainWindow::jsonExportOverOthersNames()
+{
+    // The export writes nothing and says nothing: the user's file stays as it was, no file comes
+    // where the link points, the link or the pipe stays, and nothing is left beside them.
+    QFETCH(QString, kind);
+    if (kind != QLatin1String("pipe") && ::geteuid() != 0)
+        QSKIP("Only root can act as another user");
+    addReceipt(*m_core, QStringLiteral("Beleg"));
+    makeWindow();
+    const QDir root(m_sandbox.filePath(QStringLiteral("json-") + QString::fromLatin1(QTest::currentDataTag())));
+    QVERIFY(root.mkpath(QStringLiteral("geteilt")) && root.mkpath(QStringLiteral("privat")));
+    QVERIFY(::chmod(QFile::encodeName(root.filePath(QStringLiteral("geteilt"))).constData(), 01777) == 0);
+    const QString file = root.filePath(QStringLiteral("privat/alles.json"));
+    if (kind != QLatin1String("link to nothing")) {
+        QFile earlier(file);
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write("bisheriger Inhalt");
+    }
+    m_saveFile = root.filePath(QStringLiteral("geteilt/alles.json"));
+    if (kind == QLatin1String("pipe")) {
+        QVERIFY(::mkfifo(QFile::encodeName(m_saveFile).constData(), 0666) == 0);
+    } else {
+        const bool folderLink = kind == QLatin1String("folder link");
+        const QString link = folderLink ? root.filePath(QStringLiteral("geteilt/ablage")) : m_saveFile;
+        const QString named = folderLink ? root.filePath(QStringLiteral("privat")) : file;
+        if (folderLink)
+            m_saveFile = link + QStringLiteral("/alles.json");
+        bool linked = false;
+        QVERIFY(asOtherUser([&] { linked = QFile::link(named, link); }));
+        QVERIFY(linked);
+        struct stat status = {};
+        QVERIFY(::lstat(QFile::encodeName(link).constData(), &status) == 0);
+        QCOMPARE(status.st_uid, otherUser().uid);
+    }
+    const auto below = [&root] {
+        QStringList found;
+        QDirIterator entries(root.path(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+            QDirIterator::Subdirectories);
+        while (entries.hasNext())
+            found.append(root.relativeFilePath(entries.next()));
+        found.sort();
+        return found;
+    };
+    const QStringList before = below();
+
+    MessageBoxAnswerer quiet;
+    QVERIFY(QMetaObject::invokeMethod(m_window, "exportAsJson"));
+    QCOMPARE(quiet.count(), 0);
+    QCOMPARE(below(), before);
+    if (kind == QLatin1String("pipe")) {
+        struct stat status = {};
+        QVERIFY(::lstat(QFile::encodeName(m_saveFile).constData(), &status) == 0);
+        QVERIFY(S_ISFIFO(status.st_mode));
+    } else if (kind != QLatin1String("link to nothing")) {
+        QFile kept(file);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("bisheriger Inhalt"));
+    }
 }
 
 QTEST_MAIN(TestBMMainWindow)

@@ -9,6 +9,7 @@
 #include "detailpagepreview.h"
 #include "filesizelimit.h"
 #include "messageboxanswerer.h"
+#include "otheruser.h"
 #include "pdfconverter.h"
 #include "receiptfileimport.h"
 #include "receiptpicture.h"
@@ -33,9 +34,7 @@
 #include <algorithm>
 #include <csignal>
 #include <functional>
-#include <linux/capability.h>
 #include <sys/resource.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 using namespace ReceiptsFixture;
@@ -73,48 +72,6 @@ public:
 
 private:
     QString m_folder;
-};
-
-// Root reads every file whatever its mode. For as long as this lives, the calling thread opens files
-// as an ordinary user does: root's power over file permissions (the capabilities that override read,
-// write and search permission) leaves the thread's effective set, and comes back at the end. An
-// ordinary user is left as is.
-class OrdinaryFileAccess
-{
-public:
-    OrdinaryFileAccess()
-    {
-        if (::geteuid() == 0)
-            m_dropped = setOverride(false);
-    }
-    ~OrdinaryFileAccess()
-    {
-        if (m_dropped)
-            setOverride(true);
-    }
-    OrdinaryFileAccess(const OrdinaryFileAccess&) = delete;
-    OrdinaryFileAccess& operator=(const OrdinaryFileAccess&) = delete;
-
-private:
-    static bool setOverride(bool on)
-    {
-        __user_cap_header_struct header {};
-        header.version = _LINUX_CAPABILITY_VERSION_3;
-        header.pid = 0;
-        __user_cap_data_struct data[2] {};
-        if (::syscall(SYS_capget, &header, data) != 0)
-            return false;
-        for (const unsigned capability : { unsigned(CAP_DAC_OVERRIDE), unsigned(CAP_DAC_READ_SEARCH) }) {
-            const quint32 bit = 1u << (capability % 32);
-            if (on)
-                data[capability / 32].effective |= bit;
-            else
-                data[capability / 32].effective &= ~bit;
-        }
-        return ::syscall(SYS_capset, &header, data) == 0;
-    }
-
-    bool m_dropped = false;
 };
 
 // A picture that is no picture to the reader: its header claims a size that cannot be held.
