@@ -165,17 +165,19 @@ void QIVDateEdit::showRejectedTextHintAgain()
 
 void QIVDateEdit::scheduleRejectedTextHint()
 {
-    // A newer try ends an older one that still waits for a cover to go: the window it waits for may
-    // never get the focus back by itself (a box closed without a window manager to hand it on).
+    // A newer try ends an older one that still waits, and takes over what that one saw: a cover in
+    // front since the typing ended.
     const int round = ++m_hintRound;
     const QString hint = m_rejectedHint;
-    QTimer::singleShot(0, this, [this, hint, round] { showRejectedTextHint(hint, round); });
+    const bool afterCover = m_hintAfterCover;
+    QTimer::singleShot(0, this, [this, hint, round, afterCover] { showRejectedTextHint(hint, round, afterCover); });
 }
 
 void QIVDateEdit::setHeldText(const QString& text)
 {
     m_heldText = text;
     m_rejectionUnseen = false;
+    m_hintAfterCover = false;
     hideRejectedTextHint();
     m_rejectedHint.clear();
 }
@@ -202,6 +204,7 @@ void QIVDateEdit::showRejectedTextHint(const QString& hint, int round, bool afte
     QWidget* popup = QApplication::activePopupWidget();
     if (!m_lineEdit->isVisible() || (popup && isOwnPopup(popup))) {
         m_rejectionUnseen = false;
+        m_hintAfterCover = false;
         return;
     }
     // A list opened elsewhere (a box whose click ended the typing) covers the tip, and so does another
@@ -214,16 +217,19 @@ void QIVDateEdit::showRejectedTextHint(const QString& hint, int round, bool afte
     // well: it waits a moment for it, but not for ever, as without a window manager nobody may hand
     // the focus back.
     const bool focusAwaited = !active && waitsForFocus < 10;
-    const bool covered = popup || focusAwaited
-        || (afterCover && QGuiApplication::focusWindow() != m_lineEdit->window()->windowHandle());
+    const bool covered = popup
+        || (active ? afterCover && QGuiApplication::focusWindow() != m_lineEdit->window()->windowHandle()
+                   : focusAwaited);
     // A release closes a tip too: wait until the button is up.
     if (covered || QApplication::mouseButtons() != Qt::NoButton) {
+        m_hintAfterCover = afterCover;
         const int waited = waitsForFocus + (focusAwaited ? 1 : 0);
         QTimer::singleShot(50, this,
             [this, hint, round, afterCover, waited] { showRejectedTextHint(hint, round, afterCover, waited); });
         return;
     }
     m_rejectionUnseen = false;
+    m_hintAfterCover = false;
     placeRejectedTextHint();
     // The tip follows the field when its window is moved or resized.
     window()->installEventFilter(this);

@@ -104,5 +104,7 @@ private:
     bool m_rejectionUnseen = false;
     // Counts the tries at showing the tip; only the newest goes on.
     int m_hintRound = 0;
+    // The try under way has seen a popup or another window in front since the typing ended.
+    bool m_hintAfterCover = false;
     bool m_calendarFlags = false;
 };
