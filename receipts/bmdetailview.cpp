@@ -124,13 +124,10 @@ void BMDetailView::setBelegManager(BelegManager* manager)
     m_next->setContentAlignment(Qt::AlignRight | Qt::AlignVCenter);
     BMStyle::styleButton(m_prev, BMStyle::ButtonDetail, QStringLiteral("belegDetail_vorigerBeleg"));
     m_prev->setContentAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    // Text the page did not take keeps the panel open, as the neighbour buttons keep the receipt.
-    connect(m_close, &QAbstractButton::clicked, this, [this]() {
-        if (!holdsUser())
-            closeView();
-    });
-    connect(m_next, &QAbstractButton::clicked, this, [this]() { goToNeighbour(true); });
-    connect(m_prev, &QAbstractButton::clicked, this, [this]() { goToNeighbour(false); });
+    // Each of the three leaves the page: the window lets them through its one gate.
+    connect(m_close, &QAbstractButton::clicked, this, &BMDetailView::closeRequested);
+    connect(m_next, &QAbstractButton::clicked, this, &BMDetailView::nextDocument);
+    connect(m_prev, &QAbstractButton::clicked, this, &BMDetailView::prevDocument);
 
     m_receiptPage = new DetailPageBeleg(this, manager);
     addPage(ReceiptKey, m_receiptPage);
@@ -141,18 +138,6 @@ void BMDetailView::setBelegManager(BelegManager* manager)
     addPage(NoSelectionKey, empty);
     m_currentPage = empty;
     m_stack->setCurrentWidget(empty);
-}
-
-void BMDetailView::goToNeighbour(bool next)
-{
-    // Text the page did not take keeps the user on this receipt, where the field's tip says so; over
-    // another receipt it would be about a date that is not shown. The next click goes on.
-    if (holdsUser())
-        return;
-    if (next)
-        Q_EMIT nextDocument();
-    else
-        Q_EMIT prevDocument();
 }
 
 void BMDetailView::setDocuments(const QList<DcDocument*>& documents)
@@ -184,7 +169,7 @@ void BMDetailView::setDocuments(const QList<DcDocument*>& documents)
 void BMDetailView::openView()
 {
     show();
-    Q_EMIT signal_detailViewIsVisible(false);
+    Q_EMIT signal_detailViewIsHidden(false);
 }
 
 bool BMDetailView::closeView()
@@ -200,7 +185,7 @@ void BMDetailView::closeViewWithoutSaving()
         m_currentPage->detachDocuments();
     m_shown.clear();
     hide();
-    Q_EMIT signal_detailViewIsVisible(true);
+    Q_EMIT signal_detailViewIsHidden(true);
 }
 
 QList<DcDocument*> BMDetailView::shownDocuments() const
@@ -218,11 +203,11 @@ bool BMDetailView::typingWaits() const
     return !isHidden() && m_currentPage && m_currentPage->typingWaits();
 }
 
-bool BMDetailView::holdsUser()
+bool BMDetailView::rejectTypingAndShowWhy()
 {
     if (!typingWaits())
         return false;
-    m_currentPage->holdTyping();
+    m_currentPage->rejectTypingAndShowWhy();
     return true;
 }
 

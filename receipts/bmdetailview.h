@@ -40,10 +40,10 @@ public:
     // is no date, or gave such text up a moment ago and has not shown why yet. Changes nothing, so
     // it may be asked on every try.
     bool typingWaits() const;
-    // Asked by every road out of the shown page before it does anything. While typing waits, the
-    // page gives the text up, the field gets the focus and tells why, and the answer is true: the
-    // road stops; the next try goes on. Otherwise nothing happens.
-    bool holdsUser();
+    // While typing waits, the page gives the text up, the field gets the focus and shows why, and
+    // the answer is true; otherwise nothing happens and the answer is false. The window's roads out
+    // of the page run it before they start and stop on true; the next try goes on.
+    bool rejectTypingAndShowWhy();
     // Why typed text on the shown page was not taken; empty when there was none.
     QString rejectedTypingHint() const;
     // Shows that reason over its field once more.
@@ -53,10 +53,13 @@ public:
 
 Q_SIGNALS:
     void captionEdited(QString name);
+    // The buttons "Nächster Beleg", "Vorheriger Beleg" and "Detailansicht schließen" were clicked;
+    // the window decides whether the page may be left.
     void nextDocument();
     void prevDocument();
+    void closeRequested();
     // False when the panel opens, true when it closes.
-    void signal_detailViewIsVisible(bool status);
+    void signal_detailViewIsHidden(bool hidden);
 
 public Q_SLOTS:
     void openView();
@@ -76,8 +79,6 @@ private Q_SLOTS:
 private:
     void setupUi();
     void addPage(int key, DetailPage* page);
-    // The next or the previous receipt, unless the page did not take what was typed just now.
-    void goToNeighbour(bool next);
 
     BelegManager* m_belegManager = nullptr;
     QMap<int, DetailPage*> m_pages;

@@ -48,6 +48,9 @@ void BMDialog::addCloseButton()
     auto* button = new PixmapButton(normal, Qt::red, nullptr);
     button->setObjectName(QStringLiteral("BMDialogCloseButton"));
     button->setPressedPixmap(pressed);
+    // Like every other button of the receipt manager it takes no focus: the window would otherwise
+    // open with the focus on it, and a blank typed into nothing would close the window.
+    button->setFocusPolicy(Qt::NoFocus);
     connect(button, &QAbstractButton::clicked, this, &QDialog::reject);
     titleWidget()->setRightWidget(button);
 }

@@ -1,6 +1,7 @@
 #include "bmmaintableheaderview.h"
 
 #include "bmmaintablesortfilterproxy.h"
+#include "bmmaintableview.h"
 #include "dcviewmodelbeleg.h"
 #include "metricmanager.h"
 #include "pixmapmanager.h"
@@ -47,7 +48,9 @@ void BMMainTableHeaderView::mousePressEvent(QMouseEvent* event)
 {
     m_pressRefused = false;
     if (logicalIndexAt(event->position().toPoint()) == Beleg::SelectColumn) {
-        m_pressRefused = m_selectAllGuard && m_selectAllGuard();
+        // The box selects every row: the guard of the rows is asked about it.
+        if (const auto* view = qobject_cast<const BMMainTableView*>(parentWidget()))
+            m_pressRefused = view->guardRefuses(QModelIndex());
         event->accept();
         return;
     }

@@ -2,12 +2,11 @@
 
 #include <QHeaderView>
 
-#include <functional>
-
 class BMMainTableSortFilterProxy;
 
 // The main table's horizontal header: a select-all check box over section 0 (it never sorts) and the
-// link symbol over section 1. The box changes only by clicks on it; it does not follow the rows.
+// link symbol over section 1. The box changes only by clicks on it; it does not follow the rows. On
+// the receipt table's view, a press on the box asks the view's guard first (BMMainTableView).
 class BMMainTableHeaderView : public QHeaderView
 {
     Q_OBJECT
@@ -24,8 +23,6 @@ public:
     // wider table: it starts again from its own size hint.
     void fitStretchedSections();
     bool isChecked() const { return m_checked; }
-    // Asked when the select-all box is pressed; true refuses the click: the box stays as it is.
-    void setSelectAllGuard(std::function<bool()> guard) { m_selectAllGuard = std::move(guard); }
 
 Q_SIGNALS:
     void checkBoxToggled(bool checked);
@@ -43,7 +40,6 @@ private:
     QPixmap linkPixmap() const;
 
     bool m_checked = false;
-    std::function<bool()> m_selectAllGuard;
     // The last press on the box was refused: its release goes nowhere.
     bool m_pressRefused = false;
 };

@@ -4,13 +4,20 @@
 
 BMMainTableView::BMMainTableView(QWidget* parent)
     : QTableView(parent)
-{ }
+{
+    // The guard sees every road to the selection only while the view has none of its own: with the
+    // focus, Space would tick the current row's box, and a selection mode would select on a press.
+    setFocusPolicy(Qt::NoFocus);
+    setSelectionMode(QAbstractItemView::NoSelection);
+}
 
 BMMainTableView::~BMMainTableView() = default;
 
 bool BMMainTableView::refusesPress(QMouseEvent* event)
 {
-    m_pressRefused = m_guard && m_guard(indexAt(event->position().toPoint()));
+    // A press outside the cells selects nothing and is not asked about.
+    const QModelIndex cell = indexAt(event->position().toPoint());
+    m_pressRefused = cell.isValid() && guardRefuses(cell);
     if (m_pressRefused)
         event->accept();
     return m_pressRefused;

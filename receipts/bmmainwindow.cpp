@@ -49,21 +49,7 @@ BMMainWindow::BMMainWindow(BelegManager* core, QWidget* parent)
     m_core->publishInstance();
 
     m_toolbar->setBelegManager(m_core);
-    connect(m_toolbar, &BMMainWindowToolbar::belegLink, this, &BMMainWindow::slot_belegVerknuepfen);
-    connect(m_toolbar, &BMMainWindowToolbar::belegUnlink, this, &BMMainWindow::slot_belegEntknuepfen);
-    connect(m_toolbar, &BMMainWindowToolbar::belegNewOne, this, &BMMainWindow::slot_belegNeuEiner);
-    connect(m_toolbar, &BMMainWindowToolbar::belegNewOneAction, this, &BMMainWindow::slot_belegNeuEinerAction);
-    connect(m_toolbar, &BMMainWindowToolbar::belegNewMoreAction, this, &BMMainWindow::slot_belegNeuMehrereAction);
-    connect(m_toolbar, &BMMainWindowToolbar::belegEdit, this, &BMMainWindow::slot_belegBearbeiten);
-    connect(m_toolbar, &BMMainWindowToolbar::belegDelete, this, &BMMainWindow::slot_belegLoeschen);
-    connect(m_toolbar, &BMMainWindowToolbar::belegPrint, this, &BMMainWindow::slot_belegDrucken);
-    connect(m_toolbar, &BMMainWindowToolbar::belegExport, this, &BMMainWindow::slot_belegExportieren);
-
     m_infobar->setBelegManager(m_core);
-    connect(m_infobar, &BMMainWindowInfobar::showStartscreen, this, &BMMainWindow::slot_home);
-    connect(m_infobar, &BMMainWindowInfobar::searchFilterTriggered, this, &BMMainWindow::slot_startSearch);
-    connect(m_infobar, &BMMainWindowInfobar::help, this, &BMMainWindow::slot_help);
-    connect(m_infobar, &BMMainWindowInfobar::settings, this, &BMMainWindow::slot_settings);
     connect(&m_filter, &BMFilter::searchTermChanged, m_infobar, &BMMainWindowInfobar::slot_filterSearchTermChanged);
 
     m_filterPanel->init(m_core, &m_filter);
@@ -77,29 +63,51 @@ BMMainWindow::BMMainWindow(BelegManager* core, QWidget* parent)
     connect(m_tableView, &QTableView::clicked, this, &BMMainWindow::slot_tableItemActivated);
     // Typed text the detail page does not take keeps the user on the documents it shows: a click that
     // would select others does not happen, and the field's tip says why.
-    m_tableView->setPressGuard([this](const QModelIndex& index) { return tablePressRefused(index); });
-    m_header->setSelectAllGuard([this]() { return m_detailView->holdsUser(); });
+    m_tableView->setPressGuard([this](const QModelIndex& cell) { return tablePressRefused(cell); });
     m_tableView->installEventFilter(this);
 
     m_footer->setBelegManager(m_core);
-    connect(m_footer, &BMMainWindowFooter::applyClicked, this, &BMMainWindow::slot_applyManageLinks);
-    connect(m_footer, &BMMainWindowFooter::cancelClicked, this, &BMMainWindow::slot_cancelModalRequest);
-
     m_startscreen->setBelegManager(m_core);
-    connect(m_startscreen, &BMMainWindowStartscreen::signal_neuenBelegAnlegen, this,
-        &BMMainWindow::slot_startscreenNeuerBeleg);
-    connect(m_startscreen, &BMMainWindowStartscreen::signal_neueBelegeAnlegen, this,
-        &BMMainWindow::slot_startscreenNeueBelege);
+    m_detailView->setBelegManager(m_core);
+    // The commands that change what the detail page shows, all through the one gate: a typed date
+    // the page did not take keeps the user on it (see leavingPage).
+    leavingPage(m_detailView, &BMDetailView::nextDocument, &BMMainWindow::slot_selectNextDocument);
+    leavingPage(m_detailView, &BMDetailView::prevDocument, &BMMainWindow::slot_selectPrevDocument);
+    leavingPage(m_detailView, &BMDetailView::closeRequested, &BMMainWindow::closeDetailView);
+    leavingPage(m_toolbar, &BMMainWindowToolbar::belegNewOne, &BMMainWindow::slot_belegNeuEiner);
+    leavingPage(m_toolbar, &BMMainWindowToolbar::belegNewOneAction, &BMMainWindow::slot_belegNeuEinerAction);
+    leavingPage(m_toolbar, &BMMainWindowToolbar::belegNewMoreAction, &BMMainWindow::slot_belegNeuMehrereAction);
+    leavingPage(m_toolbar, &BMMainWindowToolbar::belegEdit, &BMMainWindow::slot_belegBearbeiten);
+    leavingPage(m_toolbar, &BMMainWindowToolbar::belegExport, &BMMainWindow::slot_belegExportieren);
+    leavingPage(m_infobar, &BMMainWindowInfobar::showStartscreen, &BMMainWindow::slot_home);
+    leavingPage(m_infobar, &BMMainWindowInfobar::settings, &BMMainWindow::slot_settings);
+    leavingPage(m_footer, &BMMainWindowFooter::applyClicked, &BMMainWindow::slot_applyManageLinks);
+    leavingPage(
+        m_startscreen, &BMMainWindowStartscreen::signal_neuenBelegAnlegen, &BMMainWindow::slot_startscreenNeuerBeleg);
+    leavingPage(
+        m_startscreen, &BMMainWindowStartscreen::signal_neueBelegeAnlegen, &BMMainWindow::slot_startscreenNeueBelege);
+    // Roads out of the page that ask their own question before they leave it. "Löschen": "Ja" takes
+    // the receipt with its typed date, "Nein" keeps the user with the tip. The footer's cancel, the
+    // close cross and Escape end the window through saveBeforeClose(), whose box names the date.
+    // The table's presses and its select-all box ask the same gate through the view's guard
+    // (tablePressRefused); a filter or a search that takes the shown receipt out of the table
+    // leaves the page on it (slot_tableSelectionChanged).
+    connect(m_toolbar, &BMMainWindowToolbar::belegDelete, this, &BMMainWindow::slot_belegLoeschen);
+    connect(m_footer, &BMMainWindowFooter::cancelClicked, this, &BMMainWindow::slot_cancelModalRequest);
+    connect(m_infobar, &BMMainWindowInfobar::searchFilterTriggered, this, &BMMainWindow::slot_startSearch);
+    connect(m_startscreen, &BMMainWindowStartscreen::startSearch, this, &BMMainWindow::slot_startSearch);
+    // Commands that leave the page as it is.
+    connect(m_toolbar, &BMMainWindowToolbar::belegLink, this, &BMMainWindow::slot_belegVerknuepfen);
+    connect(m_toolbar, &BMMainWindowToolbar::belegUnlink, this, &BMMainWindow::slot_belegEntknuepfen);
+    connect(m_toolbar, &BMMainWindowToolbar::belegPrint, this, &BMMainWindow::slot_belegDrucken);
+    connect(m_infobar, &BMMainWindowInfobar::help, this, &BMMainWindow::slot_help);
     connect(m_startscreen, &BMMainWindowStartscreen::signal_alleBelegeAnzeigen, this,
         &BMMainWindow::slot_startscreenAlleBelegeAnzeigen);
-    connect(m_startscreen, &BMMainWindowStartscreen::startSearch, this, &BMMainWindow::slot_startSearch);
 
-    m_detailView->setBelegManager(m_core);
-    connect(m_detailView, &BMDetailView::nextDocument, this, &BMMainWindow::slot_selectNextDocument);
-    connect(m_detailView, &BMDetailView::prevDocument, this, &BMMainWindow::slot_selectPrevDocument);
-    connect(m_detailView, &BMDetailView::signal_detailViewIsVisible, m_toolbar, &BMMainWindowToolbar::setEditEnabled);
+    // The signal carries whether the panel is closed: "Bearbeiten" opens it.
+    connect(m_detailView, &BMDetailView::signal_detailViewIsHidden, m_toolbar, &BMMainWindowToolbar::setEditEnabled);
     // The detail panel closes by its own button too.
-    connect(m_detailView, &BMDetailView::signal_detailViewIsVisible, this,
+    connect(m_detailView, &BMDetailView::signal_detailViewIsHidden, this,
         [this](bool closed) { m_areaWidth->fitFilterPanel(!closed); });
 
     m_previewPage = new DetailPagePreview(m_core);
@@ -306,7 +314,7 @@ bool BMMainWindow::saveBeforeClose()
     if (m_changesDropped || !manager->storageManager())
         return true;
     // Typed text the detail page did not take is not stored: the user decides in the same box.
-    const QString notTaken = m_detailView->holdsUser() ? m_detailView->rejectedTypingHint() : QString();
+    const QString notTaken = pageLetsGo() ? QString() : m_detailView->rejectedTypingHint();
     bool close = true;
     {
         // One box for the whole close: the page's save would tell that the changes stay.
@@ -366,6 +374,16 @@ void BMMainWindow::showDetailView(bool show)
     m_detailView->setDocuments(selectedDocuments());
     m_areaWidth->fitFilterPanel(true);
     m_detailView->openView();
+}
+
+void BMMainWindow::closeDetailView()
+{
+    showDetailView(false);
+}
+
+bool BMMainWindow::pageLetsGo()
+{
+    return !m_detailView->rejectTypingAndShowWhy();
 }
 
 bool BMMainWindow::isDetailViewVisible() const
@@ -433,21 +451,22 @@ void BMMainWindow::sortTable(bool newFirst)
         m_proxy->sort(m_header->sortIndicatorSection(), m_header->sortIndicatorOrder());
 }
 
-bool BMMainWindow::tablePressRefused(const QModelIndex& index)
+bool BMMainWindow::tablePressRefused(const QModelIndex& cell)
 {
     // Asked on every press: nothing waits in the usual case, and nothing else is looked at then.
-    if (!index.isValid() || !m_detailView->typingWaits())
+    if (!m_detailView->typingWaits())
         return false;
     // While linking, a click in the link column changes a link, not the rows selected; a click on the
-    // row of the one receipt shown keeps it selected (a click on its box would untick it).
-    if (index.column() != DcViewModelBeleg::SelectColumn) {
-        if (index.column() == DcViewModelBeleg::LinkColumn && m_core->referenceState() == 2)
+    // row of the one receipt shown keeps it selected (a click on its box would untick it). The
+    // select-all box (an invalid cell) and the rows' boxes change the rows selected.
+    if (cell.isValid() && cell.column() != DcViewModelBeleg::SelectColumn) {
+        if (cell.column() == DcViewModelBeleg::LinkColumn && m_core->referenceState() == 2)
             return false;
         const QList<DcDocument*> shown = m_detailView->shownDocuments();
-        if (shown.size() == 1 && shown.first() == index.data(DcDocViewModel::DocumentRole).value<DcDocument*>())
+        if (shown.size() == 1 && shown.first() == cell.data(DcDocViewModel::DocumentRole).value<DcDocument*>())
             return false;
     }
-    return m_detailView->holdsUser();
+    return !pageLetsGo();
 }
 
 void BMMainWindow::slot_tableSelectionChanged()
@@ -460,7 +479,7 @@ void BMMainWindow::slot_tableSelectionChanged()
     // The user's own roads to other rows stop before they change the selection while a typed date
     // waits; a filter that takes the shown receipt out of the table leaves the detail page on it,
     // where the field's tip tells why.
-    if (m_detailView->holdsUser())
+    if (!pageLetsGo())
         return;
     const QList<DcDocument*> documents = selectedDocuments();
     m_previewPage->setDocuments(documents);
@@ -529,9 +548,6 @@ void BMMainWindow::storageShuttingDown()
 
 void BMMainWindow::slot_home()
 {
-    // The start page closes the detail panel: not over a typed date the page did not take.
-    if (m_detailView->holdsUser())
-        return;
     setCurrentPage(0);
     showDetailView(false);
 }

@@ -118,14 +118,32 @@ protected:
 
 private:
     void setupUi();
+    // Wires a command that changes what the detail page shows through the one gate, as a wizard asks
+    // its page before it goes on: the command runs only when the page lets go (pageLetsGo). While a
+    // typed date the page did not take waits, the user stays on the page with the field's tip, and
+    // the next try goes on. Commands that leave the page as it is connect plainly.
+    template<typename Sender>
+    void leavingPage(Sender* sender, void (Sender::*signal)(), void (BMMainWindow::*command)())
+    {
+        connect(sender, signal, this, [this, command]() {
+            if (pageLetsGo())
+                (this->*command)();
+        });
+    }
+    // The gate: false when the detail page holds typed text that is no date; it then gives the text
+    // up, puts the focus into the field and shows why there.
+    bool pageLetsGo();
+    // "Detailansicht schließen".
+    void closeDetailView();
     // Saves the detail page's edits and every other pending change while the window is still open.
     // When that fails, one box gives the reason and asks: closing drops the changes (true), "Nein"
     // keeps the window and them (false). Typed text the page did not take is not saved; the box (or,
     // when the save worked, one of its own) says so first, and "Nein" shows the field's tip again.
     bool saveBeforeClose();
-    // Whether a press on the table's index must not go on: it would change the rows selected while
-    // the detail page keeps the user (who is then told why, over the field).
-    bool tablePressRefused(const QModelIndex& index);
+    // The table view's guard: whether a press on the cell (an invalid one: the select-all box) must
+    // not go on, as it would change the rows selected while the detail page does not let go (the
+    // user is then told why, over the field).
+    bool tablePressRefused(const QModelIndex& cell);
     // The neighbour buttons of the detail panel, for the rows around the selection.
     void updateNeighbourButtons();
     // The user chose to close without saving: the detail page lets go unsaved and nothing stays

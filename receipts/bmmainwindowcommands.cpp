@@ -52,9 +52,6 @@ DcDocBeleg* BMMainWindow::createReceipt()
 
 void BMMainWindow::slot_belegNeuEiner()
 {
-    // The new receipt takes the detail page's place: not over a typed date the page did not take.
-    if (m_detailView->holdsUser())
-        return;
     DcDocument* receipt = findUntouchedNewReceipt();
     if (receipt) {
         const int answer = BMMessage::show(this, QStringLiteral("Neuer Beleg"),
@@ -79,9 +76,6 @@ void BMMainWindow::slot_belegNeuEinerAction()
 
 void BMMainWindow::slot_belegNeuMehrereAction()
 {
-    // The imported receipts take the detail page's place, as a new one does.
-    if (m_detailView->holdsUser())
-        return;
     const QStringList files = BMDesktop::openFiles(
         this, QStringLiteral("Wählen Sie Ihre Belege"), QStringLiteral("/"), BMDesktop::documentFilter(), true);
     QCoreApplication::processEvents();
@@ -185,9 +179,9 @@ void BMMainWindow::slot_belegLoeschen()
         : QStringLiteral("Es wurden %1 Belege selektiert, möchten Sie diese wirklich löschen?").arg(documents.size());
     if (BMMessage::show(this, QStringLiteral("Löschen bestätigen"), text, BMMessage::QuestionYesNoNoDefault)
         != BMMessage::Yes) {
-        // The receipts kept are shown as before; a typed date that is no date stays with the user.
-        // Deleted ones take it with them.
-        m_detailView->holdsUser();
+        // The receipts kept are shown as before: a typed date that is no date stays with the user,
+        // with the tip the box covered. Deleted ones take it with them.
+        pageLetsGo();
         return;
     }
     // Clearing the selection saves the detail page it closes; one box for the click.
@@ -253,9 +247,6 @@ void BMMainWindow::slot_belegDrucken()
 
 void BMMainWindow::slot_belegExportieren()
 {
-    // The export ends with nothing selected, which closes the detail page.
-    if (m_detailView->holdsUser())
-        return;
     const QList<DcDocAsset*> assets = selectedAssets();
     if (assets.isEmpty()) {
         BMMessage::show(this, QStringLiteral("Belege exportieren"),
@@ -297,10 +288,6 @@ void BMMainWindow::slot_help()
 
 void BMMainWindow::slot_settings()
 {
-    // The dialog may move the receipts to another folder, which closes the detail page: not over a
-    // typed date the page did not take.
-    if (m_detailView->holdsUser())
-        return;
     BMSettingsDialog dialog(m_core, this, {});
     dialog.exec();
 }
@@ -325,11 +312,9 @@ void BMMainWindow::slot_startscreenAlleBelegeAnzeigen()
 
 void BMMainWindow::slot_applyManageLinks()
 {
-    // The detail page's edits belong to what is applied. A typed date the page did not take keeps the
-    // window open with the tip over the field; the next click applies. The opener takes the links as
-    // stored: when they could not be stored, the window stays open and the user can apply again.
-    if (m_detailView->holdsUser())
-        return;
+    // The detail page's edits belong to what is applied (a typed date the page did not take has kept
+    // the window open at the gate). The opener takes the links as stored: when they could not be
+    // stored, the window stays open and the user can apply again.
     if (!m_detailView->closeView()
         || !BMMessage::saveChanges(this, m_core->docManager(),
             QStringLiteral("Ihre Änderungen bleiben erhalten, und das Fenster bleibt geöffnet: Klicken Sie erneut auf "

@@ -140,11 +140,21 @@ void BMMainWindowToolbar::updateButtons()
 
 void BMMainWindowToolbar::setSelectionCount(int count)
 {
-    for (HoverButton* button : { m_link, m_unlink, m_edit, m_delete, m_print, m_export })
-        button->setEnabled(count > 0);
+    m_anySelected = count > 0;
+    for (HoverButton* button : { m_link, m_unlink, m_delete, m_print, m_export })
+        button->setEnabled(m_anySelected);
+    updateEditButton();
 }
 
 void BMMainWindowToolbar::setEditEnabled(bool enabled)
 {
-    m_edit->setEnabled(enabled);
+    m_detailPanelClosed = enabled;
+    updateEditButton();
+}
+
+void BMMainWindowToolbar::updateEditButton()
+{
+    // A later change of the selection does not enable it under an open panel: its click would close
+    // the panel.
+    m_edit->setEnabled(m_anySelected && m_detailPanelClosed);
 }

@@ -21,7 +21,10 @@ public:
     void setBelegManager(BelegManager* manager);
     void loadStyleSheet();
     void updateButtons();
+    // The buttons that act on the selection are enabled while receipts are selected; "Bearbeiten"
+    // only while the detail panel is closed too (it opens the panel for the selection).
     void setSelectionCount(int count);
+    // Whether the detail panel is closed (the window passes the panel's signal_detailViewIsHidden).
     void setEditEnabled(bool enabled);
     QMenu* newMenu() const { return m_menu.get(); }
 
@@ -44,9 +47,13 @@ public Q_SLOTS:
 
 private:
     HoverButton* addButton(const QString& name, const QString& text);
+    // The one writer of the enabled state of "Bearbeiten", from the two things it depends on.
+    void updateEditButton();
 
     BelegManager* m_belegManager = nullptr;
     bool m_moreExpanded = false;
+    bool m_anySelected = false;
+    bool m_detailPanelClosed = true;
     std::unique_ptr<QMenu> m_menu;
     HoverButton* m_link = nullptr;
     HoverButton* m_unlink = nullptr;

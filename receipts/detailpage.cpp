@@ -29,14 +29,19 @@ bool DetailPage::typingWaits() const
     return date && date->hasUntakenText();
 }
 
-void DetailPage::holdTyping()
+void DetailPage::rejectTypingAndShowWhy()
 {
     QIVDateEdit* date = dateField();
     if (!date)
         return;
     date->confirmText();
-    // The user corrects the text where the tip shows it.
+    // The user corrects the text where the tip shows it, also where a box whose question ended the
+    // typing has just closed: its window takes the keys again (without a window manager nobody
+    // hands them back), and the tip comes up now.
+    if (!date->isActiveWindow())
+        date->activateWindow();
     date->setFocus(Qt::OtherFocusReason);
+    date->showRejectedTextHintAgain();
 }
 
 QString DetailPage::rejectedTypingHint() const

@@ -35,8 +35,8 @@ public:
     // Whether leaving the page now would give up typed text that is no date (or text given up a
     // moment ago whose tip has not come up yet). Changes nothing.
     bool typingWaits() const;
-    // Gives that text up and keeps the user with it: the field has the focus again and tells why.
-    void holdTyping();
+    // Gives that text up, puts the focus into the field and shows there why.
+    void rejectTypingAndShowWhy();
     // Why typed text was not taken; empty when there was none or typing started again.
     QString rejectedTypingHint() const;
     // Shows that reason over its field once more (a message box closed the tip).

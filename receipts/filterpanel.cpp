@@ -13,6 +13,7 @@
 #include "stylesheetmanager.h"
 #include "tableproxyrowselectioncheckbox.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -416,8 +417,13 @@ void FilterPanel::setPanelOpen(bool open)
         compact ? QStringLiteral("filterPanel_maximize") : QStringLiteral("filterPanel_minimize"));
     m_frame->setFixedWidth(open ? (compact ? m_compactWidth : m_expandedWidth) : 0);
     // The controls of the closed panel are out of sight: they take no focus and no keys (a Tab from
-    // the search field and a Space would otherwise change the filter unseen). Hiding a control that
-    // has the focus passes it on.
+    // the search field and a Space would otherwise change the filter unseen). A control that has the
+    // focus gives it up first: hiding it would pass the focus on only where another widget takes it,
+    // and every button of the window takes none.
+    if (!open) {
+        if (QWidget* focus = QApplication::focusWidget(); focus && m_frame->isAncestorOf(focus))
+            focus->clearFocus();
+    }
     m_frame->setVisible(open);
     if (open != m_panelOpen) {
         m_panelOpen = open;

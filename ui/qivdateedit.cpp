@@ -3,6 +3,7 @@
 #include "qivcalendarview.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -153,27 +154,37 @@ void QIVDateEdit::rejectTypedText(const QString& typed)
     // The focus change or the click that ended the typing would close the tip at once. A date set
     // meanwhile (typing ended by leaving the page for another receipt) withdraws the tip: it is
     // about the date the field held, not the one it shows then.
-    QTimer::singleShot(0, this, [this, hint] { showRejectedTextHint(hint); });
+    scheduleRejectedTextHint();
 }
 
 void QIVDateEdit::showRejectedTextHintAgain()
 {
+    if (!m_rejectedHint.isEmpty())
+        scheduleRejectedTextHint();
+}
+
+void QIVDateEdit::scheduleRejectedTextHint()
+{
+    // A newer try ends an older one that still waits, and takes over what that one saw: a cover in
+    // front since the typing ended.
+    const int round = ++m_hintRound;
     const QString hint = m_rejectedHint;
-    if (!hint.isEmpty())
-        QTimer::singleShot(0, this, [this, hint] { showRejectedTextHint(hint); });
+    const bool afterCover = m_hintAfterCover;
+    QTimer::singleShot(0, this, [this, hint, round, afterCover] { showRejectedTextHint(hint, round, afterCover); });
 }
 
 void QIVDateEdit::setHeldText(const QString& text)
 {
     m_heldText = text;
     m_rejectionUnseen = false;
+    m_hintAfterCover = false;
     hideRejectedTextHint();
     m_rejectedHint.clear();
 }
 
 void QIVDateEdit::hideRejectedTextHint()
 {
-    if (!m_rejectedHint.isEmpty() && QToolTip::isVisible() && QToolTip::text() == m_rejectedHint)
+    if (isRejectedTextHintShown())
         QToolTip::hideText();
 }
 
@@ -183,16 +194,17 @@ void QIVDateEdit::hideEvent(QHideEvent* event)
     QWidget::hideEvent(event);
 }
 
-void QIVDateEdit::showRejectedTextHint(const QString& hint, bool afterCover)
+void QIVDateEdit::showRejectedTextHint(const QString& hint, int round, bool afterCover, int waitsForFocus)
 {
-    // Not once the hint was withdrawn (typing again, or another date set) or a newer one came.
-    if (m_rejectedHint != hint)
+    // Not once the hint was withdrawn (typing again, or another date set) or a newer try came.
+    if (m_rejectedHint != hint || round != m_hintRound)
         return;
     // Not over the calendar that opening it ended the typing for, nor over a hidden field: the user
     // has moved on.
     QWidget* popup = QApplication::activePopupWidget();
     if (!m_lineEdit->isVisible() || (popup && isOwnPopup(popup))) {
         m_rejectionUnseen = false;
+        m_hintAfterCover = false;
         return;
     }
     // A list opened elsewhere (a box whose click ended the typing) covers the tip, and so does another
@@ -201,15 +213,59 @@ void QIVDateEdit::showRejectedTextHint(const QString& hint, bool afterCover)
     // close the tip. The choice made in the list does not pass for the tip having been seen.
     const QWidget* active = QApplication::activeWindow();
     afterCover = afterCover || popup || (active && active != m_lineEdit->window());
-    const bool covered
-        = popup || (afterCover && QGuiApplication::focusWindow() != m_lineEdit->window()->windowHandle());
+    // With no window in front (a box has just closed), the focus coming back would close the tip as
+    // well: it waits a moment for it, but not for ever, as without a window manager nobody may hand
+    // the focus back.
+    const bool focusAwaited = !active && waitsForFocus < 10;
+    const bool covered = popup
+        || (active ? afterCover && QGuiApplication::focusWindow() != m_lineEdit->window()->windowHandle()
+                   : focusAwaited);
     // A release closes a tip too: wait until the button is up.
     if (covered || QApplication::mouseButtons() != Qt::NoButton) {
-        QTimer::singleShot(50, this, [this, hint, afterCover] { showRejectedTextHint(hint, afterCover); });
+        m_hintAfterCover = afterCover;
+        const int waited = waitsForFocus + (focusAwaited ? 1 : 0);
+        QTimer::singleShot(50, this,
+            [this, hint, round, afterCover, waited] { showRejectedTextHint(hint, round, afterCover, waited); });
         return;
     }
     m_rejectionUnseen = false;
-    QToolTip::showText(m_lineEdit->mapToGlobal(QPoint(0, m_lineEdit->height())), hint, m_lineEdit);
+    m_hintAfterCover = false;
+    placeRejectedTextHint();
+    // The tip follows the field when its window is moved or resized.
+    window()->installEventFilter(this);
+}
+
+void QIVDateEdit::placeRejectedTextHint()
+{
+    // With the field's rectangle the tip moves when it is shown again at another place; without it a
+    // tip of the same text stays where it is.
+    QToolTip::showText(
+        m_lineEdit->mapToGlobal(QPoint(0, m_lineEdit->height())), m_rejectedHint, m_lineEdit, m_lineEdit->rect());
+}
+
+bool QIVDateEdit::isRejectedTextHintShown() const
+{
+    return !m_rejectedHint.isEmpty() && QToolTip::isVisible() && QToolTip::text() == m_rejectedHint;
+}
+
+bool QIVDateEdit::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::Move && event->type() != QEvent::Resize)
+        return QWidget::eventFilter(watched, event);
+    if (watched != window() || !isRejectedTextHintShown()) {
+        watched->removeEventFilter(this);
+        return QWidget::eventFilter(watched, event);
+    }
+    // The layout places the field once the window's new size is through.
+    QTimer::singleShot(0, this, [this] {
+        if (!isRejectedTextHintShown())
+            return;
+        if (m_lineEdit->isVisible())
+            placeRejectedTextHint();
+        else
+            QToolTip::hideText();
+    });
+    return QWidget::eventFilter(watched, event);
 }
 
 bool QIVDateEdit::isOwnPopup(const QWidget* popup) const

@@ -67,6 +67,8 @@ Q_SIGNALS:
 protected:
     // A tip about rejected text does not stay over the place where the hidden field was.
     void hideEvent(QHideEvent* event) override;
+    // While the tip is up, it follows the field when the field's window is moved or resized.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private Q_SLOTS:
     void popupCalendar();
@@ -75,8 +77,15 @@ private Q_SLOTS:
 private:
     void setHeldText(const QString& text);
     void rejectTypedText(const QString& typed);
-    // afterCover: a popup of another widget or another window was in front since the typing ended.
-    void showRejectedTextHint(const QString& hint, bool afterCover = false);
+    // Shows the tip about rejected text once nothing covers the field; the newest call wins.
+    void scheduleRejectedTextHint();
+    // round: the try it belongs to (older tries stop). afterCover: a popup of another widget or
+    // another window was in front since the typing ended. waitsForFocus: how often it has waited for
+    // a window to get the focus.
+    void showRejectedTextHint(const QString& hint, int round, bool afterCover = false, int waitsForFocus = 0);
+    // Puts the tip under the field where the field is now.
+    void placeRejectedTextHint();
+    bool isRejectedTextHintShown() const;
     // Whether the popup window is one of this field's own (its calendar).
     bool isOwnPopup(const QWidget* popup) const;
     // Takes the tip about rejected text off the screen.
@@ -93,5 +102,9 @@ private:
     QString m_rejectedHint;
     // Typed text was given up and the user has not seen the tip yet.
     bool m_rejectionUnseen = false;
+    // Counts the tries at showing the tip; only the newest goes on.
+    int m_hintRound = 0;
+    // The try under way has seen a popup or another window in front since the typing ended.
+    bool m_hintAfterCover = false;
     bool m_calendarFlags = false;
 };

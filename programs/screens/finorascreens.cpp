@@ -487,6 +487,20 @@ void addReceiptManagerScreens(Script& script)
         return true;
     });
     script.shoot(QStringLiteral("rm-09-detail-date-rejected"));
+    static QSize fullSize;
+    script.add([] {
+        // The window made smaller with the tip up: the tip stays under its field, which moves with
+        // the detail panel at the window's right edge.
+        fullSize = window->size();
+        window->resize(fullSize - QSize(180, 60));
+        return true;
+    });
+    script.shoot(QStringLiteral("rm-09-detail-date-rejected-resized"));
+    script.add([] {
+        window->resize(fullSize);
+        return true;
+    });
+    script.settle();
     script.add([] {
         // A date that does not exist, and then a click on another row: the receipt stays shown, the
         // tip over its date field.

@@ -4,6 +4,7 @@
 #include "bmmaintable.h"
 #include "bmmaintableheaderview.h"
 #include "bmmaintablesortfilterproxy.h"
+#include "bmmaintableview.h"
 #include "dcdocbeleg.h"
 #include "dcdocconverterjson.h"
 #include "dcdocviewmodel.h"
@@ -14,7 +15,9 @@
 
 #include <QHeaderView>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QSortFilterProxyModel>
+#include <QStandardItemModel>
 #include <QStyleOptionButton>
 #include <QTableView>
 #include <QTest>
@@ -38,6 +41,7 @@ private Q_SLOTS:
     void sortMatchesQtsSort();
     void layoutsAndRefiltering();
     void boxAndLinkSectionsHoldTheirSymbolsWithoutRows();
+    void viewAsksOneGuardBeforeItSelects();
 
 private:
     void clickSection(int section, Qt::MouseButton button = Qt::LeftButton);
@@ -359,4 +363,68 @@ void TestBMMainTable::boxAndLinkSectionsHoldTheirSymbolsWithoutRows()
 }
 
 QTEST_MAIN(TestBMMainTable)
+void TestBMMainTable::viewAsksOneGuardBeforeItSelects()
+{
+    // The receipt table's view alone, with nothing set on it from outside but its header and guard:
+    // it keeps no selection and no focus of its own, so its guard sees every press that could
+    // change the rows selected.
+    QWidget window;
+    auto* view = new BMMainTableView(&window);
+    QStandardItemModel model(3, 4);
+    for (int row = 0; row < 3; ++row)
+        model.setItem(row, 2, new QStandardItem(QStringLiteral("Beleg %1").arg(row)));
+    view->setModel(&model);
+    auto* header = new BMMainTableHeaderView(Qt::Horizontal, nullptr);
+    view->setHorizontalHeader(header);
+    QList<QModelIndex> asked;
+    bool refuse = false;
+    view->setPressGuard([&](const QModelIndex& cell) {
+        asked.append(cell);
+        return refuse;
+    });
+    QSignalSpy clicked(view, &QAbstractItemView::clicked);
+    QSignalSpy toggled(header, &BMMainTableHeaderView::checkBoxToggled);
+    window.resize(600, 300);
+    view->resize(600, 300);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    const auto clickCell = [&](int row, int column) {
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(model.index(row, column)).center());
+    };
+    const auto clickSelectAll = [&]() {
+        const int middle = header->sectionViewportPosition(0) + header->sectionSize(0) / 2;
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(middle, header->height() / 2));
+    };
+
+    // Let through, the click reaches the view, which selects nothing and takes no focus; nor do the
+    // keys that would select in a view of its own.
+    clickCell(1, 2);
+    QCOMPARE(asked, QList<QModelIndex> { model.index(1, 2) });
+    QCOMPARE(clicked.count(), 1);
+    QVERIFY(!view->hasFocus());
+    QTest::keyClick(view, Qt::Key_Space);
+    QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+    QVERIFY(!view->selectionModel()->hasSelection());
+
+    // Refused, it goes nowhere: no click, and the current cell stays.
+    refuse = true;
+    asked.clear();
+    const QModelIndex current = view->currentIndex();
+    clickCell(2, 2);
+    QCOMPARE(asked, QList<QModelIndex> { model.index(2, 2) });
+    QCOMPARE(clicked.count(), 1);
+    QCOMPARE(view->currentIndex(), current);
+
+    // The header's select-all box asks the same guard, for every row at once.
+    asked.clear();
+    clickSelectAll();
+    QCOMPARE(asked, QList<QModelIndex> { QModelIndex() });
+    QCOMPARE(toggled.count(), 0);
+    QVERIFY(!header->isChecked());
+    refuse = false;
+    clickSelectAll();
+    QCOMPARE(toggled.count(), 1);
+    QVERIFY(header->isChecked());
+}
+
 #include "tst_bmmaintable.moc"

@@ -20,12 +20,15 @@
 #include "filesizelimit.h"
 #include "filterpanel.h"
 #include "messageboxanswerer.h"
+#include "modaldialog.h"
 #include "otheruser.h"
+#include "platformmessagebox.h"
 #include "qivdateedit.h"
 #include "receiptfileimport.h"
 #include "receiptsfixture.h"
 #include "scannedpicture.h"
 #include "startrecorder.h"
+#include "stringfunctions.h"
 
 #include <QAction>
 #include <QApplication>
@@ -38,6 +41,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPdfDocument>
 #include <QPrinter>
 #include <QProgressDialog>
@@ -47,6 +51,8 @@
 #include <QTimer>
 #include <QToolTip>
 #include <QWindow>
+
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -72,6 +78,51 @@ enum LeaveRoad
     SearchField,
     WithoutDate,
     DateFilter,
+    // "Bearbeiten" once the panel went on to the receipt by "Vorheriger Beleg" or by a row click.
+    EditAfterNeighbour,
+    EditAfterRowClick,
+    // A road that leaves the page as it is.
+    Print,
+};
+
+// Shows the platform's message boxes on the screen, as the program does, and answers each there
+// with the next queued button once the box has taken the focus from the window. Records their
+// titles.
+class BoxesOnScreen
+{
+public:
+    BoxesOnScreen()
+        : m_previous(CrossPlatformApi::setMessageBoxHandler(
+            [this](const std::string& text, const std::string& caption, unsigned int style, QObject* owner) {
+                const std::unique_ptr<QMessageBox> box = PlatformMessageBox::create(
+                    StringFunctions::fromCp1252(text), StringFunctions::fromCp1252(caption), style, owner);
+                m_titles.append(box->windowTitle());
+                const QMessageBox::StandardButton answer
+                    = m_answers.isEmpty() ? QMessageBox::Cancel : m_answers.takeFirst();
+                QMessageBox* shown = box.get();
+                ModalDialog::whenModalWidget([shown, answer](QWidget* modal) {
+                    if (modal != shown || QApplication::activeWindow() != shown)
+                        return false;
+                    if (QAbstractButton* button = shown->button(answer))
+                        button->click();
+                    else
+                        shown->reject();
+                    return true;
+                });
+                return PlatformMessageBox::answer(box->exec(), style);
+            }))
+    { }
+    ~BoxesOnScreen() { CrossPlatformApi::setMessageBoxHandler(m_previous); }
+    BoxesOnScreen(const BoxesOnScreen&) = delete;
+    BoxesOnScreen& operator=(const BoxesOnScreen&) = delete;
+
+    void answerNext(QMessageBox::StandardButton answer) { m_answers.append(answer); }
+    QStringList titles() const { return m_titles; }
+
+private:
+    QList<QMessageBox::StandardButton> m_answers;
+    QStringList m_titles;
+    CrossPlatformApi::MessageBoxHandler m_previous;
 };
 
 } // namespace
@@ -101,6 +152,7 @@ private Q_SLOTS:
     void searchAndBars();
     void countFollowsFilter();
     void closedFilterPanelTakesNoFocus();
+    void keysIntoNothingKeepTheWindow();
     void jsonExportAndHelp();
     void jsonExportOverOthersNames_data();
     void jsonExportOverOthersNames();
@@ -332,30 +384,37 @@ void TestBMMainWindow::dateNotTakenKeepsTheUser_data()
     QTest::addColumn<LeaveRoad>("road");
     // The answer to the close's question; 0 for the roads that ask nothing.
     QTest::addColumn<int>("answer");
+    // The question comes up as a box on the screen, which takes the focus while it is up.
+    QTest::addColumn<bool>("onScreen");
 
-    QTest::newRow("click on another row") << RowClick << 0;
-    QTest::newRow("second row's check box") << SecondCheckBox << 0;
-    QTest::newRow("select-all box") << SelectAllBox << 0;
-    QTest::newRow("Detailansicht schließen") << CloseDetails << 0;
-    QTest::newRow("start page") << StartPage << 0;
-    QTest::newRow("Neuer Beleg") << NewReceipt << 0;
-    QTest::newRow("settings dialog") << OpenSettings << 0;
-    QTest::newRow("Löschen, keep") << DeleteReceipt << int(CrossPlatformApi::answerNo);
-    QTest::newRow("Löschen, delete") << DeleteReceipt << int(CrossPlatformApi::answerYes);
-    QTest::newRow("close cross, stay") << CloseWindow << int(CrossPlatformApi::answerNo);
-    QTest::newRow("close cross, close") << CloseWindow << int(CrossPlatformApi::answerYes);
-    QTest::newRow("Escape, stay") << EscapeKey << int(CrossPlatformApi::answerNo);
-    QTest::newRow("category filter") << CategoryFilter << 0;
-    QTest::newRow("linked-with list") << LinkedWithList << 0;
-    QTest::newRow("search field") << SearchField << 0;
-    QTest::newRow("Belege ohne Datum") << WithoutDate << 0;
-    QTest::newRow("date filter") << DateFilter << 0;
+    QTest::newRow("click on another row") << RowClick << 0 << false;
+    QTest::newRow("second row's check box") << SecondCheckBox << 0 << false;
+    QTest::newRow("select-all box") << SelectAllBox << 0 << false;
+    QTest::newRow("Detailansicht schließen") << CloseDetails << 0 << false;
+    QTest::newRow("start page") << StartPage << 0 << false;
+    QTest::newRow("Neuer Beleg") << NewReceipt << 0 << false;
+    QTest::newRow("settings dialog") << OpenSettings << 0 << false;
+    QTest::newRow("Löschen, keep") << DeleteReceipt << int(CrossPlatformApi::answerNo) << false;
+    QTest::newRow("Löschen, delete") << DeleteReceipt << int(CrossPlatformApi::answerYes) << false;
+    QTest::newRow("close cross, stay") << CloseWindow << int(CrossPlatformApi::answerNo) << false;
+    QTest::newRow("close cross, close") << CloseWindow << int(CrossPlatformApi::answerYes) << false;
+    QTest::newRow("Escape, stay") << EscapeKey << int(CrossPlatformApi::answerNo) << false;
+    QTest::newRow("category filter") << CategoryFilter << 0 << false;
+    QTest::newRow("linked-with list") << LinkedWithList << 0 << false;
+    QTest::newRow("search field") << SearchField << 0 << false;
+    QTest::newRow("Belege ohne Datum") << WithoutDate << 0 << false;
+    QTest::newRow("date filter") << DateFilter << 0 << false;
+    QTest::newRow("Bearbeiten after Vorheriger Beleg") << EditAfterNeighbour << 0 << false;
+    QTest::newRow("Bearbeiten after a row click") << EditAfterRowClick << 0 << false;
+    QTest::newRow("Löschen, keep, box on screen") << DeleteReceipt << int(CrossPlatformApi::answerNo) << true;
+    QTest::newRow("Drucken") << Print << 0 << false;
 }
 
 void TestBMMainWindow::dateNotTakenKeepsTheUser()
 {
     QFETCH(LeaveRoad, road);
     QFETCH(int, answer);
+    QFETCH(bool, onScreen);
 
     DcDocBeleg* first = addReceipt(*m_core, QStringLiteral("A"));
     first->setBelegDate(QDate(2024, 3, 1));
@@ -407,12 +466,33 @@ void TestBMMainWindow::dateNotTakenKeepsTheUser()
             QCOMPARE(m_window->proxy()->rowCount(), 1);
         }
     }
+    QTableView* table = m_window->table();
+    const auto clickCell = [&](int row, int column) {
+        const QRect cell = table->visualRect(m_window->proxy()->index(row, column));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+    };
+    BMDetailView* detail = m_window->detailView();
+    if (road == Print) {
+        const QString pdf = m_sandbox.filePath(QStringLiteral("in/a.pdf"));
+        QVERIFY(writePdf(pdf, 1));
+        QVERIFY(m_window->importFile(first, pdf));
+        QFile::remove(m_sandbox.filePath(QStringLiteral("druck.pdf")));
+    }
     m_window->slot_selectNextDocument();
+    if (road == EditAfterNeighbour || road == EditAfterRowClick) {
+        // The panel goes on from the second receipt to the first one.
+        m_window->slot_selectNextDocument();
+        QCOMPARE(m_window->selectedDocuments(), QList<DcDocument*> { second });
+        if (road == EditAfterNeighbour)
+            QTest::mouseClick(child<QWidget>(detail, "pushButton_prevDocument"), Qt::LeftButton);
+        else
+            clickCell(0, DcDocViewModel::NameColumn);
+        QVERIFY(m_window->isDetailViewVisible());
+    }
     QCOMPARE(m_window->selectedDocuments(), QList<DcDocument*> { first });
     if (panelRoad)
         showFilterBox();
     const int rowsBefore = m_window->proxy()->rowCount();
-    BMDetailView* detail = m_window->detailView();
     auto* date = child<QIVDateEdit>(detail->page(3), "dateEdit_datum");
     auto* dateLine = date->findChild<QLineEdit*>();
     auto* number = child<QLineEdit>(detail->page(3), "lineEdit_belegNummer");
@@ -429,12 +509,17 @@ void TestBMMainWindow::dateNotTakenKeepsTheUser()
     // The second try at deleting deletes.
     if (road == DeleteReceipt)
         answers.answerNext(CrossPlatformApi::answerYes);
+    // Boxes on the screen, answered there, instead of the answers above.
+    std::optional<BoxesOnScreen> boxesOnScreen;
+    if (onScreen) {
+        boxesOnScreen.emplace();
+        boxesOnScreen->answerNext(answer == CrossPlatformApi::answerYes ? QMessageBox::Yes : QMessageBox::No);
+        if (road == DeleteReceipt)
+            boxesOnScreen->answerNext(QMessageBox::Yes);
+    }
+    const auto boxCount = [&]() { return onScreen ? int(boxesOnScreen->titles().size()) : answers.count(); };
+    const auto lastCaption = [&]() { return onScreen ? boxesOnScreen->titles().last() : answers.last().caption; };
     int settingsShown = 0;
-    QTableView* table = m_window->table();
-    const auto clickCell = [&](int row, int column) {
-        const QRect cell = table->visualRect(m_window->proxy()->index(row, column));
-        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
-    };
     // The click that takes the focus from the field ends the typing there.
     const auto leave = [&]() {
         switch (road) {
@@ -504,6 +589,23 @@ void TestBMMainWindow::dateNotTakenKeepsTheUser()
             QTRY_COMPARE(m_window->proxy()->rowCount(), 1);
             break;
         }
+        case EditAfterNeighbour:
+        case EditAfterRowClick: {
+            // Under the open panel the button stays off whatever the selection did before: a click
+            // on it changes nothing.
+            auto* edit = child<QWidget>(m_window->toolbar(), "btn_edit");
+            QVERIFY(!edit->isEnabled());
+            const QString shown = dateLine->text();
+            QTest::mouseClick(edit, Qt::LeftButton);
+            QCOMPARE(dateLine->text(), shown);
+            QVERIFY(m_window->isDetailViewVisible());
+            // The command behind it stops at the gate all the same.
+            Q_EMIT m_window->toolbar()->belegEdit();
+            break;
+        }
+        case Print:
+            QTest::mouseClick(child<QWidget>(m_window->toolbar(), "btn_print"), Qt::LeftButton);
+            break;
         }
     };
     leave();
@@ -511,7 +613,7 @@ void TestBMMainWindow::dateNotTakenKeepsTheUser()
     const QString hint = QStringLiteral("<p>„31.02.2025“ ist kein gültiges Datum und wurde nicht übernommen. Bitte "
                                         "geben Sie das Datum als TT.MM.JJJJ ein, z.B. 24.12.2025.</p>");
     const bool asksToClose = road == CloseWindow || road == EscapeKey;
-    QCOMPARE(answers.count(), asksToClose || road == DeleteReceipt ? 1 : 0);
+    QCOMPARE(boxCount(), asksToClose || road == DeleteReceipt ? 1 : 0);
     if (asksToClose) {
         QCOMPARE(answers.last().caption, QStringLiteral("Änderungen nicht gespeichert"));
         QCOMPARE(answers.last().text, BMMessage::closeWithoutTypedTextText(hint));
@@ -519,7 +621,22 @@ void TestBMMainWindow::dateNotTakenKeepsTheUser()
         QCOMPARE(answers.last().owner.data(), m_window);
     }
     if (road == DeleteReceipt)
-        QCOMPARE(answers.last().caption, QStringLiteral("Löschen bestätigen"));
+        QCOMPARE(lastCaption(), QStringLiteral("Löschen bestätigen"));
+    if (road == Print) {
+        // The receipt's file was printed, and the page is as it was: the typed text still waits in
+        // its field, untouched by asking whether it waits, without a tip.
+        QPdfDocument printed;
+        QCOMPARE(printed.load(m_sandbox.filePath(QStringLiteral("druck.pdf"))), QPdfDocument::Error::None);
+        QCOMPARE(printed.pageCount(), 1);
+        QVERIFY(detail->typingWaits());
+        QCOMPARE(dateLine->text(), QStringLiteral("31.02.2025"));
+        QVERIFY(date->rejectedTextHint().isEmpty());
+        QCOMPARE(QApplication::focusWidget(), dateLine);
+        QCOMPARE(detail->shownDocuments(), QList<DcDocument*> { first });
+        QCoreApplication::processEvents();
+        QVERIFY(!QToolTip::isVisible());
+        return;
+    }
     if (answer == CrossPlatformApi::answerYes) {
         if (road == CloseWindow) {
             QVERIFY(!m_window->isVisible());
@@ -565,7 +682,9 @@ void TestBMMainWindow::dateNotTakenKeepsTheUser()
         QCOMPARE(date->rejectedTextHint(), hint);
         QTRY_VERIFY(QToolTip::isVisible());
         QCOMPARE(QToolTip::text(), hint);
-        QCOMPARE(QApplication::focusWidget(), dateLine);
+        // The field has the focus of its window; a box that was on the screen left no window active
+        // here, where no window manager hands the focus back.
+        QCOMPARE(onScreen ? m_window->focusWidget() : QApplication::focusWidget(), dateLine);
     }
 
     // The next try goes on, without a question; after a filter, a click on the row left.
@@ -575,7 +694,7 @@ void TestBMMainWindow::dateNotTakenKeepsTheUser()
     } else {
         leave();
     }
-    QCOMPARE(answers.count(), asksToClose ? 1 : road == DeleteReceipt ? 2 : 0);
+    QCOMPARE(boxCount(), asksToClose ? 1 : road == DeleteReceipt ? 2 : 0);
     if (road == DeleteReceipt) {
         QCOMPARE(m_window->proxy()->rowCount(), rowsBefore - 1);
         QCOMPARE(sqlValue(databaseFile(), QStringLiteral("SELECT deleteState FROM BmDoc_Beleg WHERE name = 'A'")),
@@ -615,6 +734,8 @@ void TestBMMainWindow::dateNotTakenKeepsTheUser()
         QCOMPARE(detail->shownDocuments(), QList<DcDocument*> { first });
         break;
     case CloseDetails:
+    case EditAfterNeighbour:
+    case EditAfterRowClick:
         QVERIFY(!m_window->isDetailViewVisible());
         QCOMPARE(m_window->selectedDocuments(), QList<DcDocument*> { first });
         break;
@@ -630,6 +751,7 @@ void TestBMMainWindow::dateNotTakenKeepsTheUser()
         QCOMPARE(finished.count(), 1);
         break;
     case DeleteReceipt:
+    case Print:
         break;
     }
     QToolTip::hideText();
@@ -1150,6 +1272,62 @@ void TestBMMainWindow::closedFilterPanelTakesNoFocus()
     panel->setPanelOpen(false);
     QVERIFY(!frame->isAncestorOf(QApplication::focusWidget()));
     QVERIFY(!withoutDate->hasFocus());
+}
+
+void TestBMMainWindow::keysIntoNothingKeepTheWindow()
+{
+    addReceipt(*m_core, QStringLiteral("Beleg 12"));
+    m_core->docManager()->storage();
+    makeWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    QSignalSpy finished(m_window, &QDialog::finished);
+    // Keys go where the focus is, or to the window when nothing has it.
+    const auto type = [this](const QString& keys) {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClicks(focus ? focus : m_window, keys);
+    };
+    const auto press = [this](Qt::Key key) {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : m_window, key);
+    };
+
+    // Typed right after the window opened: no key, the blank least of all, closes it.
+    type(QStringLiteral("Beleg 12"));
+    QVERIFY(m_window->isVisible());
+    QCOMPARE(finished.count(), 0);
+    // Nor one typed into nothing.
+    if (QWidget* focus = QApplication::focusWidget())
+        focus->clearFocus();
+    for (const Qt::Key key : { Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter })
+        press(key);
+    type(QStringLiteral("Beleg 12"));
+    QVERIFY(m_window->isVisible());
+    QCOMPARE(finished.count(), 0);
+
+    // The filter panel closed by its handle passes the focus of its control on, and a blank then
+    // changes nothing that closes the window.
+    m_window->slot_startscreenAlleBelegeAnzeigen();
+    FilterPanel* panel = m_window->filterPanel();
+    auto* handle = child<QWidget>(panel, "pushButton_filterBar");
+    QTest::mouseClick(handle, Qt::LeftButton);
+    QVERIFY(panel->isPanelOpen());
+    auto* withoutDate = child<QCheckBox>(panel, "checkBox_withoutDate");
+    QTRY_VERIFY(withoutDate->isVisible());
+    withoutDate->setFocus(Qt::TabFocusReason);
+    QVERIFY(withoutDate->hasFocus());
+    QTest::mouseClick(handle, Qt::LeftButton);
+    QVERIFY(!panel->isPanelOpen());
+    QVERIFY(!withoutDate->hasFocus());
+    for (const Qt::Key key : { Qt::Key_Space, Qt::Key_Return })
+        press(key);
+    QVERIFY(m_window->isVisible());
+    QCOMPARE(finished.count(), 0);
+
+    // Escape rejects the window as every dialog's does.
+    press(Qt::Key_Escape);
+    QVERIFY(!m_window->isVisible());
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.first().first().toInt(), int(QDialog::Rejected));
 }
 
 void TestBMMainWindow::jsonExportAndHelp()

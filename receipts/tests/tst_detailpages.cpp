@@ -180,11 +180,11 @@ void TestDetailPages::editsAreCommittedWhenThePageIsLeft()
     QCOMPARE(child<QLineEdit>("lineEdit_betrag")->text(), QStringLiteral("2,00"));
 
     // Closing the panel commits too, and the edit button follows the panel.
-    QSignalSpy visible(m_view.get(), &BMDetailView::signal_detailViewIsVisible);
+    QSignalSpy hidden(m_view.get(), &BMDetailView::signal_detailViewIsHidden);
     child<QLineEdit>("lineEdit_belegNummer")->setText(QStringLiteral("R-7"));
     m_view->closeView();
-    QCOMPARE(visible.count(), 1);
-    QCOMPARE(visible.first().first().toBool(), true);
+    QCOMPARE(hidden.count(), 1);
+    QCOMPARE(hidden.first().first().toBool(), true);
     QCOMPARE(stored(QStringLiteral("number"), QStringLiteral("Zweiter")).toString(), QStringLiteral("R-7"));
     QCOMPARE(receiptPage()->receipt(), nullptr);
 }

@@ -3,6 +3,7 @@
 #include "qivdateedit.h"
 #include "uitesthelpers.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QImage>
 #include <QLabel>
@@ -88,6 +89,7 @@ private Q_SLOTS:
     void rejectedTextTipOutlastsFocusChange();
     void anotherDateWithdrawsTheTipOnScreen();
     void tipStaysOverItsField();
+    void tipFollowsItsField();
     void popupShowsFieldDateAndReturnWritesIt_data();
     void popupShowsFieldDateAndReturnWritesIt();
     void escapeAndOutsideClickKeepField();
@@ -375,6 +377,60 @@ void TestQIVDateEdit::tipStaysOverItsField()
     // would stay for more than ten seconds.
     edit->hide();
     QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), 5000);
+}
+
+void TestQIVDateEdit::tipFollowsItsField()
+{
+    // The field at the lower end of its window: a taller window moves it down. At the screen's left
+    // edge, so that the tip stands where it is asked to (near the right edge it is pushed in).
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    layout->addStretch(1);
+    auto* edit = new QIVDateEdit(&window);
+    edit->setFixedWidth(150);
+    layout->addWidget(edit);
+    window.resize(200, 100);
+    window.move(0, 20);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    edit->setDate(QDate(2025, 1, 31));
+    QLineEdit* lineEdit = lineEditOf(*edit);
+    lineEdit->setFocus();
+    lineEdit->selectAll();
+    QTest::keyClicks(lineEdit, QStringLiteral("30.02.2025"));
+    QTest::keyClick(lineEdit, Qt::Key_Return);
+    QTRY_VERIFY(QToolTip::isVisible());
+    const QString hint = edit->rejectedTextHint();
+    QCOMPARE(QToolTip::text(), hint);
+    // The tip on the screen (shown again at another place, it may be a new one).
+    const auto tip = []() -> QWidget* {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->inherits("QTipLabel") && widget->isVisible())
+                return widget;
+        }
+        return nullptr;
+    };
+    QVERIFY(tip());
+    // Where the tip stands against the field's lower left corner.
+    const auto offset = [&]() {
+        QWidget* shown = tip();
+        return shown ? shown->pos() - lineEdit->mapToGlobal(QPoint(0, lineEdit->height())) : QPoint(-9999, -9999);
+    };
+    const QPoint under = offset();
+    QVERIFY2(qAbs(under.x()) <= 20 && qAbs(under.y()) <= 40,
+        qPrintable(QStringLiteral("%1, %2").arg(under.x()).arg(under.y())));
+
+    // A moved window takes the tip along; a taller one moves the field down, and the tip follows.
+    const QPoint fieldBefore = lineEdit->mapToGlobal(QPoint());
+    window.move(window.pos() + QPoint(0, 30));
+    QTRY_COMPARE(lineEdit->mapToGlobal(QPoint()), fieldBefore + QPoint(0, 30));
+    QTRY_COMPARE(offset(), under);
+    window.resize(200, 200);
+    QTRY_COMPARE(lineEdit->mapToGlobal(QPoint()), fieldBefore + QPoint(0, 130));
+    QTRY_COMPARE(offset(), under);
+    QVERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), hint);
+    QToolTip::hideText();
 }
 
 void TestQIVDateEdit::popupShowsFieldDateAndReturnWritesIt_data()
