@@ -169,7 +169,7 @@ void BMDetailView::setDocuments(const QList<DcDocument*>& documents)
 void BMDetailView::openView()
 {
     show();
-    Q_EMIT signal_detailViewIsHidden(false);
+    Q_EMIT signal_detailViewIsVisible(false);
 }
 
 bool BMDetailView::closeView()
@@ -185,7 +185,7 @@ void BMDetailView::closeViewWithoutSaving()
         m_currentPage->detachDocuments();
     m_shown.clear();
     hide();
-    Q_EMIT signal_detailViewIsHidden(true);
+    Q_EMIT signal_detailViewIsVisible(true);
 }
 
 QList<DcDocument*> BMDetailView::shownDocuments() const

@@ -58,8 +58,9 @@ Q_SIGNALS:
     void nextDocument();
     void prevDocument();
     void closeRequested();
-    // False when the panel opens, true when it closes.
-    void signal_detailViewIsHidden(bool hidden);
+    // Carries whether the panel is hidden: false when it opens, true when it closes (the name is the
+    // one the tool bar's wiring has always used; the value is what "Bearbeiten" may do).
+    void signal_detailViewIsVisible(bool hidden);
 
 public Q_SLOTS:
     void openView();

@@ -105,9 +105,9 @@ BMMainWindow::BMMainWindow(BelegManager* core, QWidget* parent)
         &BMMainWindow::slot_startscreenAlleBelegeAnzeigen);
 
     // The signal carries whether the panel is closed: "Bearbeiten" opens it.
-    connect(m_detailView, &BMDetailView::signal_detailViewIsHidden, m_toolbar, &BMMainWindowToolbar::setEditEnabled);
+    connect(m_detailView, &BMDetailView::signal_detailViewIsVisible, m_toolbar, &BMMainWindowToolbar::setEditEnabled);
     // The detail panel closes by its own button too.
-    connect(m_detailView, &BMDetailView::signal_detailViewIsHidden, this,
+    connect(m_detailView, &BMDetailView::signal_detailViewIsVisible, this,
         [this](bool closed) { m_areaWidth->fitFilterPanel(!closed); });
 
     m_previewPage = new DetailPagePreview(m_core);

@@ -24,7 +24,7 @@ public:
     // The buttons that act on the selection are enabled while receipts are selected; "Bearbeiten"
     // only while the detail panel is closed too (it opens the panel for the selection).
     void setSelectionCount(int count);
-    // Whether the detail panel is closed (the window passes the panel's signal_detailViewIsHidden).
+    // Whether the detail panel is closed (the window passes the panel's signal_detailViewIsVisible).
     void setEditEnabled(bool enabled);
     QMenu* newMenu() const { return m_menu.get(); }
 

@@ -180,7 +180,7 @@ void TestDetailPages::editsAreCommittedWhenThePageIsLeft()
     QCOMPARE(child<QLineEdit>("lineEdit_betrag")->text(), QStringLiteral("2,00"));
 
     // Closing the panel commits too, and the edit button follows the panel.
-    QSignalSpy hidden(m_view.get(), &BMDetailView::signal_detailViewIsHidden);
+    QSignalSpy hidden(m_view.get(), &BMDetailView::signal_detailViewIsVisible);
     child<QLineEdit>("lineEdit_belegNummer")->setText(QStringLiteral("R-7"));
     m_view->closeView();
     QCOMPARE(hidden.count(), 1);
