@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -32,48 +33,70 @@ QString runFolderPrefix(const QString& outputName, const QString& owner)
         + QLatin1Char('-');
 }
 
-// The folder's lock is held by the run that made it for as long as that run lives: the system
-// lets go of it when the process ends, however it ends. Answers the open folder, -1 when another
-// run holds it.
-int lockFolder(const QString& path)
+// Opens the folder of that name in the parent, never through a link, and takes its lock, which the
+// run that made the folder holds for as long as that run lives: the system lets go of it when the
+// process ends, however it ends. Answers the open folder; -1 when there is no folder at the name,
+// when another run holds the lock, or, with usersOnly, when the folder is not the user's (looked at
+// before the lock is taken, so that another user's run is never in its way).
+int lockFolder(int parent, const QByteArray& name, bool usersOnly)
 {
-    const int folder = ::open(nativePath(path).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int folder = ::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (folder < 0)
         return -1;
-    if (::flock(folder, LOCK_EX | LOCK_NB) != 0) {
+    struct stat status = {};
+    if ((usersOnly && (::fstat(folder, &status) != 0 || status.st_uid != ::geteuid()))
+        || ::flock(folder, LOCK_EX | LOCK_NB) != 0) {
         ::close(folder);
         return -1;
     }
     return folder;
 }
 
-// Whether the open folder is still the one at the path.
-bool isAt(int folder, const QString& path)
+// Whether the open folder is still the one at the name in the parent (a link at the name is not).
+bool isAt(int folder, int parent, const char* name)
 {
     struct stat opened = {};
     struct stat named = {};
-    return ::fstat(folder, &opened) == 0 && ::lstat(nativePath(path).c_str(), &named) == 0
+    return ::fstat(folder, &opened) == 0 && ::fstatat(parent, name, &named, AT_SYMLINK_NOFOLLOW) == 0
         && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
-// The files of a run's folder (see PendingFile) and then the folder itself; anything else in it
-// stays, and so does the folder then. A file of the run's own may be a symbolic link (a run of an
-// earlier version kept the link it replaced), to a folder or to nothing: the link goes, not what
-// it names.
-void removeRunFolder(const QString& path)
+// The names in the open folder, read through a descriptor of their own.
+QList<QByteArray> namesIn(int folder)
 {
-    QDir folder(path);
-    static const QRegularExpression ownName(QStringLiteral("^\\d+\\.(neu|alt)$"));
-    const QStringList entries = folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString& entry : entries) {
-        if (!ownName.match(entry).hasMatch())
-            continue;
-        const fs::path file = nativePath(folder.filePath(entry));
-        std::error_code error;
-        if (!fs::is_directory(fs::symlink_status(file, error)))
-            fs::remove(file, error);
+    QList<QByteArray> names;
+    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0)
+        return names;
+    DIR* const entries = ::fdopendir(listed);
+    if (!entries) {
+        ::close(listed);
+        return names;
     }
-    QDir().rmdir(path);
+    while (const dirent* entry = ::readdir(entries)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names.append(name);
+    }
+    ::closedir(entries);
+    return names;
+}
+
+// The files of a run's folder (see PendingFile) and then the folder itself, all through the open
+// folder: whatever comes to its name meanwhile, nothing else is touched. Anything else in it stays,
+// and so does the folder then; a folder in it is not gone into. A file of the run's own may be a
+// symbolic link (a run of an earlier version kept the link it replaced), to a folder or to nothing:
+// the link goes, not what it names. The folder goes from its parent only while the name there is
+// still that folder.
+void removeRunFolder(int parent, const QByteArray& name, int folder)
+{
+    static const QRegularExpression ownName(QStringLiteral("^\\d+\\.(neu|alt)$"));
+    for (const QByteArray& entry : namesIn(folder)) {
+        if (ownName.match(QFile::decodeName(entry)).hasMatch())
+            ::unlinkat(folder, entry.constData(), 0);
+    }
+    if (isAt(folder, parent, name.constData()))
+        ::unlinkat(parent, name.constData(), AT_REMOVEDIR);
 }
 
 } // namespace
@@ -81,46 +104,54 @@ void removeRunFolder(const QString& path)
 RunFolder::RunFolder(const QString& directory, const QString& outputName, const QString& owner)
     : m_directory(directory)
 {
-    const QString prefix = runFolderPrefix(outputName, owner);
-    const QStringList earlier = QDir(directory).entryList(
-        { prefix + QLatin1Char('*') }, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
-    for (const QString& name : earlier) {
-        const QString path = QDir(directory).filePath(name);
-        const int folder = lockFolder(path);
+    m_parent = ::open(nativePath(directory).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (m_parent < 0)
+        return;
+    const QByteArray prefix = QFile::encodeName(runFolderPrefix(outputName, owner));
+    // Another user may make a folder of such a name where others may write too, and swap it for a
+    // link while it is emptied: only the user's own are taken, and emptied through what was locked.
+    for (const QByteArray& name : namesIn(m_parent)) {
+        if (!name.startsWith(prefix))
+            continue;
+        const int folder = lockFolder(m_parent, name, true);
         if (folder < 0)
             continue;
-        removeRunFolder(path);
+        removeRunFolder(m_parent, name, folder);
         ::close(folder);
     }
     for (int attempt = 0; attempt < 100 && m_lock < 0; ++attempt) {
-        const QString path = QDir(directory).filePath(
-            prefix + QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+        const QByteArray name
+            = prefix + QByteArray::number(QRandomGenerator::global()->generate(), 16).rightJustified(8, '0');
         // Nobody else may put anything into it, whatever the umask lets through: made for the user
         // alone, and set so when the umask took from that too.
-        if (::mkdir(nativePath(path).c_str(), 0700) != 0) {
+        if (::mkdirat(m_parent, name.constData(), 0700) != 0) {
             if (errno == EEXIST)
                 continue;
             return;
         }
-        const int lock = lockFolder(path);
+        const int lock = lockFolder(m_parent, name, false);
         if (lock < 0)
             continue;
         // Another run that cleaned up between making and locking may have taken the folder away.
-        if (!isAt(lock, path) || ::fchmod(lock, 0700) != 0) {
+        const QString path = QDir(directory).filePath(QFile::decodeName(name));
+        if (!isAt(lock, AT_FDCWD, nativePath(path).c_str()) || ::fchmod(lock, 0700) != 0) {
             ::close(lock);
             continue;
         }
         m_lock = lock;
+        m_name = name;
         m_path = path;
     }
 }
 
 RunFolder::~RunFolder()
 {
-    if (m_lock < 0)
-        return;
-    removeRunFolder(m_path);
-    ::close(m_lock);
+    if (m_lock >= 0) {
+        removeRunFolder(m_parent, m_name, m_lock);
+        ::close(m_lock);
+    }
+    if (m_parent >= 0)
+        ::close(m_parent);
 }
 
 QString RunFolder::filePath(int number, const char* kind) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 
@@ -20,9 +21,10 @@ class QFile;
 // onto their names: private to the user whatever the umask (0700), named ".<owner>-" followed by
 // eight hex digits of the output name's hash and a random part, so that a later run of the same
 // owner over the same output finds what a killed run left. Before it is made, the folders that such
-// runs left there are removed; a folder whose run is still going on is locked (flock, let go however
-// the process ends) and stays. A run thus leaves at most this one folder behind in each place, and
-// only when it is killed.
+// runs of the user's left there are removed; a folder whose run is still going on is locked (flock,
+// let go however the process ends) and stays, and so does a folder of another user's. A folder is
+// emptied through the descriptor that locked it and goes only while its name still leads to it. A
+// run thus leaves at most this one folder behind in each place, and only when it is killed.
 class RunFolder
 {
 public:
@@ -40,6 +42,9 @@ public:
 
 private:
     const QString m_directory;
+    // The directory, open: the run's folder is made and removed in it.
+    int m_parent = -1;
+    QByteArray m_name;
     QString m_path;
     int m_lock = -1;
 };

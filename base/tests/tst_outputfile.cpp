@@ -1,11 +1,18 @@
+#include "otheruser.h"
 #include "outputfile.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +27,8 @@ private Q_SLOTS:
     void runFolderIsPrivate();
     void thingsInRunFolderRefused_data();
     void thingsInRunFolderRefused();
+    void earlierFolderSwappedForLink_data();
+    void earlierFolderSwappedForLink();
 
 private:
     // The run folders beside the file.
@@ -103,6 +112,115 @@ void TestOutputFile::thingsInRunFolderRefused()
         QCOMPARE(kept.readAll(), QByteArray("bisheriger Inhalt"));
     }
     QCOMPARE(runFolders(directory.path()), QStringList());
+}
+
+void TestOutputFile::earlierFolderSwappedForLink_data()
+{
+    // Who makes a folder with the run folders' name beside the output, in a folder shared by all and
+    // sticky as /tmp is, and swaps it again and again for a link to a folder of the user's that holds
+    // files of a run folder's names, at once when it sees the folder locked: another user, or a
+    // process of the user's own.
+    QTest::addColumn<bool>("byOtherUser");
+    QTest::newRow("another user") << true;
+    QTest::newRow("own process") << false;
+}
+
+void TestOutputFile::earlierFolderSwappedForLink()
+{
+    // Each export removes the folders that killed exports of the user's own left, whatever the swap
+    // does meanwhile; nothing in the folder the link names goes, and nothing of another user's.
+    QFETCH(bool, byOtherUser);
+    if (byOtherUser && ::geteuid() != 0)
+        QSKIP("Only root can act as another user");
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    const QDir root(directory.path());
+    QVERIFY(root.mkdir(QStringLiteral("geteilt")) && root.mkdir(QStringLiteral("privat")));
+    const QString shared = root.filePath(QStringLiteral("geteilt"));
+    QCOMPARE(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    const QStringList files { "1.neu", "2.alt", "notiz.txt" };
+    const QString victim = root.filePath(QStringLiteral("privat"));
+    for (const QString& file : files)
+        QVERIFY(QFile(victim + QLatin1Char('/') + file).open(QIODevice::WriteOnly));
+    const QString prefix = QStringLiteral(".probe-")
+        + QString::fromLatin1(QCryptographicHash::hash("ausgabe.json", QCryptographicHash::Sha1).toHex().left(8))
+        + QLatin1Char('-');
+    const QString planted = shared + QLatin1Char('/') + prefix + QStringLiteral("0badf00d");
+    const QByteArray at = QFile::encodeName(planted);
+    const QByteArray aside = QFile::encodeName(shared + QStringLiteral("/versteck"));
+    // Many files of a run's names, in the order of names before those of the user's folder: a
+    // removal by names that goes through them one by one gives the swap time to come.
+    QStringList plantedFiles = files;
+    for (int number = 0; number < 1000; ++number)
+        plantedFiles.append(QStringLiteral("0%1.neu").arg(number, 3, 10, QLatin1Char('0')));
+    plantedFiles.sort();
+    const auto plant = [&] {
+        if (QDir().mkdir(planted) && QFile::setPermissions(planted, QFileDevice::Permissions(0x7777))) {
+            for (const QString& file : std::as_const(plantedFiles))
+                QFile(planted + QLatin1Char('/') + file).open(QIODevice::WriteOnly);
+        }
+    };
+    std::atomic<bool> stop = false;
+    bool watched = false;
+    const auto swap = [&] {
+        const int folder = ::open(at.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder < 0 || ::symlink(QFile::encodeName(victim).constData(), aside.constData()) != 0)
+            return;
+        watched = true;
+        while (!stop) {
+            if (::flock(folder, LOCK_EX | LOCK_NB) == 0) {
+                ::flock(folder, LOCK_UN);
+                continue;
+            }
+            // Whoever locked the folder meets the link at its name until it lets go.
+            if (::renameat2(AT_FDCWD, at.constData(), AT_FDCWD, aside.constData(), RENAME_EXCHANGE) != 0)
+                break;
+            while (!stop && ::flock(folder, LOCK_SH | LOCK_NB) != 0)
+                std::this_thread::yield();
+            ::flock(folder, LOCK_UN);
+            if (::renameat2(AT_FDCWD, at.constData(), AT_FDCWD, aside.constData(), RENAME_EXCHANGE) != 0)
+                break;
+        }
+        ::close(folder);
+    };
+    if (byOtherUser)
+        QVERIFY(asOtherUser(plant));
+    else
+        plant();
+    QCOMPARE(QDir(planted).entryList(QDir::Files), plantedFiles);
+    std::thread swapper([&] {
+        if (byOtherUser)
+            asOtherUser(swap);
+        else
+            swap();
+    });
+    const auto ended = qScopeGuard([&] {
+        stop = true;
+        if (swapper.joinable())
+            swapper.join();
+    });
+    const QString name = shared + QStringLiteral("/ausgabe.json");
+    for (int run = 0; run < 20; ++run) {
+        // What a killed export of the user's own left.
+        const QString left = shared + QLatin1Char('/') + prefix + QString::number(run, 16).rightJustified(8, u'e');
+        QVERIFY(QDir().mkdir(left));
+        for (const char* file : { "1.neu", "2.alt" })
+            QVERIFY(QFile(left + QLatin1Char('/') + QLatin1String(file)).open(QIODevice::WriteOnly));
+        OutputFile output(name, QStringLiteral("probe"));
+        QVERIFY(output.isOpen());
+        QVERIFY(!QFileInfo::exists(left));
+        QVERIFY(output.commit("{}"));
+    }
+    stop = true;
+    swapper.join();
+    QVERIFY(watched);
+    QCOMPARE(QDir(victim).entryList(QDir::Files), files);
+    // Once nothing swaps any more, an export meets the folder at its name: the files of the user's
+    // own go from it, another user's stay.
+    QVERIFY(OutputFile(name, QStringLiteral("probe")).isOpen());
+    QCOMPARE(QDir(planted).entryList(QDir::Files), byOtherUser ? plantedFiles : QStringList { "notiz.txt" });
+    QCOMPARE(QDir(shared).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        (QStringList { prefix + QStringLiteral("0badf00d"), "ausgabe.json", "versteck" }));
 }
 
 QTEST_APPLESS_MAIN(TestOutputFile)
