@@ -54,6 +54,9 @@ void TestImportValues::readAmount_data()
                            << true << 5.0;
     QTest::newRow("DM") << QByteArray("5,00 DM") << true << 5.0;
     QTest::newRow("blank groups") << QByteArray("1 234,56") << true << 1234.56;
+    QTest::newRow("blank and no-break space groups") << QByteArray("1 234") + '\xA0' + "567,00" << true << 1234567.0;
+    QTest::newRow("plain and typographic apostrophes") << QByteArray("1'234") + '\x92' + "567.50" << true << 1234567.5;
+    QTest::newRow("blank groups, decimal point") << QByteArray("1 500.10") << true << 1500.1;
     QTest::newRow("groups only") << QByteArray("1.234.567") << true << 1234567.0;
     QTest::newRow("point before three digits") << QByteArray("1.234") << true << 1.234;
     QTest::newRow("comma before three digits") << QByteArray("1,234") << true << 1.234;
@@ -68,6 +71,10 @@ void TestImportValues::readAmount_data()
     QTest::newRow("a date") << QByteArray("24.12.2024") << false << 0.0;
     QTest::newRow("a time") << QByteArray("12:30") << false << 0.0;
     QTest::newRow("groups of two") << QByteArray("1.23.456,00") << false << 0.0;
+    QTest::newRow("point and blank groups") << QByteArray("1.500 100") << false << 0.0;
+    QTest::newRow("blank and point groups") << QByteArray("1 500.100.200") << false << 0.0;
+    QTest::newRow("comma and point groups") << QByteArray("1,500.100.200") << false << 0.0;
+    QTest::newRow("apostrophe and blank groups") << QByteArray("1'500 100") << false << 0.0;
     QTest::newRow("long first group") << QByteArray("1234.567,00") << false << 0.0;
     QTest::newRow("separator at the end") << QByteArray("12,") << false << 0.0;
     QTest::newRow("two currencies") << QByteArray("12,50 EUR USD") << false << 0.0;
@@ -164,6 +171,7 @@ void TestImportValues::amountsOfEveryReader_data()
         { "two numbers", "2 15", nullptr, "2 15" },
         { "a date", "24.12.2024", nullptr, "24.12.2024" },
         { "currency in a word", "12,50 EURO", nullptr, "12,50 EURO" },
+        { "point and blank groups", "1.500 100", nullptr, "1.500 100" },
     };
     const struct
     {
