@@ -491,7 +491,9 @@ std::string cp1252ToUtf8(const std::string& text)
     return result;
 }
 
-std::string utf8ToCp1252(const std::string& text)
+namespace {
+
+std::string convertUtf8ToCp1252(const std::string& text, std::vector<DroppedCharacter>* dropped)
 {
     std::string result;
     size_t position = 0;
@@ -524,14 +526,26 @@ std::string utf8ToCp1252(const std::string& text)
             code = (code << 6) | (static_cast<unsigned char>(text[position + index]) & 0x3F);
         }
         position += length;
-        if (length == 4)
-            continue;
         // Below U+00A0 only overlong forms and C1 controls arrive here: no character of the code page.
-        const int byte = code < 0xA0 ? -1 : Cp1252Codec::fromUnicode(char16_t(code));
+        const int byte = length == 4 || code < 0xA0 ? -1 : Cp1252Codec::fromUnicode(char16_t(code));
         if (byte >= 0)
             result += char(byte);
+        else if (dropped)
+            dropped->push_back({ result.size(), code });
     }
     return result;
+}
+
+} // namespace
+
+std::string utf8ToCp1252(const std::string& text)
+{
+    return convertUtf8ToCp1252(text, nullptr);
+}
+
+std::string utf8ToCp1252(const std::string& text, std::vector<DroppedCharacter>& dropped)
+{
+    return convertUtf8ToCp1252(text, &dropped);
 }
 
 std::string getEnvironmentVariable(const std::string& name)

@@ -7,6 +7,8 @@
 
 #include <exception>
 #include <functional>
+#include <string>
+#include <vector>
 
 // Raised by CrossPlatformApi::instance when there is no platform object.
 class PlatformNotSupportedError : public std::exception
@@ -196,6 +198,15 @@ int assertionFailed(const char* expression, const char* file, int line);
 bool isValidUtf8(const std::string& text);
 std::string cp1252ToUtf8(const std::string& text);
 std::string utf8ToCp1252(const std::string& text);
+// A character that utf8ToCp1252 drops because code page 1252 does not have it: its code point and
+// the place in the result before which it stood.
+struct DroppedCharacter
+{
+    size_t position = 0;
+    char32_t code = 0;
+};
+// The same conversion, telling which characters it dropped (appended to the list, in order).
+std::string utf8ToCp1252(const std::string& text, std::vector<DroppedCharacter>& dropped);
 
 std::string getEnvironmentVariable(const std::string& name);
 

@@ -8,8 +8,13 @@
 #include <QStringList>
 
 #include <string>
+#include <vector>
 
 class QTextCodec;
+
+namespace CrossPlatformApi {
+struct DroppedCharacter;
+}
 
 // Free text functions of the base library. The code page 1252 functions are the one crossing
 // between QString and the 8-bit strings that ini files, the data manager and the C library use.
@@ -120,5 +125,7 @@ QString highlightInPlainText(
 // UTF-8 checks and conversion of the platform layer, under the names that the libraries' code uses.
 bool isValidUtf8(const std::string& text);
 std::string utf8ToCp1252(const std::string& text);
+// The same, appending the characters that code page 1252 does not have, which it drops, to the list.
+std::string utf8ToCp1252(const std::string& text, std::vector<CrossPlatformApi::DroppedCharacter>& dropped);
 
 } // namespace StringFunctions

@@ -2,6 +2,7 @@
 
 #include "yrndate.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -300,8 +301,11 @@ std::string plainNumber(std::string_view body, bool negative)
         if (position < body.size() && isDigit(body[position]))
             continue;
         runs.push_back(body.substr(start, position - start));
+        // Every blank is one kind of separator, so is every apostrophe.
         if (position < body.size())
-            separators.push_back(isAmountBlank(body[position]) ? ' ' : body[position]);
+            separators.push_back(isAmountBlank(body[position]) ? ' '
+                    : body[position] == '\x92'                 ? '\''
+                                                               : body[position]);
         start = position + 1;
     }
     std::string number = negative ? "-" : "";
@@ -318,6 +322,9 @@ std::string plainNumber(std::string_view body, bool negative)
     const bool decimal
         = (last == '.' || last == ',') && sameBefore && (separators.size() == 1 || separators.front() != last);
     const std::size_t groupCount = decimal ? separators.size() - 1 : separators.size();
+    // A number groups its thousands with one separator throughout: "1.500 100" is two numbers.
+    if (!decimal && std::count(separators.begin(), separators.end(), separators.front()) != std::ptrdiff_t(groupCount))
+        return std::string();
     // Thousands: one to three digits, then groups of exactly three.
     if (groupCount > 0 && (runs.front().empty() || runs.front().size() > 3))
         return std::string();

@@ -70,11 +70,11 @@ private:
 };
 
 // Reads an amount as banks write it: a number with thousands groups (points, commas, apostrophes or
-// blanks before groups of three digits) and a decimal separator guessed from its position (a comma
-// or point that stands alone or differs from the groups ends the number; "1.234" is read as 1,234),
-// and beside it only blanks, one sign before or behind ("-12,00", "12,00-"), one currency ("\x80",
-// "EUR", "USD", "CHF", "\xA3", "$", "DM") and quotes around the whole. Anything else ("Monitor 24",
-// "2\" 15 mm", blanks only) is no amount: the answer is false and the amount 0.
+// blanks before groups of three digits, one of them throughout) and a decimal separator guessed from its position (a
+// comma or point that stands alone or differs from the groups ends the number; "1.234" is read as 1,234), and beside it
+// only blanks, one sign before or behind ("-12,00", "12,00-"), one currency ("\x80", "EUR", "USD", "CHF", "\xA3", "$",
+// "DM") and quotes around the whole. Anything else ("Monitor 24", "2\" 15 mm", "1.500 100", blanks only) is no amount:
+// the answer is false and the amount 0.
 bool readAmount(const char* text, double& amount);
 
 // Whether readAmount takes the text.

@@ -4,6 +4,7 @@
 #include "yrnstringfunctions.h"
 
 #include <charconv>
+#include <string_view>
 
 namespace {
 
@@ -149,6 +150,16 @@ bool GleanerQIF::parseFieldLine(const char* line)
     const std::string text = stripped(line ? line : "", " \t");
     const char code = text.empty() ? '\0' : text[0];
     const std::string value = text.empty() ? std::string() : text.substr(1);
+    // An amount is read as the file wrote it, also where the conversion to code page 1252 dropped
+    // characters of it: the line from its code on, stripped as above.
+    const auto amountText = [this, line, &value]() {
+        const std::string_view whole(line ? line : "");
+        const std::size_t code = whole.find_first_not_of(" \t");
+        if (code == std::string_view::npos)
+            return value;
+        const std::string written = stripped(valueOfLine(whole, code), " \t");
+        return written.empty() ? value : written.substr(1);
+    };
     bool answer = true;
     bool endOfRecord = false;
     if (m_RecordStart) {
@@ -164,9 +175,11 @@ bool GleanerQIF::parseFieldLine(const char* line)
             m_Current.verwendungszweck = value;
             break;
         case 'B': {
+            const std::string budget = amountText();
             double amount = 0.0;
-            if (!readAmount(value.c_str(), amount) && !isBlankLine(value.c_str()) && m_Current.unreadableBudget.empty())
-                m_Current.unreadableBudget = value;
+            if (!readAmount(budget.c_str(), amount) && !isBlankLine(budget.c_str())
+                && m_Current.unreadableBudget.empty())
+                m_Current.unreadableBudget = budget;
             m_Current.budgetTotal += amount;
             m_Current.betrag = twoDecimals(m_Current.budgetTotal);
             if (!m_Current.buchungstext.empty() && amount >= 0)
@@ -205,7 +218,7 @@ bool GleanerQIF::parseFieldLine(const char* line)
             break;
         case 'T':
         case 'U':
-            m_Current.betrag = value;
+            m_Current.betrag = amountText();
             break;
         case 'M':
             m_Current.verwendungszweck = value;

@@ -16,6 +16,8 @@ struct UnknownRowInfo
     static constexpr int fieldLimit = 49;
     static constexpr int pointerCount = 50;
     static constexpr bool unknownRows = true;
+    // The amount column is the one assigned to "Betrag".
+    static constexpr int amountColumn = -1;
 };
 
 // Row type of the Star Money export: exactly 21 fields a line.
@@ -24,6 +26,7 @@ struct ImportDataSetStartMoney
     static constexpr int fieldLimit = 21;
     static constexpr int pointerCount = 21;
     static constexpr bool unknownRows = false;
+    static constexpr int amountColumn = 2;
 };
 
 // Splitting of delimiter-separated lines (fields in double quotes may hold the delimiter; a doubled
@@ -148,11 +151,40 @@ private:
         m_RowLine = lineNumber;
         countLine(line);
         const int count = splitLine(line);
+        readAmountsAsWritten(lineNumber, line, count);
         const bool taken = count != 0 && storeRow(m_Fields.data(), count, m_RowCount) && finishRow(m_SkipRow);
         m_LineNumber = lastLine;
         return taken;
     }
 
+    // The amount fields of a split line that lost characters in the conversion to code page 1252
+    // are read from their text as the file wrote it (DroppedCharacters); the other fields keep the
+    // conversion.
+    void readAmountsAsWritten(int lineNumber, std::string_view line, int count)
+    {
+        if (count == 0 || !m_Dropped.inText(lineNumber, line))
+            return;
+        for (int column = 0; column < count; ++column) {
+            if (!isAmountColumn(column))
+                continue;
+            std::string& text = m_AmountsAsWritten[std::size_t(column)];
+            if (m_Dropped.fieldValueText(lineNumber, line, m_Delimiter, column, text))
+                m_Fields[std::size_t(column)] = text.data();
+        }
+    }
+
+    bool isAmountColumn(int column) const
+    {
+        if (column == RowInfo::amountColumn)
+            return true;
+        for (const ColumnAssignment::Entry& entry : m_ColumnAssignment.m_Entries) {
+            if (entry.column == column && entry.field == Import::eBetrag)
+                return true;
+        }
+        return false;
+    }
+
     OpenFieldLines m_OpenField;
     LineFields m_LineFields;
+    std::array<std::string, RowInfo::pointerCount> m_AmountsAsWritten;
 };

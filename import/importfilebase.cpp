@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -59,6 +60,7 @@ int ImportFileBase::importFile(const ImportInputParams& params)
     m_RowLine = 0;
     m_TableFull = false;
     m_RowsNotTaken = 0;
+    m_Dropped.clear();
 
     // Only plain files are read: a pipe or a device named here would block the run.
     const QString path = QString::fromStdString(CrossPlatformApi::toNativeFileName(params.m_FileName));
@@ -128,6 +130,7 @@ int ImportFileBase::readLines(QIODevice& device)
     // Room for the longest line with CR LF and one character more, which marks a line too long.
     constexpr qint64 bufferSize = maximumLineLength + 4;
     QByteArray buffer(bufferSize, '\0');
+    std::vector<DroppedCharacters::Character> dropped;
     for (;;) {
         const qint64 length = device.readLine(buffer.data(), bufferSize);
         if (length <= 0) {
@@ -157,8 +160,11 @@ int ImportFileBase::readLines(QIODevice& device)
             line.resize(nul);
         if (isFieldOpen() || !isBlankLine(line.c_str())) {
             m_SkipRow = false;
-            if (StringFunctions::isValidUtf8(line))
-                line = StringFunctions::utf8ToCp1252(line);
+            if (StringFunctions::isValidUtf8(line)) {
+                line = StringFunctions::utf8ToCp1252(line, dropped);
+                m_Dropped.add(m_LineNumber, std::move(dropped));
+                dropped.clear();
+            }
             m_RowLine = m_LineNumber;
             if (!importLine(line.c_str(), m_Target))
                 return Import::eImportFailed;
@@ -217,6 +223,20 @@ bool ImportFileBase::isBlankLine(const char* line)
             return false;
     }
     return true;
+}
+
+std::string ImportFileBase::valueOfLine(std::string_view line, std::size_t begin) const
+{
+    begin = std::min(begin, line.size());
+    std::string value;
+    if (m_Dropped.inText(m_LineNumber, line)) {
+        std::vector<std::size_t> kept(line.size() - begin);
+        for (std::size_t index = 0; index < kept.size(); ++index)
+            kept[index] = begin + index;
+        if (m_Dropped.valueText(m_LineNumber, line, begin, line.size(), kept, value))
+            return value;
+    }
+    return std::string(line.substr(begin));
 }
 
 void ImportFileBase::appendLineMessage(const std::string& message)

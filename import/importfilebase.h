@@ -1,11 +1,13 @@
 #pragma once
 
 #include "datatype.h"
+#include "droppedcharacters.h"
 #include "gleanerbase.h"
 #include "importsession.h"
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 class NodeTable;
 class QString;
@@ -63,6 +65,10 @@ protected:
     // than the table can still take.
     int finishRun(int result);
     bool isTableFull() const { return m_TableFull; }
+    // The value that the line being read holds from begin to its end, as the file wrote it where the
+    // conversion to code page 1252 dropped characters there (DroppedCharacters); otherwise the line
+    // as read from begin on.
+    std::string valueOfLine(std::string_view line, std::size_t begin) const;
     void appendLineMessage(const std::string& message);
     void appendValueError(const std::string& heading, const std::string& line);
     // The message line of a row that is not booked, and the reason of an amount that is no number.
@@ -102,4 +108,6 @@ protected:
     // "DataSets" could take no further row in this run; the bookings after it are only counted.
     bool m_TableFull = false;
     int m_RowsNotTaken = 0;
+    // What the conversion of the file's lines to code page 1252 dropped, for the values.
+    DroppedCharacters m_Dropped;
 };

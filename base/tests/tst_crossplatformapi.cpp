@@ -294,20 +294,35 @@ void TestCrossPlatformApi::utf8Conversions_data()
 {
     QTest::addColumn<QByteArray>("utf8");
     QTest::addColumn<QByteArray>("cp1252");
-    QTest::newRow("euro") << QByteArray("\xE2\x82\xAC") << QByteArray("\x80");
-    QTest::newRow("umlauts") << QByteArray("f\xC3\xBCr \xC3\x84") << QByteArray("f\xFCr \xC4");
-    QTest::newRow("outside the code page") << QByteArray("a\xE2\x86\x92z") << QByteArray("az");
-    QTest::newRow("four bytes") << QByteArray("a\xF0\x9F\x98\x80z") << QByteArray("az");
-    QTest::newRow("C1 control") << QByteArray("a\xC2\x81z") << QByteArray("az");
-    QTest::newRow("stray continuation") << QByteArray("a\x80z") << QByteArray("az");
-    QTest::newRow("cut sequence") << QByteArray("a\xC3") << QByteArray("a");
+    // The dropped characters as "place:code point" in hexadecimal.
+    QTest::addColumn<QStringList>("dropped");
+    QTest::newRow("euro") << QByteArray("\xE2\x82\xAC") << QByteArray("\x80") << QStringList();
+    QTest::newRow("umlauts") << QByteArray("f\xC3\xBCr \xC3\x84") << QByteArray("f\xFCr \xC4") << QStringList();
+    QTest::newRow("outside the code page")
+        << QByteArray("a\xE2\x86\x92z") << QByteArray("az") << QStringList { "1:2192" };
+    QTest::newRow("four bytes") << QByteArray("a\xF0\x9F\x98\x80z") << QByteArray("az") << QStringList { "1:1f600" };
+    QTest::newRow("C1 control") << QByteArray("a\xC2\x81z") << QByteArray("az") << QStringList { "1:81" };
+    QTest::newRow("several, at both ends")
+        << QByteArray("\xE2\x88\x92"
+                      "1\xE2\x80\xAF"
+                      "234,5\xD0\x9C\xD0\xBE\xE2\x88\x92")
+        << QByteArray("1234,5") << QStringList { "0:2212", "1:202f", "6:41c", "6:43e", "6:2212" };
+    QTest::newRow("stray continuation") << QByteArray("a\x80z") << QByteArray("az") << QStringList();
+    QTest::newRow("cut sequence") << QByteArray("a\xC3") << QByteArray("a") << QStringList();
 }
 
 void TestCrossPlatformApi::utf8Conversions()
 {
     QFETCH(QByteArray, utf8);
     QFETCH(QByteArray, cp1252);
+    QFETCH(QStringList, dropped);
     QCOMPARE(QByteArray::fromStdString(CrossPlatformApi::utf8ToCp1252(utf8.toStdString())), cp1252);
+    std::vector<CrossPlatformApi::DroppedCharacter> characters;
+    QCOMPARE(QByteArray::fromStdString(CrossPlatformApi::utf8ToCp1252(utf8.toStdString(), characters)), cp1252);
+    QStringList places;
+    for (const CrossPlatformApi::DroppedCharacter& character : characters)
+        places << QString::number(character.position) + ':' + QString::number(uint(character.code), 16);
+    QCOMPARE(places, dropped);
     QCOMPARE(QByteArray::fromStdString(CrossPlatformApi::cp1252ToUtf8("\x81\x8D\x8F\x90\x9D")), QByteArray());
     QCOMPARE(QByteArray::fromStdString(CrossPlatformApi::cp1252ToUtf8("\x80 f\xFCr \x9F")),
         QByteArray("\xE2\x82\xAC f\xC3\xBCr \xC5\xB8"));

@@ -1,5 +1,6 @@
 #include "datetext.h"
 #include "delimiterstatistics.h"
+#include "droppedcharacters.h"
 #include "gleanercsv.h"
 #include "gleanerstarmoney.h"
 #include "importrecordsetimpl.h"
@@ -26,6 +27,8 @@ private Q_SLOTS:
     void splitLongLine();
     void splitAsTheRuleReads_data();
     void splitAsTheRuleReads();
+    void droppedCharactersOfEveryField_data();
+    void droppedCharactersOfEveryField();
     void starMoneyFieldCount();
     void starMoneyUnquote_data();
     void starMoneyUnquote();
@@ -298,6 +301,54 @@ void TestImportParsers::splitAsTheRuleReads()
             QFAIL(qPrintable(QStringLiteral("%1: %2 instead of %3")
                                  .arg(QString::fromLatin1(line), QString::fromLatin1(found.join('|')),
                                      QString::fromLatin1(expected.join('|')))));
+    }
+}
+
+void TestImportParsers::droppedCharactersOfEveryField_data()
+{
+    splitAsTheRuleReads_data();
+    QTest::addRow("over line ends") << ';'
+                                    << QByteArrayList { "a;\"x\ny\";b", "\"a\n\";\"\n\"\"\n\";\n",
+                                           "\"x\"\"\ny\" ;\"1\n2\" z" };
+}
+
+void TestImportParsers::droppedCharactersOfEveryField()
+{
+    // A character dropped before every byte of a complete line and at the end of each of its file
+    // lines comes back in the field that the split gives that place, and in none other: between
+    // the delimiters before and after the field, its own characters kept as the split reads them.
+    QFETCH(char, delimiter);
+    QFETCH(QByteArrayList, lines);
+    GleanerCSV reader;
+    reader.setDelimiter(delimiter);
+    for (const QByteArray& line : lines) {
+        DroppedCharacters dropped;
+        int lineNumber = 7;
+        for (const QByteArray& fileLine : line.split('\n')) {
+            std::vector<DroppedCharacters::Character> characters;
+            for (qsizetype place = 0; place <= fileLine.size(); ++place)
+                characters.push_back({ std::size_t(place), U'\u2212' });
+            dropped.add(lineNumber++, std::move(characters));
+        }
+        const std::string text = line.toStdString();
+        const int count = reader.splitLine(text);
+        qsizetype inserted = 0;
+        for (int column = 0; column < count; ++column) {
+            std::string value;
+            QVERIFY(dropped.fieldValueText(7, text, delimiter, column, value));
+            const QByteArray field(reader.field(column));
+            QByteArray kept = QByteArray::fromStdString(value);
+            inserted += kept.count('-') - field.count('-');
+            kept.replace('-', "");
+            if (kept != QByteArray(field).replace('-', ""))
+                QFAIL(qPrintable(QStringLiteral("%1, field %2: %3 instead of %4")
+                                     .arg(QString::fromLatin1(line))
+                                     .arg(column)
+                                     .arg(QString::fromLatin1(value.c_str()), QString::fromLatin1(field))));
+        }
+        QCOMPARE(inserted, line.size() + 1);
+        std::string value;
+        QVERIFY(!dropped.fieldValueText(7, text, delimiter, count, value));
     }
 }
 

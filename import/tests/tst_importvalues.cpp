@@ -16,6 +16,8 @@ private Q_SLOTS:
     void readAmount();
     void amountsOfEveryReader_data();
     void amountsOfEveryReader();
+    void amountsAsTheFileWroteThem_data();
+    void amountsAsTheFileWroteThem();
     void refusedRowsTeachNoDateOrder_data();
     void refusedRowsTeachNoDateOrder();
     void learnOrder_data();
@@ -54,6 +56,9 @@ void TestImportValues::readAmount_data()
                            << true << 5.0;
     QTest::newRow("DM") << QByteArray("5,00 DM") << true << 5.0;
     QTest::newRow("blank groups") << QByteArray("1 234,56") << true << 1234.56;
+    QTest::newRow("blank and no-break space groups") << QByteArray("1 234") + '\xA0' + "567,00" << true << 1234567.0;
+    QTest::newRow("plain and typographic apostrophes") << QByteArray("1'234") + '\x92' + "567.50" << true << 1234567.5;
+    QTest::newRow("blank groups, decimal point") << QByteArray("1 500.10") << true << 1500.1;
     QTest::newRow("groups only") << QByteArray("1.234.567") << true << 1234567.0;
     QTest::newRow("point before three digits") << QByteArray("1.234") << true << 1.234;
     QTest::newRow("comma before three digits") << QByteArray("1,234") << true << 1.234;
@@ -68,6 +73,10 @@ void TestImportValues::readAmount_data()
     QTest::newRow("a date") << QByteArray("24.12.2024") << false << 0.0;
     QTest::newRow("a time") << QByteArray("12:30") << false << 0.0;
     QTest::newRow("groups of two") << QByteArray("1.23.456,00") << false << 0.0;
+    QTest::newRow("point and blank groups") << QByteArray("1.500 100") << false << 0.0;
+    QTest::newRow("blank and point groups") << QByteArray("1 500.100.200") << false << 0.0;
+    QTest::newRow("comma and point groups") << QByteArray("1,500.100.200") << false << 0.0;
+    QTest::newRow("apostrophe and blank groups") << QByteArray("1'500 100") << false << 0.0;
     QTest::newRow("long first group") << QByteArray("1234.567,00") << false << 0.0;
     QTest::newRow("separator at the end") << QByteArray("12,") << false << 0.0;
     QTest::newRow("two currencies") << QByteArray("12,50 EUR USD") << false << 0.0;
@@ -139,6 +148,8 @@ void TestImportValues::amountsOfEveryReader_data()
     // The booked amount as shown, or the text named as refused.
     QTest::addColumn<QString>("booked");
     QTest::addColumn<QString>("refused");
+    const QByteArray minus = "\xE2\x88\x92";
+    const QByteArray narrowSpace = "\xE2\x80\xAF";
     struct Sample
     {
         const char* name;
@@ -164,6 +175,21 @@ void TestImportValues::amountsOfEveryReader_data()
         { "two numbers", "2 15", nullptr, "2 15" },
         { "a date", "24.12.2024", nullptr, "24.12.2024" },
         { "currency in a word", "12,50 EURO", nullptr, "12,50 EURO" },
+        { "point and blank groups", "1.500 100", nullptr, "1.500 100" },
+        // UTF-8 files: the minus signs and blanks of Unicode are read as such; any other character that
+        // code page 1252 does not have refuses the amount and is named as "?".
+        { "Unicode minus", minus + "12,50", "-12,50", nullptr },
+        { "Unicode minus behind", "12,50" + minus, "-12,50", nullptr },
+        { "fullwidth minus", "\xEF\xBC\x8D" + QByteArray("12,50"), "-12,50", nullptr },
+        { "small minus", "\xEF\xB9\xA3" + QByteArray("12,50"), "-12,50", nullptr },
+        { "Unicode minus in quotes", "\"" + minus + "12,00\"", "-12,00", nullptr },
+        { "narrow no-break space groups", "-1" + narrowSpace + "234,56", "-1.234,56", nullptr },
+        { "thin space before the euro sign", "12,50\xE2\x80\x89\xE2\x82\xAC", "12,50", nullptr },
+        { "Cyrillic", "\xD0\x9C\xD0\xBE\xD0\xBD\xD0\xB8\xD1\x82\xD0\xBE\xD1\x80 24", nullptr, "??????? 24" },
+        { "Greek", "\xCE\xA4\xCE\xB9\xCE\xBC\xCE\xAE 15", nullptr, "???? 15" },
+        { "fullwidth digits", "\xEF\xBC\x91\xEF\xBC\x92,50", nullptr, "??,50" },
+        { "Unicode minus and a dropped letter", minus + "12,50 \xE2\x82\xBD", nullptr, "-12,50 ?" },
+        { "U+202F between mixed groups", "1.500" + narrowSpace + "100", nullptr, "1.500 100" },
     };
     const struct
     {
@@ -244,6 +270,105 @@ void TestImportValues::amountsOfEveryReader()
     }
     QCOMPARE(result, int(simulate ? Import::eImportSimulated : Import::eImportDone));
     QCOMPARE(amounts, QStringList({ "-1,00", "-3,00" }));
+}
+
+void TestImportValues::amountsAsTheFileWroteThem_data()
+{
+    QTest::addColumn<int>("reader");
+    QTest::addColumn<QByteArray>("content");
+    // "purpose|amount" of every booking, and the refused lines.
+    QTest::addColumn<QStringList>("booked");
+    QTest::addColumn<QStringList>("refused");
+    const QByteArray minus = "\xE2\x88\x92";
+    const QByteArray greek = "\xCE\xA4\xCE\xB9\xCE\xBC\xCE\xAE";
+    const struct
+    {
+        const char* name;
+        QByteArray end;
+    } ends[] = { { "LF", "\n" }, { "CR LF", "\r\n" }, { "CR CR LF", "\r\r\n" } };
+    for (const auto& end : ends) {
+        const QByteArray& e = end.end;
+        // Names and purposes keep the conversion to code page 1252, which drops what it does not have.
+        QTest::addRow("purposes keep the conversion, %s", end.name)
+            << int(Reader::Csv)
+            << QByteArray("01.03.2024;Rabatt " + minus + "5 " + greek + ";" + minus + "12,50" + e
+                   + "02.03.2024;M\xC3\xBCller;20,00" + minus + e)
+            << QStringList { "Rabatt 5 |-12,50", QString::fromUtf8("Müller|-20,00") } << QStringList {};
+        // The amount of a row whose purpose goes on over a line end, on the lines after it.
+        QTest::addRow("purpose over lines, %s", end.name)
+            << int(Reader::Csv)
+            << QByteArray("01.03.2024;\"Miete " + minus + e + greek + " M\xC3\xA4rz\";" + minus + "700,00" + e
+                   + "02.03.2024;\"Strom\";\"" + minus + "85,20\"" + e + "03.03.2024;\"Kabel\";\"12,50\"" + minus + e)
+            << QStringList { QString::fromUtf8("Miete \n M\u00e4rz|-700,00"), "Strom|-85,20", "Kabel|-12,50" }
+            << QStringList {};
+        QTest::addRow("letters refuse their row, %s", end.name)
+            << int(Reader::Csv)
+            << QByteArray("01.03.2024;Kauf;" + greek + " 15" + e + "02.03.2024;Monitor;\"12,50 " + greek + "\"" + e
+                   + "03.03.2024;Miete;-700,00" + e)
+            << QStringList { "Miete|-700,00" }
+            << QStringList { QString::fromUtf8("Zeile 1: kein gültiger Betrag \"???? 15\""),
+                   QString::fromUtf8("Zeile 2: kein gültiger Betrag \"12,50 ????\"") };
+        QTest::addRow("QIF, %s", end.name)
+            << int(Reader::Qif)
+            << QByteArray("!Type:Bank" + e + "D03/01/2024" + e + "T" + minus + "12.50" + e + "MRabatt " + minus + "5"
+                   + e + "^" + e + "D03/02/2024" + e + "T" + greek + " 15" + e + "MKauf" + e + "^" + e)
+            << QStringList { "Rabatt 5|-12,50" }
+            << QStringList { QString::fromUtf8("Zeile 6: kein gültiger Betrag \"???? 15\"") };
+    }
+    // Windows-1252 files are no UTF-8 and are read as they are.
+    QTest::newRow("Windows-1252") << int(Reader::Csv)
+                                  << QByteArray("01.03.2024;M\xFCller;-12,50\r\n02.03.2024;Gedankenstrich;\x96"
+                                                "5,00\r\n")
+                                  << QStringList { QString::fromUtf8("Müller|-12,50") }
+                                  << QStringList { QString::fromUtf8("Zeile 2: kein gültiger Betrag \"–5,00\"") };
+    // A lone CR ends no line: the amount field holds the next row, which is no amount.
+    QTest::newRow("CR") << int(Reader::Csv)
+                        << QByteArray("01.03.2024;Kauf;" + minus + "12,50\r02.03.2024;Kauf;" + minus + "3,00\r")
+                        << QStringList {}
+                        << QStringList { QString::fromUtf8("Zeile 1: kein gültiger Betrag \"-12,50\r02.03.2024\"") };
+}
+
+void TestImportValues::amountsAsTheFileWroteThem()
+{
+    QFETCH(int, reader);
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, booked);
+    QFETCH(QStringList, refused);
+    QTemporaryDir folder;
+    const std::string path
+        = ImportTest::writeFile(folder, reader == int(Reader::Csv) ? "written.csv" : "written.qif", content);
+    ColumnAssignment columns
+        = ImportTest::assignment({ { 0, Import::eDatum }, { 1, Import::eVerwendungszweck }, { 2, Import::eBetrag } });
+    for (const bool simulate : { false, true }) {
+        auto target = YRNImportTarget::create();
+        ImportExternData facade;
+        const int result = ImportTest::run(
+            facade, path, target.get(), simulate, ';', reader == int(Reader::Csv) ? &columns : nullptr);
+        const QString errors = ImportTest::text(facade.getErrorMsg());
+        if (booked.isEmpty())
+            QCOMPARE(result, int(Import::eImportFailed));
+        else
+            QCOMPARE(result, int(simulate ? Import::eImportSimulated : Import::eImportDone));
+        QStringList rows;
+        if (simulate) {
+            const ImportRecordSet& records = facade.getLastSimulatedImport();
+            // The QIF reader's columns: Verwendungszweck 1, Betrag 3.
+            const int purpose = 1;
+            const int amount = reader == int(Reader::Csv) ? 2 : 3;
+            for (int row = 0; row < records.getRowCount(); ++row)
+                rows << ImportTest::text(records.getValue(row, purpose)) + "|"
+                        + ImportTest::text(records.getValue(row, amount));
+        } else {
+            for (int row = 1; row <= ImportTest::rowCount(target.get()); ++row)
+                rows << ImportTest::cell(target.get(), row, "Verwendungszweck") + "|"
+                        + ImportTest::cell(target.get(), row, "Betrag");
+        }
+        QCOMPARE(rows, booked);
+        for (const QString& refusal : refused)
+            QVERIFY2(
+                errors.contains(refusal + QString::fromUtf8(", die Zeile wird nicht übernommen.")), qPrintable(errors));
+        QCOMPARE(errors.count(QString::fromUtf8("kein gültiger Betrag")), refused.size());
+    }
 }
 
 void TestImportValues::refusedRowsTeachNoDateOrder_data()
