@@ -1,10 +1,13 @@
 #include "linefields.h"
 
+// Writes the fields into the text, which read made long enough for the whole line.
 struct LineFields::Sink
 {
     LineFields& fields;
     unsigned char delimiter;
     int limit;
+    char* text;
+    std::size_t size = 0;
     bool keeping = true;
 
     void outside(unsigned char character)
@@ -14,27 +17,27 @@ struct LineFields::Sink
             return;
         }
         if (keeping)
-            fields.m_Text.push_back(char(character));
+            text[size++] = char(character);
     }
     void inside(char character)
     {
         if (keeping)
-            fields.m_Text.push_back(character);
+            text[size++] = character;
     }
     // The blanks before the opening quote are no part of the field.
     void opened()
     {
         if (keeping)
-            fields.m_Text.resize(fields.m_Starts.back());
+            size = fields.m_Starts.back();
     }
     void endField()
     {
         ++fields.m_Count;
         if (!keeping)
             return;
-        fields.m_Text.push_back('\0');
+        text[size++] = '\0';
         if (fields.m_Count < limit)
-            fields.m_Starts.push_back(fields.m_Text.size());
+            fields.m_Starts.push_back(size);
         else
             keeping = false;
     }
@@ -51,13 +54,13 @@ int LineFields::split(std::string_view line, char delimiter, int limit)
 
 QuoteScan LineFields::read(QuoteScan scan, std::string_view line, char delimiter, int limit)
 {
-    m_Text.clear();
-    // Every field ends in a zero: the text grows by one byte a field at most.
-    m_Text.reserve(line.size() + std::size_t(limit) + 1);
+    // Each character of the line gives one character of a field at most, and every field ends in a
+    // zero.
+    m_Text.resize(line.size() + std::size_t(limit) + 1);
     m_Starts.clear();
     m_Starts.push_back(0);
     m_Count = 0;
-    Sink sink { *this, static_cast<unsigned char>(delimiter), limit };
+    Sink sink { *this, static_cast<unsigned char>(delimiter), limit, m_Text.data() };
     scan.scan(line, sink);
     sink.endField();
     return scan;
