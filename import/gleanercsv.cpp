@@ -3,6 +3,8 @@
 #include "datetext.h"
 #include "importinputparams.h"
 
+#include <array>
+
 const char* GleanerCSV::getFileExtension() const
 {
     return "csv";
@@ -53,7 +55,10 @@ int GleanerCSV::columnOfField(int field)
 
 bool GleanerCSV::storeRow(char** fields, int count, int /*rowsSoFar*/)
 {
-    m_CollectedRows.push_back({ m_LineNumber, PackedRow(fields, count), std::string(), m_QuoteOpenAtLineEnd });
+    int filled = count;
+    while (filled > 0 && isBlankLine(fields[filled - 1]))
+        --filled;
+    m_CollectedRows.push_back({ m_LineNumber, PackedRow(fields, count), std::string(), m_QuoteOpenAtLineEnd, filled });
     if (m_ColumnAssignment.m_Entries.empty())
         m_Result = Import::eImportNotAssigned;
     return true;
@@ -68,51 +73,113 @@ int GleanerCSV::assignedColumn(int field) const
     return -1;
 }
 
-std::string GleanerCSV::unreadableReason(const CollectedRow& collected, const std::vector<const char*>& fields) const
+namespace {
+
+// A date column's text of a booking, whatever order of day and month it is written in: it holds a
+// digit and no letter (column titles and the account, period and balance lines before them do).
+bool looksLikeDate(const char* text)
 {
+    bool digit = false;
+    for (const char* position = text; position && *position; ++position) {
+        const auto character = static_cast<unsigned char>(*position);
+        if ((character >= 'A' && character <= 'Z') || (character >= 'a' && character <= 'z') || character >= 0x80)
+            return false;
+        digit = digit || (character >= '0' && character <= '9');
+    }
+    return digit;
+}
+
+} // namespace
+
+GleanerCSV::FieldWidth GleanerCSV::fieldWidth(const ImportInputParams& params) const
+{
+    const int dateColumn = assignedColumn(Import::eDatum);
+    const int amountColumn = assignedColumn(Import::eBetrag);
+    // The header row: of the lines before the first booking (the column titles, and the lines banks
+    // write before them: account, period, balance), the one with the most fields filled.
+    const CollectedRow* header = nullptr;
+    if (params.m_FirstLineIsHeader && (dateColumn >= 0 || amountColumn >= 0)) {
+        for (const CollectedRow& collected : m_CollectedRows) {
+            const int count = collected.row.count();
+            if (!collected.refusal.empty() || count == 0)
+                continue;
+            const std::vector<const char*> fields = collected.row.fields();
+            const bool booking = dateColumn >= 0
+                ? dateColumn < count && looksLikeDate(fields[std::size_t(dateColumn)])
+                : amountColumn < count && isReadableAmount(fields[std::size_t(amountColumn)]);
+            if (booking)
+                break;
+            if (!header || collected.filled > header->filled)
+                header = &collected;
+        }
+    }
+    // Without one, the number of fields most rows have (the larger of equally many), counted as the
+    // delimiter guess counts them.
+    int count = header ? header->row.count() : 0;
+    if (!header) {
+        std::array<int, UnknownRowInfo::fieldLimit + 1> rows {};
+        for (const CollectedRow& collected : m_CollectedRows) {
+            if (collected.refusal.empty())
+                ++rows[std::size_t(collected.row.count())];
+        }
+        for (int fields = 1; fields <= UnknownRowInfo::fieldLimit; ++fields) {
+            if (rows[std::size_t(fields)] > 0 && rows[std::size_t(fields)] >= rows[std::size_t(count)])
+                count = fields;
+        }
+    }
+    // Empty fields at the end count where no row of that number of fields fills them: exports end
+    // every line with the delimiter, and a column may have no title.
+    FieldWidth width { 0, header != nullptr };
+    for (const CollectedRow& collected : m_CollectedRows) {
+        if (collected.refusal.empty() && collected.row.count() == count && collected.filled > width.fields)
+            width.fields = collected.filled;
+    }
+    return width;
+}
+
+ImportFileBase::RowTexts GleanerCSV::rowTexts(
+    const CollectedRow& collected, const std::vector<const char*>& fields) const
+{
+    RowTexts texts;
+    texts.readRefusal = collected.refusal;
     const int count = collected.row.count();
-    // A field in quotes that no quote closed took the rest of the line: the value is not where the
-    // line shows it.
-    const auto reason = [&collected, count](int column, const std::string& what) {
-        if (collected.quoteOpen && column >= count - 1)
-            return OpenFieldLines::reason(OpenFieldLines::Refusal::QuoteNotClosed);
-        return what;
-    };
+    // A field in quotes that no quote closed took the rest of the line: a value there is not where
+    // the line shows it.
+    const auto inOpenField = [&collected, count](int column) { return collected.quoteOpen && column >= count - 1; };
     const int dateColumn = assignedColumn(Import::eDatum);
     if (dateColumn >= 0) {
-        const char* text = dateColumn < count ? fields[std::size_t(dateColumn)] : nullptr;
-        if (!DateText::isReadableDate(text))
-            return reason(dateColumn, std::string("kein g\xFCltiges Datum \"") + (text ? text : "") + "\"");
+        texts.dateRequired = true;
+        texts.date = dateColumn < count ? fields[std::size_t(dateColumn)] : nullptr;
+        texts.dateInOpenField = inOpenField(dateColumn);
     }
     const int amountColumn = assignedColumn(Import::eBetrag);
     if (amountColumn >= 0) {
-        const char* text = amountColumn < count ? fields[std::size_t(amountColumn)] : nullptr;
-        if (!isReadableAmount(text))
-            return reason(amountColumn, amountReason(text));
+        texts.amountRequired = true;
+        texts.amount = amountColumn < count ? fields[std::size_t(amountColumn)] : nullptr;
+        texts.amountInOpenField = inOpenField(amountColumn);
     }
-    return std::string();
+    if (m_FieldWidth.fields > 0 && collected.filled > m_FieldWidth.fields) {
+        texts.shapeRefusal = "sie hat mehr Felder als "
+            + std::string(m_FieldWidth.ofHeader ? "die Kopfzeile"
+                                                : "die \xFC"
+                                                  "brigen Zeilen der Datei")
+            + " (" + std::to_string(collected.filled) + " statt " + std::to_string(m_FieldWidth.fields) + ")";
+    }
+    return texts;
 }
 
 void GleanerCSV::learnDateOrder(const ImportInputParams& params) const
 {
     if (m_DateColumn < 0)
         return;
-    const int amountColumn = assignedColumn(Import::eBetrag);
     bool firstRow = true;
     for (const CollectedRow& collected : m_CollectedRows) {
         if (DateText::s_DateOrder != DateText::OrderUnknown)
             return;
         const bool isHeader = params.m_FirstLineIsHeader && firstRow;
         firstRow = false;
-        // A refused row teaches nothing: neither a line refused while read nor one whose amount is
-        // no number. Whether its date is one is what learnOrder decides.
-        const int count = collected.row.count();
-        if (isHeader || !collected.refusal.empty() || m_DateColumn >= count)
-            continue;
-        const std::vector<const char*> fields = collected.row.fields();
-        if (amountColumn >= 0 && (amountColumn >= count || !isReadableAmount(fields[std::size_t(amountColumn)])))
-            continue;
-        DateText::learnOrder(fields[std::size_t(m_DateColumn)]);
+        if (!isHeader)
+            ImportFileBase::learnDateOrder(rowTexts(collected, collected.row.fields()));
     }
 }
 
@@ -121,6 +188,7 @@ bool GleanerCSV::writeRows(const ImportInputParams& params)
     const bool assigned = !m_ColumnAssignment.m_Entries.empty();
     if (!assigned && !m_SimulateRun)
         return true;
+    m_FieldWidth = assigned ? fieldWidth(params) : FieldWidth();
     learnDateOrder(params);
     bool firstRow = true;
     int booked = 0;
@@ -135,7 +203,7 @@ bool GleanerCSV::writeRows(const ImportInputParams& params)
         const int count = collected.row.count();
         m_RowLine = collected.line;
         if (assigned && !isHeader) {
-            const std::string reason = unreadableReason(collected, fields);
+            const std::string reason = refusalOf(rowTexts(collected, fields));
             if (!reason.empty()) {
                 appendValueError(valueHeading, refusedLine(collected.line, reason));
                 continue;

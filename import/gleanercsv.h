@@ -11,8 +11,8 @@
 // first one is converted. Without a column assignment a dry run shows the raw columns and a real
 // run writes nothing; a dry run also gathers the statistics that propose the delimiter.
 // A row whose assigned date or amount cannot be read is refused with a message naming its file
-// line, so is a line whose quoted field is not closed; a run with an assignment that books no row
-// at all fails.
+// line, so is a line whose quoted field is not closed and one with more fields than the header row
+// (or, without one, than the file's rows); a run with an assignment that books no row at all fails.
 class GleanerCSV : public ImportCSVBase<UnknownRowInfo>
 {
 public:
@@ -41,15 +41,27 @@ private:
         std::string refusal;
         // A field in quotes of the line that no quote closed took the fields after it.
         bool quoteOpen = false;
+        // The number of fields without the empty ones at the end of the line.
+        int filled = 0;
     };
 
-    // The reason why the assigned date or amount of a row cannot be booked; empty when it can.
-    std::string unreadableReason(const CollectedRow& collected, const std::vector<const char*>& fields) const;
+    // The fields a row may have: those of the header row or, without one, those of the file's
+    // rows; empty fields at the end of a line do not count.
+    struct FieldWidth
+    {
+        int fields = 0;
+        bool ofHeader = false;
+    };
+    FieldWidth fieldWidth(const ImportInputParams& params) const;
+    // What the row is judged by (ImportFileBase::refusalOf); fields are those of the row.
+    RowTexts rowTexts(const CollectedRow& collected, const std::vector<const char*>& fields) const;
     int assignedColumn(int field) const;
     // Teaches the order of day and month from the dates of the rows that will be booked.
     void learnDateOrder(const ImportInputParams& params) const;
 
     std::list<CollectedRow> m_CollectedRows;
+    // The width of the rows of the run being written; 0 while none is known.
+    FieldWidth m_FieldWidth;
     DelimiterStatistics m_Statistics;
     bool m_SimulateRun = false;
 };

@@ -34,6 +34,7 @@ void QifRecord::clear(bool withKategorie)
         kategorie.clear();
     verwendungszweck.clear();
     datum.reset();
+    dateText.clear();
     betrag.clear();
     empfaenger.clear();
     buchungstext.clear();
@@ -48,14 +49,19 @@ void QifRecord::clear(bool withKategorie)
     line = 0;
 }
 
-std::string QifRecord::unreadableAmount() const
+namespace {
+
+// What a record is judged by: its date, and its amount or the first budget amount that is no number
+// (an empty amount is booked empty).
+ImportFileBase::RowTexts rowTexts(const QifRecord& record)
 {
-    if (!unreadableBudget.empty())
-        return unreadableBudget;
-    if (!ImportFileBase::isBlankLine(betrag.c_str()) && !isReadableAmount(betrag.c_str()))
-        return betrag;
-    return std::string();
+    ImportFileBase::RowTexts texts;
+    texts.date = record.dateText.c_str();
+    texts.amount = record.unreadableBudget.empty() ? record.betrag.c_str() : record.unreadableBudget.c_str();
+    return texts;
 }
+
+} // namespace
 
 GleanerQIF::GleanerQIF()
     : m_Headers {
@@ -162,10 +168,8 @@ bool GleanerQIF::parseFieldLine(const char* line)
     };
     bool answer = true;
     bool endOfRecord = false;
-    if (m_RecordStart) {
+    if (m_RecordStart)
         m_Current.line = m_LineNumber;
-        m_OrderBeforeRecord = DateText::s_DateOrder;
-    }
     if (m_Section == categorySection) {
         switch (code) {
         case 'N':
@@ -203,19 +207,23 @@ bool GleanerQIF::parseFieldLine(const char* line)
         }
     } else {
         switch (code) {
-        case 'D':
+        case 'D': {
             // A date among the split lines belongs to the split; the booking keeps its own.
             if (m_Current.inSplit)
                 break;
-            // Only a text of digits and separators teaches the order; the record's date is read in
-            // the order learnt.
+            // The date is read in the order it teaches; it teaches once its record is booked.
+            const int orderBefore = DateText::s_DateOrder;
             DateText::learnOrder(value.c_str(), true);
             m_Current.datum.learnsOrder = false;
-            if (!m_Current.datum.parse(value.c_str())) {
+            const bool read = m_Current.datum.parse(value.c_str());
+            DateText::s_DateOrder = orderBefore;
+            m_Current.dateText = value;
+            if (!read) {
                 appendLineMessage("Ung\xFCltiges Datumsformat");
                 answer = false;
             }
             break;
+        }
         case 'T':
         case 'U':
             m_Current.betrag = amountText();
@@ -263,9 +271,7 @@ bool GleanerQIF::parseFieldLine(const char* line)
         }
     }
     if (endOfRecord) {
-        // A record refused for its amount teaches nothing.
-        if (!m_Current.unreadableAmount().empty())
-            DateText::s_DateOrder = m_OrderBeforeRecord;
+        learnDateOrder(rowTexts(m_Current), true);
         answer = storeRecord();
         m_Current.clear(false);
     }
@@ -307,9 +313,9 @@ bool GleanerQIF::writeRecords(const ImportInputParams& /*params*/)
     finishRow(true);
     for (const QifRecord& record : m_Records) {
         m_RowLine = record.line;
-        const std::string unreadable = record.unreadableAmount();
-        if (!unreadable.empty()) {
-            appendValueError(valueHeading, refusedLine(record.line, amountReason(unreadable.c_str())));
+        const std::string refusal = refusalOf(rowTexts(record));
+        if (!refusal.empty()) {
+            appendValueError(valueHeading, refusedLine(record.line, refusal));
             continue;
         }
         const RowHandle handle = beginRow(7, false);

@@ -39,6 +39,4 @@ private:
     int m_Section = noSection;
     QifRecord m_Current;
     bool m_RecordStart = false;
-    // The learnt order of day and month before the current record: a refused record teaches nothing.
-    int m_OrderBeforeRecord = 0;
 };

@@ -1,7 +1,5 @@
 #include "gleanerstarmoney.h"
 
-#include "datetext.h"
-
 #include <cstring>
 
 GleanerStarMoney::GleanerStarMoney()
@@ -38,9 +36,18 @@ bool GleanerStarMoney::storeRow(char** fields, int count, int rowsSoFar)
         purpose += unquote(fields[index]);
     purpose = unquote(purpose.c_str());
     const bool isHeader = rowsSoFar == 0;
-    // The row's date teaches the order of day and month unless the row is refused for its amount.
-    if (!isHeader && (isBlankLine(fields[2]) || isReadableAmount(fields[2])))
-        DateText::learnOrder(fields[0]);
+    if (!isHeader) {
+        RowTexts texts;
+        texts.date = fields[0];
+        texts.amount = fields[2];
+        // A refused row stops the run, as every refused value does.
+        const std::string refusal = refusalOf(texts);
+        if (!refusal.empty()) {
+            appendValueError(valueHeading, refusedLine(m_RowLine, refusal));
+            return false;
+        }
+        learnDateOrder(texts);
+    }
     const RowHandle handle = beginRow(7, isHeader);
     const std::string payee = unquote(fields[1]);
     const std::string category = unquote(fields[19]);

@@ -3,6 +3,7 @@
 #include "columnassignment.h"
 #include "import.h"
 #include "importcsvinterface.h"
+#include "linefields.h"
 #include "openfieldlines.h"
 
 #include <array>

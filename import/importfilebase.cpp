@@ -6,6 +6,7 @@
 #include "importinputparams.h"
 #include "node.h"
 #include "nodetable.h"
+#include "openfieldlines.h"
 #include "stringfunctions.h"
 #include "yrncurrency.h"
 
@@ -336,6 +337,36 @@ bool ImportFileBase::setColumnValue(
     m_CurrentRow = nullptr;
     appendValueError(valueHeading, errorLine);
     return false;
+}
+
+std::string ImportFileBase::valueRefusal(const RowTexts& row, bool judgeDate)
+{
+    if (!row.readRefusal.empty())
+        return row.readRefusal;
+    if (judgeDate && row.dateRequired && !DateText::isReadableDate(row.date)) {
+        if (row.dateInOpenField)
+            return OpenFieldLines::reason(OpenFieldLines::Refusal::QuoteNotClosed);
+        return std::string("kein g\xFCltiges Datum \"") + (row.date ? row.date : "") + "\"";
+    }
+    const bool amountRefused = row.amountRequired ? !isReadableAmount(row.amount)
+                                                  : !isBlankLine(row.amount) && !isReadableAmount(row.amount);
+    if (amountRefused) {
+        if (row.amountInOpenField)
+            return OpenFieldLines::reason(OpenFieldLines::Refusal::QuoteNotClosed);
+        return amountReason(row.amount);
+    }
+    return row.shapeRefusal;
+}
+
+std::string ImportFileBase::refusalOf(const RowTexts& row)
+{
+    return valueRefusal(row, true);
+}
+
+void ImportFileBase::learnDateOrder(const RowTexts& row, bool allowApostropheYear)
+{
+    if (valueRefusal(row, false).empty())
+        DateText::learnOrder(row.date, allowApostropheYear);
 }
 
 std::string ImportFileBase::amountReason(const char* text)

@@ -46,6 +46,33 @@ public:
     // The record-set column of a booking field in a dry run.
     virtual int columnOfField(int field);
 
+    // What a reader judges a row by; a text the row does not have is null.
+    struct RowTexts
+    {
+        // Why the row was refused while it was read; empty when it was not.
+        std::string readRefusal;
+        // The date must be a date in the order of day and month learnt.
+        bool dateRequired = false;
+        const char* date = nullptr;
+        // The amount must be a number; otherwise an empty one is booked empty.
+        bool amountRequired = false;
+        const char* amount = nullptr;
+        // A field in quotes that no quote closed took the rest of the line from the field of the
+        // date or of the amount on: such a value, refused, is refused for that quote.
+        bool dateInOpenField = false;
+        bool amountInOpenField = false;
+        // Why the row is refused when its values are not (its field count); empty when it is not.
+        std::string shapeRefusal;
+    };
+    // Why the row is refused, as its message names it; empty when it is booked. The one question
+    // of every reader, asked where the reader refuses a row and, through learnDateOrder, where a
+    // row's date teaches the order of day and month, so that no refused row teaches it.
+    static std::string refusalOf(const RowTexts& row);
+    // Teaches the order of day and month from the date of a row that refusalOf books; whether the
+    // text is a date is judged by DateText::learnOrder here (in the order it teaches, as the order
+    // is not known yet).
+    static void learnDateOrder(const RowTexts& row, bool allowApostropheYear = false);
+
     static int fieldOfName(const char* name);
     // Null for anything but a booking field.
     static const char* nameOfField(int field);
@@ -85,6 +112,9 @@ protected:
     bool attachRowIds(Node* row);
     DataType takeNextUniqueID();
     Node* writeSessionRow();
+
+    // refusalOf, the date judged only where told.
+    static std::string valueRefusal(const RowTexts& row, bool judgeDate);
 
     // The child of the parent by name, made ready for use; null when either is missing.
     static Node* childOf(Node* parent, const char* name);

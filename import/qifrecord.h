@@ -10,6 +10,9 @@ struct QifRecord
     std::string kategorie;
     std::string verwendungszweck;
     DateText datum { true };
+    // The text of the booking's date line: it teaches the order of day and month once the record
+    // is booked.
+    std::string dateText;
     std::string betrag;
     std::string empfaenger;
     std::string buchungstext;
@@ -28,7 +31,4 @@ struct QifRecord
 
     // Empties every text (the Kategorie only when asked), resets the date and the budget total.
     void clear(bool withKategorie);
-    // The amount text of the record that is no number, which refuses the record; empty when its
-    // amount can be booked (an empty amount is booked empty).
-    std::string unreadableAmount() const;
 };

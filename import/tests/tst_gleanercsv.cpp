@@ -40,6 +40,8 @@ private Q_SLOTS:
     void mixedQuotes_data();
     void mixedQuotes();
     void trailingMinus();
+    void moreFieldsThanTheHeader_data();
+    void moreFieldsThanTheHeader();
     void bestDelimiter_data();
     void bestDelimiter();
     void bestDelimiterOfBankFile_data();
@@ -715,6 +717,141 @@ void TestGleanerCsv::trailingMinus()
     QCOMPARE(ImportTest::cell(target.get(), 1, "Betrag"), QStringLiteral("-12,00"));
     QCOMPARE(ImportTest::cell(target.get(), 2, "Betrag"), QStringLiteral("-1.234,56"));
     QCOMPARE(ImportTest::cell(target.get(), 3, "Betrag"), QStringLiteral("2.500,00"));
+}
+
+void TestGleanerCsv::moreFieldsThanTheHeader_data()
+{
+    // The lines of a file of "Datum;Verwendungszweck;Betrag", each followed by the line end.
+    QTest::addColumn<QByteArrayList>("lines");
+    QTest::addColumn<bool>("header");
+    // The bookings as "date|purpose|amount", and the refused lines (indexes into lines) with their
+    // reason.
+    QTest::addColumn<QStringList>("booked");
+    QTest::addColumn<RowReasons>("refused");
+    const QString overHeader = QString::fromUtf8("sie hat mehr Felder als die Kopfzeile (4 statt 3)");
+    const QString overRows = QString::fromUtf8("sie hat mehr Felder als die übrigen Zeilen der Datei (4 statt 3)");
+    const struct
+    {
+        const char* name;
+        QByteArrayList lines;
+        bool header;
+        QStringList booked;
+        RowReasons refused;
+    } files[] = {
+        // An unquoted delimiter in the purpose moves the amount one field on.
+        { "delimiter in the purpose",
+            { "Datum;Verwendungszweck;Betrag", "01.03.2024;Schrauben; 15;-12,50", "02.03.2024;Miete;-700,00" }, true,
+            { "02.03.2024|Miete|-700,00" }, { { 1, overHeader } } },
+        // A quote before blanks and the delimiter closes the field; the inch mark's rest is a field.
+        { "quoted purpose closed early",
+            { "\"Datum\";\"Verwendungszweck\";\"Betrag\"", "\"01.03.2024\";\"Rohr 2\" ;15;\"-12,50\"",
+                "\"02.03.2024\";\"Miete\";\"-700,00\"" },
+            true, { "02.03.2024|Miete|-700,00" }, { { 1, overHeader } } },
+        // Exports that end every line with the delimiter, a row with an empty amount among them.
+        { "delimiter at every line end",
+            { "Datum;Verwendungszweck;Betrag;", "01.03.2024;Schrauben;-12,50;", "02.03.2024;Miete; 15;-700,00;",
+                "03.03.2024;Strom;-50,00;;", "04.03.2024;Bargeld;;" },
+            true, { "01.03.2024|Schrauben|-12,50", "03.03.2024|Strom|-50,00" },
+            { { 2, overHeader }, { 4, QString::fromUtf8("kein gültiger Betrag \"\"") } } },
+        // A column without a title is one of the file's columns.
+        { "column without a title",
+            { "Datum;Verwendungszweck;Betrag;", "01.03.2024;Schrauben;-12,50;EUR", "02.03.2024;Miete;-700,00;EUR" },
+            true, { "01.03.2024|Schrauben|-12,50", "02.03.2024|Miete|-700,00" }, {} },
+        // Account, period and balance lines around the column titles are no header; they are
+        // refused as before, the first one taken as the header line.
+        { "preamble and balance",
+            { "Kontonummer;DE12 3456 7890", "Zeitraum;01.03.2024 - 31.03.2024", "Datum;Verwendungszweck;Betrag",
+                "01.03.2024;Schrauben;-12,50", "02.03.2024;Miete; 15;-700,00", "03.03.2024;Strom;-50,00",
+                "Kontostand;;-762,50" },
+            true, { "01.03.2024|Schrauben|-12,50", "03.03.2024|Strom|-50,00" },
+            { { 1, QString::fromUtf8("kein gültiges Datum \"Zeitraum\"") },
+                { 2, QString::fromUtf8("kein gültiges Datum \"Datum\"") }, { 4, overHeader },
+                { 6, QString::fromUtf8("kein gültiges Datum \"Kontostand\"") } } },
+        { "preamble padded to the width",
+            { "Umsätze;;", "Kontonummer: DE12 3456 7890;;", "Datum;Verwendungszweck;Betrag",
+                "01.03.2024;Schrauben;-12,50", "02.03.2024;Miete; 15;-700,00" },
+            true, { "01.03.2024|Schrauben|-12,50" },
+            { { 1, QString::fromUtf8("kein gültiges Datum \"Kontonummer: DE12 3456 7890\"") },
+                { 2, QString::fromUtf8("kein gültiges Datum \"Datum\"") }, { 4, overHeader } } },
+        // Rows with fewer fields are read as before: a missing amount refuses, a missing purpose not.
+        { "fewer fields",
+            { "Datum;Verwendungszweck;Betrag", "01.03.2024;Schrauben", "02.03.2024", "03.03.2024;Strom;-50,00" }, true,
+            { "03.03.2024|Strom|-50,00" },
+            { { 1, QString::fromUtf8("kein gültiger Betrag \"\"") },
+                { 2, QString::fromUtf8("kein gültiger Betrag \"\"") } } },
+        // Without a header the rows are measured against the others.
+        { "no header",
+            { "01.03.2024;Schrauben;-12,50", "02.03.2024;Miete; 15;-700,00", "03.03.2024;Strom;-50,00",
+                "04.03.2024;Gas;-40,00" },
+            false, { "01.03.2024|Schrauben|-12,50", "03.03.2024|Strom|-50,00", "04.03.2024|Gas|-40,00" },
+            { { 1, overRows } } },
+        { "no header, delimiter at every line end",
+            { "01.03.2024;Schrauben;-12,50;", "02.03.2024;Miete; 15;-700,00;", "03.03.2024;Strom;-50,00;" }, false,
+            { "01.03.2024|Schrauben|-12,50", "03.03.2024|Strom|-50,00" }, { { 1, overRows } } },
+    };
+    const struct
+    {
+        const char* name;
+        QByteArray end;
+    } ends[]
+        = { { "LF", "\n" }, { "CR LF", "\r\n" }, { "CR CR LF", "\r\r\n" }, { "runs of empty lines", "\r\n\r\n\n" } };
+    for (const auto& file : files) {
+        for (const auto& end : ends) {
+            QByteArrayList lines;
+            for (const QByteArray& line : file.lines)
+                lines << line + end.end;
+            QTest::addRow("%s, %s", file.name, end.name) << lines << file.header << file.booked << file.refused;
+        }
+    }
+}
+
+void TestGleanerCsv::moreFieldsThanTheHeader()
+{
+    QFETCH(QByteArrayList, lines);
+    QFETCH(bool, header);
+    QFETCH(QStringList, booked);
+    QFETCH(RowReasons, refused);
+    QString message;
+    int fileLine = 1;
+    for (int index = 0; index < lines.size(); ++index) {
+        if (refused.contains(index)) {
+            message += QString::fromUtf8("Zeile %1: %2, die Zeile wird nicht übernommen.<br>")
+                           .arg(fileLine)
+                           .arg(refused.value(index));
+        }
+        fileLine += int(lines.at(index).count('\n'));
+    }
+    if (!message.isEmpty())
+        message.prepend(QStringLiteral("Fehler beim Analysieren der Daten aus der Importdatei.<br>"));
+    QTemporaryDir folder;
+    const std::string path = ImportTest::writeFile(folder, "konto.csv", lines.join());
+    ColumnAssignment columns
+        = ImportTest::assignment({ { 0, Import::eDatum }, { 1, Import::eVerwendungszweck }, { 2, Import::eBetrag } });
+    for (const bool simulate : { false, true }) {
+        auto target = YRNImportTarget::create();
+        ImportExternData facade;
+        QCOMPARE(ImportTest::run(facade, path, target.get(), simulate, ';', &columns, header),
+            simulate ? Import::eImportSimulated : Import::eImportDone);
+        QCOMPARE(ImportTest::text(facade.getErrorMsg()), message);
+        QStringList rows;
+        if (simulate) {
+            const ImportRecordSet& records = facade.getLastSimulatedImport();
+            for (int row = 0; row < records.getRowCount(); ++row) {
+                QStringList cells;
+                // The dry run shows each value at its file column.
+                for (int column = 0; column < 3; ++column)
+                    cells << ImportTest::text(records.getValue(row, column));
+                rows << cells.join(QLatin1Char('|'));
+            }
+        } else {
+            for (int row = 1; row <= ImportTest::rowCount(target.get()); ++row) {
+                rows << ImportTest::cell(target.get(), row, "Datum") + '|'
+                        + ImportTest::cell(target.get(), row, "Verwendungszweck") + '|'
+                        + ImportTest::cell(target.get(), row, "Betrag");
+            }
+        }
+        QCOMPARE(rows, booked);
+    }
 }
 
 void TestGleanerCsv::bestDelimiter_data()

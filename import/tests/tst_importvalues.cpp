@@ -408,6 +408,21 @@ void TestImportValues::refusedRowsTeachNoDateOrder_data()
                    + "02.05.2024;Miete;-700,00" + e + "02.15.2024;Strom;-50,00" + e)
             << QStringList { "05.02.2024", "15.02.2024" }
             << QStringList { QString::fromUtf8("kein gültiges Datum \"31.02.2024\"") };
+        // A refused row whose date is one read day first, as dates are before any order is learnt,
+        // teaches nothing: the file's own month-first date decides, and the row's date is then no
+        // date either. The first row has more fields than the header; its values alone are good.
+        QTest::addRow("more fields than the header, %s", end.name)
+            << int(Reader::Csv)
+            << QByteArray("Datum;Verwendungszweck;Betrag" + e + "13/01/2024;Schrauben; 15;-12,50" + e
+                   + "02/05/2024;Miete;-700,00" + e + "02/15/2024;Strom;-50,00" + e)
+            << QStringList { "05.02.2024", "15.02.2024" }
+            << QStringList { QString::fromUtf8("kein gültiges Datum \"13/01/2024\"") };
+        QTest::addRow("amount with letters, readable date, %s", end.name)
+            << int(Reader::Csv)
+            << QByteArray("Datum;Verwendungszweck;Betrag" + e + "13/01/2024;Monitor;Monitor 24" + e
+                   + "02/05/2024;Miete;-700,00" + e + "02/15/2024;Strom;-50,00" + e)
+            << QStringList { "05.02.2024", "15.02.2024" }
+            << QStringList { QString::fromUtf8("kein gültiges Datum \"13/01/2024\"") };
         QTest::addRow("QIF record refused for its amount, %s", end.name)
             << int(Reader::Qif)
             << QByteArray("!Type:Bank" + e + "D01/13/2024" + e + "TMonitor 24" + e + "PMonitor" + e + "^" + e
