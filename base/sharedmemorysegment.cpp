@@ -1,12 +1,16 @@
 #include "sharedmemorysegment.h"
 
 #include <QFile>
+#include <QList>
 #include <QtEndian>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <limits>
+#include <optional>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <unistd.h>
@@ -16,6 +20,10 @@ namespace SharedMemorySegment {
 namespace {
 
 constexpr quint32 lengthSize = 4;
+// The text that ends a segment's mark, and the mark without the key file's path.
+constexpr char markText[] = "FinoraKeyFile";
+constexpr qsizetype markTextSize = sizeof(markText) - 1;
+constexpr qsizetype markFixedSize = 4 + markTextSize;
 
 // Qt's System V backend derives the system key from the file that its native key names.
 int segmentIdentifier(const QSharedMemory& memory)
@@ -34,6 +42,45 @@ bool segmentStatus(const QSharedMemory& memory, shmid_ds& status)
 {
     const int identifier = segmentIdentifier(memory);
     return identifier != -1 && shmctl(identifier, IPC_STAT, &status) == 0;
+}
+
+// The key file named by the mark that ends a segment of the given size; none when the segment
+// carries no mark. The mark fills the segment from the end of the payload to the end: a payload
+// that merely ends in the mark's text is no mark.
+std::optional<QByteArray> markedKeyFile(const char* address, qsizetype segmentSize)
+{
+    if (segmentSize < qsizetype(lengthSize) + markFixedSize
+        || std::memcmp(address + segmentSize - markTextSize, markText, markTextSize) != 0)
+        return std::nullopt;
+    const qsizetype length = qFromLittleEndian<quint32>(address);
+    const qsizetype pathSize = qFromLittleEndian<quint32>(address + segmentSize - markFixedSize);
+    if (qsizetype(lengthSize) + length + pathSize + markFixedSize != segmentSize)
+        return std::nullopt;
+    return QByteArray(address + lengthSize + length, pathSize);
+}
+
+// Gives the key file a new inode whose system key no segment holds. The new file is made beside it
+// and renamed over it, so that the key file never goes missing, and the files tried stay until the
+// end, so that each try gets another inode (a file made after removing one often gets its inode).
+bool renewKeyFile(const QByteArray& keyFile)
+{
+    QList<QByteArray> tried;
+    bool renewed = false;
+    for (int attempt = 0; attempt < 8 && !renewed; ++attempt) {
+        QByteArray candidate = keyFile + ".XXXXXX";
+        const int descriptor = mkostemp(candidate.data(), O_CLOEXEC);
+        if (descriptor < 0)
+            break;
+        close(descriptor);
+        const key_t systemKey = ftok(candidate.constData(), 'Q');
+        if (systemKey != -1 && shmget(systemKey, 0, 0) == -1 && errno == ENOENT)
+            renewed = rename(candidate.constData(), keyFile.constData()) == 0;
+        if (!renewed)
+            tried.append(candidate);
+    }
+    for (const QByteArray& file : std::as_const(tried))
+        unlink(file.constData());
+    return renewed;
 }
 
 } // namespace
@@ -60,6 +107,24 @@ bool isForeign(const QSharedMemory& memory)
     return status.shm_perm.uid != user || status.shm_perm.cuid != user;
 }
 
+bool isOtherKeys(const QSharedMemory& memory)
+{
+    const int identifier = segmentIdentifier(memory);
+    shmid_ds status {};
+    // A segment that no process holds is left to the test for orphans: attaching to it here would
+    // let one that its creator has not attached yet look orphaned.
+    if (identifier == -1 || shmctl(identifier, IPC_STAT, &status) != 0 || status.shm_nattch == 0)
+        return false;
+    // Attached past Qt, whose last detach would remove the segment and this key's key file.
+    void* address = shmat(identifier, nullptr, SHM_RDONLY);
+    if (address == reinterpret_cast<void*>(-1))
+        return false;
+    const std::optional<QByteArray> keyFile
+        = markedKeyFile(static_cast<const char*>(address), qsizetype(status.shm_segsz));
+    shmdt(address);
+    return keyFile && *keyFile != QFile::encodeName(memory.nativeKey());
+}
+
 bool attach(QSharedMemory& memory, QSharedMemory::AccessMode mode)
 {
     // The key files lie in the temporary folder, which other users may share: their segments are
@@ -72,14 +137,32 @@ bool attach(QSharedMemory& memory, QSharedMemory::AccessMode mode)
             memory.detach();
         return false;
     }
+    if (isOtherKeys(memory))
+        return false;
     return memory.attach(mode);
 }
 
 bool create(QSharedMemory& memory, const char* payload, quint32 length)
 {
-    if (length > quint32(std::numeric_limits<qint32>::max()) - lengthSize)
+    const QByteArray keyFile = QFile::encodeName(memory.nativeKey());
+    const qsizetype markSize = keyFile.size() + markFixedSize;
+    if (qsizetype(length) > qsizetype(std::numeric_limits<qint32>::max()) - qsizetype(lengthSize) - markSize)
         return false;
-    if (!memory.create(qsizetype(length) + lengthSize, QSharedMemory::ReadWrite))
+    const qsizetype segmentSize = qsizetype(lengthSize) + qsizetype(length) + markSize;
+    bool created = memory.create(segmentSize, QSharedMemory::ReadWrite);
+    // The system key is taken by a segment that is not a block of this key: one left behind by a
+    // dead owner goes, one of another key keeps its key and this key's key file gets another.
+    for (int attempt = 0; !created && attempt < 3 && memory.error() == QSharedMemory::AlreadyExists; ++attempt) {
+        if (isOrphaned(memory)) {
+            QSharedMemory leftover(memory.key());
+            if (leftover.attach(QSharedMemory::ReadOnly))
+                leftover.detach();
+        } else if (!isOtherKeys(memory) || !renewKeyFile(keyFile)) {
+            break;
+        }
+        created = memory.create(segmentSize, QSharedMemory::ReadWrite);
+    }
+    if (!created)
         return false;
     char* address = static_cast<char*>(memory.data());
     if (!address || !memory.lock()) {
@@ -89,6 +172,10 @@ bool create(QSharedMemory& memory, const char* payload, quint32 length)
     qToLittleEndian(length, address);
     if (length > 0)
         std::memcpy(address + lengthSize, payload, length);
+    char* mark = address + lengthSize + length;
+    std::memcpy(mark, keyFile.constData(), size_t(keyFile.size()));
+    qToLittleEndian(quint32(keyFile.size()), mark + keyFile.size());
+    std::memcpy(mark + keyFile.size() + 4, markText, size_t(markTextSize));
     memory.unlock();
     return true;
 }

@@ -6,6 +6,17 @@
 // The layout and the life of the shared-memory blocks that processes of the system exchange:
 // a 32-bit little-endian length that does not count itself, then that many payload bytes.
 //
+// Qt's System V backend takes a segment's system key from ftok() of a key file named after the
+// block's key, and ftok keeps only the low 16 bits of the file's inode (and 8 of its device): two
+// key files can lead to one segment, and the block of one name would read as the block of another
+// (a tax-case file shown as open that no program has open) and refuse that other name's block.
+// So the segments made here end in a mark that names the key file they were made through: behind
+// the payload, that path, its length (32-bit little-endian) and the text "FinoraKeyFile". A reader
+// that knows only the length and the payload reads the block as before. A segment whose mark names
+// another key file is not this key's block: it reads as missing, and a new block of this key gives
+// its key file a new inode whose system key is free. A segment without a mark (made by a program
+// that does not write one) counts as the block of the key, as before.
+//
 // A System V segment outlives a process that was killed or crashed while it held the segment:
 // nobody is attached any more, yet the key stays taken. Such a segment would read as a block
 // forever (an open tax-case file, a running receipt manager) and would refuse every new block of
@@ -15,8 +26,8 @@
 namespace SharedMemorySegment {
 
 // Attaches memory to the segment of its key. A segment left behind by a dead owner is removed
-// and answered like a missing one (false); a segment that another user created or owns is left
-// alone and answered like a missing one too.
+// and answered like a missing one (false); a segment that another user created or owns, or whose
+// mark names another key file, is left alone and answered like a missing one too.
 bool attach(QSharedMemory& memory, QSharedMemory::AccessMode mode);
 
 // Whether a segment of the memory's key exists that no process holds any more.
@@ -25,7 +36,12 @@ bool isOrphaned(const QSharedMemory& memory);
 // Whether a segment of the memory's key exists that another user created or owns.
 bool isForeign(const QSharedMemory& memory);
 
-// Creates the segment for a payload and writes the block; on failure nothing stays attached.
+// Whether the segment of the memory's key is held and marked as made through another key file.
+bool isOtherKeys(const QSharedMemory& memory);
+
+// Creates the segment for a payload and writes the block and the mark; on failure nothing stays
+// attached. A segment of another key, or one no process holds any more, in the way of its system
+// key does not make it fail.
 bool create(QSharedMemory& memory, const char* payload, quint32 length);
 
 // The payload of the attached block, read under the segment's lock. False when the lock fails or

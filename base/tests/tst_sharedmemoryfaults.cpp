@@ -6,7 +6,11 @@
 #include "testsettingsexchanger.h"
 #include "validatedbuffer.h"
 
+#include <QSharedMemory>
 #include <QTest>
+
+#include <sys/ipc.h>
+#include <unistd.h>
 
 // A process that is killed while it publishes a block leaves its System V segment behind.
 // The next start must not read that block as present, nor be refused a new one.
@@ -18,6 +22,7 @@ private Q_SLOTS:
     void blockOfKilledPublisherIsGone();
     void testsettingsOfKilledPublisherAreGone();
     void segmentOfPublisherKilledBeforeAttachingIsGone();
+    void segmentOfADeadOwnerOnTheSameSystemKeyMakesWay();
 
 private:
     TestSandbox m_sandbox;
@@ -79,6 +84,28 @@ void TestSharedMemoryFaults::segmentOfPublisherKilledBeforeAttachingIsGone()
     SystemWideInfo next(name);
     QVERIFY(next.publish(ValidatedBuffer(QStringLiteral("Belege"))));
     QVERIFY(info.exists());
+}
+
+void TestSharedMemoryFaults::segmentOfADeadOwnerOnTheSameSystemKeyMakesWay()
+{
+    const QString dead = QStringLiteral("BelegManagerInstance%1").arg(QCoreApplication::applicationPid());
+    TestPeerProcess peer;
+    QVERIFY(peer.start({ QStringLiteral("unattached"), dead }));
+    QCOMPARE(peer.readLine(), QStringLiteral("created"));
+    QVERIFY(peer.killHard());
+    // A key file that ftok maps to the dead owner's segment: its inode agrees with that of the
+    // dead owner's key file in the bits ftok keeps (here: it is that inode).
+    const QByteArray deadKeyFile = QFile::encodeName(QSharedMemory(SystemWideInfo::makeKey(dead)).nativeKey());
+    QSharedMemory memory(SystemWideInfo::makeKey(QStringLiteral("/home/steuer/Fall %1.tax").arg(dead)));
+    const QByteArray keyFile = QFile::encodeName(memory.nativeKey());
+    QCOMPARE(::link(deadKeyFile.constData(), keyFile.constData()), 0);
+    QCOMPARE(ftok(keyFile.constData(), 'Q'), ftok(deadKeyFile.constData(), 'Q'));
+
+    QVERIFY(SharedMemorySegment::create(memory, "Fenster", 7));
+    QByteArray payload;
+    QVERIFY(SharedMemorySegment::readPayload(memory, payload));
+    QCOMPARE(payload, QByteArray("Fenster"));
+    QVERIFY(!SharedMemorySegment::isOrphaned(QSharedMemory(SystemWideInfo::makeKey(dead))));
 }
 
 QTEST_GUILESS_MAIN(TestSharedMemoryFaults)

@@ -5,6 +5,7 @@
 
 #include <QSharedMemory>
 #include <QTest>
+#include <QtEndian>
 
 #include <cstring>
 #include <sys/ipc.h>
@@ -35,6 +36,22 @@ QByteArray rawSegment(const QString& key)
     return bytes;
 }
 
+// The key file through which Qt reaches the segment of a block's key.
+QByteArray keyFileOf(const QString& key)
+{
+    return QFile::encodeName(QSharedMemory(key).nativeKey());
+}
+
+// What a segment holds behind the block: the key file it was made through, that path's length and
+// the mark's text.
+QByteArray markOf(const QString& key)
+{
+    const QByteArray keyFile = keyFileOf(key);
+    QByteArray size(4, 0);
+    qToLittleEndian(quint32(keyFile.size()), size.data());
+    return keyFile + size + "FinoraKeyFile";
+}
+
 QString uniqueName(const char* name)
 {
     static int counter = 0;
@@ -62,6 +79,7 @@ private Q_SLOTS:
     void createsSegmentForOwnerOnly();
     void readsBlockOfAnotherProcess();
     void ignoresBlocksOfOtherUsers();
+    void blockOfAnotherKeyOnTheSameSystemKeyIsNotOurs();
 
 private:
     TestSandbox m_sandbox;
@@ -117,7 +135,7 @@ void TestSystemWideInfo::publishesLengthAndPayload()
     fill(buffer, payload);
     QVERIFY(publisher.publish(buffer));
     QVERIFY(publisher.exists());
-    QCOMPARE(rawSegment(publisher.key()), segment);
+    QCOMPARE(rawSegment(publisher.key()), segment + markOf(publisher.key()));
 
     SystemWideInfo reader(name);
     QVERIFY(reader.exists());
@@ -194,7 +212,7 @@ void TestSystemWideInfo::createsSegmentForOwnerOnly()
     shmid_ds status {};
     QCOMPARE(shmctl(identifier, IPC_STAT, &status), 0);
     QCOMPARE(status.shm_perm.mode & 0777, 0600u);
-    QCOMPARE(qsizetype(status.shm_segsz), qsizetype(6));
+    QCOMPARE(qsizetype(status.shm_segsz), 6 + markOf(publisher.key()).size());
 }
 
 void TestSystemWideInfo::readsBlockOfAnotherProcess()
@@ -242,6 +260,46 @@ void TestSystemWideInfo::ignoresBlocksOfOtherUsers()
     QVERIFY(!info.publish(buffer));
     // The segment itself is left alone.
     QCOMPARE(shmctl(identifier, IPC_STAT, &status), 0);
+}
+
+void TestSystemWideInfo::blockOfAnotherKeyOnTheSameSystemKeyIsNotOurs()
+{
+    const QString anna = uniqueName("anna");
+    const QString bernd = uniqueName("bernd");
+    // ftok keeps only the low bits of a key file's inode: a second name of the same inode stands
+    // for two key files whose inodes agree in those bits.
+    const QByteArray annasKeyFile = keyFileOf(SystemWideInfo::makeKey(anna));
+    const QByteArray berndsKeyFile = keyFileOf(SystemWideInfo::makeKey(bernd));
+    QFile made(QFile::decodeName(annasKeyFile));
+    QVERIFY(made.open(QIODevice::NewOnly));
+    made.close();
+    QCOMPARE(::link(annasKeyFile.constData(), berndsKeyFile.constData()), 0);
+    QCOMPARE(ftok(berndsKeyFile.constData(), 'Q'), ftok(annasKeyFile.constData(), 'Q'));
+
+    // A reader that looked before either block was there.
+    SystemWideInfo reader(bernd);
+    QVERIFY(!reader.exists());
+    SystemWideInfo annasBlock(anna);
+    QVERIFY(annasBlock.publish(ValidatedBuffer(QStringLiteral("Anna"))));
+    ValidatedBuffer buffer(2, 'q');
+    QVERIFY(!reader.exists());
+    QVERIFY(!reader.read(buffer));
+    QCOMPARE(bytesOf(buffer), QByteArray("qq"));
+
+    SystemWideInfo berndsBlock(bernd);
+    QVERIFY(berndsBlock.publish(ValidatedBuffer(QStringLiteral("Bernd"))));
+    QVERIFY(reader.exists());
+    QVERIFY(reader.read(buffer));
+    QCOMPARE(bytesOf(buffer), QByteArray("Bernd", 6));
+    SystemWideInfo annasReader(anna);
+    QVERIFY(annasReader.read(buffer));
+    QCOMPARE(bytesOf(buffer), QByteArray("Anna", 5));
+    QVERIFY(!annasReader.publish(buffer));
+
+    // Each block goes with its publisher alone.
+    QVERIFY(annasBlock.detach());
+    QVERIFY(!annasReader.exists());
+    QVERIFY(reader.exists());
 }
 
 QTEST_GUILESS_MAIN(TestSystemWideInfo)

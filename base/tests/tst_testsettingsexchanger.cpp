@@ -4,6 +4,7 @@
 
 #include <QSharedMemory>
 #include <QTest>
+#include <QtEndian>
 
 #include <cstring>
 
@@ -67,9 +68,13 @@ void TestTestsettingsExchanger::writesCompactSortedJson()
     QVERIFY(exchanger.blockExists());
     QSharedMemory raw(TestsettingsExchanger::blockName());
     QVERIFY(raw.attach(QSharedMemory::ReadOnly));
-    QCOMPARE(raw.size(), json.size() + 4);
+    // Behind the block, the mark that names the key file the segment was made through.
+    const QByteArray keyFile = QFile::encodeName(raw.nativeKey());
+    QByteArray pathSize(4, 0);
+    qToLittleEndian(quint32(keyFile.size()), pathSize.data());
+    const QByteArray mark = keyFile + pathSize + "FinoraKeyFile";
     QCOMPARE(QByteArray(static_cast<const char*>(raw.constData()), raw.size()),
-        QByteArray(1, char(json.size())) + QByteArray(3, 0) + json);
+        QByteArray(1, char(json.size())) + QByteArray(3, 0) + json + mark);
     raw.detach();
 }
 

@@ -15,6 +15,7 @@
 #include "taxfilesettings.h"
 #include "taxfilesfiltermodel.h"
 #include "taxfilesmodel.h"
+#include "validatedbuffer.h"
 
 #include <QEventLoop>
 #include <QJsonArray>
@@ -31,6 +32,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/ipc.h>
 #include <unistd.h>
 
 namespace {
@@ -111,6 +113,7 @@ private Q_SLOTS:
     void aFileOpenInTheProgramIsNotOpenedAgain_data();
     void aFileOpenInTheProgramIsNotOpenedAgain();
     void anUnreadableBlockRefusesWithoutAQuestion();
+    void theBlockOfAnotherFileOnTheSameSystemKeyIsNoOpenWindow();
     void oneGestureStartsTheProgramOnce_data();
     void oneGestureStartsTheProgramOnce();
     void forecastNoticeCanBeSwitchedOff();
@@ -321,6 +324,28 @@ void TestFinoraCenterVlm::anUnreadableBlockRefusesWithoutAQuestion()
     QCOMPARE(answerer.boxCount(), 0);
     QCOMPARE(m_window->taxReturnProgram()->runningVlmCount(), 0);
     QVERIFY(records().isEmpty());
+}
+
+void TestFinoraCenterVlm::theBlockOfAnotherFileOnTheSameSystemKeyIsNoOpenWindow()
+{
+    const QString name = QStringLiteral("Anna M\u00fcller.est");
+    // Another file open elsewhere, whose key file ftok maps to the same system key as this file's: a
+    // second name of its inode agrees with it in every bit ftok keeps.
+    SystemWideInfo other(path(QStringLiteral("Bernd Weber.gew")));
+    QVERIFY(other.publish(ValidatedBuffer(8, 0)));
+    const QByteArray otherKeyFile = QFile::encodeName(QSharedMemory(other.key()).nativeKey());
+    const QByteArray keyFile = QFile::encodeName(QSharedMemory(SystemWideInfo::makeKey(path(name))).nativeKey());
+    QCOMPARE(::link(otherKeyFile.constData(), keyFile.constData()), 0);
+    QCOMPARE(ftok(keyFile.constData(), 'Q'), ftok(otherKeyFile.constData(), 'Q'));
+
+    // No question: the program starts on the file and publishes its block.
+    ModalAnswerer answerer;
+    m_window->taxReturnProgram()->openTaxFile(listed(name)->id());
+    QCOMPARE(answerer.boxCount(), 0);
+    QCOMPARE(m_window->taxReturnProgram()->runningVlmCount(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(SystemWideInfo(path(name)).exists(), programTimeoutMs);
+    QVERIFY(SystemWideInfo(path(QStringLiteral("Bernd Weber.gew"))).exists());
+    QCOMPARE(records().size(), 1);
 }
 
 void TestFinoraCenterVlm::oneGestureStartsTheProgramOnce_data()

@@ -14,7 +14,10 @@
 #include <memory>
 #include <optional>
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -101,6 +104,32 @@ public:
 
 private:
     QProcess m_process;
+};
+
+// The lock file of a sandbox's runtime folder, held open (not locked) from while its program lives.
+// The sandbox of any process that removes the folder of an ended program holds this lock until the
+// folder and its root are gone, so whoever takes it after that finds them gone.
+class RuntimeFolderLock
+{
+public:
+    explicit RuntimeFolderLock(const QString& runtimeFolder)
+        : m_descriptor(::open(QFile::encodeName(runtimeFolder + QStringLiteral("/.finora-sandbox.lock")).constData(),
+            O_RDONLY | O_NOFOLLOW | O_CLOEXEC))
+    { }
+    ~RuntimeFolderLock()
+    {
+        if (m_descriptor >= 0)
+            ::close(m_descriptor);
+    }
+    RuntimeFolderLock(const RuntimeFolderLock&) = delete;
+    RuntimeFolderLock& operator=(const RuntimeFolderLock&) = delete;
+
+    bool isOpen() const { return m_descriptor >= 0; }
+    // Waits until no sandbox holds the lock any more, then holds it.
+    bool take() { return m_descriptor >= 0 && ::flock(m_descriptor, LOCK_EX) == 0; }
+
+private:
+    int m_descriptor;
 };
 
 } // namespace
@@ -243,10 +272,13 @@ void TestTestSandbox::runtimeFolderOfAnEndedProgramIsRemoved()
     const QString runtime = holder.runtimePath();
     QVERIFY(!runtime.isEmpty());
     QCOMPARE(QFileInfo(runtime).absolutePath(), nested ? watched : QStringLiteral("/tmp"));
+    if (!nested)
+        watched = runtime;
+    // Opened while its program lives, so that no other process can have removed it yet.
+    RuntimeFolderLock watchedLock(watched);
+    QVERIFY(watchedLock.isOpen());
     if (nested)
         parent->kill();
-    else
-        watched = runtime;
 
     // While the program lives, its folder stays; so do those of the sandboxes of this program.
     {
@@ -259,11 +291,14 @@ void TestTestSandbox::runtimeFolderOfAnEndedProgramIsRemoved()
         QVERIFY(QFileInfo(alive.runtimePath()).isDir());
         QCOMPARE(entriesOf(temporary.path()).size(), nested ? 2 : 1);
     }
-    // Once it has been killed, the next sandbox removes what it left, its root too.
+    // Once it has been killed, the next sandbox removes what it left, its root too; unless the
+    // sandbox of another test program took the folder to remove it first, which it does while it
+    // holds the folder's lock.
     holder.kill();
     {
         TestSandbox next;
         QVERIFY(next.isValid());
+        QVERIFY(watchedLock.take());
         QVERIFY(!QFileInfo::exists(watched));
         QCOMPARE(entriesOf(temporary.path()), QStringList());
         QVERIFY(QFileInfo(next.runtimePath()).isDir());
