@@ -224,6 +224,7 @@ void reportCrowd(const QString& scan, const QString& scratch)
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
+    QCoreApplication::addLibraryPath(QStringLiteral(FINORA_PLUGIN_DIR));
     const QStringList arguments = application.arguments();
     if (arguments.size() == 5 && arguments.at(1) == QLatin1String("--road")) {
         QElapsedTimer timer;
