@@ -58,8 +58,8 @@ constexpr int previewsAtMostMilliseconds = 60000;
 
 // The import of scan while previewThreads threads keep making previews of it (the window previewing a
 // folder of scans): the previews go on until the import is done, or for
-// previewsAtMostMilliseconds. wait tells how long the import waited for its share, -1 where it was
-// not served while the previews came.
+// previewsAtMostMilliseconds. wait tells how long the import waited for its share of the whole budget,
+// -1 where it was not served while the previews came, -2 where its share is smaller.
 bool importBesidePreviews(const QString& scan, const QString& scratch, double& wait)
 {
     std::atomic<bool> stop = false;
@@ -82,14 +82,19 @@ bool importBesidePreviews(const QString& scan, const QString& scratch, double& w
         QThread::msleep(10);
     QElapsedTimer timer;
     timer.start();
-    // Its share is the whole budget; previews alone never take that much.
+    // Where its share is the whole budget (a large scan), the moment the budget is all held tells when
+    // it was served: previews alone never take that much. A smaller share is not told apart.
+    const QSize size = QImageReader(scan).size();
+    const bool wholeBudget = ReceiptPicture::roadBytes(ReceiptPicture::Road::Import,
+                                 ReceiptPicture::bytesNeeded(size, QImage::Format_RGB32), size, QSize())
+        >= PictureBudget::totalBytes;
     std::atomic<bool> imported = false;
     std::atomic<qint64> served = -1;
     std::thread watch([&] {
         while (!imported.load()) {
-            if (served.load() < 0 && PictureBudget::bytesInUse() >= PictureBudget::totalBytes)
+            if (wholeBudget && served.load() < 0 && PictureBudget::bytesInUse() >= PictureBudget::totalBytes)
                 served = timer.elapsed();
-            if (served.load() < 0 && timer.elapsed() >= previewsAtMostMilliseconds)
+            if (wholeBudget && served.load() < 0 && timer.elapsed() >= previewsAtMostMilliseconds)
                 stop = true;
             QThread::msleep(1);
         }
@@ -100,7 +105,7 @@ bool importBesidePreviews(const QString& scan, const QString& scratch, double& w
     watch.join();
     stop = true;
     previews.waitForDone();
-    wait = double(served.load());
+    wait = wholeBudget ? double(served.load()) : -2;
     return taken;
 }
 
@@ -213,8 +218,9 @@ void reportCrowd(const QString& scan, const QString& scratch)
     const Outcome outcome = measureRoad(QStringLiteral("import beside previews"), scan, scratch);
     out() << "  " << (outcome.taken ? QStringLiteral("taken") : QStringLiteral("refused")) << " in "
           << qRound(outcome.milliseconds) << " ms, its share after "
-          << (outcome.wait < 0 ? QStringLiteral("never (the previews stopped)")
-                               : QStringLiteral("%1 ms").arg(qRound(outcome.wait)))
+          << (outcome.wait == -2        ? QStringLiteral("? (a share smaller than the budget)")
+                     : outcome.wait < 0 ? QStringLiteral("never (the previews stopped)")
+                                        : QStringLiteral("%1 ms").arg(qRound(outcome.wait)))
           << ", peak " << outcome.megabytes << " MiB, shares " << outcome.shareMegabytes << " MiB (budget "
           << PictureBudget::totalBytes / 1048576 << " MiB)" << Qt::endl;
 }
