@@ -2,13 +2,16 @@
 // (into a PDF printer at 600 dpi) and twelve previews at once, each run in a process of its own, its
 // peak memory and time beside Qt's image reader decoding the same file alone. Once for a colour scan
 // (A3 at 600 dpi unless told) and once for the largest refused picture, a small JPEG whose header
-// declares 16000 x 16000 pixels.
+// declares 16000 x 16000 pixels. Last the preview of the receipt stored from the scan, and the scan's
+// import while twelve threads keep making previews of it: how long the import waits for its share,
+// and each road's peak beside the most its shares held.
 //
 //     bench_receiptpicture [scan width, default 7016] [scan height, default 9921]
 #include "benchreport.h"
 
 #include "imageprinter.h"
 #include "pdfconverter.h"
+#include "picturebudget.h"
 #include "previewgeneratorimage.h"
 #include "receiptpicture.h"
 #include "scannedpicture.h"
@@ -21,9 +24,13 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QThreadPool>
 
+#include <atomic>
 #include <memory>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -44,8 +51,66 @@ long peakMegabytes()
     return BenchReport::peakMemoryMegabytes();
 }
 
+// How many previews are made at once beside the import, and how long they keep coming at most while
+// the import waits for its share.
+constexpr int previewThreads = 12;
+constexpr int previewsAtMostMilliseconds = 60000;
+
+// The import of scan while previewThreads threads keep making previews of it (the window previewing a
+// folder of scans): the previews go on until the import is done, or for
+// previewsAtMostMilliseconds. wait tells how long the import waited for its share of the whole budget,
+// -1 where it was not served while the previews came, -2 where its share is smaller.
+bool importBesidePreviews(const QString& scan, const QString& scratch, double& wait)
+{
+    std::atomic<bool> stop = false;
+    std::atomic<int> made = 0;
+    QThreadPool previews;
+    previews.setMaxThreadCount(previewThreads);
+    for (int thread = 0; thread < previewThreads; ++thread) {
+        previews.start([&, thread] {
+            const QString target = scratch + QStringLiteral("/p%1.png").arg(thread);
+            while (!stop.load()) {
+                PreviewGeneratorImage generator(
+                    QStringLiteral("{%1}").arg(thread), DcPreviewManager::PreviewLarge, QSize(600, 900), scan, target);
+                generator.generate();
+                ++made;
+            }
+        });
+    }
+    // The import begins once every thread has made a preview or two.
+    while (made.load() < 2 * previewThreads)
+        QThread::msleep(10);
+    QElapsedTimer timer;
+    timer.start();
+    // Where its share is the whole budget (a large scan), the moment the budget is all held tells when
+    // it was served: previews alone never take that much. A smaller share is not told apart.
+    const QSize size = QImageReader(scan).size();
+    const bool wholeBudget = ReceiptPicture::roadBytes(ReceiptPicture::Road::Import,
+                                 ReceiptPicture::bytesNeeded(size, QImage::Format_RGB32), size, QSize())
+        >= PictureBudget::totalBytes;
+    std::atomic<bool> imported = false;
+    std::atomic<qint64> served = -1;
+    std::thread watch([&] {
+        while (!imported.load()) {
+            if (wholeBudget && served.load() < 0 && PictureBudget::bytesInUse() >= PictureBudget::totalBytes)
+                served = timer.elapsed();
+            if (wholeBudget && served.load() < 0 && timer.elapsed() >= previewsAtMostMilliseconds)
+                stop = true;
+            QThread::msleep(1);
+        }
+    });
+    PdfConverter converter;
+    const bool taken = !converter.makePdf({ scan }, scratch + QStringLiteral("/import.pdf")).isEmpty();
+    imported = true;
+    watch.join();
+    stop = true;
+    previews.waitForDone();
+    wait = wholeBudget ? double(served.load()) : -2;
+    return taken;
+}
+
 // Runs one road on the file in this process; true when it did what the road does with it.
-bool runRoad(const QString& road, const QString& file, const QString& folder)
+bool runRoad(const QString& road, const QString& file, const QString& folder, double& wait)
 {
     // Each road writes into an empty folder of its own, so that nothing an earlier road made counts.
     const QString scratch = folder + QLatin1Char('/') + QString(road).replace(QLatin1Char(' '), QLatin1Char('-'));
@@ -59,6 +124,8 @@ bool runRoad(const QString& road, const QString& file, const QString& folder)
         QImageReader reader(file);
         return !reader.read().isNull();
     }
+    if (road == QLatin1String("import beside previews"))
+        return importBesidePreviews(file, scratch, wait);
     if (road == QLatin1String("import")) {
         PdfConverter converter;
         return !converter.makePdf({ file }, scratch + QStringLiteral("/import.pdf")).isEmpty();
@@ -87,12 +154,15 @@ bool runRoad(const QString& road, const QString& file, const QString& folder)
     return job.printFile(file, true, false) && job.tooLargePictures().isEmpty();
 }
 
-// Runs the road in a child process: its time in ms, its peak memory in MiB and whether it took the file.
+// Runs the road in a child process: its time in ms, its peak memory in MiB, whether it took the file
+// how long it waited for its share (where it is measured) and the most its shares held at once, in MiB.
 struct Outcome
 {
     double milliseconds = -1;
     long megabytes = -1;
     bool taken = false;
+    double wait = -1;
+    long shareMegabytes = -1;
 };
 
 Outcome measureRoad(const QString& road, const QString& file, const QString& scratch)
@@ -104,10 +174,12 @@ Outcome measureRoad(const QString& road, const QString& file, const QString& scr
     if (!child.waitForFinished(600000) || child.exitCode() != 0)
         return outcome;
     const QStringList fields = QString::fromLatin1(child.readAllStandardOutput()).split(QLatin1Char(' '));
-    if (fields.size() == 3) {
+    if (fields.size() == 5) {
         outcome.milliseconds = fields.at(0).toDouble();
         outcome.megabytes = fields.at(1).toLong();
-        outcome.taken = fields.at(2).trimmed() == QLatin1String("1");
+        outcome.taken = fields.at(2) == QLatin1String("1");
+        outcome.wait = fields.at(3).toDouble();
+        outcome.shareMegabytes = fields.at(4).trimmed().toLong();
     }
     return outcome;
 }
@@ -119,12 +191,38 @@ void reportFile(const QString& title, const QString& file, const QString& scratc
     for (const QString& road : { QStringLiteral("import"), QStringLiteral("preview"), QStringLiteral("print"),
              QStringLiteral("twelve previews") }) {
         const Outcome outcome = measureRoad(road, file, scratch);
-        BenchReport::report(QStringLiteral("  %1 (%2, %3 MiB)")
+        BenchReport::report(QStringLiteral("  %1 (%2, %3 MiB, shares %4)")
                                 .arg(road, outcome.taken ? QStringLiteral("taken") : QStringLiteral("refused"))
-                                .arg(outcome.megabytes),
+                                .arg(outcome.megabytes)
+                                .arg(outcome.shareMegabytes),
             outcome.milliseconds, QStringLiteral("%1 (%2 MiB)").arg(baseline).arg(reader.megabytes),
             reader.milliseconds, 44, 26);
     }
+}
+
+// The preview of the receipt stored from the scan (a PDF page, rendered by the PDF plug-in) beside
+// the shares it took; then the scan imported while previews of it keep coming.
+void reportCrowd(const QString& scan, const QString& scratch)
+{
+    const QString stored = scratch + QStringLiteral("/Gespeichert.pdf");
+    PdfConverter converter;
+    if (converter.makePdf({ scan }, stored).isEmpty()) {
+        out() << "cannot store the scan" << Qt::endl;
+        return;
+    }
+    const Outcome preview = measureRoad(QStringLiteral("preview"), stored, scratch);
+    out() << "preview of the receipt stored from the scan: " << qRound(preview.milliseconds) << " ms, peak "
+          << preview.megabytes << " MiB, shares " << preview.shareMegabytes << " MiB" << Qt::endl;
+    out() << "the scan imported while " << previewThreads << " threads keep making previews of it (at most "
+          << previewsAtMostMilliseconds / 1000 << " s)" << Qt::endl;
+    const Outcome outcome = measureRoad(QStringLiteral("import beside previews"), scan, scratch);
+    out() << "  " << (outcome.taken ? QStringLiteral("taken") : QStringLiteral("refused")) << " in "
+          << qRound(outcome.milliseconds) << " ms, its share after "
+          << (outcome.wait == -2        ? QStringLiteral("? (a share smaller than the budget)")
+                     : outcome.wait < 0 ? QStringLiteral("never (the previews stopped)")
+                                        : QStringLiteral("%1 ms").arg(qRound(outcome.wait)))
+          << ", peak " << outcome.megabytes << " MiB, shares " << outcome.shareMegabytes << " MiB (budget "
+          << PictureBudget::totalBytes / 1048576 << " MiB)" << Qt::endl;
 }
 
 } // namespace
@@ -132,12 +230,27 @@ void reportFile(const QString& title, const QString& file, const QString& scratc
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
+    QCoreApplication::addLibraryPath(QStringLiteral(FINORA_PLUGIN_DIR));
     const QStringList arguments = application.arguments();
     if (arguments.size() == 5 && arguments.at(1) == QLatin1String("--road")) {
         QElapsedTimer timer;
         timer.start();
-        const bool taken = runRoad(arguments.at(2), arguments.at(3), arguments.at(4));
-        out() << double(timer.nsecsElapsed()) / 1e6 << ' ' << peakMegabytes() << ' ' << (taken ? 1 : 0) << Qt::flush;
+        // The shares held, looked at every millisecond: what the budget believes the road takes.
+        std::atomic<bool> done = false;
+        std::atomic<qint64> shares = 0;
+        std::thread watch([&] {
+            while (!done.load()) {
+                shares = std::max(shares.load(), PictureBudget::bytesInUse());
+                QThread::msleep(1);
+            }
+        });
+        double wait = -1;
+        const bool taken = runRoad(arguments.at(2), arguments.at(3), arguments.at(4), wait);
+        const double milliseconds = double(timer.nsecsElapsed()) / 1e6;
+        done = true;
+        watch.join();
+        out() << milliseconds << ' ' << peakMegabytes() << ' ' << (taken ? 1 : 0) << ' ' << wait << ' '
+              << shares.load() / 1048576 << Qt::flush;
         return 0;
     }
     const int width = arguments.size() > 1 ? arguments.at(1).toInt() : ScannedPicture::a3At600Dpi().width();
@@ -157,5 +270,6 @@ int main(int argc, char** argv)
         QStringLiteral("reader"));
     reportFile(QStringLiteral("JPEG of %1 bytes declaring 16000 x 16000 pixels").arg(QFileInfo(refused).size()),
         refused, scratch.path(), QStringLiteral("reader, Qt's limit"));
+    reportCrowd(scan, scratch.path());
     return 0;
 }

@@ -18,7 +18,10 @@ struct Ledger
     QMutex mutex;
     QWaitCondition freed;
     qint64 inUse = 0;
-    int waiting = 0;
+    // Waiting takers are served in the order they came: each draws the next number, and only the
+    // one whose number is served next may take its share once it fits.
+    quint64 nextTicket = 0;
+    quint64 servedTicket = 0;
     // The threads that hold shares, with how many each holds.
     QHash<QThread*, int> holders;
     // The reader limit each held share needs, in MiB.
@@ -60,12 +63,19 @@ PictureBudget::Share PictureBudget::take(qint64 bytes, qint64 decodeBytes)
     Ledger& book = ledger();
     QMutexLocker locker(&book.mutex);
     // A thread that holds a share already does not wait for itself (a road that lets events run while
-    // it draws a picture may be asked for another picture meanwhile): it goes beyond the budget.
-    if (!book.holders.contains(QThread::currentThread()) && book.inUse + share.m_bytes > totalBytes) {
-        ++book.waiting;
-        while (book.inUse + share.m_bytes > totalBytes)
+    // it draws a picture may be asked for another picture meanwhile): it goes beyond the budget, and
+    // before those who wait, who may be waiting for the share it holds.
+    // Anyone else waits while the share does not fit or others wait before it: a later share that
+    // would fit does not pass an earlier, larger one, which else would wait as long as smaller
+    // shares keep coming.
+    const bool queued = book.servedTicket != book.nextTicket;
+    if (!book.holders.contains(QThread::currentThread()) && (queued || book.inUse + share.m_bytes > totalBytes)) {
+        const quint64 ticket = book.nextTicket++;
+        while (ticket != book.servedTicket || book.inUse + share.m_bytes > totalBytes)
             book.freed.wait(&book.mutex);
-        --book.waiting;
+        ++book.servedTicket;
+        // The next in line may fit beside this share.
+        book.freed.wakeAll();
     }
     book.inUse += share.m_bytes;
     book.readerMegabytes.append(share.m_readerMegabytes);
@@ -87,7 +97,7 @@ int PictureBudget::waitingCount()
 {
     Ledger& book = ledger();
     QMutexLocker locker(&book.mutex);
-    return book.waiting;
+    return int(book.nextTicket - book.servedTicket);
 }
 
 PictureBudget::Share::Share(Share&& other) noexcept

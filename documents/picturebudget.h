@@ -8,7 +8,9 @@ class QThread;
 // receipt's file (the import, the previews on the thread pool, the print) in this process. A road
 // takes its share before it decodes and gives it back when the picture is drawn; a share that does
 // not fit waits until others have given theirs back, so previews made at the same time take their
-// turn instead of running together.
+// turn instead of running together. Waiting shares are served in the order they were asked for: one
+// asked later waits behind them even where it would fit, so an import that needs the whole budget
+// is served while previews keep coming.
 //
 // Qt's image reader refuses to allocate more than one process-wide number (128 MiB by default). It
 // keeps that default while no share is held; while shares are held it is raised to the largest
@@ -44,9 +46,10 @@ public:
         bool m_held = false;
     };
 
-    // Waits until bytes (at most totalBytes) are free and takes them; while the share is held Qt's
-    // readers may allocate decodeBytes for one picture. Any thread; a thread that holds a share already
-    // takes another without waiting.
+    // Waits until bytes (at most totalBytes) are free and every share asked for before has been
+    // served, and takes them; while the share is held Qt's readers may allocate decodeBytes for one
+    // picture. Any thread; a thread that holds a share already takes another at once, before those
+    // who wait (they may wait for the share it holds).
     static Share take(qint64 bytes, qint64 decodeBytes);
     // What the shares now held take together.
     static qint64 bytesInUse();

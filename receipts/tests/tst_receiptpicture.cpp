@@ -10,12 +10,16 @@
 #include <QImageReader>
 #include <QPdfDocument>
 #include <QPrinter>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QThreadPool>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -69,6 +73,45 @@ bool writeFixture(const QString& kind, const QString& path)
     return maker != makers.cend() && (*maker)(path);
 }
 
+// How long a test waits at most for another thread to come where it is expected; it goes on as soon
+// as it is there.
+constexpr int arrivalMilliseconds = 60000;
+
+// A road on a thread of its own: takes a share of the budget and holds it until let go.
+class ShareTaker
+{
+public:
+    explicit ShareTaker(qint64 bytes)
+        : m_thread(QThread::create([this, bytes] {
+            const PictureBudget::Share share = PictureBudget::take(bytes, 0);
+            m_served.store(true);
+            m_letGo.acquire();
+        }))
+    {
+        m_thread->start();
+    }
+    ~ShareTaker()
+    {
+        letGo();
+        m_thread->wait();
+    }
+    ShareTaker(const ShareTaker&) = delete;
+    ShareTaker& operator=(const ShareTaker&) = delete;
+
+    bool served() const { return m_served.load(); }
+    void letGo()
+    {
+        if (!std::exchange(m_lettingGo, true))
+            m_letGo.release();
+    }
+
+private:
+    std::atomic<bool> m_served = false;
+    QSemaphore m_letGo;
+    bool m_lettingGo = false;
+    std::unique_ptr<QThread> m_thread;
+};
+
 int pdfPages(const QString& path)
 {
     QPdfDocument document;
@@ -89,6 +132,7 @@ private Q_SLOTS:
     void everyRoadAnswersAlike_data();
     void everyRoadAnswersAlike();
     void previewsWaitTheirTurn();
+    void theWholeBudgetIsServedInTurn();
     void aRoadDoesNotWaitForItself();
     void readerLimitOnlyWhileAPictureIsDecoded();
 
@@ -286,16 +330,53 @@ void TestReceiptPicture::previewsWaitTheirTurn()
     QCOMPARE(PictureBudget::bytesInUse(), 0);
 }
 
+// A road that needs the whole budget (an import of an A3 scan) is served while previews keep asking
+// for small shares: those asked for later wait behind it, though they would fit beside the share held.
+void TestReceiptPicture::theWholeBudgetIsServedInTurn()
+{
+    const qint64 small = PictureBudget::totalBytes / 8;
+    // Declared before the share held here, so that they are let go after it is given back.
+    std::unique_ptr<ShareTaker> import;
+    std::vector<std::unique_ptr<ShareTaker>> previews;
+    PictureBudget::Share held = PictureBudget::take(small, 0);
+    import = std::make_unique<ShareTaker>(PictureBudget::totalBytes);
+    QTRY_COMPARE_WITH_TIMEOUT(PictureBudget::waitingCount(), 1, arrivalMilliseconds);
+    for (int asked = 1; asked <= 3; ++asked) {
+        previews.push_back(std::make_unique<ShareTaker>(small));
+        const ShareTaker& preview = *previews.back();
+        QTRY_VERIFY_WITH_TIMEOUT(preview.served() || PictureBudget::waitingCount() == 1 + asked, arrivalMilliseconds);
+        QVERIFY2(!preview.served(), "a share asked for later passed the whole budget's");
+    }
+    held = PictureBudget::Share();
+    QTRY_VERIFY_WITH_TIMEOUT(import->served(), arrivalMilliseconds);
+    QCOMPARE(PictureBudget::bytesInUse(), PictureBudget::totalBytes);
+    QCOMPARE(PictureBudget::waitingCount(), 3);
+    import->letGo();
+    for (const auto& preview : previews)
+        QTRY_VERIFY_WITH_TIMEOUT(preview->served(), arrivalMilliseconds);
+    QCOMPARE(PictureBudget::waitingCount(), 0);
+    QCOMPARE(PictureBudget::bytesInUse(), 3 * small);
+}
+
 // A road that lets events run while it holds a share (the import draws its pages so) and is asked for
-// another picture on the same thread meanwhile takes it at once instead of waiting for itself.
+// another picture on the same thread meanwhile takes it at once instead of waiting for itself, even
+// where another road waits for its turn: that one waits for the share this thread holds.
 void TestReceiptPicture::aRoadDoesNotWaitForItself()
 {
     const QString path = fixture(QStringLiteral("gif small"), QStringLiteral("gif"));
     QVERIFY(!path.isEmpty());
+    std::unique_ptr<ShareTaker> waiting;
     PictureBudget::Share everything = PictureBudget::take(PictureBudget::totalBytes, 0);
-    ReceiptPicture picture(path, ReceiptPicture::Road::Print, QSize(600, 900));
-    QCOMPARE(picture.read(0).size(), QSize(300, 200));
-    QVERIFY(PictureBudget::bytesInUse() > PictureBudget::totalBytes);
+    waiting = std::make_unique<ShareTaker>(PictureBudget::totalBytes / 8);
+    QTRY_COMPARE_WITH_TIMEOUT(PictureBudget::waitingCount(), 1, arrivalMilliseconds);
+    {
+        ReceiptPicture picture(path, ReceiptPicture::Road::Print, QSize(600, 900));
+        QCOMPARE(picture.read(0).size(), QSize(300, 200));
+        QVERIFY(PictureBudget::bytesInUse() > PictureBudget::totalBytes);
+        QCOMPARE(PictureBudget::waitingCount(), 1);
+    }
+    everything = PictureBudget::Share();
+    QTRY_VERIFY_WITH_TIMEOUT(waiting->served(), arrivalMilliseconds);
 }
 
 // Qt's image reader takes more than its default only while a receipt's picture is decoded: afterwards
