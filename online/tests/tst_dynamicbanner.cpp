@@ -528,7 +528,7 @@ void TestDynamicBanner::picturesJudgedByTheirHeader()
 }
 
 // A picture's download is stopped once it is known to pass a banner's size, announced or as the
-// bytes arrive; the server here never ends the reply by itself, so only the stop ends the load.
+// bytes arrive. The server sends slowly and never ends the reply: only the stop ends the load.
 void TestDynamicBanner::downloadBeyondABannersSizeIsStopped_data()
 {
     QTest::addColumn<bool>("announced");
@@ -539,11 +539,14 @@ void TestDynamicBanner::downloadBeyondABannersSizeIsStopped_data()
 void TestDynamicBanner::downloadBeyondABannersSizeIsStopped()
 {
     QFETCH(bool, announced);
-    ScriptedHttpServer::Reply reply = png();
-    // Announced: twice the body's length, beyond the size, while the bytes sent stay within it.
-    reply.body += QByteArray(announced ? 3 * 1024 * 1024 : 5 * 1024 * 1024, '\0');
-    reply.withLength = announced;
-    reply.behaviour = ScriptedHttpServer::Behaviour::Stall;
+    // At about 6 MiB a second: 3 MiB under a length announced beyond the size, or 256 MiB without a
+    // length, which pass the size within a second.
+    ScriptedHttpServer::Reply reply = ScriptedHttpServer::Reply::streamed(
+        announced ? qint64(3) * 1024 * 1024 : qint64(256) * 1024 * 1024, ScriptedHttpServer::Behaviour::Stall);
+    reply.pieceDelayMs = 10;
+    reply.withLength = false;
+    if (announced)
+        reply.headers.append({ QByteArray("Content-Length"), QByteArray::number(qint64(256) * 1024 * 1024) });
     ScriptedHttpServer server;
     server.setReply(QStringLiteral("/img/pic.png"), reply);
     const QByteArray entry = "{\"id\": \"pic\", \"color_bg\": \"#000000\", \"color_fg\": \"#000000\", \"image\": "
@@ -556,7 +559,8 @@ void TestDynamicBanner::downloadBeyondABannersSizeIsStopped()
     QSignalSpy active(&banners, &DynamicBanner::active);
     QVERIFY(banners.startFromConfiguration());
     QVERIFY(banners.update());
-    QVERIFY(active.wait(10000));
+    QVERIFY2(
+        active.wait(10000), qPrintable(QStringLiteral("Status %1: %2").arg(banners.status()).arg(banners.lastError())));
     QCOMPARE(active.first().first().toInt(), 0);
     QVERIFY(!banners.banner(QStringLiteral("pic")));
     QVERIFY(banners.lastError().contains(QStringLiteral("Fehler beim Download (pic): ")));
