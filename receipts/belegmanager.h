@@ -52,6 +52,9 @@ public:
 
     // 0 without storage, 2 with storage and a reference carrying an info text, else 1.
     int referenceState() const;
+    // The window links receipts with the reference (state 2): the table's link column and the bars'
+    // link commands are at work.
+    bool isLinking() const { return referenceState() == 2; }
     // 0 for a null uuid, 1 for a target without info text, 2 with one.
     int referenceTargetState() const;
     // The numbers of the document models the core registers, for DcDocManager::viewModel().

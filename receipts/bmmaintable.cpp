@@ -53,8 +53,6 @@ BMMainTable::BMMainTable(BelegManager* core, BMFilter* filter, QTableView* view,
     m_header->attachProxy(m_proxy);
 
     view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    view->setFocusPolicy(Qt::NoFocus);
-    view->setSelectionMode(QAbstractItemView::NoSelection);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setShowGrid(false);
     for (int column : { Beleg::TypeColumn, Beleg::CreatedColumn, Beleg::ModifiedColumn, Beleg::UntouchedNewColumn,

@@ -31,7 +31,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
-#include <QSet>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -69,40 +68,7 @@ BMMainWindow::BMMainWindow(BelegManager* core, QWidget* parent)
     m_footer->setBelegManager(m_core);
     m_startscreen->setBelegManager(m_core);
     m_detailView->setBelegManager(m_core);
-    // The commands that change what the detail page shows, all through the one gate: a typed date
-    // the page did not take keeps the user on it (see leavingPage).
-    leavingPage(m_detailView, &BMDetailView::nextDocument, &BMMainWindow::slot_selectNextDocument);
-    leavingPage(m_detailView, &BMDetailView::prevDocument, &BMMainWindow::slot_selectPrevDocument);
-    leavingPage(m_detailView, &BMDetailView::closeRequested, &BMMainWindow::closeDetailView);
-    leavingPage(m_toolbar, &BMMainWindowToolbar::belegNewOne, &BMMainWindow::slot_belegNeuEiner);
-    leavingPage(m_toolbar, &BMMainWindowToolbar::belegNewOneAction, &BMMainWindow::slot_belegNeuEinerAction);
-    leavingPage(m_toolbar, &BMMainWindowToolbar::belegNewMoreAction, &BMMainWindow::slot_belegNeuMehrereAction);
-    leavingPage(m_toolbar, &BMMainWindowToolbar::belegEdit, &BMMainWindow::slot_belegBearbeiten);
-    leavingPage(m_toolbar, &BMMainWindowToolbar::belegExport, &BMMainWindow::slot_belegExportieren);
-    leavingPage(m_infobar, &BMMainWindowInfobar::showStartscreen, &BMMainWindow::slot_home);
-    leavingPage(m_infobar, &BMMainWindowInfobar::settings, &BMMainWindow::slot_settings);
-    leavingPage(m_footer, &BMMainWindowFooter::applyClicked, &BMMainWindow::slot_applyManageLinks);
-    leavingPage(
-        m_startscreen, &BMMainWindowStartscreen::signal_neuenBelegAnlegen, &BMMainWindow::slot_startscreenNeuerBeleg);
-    leavingPage(
-        m_startscreen, &BMMainWindowStartscreen::signal_neueBelegeAnlegen, &BMMainWindow::slot_startscreenNeueBelege);
-    // Roads out of the page that ask their own question before they leave it. "Löschen": "Ja" takes
-    // the receipt with its typed date, "Nein" keeps the user with the tip. The footer's cancel, the
-    // close cross and Escape end the window through saveBeforeClose(), whose box names the date.
-    // The table's presses and its select-all box ask the same gate through the view's guard
-    // (tablePressRefused); a filter or a search that takes the shown receipt out of the table
-    // leaves the page on it (slot_tableSelectionChanged).
-    connect(m_toolbar, &BMMainWindowToolbar::belegDelete, this, &BMMainWindow::slot_belegLoeschen);
-    connect(m_footer, &BMMainWindowFooter::cancelClicked, this, &BMMainWindow::slot_cancelModalRequest);
-    connect(m_infobar, &BMMainWindowInfobar::searchFilterTriggered, this, &BMMainWindow::slot_startSearch);
-    connect(m_startscreen, &BMMainWindowStartscreen::startSearch, this, &BMMainWindow::slot_startSearch);
-    // Commands that leave the page as it is.
-    connect(m_toolbar, &BMMainWindowToolbar::belegLink, this, &BMMainWindow::slot_belegVerknuepfen);
-    connect(m_toolbar, &BMMainWindowToolbar::belegUnlink, this, &BMMainWindow::slot_belegEntknuepfen);
-    connect(m_toolbar, &BMMainWindowToolbar::belegPrint, this, &BMMainWindow::slot_belegDrucken);
-    connect(m_infobar, &BMMainWindowInfobar::help, this, &BMMainWindow::slot_help);
-    connect(m_startscreen, &BMMainWindowStartscreen::signal_alleBelegeAnzeigen, this,
-        &BMMainWindow::slot_startscreenAlleBelegeAnzeigen);
+    connectCommands();
 
     // The signal carries whether the panel is closed: "Bearbeiten" opens it.
     connect(m_detailView, &BMDetailView::signal_detailViewIsVisible, m_toolbar, &BMMainWindowToolbar::setEditEnabled);
@@ -242,6 +208,44 @@ void BMMainWindow::setupUi()
     m_stack->setCurrentIndex(0);
 }
 
+void BMMainWindow::connectCommands()
+{
+    // The commands that change what the detail page shows, all through the one gate: a typed date
+    // the page did not take keeps the user on it (see leavingPage).
+    leavingPage(m_detailView, &BMDetailView::nextDocument, &BMMainWindow::slot_selectNextDocument);
+    leavingPage(m_detailView, &BMDetailView::prevDocument, &BMMainWindow::slot_selectPrevDocument);
+    leavingPage(m_detailView, &BMDetailView::closeRequested, &BMMainWindow::closeDetailView);
+    leavingPage(m_toolbar, &BMMainWindowToolbar::belegNewOne, &BMMainWindow::slot_belegNeuEiner);
+    leavingPage(m_toolbar, &BMMainWindowToolbar::belegNewOneAction, &BMMainWindow::slot_belegNeuEinerAction);
+    leavingPage(m_toolbar, &BMMainWindowToolbar::belegNewMoreAction, &BMMainWindow::slot_belegNeuMehrereAction);
+    leavingPage(m_toolbar, &BMMainWindowToolbar::belegEdit, &BMMainWindow::slot_belegBearbeiten);
+    leavingPage(m_toolbar, &BMMainWindowToolbar::belegExport, &BMMainWindow::slot_belegExportieren);
+    leavingPage(m_infobar, &BMMainWindowInfobar::showStartscreen, &BMMainWindow::slot_home);
+    leavingPage(m_infobar, &BMMainWindowInfobar::settings, &BMMainWindow::slot_settings);
+    leavingPage(m_footer, &BMMainWindowFooter::applyClicked, &BMMainWindow::slot_applyManageLinks);
+    leavingPage(
+        m_startscreen, &BMMainWindowStartscreen::signal_neuenBelegAnlegen, &BMMainWindow::slot_startscreenNeuerBeleg);
+    leavingPage(
+        m_startscreen, &BMMainWindowStartscreen::signal_neueBelegeAnlegen, &BMMainWindow::slot_startscreenNeueBelege);
+    // Roads out of the page that ask their own question before they leave it. "Löschen": "Ja" takes
+    // the receipt with its typed date, "Nein" keeps the user with the tip. The footer's cancel, the
+    // close cross and Escape end the window through saveBeforeClose(), whose box names the date.
+    // The table's presses and its select-all box ask the same gate through the view's guard
+    // (tablePressRefused); a filter or a search that takes the shown receipt out of the table
+    // leaves the page on it (slot_tableSelectionChanged).
+    connect(m_toolbar, &BMMainWindowToolbar::belegDelete, this, &BMMainWindow::slot_belegLoeschen);
+    connect(m_footer, &BMMainWindowFooter::cancelClicked, this, &BMMainWindow::slot_cancelModalRequest);
+    connect(m_infobar, &BMMainWindowInfobar::searchFilterTriggered, this, &BMMainWindow::slot_startSearch);
+    connect(m_startscreen, &BMMainWindowStartscreen::startSearch, this, &BMMainWindow::slot_startSearch);
+    // Commands that leave the page as it is.
+    connect(m_toolbar, &BMMainWindowToolbar::belegLink, this, &BMMainWindow::slot_belegVerknuepfen);
+    connect(m_toolbar, &BMMainWindowToolbar::belegUnlink, this, &BMMainWindow::slot_belegEntknuepfen);
+    connect(m_toolbar, &BMMainWindowToolbar::belegPrint, this, &BMMainWindow::slot_belegDrucken);
+    connect(m_infobar, &BMMainWindowInfobar::help, this, &BMMainWindow::slot_help);
+    connect(m_startscreen, &BMMainWindowStartscreen::signal_alleBelegeAnzeigen, this,
+        &BMMainWindow::slot_startscreenAlleBelegeAnzeigen);
+}
+
 void BMMainWindow::setCurrentPage(int index)
 {
     m_stack->setCurrentIndex(index);
@@ -314,7 +318,7 @@ bool BMMainWindow::saveBeforeClose()
     if (m_changesDropped || !manager->storageManager())
         return true;
     // Typed text the detail page did not take is not stored: the user decides in the same box.
-    const QString notTaken = pageLetsGo() ? QString() : m_detailView->rejectedTypingHint();
+    const QString notTaken = validateDetailPage() ? QString() : m_detailView->rejectedTypingHint();
     bool close = true;
     {
         // One box for the whole close: the page's save would tell that the changes stay.
@@ -381,7 +385,7 @@ void BMMainWindow::closeDetailView()
     showDetailView(false);
 }
 
-bool BMMainWindow::pageLetsGo()
+bool BMMainWindow::validateDetailPage()
 {
     return !m_detailView->rejectTypingAndShowWhy();
 }
@@ -460,13 +464,13 @@ bool BMMainWindow::tablePressRefused(const QModelIndex& cell)
     // row of the one receipt shown keeps it selected (a click on its box would untick it). The
     // select-all box (an invalid cell) and the rows' boxes change the rows selected.
     if (cell.isValid() && cell.column() != DcViewModelBeleg::SelectColumn) {
-        if (cell.column() == DcViewModelBeleg::LinkColumn && m_core->referenceState() == 2)
+        if (cell.column() == DcViewModelBeleg::LinkColumn && m_core->isLinking())
             return false;
         const QList<DcDocument*> shown = m_detailView->shownDocuments();
         if (shown.size() == 1 && shown.first() == cell.data(DcDocViewModel::DocumentRole).value<DcDocument*>())
             return false;
     }
-    return !pageLetsGo();
+    return !validateDetailPage();
 }
 
 void BMMainWindow::slot_tableSelectionChanged()
@@ -479,7 +483,7 @@ void BMMainWindow::slot_tableSelectionChanged()
     // The user's own roads to other rows stop before they change the selection while a typed date
     // waits; a filter that takes the shown receipt out of the table leaves the detail page on it,
     // where the field's tip tells why.
-    if (!pageLetsGo())
+    if (!validateDetailPage())
         return;
     const QList<DcDocument*> documents = selectedDocuments();
     m_previewPage->setDocuments(documents);
@@ -502,7 +506,7 @@ void BMMainWindow::updateNeighbourButtons()
 void BMMainWindow::slot_tableItemActivated(const QModelIndex& index)
 {
     if (!index.isValid() || index.column() == DcViewModelBeleg::SelectColumn
-        || (index.column() == DcViewModelBeleg::LinkColumn && m_core->referenceState() == 2))
+        || (index.column() == DcViewModelBeleg::LinkColumn && m_core->isLinking()))
         return;
     // The row clicked, found without looking at the others.
     selectRow(index.row());

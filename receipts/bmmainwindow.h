@@ -118,21 +118,25 @@ protected:
 
 private:
     void setupUi();
-    // Wires a command that changes what the detail page shows through the one gate, as a wizard asks
-    // its page before it goes on: the command runs only when the page lets go (pageLetsGo). While a
-    // typed date the page did not take waits, the user stays on the page with the field's tip, and
-    // the next try goes on. Commands that leave the page as it is connect plainly.
+    // Connects the commands of the bars, the start screen and the detail panel: those that leave the
+    // detail page through the gate (leavingPage), the rest plainly.
+    void connectCommands();
+    // Wires a command that changes what the detail page shows through the one gate, as a wizard
+    // validates its page before it goes on: the command runs only when validateDetailPage() lets it.
+    // While a typed date the page did not take waits, the user stays on the page with the field's
+    // tip, and the next try goes on. Commands that leave the page as it is connect plainly.
     template<typename Sender>
     void leavingPage(Sender* sender, void (Sender::*signal)(), void (BMMainWindow::*command)())
     {
         connect(sender, signal, this, [this, command]() {
-            if (pageLetsGo())
+            if (validateDetailPage())
                 (this->*command)();
         });
     }
-    // The gate: false when the detail page holds typed text that is no date; it then gives the text
-    // up, puts the focus into the field and shows why there.
-    bool pageLetsGo();
+    // The gate: true when the detail page may be left. While typed text that is no date waits
+    // (BMDetailView::typingWaits), it gives the text up, puts the focus into the field, shows why
+    // there and answers false.
+    bool validateDetailPage();
     // "Detailansicht schließen".
     void closeDetailView();
     // Saves the detail page's edits and every other pending change while the window is still open.

@@ -181,7 +181,7 @@ void BMMainWindow::slot_belegLoeschen()
         != BMMessage::Yes) {
         // The receipts kept are shown as before: a typed date that is no date stays with the user,
         // with the tip the box covered. Deleted ones take it with them.
-        pageLetsGo();
+        validateDetailPage();
         return;
     }
     // Clearing the selection saves the detail page it closes; one box for the click.

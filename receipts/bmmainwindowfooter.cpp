@@ -88,7 +88,7 @@ void BMMainWindowFooter::referenceLinkTargetChanged()
     rememberLinkedReceipts();
     referenceLinkTargetModified();
     MetricManager* metrics = MetricManager::instance();
-    const bool linking = m_belegManager->referenceState() == 2;
+    const bool linking = m_belegManager->isLinking();
     m_container->setVisible(linking);
     const int height = metrics->scale(linking ? 40 : 11);
     setMinimumHeight(height);

@@ -195,7 +195,7 @@ void BMMainWindowStartscreen::referenceLinkTargetChanged()
     if (!m_belegManager)
         return;
     referenceLinkTargetModified();
-    const bool linking = m_belegManager->referenceState() == 2;
+    const bool linking = m_belegManager->isLinking();
     m_linkCaption->setVisible(linking);
     m_helpLabel->setVisible(linking);
     m_helpButton->setVisible(linking);

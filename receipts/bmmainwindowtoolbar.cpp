@@ -127,10 +127,9 @@ void BMMainWindowToolbar::toggleMore()
 
 void BMMainWindowToolbar::updateButtons()
 {
-    const int state = m_belegManager ? m_belegManager->referenceState() : 0;
-    const bool linking = state == 2;
+    const bool linking = m_belegManager && m_belegManager->isLinking();
     const bool actionsShown = linking ? m_moreExpanded : true;
-    setEnabled(state != 0);
+    setEnabled(m_belegManager && m_belegManager->referenceState() != 0);
     m_link->setVisible(linking);
     m_unlink->setVisible(linking);
     for (HoverButton* button : { m_edit, m_delete, m_print, m_export })

@@ -37,11 +37,10 @@ void DetailPage::rejectTypingAndShowWhy()
     date->confirmText();
     // The user corrects the text where the tip shows it, also where a box whose question ended the
     // typing has just closed: its window takes the keys again (without a window manager nobody
-    // hands them back), and the tip comes up now.
+    // hands them back), and the tip, which waits for that, comes up.
     if (!date->isActiveWindow())
         date->activateWindow();
     date->setFocus(Qt::OtherFocusReason);
-    date->showRejectedTextHintAgain();
 }
 
 QString DetailPage::rejectedTypingHint() const

@@ -290,14 +290,14 @@ void ScriptedHttpServer::answer(QTcpSocket* socket, const Request& request, cons
         head += "Content-Type: " + reply.contentType + "\r\n";
     for (const auto& [name, value] : reply.headers)
         head += name + ": " + value + "\r\n";
-    if (reply.streamedSize > 0)
+    if (reply.streamedSize > 0 && reply.withLength)
         head += "Content-Length: " + QByteArray::number(reply.streamedSize) + "\r\n";
     else if (reply.withLength)
         head += "Content-Length: " + QByteArray::number(reply.body.size() * (partial ? 2 : 1)) + "\r\n";
     head += "Connection: close\r\n\r\n";
     socket->write(head);
     if (reply.streamedSize > 0 && request.method != "HEAD") {
-        stream(socket, reply.streamedSize, reply.behaviour == Behaviour::Cut);
+        stream(socket, reply.streamedSize, reply.behaviour, reply.pieceDelayMs);
         return;
     }
     if (request.method != "HEAD")
@@ -312,7 +312,7 @@ void ScriptedHttpServer::answer(QTcpSocket* socket, const Request& request, cons
     socket->disconnectFromHost();
 }
 
-void ScriptedHttpServer::stream(QTcpSocket* socket, qint64 size, bool cut)
+void ScriptedHttpServer::stream(QTcpSocket* socket, qint64 size, Behaviour behaviour, int pieceDelayMs)
 {
     // One piece of the repeating pattern; every piece starts at a multiple of its length.
     constexpr qint64 pieceSize = 26 * 2521;
@@ -322,22 +322,41 @@ void ScriptedHttpServer::stream(QTcpSocket* socket, qint64 size, bool cut)
             bytes[offset] = streamedByte(offset);
         return bytes;
     }();
+    const bool cut = behaviour == Behaviour::Cut;
+    const bool stall = behaviour == Behaviour::Stall;
     const qint64 end = cut ? size / 2 : size;
     auto sent = std::make_shared<qint64>(0);
-    auto feed = [socket, sent, end, cut] {
+    // Paced, one piece a tick; else as much as the connection takes.
+    QTimer* pace = nullptr;
+    if (pieceDelayMs > 0) {
+        pace = new QTimer(socket);
+        pace->setInterval(pieceDelayMs);
+    }
+    auto feed = [socket, sent, end, cut, stall, pace] {
         while (*sent < end && socket->bytesToWrite() < 4 * piece.size()) {
             const qint64 length = std::min<qint64>(piece.size(), end - *sent);
             socket->write(piece.constData(), length);
             *sent += length;
+            if (pace)
+                break;
         }
         if (*sent < end || socket->bytesToWrite() > 0)
             return;
+        if (pace)
+            pace->stop();
         QObject::disconnect(socket, &QTcpSocket::bytesWritten, nullptr, nullptr);
+        if (stall)
+            return;
         if (cut)
             socket->abort();
         else
             socket->disconnectFromHost();
     };
-    connect(socket, &QTcpSocket::bytesWritten, socket, feed);
+    if (pace) {
+        connect(pace, &QTimer::timeout, socket, feed);
+        pace->start();
+    } else {
+        connect(socket, &QTcpSocket::bytesWritten, socket, feed);
+    }
     feed();
 }

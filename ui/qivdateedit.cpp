@@ -165,19 +165,14 @@ void QIVDateEdit::showRejectedTextHintAgain()
 
 void QIVDateEdit::scheduleRejectedTextHint()
 {
-    // A newer try ends an older one that still waits, and takes over what that one saw: a cover in
-    // front since the typing ended.
-    const int round = ++m_hintRound;
     const QString hint = m_rejectedHint;
-    const bool afterCover = m_hintAfterCover;
-    QTimer::singleShot(0, this, [this, hint, round, afterCover] { showRejectedTextHint(hint, round, afterCover); });
+    QTimer::singleShot(0, this, [this, hint] { showRejectedTextHint(hint); });
 }
 
 void QIVDateEdit::setHeldText(const QString& text)
 {
     m_heldText = text;
     m_rejectionUnseen = false;
-    m_hintAfterCover = false;
     hideRejectedTextHint();
     m_rejectedHint.clear();
 }
@@ -194,17 +189,16 @@ void QIVDateEdit::hideEvent(QHideEvent* event)
     QWidget::hideEvent(event);
 }
 
-void QIVDateEdit::showRejectedTextHint(const QString& hint, int round, bool afterCover, int waitsForFocus)
+void QIVDateEdit::showRejectedTextHint(const QString& hint, bool afterCover)
 {
-    // Not once the hint was withdrawn (typing again, or another date set) or a newer try came.
-    if (m_rejectedHint != hint || round != m_hintRound)
+    // Not once the hint was withdrawn (typing again, or another date set).
+    if (m_rejectedHint != hint)
         return;
     // Not over the calendar that opening it ended the typing for, nor over a hidden field: the user
     // has moved on.
     QWidget* popup = QApplication::activePopupWidget();
     if (!m_lineEdit->isVisible() || (popup && isOwnPopup(popup))) {
         m_rejectionUnseen = false;
-        m_hintAfterCover = false;
         return;
     }
     // A list opened elsewhere (a box whose click ended the typing) covers the tip, and so does another
@@ -213,23 +207,14 @@ void QIVDateEdit::showRejectedTextHint(const QString& hint, int round, bool afte
     // close the tip. The choice made in the list does not pass for the tip having been seen.
     const QWidget* active = QApplication::activeWindow();
     afterCover = afterCover || popup || (active && active != m_lineEdit->window());
-    // With no window in front (a box has just closed), the focus coming back would close the tip as
-    // well: it waits a moment for it, but not for ever, as without a window manager nobody may hand
-    // the focus back.
-    const bool focusAwaited = !active && waitsForFocus < 10;
-    const bool covered = popup
-        || (active ? afterCover && QGuiApplication::focusWindow() != m_lineEdit->window()->windowHandle()
-                   : focusAwaited);
+    const bool covered
+        = popup || (afterCover && QGuiApplication::focusWindow() != m_lineEdit->window()->windowHandle());
     // A release closes a tip too: wait until the button is up.
     if (covered || QApplication::mouseButtons() != Qt::NoButton) {
-        m_hintAfterCover = afterCover;
-        const int waited = waitsForFocus + (focusAwaited ? 1 : 0);
-        QTimer::singleShot(50, this,
-            [this, hint, round, afterCover, waited] { showRejectedTextHint(hint, round, afterCover, waited); });
+        QTimer::singleShot(50, this, [this, hint, afterCover] { showRejectedTextHint(hint, afterCover); });
         return;
     }
     m_rejectionUnseen = false;
-    m_hintAfterCover = false;
     placeRejectedTextHint();
     // The tip follows the field when its window is moved or resized.
     window()->installEventFilter(this);

@@ -77,12 +77,10 @@ private Q_SLOTS:
 private:
     void setHeldText(const QString& text);
     void rejectTypedText(const QString& typed);
-    // Shows the tip about rejected text once nothing covers the field; the newest call wins.
+    // Shows the tip about rejected text once nothing covers the field.
     void scheduleRejectedTextHint();
-    // round: the try it belongs to (older tries stop). afterCover: a popup of another widget or
-    // another window was in front since the typing ended. waitsForFocus: how often it has waited for
-    // a window to get the focus.
-    void showRejectedTextHint(const QString& hint, int round, bool afterCover = false, int waitsForFocus = 0);
+    // afterCover: a popup of another widget or another window was in front since the typing ended.
+    void showRejectedTextHint(const QString& hint, bool afterCover = false);
     // Puts the tip under the field where the field is now.
     void placeRejectedTextHint();
     bool isRejectedTextHintShown() const;
@@ -102,9 +100,5 @@ private:
     QString m_rejectedHint;
     // Typed text was given up and the user has not seen the tip yet.
     bool m_rejectionUnseen = false;
-    // Counts the tries at showing the tip; only the newest goes on.
-    int m_hintRound = 0;
-    // The try under way has seen a popup or another window in front since the typing ended.
-    bool m_hintAfterCover = false;
     bool m_calendarFlags = false;
 };

@@ -12,6 +12,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QSignalSpy>
@@ -71,6 +72,10 @@ private Q_SLOTS:
     void imagesFromServer();
     void picturesJudgedByTheirHeader_data();
     void picturesJudgedByTheirHeader();
+    void downloadBeyondABannersSizeIsStopped_data();
+    void downloadBeyondABannersSizeIsStopped();
+    void cachedPictureBeyondABannersSizeIsFetchedAgain_data();
+    void cachedPictureBeyondABannersSizeIsFetchedAgain();
     void descriptionDownloadFallsBackToLocalFile_data();
     void descriptionDownloadFallsBackToLocalFile();
     void enableDisableAndReset();
@@ -520,6 +525,94 @@ void TestDynamicBanner::picturesJudgedByTheirHeader()
         QCOMPARE(banners.banner(QStringLiteral("pic"))->image->pixmap().size(), QSize(8, 4));
     decoding = PictureBudget::Share();
     QCOMPARE(QImageReader::allocationLimit(), ordinary);
+}
+
+// A picture's download is stopped once it is known to pass a banner's size, announced or as the
+// bytes arrive. The server sends slowly and never ends the reply: only the stop ends the load.
+void TestDynamicBanner::downloadBeyondABannersSizeIsStopped_data()
+{
+    QTest::addColumn<bool>("announced");
+    QTest::newRow("announced beyond, fewer bytes sent") << true;
+    QTest::newRow("no length, more bytes sent") << false;
+}
+
+void TestDynamicBanner::downloadBeyondABannersSizeIsStopped()
+{
+    QFETCH(bool, announced);
+    // At about 6 MiB a second: 3 MiB under a length announced beyond the size, or 256 MiB without a
+    // length, which pass the size within a second.
+    ScriptedHttpServer::Reply reply = ScriptedHttpServer::Reply::streamed(
+        announced ? qint64(3) * 1024 * 1024 : qint64(256) * 1024 * 1024, ScriptedHttpServer::Behaviour::Stall);
+    reply.pieceDelayMs = 10;
+    reply.withLength = false;
+    if (announced)
+        reply.headers.append({ QByteArray("Content-Length"), QByteArray::number(qint64(256) * 1024 * 1024) });
+    ScriptedHttpServer server;
+    server.setReply(QStringLiteral("/img/pic.png"), reply);
+    const QByteArray entry = "{\"id\": \"pic\", \"color_bg\": \"#000000\", \"color_fg\": \"#000000\", \"image\": "
+                             "{\"image_url\": \""
+        + server.url(QStringLiteral("/img/pic.png")).toString().toUtf8() + "\"}}";
+    server.setReply(QStringLiteral("/banner/desc.json"), ScriptedHttpServer::Reply::json(description(entry)));
+    configure(server.url(QStringLiteral("/banner/desc.json")).toString(), QString());
+
+    DynamicBanner banners;
+    QSignalSpy active(&banners, &DynamicBanner::active);
+    QVERIFY(banners.startFromConfiguration());
+    QVERIFY(banners.update());
+    QVERIFY2(
+        active.wait(10000), qPrintable(QStringLiteral("Status %1: %2").arg(banners.status()).arg(banners.lastError())));
+    QCOMPARE(active.first().first().toInt(), 0);
+    QVERIFY(!banners.banner(QStringLiteral("pic")));
+    QVERIFY(banners.lastError().contains(QStringLiteral("Fehler beim Download (pic): ")));
+    QVERIFY(!QFile::exists(banners.cacheDirectory().absoluteFilePath(QStringLiteral("pic_pic.png"))));
+}
+
+// A picture in the cache is read only within a banner's size; a larger file there (left by another
+// program, or by a version with another limit) is fetched again and replaced.
+void TestDynamicBanner::cachedPictureBeyondABannersSizeIsFetchedAgain_data()
+{
+    QTest::addColumn<qint64>("cachedSize");
+    QTest::addColumn<bool>("fetched");
+    QTest::newRow("as large as allowed") << BannerImage::largestFileBytes << false;
+    QTest::newRow("one byte more") << BannerImage::largestFileBytes + 1 << true;
+}
+
+void TestDynamicBanner::cachedPictureBeyondABannersSizeIsFetchedAgain()
+{
+    QFETCH(qint64, cachedSize);
+    QFETCH(bool, fetched);
+    ScriptedHttpServer server;
+    server.setReply(QStringLiteral("/img/pic.png"), png());
+    const QByteArray entry = "{\"id\": \"pic\", \"color_bg\": \"#000000\", \"color_fg\": \"#000000\", \"image\": "
+                             "{\"image_url\": \""
+        + server.url(QStringLiteral("/img/pic.png")).toString().toUtf8() + "\"}}";
+    server.setReply(QStringLiteral("/banner/desc.json"), ScriptedHttpServer::Reply::json(description(entry)));
+    configure(server.url(QStringLiteral("/banner/desc.json")).toString(), QString());
+
+    DynamicBanner banners;
+    QSignalSpy active(&banners, &DynamicBanner::active);
+    QVERIFY(banners.startFromConfiguration());
+    // A picture of another size than the server's, which reads whole with the bytes after its end.
+    QImage small(3, 3, QImage::Format_RGB32);
+    small.fill(Qt::blue);
+    QByteArray cached;
+    QBuffer buffer(&cached);
+    QVERIFY(buffer.open(QIODevice::WriteOnly));
+    QVERIFY(small.save(&buffer, "PNG"));
+    cached.append(QByteArray(cachedSize - cached.size(), '\0'));
+    const QString cacheFile = banners.cacheDirectory().absoluteFilePath(QStringLiteral("pic_pic.png"));
+    QFile file(cacheFile);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(cached), cachedSize);
+    file.close();
+
+    QVERIFY(banners.update());
+    QVERIFY(active.wait(10000));
+    BannerDescription* picture = banners.banner(QStringLiteral("pic"));
+    QVERIFY(picture);
+    QCOMPARE(server.requestCount(QStringLiteral("/img/pic.png")), fetched ? 1 : 0);
+    QCOMPARE(picture->image->pixmap().size(), fetched ? QSize(8, 4) : QSize(3, 3));
+    QCOMPARE(QFileInfo(cacheFile).size(), fetched ? qint64(pngBytes().size()) : cachedSize);
 }
 
 void TestDynamicBanner::descriptionDownloadFallsBackToLocalFile_data()

@@ -682,9 +682,9 @@ void TestBMMainWindow::dateNotTakenKeepsTheUser()
         QCOMPARE(date->rejectedTextHint(), hint);
         QTRY_VERIFY(QToolTip::isVisible());
         QCOMPARE(QToolTip::text(), hint);
-        // The field has the focus of its window; a box that was on the screen left no window active
-        // here, where no window manager hands the focus back.
-        QCOMPARE(onScreen ? m_window->focusWidget() : QApplication::focusWidget(), dateLine);
+        // The field takes the keys, also after a box on the screen closed, where no window manager
+        // hands them back to the window.
+        QCOMPARE(QApplication::focusWidget(), dateLine);
     }
 
     // The next try goes on, without a question; after a filter, a click on the row left.
