@@ -247,7 +247,7 @@ bool PdfConverter::renderPages(const QStringList& files, const QString& target, 
         m_failureText = unreadableText(unreadable);
         return false;
     }
-    if (painter.end() && FileFunctions::syncToDisk(output) && output.commit())
+    if (painter.end() && FileFunctions::commitSaveFile(output, {}))
         return true;
     return failWriting();
 }
