@@ -7,6 +7,7 @@
 // 16000 x 16000 pixels.
 //
 //     bench_receiptpicture [scan width, default 7016] [scan height, default 9921] [PDF pages, default 130]
+//                          [TIFF pages, default 20]
 #include "benchreport.h"
 
 #include "imageprinter.h"
@@ -156,6 +157,7 @@ int main(int argc, char** argv)
     const int width = arguments.size() > 1 ? arguments.at(1).toInt() : ScannedPicture::a3At600Dpi().width();
     const int height = arguments.size() > 2 ? arguments.at(2).toInt() : ScannedPicture::a3At600Dpi().height();
     const int pdfPages = arguments.size() > 3 ? arguments.at(3).toInt() : 130;
+    const int contractPages = arguments.size() > 4 ? arguments.at(4).toInt() : 20;
     // A4 is half of A3, turned.
     const QSize a4(height / 2, width);
     QTemporaryDir scratch;
@@ -167,7 +169,8 @@ int main(int argc, char** argv)
     if (!scratch.isValid() || width <= 0 || height <= 0 || pdfPages <= 0
         || !ScannedPicture::writeJpeg(scan, QSize(width, height)) || !ScannedPicture::writeJpeg(scanA4, a4)
         || !ScannedPicture::writeJpegClaiming(refused, QSize(16000, 16000))
-        || !ScannedPicture::writePdf(stored, pdfPages) || !ScannedPicture::writeTiffScan(contract, a4, 20)) {
+        || !ScannedPicture::writePdf(stored, pdfPages) || contractPages <= 0
+        || !ScannedPicture::writeTiffScan(contract, a4, contractPages)) {
         out() << "cannot write the pictures" << Qt::endl;
         return 1;
     }
@@ -187,8 +190,9 @@ int main(int argc, char** argv)
         QStringLiteral("reader"));
     reportFile(QStringLiteral("stored PDF of %1 A4 pages").arg(pdfPages), stored, scratch.path(),
         QStringLiteral("reader"), { QStringLiteral("import"), QStringLiteral("preview"), QStringLiteral("print") });
-    reportFile(QStringLiteral("TIFF of 20 colour pages of %1 x %2 pixels").arg(a4.width()).arg(a4.height()), contract,
-        scratch.path(), QStringLiteral("reader"),
+    reportFile(
+        QStringLiteral("TIFF of %1 colour pages of %2 x %3 pixels").arg(contractPages).arg(a4.width()).arg(a4.height()),
+        contract, scratch.path(), QStringLiteral("reader"),
         { QStringLiteral("import"), QStringLiteral("preview"), QStringLiteral("print") });
     reportFile(QStringLiteral("first preview of an imported scan of %1 x %2 pixels").arg(a4.width()).arg(a4.height()),
         importedA4, scratch.path(), QStringLiteral("reader"), { QStringLiteral("preview") });
