@@ -1,13 +1,10 @@
 #include "receiptpicture.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLocale>
 
 #include <algorithm>
-#include <cstdlib>
-#include <limits>
 
 namespace {
 
