@@ -325,7 +325,9 @@ void TestReceiptPicture::everyRoadAnswersAlike()
 
     if (printPages < 0)
         return;
+    // Small sheets: 130 pages are printed in a few seconds even in the sanitizer's build.
     QPrinter printer(QPrinter::ScreenResolution);
+    printer.setResolution(36);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(m_sandbox->filePath(QStringLiteral("druck.pdf")));
     QStringList told;
