@@ -1,12 +1,15 @@
 // A receipt's picture on each road that reads it: the import (a PDF made of it), the preview, the print
 // (into a PDF printer at 600 dpi) and twelve previews at once, each run in a process of its own, its
-// peak memory and time beside Qt's image reader decoding the same file alone. Once for a colour scan
-// (A3 at 600 dpi unless told) and once for the largest refused picture, a small JPEG whose header
-// declares 16000 x 16000 pixels. Last the preview of the receipt stored from the scan, and the scan's
-// import while twelve threads keep making previews of it: how long the import waits for its share,
-// and each road's peak beside the most its shares held.
+// peak memory and time beside Qt's image reader decoding the same file alone (every picture of it, in
+// turn). For a colour scan (A3 at 600 dpi unless told), a stored PDF of 130 A4 pages, a TIFF of 20
+// colour pages (A4 at 600 dpi: half the scan), the first preview of an A4 and of an A3 scan after the
+// import made a PDF of it, and the largest refused picture, a small JPEG whose header declares
+// 16000 x 16000 pixels.
+// Last the scan's import while twelve threads keep making previews of it: how long the import waits
+// for its share, and each road's peak beside the most its shares held.
 //
-//     bench_receiptpicture [scan width, default 7016] [scan height, default 9921]
+//     bench_receiptpicture [scan width, default 7016] [scan height, default 9921] [PDF pages, default 130]
+//                          [TIFF pages, default 20]
 #include "benchreport.h"
 
 #include "imageprinter.h"
@@ -27,6 +30,7 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -122,7 +126,14 @@ bool runRoad(const QString& road, const QString& file, const QString& folder, do
         if (road == QLatin1String("reader"))
             QImageReader::setAllocationLimit(ReceiptPicture::largestMegabytes);
         QImageReader reader(file);
-        return !reader.read().isNull();
+        bool read = true;
+        const int count = std::max(1, reader.imageCount());
+        for (int index = 0; index < count; ++index) {
+            if (index > 0)
+                reader.jumpToImage(index);
+            read = !reader.read().isNull() && read;
+        }
+        return read;
     }
     if (road == QLatin1String("import beside previews"))
         return importBesidePreviews(file, scratch, wait);
@@ -151,7 +162,7 @@ bool runRoad(const QString& road, const QString& file, const QString& folder, do
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(scratch + QStringLiteral("/print.pdf"));
     ImagePrinter job(&printer);
-    return job.printFile(file, true, false) && job.tooLargePictures().isEmpty();
+    return job.printFile(file, true, false) && job.refusedPictures().isEmpty();
 }
 
 // Runs the road in a child process: its time in ms, its peak memory in MiB, whether it took the file
@@ -184,12 +195,13 @@ Outcome measureRoad(const QString& road, const QString& file, const QString& scr
     return outcome;
 }
 
-void reportFile(const QString& title, const QString& file, const QString& scratch, const QString& baseline)
+void reportFile(const QString& title, const QString& file, const QString& scratch, const QString& baseline,
+    const QStringList& roads = { QStringLiteral("import"), QStringLiteral("preview"), QStringLiteral("print"),
+        QStringLiteral("twelve previews") })
 {
     out() << title << Qt::endl;
     const Outcome reader = measureRoad(baseline, file, scratch);
-    for (const QString& road : { QStringLiteral("import"), QStringLiteral("preview"), QStringLiteral("print"),
-             QStringLiteral("twelve previews") }) {
+    for (const QString& road : roads) {
         const Outcome outcome = measureRoad(road, file, scratch);
         BenchReport::report(QStringLiteral("  %1 (%2, %3 MiB, shares %4)")
                                 .arg(road, outcome.taken ? QStringLiteral("taken") : QStringLiteral("refused"))
@@ -230,6 +242,7 @@ void reportCrowd(const QString& scan, const QString& scratch)
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
+    // The program finds its PDF plug-in beside itself; here the build's stand-in is found first.
     QCoreApplication::addLibraryPath(QStringLiteral(FINORA_PLUGIN_DIR));
     const QStringList arguments = application.arguments();
     if (arguments.size() == 5 && arguments.at(1) == QLatin1String("--road")) {
@@ -255,19 +268,48 @@ int main(int argc, char** argv)
     }
     const int width = arguments.size() > 1 ? arguments.at(1).toInt() : ScannedPicture::a3At600Dpi().width();
     const int height = arguments.size() > 2 ? arguments.at(2).toInt() : ScannedPicture::a3At600Dpi().height();
+    const int pdfPages = arguments.size() > 3 ? arguments.at(3).toInt() : 130;
+    const int contractPages = arguments.size() > 4 ? arguments.at(4).toInt() : 20;
+    // A4 is half of A3, turned.
+    const QSize a4(height / 2, width);
     QTemporaryDir scratch;
     const QString scan = scratch.filePath(QStringLiteral("Scan.jpg"));
+    const QString scanA4 = scratch.filePath(QStringLiteral("Scan A4.jpg"));
     const QString refused = scratch.filePath(QStringLiteral("Bombe.jpg"));
-    if (!scratch.isValid() || width <= 0 || height <= 0 || !ScannedPicture::writeJpeg(scan, QSize(width, height))
-        || !ScannedPicture::writeJpegClaiming(refused, QSize(16000, 16000))) {
+    const QString stored = scratch.filePath(QStringLiteral("Vertrag.pdf"));
+    const QString contract = scratch.filePath(QStringLiteral("Vertrag.tif"));
+    if (!scratch.isValid() || width <= 0 || height <= 0 || pdfPages <= 0
+        || !ScannedPicture::writeJpeg(scan, QSize(width, height)) || !ScannedPicture::writeJpeg(scanA4, a4)
+        || !ScannedPicture::writeJpegClaiming(refused, QSize(16000, 16000))
+        || !ScannedPicture::writePdf(stored, pdfPages) || contractPages <= 0
+        || !ScannedPicture::writeTiffScan(contract, a4, contractPages)) {
         out() << "cannot write the pictures" << Qt::endl;
         return 1;
     }
-    out() << "time and peak memory of each road in a process of its own, beside Qt's reader decoding the file "
-             "alone (for the scan with its limit raised to "
+    // The scans as the import stores them.
+    PdfConverter converter;
+    const QString importedA3 = converter.makePdf({ scan }, scratch.filePath(QStringLiteral("Scan A3 importiert.pdf")));
+    const QString importedA4
+        = converter.makePdf({ scanA4 }, scratch.filePath(QStringLiteral("Scan A4 importiert.pdf")));
+    if (importedA3.isEmpty() || importedA4.isEmpty()) {
+        out() << "cannot import the scans: " << converter.failureText() << Qt::endl;
+        return 1;
+    }
+    out() << "time and peak memory of each road in a process of its own, beside Qt's reader decoding each picture "
+             "of the file alone (for the scans with its limit raised to "
           << ReceiptPicture::largestMegabytes << " MiB, for the refused picture under Qt's own limit)" << Qt::endl;
     reportFile(QStringLiteral("colour scan of %1 x %2 pixels (JPEG)").arg(width).arg(height), scan, scratch.path(),
         QStringLiteral("reader"));
+    reportFile(QStringLiteral("stored PDF of %1 A4 pages").arg(pdfPages), stored, scratch.path(),
+        QStringLiteral("reader"), { QStringLiteral("import"), QStringLiteral("preview"), QStringLiteral("print") });
+    reportFile(
+        QStringLiteral("TIFF of %1 colour pages of %2 x %3 pixels").arg(contractPages).arg(a4.width()).arg(a4.height()),
+        contract, scratch.path(), QStringLiteral("reader"),
+        { QStringLiteral("import"), QStringLiteral("preview"), QStringLiteral("print") });
+    reportFile(QStringLiteral("first preview of an imported scan of %1 x %2 pixels").arg(a4.width()).arg(a4.height()),
+        importedA4, scratch.path(), QStringLiteral("reader"), { QStringLiteral("preview") });
+    reportFile(QStringLiteral("first preview of an imported scan of %1 x %2 pixels").arg(width).arg(height), importedA3,
+        scratch.path(), QStringLiteral("reader"), { QStringLiteral("preview") });
     reportFile(QStringLiteral("JPEG of %1 bytes declaring 16000 x 16000 pixels").arg(QFileInfo(refused).size()),
         refused, scratch.path(), QStringLiteral("reader, Qt's limit"));
     reportCrowd(scan, scratch.path());

@@ -66,11 +66,12 @@ bool ImagePrinter::printImages(const QString& path)
     if (!QFileInfo(path).isFile())
         return false;
     const QRect page = m_printer ? m_printer->pageLayout().fullRectPixels(m_printer->resolution()) : QRect();
-    // The file's pictures are judged at once: one beyond what can be held leaves its page empty.
+    // A file whose pictures cannot be judged prints one empty page; each other page is judged as it is
+    // printed, and one beyond what can be held leaves its own page empty.
     ReceiptPicture picture(path, ReceiptPicture::Road::Print, page.size());
-    if (picture.isTooLarge())
-        m_tooLarge.append(picture.tooLargeText());
-    const int pages = picture.isTooLarge() ? 1 : picture.pictureCount();
+    if (picture.isRefused())
+        m_refused.append(picture.refusalText());
+    const int pages = picture.isRefused() ? 1 : picture.pictureCount();
     const bool pageRange = m_printer && m_printer->printRange() == QPrinter::PageRange;
     const int fromPage = m_printer ? m_printer->fromPage() : 0;
     const int toPage = m_printer ? m_printer->toPage() : 0;
@@ -88,9 +89,8 @@ bool ImagePrinter::printImages(const QString& path)
                 break;
         }
         QImage image = picture.read(n);
-        // Qt's reader may find a picture too large only while it decodes it.
-        if (image.isNull() && picture.isTooLarge() && !m_tooLarge.contains(picture.tooLargeText()))
-            m_tooLarge.append(picture.tooLargeText());
+        if (image.isNull() && picture.isRefused() && !m_refused.contains(picture.refusalText()))
+            m_refused.append(picture.refusalText());
         const QRect target = placeImage(image, page);
         if (m_painter.isActive() && !image.isNull())
             m_painter.drawImage(target, image);

@@ -23,9 +23,9 @@ public:
     bool printFile(const QString& path, bool firstFile, bool usePrintRange);
     // False only when path is no existing file.
     bool printImages(const QString& path);
-    // For the user, one text for each picture of this job that was too large to be held; its page
-    // stays empty.
-    QStringList tooLargePictures() const { return m_tooLarge; }
+    // For the user, one text for each picture (or file) of this job that was refused: too large to be
+    // held, or of a size its header does not tell truly. Its page stays empty.
+    QStringList refusedPictures() const { return m_refused; }
 
     // The rectangle of size centred on area.
     static QRect centeredRect(QSize size, QRect area);
@@ -39,5 +39,5 @@ private:
     QPrinter* m_printer = nullptr;
     QPainter m_painter;
     bool m_usePrintRange = false;
-    QStringList m_tooLarge;
+    QStringList m_refused;
 };

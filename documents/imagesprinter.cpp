@@ -1,11 +1,9 @@
 #include "imagesprinter.h"
 
 #include "imageprinter.h"
+#include "pictureheader.h"
 
-#include <QImageReader>
 #include <QPrinter>
-
-#include <algorithm>
 
 ImagesPrinter::ImagesPrinter(QPrinter* printer)
     : m_printer(printer)
@@ -13,8 +11,7 @@ ImagesPrinter::ImagesPrinter(QPrinter* printer)
 
 int ImagesPrinter::pageCount(const QString& path)
 {
-    QImageReader reader(path);
-    return std::max(1, reader.imageCount());
+    return PictureHeader(path, PictureHeader::Scope::First).count();
 }
 
 bool ImagesPrinter::printFiles(const QStringList& files)

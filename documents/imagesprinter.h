@@ -16,7 +16,7 @@ public:
 
     // True when every file printed; also for an empty list.
     bool printFiles(const QStringList& files);
-    // The number of images the image reader sees in the file, at least 1.
+    // The number of pictures the file holds (the pages the print road prints), at least 1.
     static int pageCount(const QString& path);
 
 signals:

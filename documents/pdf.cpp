@@ -1,18 +1,16 @@
 #include "pdf.h"
 
+#include "pictureheader.h"
 #include "receiptpicture.h"
 #include "stringfunctions.h"
 
 #include <QFile>
 #include <QImage>
 #include <QImageIOPlugin>
-#include <QImageReader>
 #include <QMetaObject>
 #include <QPluginLoader>
 #include <QVariantList>
 #include <QVariantMap>
-
-#include <algorithm>
 
 QObject*& Pdf::instance()
 {
@@ -90,10 +88,8 @@ QList<QPair<QString, QRect>> Pdf::findTextRects(const QString& fileName)
 int Pdf::pageCount(const QString& fileName)
 {
     try {
-        QImageReader reader(fileName);
-        if (!reader.canRead())
-            return 0;
-        return std::max(0, reader.imageCount());
+        const PictureHeader header(fileName, PictureHeader::Scope::First);
+        return header.canRead() ? header.count() : 0;
     } catch (...) {
         return 0;
     }

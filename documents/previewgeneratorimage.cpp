@@ -45,10 +45,11 @@ bool PreviewGeneratorImage::generate()
     if (!QFileInfo::exists(m_sourcePath))
         return false;
     try {
-        // A picture beyond what can be held keeps the document's default picture; one within is
-        // decoded at the size it is shown where its format can, within its share of the budget.
+        // Only the picture shown is judged: one beyond what can be held, or of a size its header does not
+        // tell truly, keeps the document's default picture; one within is decoded at the size it is shown
+        // where its format can (a JPEG, an SVG, a PDF page), within its share of the budget.
         ReceiptPicture picture(m_sourcePath, ReceiptPicture::Road::Preview, previewSize());
-        if (!picture.canRead() || picture.isTooLarge())
+        if (!picture.canRead() || picture.isRefused())
             return true;
         const QImage preview = composePreview(picture.read(0), previewSize());
         if (!preview.isNull())

@@ -1,36 +1,16 @@
 #include "receiptpicture.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLocale>
 
 #include <algorithm>
-#include <cstdlib>
-#include <limits>
 
 namespace {
 
-// Sizes beyond any memory end here, so that a few of them still add up without overflow.
-constexpr qint64 beyondAnyMemory = std::numeric_limits<qint64>::max() / 16;
-
 qint64 addBytes(qint64 left, qint64 right)
 {
-    return std::min(beyondAnyMemory, left + right);
-}
-
-// The logical screen of a GIF file (every frame is decoded onto a picture of that size); invalid
-// where the file is no GIF.
-QSize gifScreen(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray head = file.read(10);
-    if (head.size() < 10 || !head.startsWith("GIF8"))
-        return {};
-    const auto word = [&head](int at) { return int(uchar(head.at(at))) | int(uchar(head.at(at + 1))) << 8; };
-    return QSize(word(6), word(8));
+    return std::min(PictureHeader::beyondAnyMemory, left + right);
 }
 
 // The size a JPEG of size is decoded at when asked for scaled: its decoder shrinks by 2, 4 or 8
@@ -43,9 +23,25 @@ QSize jpegDecodeSize(QSize size, QSize scaled)
     return QSize((size.width() + shrink - 1) / shrink, (size.height() + shrink - 1) / shrink);
 }
 
+QString germanNumber(qint64 number)
+{
+    return QLocale(QLocale::German).toString(number);
+}
+
 QString megabytesText(qint64 bytes)
 {
-    return QLocale(QLocale::German).toString((bytes + 1048575) / 1048576);
+    return germanNumber((bytes + 1048575) / 1048576);
+}
+
+QString sizeText(QSize size)
+{
+    return QStringLiteral("%1 × %2").arg(size.width()).arg(size.height());
+}
+
+// Formats drawn at any size: the picture is rendered at the size it is drawn.
+bool isScalable(const QByteArray& format)
+{
+    return format == "svg" || format == "svgz" || format == "pdf";
 }
 
 } // namespace
@@ -54,34 +50,22 @@ ReceiptPicture::ReceiptPicture(const QString& path, Road road, QSize drawnSize)
     : m_path(path)
     , m_road(road)
     , m_drawnSize(drawnSize)
+    , m_header(path, road == Road::Preview ? PictureHeader::Scope::First : PictureHeader::Scope::All)
 {
     judge();
 }
 
 ReceiptPicture::~ReceiptPicture() = default;
 
-qint64 ReceiptPicture::bytesNeeded(QSize size, QImage::Format format)
-{
-    if (size.width() <= 0 || size.height() <= 0)
-        return -1;
-    // Qt's reader counts at least 32 bits a pixel, the depth a picture is drawn at.
-    const qint64 depth = std::max(32, int(QImage::toPixelFormat(format).bitsPerPixel()));
-    // At most 2^31 * 128 bits: the line fits.
-    const qint64 bytesPerLine = (qint64(size.width()) * depth + 31) / 32 * 4;
-    if (bytesPerLine > beyondAnyMemory / size.height())
-        return beyondAnyMemory;
-    return bytesPerLine * size.height();
-}
-
 qint64 ReceiptPicture::roadBytes(Road road, qint64 decodedBytes, QSize size, QSize drawnSize)
 {
     const qint64 decoded = std::max<qint64>(0, decodedBytes);
-    const qint64 drawn = std::max<qint64>(0, bytesNeeded(drawnSize, QImage::Format_ARGB32));
+    const qint64 drawn = std::max<qint64>(0, PictureHeader::bytesNeeded(drawnSize, QImage::Format_ARGB32));
     switch (road) {
     case Road::Import: {
         // The pixmap's copy at 32 bits where the decoded format is another, and the PDF's copy of the
         // pixels while they are compressed.
-        const qint64 page = std::max<qint64>(0, bytesNeeded(size, QImage::Format_ARGB32));
+        const qint64 page = std::max<qint64>(0, PictureHeader::bytesNeeded(size, QImage::Format_ARGB32));
         return addBytes(decoded, addBytes(page, page));
     }
     case Road::Preview:
@@ -94,28 +78,16 @@ qint64 ReceiptPicture::roadBytes(Road road, qint64 decodedBytes, QSize size, QSi
     return decoded;
 }
 
-QSize ReceiptPicture::pictureSize(QImageReader& reader) const
-{
-    QSize size = reader.size();
-    if (!size.isValid() && size.width() == -1 && size.height() == -1)
-        return m_screen.isValid() ? m_screen : QSize();
-    // A BMP stored top-down tells a negative height.
-    size = QSize(std::abs(size.width()), std::abs(size.height()));
-    if (m_screen.isValid())
-        size = size.expandedTo(m_screen);
-    return size;
-}
-
 QSize ReceiptPicture::decodeSize(QSize size) const
 {
     if (!size.isValid() || size.isEmpty() || !m_drawnSize.isValid() || m_drawnSize.isEmpty())
         return {};
-    const bool scalable = m_format == "svg" || m_format == "svgz";
-    if (m_road == Road::Preview && (scalable || m_format == "jpeg" || m_format == "jpg")) {
+    const QByteArray format = m_header.format();
+    if (m_road == Road::Preview && (isScalable(format) || format == "jpeg" || format == "jpg")) {
         const QSize fitted = size.scaled(m_drawnSize, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
         return fitted.width() < size.width() ? fitted : QSize();
     }
-    if (m_road == Road::Print && scalable) {
+    if (m_road == Road::Print && isScalable(format)) {
         // The page may be turned to take the picture; the larger fit of both ways is drawn.
         const QSize upright = size.scaled(m_drawnSize, Qt::KeepAspectRatio);
         const QSize turned = size.scaled(m_drawnSize.transposed(), Qt::KeepAspectRatio);
@@ -125,72 +97,104 @@ QSize ReceiptPicture::decodeSize(QSize size) const
     return {};
 }
 
-void ReceiptPicture::judge()
+QString ReceiptPicture::withAdvice(const QString& text, const QString& advice) const
 {
-    QImageReader reader(m_path);
-    m_readable = reader.canRead();
-    if (!m_readable)
-        return;
-    // Asked first: Qt's TIFF reader counts one page once the picture's format was asked for.
-    m_count = std::max(1, reader.imageCount());
-    m_format = reader.format();
-    m_imageFormat = reader.imageFormat();
-    if (m_format == "gif")
-        m_screen = gifScreen(m_path);
-    QSize size = pictureSize(reader);
-    QSize largest;
-    qint64 total = 0;
-    for (int index = 0; index < m_count; ++index) {
-        // A GIF's frames all take its screen; other files tell each picture's size, or keep the last.
-        if (index > 0 && m_screen.isValid()) {
-            total = addBytes(total, qint64(m_count - index) * std::max<qint64>(0, bytesNeeded(size, m_imageFormat)));
-            break;
-        }
-        if (index > 0 && reader.jumpToImage(index))
-            size = pictureSize(reader);
-        if (!size.isValid() || size.isEmpty())
-            continue;
-        const qint64 bytes = bytesNeeded(size, m_imageFormat);
-        if (qint64(size.width()) * size.height() > largestPixels || bytes > qint64(largestMegabytes) * 1048576) {
-            m_tooLargeText = tooLargeText(size, bytes, 1);
-            return;
-        }
-        if (!largest.isValid() || qint64(size.width()) * size.height() > qint64(largest.width()) * largest.height())
-            largest = size;
-        total = addBytes(total, bytes);
-    }
-    if (total > qint64(largestMegabytes) * 1048576)
-        m_tooLargeText = tooLargeText(largest, total, m_count);
+    return m_road == Road::Import ? text + QLatin1Char(' ') + advice : text;
 }
 
-QString ReceiptPicture::tooLargeText(QSize size, qint64 bytes, int count) const
+QString ReceiptPicture::pictureRefusal(QSize size, QImage::Format format) const
+{
+    if (!size.isValid() || size.isEmpty())
+        return {};
+    const qint64 bytes = PictureHeader::bytesNeeded(size, format);
+    const bool tooManyPixels = qint64(size.width()) * size.height() > largestPixels;
+    if (!tooManyPixels && bytes <= qint64(largestMegabytes) * 1048576)
+        return {};
+    const QString text = QStringLiteral("Die Datei \"%1\" enthält ein Bild von %2 Bildpunkten; das ist zu groß ")
+                             .arg(QFileInfo(m_path).fileName(), sizeText(size));
+    const QString advice = QStringLiteral(
+        "Scannen Sie den Beleg mit einer geringeren Auflösung (zum Beispiel 300 dpi) und importieren Sie ihn erneut.");
+    if (tooManyPixels)
+        return withAdvice(text
+                + QStringLiteral("(möglich sind höchstens %1 Millionen Bildpunkte, so viele wie eine A3-Seite mit "
+                                 "600 dpi hat).")
+                      .arg(largestPixels / 1'000'000),
+            advice);
+    return withAdvice(text
+            + QStringLiteral("(es bräuchte %1 MB Arbeitsspeicher, möglich sind höchstens %2 MB).")
+                  .arg(megabytesText(bytes), germanNumber(largestMegabytes)),
+        advice);
+}
+
+QString ReceiptPicture::untrueText() const
 {
     const QString fileName = QFileInfo(m_path).fileName();
-    const QString limit = QLocale(QLocale::German).toString(largestMegabytes);
-    if (count > 1)
-        return QStringLiteral("Die Datei \"%1\" enthält %2 Bilder von bis zu %3 × %4 Bildpunkten; das ist zu groß "
-                              "(zusammen bräuchten sie %5 MB Arbeitsspeicher, möglich sind höchstens %6 MB).")
-            .arg(fileName, QLocale(QLocale::German).toString(count))
-            .arg(size.width())
-            .arg(size.height())
-            .arg(megabytesText(bytes), limit);
-    const QString text = QStringLiteral("Die Datei \"%1\" enthält ein Bild von %2 × %3 Bildpunkten; das ist zu groß ")
-                             .arg(fileName)
-                             .arg(size.width())
-                             .arg(size.height());
-    if (qint64(size.width()) * size.height() > largestPixels)
-        return text
-            + QStringLiteral("(möglich sind höchstens %1 Millionen Bildpunkte, so viele wie eine A3-Seite mit 600 dpi "
-                             "hat).")
-                  .arg(largestPixels / 1'000'000);
-    return text
-        + QStringLiteral("(es bräuchte %1 MB Arbeitsspeicher, möglich sind höchstens %2 MB).")
-              .arg(megabytesText(bytes), limit);
+    const QString advice = QStringLiteral("Speichern Sie das Bild als PNG oder JPEG und importieren Sie es erneut.");
+    if (m_header.truth() == PictureHeader::Truth::Contradicted)
+        return withAdvice(QStringLiteral("Die Datei \"%1\" gibt ein Bild von %2 Bildpunkten an, enthält aber eines "
+                                         "von %3 Bildpunkten. Ein Bild, dessen Größe nicht stimmt, liest der "
+                                         "BelegManager nicht: was es kostet, wäre erst beim Lesen bekannt.")
+                              .arg(fileName, sizeText(m_header.toldSize()), sizeText(m_header.foundSize())),
+            advice);
+    return withAdvice(QStringLiteral("Die Datei \"%1\" ist im Format %2, das die Größe seiner Bilder erst beim Lesen "
+                                     "nennt. Ein Bild unbekannter Größe liest der BelegManager nicht.")
+                          .arg(fileName, QString::fromLatin1(m_header.format().toUpper())),
+        advice);
+}
+
+void ReceiptPicture::judge()
+{
+    if (!m_header.canRead())
+        return;
+    if (m_header.truth() != PictureHeader::Truth::Told) {
+        m_fileRefusal = untrueText();
+        return;
+    }
+    if (m_road == Road::Preview) {
+        m_fileRefusal = pictureRefusal(m_header.size(0), m_header.imageFormat(0));
+        return;
+    }
+    // The print judges each page as it prints it; the import takes every picture of the file or none.
+    if (m_road != Road::Import)
+        return;
+    const QString fileName = QFileInfo(m_path).fileName();
+    const int count = m_header.count();
+    if (count > largestPictureCount) {
+        m_fileRefusal = QStringLiteral("Die Datei \"%1\" enthält %2 Bilder; mehr als %3 Seiten aus einer Datei kann "
+                                       "der BelegManager nicht übernehmen. Teilen Sie die Datei in mehrere Dateien "
+                                       "auf und importieren Sie diese einzeln.")
+                            .arg(fileName, germanNumber(count), germanNumber(largestPictureCount));
+        return;
+    }
+    qint64 pixels = 0;
+    QSize largest;
+    for (int index = 0; index < count; ++index) {
+        const QSize size = m_header.size(index);
+        if (!size.isValid())
+            continue;
+        m_fileRefusal = pictureRefusal(size, m_header.imageFormat(index));
+        if (!m_fileRefusal.isEmpty())
+            return;
+        // Each at most largestPixels: no overflow.
+        pixels += qint64(size.width()) * size.height();
+        if (!largest.isValid() || qint64(size.width()) * size.height() > qint64(largest.width()) * largest.height())
+            largest = size;
+    }
+    if (pixels > largestFilePixels)
+        m_fileRefusal
+            = QStringLiteral("Die Datei \"%1\" enthält %2 Bilder von bis zu %3 Bildpunkten, zusammen %4 "
+                             "Millionen Bildpunkte; mehr als %5 Millionen Bildpunkte (so viele wie %6 "
+                             "farbige A4-Seiten mit 600 dpi) aus einer Datei kann der BelegManager nicht "
+                             "übernehmen. Teilen Sie die Datei in mehrere Dateien auf oder scannen Sie mit "
+                             "300 dpi: dann hat jede Seite nur ein Viertel der Bildpunkte.")
+                  .arg(fileName, germanNumber(count), sizeText(largest), germanNumber((pixels + 999'999) / 1'000'000),
+                      germanNumber(largestFilePixels / 1'000'000), germanNumber(largestFilePixels / (4961 * 7016)));
 }
 
 QImage ReceiptPicture::read(int index)
 {
-    if (!m_readable || isTooLarge() || index < 0 || index >= m_count)
+    m_pictureRefusal.clear();
+    if (!m_header.canRead() || !m_fileRefusal.isEmpty() || index < 0 || index >= m_header.count())
         return {};
     // The share of the picture read before is given back first: the road is done with it.
     m_share = PictureBudget::Share();
@@ -199,36 +203,49 @@ QImage ReceiptPicture::read(int index)
         m_next = 0;
     }
     // A TIFF's reader stays on its page until told to jump; a reader that cannot jump (a GIF) goes on
-    // to the next picture by itself and reads its way there, each picture passed taking its share.
-    const bool jumped = m_count > 1 && m_reader->jumpToImage(index);
+    // to the next picture by itself and reads its way there, each picture passed judged and taking its
+    // share.
+    const bool jumped = m_header.count() > 1 && m_reader->jumpToImage(index);
     if (!jumped && index > m_next) {
         while (m_next < index) {
-            if (read(m_next).isNull() && isTooLarge())
+            const int passing = m_next;
+            if (read(passing).isNull() && isRefused())
                 return {};
             m_share = PictureBudget::Share();
+            // A picture that cannot be passed ends the way there.
+            if (m_next == passing)
+                return {};
         }
     }
-    const QSize size = pictureSize(*m_reader);
-    const QImage::Format format = m_reader->imageFormat();
+    // The size the header judged; a picture it did not judge is told by the reader now on it (a format
+    // whose reader tells truly). One whose size is not known is not decoded.
+    QSize size = m_header.size(index);
+    QImage::Format format = m_header.imageFormat(index);
+    if (!size.isValid()) {
+        size = PictureHeader::readerSize(*m_reader);
+        format = m_reader->imageFormat();
+    }
+    if (!size.isValid())
+        return {};
+    m_pictureRefusal = pictureRefusal(size, format);
+    if (!m_pictureRefusal.isEmpty())
+        return {};
     const QSize scaled = decodeSize(size);
-    qint64 decoded = bytesNeeded(size, format);
+    qint64 decoded
+        = std::max(PictureHeader::bytesNeeded(size, format), PictureHeader::bytesNeeded(size, m_reader->imageFormat()));
     if (scaled.isValid()) {
         m_reader->setScaledSize(scaled);
-        decoded = m_format == "svg" || m_format == "svgz" ? bytesNeeded(scaled, QImage::Format_ARGB32)
-                                                          : bytesNeeded(jpegDecodeSize(size, scaled), format);
+        decoded = isScalable(m_header.format()) ? PictureHeader::bytesNeeded(scaled, QImage::Format_ARGB32)
+                                                : PictureHeader::bytesNeeded(jpegDecodeSize(size, scaled), format);
     }
-    // Unknown sizes are decoded under Qt's own limit.
-    if (decoded < 0)
-        decoded = 0;
     m_share = PictureBudget::take(roadBytes(m_road, decoded, size, m_drawnSize), decoded);
     QImage image = m_reader->read();
     m_next = index + 1;
-    if (image.isNull()) {
-        // Qt's reader refuses a picture beyond its limit: told as too large, not as no picture.
-        const QSize known = pictureSize(*m_reader);
-        const qint64 bytes = bytesNeeded(known, m_reader->imageFormat());
-        if (bytes > qint64(QImageReader::allocationLimit()) * 1048576)
-            m_tooLargeText = tooLargeText(known, bytes, 1);
-    }
+    // Qt's reader refuses a picture beyond its limit: told as too large, not as no picture.
+    if (image.isNull() && decoded > qint64(QImageReader::allocationLimit()) * 1048576)
+        m_pictureRefusal = QStringLiteral("Die Datei \"%1\" enthält ein Bild von %2 Bildpunkten; das ist zu groß "
+                                          "(es bräuchte %3 MB Arbeitsspeicher, möglich sind höchstens %4 MB).")
+                               .arg(QFileInfo(m_path).fileName(), sizeText(size), megabytesText(decoded),
+                                   germanNumber(QImageReader::allocationLimit()));
     return image;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "picturebudget.h"
+#include "pictureheader.h"
 
 #include <QImage>
 #include <QSize>
@@ -15,10 +16,13 @@ class QImageReader;
 // same ones. A scanner makes large ones: a page of A3 scanned in colour at 600 dpi has 7016 x 9921
 // pixels, 266 MiB in memory, more than Qt's image reader takes under its own limit of 128 MiB.
 //
-// The file is judged from what its header tells when the object is made, nothing decoded: the size of
-// each picture (the logical screen of a GIF, whose frames are decoded onto it; the absolute height of
-// a top-down BMP) and how many there are. Each picture is then decoded by read(), within a share of
-// the process's PictureBudget that says what the road will hold while it works on the picture.
+// Each road judges what it reads, from what the header tells (PictureHeader) when the object is made,
+// nothing decoded: the preview the one picture it shows; the print each page as it prints it; the
+// import, where a file enters, every picture and what they come to together, in number and in pixels,
+// which bounds the time the import takes and the PDF it writes (the pictures are decoded one at a
+// time, never held together). A file whose header does not tell its pictures' sizes truly is refused
+// on every road: what it would cost is not known. Each picture is then decoded by read(), within a
+// share of the process's PictureBudget that says what the road will hold while it works on it.
 class ReceiptPicture
 {
 public:
@@ -33,9 +37,14 @@ public:
 
     // The most pixels one picture may have: A3 at 600 dpi (69.6 million) and a little more.
     static constexpr qint64 largestPixels = 72'000'000;
-    // The most memory all pictures of one file may take together, in MiB at the depth Qt's reader
-    // allocates (at least 32 bits a pixel): room for A3 at 600 dpi in 48-bit colour (532 MiB).
+    // The most memory one picture may take, in MiB at the depth Qt's reader allocates (at least 32 bits
+    // a pixel): room for A3 at 600 dpi in 48-bit colour (532 MiB).
     static constexpr int largestMegabytes = 1024;
+    // The most pictures and the most pixels all pictures of one file may have together on the import:
+    // every page becomes a page of the receipt's PDF. Room for a contract of 28 pages scanned in colour
+    // at 600 dpi (34.8 million pixels a page), or of 1,000 pages at 100 dpi.
+    static constexpr int largestPictureCount = 1000;
+    static constexpr qint64 largestFilePixels = 1'000'000'000;
 
     // drawnSize is the size the road draws a picture at: the preview's size, the printer's page;
     // the import draws it at its own size and passes none.
@@ -44,44 +53,42 @@ public:
     ReceiptPicture(const ReceiptPicture&) = delete;
     ReceiptPicture& operator=(const ReceiptPicture&) = delete;
 
-    // Whether Qt knows the file's format.
-    bool canRead() const { return m_readable; }
+    // Whether Qt knows the file's format and its header could be read.
+    bool canRead() const { return m_header.canRead(); }
     // How many pictures (pages, frames) the file holds; at least 1.
-    int pictureCount() const { return m_count; }
-    // Whether the file's pictures are larger than can be held; judged from the header when the object
-    // is made, and again when Qt's reader refuses a picture for its size while read() decodes it.
-    bool isTooLarge() const { return !m_tooLargeText.isEmpty(); }
-    // For the user: the file holds a picture (or pictures) of that size, which is too large, and why.
-    QString tooLargeText() const { return m_tooLargeText; }
-    // Decodes picture index at the size the road needs (a preview of a JPEG or SVG at the size it
-    // shows, a printed SVG at the page's size), waiting for its share of the budget first. Pictures
-    // are best read in rising order: a GIF's frames can be read no other way. Null when the file is
-    // too large or the picture cannot be read.
+    int pictureCount() const { return m_header.count(); }
+    // Whether the file is refused (judged when the object is made), or the picture read last was: it
+    // is larger than can be held, the file's pictures together are more than the import takes, or the
+    // header does not tell their size truly. Also when Qt's reader refused a picture for its size
+    // while read() decoded it.
+    bool isRefused() const { return !m_fileRefusal.isEmpty() || !m_pictureRefusal.isEmpty(); }
+    // For the user: what the file holds, why that is not taken and, on the import, what can be done.
+    QString refusalText() const { return m_fileRefusal.isEmpty() ? m_pictureRefusal : m_fileRefusal; }
+    // Decodes picture index at the size the road needs (a preview of a JPEG, SVG or PDF page at the
+    // size it shows, a printed SVG or PDF page at most at the page's size), waiting for its share of
+    // the budget first. Pictures are best read in rising order: a GIF's frames can be read no other
+    // way. Null when the file or the picture is refused, or the picture cannot be read.
     QImage read(int index);
 
-    // The memory a picture of size and format takes as Qt's reader measures it, at least 32 bits a
-    // pixel; -1 for no size. Computed without overflow: sizes beyond any memory saturate.
-    static qint64 bytesNeeded(QSize size, QImage::Format format);
     // What a road holds while it works on one picture of size, decoded into decodedBytes and drawn at
     // drawnSize: the decoded picture and the copies the road makes of it.
     static qint64 roadBytes(Road road, qint64 decodedBytes, QSize size, QSize drawnSize);
 
 private:
     void judge();
-    QSize pictureSize(QImageReader& reader) const;
+    // Why one picture of that size is not taken; empty when it is.
+    QString pictureRefusal(QSize size, QImage::Format format) const;
+    QString untrueText() const;
     QSize decodeSize(QSize size) const;
-    QString tooLargeText(QSize size, qint64 bytes, int count) const;
+    // What the import's text adds: what the user can do.
+    QString withAdvice(const QString& text, const QString& advice) const;
 
     QString m_path;
     Road m_road;
     QSize m_drawnSize;
-    bool m_readable = false;
-    int m_count = 1;
-    QByteArray m_format;
-    QImage::Format m_imageFormat = QImage::Format_Invalid;
-    // The logical screen of a GIF, which every frame is decoded onto.
-    QSize m_screen;
-    QString m_tooLargeText;
+    PictureHeader m_header;
+    QString m_fileRefusal;
+    QString m_pictureRefusal;
     std::unique_ptr<QImageReader> m_reader;
     // What the road holds for the picture read last, until the next is read or the object goes.
     PictureBudget::Share m_share;

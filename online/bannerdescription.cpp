@@ -1,6 +1,7 @@
 #include "bannerdescription.h"
 
 #include "dynamicbanner.h"
+#include "pictureheader.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -8,7 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 
 QPixmap BannerImage::pixmap()
@@ -23,20 +23,19 @@ QPixmap BannerImage::pixmap()
 
 QImage BannerImage::decode(const QByteArray& bytes)
 {
+    // Judged as a receipt's picture is: one whose header does not tell its size truly is not decoded.
+    const PictureHeader header(bytes, PictureHeader::Scope::First);
+    if (!header.canRead() || header.truth() != PictureHeader::Truth::Told)
+        return {};
+    const qint64 needed = PictureHeader::bytesNeeded(header.size(0), header.imageFormat(0));
+    if (needed < 0 || needed > largestPictureBytes)
+        return {};
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    QSize size = reader.size();
-    size = QSize(std::abs(size.width()), std::abs(size.height()));
-    // A GIF is decoded onto its logical screen, whatever its first frame's size.
-    if (bytes.startsWith("GIF8") && bytes.size() >= 10) {
-        const auto word = [&bytes](int at) { return int(uchar(bytes.at(at))) | int(uchar(bytes.at(at + 1))) << 8; };
-        size = size.expandedTo(QSize(word(6), word(8)));
-    }
-    // At least 32 bits a pixel, as Qt's reader counts; both sides below 2^31, so this fits.
-    const qint64 depth = std::max(32, int(QImage::toPixelFormat(reader.imageFormat()).bitsPerPixel()));
-    if (qint64(size.width()) * size.height() > largestPictureBytes * 8 / depth)
+    QImageReader reader(&buffer, header.format());
+    // The reader's own format may be deeper than the header's judgement counted.
+    if (PictureHeader::bytesNeeded(header.size(0), reader.imageFormat()) > largestPictureBytes)
         return {};
     return reader.read();
 }

@@ -100,8 +100,9 @@ public:
     // The most memory its decoded picture may take: Qt's own default for its image reader, whatever the
     // reader's limit is now (a receipt's picture decoded on another thread may have raised it).
     static constexpr qint64 largestPictureBytes = qint64(128) * 1024 * 1024;
-    // Decodes a banner's picture, judged first by the size its header tells: null for no picture and
-    // for one beyond largestPictureBytes, which is then not decoded at all.
+    // Decodes a banner's picture, judged first by the size its header tells (PictureHeader): null for no
+    // picture, for one beyond largestPictureBytes and for one whose header does not tell its size
+    // truly, which are then not decoded at all.
     static QImage decode(const QByteArray& bytes);
 
 private:

@@ -226,7 +226,7 @@ void BMMainWindow::slot_belegDrucken()
     const bool single = assets.size() == 1;
     if (!BMDesktop::print(&printer, 1, pages, single))
         return;
-    QStringList tooLarge;
+    QStringList refused;
     {
         // The job ends before anything is said about it.
         ImagePrinter imagePrinter(&printer);
@@ -235,13 +235,13 @@ void BMMainWindow::slot_belegDrucken()
             imagePrinter.printFile(asset->filePath(), first, single);
             first = false;
         }
-        tooLarge = imagePrinter.tooLargePictures();
+        refused = imagePrinter.refusedPictures();
     }
-    if (!tooLarge.isEmpty())
+    if (!refused.isEmpty())
         BMMessage::show(this, QStringLiteral("Belege drucken"),
-            tooLarge.join(QLatin1Char('\n'))
-                + (tooLarge.size() == 1 ? QStringLiteral("\nDie Seite dieses Bildes bleibt leer.")
-                                        : QStringLiteral("\nDie Seiten dieser Bilder bleiben leer.")),
+            refused.join(QLatin1Char('\n'))
+                + (refused.size() == 1 ? QStringLiteral("\nDie Seite dieses Bildes bleibt leer.")
+                                       : QStringLiteral("\nDie Seiten dieser Bilder bleiben leer.")),
             BMMessage::Warning);
 }
 

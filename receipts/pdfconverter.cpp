@@ -230,11 +230,9 @@ bool PdfConverter::renderPages(const QStringList& files, const QString& target, 
         for (int index = 0; index < images; ++index) {
             reportProgress(total, ++counter);
             const QImage image = picture.read(index);
-            // A picture beyond what can be held is told as such, before anything of it is decoded.
-            if (picture.isTooLarge()) {
-                m_failureText = picture.tooLargeText()
-                    + QStringLiteral(" Scannen Sie den Beleg mit einer geringeren Auflösung (zum Beispiel 300 dpi) "
-                                     "und importieren Sie ihn erneut.");
+            // A file refused for what it holds is told as such, before anything of it is decoded.
+            if (picture.isRefused()) {
+                m_failureText = picture.refusalText();
                 return abandon(painter);
             }
             if (image.isNull())

@@ -8,6 +8,9 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QList>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QSize>
 #include <QString>
 
@@ -97,17 +100,23 @@ inline quint32 crc32(const QByteArray& bytes)
     return ~crc;
 }
 
+inline void putBig(QByteArray& bytes, quint32 value)
+{
+    for (int index = 3; index >= 0; --index)
+        bytes.append(char((value >> (8 * index)) & 0xff));
+}
+
 } // namespace Detail
 
-// A PNG whose header declares size; with deep, 16 bits a channel (48-bit colour).
-inline bool writePngClaiming(const QString& path, QSize size, bool deep = false)
+// The bytes of a small PNG whose header declares size; with deep, 16 bits a channel (48-bit colour).
+inline QByteArray pngClaiming(QSize size, bool deep = false)
 {
     QImage small(4, 4, deep ? QImage::Format_RGBX64 : QImage::Format_RGB32);
     small.fill(paper());
     QByteArray bytes;
     QBuffer buffer(&bytes);
     if (!buffer.open(QIODevice::WriteOnly) || !small.save(&buffer, "PNG"))
-        return false;
+        return {};
     // Signature (8), IHDR length (4), "IHDR" (4), width (4), height (4), ...; its CRC at 29.
     for (int index = 0; index < 4; ++index) {
         bytes[16 + index] = char((quint32(size.width()) >> (24 - 8 * index)) & 0xff);
@@ -116,7 +125,35 @@ inline bool writePngClaiming(const QString& path, QSize size, bool deep = false)
     const quint32 crc = Detail::crc32(bytes.mid(12, 17));
     for (int index = 0; index < 4; ++index)
         bytes[29 + index] = char((crc >> (24 - 8 * index)) & 0xff);
-    return Detail::writeBytes(path, bytes);
+    return bytes;
+}
+
+inline bool writePngClaiming(const QString& path, QSize size, bool deep = false)
+{
+    const QByteArray bytes = pngClaiming(size, deep);
+    return !bytes.isEmpty() && Detail::writeBytes(path, bytes);
+}
+
+// The bytes of a PNG of size in black grey that decodes (8 bits a pixel), small however large it is:
+// its rows are compressed, not held.
+inline QByteArray greyPng(QSize size)
+{
+    const auto chunk = [](QByteArray& bytes, const QByteArray& type, const QByteArray& data) {
+        Detail::putBig(bytes, quint32(data.size()));
+        bytes.append(type + data);
+        Detail::putBig(bytes, Detail::crc32(type + data));
+    };
+    QByteArray bytes("\x89PNG\r\n\x1a\n", 8);
+    QByteArray header;
+    Detail::putBig(header, quint32(size.width()));
+    Detail::putBig(header, quint32(size.height()));
+    header.append(QByteArray("\x08\x00\x00\x00\x00", 5));
+    chunk(bytes, "IHDR", header);
+    // Each row: filter 0 and its pixels; qCompress puts the length in front of the zlib stream.
+    const QByteArray rows(qsizetype(size.height()) * (size.width() + 1), '\0');
+    chunk(bytes, "IDAT", qCompress(rows, 9).mid(4));
+    chunk(bytes, "IEND", {});
+    return bytes;
 }
 
 // A TIFF of one uncompressed grey page of each size (8 bits a pixel, 16 with deep).
@@ -197,6 +234,98 @@ inline bool writeSvg(const QString& path, QSize size)
                                  .arg(size.height())
                                  .toUtf8();
     return Detail::writeBytes(path, bytes);
+}
+
+// An icon file whose directory tells 256 x 256 for each of count icons, each holding a PNG whose
+// header declares inner: the picture decoded is the PNG's, whatever the directory says.
+inline bool writeIcoLying(const QString& path, QSize inner, int count)
+{
+    const QByteArray png = pngClaiming(inner);
+    QByteArray bytes;
+    Detail::putLittle(bytes, 0, 2);
+    Detail::putLittle(bytes, 1, 2);
+    Detail::putLittle(bytes, quint32(count), 2);
+    for (int icon = 0; icon < count; ++icon) {
+        // 0 x 0 stands for 256 x 256; no palette; one plane of 32 bits.
+        bytes.append(QByteArray(4, '\0'));
+        Detail::putLittle(bytes, 1, 2);
+        Detail::putLittle(bytes, 32, 2);
+        Detail::putLittle(bytes, quint32(png.size()), 4);
+        Detail::putLittle(bytes, quint32(6 + count * 16 + icon * png.size()), 4);
+    }
+    for (int icon = 0; icon < count; ++icon)
+        bytes.append(png);
+    return Detail::writeBytes(path, bytes);
+}
+
+// The bytes of an ICNS icon file holding the PNG png as its 1024 x 1024 icon; nothing in front of the
+// PNG tells its size.
+inline QByteArray icns(const QByteArray& png)
+{
+    QByteArray entry("ic10");
+    Detail::putBig(entry, quint32(8 + png.size()));
+    entry.append(png);
+    QByteArray bytes("icns");
+    Detail::putBig(bytes, quint32(8 + entry.size()));
+    return bytes + entry;
+}
+
+// A PDF of pages A4 pages in paper(), as any PDF writer makes it (a stored receipt).
+inline bool writePdf(const QString& path, int pages)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QPdfWriter writer(path);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setResolution(72);
+    QPainter painter(&writer);
+    if (!painter.isActive())
+        return false;
+    for (int page = 0; page < pages; ++page) {
+        if (page > 0 && !writer.newPage())
+            return false;
+        painter.fillRect(QRect(0, 0, writer.width(), writer.height()), paper());
+    }
+    return painter.end();
+}
+
+// A colour scan of pages pages of size as a scanner writes it: a TIFF of RGB pages, compressed (each
+// page's one strip, stored once and named by every page).
+inline bool writeTiffScan(const QString& path, QSize size, int pages)
+{
+    QByteArray row;
+    for (int x = 0; x < size.width(); ++x)
+        row.append(char(paper().red())).append(char(paper().green())).append(char(paper().blue()));
+    const QByteArray strip = qCompress(row.repeated(size.height()), 6).mid(4);
+    const int entries = 10;
+    const int directorySize = 2 + entries * 12 + 4;
+    const quint32 bitsAt = 8 + quint32(pages) * directorySize;
+    const quint32 data = bitsAt + 6;
+    QByteArray bytes("II*\0", 4);
+    Detail::putLittle(bytes, 8, 4);
+    for (int page = 0; page < pages; ++page) {
+        Detail::putLittle(bytes, entries, 2);
+        const auto entry = [&bytes](int tag, int type, quint32 count, quint32 value) {
+            Detail::putLittle(bytes, quint32(tag), 2);
+            Detail::putLittle(bytes, quint32(type), 2);
+            Detail::putLittle(bytes, count, 4);
+            Detail::putLittle(bytes, value, 4);
+        };
+        entry(256, 4, 1, quint32(size.width()));
+        entry(257, 4, 1, quint32(size.height()));
+        entry(258, 3, 3, bitsAt);
+        // Deflate, RGB.
+        entry(259, 3, 1, 8);
+        entry(262, 3, 1, 2);
+        entry(273, 4, 1, data);
+        entry(277, 3, 1, 3);
+        entry(278, 4, 1, quint32(size.height()));
+        entry(279, 4, 1, quint32(strip.size()));
+        entry(284, 3, 1, 1);
+        Detail::putLittle(bytes, page == pages - 1 ? 0 : quint32(8 + (page + 1) * directorySize), 4);
+    }
+    for (int sample = 0; sample < 3; ++sample)
+        Detail::putLittle(bytes, 8, 2);
+    return Detail::writeBytes(path, bytes + strip);
 }
 
 } // namespace ScannedPicture

@@ -262,7 +262,7 @@ void TestImagePrinter::scansArePrinted()
     {
         ImagePrinter job(printer.get());
         QVERIFY(job.printFile(scan, true, false));
-        tooLarge = job.tooLargePictures();
+        tooLarge = job.refusedPictures();
     }
     const QList<QColor> centres = pageCentres("scan.pdf");
     QCOMPARE(centres.size(), 1);

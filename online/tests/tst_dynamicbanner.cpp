@@ -477,6 +477,12 @@ void TestDynamicBanner::picturesJudgedByTheirHeader_data()
                                                                               << "decoding" << false;
     QTest::newRow("a file beyond a banner's size") << "long"
                                                    << "none" << false;
+    // An ICNS icon tells no size before its picture is decoded: never decoded, the default limit raised
+    // or not.
+    QTest::newRow("of unknown size") << "unknown"
+                                     << "none" << false;
+    QTest::newRow("of unknown size, while a receipt's picture is decoded") << "unknown"
+                                                                           << "decoding" << false;
 }
 
 void TestDynamicBanner::picturesJudgedByTheirHeader()
@@ -493,6 +499,10 @@ void TestDynamicBanner::picturesJudgedByTheirHeader()
     if (picture == QLatin1String("beyond")) {
         reply.body = gifFile.readAll();
         reply.contentType = "image/gif";
+    } else if (picture == QLatin1String("unknown")) {
+        // Inside, a PNG of 6000 x 6000 pixels that decodes (137 MiB at Qt's measure).
+        reply.body = ScannedPicture::icns(ScannedPicture::greyPng(QSize(6000, 6000)));
+        reply.contentType = "image/icns";
     } else if (picture == QLatin1String("long")) {
         reply.body += QByteArray(5 * 1024 * 1024, '\0');
     }

@@ -524,7 +524,7 @@ void TestFileImport::largeScanBecomesAPdfPage()
     QVERIFY(ScannedPicture::writeJpegClaiming(a3, ScannedPicture::a3At600Dpi()));
     QImageReader reader(a3);
     QCOMPARE(reader.size(), ScannedPicture::a3At600Dpi());
-    QVERIFY(!ReceiptPicture(a3, ReceiptPicture::Road::Import).isTooLarge());
+    QVERIFY(!ReceiptPicture(a3, ReceiptPicture::Road::Import).isRefused());
 }
 
 void TestFileImport::windowIsServedWhileAScanConverts_data()

@@ -31,14 +31,9 @@ bool writeFixture(const QString& kind, const QString& path)
         { "png", [](const QString& file) { return ScannedPicture::writePngClaiming(file, QSize(16000, 16000)); } },
         { "tiff",
             [](const QString& file) { return ScannedPicture::writeTiffClaiming(file, { QSize(16000, 16000) }); } },
-        { "tiff pages",
-            [](const QString& file) {
-                return ScannedPicture::writeTiffClaiming(file, QList<QSize>(8, QSize(6000, 6000)));
-            } },
         { "bmp",
             [](const QString& file) { return ScannedPicture::writeTopDownBmpClaiming(file, QSize(16000, 16000)); } },
         { "gif screen", [](const QString& file) { return ScannedPicture::writeGif(file, QSize(65535, 65535), 1); } },
-        { "gif frames", [](const QString& file) { return ScannedPicture::writeGif(file, QSize(3000, 3000), 40); } },
         { "svg", [](const QString& file) { return ScannedPicture::writeSvg(file, QSize(16383, 16383)); } },
         { "svg near 2^31",
             [](const QString& file) { return ScannedPicture::writeSvg(file, QSize(2147483647, 2147483647)); } },
@@ -60,10 +55,36 @@ bool writeFixture(const QString& kind, const QString& path)
             [](const QString& file) {
                 return ScannedPicture::writeTiffClaiming(file, QList<QSize>(3, ScannedPicture::a4At600Dpi()));
             } },
-        { "tiff 24 a4",
+        { "tiff 20 a4",
             [](const QString& file) {
-                return ScannedPicture::writeTiffClaiming(file, QList<QSize>(24, ScannedPicture::a4At600Dpi()));
+                return ScannedPicture::writeTiffClaiming(file, QList<QSize>(20, ScannedPicture::a4At600Dpi()));
             } },
+        { "tiff 29 a4",
+            [](const QString& file) {
+                return ScannedPicture::writeTiffClaiming(file, QList<QSize>(29, ScannedPicture::a4At600Dpi()));
+            } },
+        { "tiff 1001 pages",
+            [](const QString& file) {
+                return ScannedPicture::writeTiffClaiming(file, QList<QSize>(1001, QSize(1, 1)));
+            } },
+        { "tiff 1000 pages",
+            [](const QString& file) {
+                return ScannedPicture::writeTiffClaiming(file, QList<QSize>(1000, QSize(1, 1)));
+            } },
+        { "bmp beyond qt",
+            [](const QString& file) { return ScannedPicture::writeTopDownBmpClaiming(file, QSize(20000, 20000)); } },
+        { "ico lying", [](const QString& file) { return ScannedPicture::writeIcoLying(file, QSize(5790, 5790), 20); } },
+        { "icns",
+            [](const QString& file) {
+                QFile icns(file);
+                const QByteArray bytes = ScannedPicture::icns(ScannedPicture::pngClaiming(QSize(7900, 7900)));
+                return icns.open(QIODevice::WriteOnly) && icns.write(bytes) == bytes.size();
+            } },
+        { "pdf 130", [](const QString& file) { return ScannedPicture::writePdf(file, 130); } },
+        { "gif 20000 frames",
+            [](const QString& file) { return ScannedPicture::writeGif(file, QSize(100, 100), 20000); } },
+        { "gif 200 large frames",
+            [](const QString& file) { return ScannedPicture::writeGif(file, QSize(4000, 4000), 200); } },
         { "jpeg beyond a3",
             [](const QString& file) { return ScannedPicture::writeJpegClaiming(file, QSize(7200, 10200)); } },
         { "gif small", [](const QString& file) { return ScannedPicture::writeGif(file, QSize(300, 200), 3); } },
@@ -118,6 +139,16 @@ int pdfPages(const QString& path)
     return document.load(path) == QPdfDocument::Error::None ? document.pageCount() : -1;
 }
 
+// The colour at the centre of a page of a PDF, rendered small.
+QColor centreOfPage(const QString& path, int page)
+{
+    QPdfDocument document;
+    if (document.load(path) != QPdfDocument::Error::None || page >= document.pageCount())
+        return {};
+    const QImage rendered = document.render(page, QSize(40, 40));
+    return rendered.isNull() ? QColor() : QColor(rendered.pixel(20, 20));
+}
+
 } // namespace
 
 class TestReceiptPicture : public QObject
@@ -125,6 +156,7 @@ class TestReceiptPicture : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void init();
     void cleanup();
     void sizesJudged_data();
@@ -141,6 +173,12 @@ private:
 
     std::unique_ptr<TestSandbox> m_sandbox;
 };
+
+void TestReceiptPicture::initTestCase()
+{
+    // Stored PDFs are read through the build's stand-in PDF plug-in, as the program reads them.
+    QCoreApplication::addLibraryPath(QStringLiteral(FINORA_PLUGIN_DIR));
+}
 
 void TestReceiptPicture::init()
 {
@@ -160,36 +198,52 @@ QString TestReceiptPicture::fixture(const QString& kind, const QString& suffix)
 }
 
 // What the header tells decides: every picture up to A3 at 600 dpi is taken, in deep colour too;
-// beyond it, or where all pictures of a file together need too much, it is refused with its size,
-// whatever the sides (no overflow near 2^31 lets one through).
+// beyond it it is refused with its size on every road, whatever the sides (no overflow near 2^31 lets
+// one through; the print judges a page as it prints it). The import alone bounds what a file's pictures
+// come to together: a contract of 20 pages scanned at 600 dpi is taken, more pixels or more pages than
+// the import takes are refused there and nowhere else.
 void TestReceiptPicture::sizesJudged_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("suffix");
     QTest::addColumn<QString>("refusal");
+    QTest::addColumn<bool>("onImportOnly");
     QTest::newRow("JPEG, A3 at 600 dpi") << "jpeg a3"
-                                         << "jpg" << QString();
+                                         << "jpg" << QString() << false;
     QTest::newRow("PNG, A3 in 48-bit colour") << "png a3 deep"
-                                              << "png" << QString();
+                                              << "png" << QString() << false;
     QTest::newRow("TIFF, A3 in 16-bit grey") << "tiff a3 deep"
-                                             << "tif" << QString();
+                                             << "tif" << QString() << false;
     QTest::newRow("TIFF, three A4 pages") << "tiff three a4"
-                                          << "tif" << QString();
+                                          << "tif" << QString() << false;
+    QTest::newRow("TIFF, 20 A4 pages") << "tiff 20 a4"
+                                       << "tif" << QString() << false;
     QTest::newRow("JPEG, just beyond A3")
         << "jpeg beyond a3"
         << "jpg"
         << QStringLiteral("enthält ein Bild von 7200 × 10200 Bildpunkten; das ist zu groß (möglich sind höchstens 72 "
-                          "Millionen Bildpunkte");
+                          "Millionen Bildpunkte")
+        << false;
     QTest::newRow("TIFF, sides near 2^31")
         << "tiff near 2^31"
-        << "tif" << QStringLiteral("enthält ein Bild von 2147483647 × 2147483647 Bildpunkten; das ist zu groß");
+        << "tif" << QStringLiteral("enthält ein Bild von 2147483647 × 2147483647 Bildpunkten; das ist zu groß")
+        << false;
     QTest::newRow("SVG, sides near 2^31") << "svg near 2^31"
-                                          << "svg" << QStringLiteral("Bildpunkten; das ist zu groß");
-    QTest::newRow("TIFF, 24 A4 pages together")
-        << "tiff 24 a4"
+                                          << "svg" << QStringLiteral("Bildpunkten; das ist zu groß") << false;
+    QTest::newRow("TIFF, 29 A4 pages together")
+        << "tiff 29 a4"
         << "tif"
-        << QStringLiteral("enthält 24 Bilder von bis zu 4961 × 7016 Bildpunkten; das ist zu groß (zusammen "
-                          "bräuchten sie 3.187 MB Arbeitsspeicher, möglich sind höchstens 1.024 MB).");
+        << QStringLiteral("enthält 29 Bilder von bis zu 4961 × 7016 Bildpunkten, zusammen 1.010 Millionen "
+                          "Bildpunkte; mehr als 1.000 Millionen Bildpunkte (so viele wie 28 farbige A4-Seiten mit "
+                          "600 dpi) aus einer Datei kann der BelegManager nicht übernehmen. Teilen Sie die Datei in "
+                          "mehrere Dateien auf oder scannen Sie mit 300 dpi")
+        << true;
+    QTest::newRow("TIFF, 1,001 pages")
+        << "tiff 1001 pages"
+        << "tif"
+        << QStringLiteral("enthält 1.001 Bilder; mehr als 1.000 Seiten aus einer Datei kann der BelegManager nicht "
+                          "übernehmen. Teilen Sie die Datei in mehrere Dateien auf")
+        << true;
 }
 
 void TestReceiptPicture::sizesJudged()
@@ -197,111 +251,146 @@ void TestReceiptPicture::sizesJudged()
     QFETCH(QString, kind);
     QFETCH(QString, suffix);
     QFETCH(QString, refusal);
+    QFETCH(bool, onImportOnly);
     const QString path = fixture(kind, suffix);
     QVERIFY(!path.isEmpty());
     for (const auto road :
         { ReceiptPicture::Road::Import, ReceiptPicture::Road::Preview, ReceiptPicture::Road::Print }) {
-        const ReceiptPicture picture(path, road, QSize(600, 900));
+        ReceiptPicture picture(path, road, QSize(600, 900));
         QVERIFY(picture.canRead());
-        QCOMPARE(picture.isTooLarge(), !refusal.isEmpty());
-        QVERIFY2(picture.tooLargeText().contains(refusal), qPrintable(picture.tooLargeText()));
+        // The print judges the first page as it prints it.
+        if (road == ReceiptPicture::Road::Print)
+            picture.read(0);
+        const QString expected = road == ReceiptPicture::Road::Import || !onImportOnly ? refusal : QString();
+        QCOMPARE(picture.isRefused(), !expected.isEmpty());
+        QVERIFY2(picture.refusalText().contains(expected), qPrintable(picture.refusalText()));
     }
 }
 
-// Every road that reads a receipt's file gives the same answer for the same file: the import refuses
-// it with its size, the preview keeps the default picture, the print leaves the page empty and says
-// why; nothing of a refused picture is decoded. Small pictures of the same formats are taken.
+// Every road that reads a receipt's file judges what it reads and tells the same reason for the same
+// picture: the import refuses the file with it, the preview keeps the default picture, the print leaves
+// the page empty and says why; nothing of a refused picture is decoded. What a file's pictures come to
+// together is judged on the import alone, where the file enters; the preview of a long file shows its
+// first page, the print prints it page for page. Small pictures of the same formats are taken.
 void TestReceiptPicture::everyRoadAnswersAlike_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("suffix");
+    // Why the import refuses the file; none where it takes it and makes importPages pages of it
+    // (-1: the import is not tried, its time would be out of proportion here).
+    QTest::addColumn<QString>("importRefusal");
+    QTest::addColumn<int>("importPages");
+    // Why the preview and the print refuse the picture; none where the preview shows previewColour in its
+    // centre and the print prints printPages pages (-1: not printed).
     QTest::addColumn<QString>("refusal");
-    QTest::addColumn<int>("pages");
-    QTest::newRow("JPEG") << "jpeg"
-                          << "jpg" << QStringLiteral("enthält ein Bild von 16000 × 16000 Bildpunkten; das ist zu groß")
-                          << 0;
-    QTest::newRow("PNG") << "png"
-                         << "png" << QStringLiteral("enthält ein Bild von 16000 × 16000 Bildpunkten; das ist zu groß")
-                         << 0;
-    QTest::newRow("TIFF") << "tiff"
-                          << "tif" << QStringLiteral("enthält ein Bild von 16000 × 16000 Bildpunkten; das ist zu groß")
-                          << 0;
-    QTest::newRow("TIFF of many pages") << "tiff pages"
-                                        << "tif"
-                                        << QStringLiteral(
-                                               "enthält 8 Bilder von bis zu 6000 × 6000 Bildpunkten; das ist zu groß")
-                                        << 0;
-    QTest::newRow("BMP stored top-down") << "bmp"
-                                         << "bmp"
-                                         << QStringLiteral(
-                                                "enthält ein Bild von 16000 × 16000 Bildpunkten; das ist zu groß")
-                                         << 0;
-    QTest::newRow("GIF, its screen") << "gif screen"
-                                     << "gif"
-                                     << QStringLiteral(
-                                            "enthält ein Bild von 65535 × 65535 Bildpunkten; das ist zu groß")
-                                     << 0;
-    QTest::newRow("GIF, its frames together")
-        << "gif frames"
-        << "gif" << QStringLiteral("enthält 40 Bilder von bis zu 3000 × 3000 Bildpunkten; das ist zu groß") << 0;
-    QTest::newRow("SVG") << "svg"
-                         << "svg" << QStringLiteral("enthält ein Bild von 16383 × 16383 Bildpunkten; das ist zu groß")
-                         << 0;
+    QTest::addColumn<QColor>("previewColour");
+    QTest::addColumn<int>("printPages");
+    const auto everywhere = [](const char* name, const char* kind, const char* suffix, const QString& refusal) {
+        QTest::newRow(name) << kind << suffix << refusal << 0 << refusal << QColor() << 1;
+    };
+    const QString sixteenThousand = QStringLiteral("enthält ein Bild von 16000 × 16000 Bildpunkten; das ist zu groß");
+    everywhere("JPEG", "jpeg", "jpg", sixteenThousand);
+    everywhere("PNG", "png", "png", sixteenThousand);
+    everywhere("TIFF", "tiff", "tif", sixteenThousand);
+    everywhere("BMP stored top-down", "bmp", "bmp", sixteenThousand);
+    everywhere("BMP beyond what Qt's reader takes", "bmp beyond qt", "bmp",
+        QStringLiteral("enthält ein Bild von 20000 × 20000 Bildpunkten; das ist zu groß"));
+    everywhere("GIF, its screen", "gif screen", "gif",
+        QStringLiteral("enthält ein Bild von 65535 × 65535 Bildpunkten; das ist zu groß"));
+    everywhere("SVG", "svg", "svg", QStringLiteral("enthält ein Bild von 16383 × 16383 Bildpunkten; das ist zu groß"));
+    everywhere("ICO whose directory tells another size", "ico lying", "ico",
+        QStringLiteral("gibt ein Bild von 256 × 256 Bildpunkten an, enthält aber eines von 5790 × 5790 Bildpunkten. "
+                       "Ein Bild, dessen Größe nicht stimmt, liest der BelegManager nicht"));
+    everywhere("ICNS", "icns", "icns",
+        QStringLiteral("ist im Format ICNS, das die Größe seiner Bilder erst beim Lesen nennt. Ein Bild unbekannter "
+                       "Größe liest der BelegManager nicht."));
+    const QColor paper = ScannedPicture::paper();
+    QTest::newRow("stored PDF of 130 A4 pages") << "pdf 130"
+                                                << "pdf" << QString() << 130 << QString() << paper << 130;
+    QTest::newRow("GIF of 20,000 frames")
+        << "gif 20000 frames"
+        << "gif"
+        << QStringLiteral("enthält 20.000 Bilder; mehr als 1.000 Seiten aus einer Datei kann der BelegManager nicht "
+                          "übernehmen.")
+        << 0 << QString() << paper << -1;
+    QTest::newRow("GIF of 200 frames of 4000 x 4000")
+        << "gif 200 large frames"
+        << "gif"
+        << QStringLiteral("enthält 200 Bilder von bis zu 4000 × 4000 Bildpunkten, zusammen 3.200 Millionen "
+                          "Bildpunkte; mehr als 1.000 Millionen Bildpunkte")
+        << 0 << QString() << paper << -1;
+    QTest::newRow("TIFF of 1,000 pages") << "tiff 1000 pages"
+                                         << "tif" << QString() << -1 << QString() << QColor(128, 128, 128) << -1;
     QTest::newRow("GIF, small") << "gif small"
-                                << "gif" << QString() << 3;
+                                << "gif" << QString() << 3 << QString() << paper << 3;
     QTest::newRow("SVG, small") << "svg small"
-                                << "svg" << QString() << 1;
+                                << "svg" << QString() << 1 << QString() << paper << 1;
 }
 
 void TestReceiptPicture::everyRoadAnswersAlike()
 {
     QFETCH(QString, kind);
     QFETCH(QString, suffix);
+    QFETCH(QString, importRefusal);
+    QFETCH(int, importPages);
     QFETCH(QString, refusal);
-    QFETCH(int, pages);
+    QFETCH(QColor, previewColour);
+    QFETCH(int, printPages);
     const QString path = fixture(kind, suffix);
     QVERIFY(!path.isEmpty());
+    const QString named = QStringLiteral("Die Datei \"Beleg.%1\" ").arg(suffix);
 
-    PdfConverter converter;
-    const QString pdf = converter.makePdf({ path }, m_sandbox->filePath(QStringLiteral("import.pdf")));
-    if (refusal.isEmpty()) {
-        QCOMPARE(pdfPages(pdf), pages);
-    } else {
-        QVERIFY(pdf.isEmpty());
-        QVERIFY2(converter.failureText().contains(QStringLiteral("Die Datei \"Beleg.%1\" ").arg(suffix) + refusal),
-            qPrintable(converter.failureText()));
-        QVERIFY(!QFileInfo::exists(m_sandbox->filePath(QStringLiteral("import.pdf"))));
+    if (!importRefusal.isEmpty() || importPages >= 0) {
+        PdfConverter converter;
+        const QString pdf = converter.makePdf({ path }, m_sandbox->filePath(QStringLiteral("import.pdf")));
+        if (importRefusal.isEmpty()) {
+            QCOMPARE(pdfPages(pdf), importPages);
+        } else {
+            QVERIFY(pdf.isEmpty());
+            QVERIFY2(converter.failureText().contains(named + importRefusal), qPrintable(converter.failureText()));
+            QVERIFY(!QFileInfo::exists(m_sandbox->filePath(QStringLiteral("import.pdf"))));
+        }
     }
 
     const QString preview = m_sandbox->filePath(QStringLiteral("preview.png"));
     PreviewGeneratorImage generator(
         QStringLiteral("{1}"), DcPreviewManager::PreviewLarge, QSize(60, 90), path, preview);
     QVERIFY(generator.generate());
-    QCOMPARE(QFileInfo::exists(preview), refusal.isEmpty());
-    if (refusal.isEmpty()) {
+    QCOMPARE(QFileInfo::exists(preview), previewColour.isValid());
+    if (previewColour.isValid()) {
         // Drawn at the size it is shown: the picture fills the preview's width.
         const QImage shown(preview);
         QCOMPARE(shown.size(), QSize(60, 90));
-        QCOMPARE(QColor(shown.pixel(30, 45)), ScannedPicture::paper());
+        QCOMPARE(QColor(shown.pixel(30, 45)), previewColour);
+    } else {
+        const ReceiptPicture shown(path, ReceiptPicture::Road::Preview, QSize(60, 90));
+        QVERIFY2(shown.refusalText().startsWith(named + refusal), qPrintable(shown.refusalText()));
     }
 
+    if (printPages < 0)
+        return;
+    // Small sheets: 130 pages are printed in a few seconds even in the sanitizer's build.
     QPrinter printer(QPrinter::ScreenResolution);
+    printer.setResolution(36);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(m_sandbox->filePath(QStringLiteral("druck.pdf")));
     QStringList told;
     {
         ImagePrinter job(&printer);
         QVERIFY(job.printFile(path, true, false));
-        told = job.tooLargePictures();
+        told = job.refusedPictures();
     }
+    QCOMPARE(pdfPages(m_sandbox->filePath(QStringLiteral("druck.pdf"))), printPages);
     if (refusal.isEmpty()) {
         QCOMPARE(told, QStringList());
-        QCOMPARE(pdfPages(m_sandbox->filePath(QStringLiteral("druck.pdf"))), pages);
+        // The last page printed as the first: each page judged and read as it is printed.
+        const QColor centre = centreOfPage(m_sandbox->filePath(QStringLiteral("druck.pdf")), printPages - 1);
+        QVERIFY2(qAbs(centre.red() - previewColour.red()) <= 6 && qAbs(centre.green() - previewColour.green()) <= 6
+                && qAbs(centre.blue() - previewColour.blue()) <= 6,
+            qPrintable(centre.name()));
     } else {
         QCOMPARE(told.size(), 1);
-        QVERIFY2(told.first().startsWith(QStringLiteral("Die Datei \"Beleg.%1\" ").arg(suffix) + refusal),
-            qPrintable(told.first()));
-        QCOMPARE(pdfPages(m_sandbox->filePath(QStringLiteral("druck.pdf"))), 1);
+        QVERIFY2(told.first().startsWith(named + refusal), qPrintable(told.first()));
     }
     QCOMPARE(PictureBudget::bytesInUse(), 0);
 }

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QSize>
+#include <QString>
+
+#include <limits>
+
+class QImageReader;
+
+// What the header of a picture file tells truly about its pictures, nothing decoded: how many there
+// are and the size each is decoded at. It is the one judgement before any picture is decoded, for a
+// receipt's file on every road and for a banner's picture.
+//
+// Most formats tell the size their reader allocates in the header, and Qt's reader is asked for it.
+// The others are read here:
+// - GIF: every frame is decoded onto the logical screen (or onto the first frame's extent where that
+//   reaches further); its frames are counted by walking the file's blocks, none decoded.
+// - TIFF: its pages are walked once in order, each page's size read from its directory.
+// - BMP: the absolute height of a picture stored top-down, also where Qt's reader takes none.
+// - ICO and CUR: the directory tells a size, but the picture stored inside (a PNG or a bitmap) is
+//   decoded at its own; a directory that tells another size than its picture is not believed.
+// - ICNS: its icons are decoded at the size of the picture inside, which nothing in front tells.
+// A picture whose size is not told truly must not be decoded: what it costs is not known.
+class PictureHeader
+{
+public:
+    // Whether every picture is judged (the import, which takes them all) or only the first (the
+    // preview, a banner); a road that reads the pictures one by one asks its reader for the size of
+    // each as it reads it where size() knows none.
+    enum class Scope
+    {
+        First,
+        All
+    };
+
+    // Whether the sizes are told truly.
+    enum class Truth
+    {
+        Told,
+        // The format tells no size before its pictures are decoded (ICNS).
+        Untold,
+        // The header tells one size and the picture inside is another (toldSize(), foundSize()).
+        Contradicted
+    };
+
+    PictureHeader(const QString& path, Scope scope);
+    PictureHeader(const QByteArray& bytes, Scope scope);
+
+    // Whether Qt knows the format and the header could be read; a header that should tell a size
+    // and tells none is damaged and not readable.
+    bool canRead() const { return m_readable; }
+    QByteArray format() const { return m_format; }
+    Truth truth() const { return m_truth; }
+    QSize toldSize() const { return m_told; }
+    QSize foundSize() const { return m_found; }
+    // How many pictures (pages, frames, icons) the file holds; at least 1.
+    int count() const { return m_count; }
+    // The size picture index is decoded at, and the format Qt's reader decodes it in; invalid where it
+    // was not judged here (a picture after the first of a format Qt's reader tells, with Scope::First).
+    QSize size(int index) const;
+    QImage::Format imageFormat(int index) const;
+
+    // The size Qt's reader tells for its current picture; sides of a top-down BMP made positive.
+    // Invalid where it tells none.
+    static QSize readerSize(QImageReader& reader);
+    // The memory a picture of size and format takes as Qt's reader measures it, at least 32 bits a
+    // pixel; -1 for no size. Computed without overflow: sizes beyond any memory saturate.
+    static qint64 bytesNeeded(QSize size, QImage::Format format);
+    // Sizes beyond any memory end here, so that a few of them still add up without overflow.
+    static constexpr qint64 beyondAnyMemory = std::numeric_limits<qint64>::max() / 16;
+
+private:
+    void judge(QImageReader& reader, const uchar* data, qint64 length, Scope scope);
+    void judgeGif(const uchar* data, qint64 length);
+    void judgeTiff(const uchar* data, qint64 length);
+    void judgeBmp(const uchar* data, qint64 length);
+    void judgeIcon(const uchar* data, qint64 length, Scope scope);
+    void judgeByReader(QImageReader& reader, Scope scope);
+
+    bool m_readable = false;
+    QByteArray m_format;
+    Truth m_truth = Truth::Told;
+    QSize m_told;
+    QSize m_found;
+    int m_count = 1;
+    QList<QSize> m_sizes;
+    QList<QImage::Format> m_formats;
+};
