@@ -15,6 +15,7 @@
 #include "imageprinter.h"
 #include "pdfconverter.h"
 #include "picturebudget.h"
+#include "pictureheader.h"
 #include "previewgeneratorimage.h"
 #include "receiptpicture.h"
 #include "scannedpicture.h"
@@ -90,7 +91,7 @@ bool importBesidePreviews(const QString& scan, const QString& scratch, double& w
     // it was served: previews alone never take that much. A smaller share is not told apart.
     const QSize size = QImageReader(scan).size();
     const bool wholeBudget = ReceiptPicture::roadBytes(ReceiptPicture::Road::Import,
-                                 ReceiptPicture::bytesNeeded(size, QImage::Format_RGB32), size, QSize())
+                                 PictureHeader::bytesNeeded(size, QImage::Format_RGB32), size, QSize())
         >= PictureBudget::totalBytes;
     std::atomic<bool> imported = false;
     std::atomic<qint64> served = -1;
