@@ -219,7 +219,10 @@ void PictureHeader::judgeTiff(const uchar* data, qint64 length)
         seen.insert(next);
         const qint64 at = qint64(next);
         const quint64 entries = bytes.number(at, countSize);
-        if (!bytes.has(at + countSize, qint64(entries) * entrySize + offsetSize))
+        // The count is weighed against the file before it is multiplied: a BigTIFF's eight bytes could
+        // otherwise come round to a few bytes and walk for hours.
+        if (entries > quint64(length) / entrySize
+            || !bytes.has(at + countSize, qint64(entries) * entrySize + offsetSize))
             break;
         quint64 width = 0;
         quint64 height = 0;

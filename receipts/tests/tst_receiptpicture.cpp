@@ -80,6 +80,21 @@ bool writeFixture(const QString& kind, const QString& path)
                 const QByteArray bytes = ScannedPicture::icns(ScannedPicture::pngClaiming(QSize(7900, 7900)));
                 return icns.open(QIODevice::WriteOnly) && icns.write(bytes) == bytes.size();
             } },
+        { "bigtiff endless directory",
+            [](const QString& file) {
+                // One directory whose entries, 20 bytes each, come to 2^64 + 4 bytes: a count that must be
+                // weighed against the file before it is multiplied.
+                QByteArray bytes("II\x2b\x00\x08\x00\x00\x00", 8);
+                const auto eightBytes = [&bytes](quint64 number) {
+                    for (int index = 0; index < 8; ++index)
+                        bytes.append(char((number >> (8 * index)) & 0xff));
+                };
+                eightBytes(16);
+                eightBytes(922337203685477581ULL);
+                bytes.append(48, '\0');
+                QFile tiff(file);
+                return tiff.open(QIODevice::WriteOnly) && tiff.write(bytes) == bytes.size();
+            } },
         { "pdf 130", [](const QString& file) { return ScannedPicture::writePdf(file, 130); } },
         { "gif 20000 frames",
             [](const QString& file) { return ScannedPicture::writeGif(file, QSize(100, 100), 20000); } },
@@ -304,6 +319,11 @@ void TestReceiptPicture::everyRoadAnswersAlike_data()
     everywhere("ICNS", "icns", "icns",
         QStringLiteral("ist im Format ICNS, das die Größe seiner Bilder erst beim Lesen nennt. Ein Bild unbekannter "
                        "Größe liest der BelegManager nicht."));
+    // Nothing on any road reads it; the import says so, the preview shows none, the print leaves its page empty.
+    QTest::newRow("BigTIFF whose directory tells 2^59 entries")
+        << "bigtiff endless directory"
+        << "tif" << QStringLiteral("ist weder ein lesbares Bild noch eine PDF-Datei") << 0 << QString() << QColor()
+        << 1;
     const QColor paper = ScannedPicture::paper();
     QTest::newRow("stored PDF of 130 A4 pages") << "pdf 130"
                                                 << "pdf" << QString() << 130 << QString() << paper << 130;
@@ -364,7 +384,8 @@ void TestReceiptPicture::everyRoadAnswersAlike()
         QCOMPARE(QColor(shown.pixel(30, 45)), previewColour);
     } else {
         const ReceiptPicture shown(path, ReceiptPicture::Road::Preview, QSize(60, 90));
-        QVERIFY2(shown.refusalText().startsWith(named + refusal), qPrintable(shown.refusalText()));
+        QVERIFY2(refusal.isEmpty() ? !shown.isRefused() : shown.refusalText().startsWith(named + refusal),
+            qPrintable(shown.refusalText()));
     }
 
     if (printPages < 0)
@@ -385,8 +406,9 @@ void TestReceiptPicture::everyRoadAnswersAlike()
         QCOMPARE(told, QStringList());
         // The last page printed as the first: each page judged and read as it is printed.
         const QColor centre = centreOfPage(m_sandbox->filePath(QStringLiteral("druck.pdf")), printPages - 1);
-        QVERIFY2(qAbs(centre.red() - previewColour.red()) <= 6 && qAbs(centre.green() - previewColour.green()) <= 6
-                && qAbs(centre.blue() - previewColour.blue()) <= 6,
+        QVERIFY2(!previewColour.isValid()
+                || (qAbs(centre.red() - previewColour.red()) <= 6 && qAbs(centre.green() - previewColour.green()) <= 6
+                    && qAbs(centre.blue() - previewColour.blue()) <= 6),
             qPrintable(centre.name()));
     } else {
         QCOMPARE(told.size(), 1);
