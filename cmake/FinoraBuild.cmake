@@ -27,10 +27,16 @@ endif()
 add_library(finora_test_options INTERFACE)
 target_compile_options(finora_test_options INTERFACE -O0)
 
+# How much longer than in the plain build a test may take before it counts as hung. The sanitizers
+# shadow every allocation: a test that allocates large pictures page after page runs 20-40 times
+# slower than plain, and on a machine busy with other test programs (four to a core) some take 15 times
+# their quiet time. The limits only end tests that hang; no test waits for them.
+set(FINORA_TEST_TIME_FACTOR 1)
 if(FINORA_SANITIZE)
     target_compile_options(finora_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
                                                     -fno-sanitize-recover=undefined)
     target_link_options(finora_options INTERFACE -fsanitize=address,undefined)
+    set(FINORA_TEST_TIME_FACTOR 3)
 endif()
 
 # finora_add_library(<target> <STATIC|SHARED|OBJECT> [PCH core|widgets|none] [SOURCES ...])
@@ -118,6 +124,7 @@ function(finora_test_environment variable labels)
         # The web engine frees some of its own objects with a size other than the allocated one.
         string(APPEND asan_options :new_delete_type_mismatch=0)
     endif()
+    math(EXPR function_timeout "200000 * ${FINORA_TEST_TIME_FACTOR}")
     set(${variable}
         QT_QPA_PLATFORM=offscreen
         XDG_RUNTIME_DIR=${FINORA_TEST_RUNTIME_DIR}
@@ -129,7 +136,7 @@ function(finora_test_environment variable labels)
         UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
         # A test function that hangs is ended by QtTest's watchdog before ctest's time-out, and the
         # watchdog prints every thread's stack through gdb: a hang seen once tells where it was.
-        QTEST_FUNCTION_TIMEOUT=200000
+        QTEST_FUNCTION_TIMEOUT=${function_timeout}
         PARENT_SCOPE)
 endfunction()
 
@@ -170,10 +177,11 @@ function(finora_add_tests)
             string(STRIP "${labels}" labels)
         endif()
         add_test(NAME ${test_target} COMMAND ${test_target})
+        math(EXPR test_timeout "300 * ${FINORA_TEST_TIME_FACTOR}")
         finora_test_environment(test_environment "${labels}")
         set_tests_properties(${test_target} PROPERTIES
             LABELS "${labels}"
-            TIMEOUT 300
+            TIMEOUT ${test_timeout}
             ENVIRONMENT "${test_environment}")
     endforeach()
 endfunction()

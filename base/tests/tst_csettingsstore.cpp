@@ -1,6 +1,7 @@
 #include "crossplatformapi.h"
 #include "csettingsstore.h"
 #include "directorysymbols.h"
+#include "patience.h"
 #include "stringfunctions.h"
 #include "testsandbox.h"
 #include "xvopaexception.h"
@@ -397,7 +398,7 @@ void TestSettingsStore::undefinedModeEndsProcess()
     QProcess child;
     child.start(QCoreApplication::applicationFilePath(),
         { QString::fromLatin1(undefinedModeOption), DirectorySymbols::applicationDirectory() });
-    QVERIFY(child.waitForFinished(60000));
+    QVERIFY(child.waitForFinished(Patience::untilItComes()));
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
     QCOMPARE(child.exitCode(), 0);
     QCOMPARE(child.readAllStandardOutput(), QByteArray("Programmmodus <Foo> unbekannt.|Fehler|48\n"));

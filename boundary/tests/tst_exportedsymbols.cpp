@@ -1,3 +1,5 @@
+#include "patience.h"
+
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -124,7 +126,7 @@ void TestExportedSymbols::onlyOwnSymbols()
     QVERIFY2(QFileInfo::exists(library), qPrintable(library));
     QProcess nm;
     nm.start(QStringLiteral("nm"), { "-D", "--defined-only", "-P", library });
-    QVERIFY2(nm.waitForFinished(60000), qPrintable(nm.errorString()));
+    QVERIFY2(nm.waitForFinished(Patience::untilItComes()), qPrintable(nm.errorString()));
     QCOMPARE(nm.exitCode(), 0);
     const QByteArrayList lines = nm.readAllStandardOutput().split('\n');
     // The standard list of PrintEngineDocPartQt, whose members the host relies on.
@@ -152,4 +154,5 @@ void TestExportedSymbols::onlyOwnSymbols()
 }
 
 QTEST_APPLESS_MAIN(TestExportedSymbols)
+#include "patience.h"
 #include "tst_exportedsymbols.moc"

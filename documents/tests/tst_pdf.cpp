@@ -1,3 +1,4 @@
+#include "patience.h"
 #include "pdf.h"
 #include "pdffixture.h"
 #include "testsandbox.h"
@@ -116,7 +117,7 @@ void TestPdf::loading()
     child.setProgram(QCoreApplication::applicationFilePath());
     child.setArguments({ QString::fromLatin1(scenarioOption), scenario, m_sandbox->filePath(scenario), m_pdf });
     child.start();
-    QVERIFY(child.waitForFinished(60000));
+    QVERIFY(child.waitForFinished(Patience::untilItComes()));
     QVERIFY2(
         child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, child.readAllStandardError().constData());
 }

@@ -2,6 +2,7 @@
 // The program FinoraCenter as a user starts it: refusals at start-up, the single running instance and
 // a start after the first process was killed.
 #include "hubinstallationfixture.h"
+#include "patience.h"
 #include "singleinstanceguard.h"
 
 #include <QFile>
@@ -97,7 +98,7 @@ void TestFinoraCenterProgram::refusesToStartWithoutConfiguration()
     QFETCH(QString, display);
     QVERIFY(installProgram(false));
     auto process = start(display);
-    QVERIFY(process->waitForFinished(60000));
+    QVERIFY(process->waitForFinished(Patience::untilItComes()));
     QCOMPARE(process->exitStatus(), QProcess::NormalExit);
     QCOMPARE(process->exitCode(), 0);
     QVERIFY2(process->readAllStandardError().contains(
@@ -113,7 +114,7 @@ void TestFinoraCenterProgram::refusesModeFileWithoutPrefix()
     modes.write("[ModeInfos]\r\nModes=\r\n");
     modes.close();
     auto process = start();
-    QVERIFY(process->waitForFinished(60000));
+    QVERIFY(process->waitForFinished(Patience::untilItComes()));
     QCOMPARE(process->exitCode(), 0);
     QVERIFY(process->readAllStandardError().contains("In der ModeInfos_XXXX.ini fehlt der Eintrag: TaxFolderPrefix"));
 }
@@ -125,26 +126,26 @@ void TestFinoraCenterProgram::secondStartActivatesTheFirstAndAKilledFirstBlocksN
 
     auto first = start();
     QVERIFY(first->waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(answers(socket), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(answers(socket), Patience::untilItComes());
     QCOMPARE(first->state(), QProcess::Running);
 
     auto second = start();
-    QVERIFY(second->waitForFinished(60000));
+    QVERIFY(second->waitForFinished(Patience::untilItComes()));
     QCOMPARE(second->exitCode(), 0);
     QCOMPARE(first->state(), QProcess::Running);
 
     // Killed without a chance to clean up: its lock and socket stay behind.
     first->kill();
-    QVERIFY(first->waitForFinished(10000));
+    QVERIFY(first->waitForFinished(Patience::untilItComes()));
     QVERIFY(QFile::exists(socket));
 
     auto third = start();
     QVERIFY(third->waitForStarted());
     // The third process becomes the running hub: it answers on the socket, and a fourth start ends
     // at once while the third keeps running.
-    QTRY_VERIFY_WITH_TIMEOUT(answers(socket), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(answers(socket), Patience::untilItComes());
     auto fourth = start();
-    QVERIFY(fourth->waitForFinished(60000));
+    QVERIFY(fourth->waitForFinished(Patience::untilItComes()));
     QCOMPARE(fourth->exitCode(), 0);
     QCOMPARE(third->state(), QProcess::Running);
     m_running.append(third.release());
@@ -159,7 +160,7 @@ void TestFinoraCenterProgram::closingTheWindowStoresItsGeometryAndEndsWithZero()
     qputenv("FINORA_CENTER_QUIT_WHEN_LISTED", "1");
     auto process = start();
     qunsetenv("FINORA_CENTER_QUIT_WHEN_LISTED");
-    QVERIFY(process->waitForFinished(60000));
+    QVERIFY(process->waitForFinished(Patience::untilItComes()));
     QCOMPARE(process->exitStatus(), QProcess::NormalExit);
     QCOMPARE(process->exitCode(), 0);
     QFile settings(

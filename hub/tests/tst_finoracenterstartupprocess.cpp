@@ -5,6 +5,7 @@
 #include "finoracenterstartup.h"
 #include "hubinstallationfixture.h"
 #include "modaldialog.h"
+#include "patience.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -137,7 +138,7 @@ QStringList TestFinoraCenterStartupProcess::runCopy(const QString& display)
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(m_program + QStringLiteral("FinoraCenter"), {});
-    if (!process.waitForFinished(60000)) {
+    if (!process.waitForFinished(Patience::untilItComes())) {
         process.kill();
         process.waitForFinished();
         return { QStringLiteral("did not end") };

@@ -1,5 +1,6 @@
 // ctest-labels: widget
 #include "imageprinter.h"
+#include "patience.h"
 #include "pdfconverter.h"
 #include "picturebudget.h"
 #include "previewgeneratorimage.h"
@@ -108,10 +109,6 @@ bool writeFixture(const QString& kind, const QString& path)
     const auto maker = makers.constFind(kind);
     return maker != makers.cend() && (*maker)(path);
 }
-
-// How long a test waits at most for another thread to come where it is expected; it goes on as soon
-// as it is there.
-constexpr int arrivalMilliseconds = 60000;
 
 // A road on a thread of its own: takes a share of the budget and holds it until let go.
 class ShareTaker
@@ -435,7 +432,7 @@ void TestReceiptPicture::previewsWaitTheirTurn()
         QVERIFY(!QFileInfo::exists(preview));
         QCOMPARE(made.count(), 0);
     }
-    QVERIFY(pool.waitForDone(60000));
+    QVERIFY(pool.waitForDone(Patience::untilItComes()));
     QCOMPARE(made.count(), 1);
     QVERIFY(QFileInfo::exists(preview));
     QCOMPARE(PictureBudget::bytesInUse(), 0);
@@ -451,20 +448,21 @@ void TestReceiptPicture::theWholeBudgetIsServedInTurn()
     std::vector<std::unique_ptr<ShareTaker>> previews;
     PictureBudget::Share held = PictureBudget::take(small, 0);
     import = std::make_unique<ShareTaker>(PictureBudget::totalBytes);
-    QTRY_COMPARE_WITH_TIMEOUT(PictureBudget::waitingCount(), 1, arrivalMilliseconds);
+    QTRY_COMPARE_WITH_TIMEOUT(PictureBudget::waitingCount(), 1, Patience::untilItComes());
     for (int asked = 1; asked <= 3; ++asked) {
         previews.push_back(std::make_unique<ShareTaker>(small));
         const ShareTaker& preview = *previews.back();
-        QTRY_VERIFY_WITH_TIMEOUT(preview.served() || PictureBudget::waitingCount() == 1 + asked, arrivalMilliseconds);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            preview.served() || PictureBudget::waitingCount() == 1 + asked, Patience::untilItComes());
         QVERIFY2(!preview.served(), "a share asked for later passed the whole budget's");
     }
     held = PictureBudget::Share();
-    QTRY_VERIFY_WITH_TIMEOUT(import->served(), arrivalMilliseconds);
+    QTRY_VERIFY_WITH_TIMEOUT(import->served(), Patience::untilItComes());
     QCOMPARE(PictureBudget::bytesInUse(), PictureBudget::totalBytes);
     QCOMPARE(PictureBudget::waitingCount(), 3);
     import->letGo();
     for (const auto& preview : previews)
-        QTRY_VERIFY_WITH_TIMEOUT(preview->served(), arrivalMilliseconds);
+        QTRY_VERIFY_WITH_TIMEOUT(preview->served(), Patience::untilItComes());
     QCOMPARE(PictureBudget::waitingCount(), 0);
     QCOMPARE(PictureBudget::bytesInUse(), 3 * small);
 }
@@ -479,7 +477,7 @@ void TestReceiptPicture::aRoadDoesNotWaitForItself()
     std::unique_ptr<ShareTaker> waiting;
     PictureBudget::Share everything = PictureBudget::take(PictureBudget::totalBytes, 0);
     waiting = std::make_unique<ShareTaker>(PictureBudget::totalBytes / 8);
-    QTRY_COMPARE_WITH_TIMEOUT(PictureBudget::waitingCount(), 1, arrivalMilliseconds);
+    QTRY_COMPARE_WITH_TIMEOUT(PictureBudget::waitingCount(), 1, Patience::untilItComes());
     {
         ReceiptPicture picture(path, ReceiptPicture::Road::Print, QSize(600, 900));
         QCOMPARE(picture.read(0).size(), QSize(300, 200));
@@ -487,7 +485,7 @@ void TestReceiptPicture::aRoadDoesNotWaitForItself()
         QCOMPARE(PictureBudget::waitingCount(), 1);
     }
     everything = PictureBudget::Share();
-    QTRY_VERIFY_WITH_TIMEOUT(waiting->served(), arrivalMilliseconds);
+    QTRY_VERIFY_WITH_TIMEOUT(waiting->served(), Patience::untilItComes());
 }
 
 // Qt's image reader takes more than its default only while a receipt's picture is decoded: afterwards

@@ -1,6 +1,7 @@
 // ctest-labels: fault
 // The test sandbox itself: every test stands on it leaving nothing behind and working wherever the
 // temporary folder is.
+#include "patience.h"
 #include "testsandbox.h"
 
 #include <QDir>
@@ -88,9 +89,9 @@ public:
     // The runtime folder of its sandbox, once it is made; empty when the program did not get there.
     QString runtimePath()
     {
-        m_process.waitForStarted(60000);
+        m_process.waitForStarted(Patience::untilItComes());
         while (!m_process.canReadLine() && m_process.state() == QProcess::Running)
-            m_process.waitForReadyRead(60000);
+            m_process.waitForReadyRead(Patience::untilItComes());
         return QFile::decodeName(m_process.readLine().trimmed());
     }
     // Ends the program as a crash or the time-out does: at once, without tidying up.
@@ -99,7 +100,7 @@ public:
         if (m_process.state() == QProcess::NotRunning)
             return;
         m_process.kill();
-        m_process.waitForFinished(60000);
+        m_process.waitForFinished(Patience::untilItComes());
     }
 
 private:
