@@ -162,7 +162,8 @@ function(finora_add_tests)
         get_filename_component(test_name ${test_source} NAME_WE)
         set(test_target ${folder_name}_${test_name})
         add_executable(${test_target} ${test_source} ${ARG_SOURCES})
-        target_link_libraries(${test_target} PRIVATE ${ARG_LINK} testsupport finora_options finora_test_options)
+        target_link_libraries(${test_target} PRIVATE ${ARG_LINK} testsupport testsupport_atexit finora_options
+                                                     finora_test_options)
         # Deferred to the end of the top folder: REUSE_FROM wants testsupport made already, but
         # testsupport comes after the base library it links, and the folders below have tests too.
         # (EVAL puts the target's name into the call; a deferred call reads its variables late.)
