@@ -2,8 +2,10 @@
 #include "cconfiguration.h"
 #include "finoracenter.h"
 #include "finoracenterform.h"
+#include "finoracentertaxcasearea.h"
 #include "hubinstallationfixture.h"
 #include "newtaxfilenamedialog.h"
+#include "patience.h"
 #include "screenfixture.h"
 #include "stylevlm.h"
 #include "taxfilesettings.h"
@@ -15,6 +17,7 @@
 #include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <functional>
@@ -143,9 +146,19 @@ void TestFocusMarks::focusedControlLooksDifferent()
     Scene scene;
     QVERIFY(make(scene));
     QWidget* painted = scene.painted ? scene.painted : scene.control;
+    // The hub reads its folder of tax cases again a moment after its window is activated and lays its
+    // view out anew after that: the pictures compared are taken once it has.
+    std::unique_ptr<QSignalSpy> reread;
+    if (const auto* hub = qobject_cast<FinoraCenter*>(scene.window.get()))
+        reread = std::make_unique<QSignalSpy>(hub->taxCaseArea(), &FinoraCenterTaxCaseArea::refreshEnded);
     scene.window->show();
     QApplication::setActiveWindow(scene.window.get());
     QVERIFY(QTest::qWaitForWindowActive(scene.window.get()));
+    if (reread) {
+        QTRY_VERIFY_WITH_TIMEOUT(!reread->isEmpty(), Patience::untilItComes());
+        if (auto* view = qobject_cast<QAbstractItemView*>(scene.control))
+            view->doItemsLayout();
+    }
 
     scene.elsewhere->setFocus(Qt::TabFocusReason);
     QTRY_VERIFY(scene.elsewhere->hasFocus());
