@@ -4,6 +4,7 @@
 #include "directorysymbols.h"
 #include "dynamicbanner.h"
 #include "inifile.h"
+#include "patience.h"
 #include "picturebudget.h"
 #include "receiptpicture.h"
 #include "scannedpicture.h"
@@ -85,6 +86,8 @@ private Q_SLOTS:
 
 private:
     void configure(const QString& url, const QString& file);
+    void serveBannerWithPicture(
+        ScriptedHttpServer& server, const QString& path, const ScriptedHttpServer::Reply& picture);
     QString localDescription(const QByteArray& text);
 
     TestSandbox m_sandbox;
@@ -110,6 +113,19 @@ void TestDynamicBanner::configure(const QString& url, const QString& file)
 {
     QVERIFY(cConfiguration::instance().setString(QStringLiteral("DynamicBanner"), QStringLiteral("URL"), url));
     QVERIFY(cConfiguration::instance().setString(QStringLiteral("DynamicBanner"), QStringLiteral("File"), file));
+}
+
+// The server describes one banner "pic", whose picture it serves at path, and the configuration
+// points at that description.
+void TestDynamicBanner::serveBannerWithPicture(
+    ScriptedHttpServer& server, const QString& path, const ScriptedHttpServer::Reply& picture)
+{
+    server.setReply(path, picture);
+    const QByteArray entry = "{\"id\": \"pic\", \"color_bg\": \"#000000\", \"color_fg\": \"#000000\", \"image\": "
+                             "{\"image_url\": \""
+        + server.url(path).toString().toUtf8() + "\"}}";
+    server.setReply(QStringLiteral("/banner/desc.json"), ScriptedHttpServer::Reply::json(description(entry)));
+    configure(server.url(QStringLiteral("/banner/desc.json")).toString(), QString());
 }
 
 QString TestDynamicBanner::localDescription(const QByteArray& text)
@@ -425,7 +441,7 @@ void TestDynamicBanner::imagesFromServer()
     QVERIFY(banners.startFromConfiguration());
     QCOMPARE(QFileInfo(banners.descriptionPath()).fileName(), QStringLiteral("_desc.json"));
     QVERIFY(banners.update());
-    QVERIFY(active.wait(10000));
+    QVERIFY(active.wait(Patience::untilItComes()));
     QCOMPARE(active.count(), 1);
     QCOMPARE(active.first().first().toInt(), 2);
     QCOMPARE(banners.banner(QStringLiteral("withtext"))->type(), 1);
@@ -452,7 +468,7 @@ void TestDynamicBanner::imagesFromServer()
     // A cached picture is not fetched again.
     server.clearRequests();
     QVERIFY(banners.update());
-    QVERIFY(active.wait(10000));
+    QVERIFY(active.wait(Patience::untilItComes()));
     QCOMPARE(server.requestCount(QStringLiteral("/img/ok.png")), 0);
     QCOMPARE(server.requestCount(QStringLiteral("/img/missing.png")), 1);
 }
@@ -507,12 +523,7 @@ void TestDynamicBanner::picturesJudgedByTheirHeader()
         reply.body += QByteArray(5 * 1024 * 1024, '\0');
     }
     ScriptedHttpServer server;
-    server.setReply(QStringLiteral("/img/pic"), reply);
-    const QByteArray entry = "{\"id\": \"pic\", \"color_bg\": \"#000000\", \"color_fg\": \"#000000\", \"image\": "
-                             "{\"image_url\": \""
-        + server.url(QStringLiteral("/img/pic")).toString().toUtf8() + "\"}}";
-    server.setReply(QStringLiteral("/banner/desc.json"), ScriptedHttpServer::Reply::json(description(entry)));
-    configure(server.url(QStringLiteral("/banner/desc.json")).toString(), QString());
+    serveBannerWithPicture(server, QStringLiteral("/img/pic"), reply);
 
     const int ordinary = QImageReader::allocationLimit();
     if (receipt == QLatin1String("read")) {
@@ -528,7 +539,7 @@ void TestDynamicBanner::picturesJudgedByTheirHeader()
     QSignalSpy active(&banners, &DynamicBanner::active);
     QVERIFY(banners.startFromConfiguration());
     QVERIFY(banners.update());
-    QVERIFY(active.wait(10000));
+    QVERIFY(active.wait(Patience::untilItComes()));
     QCOMPARE(banners.banner(QStringLiteral("pic")) != nullptr, taken);
     QCOMPARE(banners.lastError().contains(QStringLiteral("Fehler beim Download (pic): ")), !taken);
     if (taken)
@@ -558,19 +569,14 @@ void TestDynamicBanner::downloadBeyondABannersSizeIsStopped()
     if (announced)
         reply.headers.append({ QByteArray("Content-Length"), QByteArray::number(qint64(256) * 1024 * 1024) });
     ScriptedHttpServer server;
-    server.setReply(QStringLiteral("/img/pic.png"), reply);
-    const QByteArray entry = "{\"id\": \"pic\", \"color_bg\": \"#000000\", \"color_fg\": \"#000000\", \"image\": "
-                             "{\"image_url\": \""
-        + server.url(QStringLiteral("/img/pic.png")).toString().toUtf8() + "\"}}";
-    server.setReply(QStringLiteral("/banner/desc.json"), ScriptedHttpServer::Reply::json(description(entry)));
-    configure(server.url(QStringLiteral("/banner/desc.json")).toString(), QString());
+    serveBannerWithPicture(server, QStringLiteral("/img/pic.png"), reply);
 
     DynamicBanner banners;
     QSignalSpy active(&banners, &DynamicBanner::active);
     QVERIFY(banners.startFromConfiguration());
     QVERIFY(banners.update());
-    QVERIFY2(
-        active.wait(10000), qPrintable(QStringLiteral("Status %1: %2").arg(banners.status()).arg(banners.lastError())));
+    QVERIFY2(active.wait(Patience::untilItComes()),
+        qPrintable(QStringLiteral("Status %1: %2").arg(banners.status()).arg(banners.lastError())));
     QCOMPARE(active.first().first().toInt(), 0);
     QVERIFY(!banners.banner(QStringLiteral("pic")));
     QVERIFY(banners.lastError().contains(QStringLiteral("Fehler beim Download (pic): ")));
@@ -592,12 +598,7 @@ void TestDynamicBanner::cachedPictureBeyondABannersSizeIsFetchedAgain()
     QFETCH(qint64, cachedSize);
     QFETCH(bool, fetched);
     ScriptedHttpServer server;
-    server.setReply(QStringLiteral("/img/pic.png"), png());
-    const QByteArray entry = "{\"id\": \"pic\", \"color_bg\": \"#000000\", \"color_fg\": \"#000000\", \"image\": "
-                             "{\"image_url\": \""
-        + server.url(QStringLiteral("/img/pic.png")).toString().toUtf8() + "\"}}";
-    server.setReply(QStringLiteral("/banner/desc.json"), ScriptedHttpServer::Reply::json(description(entry)));
-    configure(server.url(QStringLiteral("/banner/desc.json")).toString(), QString());
+    serveBannerWithPicture(server, QStringLiteral("/img/pic.png"), png());
 
     DynamicBanner banners;
     QSignalSpy active(&banners, &DynamicBanner::active);
@@ -617,7 +618,7 @@ void TestDynamicBanner::cachedPictureBeyondABannersSizeIsFetchedAgain()
     file.close();
 
     QVERIFY(banners.update());
-    QVERIFY(active.wait(10000));
+    QVERIFY(active.wait(Patience::untilItComes()));
     BannerDescription* picture = banners.banner(QStringLiteral("pic"));
     QVERIFY(picture);
     QCOMPARE(server.requestCount(QStringLiteral("/img/pic.png")), fetched ? 1 : 0);
@@ -647,7 +648,7 @@ void TestDynamicBanner::descriptionDownloadFallsBackToLocalFile()
     QSignalSpy active(&banners, &DynamicBanner::active);
     QVERIFY(banners.startFromConfiguration());
     QVERIFY(banners.update());
-    QVERIFY(active.wait(10000));
+    QVERIFY(active.wait(Patience::untilItComes()));
     QCOMPARE(banners.bestBanner(1)->id, QStringLiteral("local"));
     QVERIFY(!QFile::exists(banners.cacheDirectory().absoluteFilePath(QStringLiteral("_cut.json"))));
     // From now on the local file is read directly.
@@ -717,7 +718,7 @@ void TestDynamicBanner::staleRepliesIgnored()
     QVERIFY(banners.update());
     QTRY_COMPARE(server.requests().size(), 1);
     QVERIFY(banners.update());
-    QVERIFY(active.wait(10000));
+    QVERIFY(active.wait(Patience::untilItComes()));
     QTest::qWait(500);
     QCOMPARE(active.count(), 1);
     QCOMPARE(banners.bestBanner(1)->id, QStringLiteral("new"));
