@@ -84,11 +84,12 @@ qint64 ReceiptPicture::roadBytes(Road road, qint64 decodedBytes, QSize size, QSi
 
 qint64 ReceiptPicture::engineBytes(QSize rendered) const
 {
-    // Measured on pdfium, as Qt's PDF module brings it: rendering a page with a picture takes about
-    // 10-15 MiB of its own; the picture is decoded no larger than it is drawn (a JPEG inside shrunk by
-    // 2, 4 or 8 while it is decoded, other pictures streamed through the scaling row by row), but
-    // whole where it has a mask of its own, and scaled to the size it is drawn at. The largest picture
-    // of the file is taken as drawn over the whole page: drawn larger, it is cut to the page first.
+    // Measured on the engine of Qt's PDF module: rendering a page with a picture takes about
+    // 10-15 MiB of its own; the picture is decoded shrunk by 2, 4 or 8 as far as the size it is drawn
+    // at allows (a JPEG inside while it is decoded; other pictures are streamed through the scaling
+    // row by row, which holds less), whole where it has a mask of its own, then scaled to the size it
+    // is drawn at. The largest picture of the file is taken as drawn over the whole page: one drawn
+    // larger is cut to the page first.
     const QSize embedded = m_header.embeddedSize();
     if (m_header.format() != "pdf" || !embedded.isValid() || !rendered.isValid() || rendered.isEmpty())
         return 0;
