@@ -20,7 +20,7 @@ QSize jpegDecodeSize(QSize size, QSize scaled)
     const int ratio
         = std::min(size.width() / std::max(1, scaled.width()), size.height() / std::max(1, scaled.height()));
     const int shrink = ratio >= 8 ? 8 : ratio >= 4 ? 4 : ratio >= 2 ? 2 : 1;
-    return QSize((size.width() + shrink - 1) / shrink, (size.height() + shrink - 1) / shrink);
+    return QSize(int((qint64(size.width()) + shrink - 1) / shrink), int((qint64(size.height()) + shrink - 1) / shrink));
 }
 
 QString germanNumber(qint64 number)
@@ -82,21 +82,29 @@ qint64 ReceiptPicture::roadBytes(Road road, qint64 decodedBytes, QSize size, QSi
     return addBytes(decoded, std::max(copies, std::max<qint64>(0, engineBytes)));
 }
 
-qint64 ReceiptPicture::engineBytes(QSize rendered) const
+QSize ReceiptPicture::engineDecodeSize(QSize rendered) const
 {
-    // Measured on the engine of Qt's PDF module: rendering a page with a picture takes about
-    // 10-15 MiB of its own; the picture is decoded shrunk by 2, 4 or 8 as far as the size it is drawn
-    // at allows (a JPEG inside while it is decoded; other pictures are streamed through the scaling
-    // row by row, which holds less), whole where it has a mask of its own, then scaled to the size it
-    // is drawn at. The largest picture of the file is taken as drawn over the whole page: one drawn
-    // larger is cut to the page first.
+    // Measured on the engine of Qt's PDF module: the picture is decoded shrunk by 2, 4 or 8 as far as
+    // the size it is drawn at allows (a JPEG inside while it is decoded; other pictures are streamed
+    // through the scaling row by row, which holds less), whole where it has a mask of its own. The
+    // largest picture of the file is taken as drawn over the whole page: one drawn larger is cut to
+    // the page first.
     const QSize embedded = m_header.embeddedSize();
     if (m_header.format() != "pdf" || !embedded.isValid() || !rendered.isValid() || rendered.isEmpty())
+        return {};
+    const QSize drawn = embedded.scaled(rendered, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    return m_header.embeddedMasked() ? embedded : jpegDecodeSize(embedded, drawn);
+}
+
+qint64 ReceiptPicture::engineBytes(QSize rendered) const
+{
+    // Beside the decoded picture the engine holds about 10-15 MiB of its own and the picture scaled
+    // to the size it is drawn at; the plug-in holds the file whole while it reads it.
+    const QSize decoded = engineDecodeSize(rendered);
+    if (!decoded.isValid())
         return 0;
     constexpr qint64 ownBytes = qint64(16) * 1024 * 1024;
-    const QSize drawn = embedded.scaled(rendered, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
-    const QSize decoded = m_header.embeddedMasked() ? embedded : jpegDecodeSize(embedded, drawn);
-    // The plug-in holds the file whole while it reads it.
+    const QSize drawn = m_header.embeddedSize().scaled(rendered, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
     return addBytes(addBytes(ownBytes, QFileInfo(m_path).size()),
         addBytes(PictureHeader::bytesNeeded(decoded, QImage::Format_ARGB32),
             PictureHeader::bytesNeeded(drawn, QImage::Format_ARGB32)));
@@ -179,10 +187,14 @@ void ReceiptPicture::judge()
         m_fileRefusal = untrueText();
         return;
     }
-    // The pictures a PDF's pages are rendered from are decoded on every road that renders a page.
-    m_fileRefusal = pictureRefusal(m_header.embeddedSize(), QImage::Format_ARGB32);
-    if (!m_fileRefusal.isEmpty())
+    // The pictures a PDF's pages are rendered from are decoded by the engine as far shrunk as the size
+    // the road renders a page at allows: judged at that size, told at the size stored.
+    const QSize page = m_header.size(0);
+    const QSize rendered = decodeSize(page).isValid() ? decodeSize(page) : page;
+    if (!pictureRefusal(engineDecodeSize(rendered), QImage::Format_ARGB32).isEmpty()) {
+        m_fileRefusal = pictureRefusal(m_header.embeddedSize(), QImage::Format_ARGB32);
         return;
+    }
     if (m_road == Road::Preview) {
         m_fileRefusal = pictureRefusal(m_header.size(0), m_header.imageFormat(0));
         return;

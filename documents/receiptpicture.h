@@ -22,9 +22,10 @@ class QImageReader;
 // which bounds the time the import takes and the PDF it writes (the pictures are decoded one at a
 // time, never held together). A file whose header does not tell its pictures' sizes truly is refused
 // on every road: what it would cost is not known; so is a PDF whose pages are rendered from a picture
-// larger than one picture may be. Each picture is then decoded by read(), within a share of the
-// process's PictureBudget that says what the road will hold while it works on it, a PDF page with what
-// the PDF engine decodes while it renders it.
+// that the engine would decode, at the size the road renders a page at, larger than one picture may
+// be. Each picture is then decoded by read(), within a share of the process's PictureBudget that says
+// what the road will hold while it works on it, a PDF page with what the PDF engine decodes while it
+// renders it.
 class ReceiptPicture
 {
 public:
@@ -84,6 +85,9 @@ private:
     QString pictureRefusal(QSize size, QImage::Format format) const;
     QString untrueText() const;
     QSize decodeSize(QSize size) const;
+    // The size the PDF engine decodes the file's largest embedded picture at for a page rendered at
+    // rendered, and what it holds while it does; invalid and 0 where the file embeds none.
+    QSize engineDecodeSize(QSize rendered) const;
     qint64 engineBytes(QSize rendered) const;
     // What the import's text adds: what the user can do.
     QString withAdvice(const QString& text, const QString& advice) const;

@@ -102,9 +102,11 @@ bool writeFixture(const QString& kind, const QString& path)
                 // Its names escaped, as the PDF engine reads them too.
                 return ScannedPicture::writePdfWithPicture(file, "99999999999999999999", "4294967296", {}, "/Im#61ge");
             } },
+        { "pdf picture 20000",
+            [](const QString& file) { return ScannedPicture::writePdfWithPicture(file, "20000", "20000"); } },
         { "pdf picture sides in objects",
             [](const QString& file) {
-                return ScannedPicture::writePdfWithPicture(file, "6 0 R", "7 0 R", { "20000", "20000" });
+                return ScannedPicture::writePdfWithPicture(file, "6 0 R", "7 0 R", { "100000", "100000" });
             } },
         { "pdf picture sides nowhere",
             [](const QString& file) {
@@ -349,10 +351,15 @@ void TestReceiptPicture::everyRoadAnswersAlike_data()
         << "pdf picture beyond 2^31"
         << "pdf" << QString() << 1
         << QStringLiteral("enthält ein Bild von 2147483647 × 2147483647 Bildpunkten; das ist zu groß") << QColor() << 1;
+    // The engine decodes a picture as far shrunk as the page it renders allows: a small preview or sheet
+    // of a page drawn from a picture of 20000 x 20000 takes an eighth of its sides.
+    QTest::newRow("stored PDF whose picture is decoded shrunk")
+        << "pdf picture 20000"
+        << "pdf" << QString() << 1 << QString() << QColor(Qt::white) << 1;
     QTest::newRow("stored PDF whose picture's sides stand in objects of their own")
         << "pdf picture sides in objects"
-        << "pdf" << QString() << 1 << QStringLiteral("enthält ein Bild von 20000 × 20000 Bildpunkten; das ist zu groß")
-        << QColor() << 1;
+        << "pdf" << QString() << 1
+        << QStringLiteral("enthält ein Bild von 100000 × 100000 Bildpunkten; das ist zu groß") << QColor() << 1;
     QTest::newRow("stored PDF whose picture's height stands nowhere")
         << "pdf picture sides nowhere"
         << "pdf" << QString() << 1
