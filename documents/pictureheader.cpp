@@ -1,12 +1,17 @@
 #include "pictureheader.h"
 
 #include <QBuffer>
+#include <QByteArrayMatcher>
 #include <QFile>
+#include <QHash>
 #include <QImageReader>
 #include <QSet>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <cstring>
+#include <utility>
 
 namespace {
 
@@ -72,6 +77,344 @@ QSize pngSize(const Bytes& bytes, qint64 at)
     Bytes big = bytes;
     big.setBigEndian(true);
     return sides(big.number(at + 16, 4), big.number(at + 20, 4));
+}
+
+// PDF syntax, as far as image dictionaries need it.
+bool isPdfSpace(uchar byte)
+{
+    return byte == 0 || byte == 9 || byte == 10 || byte == 12 || byte == 13 || byte == 32;
+}
+
+bool isPdfDelimiter(uchar byte)
+{
+    return byte == '(' || byte == ')' || byte == '<' || byte == '>' || byte == '[' || byte == ']' || byte == '{'
+        || byte == '}' || byte == '/' || byte == '%';
+}
+
+bool isPdfRegular(uchar byte)
+{
+    return !isPdfSpace(byte) && !isPdfDelimiter(byte);
+}
+
+int hexDigit(uchar byte)
+{
+    if (byte >= '0' && byte <= '9')
+        return byte - '0';
+    if (byte >= 'a' && byte <= 'f')
+        return byte - 'a' + 10;
+    if (byte >= 'A' && byte <= 'F')
+        return byte - 'A' + 10;
+    return -1;
+}
+
+// Numbers beyond any picture's side are held here: the product of two of them does not overflow.
+constexpr quint64 largestPdfNumber = quint64(1) << 31;
+
+// The tokens of a stretch of a PDF file, each read once: names with their #xx escapes decoded (as
+// the engine reads them), numbers, keywords, dictionaries' brackets; strings, arrays' brackets and
+// comments are passed.
+class PdfTokens
+{
+public:
+    struct Token
+    {
+        enum class Kind
+        {
+            End,
+            Name,
+            Number,
+            Keyword,
+            DictionaryOpen,
+            DictionaryClose,
+            ArrayOpen,
+            ArrayClose,
+            Other
+        };
+        Kind kind = Kind::End;
+        // A name's or a keyword's first characters (enough for any key compared), held here: a file of
+        // millions of names allocates nothing for them.
+        std::array<char, 16> characters {};
+        int length = 0;
+        // A number's integer part, negative ones as 0, large ones held at largestPdfNumber.
+        quint64 number = 0;
+        bool integer = false;
+
+        QByteArrayView text() const { return QByteArrayView(characters.data(), length); }
+        void append(char character)
+        {
+            if (length < int(characters.size()))
+                characters[length++] = character;
+        }
+    };
+
+    PdfTokens(const uchar* data, qint64 begin, qint64 end)
+        : m_data(data)
+        , m_at(begin)
+        , m_end(end)
+    { }
+
+    qint64 position() const { return m_at; }
+    void seek(qint64 at) { m_at = at; }
+
+    Token next()
+    {
+        skipSpace();
+        Token token;
+        if (m_at >= m_end)
+            return token;
+        const uchar byte = m_data[m_at];
+        if (byte == '/') {
+            ++m_at;
+            token.kind = Token::Kind::Name;
+            name(token);
+        } else if (byte == '<' && m_at + 1 < m_end && m_data[m_at + 1] == '<') {
+            m_at += 2;
+            token.kind = Token::Kind::DictionaryOpen;
+        } else if (byte == '>' && m_at + 1 < m_end && m_data[m_at + 1] == '>') {
+            m_at += 2;
+            token.kind = Token::Kind::DictionaryClose;
+        } else if (byte == '<') {
+            while (m_at < m_end && m_data[m_at] != '>')
+                ++m_at;
+            ++m_at;
+            token.kind = Token::Kind::Other;
+        } else if (byte == '(') {
+            skipString();
+            token.kind = Token::Kind::Other;
+        } else if (byte == '[' || byte == ']') {
+            ++m_at;
+            token.kind = byte == '[' ? Token::Kind::ArrayOpen : Token::Kind::ArrayClose;
+        } else if (!isPdfRegular(byte)) {
+            ++m_at;
+            token.kind = Token::Kind::Other;
+        } else {
+            regular(token);
+        }
+        return token;
+    }
+
+private:
+    void skipSpace()
+    {
+        while (m_at < m_end) {
+            if (m_data[m_at] == '%') {
+                while (m_at < m_end && m_data[m_at] != '\r' && m_data[m_at] != '\n')
+                    ++m_at;
+            } else if (isPdfSpace(m_data[m_at])) {
+                ++m_at;
+            } else {
+                return;
+            }
+        }
+    }
+
+    void name(Token& token)
+    {
+        while (m_at < m_end && isPdfRegular(m_data[m_at])) {
+            uchar byte = m_data[m_at++];
+            if (byte == '#' && m_at + 1 < m_end && hexDigit(m_data[m_at]) >= 0 && hexDigit(m_data[m_at + 1]) >= 0) {
+                byte = uchar(hexDigit(m_data[m_at]) * 16 + hexDigit(m_data[m_at + 1]));
+                m_at += 2;
+            }
+            token.append(char(byte));
+        }
+    }
+
+    void skipString()
+    {
+        int depth = 0;
+        while (m_at < m_end) {
+            const uchar byte = m_data[m_at++];
+            if (byte == '\\')
+                ++m_at;
+            else if (byte == '(')
+                ++depth;
+            else if (byte == ')' && --depth == 0)
+                return;
+        }
+    }
+
+    void regular(Token& token)
+    {
+        const qint64 begin = m_at;
+        while (m_at < m_end && isPdfRegular(m_data[m_at]))
+            ++m_at;
+        qint64 at = begin;
+        const bool negative = m_data[at] == '-';
+        if (m_data[at] == '+' || m_data[at] == '-')
+            ++at;
+        quint64 number = 0;
+        bool digits = false;
+        while (at < m_at && m_data[at] >= '0' && m_data[at] <= '9') {
+            number = std::min(largestPdfNumber, number * 10 + (m_data[at++] - '0'));
+            digits = true;
+        }
+        bool integer = true;
+        if (at < m_at && m_data[at] == '.') {
+            integer = false;
+            ++at;
+            while (at < m_at && m_data[at] >= '0' && m_data[at] <= '9') {
+                ++at;
+                digits = true;
+            }
+        }
+        if (digits && at == m_at) {
+            token.kind = Token::Kind::Number;
+            token.number = negative ? 0 : number;
+            token.integer = integer;
+            return;
+        }
+        token.kind = Token::Kind::Keyword;
+        for (qint64 at = begin; at < m_at; ++at)
+            token.append(char(m_data[at]));
+    }
+
+    const uchar* m_data;
+    qint64 m_at;
+    qint64 m_end;
+};
+
+// A side of an image: a number, or a reference to the object that holds it.
+struct PdfSide
+{
+    quint64 number = 0;
+    quint64 reference = 0;
+    bool told = false;
+};
+
+quint64 referenceKey(quint64 object, quint64 generation)
+{
+    return (std::min(object, largestPdfNumber) << 20) | std::min<quint64>(generation, 0xfffff);
+}
+
+struct PdfImage
+{
+    bool image = false;
+    bool masked = false;
+    QList<PdfSide> widths;
+    QList<PdfSide> heights;
+};
+
+// The keys of the dictionary that begins the stretch: its /Subtype, its sides and whether it has a
+// mask. Every value of a key that stands more than once is kept.
+PdfImage readPdfDictionary(const uchar* data, qint64 begin, qint64 end)
+{
+    using Kind = PdfTokens::Token::Kind;
+    PdfTokens tokens(data, begin, end);
+    PdfImage found;
+    int depth = 0;
+    int arrays = 0;
+    bool expectKey = true;
+    PdfTokens::Token key;
+    for (PdfTokens::Token token = tokens.next(); token.kind != Kind::End; token = tokens.next()) {
+        const bool atTop = depth == 1 && arrays == 0;
+        if (token.kind == Kind::DictionaryOpen) {
+            if (atTop && !expectKey)
+                expectKey = true;
+            ++depth;
+            if (depth == 1)
+                expectKey = true;
+            continue;
+        }
+        if (token.kind == Kind::DictionaryClose) {
+            if (--depth <= 0)
+                break;
+            continue;
+        }
+        if (token.kind == Kind::ArrayOpen || token.kind == Kind::ArrayClose) {
+            if (atTop && token.kind == Kind::ArrayOpen)
+                expectKey = true;
+            arrays = std::max(0, arrays + (token.kind == Kind::ArrayOpen ? 1 : -1));
+            continue;
+        }
+        if (!atTop)
+            continue;
+        if (expectKey) {
+            key = token.kind == Kind::Name ? token : PdfTokens::Token();
+            expectKey = false;
+            continue;
+        }
+        expectKey = true;
+        PdfSide side;
+        if (token.kind == Kind::Number) {
+            side.number = token.number;
+            side.told = true;
+            // An integer followed by another and R refers to the object that holds the value.
+            const qint64 after = tokens.position();
+            const PdfTokens::Token generation = tokens.next();
+            const PdfTokens::Token reference = tokens.next();
+            if (token.integer && generation.kind == Kind::Number && generation.integer
+                && reference.kind == Kind::Keyword && reference.text() == "R") {
+                side.reference = referenceKey(token.number, generation.number);
+                side.told = false;
+            } else {
+                tokens.seek(after);
+            }
+        }
+        const QByteArrayView name = key.text();
+        if (name == "Subtype" && token.kind == Kind::Name && token.text() == "Image")
+            found.image = true;
+        else if (name == "SMask" || name == "Mask")
+            found.masked = true;
+        else if (name == "Width" || name == "Height")
+            (name == "Width" ? found.widths : found.heights).append(side);
+    }
+    return found;
+}
+
+// Where the keyword stands whole from at on (not as a part of "endobj" or of a name); -1 for nowhere.
+qint64 findPdfKeyword(const QByteArrayMatcher& keyword, const uchar* data, qint64 length, qint64 at)
+{
+    const QByteArrayView bytes(reinterpret_cast<const char*>(data), length);
+    const qint64 size = keyword.pattern().size();
+    while (at >= 0 && at < length) {
+        const qint64 found = keyword.indexIn(bytes, at);
+        if (found < 0)
+            return -1;
+        const bool before = found == 0 || isPdfSpace(data[found - 1]) || isPdfDelimiter(data[found - 1]);
+        const bool after = found + size >= length || !isPdfRegular(data[found + size]);
+        if (before && after)
+            return found;
+        at = found + 1;
+    }
+    return -1;
+}
+
+// The numbers objects of the form "N G obj number endobj" hold, for the references asked for; an
+// object defined more than once (a file updated) counts with its largest.
+QHash<quint64, quint64> pdfNumberObjects(const uchar* data, qint64 length, const QSet<quint64>& wanted)
+{
+    using Kind = PdfTokens::Token::Kind;
+    QHash<quint64, quint64> numbers;
+    static const QByteArrayMatcher obj("obj");
+    for (qint64 at = findPdfKeyword(obj, data, length, 0); at >= 0; at = findPdfKeyword(obj, data, length, at + 3)) {
+        // Back over the generation and the object's number.
+        qint64 back = at;
+        quint64 numbersBefore[2] = { 0, 0 };
+        bool read = true;
+        for (quint64& number : numbersBefore) {
+            while (back > 0 && isPdfSpace(data[back - 1]))
+                --back;
+            quint64 scale = 1;
+            bool digits = false;
+            while (back > 0 && data[back - 1] >= '0' && data[back - 1] <= '9' && scale < largestPdfNumber) {
+                number += scale * (data[--back] - '0');
+                scale *= 10;
+                digits = true;
+            }
+            read = read && digits;
+        }
+        if (!read || !wanted.contains(referenceKey(numbersBefore[1], numbersBefore[0])))
+            continue;
+        PdfTokens tokens(data, at + 3, length);
+        const PdfTokens::Token value = tokens.next();
+        const PdfTokens::Token end = tokens.next();
+        if (value.kind == Kind::Number && end.kind == Kind::Keyword && end.text() == "endobj") {
+            quint64& held = numbers[referenceKey(numbersBefore[1], numbersBefore[0])];
+            held = std::max(held, value.number);
+        }
+    }
+    return numbers;
 }
 
 } // namespace
@@ -154,6 +497,9 @@ void PictureHeader::judge(QImageReader& reader, const uchar* data, qint64 length
     if (m_truth == Truth::Told && !size(0).isValid() && !m_sizes.isEmpty())
         m_readable = false;
     m_count = std::max(1, m_count);
+    // Only a file the PDF plug-in took: it reads none beyond its own bound.
+    if (m_readable && m_format == "pdf")
+        judgePdfImages(data, length);
 }
 
 void PictureHeader::judgeGif(const uchar* data, qint64 length)
@@ -322,5 +668,94 @@ void PictureHeader::judgeByReader(QImageReader& reader, Scope scope)
             reader.jumpToImage(index);
         m_sizes.append(readerSize(reader));
         m_formats.append(reader.imageFormat());
+    }
+}
+
+void PictureHeader::judgePdfImages(const uchar* data, qint64 length)
+{
+    // Every /Image name, its #xx escapes read as the engine reads them, is where an image dictionary
+    // may stand: the stretch from the object it belongs to (the last "obj" before it) up to its stream
+    // or the next object is read as a dictionary. The stretches follow each other without overlap, so
+    // the file is read about once, whatever it holds.
+    static const QByteArrayMatcher obj("obj");
+    static const QByteArrayMatcher stream("stream");
+    qint64 lastObject = -1;
+    qint64 nextObject = findPdfKeyword(obj, data, length, 0);
+    qint64 nextStream = findPdfKeyword(stream, data, length, 0);
+    qint64 readUpTo = 0;
+    QList<PdfImage> images;
+    const auto nextSlash = [data, length](qint64 from) -> qint64 {
+        if (!data || from >= length)
+            return -1;
+        const void* found = std::memchr(data + from, '/', size_t(length - from));
+        return found ? static_cast<const uchar*>(found) - data : -1;
+    };
+    for (qint64 at = nextSlash(0); at >= 0; at = nextSlash(at + 1)) {
+        if (at < readUpTo || at + 6 > length)
+            continue;
+        PdfTokens name(data, at, length);
+        if (name.next().text() != "Image")
+            continue;
+        while (nextObject >= 0 && nextObject < at) {
+            lastObject = nextObject;
+            nextObject = findPdfKeyword(obj, data, length, nextObject + 3);
+        }
+        while (nextStream >= 0 && nextStream < at)
+            nextStream = findPdfKeyword(stream, data, length, nextStream + 6);
+        const qint64 begin = std::max(readUpTo, lastObject < 0 ? 0 : lastObject + 3);
+        qint64 end = length;
+        if (nextStream >= 0)
+            end = std::min(end, nextStream);
+        if (nextObject >= 0)
+            end = std::min(end, nextObject);
+        images.append(readPdfDictionary(data, begin, end));
+        readUpTo = std::max(end, at + 1);
+    }
+    QSet<quint64> wanted;
+    for (const PdfImage& image : std::as_const(images)) {
+        if (!image.image)
+            continue;
+        for (const QList<PdfSide>* sides : { &image.widths, &image.heights }) {
+            for (const PdfSide& side : *sides) {
+                if (!side.told)
+                    wanted.insert(side.reference);
+            }
+        }
+    }
+    const QHash<quint64, quint64> numbers
+        = wanted.isEmpty() ? QHash<quint64, quint64>() : pdfNumberObjects(data, length, wanted);
+    // A side is the largest the dictionary names; one it names nowhere readable leaves the picture's
+    // size unknown.
+    const auto largestSide = [&numbers](const QList<PdfSide>& named, bool& known) {
+        quint64 largest = 0;
+        known = !named.isEmpty();
+        for (const PdfSide& side : named) {
+            const auto held = numbers.constFind(side.reference);
+            if (!side.told && held == numbers.cend())
+                known = false;
+            largest = std::max(largest, side.told ? side.number : held == numbers.cend() ? 0 : *held);
+        }
+        return largest;
+    };
+    quint64 largestPixels = 0;
+    for (const PdfImage& image : std::as_const(images)) {
+        if (!image.image)
+            continue;
+        bool widthKnown = false;
+        bool heightKnown = false;
+        const quint64 width = largestSide(image.widths, widthKnown);
+        const quint64 height = largestSide(image.heights, heightKnown);
+        if (!widthKnown || !heightKnown) {
+            m_truth = Truth::Hidden;
+            continue;
+        }
+        // A side of 0 is no picture: the engine draws none.
+        if (width == 0 || height == 0)
+            continue;
+        m_embeddedMasked = m_embeddedMasked || image.masked;
+        if (width * height > largestPixels) {
+            largestPixels = width * height;
+            m_embedded = sides(width, height);
+        }
     }
 }

@@ -23,6 +23,9 @@ class QImageReader;
 // - ICO and CUR: the directory tells a size, but the picture stored inside (a PNG or a bitmap) is
 //   decoded at its own; a directory that tells another size than its picture is not believed.
 // - ICNS: its icons are decoded at the size of the picture inside, which nothing in front tells.
+// - PDF: Qt's reader (the PDF plug-in) tells each page's size; the pictures the pages are rendered
+//   from are read from their image dictionaries, which stand in the file as plain text (a stream is
+//   never stored inside another object, and encryption leaves dictionaries as they are).
 // A picture whose size is not told truly must not be decoded: what it costs is not known.
 class PictureHeader
 {
@@ -43,7 +46,10 @@ public:
         // The format tells no size before its pictures are decoded (ICNS).
         Untold,
         // The header tells one size and the picture inside is another (toldSize(), foundSize()).
-        Contradicted
+        Contradicted,
+        // A picture the file holds names its size where it cannot be read before the picture is (a PDF
+        // image whose sides stand in a compressed object, or in none).
+        Hidden
     };
 
     PictureHeader(const QString& path, Scope scope);
@@ -62,6 +68,12 @@ public:
     // was not judged here (a picture after the first of a format Qt's reader tells, with Scope::First).
     QSize size(int index) const;
     QImage::Format imageFormat(int index) const;
+    // The largest picture the pages are rendered from where the format embeds pictures of their own
+    // (a PDF's images), at the size stored; the engine that renders a page decodes it. Invalid where
+    // the file embeds none. Judged over the whole file, whatever the scope: it bounds every page.
+    QSize embeddedSize() const { return m_embedded; }
+    // Whether an embedded picture is drawn through a mask of its own (a PDF image with a soft mask).
+    bool embeddedMasked() const { return m_embeddedMasked; }
 
     // The size Qt's reader tells for its current picture; sides of a top-down BMP made positive.
     // Invalid where it tells none.
@@ -79,6 +91,7 @@ private:
     void judgeBmp(const uchar* data, qint64 length);
     void judgeIcon(const uchar* data, qint64 length, Scope scope);
     void judgeByReader(QImageReader& reader, Scope scope);
+    void judgePdfImages(const uchar* data, qint64 length);
 
     bool m_readable = false;
     QByteArray m_format;
@@ -88,4 +101,6 @@ private:
     int m_count = 1;
     QList<QSize> m_sizes;
     QList<QImage::Format> m_formats;
+    QSize m_embedded;
+    bool m_embeddedMasked = false;
 };

@@ -20,7 +20,7 @@ QSize jpegDecodeSize(QSize size, QSize scaled)
     const int ratio
         = std::min(size.width() / std::max(1, scaled.width()), size.height() / std::max(1, scaled.height()));
     const int shrink = ratio >= 8 ? 8 : ratio >= 4 ? 4 : ratio >= 2 ? 2 : 1;
-    return QSize((size.width() + shrink - 1) / shrink, (size.height() + shrink - 1) / shrink);
+    return QSize(int((qint64(size.width()) + shrink - 1) / shrink), int((qint64(size.height()) + shrink - 1) / shrink));
 }
 
 QString germanNumber(qint64 number)
@@ -57,25 +57,57 @@ ReceiptPicture::ReceiptPicture(const QString& path, Road road, QSize drawnSize)
 
 ReceiptPicture::~ReceiptPicture() = default;
 
-qint64 ReceiptPicture::roadBytes(Road road, qint64 decodedBytes, QSize size, QSize drawnSize)
+qint64 ReceiptPicture::roadBytes(Road road, qint64 decodedBytes, QSize size, QSize drawnSize, qint64 engineBytes)
 {
     const qint64 decoded = std::max<qint64>(0, decodedBytes);
     const qint64 drawn = std::max<qint64>(0, PictureHeader::bytesNeeded(drawnSize, QImage::Format_ARGB32));
+    qint64 copies = 0;
     switch (road) {
     case Road::Import: {
         // The pixmap's copy at 32 bits where the decoded format is another, and the PDF's copy of the
         // pixels while they are compressed.
         const qint64 page = std::max<qint64>(0, PictureHeader::bytesNeeded(size, QImage::Format_ARGB32));
-        return addBytes(decoded, addBytes(page, page));
+        copies = addBytes(page, page);
+        break;
     }
     case Road::Preview:
         // The picture scaled to the preview and the canvas it is centred on.
-        return addBytes(decoded, addBytes(drawn, drawn));
+        copies = addBytes(drawn, drawn);
+        break;
     case Road::Print:
         // Scaled to the page, turned, scaled again.
-        return addBytes(decoded, addBytes(drawn, addBytes(drawn, drawn)));
+        copies = addBytes(drawn, addBytes(drawn, drawn));
+        break;
     }
-    return decoded;
+    return addBytes(decoded, std::max(copies, std::max<qint64>(0, engineBytes)));
+}
+
+QSize ReceiptPicture::engineDecodeSize(QSize rendered) const
+{
+    // Measured on the engine of Qt's PDF module: the picture is decoded shrunk by 2, 4 or 8 as far as
+    // the size it is drawn at allows (a JPEG inside while it is decoded; other pictures are streamed
+    // through the scaling row by row, which holds less), whole where it has a mask of its own. The
+    // largest picture of the file is taken as drawn over the whole page: one drawn larger is cut to
+    // the page first.
+    const QSize embedded = m_header.embeddedSize();
+    if (m_header.format() != "pdf" || !embedded.isValid() || !rendered.isValid() || rendered.isEmpty())
+        return {};
+    const QSize drawn = embedded.scaled(rendered, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    return m_header.embeddedMasked() ? embedded : jpegDecodeSize(embedded, drawn);
+}
+
+qint64 ReceiptPicture::engineBytes(QSize rendered) const
+{
+    // Beside the decoded picture the engine holds about 10-15 MiB of its own and the picture scaled
+    // to the size it is drawn at; the plug-in holds the file whole while it reads it.
+    const QSize decoded = engineDecodeSize(rendered);
+    if (!decoded.isValid())
+        return 0;
+    constexpr qint64 ownBytes = qint64(16) * 1024 * 1024;
+    const QSize drawn = m_header.embeddedSize().scaled(rendered, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    return addBytes(addBytes(ownBytes, QFileInfo(m_path).size()),
+        addBytes(PictureHeader::bytesNeeded(decoded, QImage::Format_ARGB32),
+            PictureHeader::bytesNeeded(drawn, QImage::Format_ARGB32)));
 }
 
 QSize ReceiptPicture::decodeSize(QSize size) const
@@ -130,6 +162,11 @@ QString ReceiptPicture::untrueText() const
 {
     const QString fileName = QFileInfo(m_path).fileName();
     const QString advice = QStringLiteral("Speichern Sie das Bild als PNG oder JPEG und importieren Sie es erneut.");
+    if (m_header.truth() == PictureHeader::Truth::Hidden)
+        return withAdvice(QStringLiteral("Die Datei \"%1\" enthält ein Bild, dessen Größe sich vor dem Lesen nicht "
+                                         "feststellen lässt. Ein Bild unbekannter Größe liest der BelegManager nicht.")
+                              .arg(fileName),
+            advice);
     if (m_header.truth() == PictureHeader::Truth::Contradicted)
         return withAdvice(QStringLiteral("Die Datei \"%1\" gibt ein Bild von %2 Bildpunkten an, enthält aber eines "
                                          "von %3 Bildpunkten. Ein Bild, dessen Größe nicht stimmt, liest der "
@@ -148,6 +185,14 @@ void ReceiptPicture::judge()
         return;
     if (m_header.truth() != PictureHeader::Truth::Told) {
         m_fileRefusal = untrueText();
+        return;
+    }
+    // The pictures a PDF's pages are rendered from are decoded by the engine as far shrunk as the size
+    // the road renders a page at allows: judged at that size, told at the size stored.
+    const QSize page = m_header.size(0);
+    const QSize rendered = decodeSize(page).isValid() ? decodeSize(page) : page;
+    if (!pictureRefusal(engineDecodeSize(rendered), QImage::Format_ARGB32).isEmpty()) {
+        m_fileRefusal = pictureRefusal(m_header.embeddedSize(), QImage::Format_ARGB32);
         return;
     }
     if (m_road == Road::Preview) {
@@ -238,7 +283,8 @@ QImage ReceiptPicture::read(int index)
         decoded = isScalable(m_header.format()) ? PictureHeader::bytesNeeded(scaled, QImage::Format_ARGB32)
                                                 : PictureHeader::bytesNeeded(jpegDecodeSize(size, scaled), format);
     }
-    m_share = PictureBudget::take(roadBytes(m_road, decoded, size, m_drawnSize), decoded);
+    m_share = PictureBudget::take(
+        roadBytes(m_road, decoded, size, m_drawnSize, engineBytes(scaled.isValid() ? scaled : size)), decoded);
     QImage image = m_reader->read();
     m_next = index + 1;
     // Qt's reader refuses a picture beyond its limit: told as too large, not as no picture.

@@ -21,8 +21,11 @@ class QImageReader;
 // import, where a file enters, every picture and what they come to together, in number and in pixels,
 // which bounds the time the import takes and the PDF it writes (the pictures are decoded one at a
 // time, never held together). A file whose header does not tell its pictures' sizes truly is refused
-// on every road: what it would cost is not known. Each picture is then decoded by read(), within a
-// share of the process's PictureBudget that says what the road will hold while it works on it.
+// on every road: what it would cost is not known; so is a PDF whose pages are rendered from a picture
+// that the engine would decode, at the size the road renders a page at, larger than one picture may
+// be. Each picture is then decoded by read(), within a share of the process's PictureBudget that says
+// what the road will hold while it works on it, a PDF page with what the PDF engine decodes while it
+// renders it.
 class ReceiptPicture
 {
 public:
@@ -71,8 +74,10 @@ public:
     QImage read(int index);
 
     // What a road holds while it works on one picture of size, decoded into decodedBytes and drawn at
-    // drawnSize: the decoded picture and the copies the road makes of it.
-    static qint64 roadBytes(Road road, qint64 decodedBytes, QSize size, QSize drawnSize);
+    // drawnSize: the decoded picture and the copies the road makes of it. engineBytes is what an
+    // engine that renders the picture (a PDF page) holds beside it while it renders; it gives that
+    // back before the road makes its copies, so the larger of the two counts.
+    static qint64 roadBytes(Road road, qint64 decodedBytes, QSize size, QSize drawnSize, qint64 engineBytes = 0);
 
 private:
     void judge();
@@ -80,6 +85,10 @@ private:
     QString pictureRefusal(QSize size, QImage::Format format) const;
     QString untrueText() const;
     QSize decodeSize(QSize size) const;
+    // The size the PDF engine decodes the file's largest embedded picture at for a page rendered at
+    // rendered, and what it holds while it does; invalid and 0 where the file embeds none.
+    QSize engineDecodeSize(QSize rendered) const;
+    qint64 engineBytes(QSize rendered) const;
     // What the import's text adds: what the user can do.
     QString withAdvice(const QString& text, const QString& advice) const;
 

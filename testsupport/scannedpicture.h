@@ -288,6 +288,42 @@ inline bool writePdf(const QString& path, int pages)
     return painter.end();
 }
 
+// The bytes of a PDF of one A4 page that draws one grey picture over the whole page, whose dictionary
+// names its subtype and its sides as written: numbers, or references such as "6 0 R" to the objects
+// in more, numbered from 6 on. The picture's rows stored are far fewer than it declares.
+inline QByteArray pdfWithPicture(const QByteArray& width, const QByteArray& height, const QList<QByteArray>& more = {},
+    const QByteArray& subtype = "/Image")
+{
+    const QByteArray content("q 595 0 0 842 0 0 cm /Im0 Do Q");
+    QList<QByteArray> objects { "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /XObject << /Im0 4 0 R >> >> "
+        "/Contents 5 0 R >>",
+        "<< /Type /XObject /Subtype " + subtype + " /Width " + width + " /Height " + height
+            + " /ColorSpace /DeviceGray /BitsPerComponent 8 /Length 16 >>\nstream\n" + QByteArray(16, '\x80')
+            + "\nendstream",
+        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream" };
+    objects += more;
+    QByteArray bytes("%PDF-1.4\n");
+    QList<qsizetype> offsets;
+    for (qsizetype index = 0; index < objects.size(); ++index) {
+        offsets.append(bytes.size());
+        bytes += QByteArray::number(index + 1) + " 0 obj\n" + objects.at(index) + "\nendobj\n";
+    }
+    const qsizetype table = bytes.size();
+    bytes += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (const qsizetype offset : offsets)
+        bytes += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    bytes += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+        + QByteArray::number(table) + "\n%%EOF\n";
+    return bytes;
+}
+
+inline bool writePdfWithPicture(const QString& path, const QByteArray& width, const QByteArray& height,
+    const QList<QByteArray>& more = {}, const QByteArray& subtype = "/Image")
+{
+    return Detail::writeBytes(path, pdfWithPicture(width, height, more, subtype));
+}
+
 // A colour scan of pages pages of size as a scanner writes it: a TIFF of RGB pages, compressed (each
 // page's one strip, stored once and named by every page).
 inline bool writeTiffScan(const QString& path, QSize size, int pages)

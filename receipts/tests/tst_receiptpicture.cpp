@@ -3,6 +3,7 @@
 #include "patience.h"
 #include "pdfconverter.h"
 #include "picturebudget.h"
+#include "pictureheader.h"
 #include "previewgeneratorimage.h"
 #include "receiptpicture.h"
 #include "scannedpicture.h"
@@ -97,6 +98,21 @@ bool writeFixture(const QString& kind, const QString& path)
                 return tiff.open(QIODevice::WriteOnly) && tiff.write(bytes) == bytes.size();
             } },
         { "pdf 130", [](const QString& file) { return ScannedPicture::writePdf(file, 130); } },
+        { "pdf picture beyond 2^31",
+            [](const QString& file) {
+                // Its names escaped, as the PDF engine reads them too.
+                return ScannedPicture::writePdfWithPicture(file, "99999999999999999999", "4294967296", {}, "/Im#61ge");
+            } },
+        { "pdf picture 20000",
+            [](const QString& file) { return ScannedPicture::writePdfWithPicture(file, "20000", "20000"); } },
+        { "pdf picture sides in objects",
+            [](const QString& file) {
+                return ScannedPicture::writePdfWithPicture(file, "6 0 R", "7 0 R", { "100000", "100000" });
+            } },
+        { "pdf picture sides nowhere",
+            [](const QString& file) {
+                return ScannedPicture::writePdfWithPicture(file, "6 0 R", "9 0 R", { "800" });
+            } },
         { "gif 20000 frames",
             [](const QString& file) { return ScannedPicture::writeGif(file, QSize(100, 100), 20000); } },
         { "gif 200 large frames",
@@ -176,6 +192,8 @@ private Q_SLOTS:
     void everyRoadAnswersAlike_data();
     void everyRoadAnswersAlike();
     void previewsWaitTheirTurn();
+    void aPdfPageCountsWhatItsEngineDecodes_data();
+    void aPdfPageCountsWhatItsEngineDecodes();
     void theWholeBudgetIsServedInTurn();
     void aRoadDoesNotWaitForItself();
     void readerLimitOnlyWhileAPictureIsDecoded();
@@ -324,6 +342,27 @@ void TestReceiptPicture::everyRoadAnswersAlike_data()
     const QColor paper = ScannedPicture::paper();
     QTest::newRow("stored PDF of 130 A4 pages") << "pdf 130"
                                                 << "pdf" << QString() << 130 << QString() << paper << 130;
+    // A stored PDF is copied unchanged on the import; the pages are rendered from the pictures it holds,
+    // which the preview and the print judge as they judge any picture.
+    QTest::newRow("stored PDF whose picture claims sides beyond 2^31")
+        << "pdf picture beyond 2^31"
+        << "pdf" << QString() << 1
+        << QStringLiteral("enthält ein Bild von 2147483647 × 2147483647 Bildpunkten; das ist zu groß") << QColor() << 1;
+    // The engine decodes a picture as far shrunk as the page it renders allows: a small preview or sheet
+    // of a page drawn from a picture of 20000 x 20000 takes an eighth of its sides.
+    QTest::newRow("stored PDF whose picture is decoded shrunk")
+        << "pdf picture 20000"
+        << "pdf" << QString() << 1 << QString() << QColor(Qt::white) << 1;
+    QTest::newRow("stored PDF whose picture's sides stand in objects of their own")
+        << "pdf picture sides in objects"
+        << "pdf" << QString() << 1
+        << QStringLiteral("enthält ein Bild von 100000 × 100000 Bildpunkten; das ist zu groß") << QColor() << 1;
+    QTest::newRow("stored PDF whose picture's height stands nowhere")
+        << "pdf picture sides nowhere"
+        << "pdf" << QString() << 1
+        << QStringLiteral("enthält ein Bild, dessen Größe sich vor dem Lesen nicht feststellen lässt. Ein Bild "
+                          "unbekannter Größe liest der BelegManager nicht.")
+        << QColor() << 1;
     QTest::newRow("GIF of 20,000 frames")
         << "gif 20000 frames"
         << "gif"
@@ -436,6 +475,36 @@ void TestReceiptPicture::previewsWaitTheirTurn()
     QCOMPARE(made.count(), 1);
     QVERIFY(QFileInfo::exists(preview));
     QCOMPARE(PictureBudget::bytesInUse(), 0);
+}
+
+// A stored PDF's page is rendered by the PDF engine, which decodes the picture the page is drawn from
+// beside the page: at no less than an eighth of its sides (a JPEG's decoder shrinks no further),
+// however small the page is rendered. While a road holds the page its share counts that, but not the
+// whole picture, which the engine does not hold for a page rendered that small.
+void TestReceiptPicture::aPdfPageCountsWhatItsEngineDecodes_data()
+{
+    QTest::addColumn<int>("road");
+    QTest::addColumn<QSize>("drawnSize");
+    QTest::newRow("preview") << int(ReceiptPicture::Road::Preview) << QSize(60, 90);
+    // A sheet of A4 at 36 dpi.
+    QTest::newRow("print") << int(ReceiptPicture::Road::Print) << QSize(298, 421);
+}
+
+void TestReceiptPicture::aPdfPageCountsWhatItsEngineDecodes()
+{
+    QFETCH(int, road);
+    QFETCH(QSize, drawnSize);
+    const QString path = m_sandbox->filePath(QStringLiteral("Beleg.pdf"));
+    QVERIFY(ScannedPicture::writePdfWithPicture(path, "8000", "8000"));
+    ReceiptPicture picture(path, ReceiptPicture::Road(road), drawnSize);
+    QVERIFY2(!picture.isRefused(), qPrintable(picture.refusalText()));
+    picture.read(0);
+    QVERIFY(!picture.isRefused());
+    const qint64 held = PictureBudget::bytesInUse();
+    QVERIFY2(held >= PictureHeader::bytesNeeded(QSize(1000, 1000), QImage::Format_ARGB32),
+        qPrintable(QString::number(held)));
+    QVERIFY2(
+        held < PictureHeader::bytesNeeded(QSize(8000, 8000), QImage::Format_ARGB32), qPrintable(QString::number(held)));
 }
 
 // A road that needs the whole budget (an import of an A3 scan) is served while previews keep asking
