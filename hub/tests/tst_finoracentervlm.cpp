@@ -7,6 +7,7 @@
 #include "finoracentertaxreturnprogram.h"
 #include "hubinstallationfixture.h"
 #include "modalanswerer.h"
+#include "patience.h"
 #include "runningprocesses.h"
 #include "systemwideinfo.h"
 #include "taxfile.h"
@@ -38,7 +39,7 @@
 namespace {
 
 // Starting or ending a program of its own takes its time on a busy machine: a bound, never a wait.
-constexpr int programTimeoutMs = 60000;
+const int programTimeoutMs = Patience::untilItComes();
 
 void setStartCenter(const QString& key, const QString& value)
 {
@@ -183,7 +184,7 @@ void TestFinoraCenterVlm::cleanup()
     QFile quit(m_quitFile);
     QVERIFY(quit.open(QIODevice::WriteOnly));
     quit.close();
-    QTRY_VERIFY_WITH_TIMEOUT(!programRuns(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!programRuns(), programTimeoutMs);
     // The window lets go of every program it counted (a detached start is never counted down).
     if (m_window
         && cConfiguration::instance().getString(QStringLiteral("StartCenter"), QStringLiteral("OnVLMStart"), QString())
@@ -520,7 +521,7 @@ void TestFinoraCenterVlm::aProgramThatCrashesAtOnceIsReported()
     m_window->taxReturnProgram()->addTaxFile(QStringLiteral("est"));
     qunsetenv("FINORA_VLM_CRASH");
     QCOMPARE(m_window->taxReturnProgram()->runningVlmCount(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->taxReturnProgram()->runningVlmCount(), 0, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->taxReturnProgram()->runningVlmCount(), 0, programTimeoutMs);
     QTRY_COMPARE(answerer.boxCount(), 1);
     QCOMPARE(answerer.lastBox().title, QStringLiteral("Fehlerhafte Installation"));
     QVERIFY(answerer.lastBox().text.startsWith(QStringLiteral("Die Velmora wurde direkt nach dem Start unerwartet")));
