@@ -2,6 +2,8 @@
 
 #include <QFile>
 #include <QList>
+#include <QMutex>
+#include <QSystemSemaphore>
 #include <QtEndian>
 
 #include <cerrno>
@@ -10,6 +12,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
+#include <map>
+#include <memory>
 #include <optional>
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -84,6 +88,19 @@ bool renewKeyFile(const QByteArray& keyFile)
 }
 
 } // namespace
+
+QString withLastingLock(const QString& key)
+{
+    if (key.isEmpty())
+        return key;
+    static QMutex mutex;
+    static std::map<QString, std::unique_ptr<QSystemSemaphore>> locks;
+    const QMutexLocker locker(&mutex);
+    std::unique_ptr<QSystemSemaphore>& lock = locks[key];
+    if (!lock)
+        lock = std::make_unique<QSystemSemaphore>(key, 1, QSystemSemaphore::Open);
+    return key;
+}
 
 bool isOrphaned(const QSharedMemory& memory)
 {

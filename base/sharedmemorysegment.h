@@ -23,7 +23,17 @@
 // its key. It is recognised by having been attached once and now having no attachment at all,
 // a state that the regular detach never leaves behind, because the last detach removes it; or by
 // never having been attached while its creating process no longer exists.
+//
+// Qt locks a segment through a System V semaphore of the block's key, which the block object that
+// made it removes when that object goes. A process that finds the semaphore at that moment and asks
+// for it again makes a new one that nobody ever sets free, and every process of the key then waits
+// for it without end (the hub's window while a tax-return program starts). So the lock of a key is
+// made once a process and kept until it ends: a block object never makes or removes it.
 namespace SharedMemorySegment {
+
+// Keeps the lock of the key's segments for the life of the process (see above) and gives the key
+// back, for the construction of the block's QSharedMemory.
+QString withLastingLock(const QString& key);
 
 // Attaches memory to the segment of its key. A segment left behind by a dead owner is removed
 // and answered like a missing one (false); a segment that another user created or owns, or whose

@@ -5,7 +5,7 @@
 
 SystemWideInfo::SystemWideInfo(const QString& name)
     : m_key(makeKey(name))
-    , m_memory(m_key)
+    , m_memory(SharedMemorySegment::withLastingLock(m_key))
 { }
 
 SystemWideInfo::~SystemWideInfo()

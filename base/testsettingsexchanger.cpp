@@ -76,7 +76,7 @@ bool TestsettingsExchanger::load()
 
 QByteArray TestsettingsExchanger::readBlock() const
 {
-    QSharedMemory memory(blockName());
+    QSharedMemory memory(SharedMemorySegment::withLastingLock(blockName()));
     if (!SharedMemorySegment::attach(memory, QSharedMemory::ReadOnly))
         return QByteArray();
     QByteArray payload;
@@ -115,7 +115,7 @@ bool TestsettingsExchanger::writeBlock(const QByteArray& payload)
         m_memory.reset();
     else if (blockExists())
         return false;
-    auto memory = std::make_unique<QSharedMemory>(blockName());
+    auto memory = std::make_unique<QSharedMemory>(SharedMemorySegment::withLastingLock(blockName()));
     if (!SharedMemorySegment::create(*memory, payload.constData(), quint32(payload.size())))
         return false;
     m_memory = std::move(memory);
@@ -126,7 +126,7 @@ bool TestsettingsExchanger::blockExists() const
 {
     if (m_memory)
         return true;
-    QSharedMemory memory(blockName());
+    QSharedMemory memory(SharedMemorySegment::withLastingLock(blockName()));
     if (!SharedMemorySegment::attach(memory, QSharedMemory::ReadOnly))
         return false;
     memory.detach();

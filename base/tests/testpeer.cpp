@@ -11,6 +11,8 @@
 //   unattached <name>          creates the segment of a block, answers "created" and ends
 //                              through its own SIGKILL before it ever attaches to the segment
 //   crash                      ends through its own SIGKILL
+//   look <name> <count>        asks count times whether the block exists, each time through a block
+//                              object of its own, then answers "looked" and ends with 0
 #include "filecleaner.h"
 #include "systemwideinfo.h"
 #include "testsettingsexchanger.h"
@@ -110,6 +112,13 @@ int main(int argc, char** argv)
     }
     if (command == "unattached" && argc == 3)
         return createUnattached(argv[2]);
+    if (command == "look" && argc == 4) {
+        const int count = std::atoi(argv[3]);
+        for (int time = 0; time < count; ++time)
+            SystemWideInfo(QString::fromUtf8(argv[2])).exists();
+        std::puts("looked");
+        return 0;
+    }
     if (command == "crash")
         raise(SIGKILL);
     return 2;

@@ -80,6 +80,7 @@ private Q_SLOTS:
     void readsBlockOfAnotherProcess();
     void ignoresBlocksOfOtherUsers();
     void blockOfAnotherKeyOnTheSameSystemKeyIsNotOurs();
+    void twoProcessesAskAtOnce();
 
 private:
     TestSandbox m_sandbox;
@@ -300,6 +301,21 @@ void TestSystemWideInfo::blockOfAnotherKeyOnTheSameSystemKeyIsNotOurs()
     QVERIFY(annasBlock.detach());
     QVERIFY(!annasReader.exists());
     QVERIFY(reader.exists());
+}
+
+// The hub asks on a timer whether a tax-case file's block exists while the starting tax-return
+// program asks the same before it publishes it, each through block objects of its own: neither may
+// wait for a lock that nobody holds.
+void TestSystemWideInfo::twoProcessesAskAtOnce()
+{
+    const QString name = uniqueName("asked");
+    constexpr int times = 3000;
+    TestPeerProcess peer;
+    QVERIFY(peer.start({ QStringLiteral("look"), name, QString::number(times) }));
+    for (int time = 0; time < times; ++time)
+        QVERIFY(!SystemWideInfo(name).exists());
+    QCOMPARE(peer.readLine(), QStringLiteral("looked"));
+    QVERIFY(peer.finish());
 }
 
 QTEST_GUILESS_MAIN(TestSystemWideInfo)
