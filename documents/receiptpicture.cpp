@@ -190,7 +190,8 @@ void ReceiptPicture::judge()
     // The pictures a PDF's pages are rendered from are decoded by the engine as far shrunk as the size
     // the road renders a page at allows: judged at that size, told at the size stored.
     const QSize page = m_header.size(0);
-    const QSize rendered = decodeSize(page).isValid() ? decodeSize(page) : page;
+    const QSize scaled = decodeSize(page);
+    const QSize rendered = scaled.isValid() ? scaled : page;
     if (!pictureRefusal(engineDecodeSize(rendered), QImage::Format_ARGB32).isEmpty()) {
         m_fileRefusal = pictureRefusal(m_header.embeddedSize(), QImage::Format_ARGB32);
         return;
