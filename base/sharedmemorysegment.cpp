@@ -17,6 +17,7 @@
 #include <optional>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace SharedMemorySegment {
@@ -128,9 +129,19 @@ bool isOtherKeys(const QSharedMemory& memory)
 {
     const int identifier = segmentIdentifier(memory);
     shmid_ds status {};
+    if (identifier == -1 || shmctl(identifier, IPC_STAT, &status) != 0)
+        return false;
+    // Qt makes the key file before the segment: a segment made in an earlier second than the key file
+    // was made through another file, whatever it holds and whoever made it (the process id of a maker
+    // that died long ago may belong to another process by now).
+    struct stat keyFileStatus
+    { };
+    if (::stat(QFile::encodeName(memory.nativeKey()).constData(), &keyFileStatus) == 0
+        && keyFileStatus.st_mtime > status.shm_ctime)
+        return true;
     // A segment that no process holds is left to the test for orphans: attaching to it here would
     // let one that its creator has not attached yet look orphaned.
-    if (identifier == -1 || shmctl(identifier, IPC_STAT, &status) != 0 || status.shm_nattch == 0)
+    if (status.shm_nattch == 0)
         return false;
     // Attached past Qt, whose last detach would remove the segment and this key's key file.
     void* address = shmat(identifier, nullptr, SHM_RDONLY);

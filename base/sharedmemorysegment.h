@@ -14,8 +14,11 @@
 // the payload, that path, its length (32-bit little-endian) and the text "FinoraKeyFile". A reader
 // that knows only the length and the payload reads the block as before. A segment whose mark names
 // another key file is not this key's block: it reads as missing, and a new block of this key gives
-// its key file a new inode whose system key is free. A segment without a mark (made by a program
-// that does not write one) counts as the block of the key, as before.
+// its key file a new inode whose system key is free. Nor is a segment made in an earlier second
+// than the key file (a file is made before the segments made through it): so a segment without a
+// mark, or one never attached, that a program left behind before the key file's inode was given
+// to this key. A newer segment without a mark (made by a program that does not write one) counts
+// as the block of the key, as before.
 //
 // A System V segment outlives a process that was killed or crashed while it held the segment:
 // nobody is attached any more, yet the key stays taken. Such a segment would read as a block
@@ -46,7 +49,8 @@ bool isOrphaned(const QSharedMemory& memory);
 // Whether a segment of the memory's key exists that another user created or owns.
 bool isForeign(const QSharedMemory& memory);
 
-// Whether the segment of the memory's key is held and marked as made through another key file.
+// Whether the segment of the memory's key was made through another key file: it is older than the
+// key file, or it is held and its mark names another key file.
 bool isOtherKeys(const QSharedMemory& memory);
 
 // Creates the segment for a payload and writes the block and the mark; on failure nothing stays

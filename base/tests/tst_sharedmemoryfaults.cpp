@@ -6,10 +6,15 @@
 #include "testsettingsexchanger.h"
 #include "validatedbuffer.h"
 
+#include <QScopeGuard>
 #include <QSharedMemory>
 #include <QTest>
 
+#include <cstring>
+#include <fcntl.h>
 #include <sys/ipc.h>
+#include <sys/shm.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // A process that is killed while it publishes a block leaves its System V segment behind.
@@ -23,6 +28,8 @@ private Q_SLOTS:
     void testsettingsOfKilledPublisherAreGone();
     void segmentOfPublisherKilledBeforeAttachingIsGone();
     void segmentOfADeadOwnerOnTheSameSystemKeyMakesWay();
+    void segmentOlderThanTheKeyFileIsNoBlockOfTheKey_data();
+    void segmentOlderThanTheKeyFileIsNoBlockOfTheKey();
 
 private:
     TestSandbox m_sandbox;
@@ -106,6 +113,58 @@ void TestSharedMemoryFaults::segmentOfADeadOwnerOnTheSameSystemKeyMakesWay()
     QVERIFY(SharedMemorySegment::readPayload(memory, payload));
     QCOMPARE(payload, QByteArray("Fenster"));
     QVERIFY(!SharedMemorySegment::isOrphaned(QSharedMemory(SystemWideInfo::makeKey(dead))));
+}
+
+void TestSharedMemoryFaults::segmentOlderThanTheKeyFileIsNoBlockOfTheKey_data()
+{
+    QTest::addColumn<bool>("held");
+    // Its maker's process id may be that of a live process by now.
+    QTest::newRow("never attached, its maker alive") << false;
+    // A block of a program that writes no mark, or any other segment.
+    QTest::newRow("held, without a mark") << true;
+}
+
+void TestSharedMemoryFaults::segmentOlderThanTheKeyFileIsNoBlockOfTheKey()
+{
+    QFETCH(bool, held);
+    static int counter = 0;
+    const QString name
+        = QStringLiteral("/home/steuer/Alt %1-%2.tax").arg(QCoreApplication::applicationPid()).arg(++counter);
+    // A segment left on the system key that the key file's inode leads to: the key file was made
+    // after it (its inode was free again and went to this key).
+    const QByteArray keyFile = QFile::encodeName(QSharedMemory(SystemWideInfo::makeKey(name)).nativeKey());
+    QFile made(QFile::decodeName(keyFile));
+    QVERIFY(made.open(QIODevice::NewOnly));
+    made.close();
+    const int identifier = shmget(ftok(keyFile.constData(), 'Q'), 5, IPC_CREAT | IPC_EXCL | 0600);
+    QVERIFY(identifier != -1);
+    const auto removeSegment = qScopeGuard([identifier] { shmctl(identifier, IPC_RMID, nullptr); });
+    void* address = nullptr;
+    if (held) {
+        address = shmat(identifier, nullptr, 0);
+        QVERIFY(address != reinterpret_cast<void*>(-1));
+        std::memcpy(address, "\x01\x00\x00\x00x", 5);
+    }
+    const auto detachSegment = qScopeGuard([address] {
+        if (address)
+            shmdt(address);
+    });
+    shmid_ds status {};
+    QCOMPARE(shmctl(identifier, IPC_STAT, &status), 0);
+    const timespec madeLater[2] = { { status.shm_ctime + 1, 0 }, { status.shm_ctime + 1, 0 } };
+    QCOMPARE(utimensat(AT_FDCWD, keyFile.constData(), madeLater, 0), 0);
+
+    SystemWideInfo reader(name);
+    ValidatedBuffer buffer(2, 'q');
+    QVERIFY(!reader.exists());
+    QVERIFY(!reader.read(buffer));
+    QCOMPARE(QByteArray(buffer.constData(), 2), QByteArray("qq"));
+    SystemWideInfo publisher(name);
+    QVERIFY(publisher.publish(ValidatedBuffer(QStringLiteral("neu"))));
+    QVERIFY(reader.read(buffer));
+    QCOMPARE(QByteArray(buffer.constData(), qsizetype(buffer.size())), QByteArray("neu", 4));
+    // The old segment is not this key's to remove.
+    QCOMPARE(shmctl(identifier, IPC_STAT, &status), 0);
 }
 
 QTEST_GUILESS_MAIN(TestSharedMemoryFaults)
