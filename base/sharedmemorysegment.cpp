@@ -1,5 +1,6 @@
 #include "sharedmemorysegment.h"
 
+#include <QDir>
 #include <QFile>
 #include <QList>
 #include <QMutex>
@@ -88,18 +89,48 @@ bool renewKeyFile(const QByteArray& keyFile)
     return renewed;
 }
 
+// The lock of the key, made once a process and never removed (see the header). Qt names the lock's
+// key file in the temporary folder of the moment, so the locks are told apart by that folder too.
+QSystemSemaphore* lastingLock(const QString& key)
+{
+    if (key.isEmpty())
+        return nullptr;
+    static auto* mutex = new QMutex;
+    static auto* locks = new std::map<QString, QSystemSemaphore*>;
+    const QMutexLocker locker(mutex);
+    QSystemSemaphore*& lock = (*locks)[QDir::tempPath() + QLatin1Char('/') + key];
+    if (!lock)
+        lock = new QSystemSemaphore(key, 1, QSystemSemaphore::Open);
+    return lock;
+}
+
+// Holds a lock while it lives.
+class Holding
+{
+public:
+    explicit Holding(QSystemSemaphore* lock)
+        : m_lock(lock && lock->acquire() ? lock : nullptr)
+    { }
+    ~Holding() { release(); }
+    Holding(const Holding&) = delete;
+    Holding& operator=(const Holding&) = delete;
+    bool isHeld() const { return m_lock != nullptr; }
+    void release()
+    {
+        if (m_lock)
+            m_lock->release();
+        m_lock = nullptr;
+    }
+
+private:
+    QSystemSemaphore* m_lock;
+};
+
 } // namespace
 
 QString withLastingLock(const QString& key)
 {
-    if (key.isEmpty())
-        return key;
-    static QMutex mutex;
-    static std::map<QString, std::unique_ptr<QSystemSemaphore>> locks;
-    const QMutexLocker locker(&mutex);
-    std::unique_ptr<QSystemSemaphore>& lock = locks[key];
-    if (!lock)
-        lock = std::make_unique<QSystemSemaphore>(key, 1, QSystemSemaphore::Open);
+    lastingLock(key);
     return key;
 }
 
@@ -172,31 +203,55 @@ bool attach(QSharedMemory& memory, QSharedMemory::AccessMode mode)
 
 bool create(QSharedMemory& memory, const char* payload, quint32 length)
 {
+    if (memory.isAttached())
+        return false;
     const QByteArray keyFile = QFile::encodeName(memory.nativeKey());
     const qsizetype markSize = keyFile.size() + markFixedSize;
     if (qsizetype(length) > qsizetype(std::numeric_limits<qint32>::max()) - qsizetype(lengthSize) - markSize)
         return false;
     const qsizetype segmentSize = qsizetype(lengthSize) + qsizetype(length) + markSize;
-    bool created = memory.create(segmentSize, QSharedMemory::ReadWrite);
+    Holding held(lastingLock(memory.key()));
+    if (!held.isHeld())
+        return false;
+    // Made past QSharedMemory::create, which would take the key's lock over (see the header).
+    bool madeKeyFile = false;
+    if (!QFile::exists(QFile::decodeName(keyFile))) {
+        const int descriptor = ::open(keyFile.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+        if (descriptor < 0 && errno != EEXIST)
+            return false;
+        madeKeyFile = descriptor >= 0;
+        if (madeKeyFile)
+            ::close(descriptor);
+    }
+    int identifier = -1;
     // The system key is taken by a segment that is not a block of this key: one left behind by a
     // dead owner goes, one of another key keeps its key and this key's key file gets another.
-    for (int attempt = 0; !created && attempt < 3 && memory.error() == QSharedMemory::AlreadyExists; ++attempt) {
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const key_t systemKey = ftok(keyFile.constData(), 'Q');
+        if (systemKey == -1)
+            break;
+        identifier = shmget(systemKey, size_t(segmentSize), 0600 | IPC_CREAT | IPC_EXCL);
+        if (identifier != -1 || errno != EEXIST || attempt == 3)
+            break;
         if (isOrphaned(memory)) {
-            QSharedMemory leftover(memory.key());
-            if (leftover.attach(QSharedMemory::ReadOnly))
-                leftover.detach();
+            const int leftover = shmget(systemKey, 0, 0);
+            if (leftover != -1)
+                shmctl(leftover, IPC_RMID, nullptr);
         } else if (!isOtherKeys(memory) || !renewKeyFile(keyFile)) {
             break;
         }
-        created = memory.create(segmentSize, QSharedMemory::ReadWrite);
     }
-    if (!created)
-        return false;
-    char* address = static_cast<char*>(memory.data());
-    if (!address || !memory.lock()) {
-        memory.detach();
+    if (identifier == -1) {
+        if (madeKeyFile)
+            ::unlink(keyFile.constData());
         return false;
     }
+    void* attached = shmat(identifier, nullptr, 0);
+    if (attached == reinterpret_cast<void*>(-1)) {
+        shmctl(identifier, IPC_RMID, nullptr);
+        return false;
+    }
+    char* address = static_cast<char*>(attached);
     qToLittleEndian(length, address);
     if (length > 0)
         std::memcpy(address + lengthSize, payload, length);
@@ -204,8 +259,13 @@ bool create(QSharedMemory& memory, const char* payload, quint32 length)
     std::memcpy(mark, keyFile.constData(), size_t(keyFile.size()));
     qToLittleEndian(quint32(keyFile.size()), mark + keyFile.size());
     std::memcpy(mark + keyFile.size() + 4, markText, size_t(markTextSize));
-    memory.unlock();
-    return true;
+    // The block is whole: others may find it from here on. QSharedMemory takes the lock to attach.
+    held.release();
+    const bool taken = memory.attach(QSharedMemory::ReadWrite);
+    shmdt(attached);
+    if (!taken)
+        shmctl(identifier, IPC_RMID, nullptr);
+    return taken;
 }
 
 bool readPayload(QSharedMemory& memory, QByteArray& payload)

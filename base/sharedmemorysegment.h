@@ -27,15 +27,19 @@
 // a state that the regular detach never leaves behind, because the last detach removes it; or by
 // never having been attached while its creating process no longer exists.
 //
-// Qt locks a segment through a System V semaphore of the block's key, which the block object that
-// made it removes when that object goes. A process that finds the semaphore at that moment and asks
-// for it again makes a new one that nobody ever sets free, and every process of the key then waits
-// for it without end (the hub's window while a tax-return program starts). So the lock of a key is
-// made once a process and kept until it ends: a block object never makes or removes it.
+// Qt locks a segment through a System V semaphore of the block's key. A process that finds the
+// semaphore there and asks for it again makes a new one when it was removed in between, one that
+// nobody ever sets free, and every process of the key then waits for it without end (the hub's
+// window while a tax-return program starts); or its lock fails and a block is refused. Qt removes
+// the semaphore with the object that made it, and QSharedMemory::create takes it over (and sets it
+// free, whoever holds it). So each process makes the lock of a key once, before any block object
+// of the key, and never removes it; and a block's segment is made here past QSharedMemory::create,
+// under that lock, and then attached through Qt. The semaphores of the keys used stay in the
+// system, free, until it restarts.
 namespace SharedMemorySegment {
 
-// Keeps the lock of the key's segments for the life of the process (see above) and gives the key
-// back, for the construction of the block's QSharedMemory.
+// Makes the lock of the key's segments, kept beyond the life of the process (see above), and gives
+// the key back, for the construction of the block's QSharedMemory.
 QString withLastingLock(const QString& key);
 
 // Attaches memory to the segment of its key. A segment left behind by a dead owner is removed
@@ -53,9 +57,9 @@ bool isForeign(const QSharedMemory& memory);
 // key file, or it is held and its mark names another key file.
 bool isOtherKeys(const QSharedMemory& memory);
 
-// Creates the segment for a payload and writes the block and the mark; on failure nothing stays
-// attached. A segment of another key, or one no process holds any more, in the way of its system
-// key does not make it fail.
+// Creates the segment for a payload, writes the block and the mark, and attaches memory to it; on
+// failure nothing stays attached. The memory is one constructed with the key. A segment of another key, or one no
+// process holds any more, in the way of its system key does not make it fail.
 bool create(QSharedMemory& memory, const char* payload, quint32 length);
 
 // The payload of the attached block, read under the segment's lock. False when the lock fails or

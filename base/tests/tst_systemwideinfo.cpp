@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <sys/ipc.h>
+#include <sys/sem.h>
 #include <sys/shm.h>
 #include <unistd.h>
 
@@ -81,6 +82,7 @@ private Q_SLOTS:
     void ignoresBlocksOfOtherUsers();
     void blockOfAnotherKeyOnTheSameSystemKeyIsNotOurs();
     void twoProcessesAskAtOnce();
+    void blocksLeaveTheLockOfTheirKeyAlone();
 
 private:
     TestSandbox m_sandbox;
@@ -316,6 +318,34 @@ void TestSystemWideInfo::twoProcessesAskAtOnce()
         QVERIFY(!SystemWideInfo(name).exists());
     QCOMPARE(peer.readLine(), QStringLiteral("looked"));
     QVERIFY(peer.finish());
+}
+
+// The processes of a key share one semaphore as its lock. A block that made it its own and removed it
+// as it went would let the next process of the key make one that nobody sets free.
+void TestSystemWideInfo::blocksLeaveTheLockOfTheirKeyAlone()
+{
+    const QString name = uniqueName("lock");
+    SystemWideInfo reader(name);
+    QByteArray lockFile = keyFileOf(reader.key());
+    lockFile.replace("qipc_sharedmemory_", "qipc_systemsem_");
+    QVERIFY2(QFile::exists(QFile::decodeName(lockFile)), lockFile.constData());
+    const int lock = semget(ftok(lockFile.constData(), 'Q'), 0, 0);
+    QVERIFY(lock != -1);
+
+    {
+        SystemWideInfo publisher(name);
+        QVERIFY(publisher.publish(ValidatedBuffer(QStringLiteral("hier"))));
+        QVERIFY(reader.exists());
+    }
+    TestPeerProcess peer;
+    QVERIFY(peer.start({ QStringLiteral("publish"), name, QStringLiteral("dort") }));
+    QCOMPARE(peer.readLine(), QStringLiteral("published"));
+    QVERIFY(reader.exists());
+    QVERIFY(peer.finish());
+
+    QVERIFY(!reader.exists());
+    QCOMPARE(semget(ftok(lockFile.constData(), 'Q'), 0, 0), lock);
+    QCOMPARE(semctl(lock, 0, GETVAL), 1);
 }
 
 QTEST_GUILESS_MAIN(TestSystemWideInfo)
