@@ -139,12 +139,14 @@ bool isOrphaned(const QSharedMemory& memory)
     shmid_ds status {};
     if (!segmentStatus(memory, status))
         return false;
+    // Its maker holds a block as long as it lives: others hold it only while they look at it.
+    const bool makerEnded = kill(status.shm_cpid, 0) != 0 && errno == ESRCH;
     if (status.shm_nattch != 0)
-        return false;
+        return makerEnded;
     if (status.shm_atime != 0)
         return true;
-    // A segment that was never attached is being set up by its creator, unless that is gone.
-    return kill(status.shm_cpid, 0) != 0 && errno == ESRCH;
+    // A segment that was never attached is being set up by its maker.
+    return makerEnded;
 }
 
 bool isForeign(const QSharedMemory& memory)
@@ -191,9 +193,10 @@ bool attach(QSharedMemory& memory, QSharedMemory::AccessMode mode)
     if (isForeign(memory))
         return false;
     if (isOrphaned(memory)) {
-        // The last detach removes a segment that nobody else holds.
-        if (memory.attach(QSharedMemory::ReadOnly))
-            memory.detach();
+        // Its key is free at once; a process still looking at it keeps it until it lets go.
+        const int identifier = segmentIdentifier(memory);
+        if (identifier != -1)
+            shmctl(identifier, IPC_RMID, nullptr);
         return false;
     }
     if (isOtherKeys(memory))

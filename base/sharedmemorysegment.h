@@ -25,7 +25,9 @@
 // forever (an open tax-case file, a running receipt manager) and would refuse every new block of
 // its key. It is recognised by having been attached once and now having no attachment at all,
 // a state that the regular detach never leaves behind, because the last detach removes it; or by
-// never having been attached while its creating process no longer exists.
+// its maker having ended. The maker of a block holds it as long as it lives, and others attach only
+// to look at it; but a process that looks at the moment the maker lets go keeps the segment, and
+// the key, past the maker's end.
 //
 // Qt locks a segment through a System V semaphore of the block's key. A process that finds the
 // semaphore there and asks for it again makes a new one when it was removed in between, one that
@@ -47,7 +49,8 @@ QString withLastingLock(const QString& key);
 // mark names another key file, is left alone and answered like a missing one too.
 bool attach(QSharedMemory& memory, QSharedMemory::AccessMode mode);
 
-// Whether a segment of the memory's key exists that no process holds any more.
+// Whether a segment of the memory's key exists whose maker has ended or that no process holds any
+// more.
 bool isOrphaned(const QSharedMemory& memory);
 
 // Whether a segment of the memory's key exists that another user created or owns.

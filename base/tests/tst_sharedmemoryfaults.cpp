@@ -28,6 +28,7 @@ private Q_SLOTS:
     void testsettingsOfKilledPublisherAreGone();
     void segmentOfPublisherKilledBeforeAttachingIsGone();
     void segmentOfADeadOwnerOnTheSameSystemKeyMakesWay();
+    void blockOfAnEndedPublisherIsGoneWhileAReaderLooks();
     void segmentOlderThanTheKeyFileIsNoBlockOfTheKey_data();
     void segmentOlderThanTheKeyFileIsNoBlockOfTheKey();
 
@@ -113,6 +114,32 @@ void TestSharedMemoryFaults::segmentOfADeadOwnerOnTheSameSystemKeyMakesWay()
     QVERIFY(SharedMemorySegment::readPayload(memory, payload));
     QCOMPARE(payload, QByteArray("Fenster"));
     QVERIFY(!SharedMemorySegment::isOrphaned(QSharedMemory(SystemWideInfo::makeKey(dead))));
+}
+
+// The hub looks at a tax-case file's block while it draws the file's row: when the tax-return program
+// ends at that moment, the segment outlives it, and the next start of the program on the file must
+// neither find the file open nor be refused its block.
+void TestSharedMemoryFaults::blockOfAnEndedPublisherIsGoneWhileAReaderLooks()
+{
+    const QString name = QStringLiteral("/home/steuer/Offen %1.tax").arg(QCoreApplication::applicationPid());
+    TestPeerProcess peer;
+    QVERIFY(peer.start({ QStringLiteral("publish"), name, QStringLiteral("Fenster") }));
+    QCOMPARE(peer.readLine(), QStringLiteral("published"));
+    QSharedMemory looking(SystemWideInfo::makeKey(name));
+    QVERIFY(looking.attach(QSharedMemory::ReadOnly));
+    QVERIFY(peer.finish());
+
+    SystemWideInfo info(name);
+    QVERIFY(!info.exists());
+    SystemWideInfo next(name);
+    QVERIFY(next.publish(ValidatedBuffer(QStringLiteral("neu"))));
+    ValidatedBuffer buffer(2, 'q');
+    QVERIFY(info.read(buffer));
+    QCOMPARE(QByteArray(buffer.constData(), qsizetype(buffer.size())), QByteArray("neu", 4));
+    // The one still looking reads what it looked at, and letting go leaves the new block alone.
+    QCOMPARE(QByteArray(static_cast<const char*>(looking.constData()) + 4, 7), QByteArray("Fenster"));
+    QVERIFY(looking.detach());
+    QVERIFY(info.exists());
 }
 
 void TestSharedMemoryFaults::segmentOlderThanTheKeyFileIsNoBlockOfTheKey_data()
