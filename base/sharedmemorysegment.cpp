@@ -164,13 +164,14 @@ bool isOtherKeys(const QSharedMemory& memory)
     shmid_ds status {};
     if (identifier == -1 || shmctl(identifier, IPC_STAT, &status) != 0)
         return false;
-    // Qt makes the key file before the segment: a segment made in an earlier second than the key file
-    // was made through another file, whatever it holds and whoever made it (the process id of a maker
-    // that died long ago may belong to another process by now).
+    // The key file is made before the segment: a segment made seconds before the key file was made
+    // through another file, whatever it holds and whoever made it (the process id of a maker that
+    // died long ago may belong to another process by now). A file's time may run ahead of the whole
+    // second the system stamps a segment with by a part of a second, so one second is not enough.
     struct stat keyFileStatus
     { };
     if (::stat(QFile::encodeName(memory.nativeKey()).constData(), &keyFileStatus) == 0
-        && keyFileStatus.st_mtime > status.shm_ctime)
+        && keyFileStatus.st_mtime > status.shm_ctime + 1)
         return true;
     // A segment that no process holds is left to the test for orphans: attaching to it here would
     // let one that its creator has not attached yet look orphaned.

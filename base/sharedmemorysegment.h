@@ -14,8 +14,8 @@
 // the payload, that path, its length (32-bit little-endian) and the text "FinoraKeyFile". A reader
 // that knows only the length and the payload reads the block as before. A segment whose mark names
 // another key file is not this key's block: it reads as missing, and a new block of this key gives
-// its key file a new inode whose system key is free. Nor is a segment made in an earlier second
-// than the key file (a file is made before the segments made through it): so a segment without a
+// its key file a new inode whose system key is free. Nor is a segment made two seconds or more
+// before the key file (a file is made before the segments made through it): so a segment without a
 // mark, or one never attached, that a program left behind before the key file's inode was given
 // to this key. A newer segment without a mark (made by a program that does not write one) counts
 // as the block of the key, as before.

@@ -145,15 +145,21 @@ void TestSharedMemoryFaults::blockOfAnEndedPublisherIsGoneWhileAReaderLooks()
 void TestSharedMemoryFaults::segmentOlderThanTheKeyFileIsNoBlockOfTheKey_data()
 {
     QTest::addColumn<bool>("held");
+    QTest::addColumn<int>("secondsLater");
+    QTest::addColumn<bool>("isTheBlock");
     // Its maker's process id may be that of a live process by now.
-    QTest::newRow("never attached, its maker alive") << false;
+    QTest::newRow("never attached, its maker alive") << false << 2 << false;
     // A block of a program that writes no mark, or any other segment.
-    QTest::newRow("held, without a mark") << true;
+    QTest::newRow("held, without a mark") << true << 2 << false;
+    // A file's time may run ahead of the whole second a segment made after it is stamped with.
+    QTest::newRow("held, without a mark, a second apart") << true << 1 << true;
 }
 
 void TestSharedMemoryFaults::segmentOlderThanTheKeyFileIsNoBlockOfTheKey()
 {
     QFETCH(bool, held);
+    QFETCH(int, secondsLater);
+    QFETCH(bool, isTheBlock);
     static int counter = 0;
     const QString name
         = QStringLiteral("/home/steuer/Alt %1-%2.tax").arg(QCoreApplication::applicationPid()).arg(++counter);
@@ -178,12 +184,16 @@ void TestSharedMemoryFaults::segmentOlderThanTheKeyFileIsNoBlockOfTheKey()
     });
     shmid_ds status {};
     QCOMPARE(shmctl(identifier, IPC_STAT, &status), 0);
-    const timespec madeLater[2] = { { status.shm_ctime + 1, 0 }, { status.shm_ctime + 1, 0 } };
+    const timespec madeLater[2] = { { status.shm_ctime + secondsLater, 0 }, { status.shm_ctime + secondsLater, 0 } };
     QCOMPARE(utimensat(AT_FDCWD, keyFile.constData(), madeLater, 0), 0);
 
     SystemWideInfo reader(name);
     ValidatedBuffer buffer(2, 'q');
-    QVERIFY(!reader.exists());
+    QCOMPARE(reader.exists(), isTheBlock);
+    if (isTheBlock) {
+        QVERIFY(!SystemWideInfo(name).publish(ValidatedBuffer(QStringLiteral("neu"))));
+        return;
+    }
     QVERIFY(!reader.read(buffer));
     QCOMPARE(QByteArray(buffer.constData(), 2), QByteArray("qq"));
     SystemWideInfo publisher(name);
