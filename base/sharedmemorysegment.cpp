@@ -14,7 +14,6 @@
 #include <fcntl.h>
 #include <limits>
 #include <map>
-#include <memory>
 #include <optional>
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -48,6 +47,15 @@ bool segmentStatus(const QSharedMemory& memory, shmid_ds& status)
 {
     const int identifier = segmentIdentifier(memory);
     return identifier != -1 && shmctl(identifier, IPC_STAT, &status) == 0;
+}
+
+// Removes the segment of the memory's key that isOrphaned() found left behind. Its key is free at
+// once; a process still looking at it keeps it until it lets go.
+void removeOrphan(const QSharedMemory& memory)
+{
+    const int identifier = segmentIdentifier(memory);
+    if (identifier != -1)
+        shmctl(identifier, IPC_RMID, nullptr);
 }
 
 // The key file named by the mark that ends a segment of the given size; none when the segment
@@ -139,14 +147,11 @@ bool isOrphaned(const QSharedMemory& memory)
     shmid_ds status {};
     if (!segmentStatus(memory, status))
         return false;
-    // Its maker holds a block as long as it lives: others hold it only while they look at it.
-    const bool makerEnded = kill(status.shm_cpid, 0) != 0 && errno == ESRCH;
-    if (status.shm_nattch != 0)
-        return makerEnded;
-    if (status.shm_atime != 0)
+    // Its maker holds a block as long as it lives: others hold it only while they look at it. A
+    // segment that was never attached is being set up by its maker.
+    if (status.shm_nattch == 0 && status.shm_atime != 0)
         return true;
-    // A segment that was never attached is being set up by its maker.
-    return makerEnded;
+    return kill(status.shm_cpid, 0) != 0 && errno == ESRCH;
 }
 
 bool isForeign(const QSharedMemory& memory)
@@ -194,10 +199,7 @@ bool attach(QSharedMemory& memory, QSharedMemory::AccessMode mode)
     if (isForeign(memory))
         return false;
     if (isOrphaned(memory)) {
-        // Its key is free at once; a process still looking at it keeps it until it lets go.
-        const int identifier = segmentIdentifier(memory);
-        if (identifier != -1)
-            shmctl(identifier, IPC_RMID, nullptr);
+        removeOrphan(memory);
         return false;
     }
     if (isOtherKeys(memory))
@@ -237,13 +239,10 @@ bool create(QSharedMemory& memory, const char* payload, quint32 length)
         identifier = shmget(systemKey, size_t(segmentSize), 0600 | IPC_CREAT | IPC_EXCL);
         if (identifier != -1 || errno != EEXIST || attempt == 3)
             break;
-        if (isOrphaned(memory)) {
-            const int leftover = shmget(systemKey, 0, 0);
-            if (leftover != -1)
-                shmctl(leftover, IPC_RMID, nullptr);
-        } else if (!isOtherKeys(memory) || !renewKeyFile(keyFile)) {
+        if (isOrphaned(memory))
+            removeOrphan(memory);
+        else if (!isOtherKeys(memory) || !renewKeyFile(keyFile))
             break;
-        }
     }
     if (identifier == -1) {
         if (madeKeyFile)
