@@ -23,8 +23,8 @@ struct Counter
 {
     std::array<int32_t, 256>& counts;
 
-    void outside(unsigned char character) { ++counts[character]; }
-    void inside(char) { }
+    void outside(unsigned char character, std::size_t) { ++counts[character]; }
+    void inside(char, std::size_t) { }
     void opened() { }
 };
 

@@ -1,7 +1,5 @@
 #include "droppedcharacters.h"
 
-#include "openfieldlines.h"
-
 #include <utility>
 
 void DroppedCharacters::add(int lineNumber, std::vector<Character>&& characters)
@@ -26,7 +24,7 @@ bool DroppedCharacters::inText(int firstLine, std::string_view text) const
 }
 
 bool DroppedCharacters::valueText(int firstLine, std::string_view text, std::size_t begin, std::size_t end,
-    const std::vector<std::size_t>& kept, std::string& value) const
+    std::span<const std::size_t> kept, std::string& value) const
 {
     if (m_Lines.empty() || begin > end || end > text.size())
         return false;
@@ -76,92 +74,6 @@ bool DroppedCharacters::valueText(int firstLine, std::string_view text, std::siz
         return false;
     value = std::move(result);
     return true;
-}
-
-namespace {
-
-// Follows a scan of QuoteScan to the places of the characters it hands on: every byte of the text
-// but the quotes that open and close fields and the first of a doubled quote is handed on, in
-// order, so each character handed on is the next byte equal to it, quotes skipped.
-struct FieldPlaces
-{
-    FieldPlaces(std::string_view line, char delimiterOfLine, int columnOfField, bool closingOnEveryQuote)
-        : text(line)
-        , delimiter(static_cast<unsigned char>(delimiterOfLine))
-        , column(columnOfField)
-        , everyQuoteCloses(closingOnEveryQuote)
-    { }
-
-    std::string_view text;
-    unsigned char delimiter;
-    int column;
-    bool everyQuoteCloses;
-    std::size_t cursor = 0;
-    int field = 0;
-    std::size_t begin = 0;
-    std::size_t end = std::string_view::npos;
-    std::vector<std::size_t> kept;
-
-    std::size_t take(char character)
-    {
-        while (cursor < text.size() && text[cursor] != character)
-            ++cursor;
-        return cursor++;
-    }
-    void outside(unsigned char character)
-    {
-        const std::size_t place = take(char(character));
-        if (character == delimiter && delimiter != 0) {
-            if (field == column)
-                end = place;
-            ++field;
-            if (field == column)
-                begin = place + 1;
-            return;
-        }
-        if (field == column)
-            kept.push_back(place);
-    }
-    void inside(char character)
-    {
-        const std::size_t place = take(character);
-        // A doubled quote is one quote of the field.
-        if (character == '"' && !everyQuoteCloses && cursor < text.size() && text[cursor] == '"')
-            ++cursor;
-        if (field == column)
-            kept.push_back(place);
-    }
-    // As in LineFields, the blanks before the opening quote are no part of the field.
-    void opened()
-    {
-        take('"');
-        if (field == column)
-            kept.clear();
-    }
-};
-
-} // namespace
-
-bool DroppedCharacters::fieldValueText(
-    int firstLine, std::string_view text, char delimiter, int column, std::string& value) const
-{
-    if (column < 0 || !inText(firstLine, text))
-        return false;
-    // Read as LineFields::split reads: a line on which a field in quotes stays open is read again
-    // with every quote closing its field.
-    FieldPlaces places(text, delimiter, column, false);
-    QuoteScan scan(delimiter);
-    scan.scan(text, places);
-    if (scan.isInQuotedField()) {
-        places = FieldPlaces(text, delimiter, column, true);
-        QuoteScan again = QuoteScan(delimiter).closingOnEveryQuote();
-        again.scan(text, places);
-    }
-    if (places.field < column)
-        return false;
-    if (places.field == column)
-        places.end = text.size();
-    return valueText(firstLine, text, places.begin, places.end, places.kept, value);
 }
 
 char DroppedCharacters::valueCharacter(char32_t code)

@@ -3,6 +3,7 @@
 #include "crossplatformapi.h"
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -29,13 +30,11 @@ public:
     // The value that stands between begin and end of such a text, as the file wrote it: the bytes of
     // the text at the positions in kept (ascending, inside the range), with the characters dropped
     // inside the range, at its edges included, back in their places, each as valueCharacter reads
-    // it. False, and the value untouched, when nothing was dropped there.
+    // it. False, and the value untouched, when nothing was dropped there. For a field of a
+    // delimiter-separated line, the range and the positions are where LineFields::place says the
+    // field and its characters stood.
     bool valueText(int firstLine, std::string_view text, std::size_t begin, std::size_t end,
-        const std::vector<std::size_t>& kept, std::string& value) const;
-    // The same for the field of a delimiter-separated text that LineFields reads at the column:
-    // from behind the delimiter before it to the delimiter after it, its characters as LineFields
-    // gives them. False when nothing was dropped there or the text has no such field.
-    bool fieldValueText(int firstLine, std::string_view text, char delimiter, int column, std::string& value) const;
+        std::span<const std::size_t> kept, std::string& value) const;
 
     // A dropped character where a value is read: the minus signs of Unicode are '-', its blanks ' ',
     // and every other character is '?', which no value holds, so that the value is refused and the

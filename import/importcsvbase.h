@@ -159,8 +159,8 @@ private:
     }
 
     // The amount fields of a split line that lost characters in the conversion to code page 1252
-    // are read from their text as the file wrote it (DroppedCharacters); the other fields keep the
-    // conversion.
+    // are read from their text as the file wrote it (DroppedCharacters), at the places where the
+    // split took their characters from; the other fields keep the conversion.
     void readAmountsAsWritten(int lineNumber, std::string_view line, int count)
     {
         if (count == 0 || !m_Dropped.inText(lineNumber, line))
@@ -169,7 +169,8 @@ private:
             if (!isAmountColumn(column))
                 continue;
             std::string& text = m_AmountsAsWritten[std::size_t(column)];
-            if (m_Dropped.fieldValueText(lineNumber, line, m_Delimiter, column, text))
+            const LineFields::Place place = m_LineFields.place(column);
+            if (m_Dropped.valueText(lineNumber, line, place.begin, place.end, place.characters, text))
                 m_Fields[std::size_t(column)] = text.data();
         }
     }

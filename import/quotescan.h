@@ -49,15 +49,16 @@ public:
             || (character >= 'a' && character <= 'z') || character >= 128;
     }
 
-    // What a scan hands on: outside (unsigned char) every character that stands outside fields in
-    // quotes, the delimiter and quotes that open nothing included; inside (char) every character of a
-    // field in quotes (one quote for a doubled one, a quote that is a character of the field as it
-    // stands); opened () where a field in quotes opens. The quotes that open and close a field are
-    // handed on as nothing else.
+    // What a scan hands on, each character with its place in the text: outside (unsigned char,
+    // place) every character that stands outside fields in quotes, the delimiter and quotes that
+    // open nothing included; inside (char, place) every character of a field in quotes (one quote
+    // for a doubled one, placed at the first of the two; a quote that is a character of the field as
+    // it stands); opened () where a field in quotes opens. The quotes that open and close a field
+    // are handed on as nothing else.
     struct Ignore
     {
-        void outside(unsigned char) { }
-        void inside(char) { }
+        void outside(unsigned char, std::size_t) { }
+        void inside(char, std::size_t) { }
         void opened() { }
     };
 
@@ -71,13 +72,13 @@ public:
                 if (character == '\n')
                     m_FieldOverLineEnd = true;
                 if (character != '"') {
-                    sink.inside(char(character));
+                    sink.inside(char(character), index);
                     continue;
                 }
                 if (!m_EveryQuoteCloses && index + 1 < size && text[index + 1] == '"') {
                     // A doubled quote is one quote of the field (and counts twice for the odd quotes).
+                    sink.inside('"', index);
                     ++index;
-                    sink.inside('"');
                     continue;
                 }
                 m_OddQuotes = !m_OddQuotes;
@@ -89,7 +90,7 @@ public:
                     m_Clean = false;
                     if (m_FieldOverLineEnd && (m_DelimiterKnown || mayOpenFieldAt(text, index)))
                         m_CharacterQuoteOverLineEnd = true;
-                    sink.inside('"');
+                    sink.inside('"', index);
                 }
                 continue;
             }
@@ -101,12 +102,12 @@ public:
                     m_FieldOverLineEnd = false;
                     sink.opened();
                 } else {
-                    sink.outside(character);
+                    sink.outside(character, index);
                 }
                 m_AtFieldStart = false;
                 continue;
             }
-            sink.outside(character);
+            sink.outside(character, index);
             if (m_DelimiterKnown) {
                 if (character == static_cast<unsigned char>(m_Delimiter))
                     m_AtFieldStart = true;

@@ -4,6 +4,7 @@
 #include "gleanercsv.h"
 #include "gleanerstarmoney.h"
 #include "importrecordsetimpl.h"
+#include "linefields.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -315,12 +316,11 @@ void TestImportParsers::droppedCharactersOfEveryField_data()
 void TestImportParsers::droppedCharactersOfEveryField()
 {
     // A character dropped before every byte of a complete line and at the end of each of its file
-    // lines comes back in the field that the split gives that place, and in none other: between
+    // lines comes back in the field whose place the split gives for it, and in none other: between
     // the delimiters before and after the field, its own characters kept as the split reads them.
     QFETCH(char, delimiter);
     QFETCH(QByteArrayList, lines);
-    GleanerCSV reader;
-    reader.setDelimiter(delimiter);
+    LineFields split;
     for (const QByteArray& line : lines) {
         DroppedCharacters dropped;
         int lineNumber = 7;
@@ -331,12 +331,18 @@ void TestImportParsers::droppedCharactersOfEveryField()
             dropped.add(lineNumber++, std::move(characters));
         }
         const std::string text = line.toStdString();
-        const int count = reader.splitLine(text);
+        const int count = split.split(text, delimiter, UnknownRowInfo::fieldLimit);
         qsizetype inserted = 0;
         for (int column = 0; column < count; ++column) {
+            const LineFields::Place place = split.place(column);
+            // Each character of the field is the byte of the line at its place (a doubled quote at
+            // the first of its two).
+            const QByteArray field(split.field(column));
+            QCOMPARE(qsizetype(place.characters.size()), field.size());
+            for (qsizetype index = 0; index < field.size(); ++index)
+                QCOMPARE(text.at(place.characters[std::size_t(index)]), field.at(index));
             std::string value;
-            QVERIFY(dropped.fieldValueText(7, text, delimiter, column, value));
-            const QByteArray field(reader.field(column));
+            QVERIFY(dropped.valueText(7, text, place.begin, place.end, place.characters, value));
             QByteArray kept = QByteArray::fromStdString(value);
             inserted += kept.count('-') - field.count('-');
             kept.replace('-', "");
@@ -347,8 +353,6 @@ void TestImportParsers::droppedCharactersOfEveryField()
                                      .arg(QString::fromLatin1(value.c_str()), QString::fromLatin1(field))));
         }
         QCOMPARE(inserted, line.size() + 1);
-        std::string value;
-        QVERIFY(!dropped.fieldValueText(7, text, delimiter, count, value));
     }
 }
 
