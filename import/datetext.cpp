@@ -170,19 +170,41 @@ std::string DateText::toText() const
     return buffer;
 }
 
-bool DateText::isReadableDate(const char* text)
+namespace {
+
+// Letters, also those of code page 1252 (from 0x80 upward), mean a word, not a date.
+bool hasLetter(const char* text)
 {
-    if (!text)
-        return false;
     for (const char* position = text; *position; ++position) {
         const unsigned char character = static_cast<unsigned char>(*position);
-        // Letters, also those of code page 1252 (from 0x80 upward), mean a word, not a date.
         if ((character >= 'A' && character <= 'Z') || (character >= 'a' && character <= 'z') || character >= 0x80)
-            return false;
+            return true;
     }
+    return false;
+}
+
+} // namespace
+
+bool DateText::isReadableDate(const char* text)
+{
+    if (!text || hasLetter(text))
+        return false;
     DateText date(false);
     date.learnsOrder = false;
     return date.parse(text);
+}
+
+bool DateText::isReadableDateInEitherOrder(const char* text)
+{
+    if (!text || hasLetter(text))
+        return false;
+    DateText date(false);
+    date.learnsOrder = false;
+    if (date.parse(text))
+        return true;
+    // Read day first while the order is open; month first it may be valid all the same.
+    return s_DateOrder == OrderUnknown && date.valid && !date.yearFirst
+        && YRNDate::DayWithinMonth(unsigned(date.first), unsigned(date.second), unsigned(date.year)) != 0;
 }
 
 bool DateText::learnOrder(const char* text, bool allowApostropheYear)

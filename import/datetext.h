@@ -40,6 +40,9 @@ public:
     // A date column's text that can be a date: it holds no letters and parses as a valid date in
     // the order learnt so far. Teaches nothing.
     static bool isReadableDate(const char* text);
+    // The same, but while no order is learnt a date that is valid month first counts too: a file
+    // teaches its order from the rows it books, so which rows those are is judged before.
+    static bool isReadableDateInEitherOrder(const char* text);
     // Teaches the order of day and month from a date that is read: only a text of digits and
     // separators (blanks, '.', '-', '/', with the apostrophe rule also '\'') that is a valid date in
     // the order it teaches. Answers whether the text is such a date.

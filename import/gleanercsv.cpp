@@ -73,63 +73,73 @@ int GleanerCSV::assignedColumn(int field) const
     return -1;
 }
 
-namespace {
-
-// A date column's text of a booking, whatever order of day and month it is written in: it holds a
-// digit and no letter (column titles and the account, period and balance lines before them do).
-bool looksLikeDate(const char* text)
+bool GleanerCSV::isBooking(const CollectedRow& collected, int dateColumn, int amountColumn)
 {
-    bool digit = false;
-    for (const char* position = text; position && *position; ++position) {
-        const auto character = static_cast<unsigned char>(*position);
-        if ((character >= 'A' && character <= 'Z') || (character >= 'a' && character <= 'z') || character >= 0x80)
-            return false;
-        digit = digit || (character >= '0' && character <= '9');
-    }
-    return digit;
+    if (!collected.refusal.empty())
+        return false;
+    return (dateColumn < 0 || DateText::isReadableDateInEitherOrder(collected.row.field(dateColumn)))
+        && (amountColumn < 0 || isReadableAmount(collected.row.field(amountColumn)));
 }
-
-} // namespace
 
 GleanerCSV::FieldWidth GleanerCSV::fieldWidth(const ImportInputParams& params) const
 {
     const int dateColumn = assignedColumn(Import::eDatum);
     const int amountColumn = assignedColumn(Import::eBetrag);
-    // The header row: of the lines before the first booking (the column titles, and the lines banks
-    // write before them: account, period, balance), the one with the most fields filled.
-    const CollectedRow* header = nullptr;
+    // The titles: the row right above the first booking (the lines banks write before them, such
+    // as account, period and balance, are no bookings and no titles).
+    const CollectedRow* titles = nullptr;
+    auto firstBooking = m_CollectedRows.end();
     if (params.m_FirstLineIsHeader && (dateColumn >= 0 || amountColumn >= 0)) {
-        for (const CollectedRow& collected : m_CollectedRows) {
-            const int count = collected.row.count();
-            if (!collected.refusal.empty() || count == 0)
-                continue;
-            const std::vector<const char*> fields = collected.row.fields();
-            const bool booking = dateColumn >= 0
-                ? dateColumn < count && looksLikeDate(fields[std::size_t(dateColumn)])
-                : amountColumn < count && isReadableAmount(fields[std::size_t(amountColumn)]);
-            if (booking)
+        const CollectedRow* above = nullptr;
+        for (auto collected = m_CollectedRows.begin(); collected != m_CollectedRows.end(); ++collected) {
+            if (isBooking(*collected, dateColumn, amountColumn)) {
+                firstBooking = collected;
+                titles = above && above->refusal.empty() ? above : nullptr;
                 break;
-            if (!header || collected.filled > header->filled)
-                header = &collected;
+            }
+            above = &*collected;
         }
     }
-    // Without one, the number of fields most rows have (the larger of equally many), counted as the
-    // delimiter guess counts them.
-    int count = header ? header->row.count() : 0;
-    if (!header) {
-        std::array<int, UnknownRowInfo::fieldLimit + 1> rows {};
-        for (const CollectedRow& collected : m_CollectedRows) {
-            if (collected.refusal.empty())
-                ++rows[std::size_t(collected.row.count())];
+    if (titles) {
+        // The titles' filled fields, and the untitled columns after them that most bookings fill
+        // (a column of currencies, say): a single row with more fields is refused by its line.
+        FieldWidth width { titles->filled, true };
+        std::array<int, UnknownRowInfo::fieldLimit + 1> reaching {};
+        int wider = 0;
+        for (auto collected = firstBooking; collected != m_CollectedRows.end(); ++collected) {
+            if (collected->filled > width.fields && isBooking(*collected, dateColumn, amountColumn)) {
+                ++reaching[std::size_t(collected->filled)];
+                ++wider;
+            }
         }
-        for (int fields = 1; fields <= UnknownRowInfo::fieldLimit; ++fields) {
-            if (rows[std::size_t(fields)] > 0 && rows[std::size_t(fields)] >= rows[std::size_t(count)])
-                count = fields;
-        }
+        if (wider == 0)
+            return width;
+        int bookings = 0;
+        for (auto collected = firstBooking; collected != m_CollectedRows.end(); ++collected)
+            bookings += isBooking(*collected, dateColumn, amountColumn) ? 1 : 0;
+        // reaching[n]: the bookings with n fields filled; a column counts while more than half of
+        // the bookings reach it.
+        for (int fields = UnknownRowInfo::fieldLimit; fields > width.fields; --fields)
+            reaching[std::size_t(fields - 1)] += reaching[std::size_t(fields)];
+        while (width.fields < UnknownRowInfo::fieldLimit && reaching[std::size_t(width.fields + 1)] * 2 > bookings)
+            ++width.fields;
+        return width;
+    }
+    // Without titles, the number of fields most rows have (the larger of equally many), counted as
+    // the delimiter guess counts them.
+    int count = 0;
+    std::array<int, UnknownRowInfo::fieldLimit + 1> rows {};
+    for (const CollectedRow& collected : m_CollectedRows) {
+        if (collected.refusal.empty())
+            ++rows[std::size_t(collected.row.count())];
+    }
+    for (int fields = 1; fields <= UnknownRowInfo::fieldLimit; ++fields) {
+        if (rows[std::size_t(fields)] > 0 && rows[std::size_t(fields)] >= rows[std::size_t(count)])
+            count = fields;
     }
     // Empty fields at the end count where no row of that number of fields fills them: exports end
     // every line with the delimiter, and a column may have no title.
-    FieldWidth width { 0, header != nullptr };
+    FieldWidth width { 0, false };
     for (const CollectedRow& collected : m_CollectedRows) {
         if (collected.refusal.empty() && collected.row.count() == count && collected.filled > width.fields)
             width.fields = collected.filled;

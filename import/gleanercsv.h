@@ -11,8 +11,9 @@
 // first one is converted. Without a column assignment a dry run shows the raw columns and a real
 // run writes nothing; a dry run also gathers the statistics that propose the delimiter.
 // A row whose assigned date or amount cannot be read is refused with a message naming its file
-// line, so is a line whose quoted field is not closed and one with more fields than the header row
-// (or, without one, than the file's rows); a run with an assignment that books no row at all fails.
+// line, so is a line whose quoted field is not closed and one with more fields than the column
+// titles (or, without them, than the file's rows); a run with an assignment that books no row at
+// all fails.
 class GleanerCSV : public ImportCSVBase<UnknownRowInfo>
 {
 public:
@@ -45,14 +46,18 @@ private:
         int filled = 0;
     };
 
-    // The fields a row may have: those of the header row or, without one, those of the file's
-    // rows; empty fields at the end of a line do not count.
+    // The fields a row may have: those of the titles (the row right above the first booking, with
+    // the untitled columns after them that most bookings fill) or, without titles, those of the
+    // file's rows; empty fields at the end of a line do not count.
     struct FieldWidth
     {
         int fields = 0;
         bool ofHeader = false;
     };
     FieldWidth fieldWidth(const ImportInputParams& params) const;
+    // A row that was read and whose date field reads as a date and amount field as an amount, of
+    // those assigned (a column below 0 is not), the order of day and month still open.
+    static bool isBooking(const CollectedRow& collected, int dateColumn, int amountColumn);
     // What the row is judged by (ImportFileBase::refusalOf); fields are those of the row.
     RowTexts rowTexts(const CollectedRow& collected, const std::vector<const char*>& fields) const;
     int assignedColumn(int field) const;

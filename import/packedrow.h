@@ -13,6 +13,11 @@ public:
     int count() const { return int(m_Offsets.size()); }
     // Pointers to the field texts; valid while the row lives unchanged.
     std::vector<const char*> fields() const;
+    // The text of one field; null outside the row's fields.
+    const char* field(int index) const
+    {
+        return index >= 0 && index < count() ? m_Texts.data() + m_Offsets[std::size_t(index)] : nullptr;
+    }
 
 private:
     std::string m_Texts;

@@ -721,15 +721,19 @@ void TestGleanerCsv::trailingMinus()
 
 void TestGleanerCsv::moreFieldsThanTheHeader_data()
 {
-    // The lines of a file of "Datum;Verwendungszweck;Betrag", each followed by the line end.
+    // The lines of a file, each followed by the line end, and the file columns of the date, the
+    // purpose and the amount (those of "Datum;Verwendungszweck;Betrag" where not told).
     QTest::addColumn<QByteArrayList>("lines");
     QTest::addColumn<bool>("header");
+    QTest::addColumn<QList<int>>("columns");
     // The bookings as "date|purpose|amount", and the refused lines (indexes into lines) with their
     // reason.
     QTest::addColumn<QStringList>("booked");
     QTest::addColumn<RowReasons>("refused");
     const QString overHeader = QString::fromUtf8("sie hat mehr Felder als die Kopfzeile (4 statt 3)");
     const QString overRows = QString::fromUtf8("sie hat mehr Felder als die übrigen Zeilen der Datei (4 statt 3)");
+    const QString noAmount = QString::fromUtf8("kein gültiger Betrag \"\"");
+    const auto noDate = [](const char* text) { return QString::fromUtf8("kein gültiges Datum \"%1\"").arg(text); };
     const struct
     {
         const char* name;
@@ -737,6 +741,7 @@ void TestGleanerCsv::moreFieldsThanTheHeader_data()
         bool header;
         QStringList booked;
         RowReasons refused;
+        QList<int> columns = { 0, 1, 2 };
     } files[] = {
         // An unquoted delimiter in the purpose moves the amount one field on.
         { "delimiter in the purpose",
@@ -788,6 +793,48 @@ void TestGleanerCsv::moreFieldsThanTheHeader_data()
         { "no header, delimiter at every line end",
             { "01.03.2024;Schrauben;-12,50;", "02.03.2024;Miete; 15;-700,00;", "03.03.2024;Strom;-50,00;" }, false,
             { "01.03.2024|Schrauben|-12,50", "03.03.2024|Strom|-50,00" }, { { 1, overRows } } },
+        // The first row is the odd one: the rows are measured against the count most rows have.
+        { "no header, the first row the odd one",
+            { "01.03.2024;Schrauben; 15;-12,50", "02.03.2024;Miete;-700,00", "03.03.2024;Strom;-50,00" }, false,
+            { "02.03.2024|Miete|-700,00", "03.03.2024|Strom|-50,00" }, { { 0, overRows } } },
+        // Lines before the titles whose date field holds a date are no bookings without an amount;
+        // the value date is the date.
+        { "preamble with dates, value date",
+            { "\"Kontoinhaber\";\"Max Mustermann\"", "\"Von:\";\"01.01.2024\";", "\"Bis:\";\"31.03.2024\";",
+                "\"Buchungstag\";\"Valuta\";\"Verwendungszweck\";\"Betrag\"",
+                "\"01.03.2024\";\"02.03.2024\";\"Miete\";\"-700,00\"", "03.03.2024;04.03.2024;Schrauben; 15;-12,50",
+                "\"05.03.2024\";\"06.03.2024\";\"Gehalt\";\"2.500,00\"" },
+            true, { "02.03.2024|Miete|-700,00", "06.03.2024|Gehalt|2.500,00" },
+            { { 1, noAmount }, { 2, noAmount }, { 3, noDate("Valuta") },
+                { 5, QString::fromUtf8("sie hat mehr Felder als die Kopfzeile (5 statt 4)") } },
+            { 1, 2, 3 } },
+        { "preamble with a bare period line, booking date",
+            { "Ums\xE4tze Girokonto;;", "01.01.2024 - 31.03.2024", "Datum;Verwendungszweck;Betrag",
+                "01.03.2024;Miete;-700,00", "02.03.2024;Schrauben; 15;-12,50", "03.03.2024;Gehalt;2.500,00" },
+            true, { "01.03.2024|Miete|-700,00", "03.03.2024|Gehalt|2.500,00" },
+            { { 1, noAmount }, { 2, noDate("Datum") }, { 4, overHeader } } },
+        // The owner line has more fields than the titles below it.
+        { "owner line wider than the titles",
+            { "Ums\xE4tze Girokonto", "Kontoinhaber;Max Mustermann;IBAN;DE12 3456 7890 1234 5678 90",
+                "Datum;Verwendungszweck;Betrag", "01.03.2024;Miete;-700,00", "02.03.2024;Schrauben; 15;-12,50",
+                "03.03.2024;Gehalt;2.500,00" },
+            true, { "01.03.2024|Miete|-700,00", "03.03.2024|Gehalt|2.500,00" },
+            { { 1, noDate("Kontoinhaber") }, { 2, noDate("Datum") }, { 4, overHeader } } },
+        // Every booking fills a column without a title; a row with one field more is still refused.
+        { "untitled column on every row",
+            { "Datum;Verwendungszweck;Betrag", "01.03.2024;Miete;-700,00;EUR", "02.03.2024;Schrauben; 15;-12,50;EUR",
+                "03.03.2024;Gehalt;2.500,00;EUR", "04.03.2024;Strom;-50,00;EUR" },
+            true, { "01.03.2024|Miete|-700,00", "03.03.2024|Gehalt|2.500,00", "04.03.2024|Strom|-50,00" },
+            { { 2, QString::fromUtf8("sie hat mehr Felder als die Kopfzeile (5 statt 4)") } } },
+        { "titles ending with the delimiter over rows that do not",
+            { "Datum;Verwendungszweck;Betrag;", "01.03.2024;Miete;-700,00", "02.03.2024;Schrauben; 15;-12,50",
+                "03.03.2024;Gehalt;2.500,00" },
+            true, { "01.03.2024|Miete|-700,00", "03.03.2024|Gehalt|2.500,00" }, { { 2, overHeader } } },
+        // Month first: the first booking is found before the order is learnt from it.
+        { "month first dates",
+            { "Date;Memo;Amount", "12/31/2024;Rent;-700.00", "12/30/2024;Screws; 15;-12.50",
+                "12/29/2024;Power;-50.00" },
+            true, { "31.12.2024|Rent|-700,00", "29.12.2024|Power|-50,00" }, { { 2, overHeader } } },
     };
     const struct
     {
@@ -800,7 +847,8 @@ void TestGleanerCsv::moreFieldsThanTheHeader_data()
             QByteArrayList lines;
             for (const QByteArray& line : file.lines)
                 lines << line + end.end;
-            QTest::addRow("%s, %s", file.name, end.name) << lines << file.header << file.booked << file.refused;
+            QTest::addRow("%s, %s", file.name, end.name)
+                << lines << file.header << file.columns << file.booked << file.refused;
         }
     }
 }
@@ -809,6 +857,7 @@ void TestGleanerCsv::moreFieldsThanTheHeader()
 {
     QFETCH(QByteArrayList, lines);
     QFETCH(bool, header);
+    QFETCH(QList<int>, columns);
     QFETCH(QStringList, booked);
     QFETCH(RowReasons, refused);
     QString message;
@@ -825,12 +874,12 @@ void TestGleanerCsv::moreFieldsThanTheHeader()
         message.prepend(QStringLiteral("Fehler beim Analysieren der Daten aus der Importdatei.<br>"));
     QTemporaryDir folder;
     const std::string path = ImportTest::writeFile(folder, "konto.csv", lines.join());
-    ColumnAssignment columns
-        = ImportTest::assignment({ { 0, Import::eDatum }, { 1, Import::eVerwendungszweck }, { 2, Import::eBetrag } });
+    ColumnAssignment assignment = ImportTest::assignment(
+        { { columns[0], Import::eDatum }, { columns[1], Import::eVerwendungszweck }, { columns[2], Import::eBetrag } });
     for (const bool simulate : { false, true }) {
         auto target = YRNImportTarget::create();
         ImportExternData facade;
-        QCOMPARE(ImportTest::run(facade, path, target.get(), simulate, ';', &columns, header),
+        QCOMPARE(ImportTest::run(facade, path, target.get(), simulate, ';', &assignment, header),
             simulate ? Import::eImportSimulated : Import::eImportDone);
         QCOMPARE(ImportTest::text(facade.getErrorMsg()), message);
         QStringList rows;
@@ -839,7 +888,7 @@ void TestGleanerCsv::moreFieldsThanTheHeader()
             for (int row = 0; row < records.getRowCount(); ++row) {
                 QStringList cells;
                 // The dry run shows each value at its file column.
-                for (int column = 0; column < 3; ++column)
+                for (const int column : columns)
                     cells << ImportTest::text(records.getValue(row, column));
                 rows << cells.join(QLatin1Char('|'));
             }
