@@ -1,20 +1,41 @@
 #include "droppedcharacters.h"
 
-#include <utility>
+#include <iterator>
 
-void DroppedCharacters::add(int lineNumber, std::vector<Character>&& characters)
+void DroppedCharacters::clear()
 {
-    if (!characters.empty())
-        m_Lines[lineNumber] = std::move(characters);
+    m_Lines.clear();
+    m_Characters.clear();
+}
+
+void DroppedCharacters::add(int lineNumber, const std::vector<Character>& characters)
+{
+    if (characters.empty() || (!m_Lines.empty() && m_Lines.back().number >= lineNumber))
+        return;
+    m_Lines.push_back({ lineNumber, m_Characters.size() });
+    m_Characters.insert(m_Characters.end(), characters.begin(), characters.end());
+}
+
+std::span<const DroppedCharacters::Character> DroppedCharacters::of(int lineNumber) const
+{
+    // The lines are asked for near the last one kept.
+    auto line = m_Lines.end();
+    while (line != m_Lines.begin() && std::prev(line)->number > lineNumber)
+        --line;
+    if (line == m_Lines.begin() || std::prev(line)->number != lineNumber)
+        return {};
+    const std::size_t first = std::prev(line)->first;
+    const std::size_t end = line == m_Lines.end() ? m_Characters.size() : line->first;
+    return { m_Characters.data() + first, end - first };
 }
 
 bool DroppedCharacters::inText(int firstLine, std::string_view text) const
 {
-    if (m_Lines.empty())
+    if (m_Lines.empty() || m_Lines.back().number < firstLine)
         return false;
     int lineNumber = firstLine;
     for (std::size_t position = 0;; ++position) {
-        if (m_Lines.count(lineNumber) != 0)
+        if (!of(lineNumber).empty())
             return true;
         position = text.find('\n', position);
         if (position == std::string_view::npos)
@@ -38,23 +59,17 @@ bool DroppedCharacters::valueText(int firstLine, std::string_view text, std::siz
     std::string result;
     bool dropped = false;
     auto keptAt = kept.begin();
-    const std::vector<Character>* lineDropped = nullptr;
+    std::span<const Character> lineDropped = of(lineNumber);
     std::size_t next = 0;
-    const auto enterLine = [&]() {
-        const auto found = m_Lines.find(lineNumber);
-        lineDropped = found == m_Lines.end() ? nullptr : &found->second;
-        next = 0;
-    };
-    enterLine();
     for (std::size_t position = begin; position <= end; ++position) {
         // The characters dropped before the byte at the position (at the end: before the delimiter or
         // the line end).
-        if (lineDropped) {
+        if (!lineDropped.empty()) {
             const std::size_t offset = position - lineStart;
-            while (next < lineDropped->size() && (*lineDropped)[next].position < offset)
+            while (next < lineDropped.size() && lineDropped[next].position < offset)
                 ++next;
-            for (; next < lineDropped->size() && (*lineDropped)[next].position == offset; ++next) {
-                result += valueCharacter((*lineDropped)[next].code);
+            for (; next < lineDropped.size() && lineDropped[next].position == offset; ++next) {
+                result += valueCharacter(lineDropped[next].code);
                 dropped = true;
             }
         }
@@ -67,7 +82,8 @@ bool DroppedCharacters::valueText(int firstLine, std::string_view text, std::siz
         if (text[position] == '\n') {
             ++lineNumber;
             lineStart = position + 1;
-            enterLine();
+            lineDropped = of(lineNumber);
+            next = 0;
         }
     }
     if (!dropped)

@@ -6,7 +6,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 // The characters that the conversion of a file's UTF-8 lines to code page 1252 dropped because the
@@ -20,9 +19,10 @@ class DroppedCharacters
 public:
     using Character = CrossPlatformApi::DroppedCharacter;
 
-    void clear() { m_Lines.clear(); }
-    // Keeps what the conversion of the file line dropped (nothing for an empty list).
-    void add(int lineNumber, std::vector<Character>&& characters);
+    void clear();
+    // Keeps what the conversion of the file line dropped (nothing for an empty list); the lines
+    // come in the order of the file.
+    void add(int lineNumber, const std::vector<Character>& characters);
     // Whether a file line of the text lost characters: the text begins at the file line firstLine and
     // goes on over line feeds, one per file line (the lines of a field that goes on over line ends).
     bool inText(int firstLine, std::string_view text) const;
@@ -42,5 +42,18 @@ public:
     static char valueCharacter(char32_t code);
 
 private:
-    std::unordered_map<int, std::vector<Character>> m_Lines;
+    struct Line
+    {
+        int number;
+        // The index of its first character in m_Characters.
+        std::size_t first;
+    };
+
+    // What the file line dropped; empty for a line that lost nothing.
+    std::span<const Character> of(int lineNumber) const;
+
+    // The lines that lost characters, in the order of the file, and their characters one after
+    // another: no allocation of its own per line.
+    std::vector<Line> m_Lines;
+    std::vector<Character> m_Characters;
 };

@@ -163,7 +163,7 @@ int ImportFileBase::readLines(QIODevice& device)
             m_SkipRow = false;
             if (StringFunctions::isValidUtf8(line)) {
                 line = StringFunctions::utf8ToCp1252(line, dropped);
-                m_Dropped.add(m_LineNumber, std::move(dropped));
+                m_Dropped.add(m_LineNumber, dropped);
                 dropped.clear();
             }
             m_RowLine = m_LineNumber;
@@ -296,7 +296,11 @@ bool ImportFileBase::setColumnValue(
     const RowHandle& handle, const char* columnName, const char* valueText, bool isHeader)
 {
     const char* text = valueText ? valueText : "";
-    if (!isHeader && fieldOfName(columnName) == Import::eBetrag && !isBlankLine(text) && !isReadableAmount(text)) {
+    const int field = fieldOfName(columnName);
+    // An amount is read once: for the check here and for the value.
+    double amount = 0.0;
+    const bool amountRead = field == Import::eBetrag && readAmount(text, amount);
+    if (!isHeader && field == Import::eBetrag && !isBlankLine(text) && !amountRead) {
         // The readers refuse such rows before they write them; this holds for every road into the
         // table, the dry run's included.
         if (handle.row && handle.row == m_CurrentRow) {
@@ -308,7 +312,6 @@ bool ImportFileBase::setColumnValue(
         return false;
     }
     if (m_Simulate) {
-        const int field = fieldOfName(columnName);
         if (field == Import::eNoField)
             return false;
         storeSimulatedValue(handle.recordRow, columnOfField(field), text, isHeader, field);
@@ -327,7 +330,7 @@ bool ImportFileBase::setColumnValue(
             appendValueError(valueHeading, errorLine);
         return false;
     }
-    const DataType value = convertValue(columnName, text);
+    const DataType value = field == Import::eBetrag ? amountValue(amountRead, amount) : convertValue(field, text);
     Node* cell = childOf(handle.row, columnName);
     if (cell && cell->setValue(value))
         return true;
@@ -399,17 +402,21 @@ DataType ImportFileBase::convertValue(int field, const char* valueText)
         return DataType(date.toDate());
     }
     case Import::eBetrag: {
-        // A text that is no number is no amount, never 0,00.
         double amount = 0.0;
-        if (!readAmount(text, amount))
-            return DataType();
-        if (amount >= YRNCurrency::MIN_CURRENCY && amount <= YRNCurrency::MAX_CURRENCY)
-            return DataType(YRNCurrency(amount));
-        return DataType();
+        const bool read = readAmount(text, amount);
+        return amountValue(read, amount);
     }
     default:
         return DataType();
     }
+}
+
+DataType ImportFileBase::amountValue(bool read, double amount)
+{
+    // A text that is no number is no amount, never 0,00.
+    if (read && amount >= YRNCurrency::MIN_CURRENCY && amount <= YRNCurrency::MAX_CURRENCY)
+        return DataType(YRNCurrency(amount));
+    return DataType();
 }
 
 DataType ImportFileBase::convertValue(const char* columnName, const char* valueText)

@@ -107,6 +107,9 @@ protected:
     bool setColumnValue(const RowHandle& handle, const char* columnName, const char* valueText, bool isHeader);
     DataType convertValue(int field, const char* valueText);
     DataType convertValue(const char* columnName, const char* valueText);
+    // The value of an amount that readAmount read (read) as amount: none for a text that is no
+    // number or an amount beyond the currency's bounds.
+    static DataType amountValue(bool read, double amount);
     bool storeSimulatedValue(int recordRow, int column, const char* valueText, bool isHeader, int field);
     Node* createDataSetsRow();
     bool attachRowIds(Node* row);
