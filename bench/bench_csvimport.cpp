@@ -3,7 +3,10 @@
 // same file that only splits every line at its delimiter, in the same run. The facade and the data
 // tree of each run are made before and dropped after the timing. Three files of the same
 // rows: plain, every field in quotes, and with stray quotes (inch marks in unquoted and in quoted
-// fields, a quoted word at the start of a purpose) on every tenth line.
+// fields, a quoted word at the start of a purpose) on every tenth line. A fourth writes them in
+// UTF-8 with the minus sign and the narrow blank of Unicode in every amount and a thin blank in
+// every purpose, characters that code page 1252 does not have: its real run is also set beside
+// the real run of the same rows written in code page 1252 with '-' and ' ', in the same run.
 //
 //     bench_csvimport [line count, default 65535] [repetitions, default 5]
 #include "benchreport.h"
@@ -30,23 +33,37 @@ enum class Kind
     Plain,
     Quoted,
     StrayQuotes,
+    // UTF-8 with Unicode's minus sign and blanks; its counterpart in code page 1252 has '-' and ' '.
+    Utf8,
+    Utf8Counterpart,
 };
 
 QByteArray bankFile(Kind kind, int lineCount)
 {
     const auto field = [kind](const QByteArray& text) { return kind == Kind::Quoted ? '"' + text + '"' : text; };
-    QByteArray content = field("Buchungstag") + ';' + field("Empf\xE4nger") + ';' + field("Verwendungszweck") + ';'
-        + field("Betrag") + "\r\n";
+    const bool utf8 = kind == Kind::Utf8;
+    const bool unicodeSigns = utf8 || kind == Kind::Utf8Counterpart;
+    // U+2212 minus sign, U+202F narrow no-break space, U+2009 thin space.
+    const QByteArray minus = utf8 ? "\xE2\x88\x92" : "-";
+    const QByteArray narrowBlank = utf8 ? "\xE2\x80\xAF" : " ";
+    const QByteArray thinBlank = utf8 ? "\xE2\x80\x89" : " ";
+    QByteArray content = field("Buchungstag") + ';' + field(utf8 ? "Empf\xC3\xA4nger" : "Empf\xE4nger") + ';'
+        + field("Verwendungszweck") + ';' + field("Betrag") + "\r\n";
     for (int row = 1; row < lineCount; ++row) {
         const QByteArray date = QByteArray::number(row % 28 + 1).rightJustified(2, '0') + '.'
             + QByteArray::number(row % 12 + 1).rightJustified(2, '0') + ".2024";
-        QByteArray purpose = "Rechnung " + QByteArray::number(row) + " Kundennummer " + QByteArray::number(row * 7);
+        QByteArray purpose = "Rechnung " + QByteArray::number(row) + (unicodeSigns ? thinBlank : " ") + "Kundennummer "
+            + QByteArray::number(row * 7);
         if (kind == Kind::StrayQuotes && row % 10 == 0) {
             static const QByteArray stray[]
                 = { "Monitor 27\" Zoll", "\"Schraube 5\" Stahl; verzinkt\"", "\"Miete\" Januar", "Rohr 2\" 15 mm" };
             purpose = stray[(row / 10) % 4];
         }
-        const QByteArray amount = '-' + QByteArray::number(row % 5000) + ',' + QByteArray::number(row % 90 + 10);
+        QByteArray amount = '-' + QByteArray::number(row % 5000) + ',' + QByteArray::number(row % 90 + 10);
+        if (unicodeSigns) {
+            amount = minus + QByteArray::number(row % 5 + 1) + narrowBlank
+                + QByteArray::number(row % 1000).rightJustified(3, '0') + ',' + QByteArray::number(row % 90 + 10);
+        }
         content += field(date) + ';' + field("Muster GmbH") + ';' + field(purpose) + ';' + field(amount) + "\r\n";
     }
     return content;
@@ -131,6 +148,26 @@ std::pair<double, double> measureRuns(int repetitions, const std::string& path, 
     return { BenchReport::median(std::move(runTimes)), BenchReport::median(std::move(plainTimes)) };
 }
 
+// Medians of the real runs of two files, measured in turns in the same way.
+std::pair<double, double> measureRealRuns(int repetitions, const std::string& path, const std::string& baselinePath)
+{
+    std::vector<double> times[2];
+    for (int repetition = 0; repetition < repetitions; ++repetition) {
+        for (const int which : { 0, 1 }) {
+            auto run = std::make_unique<Run>();
+            times[which].push_back(
+                BenchReport::measure(1, nullptr, [&] { import(*run, which == 0 ? path : baselinePath, false); }));
+        }
+    }
+    return { BenchReport::median(std::move(times[0])), BenchReport::median(std::move(times[1])) };
+}
+
+bool writeFile(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -142,15 +179,12 @@ int main(int argc, char** argv)
     if (!folder.isValid())
         return 1;
     out() << "CSV import of " << lineCount << " lines, median of " << repetitions << " runs" << Qt::endl;
-    const std::pair<Kind, const char*> kinds[]
-        = { { Kind::Plain, "plain" }, { Kind::Quoted, "quoted" }, { Kind::StrayQuotes, "stray quotes" } };
+    const std::pair<Kind, const char*> kinds[] = { { Kind::Plain, "plain" }, { Kind::Quoted, "quoted" },
+        { Kind::StrayQuotes, "stray quotes" }, { Kind::Utf8, "UTF-8, Unicode signs" } };
     for (const auto& [kind, name] : kinds) {
-        const QString path = folder.filePath(QString::fromLatin1(name).replace(QLatin1Char(' '), QLatin1Char('_')));
-        const QByteArray content = bankFile(kind, lineCount);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        const QString path = folder.filePath(QString::number(int(kind)) + QStringLiteral(".csv"));
+        if (!writeFile(path, bankFile(kind, lineCount)))
             return 1;
-        file.close();
         const std::string localPath = path.toStdString();
         // Both runs read every line of the file.
         const Outcome dryOutcome = import(*std::make_unique<Run>(), localPath, true);
@@ -166,6 +200,18 @@ int main(int argc, char** argv)
         const auto [real, realBaseline] = measureRuns(repetitions, localPath, false, path);
         BenchReport::report(QStringLiteral("real run, %1").arg(QLatin1String(name)), real,
             QStringLiteral("plain read and split"), realBaseline);
+        if (kind != Kind::Utf8)
+            continue;
+        // The same rows in code page 1252: what the conversion and the amounts read as written cost.
+        const QString counterpart = folder.filePath(QStringLiteral("cp1252.csv"));
+        if (!writeFile(counterpart, bankFile(Kind::Utf8Counterpart, lineCount)))
+            return 1;
+        const Outcome counterpartOutcome = import(*std::make_unique<Run>(), counterpart.toStdString(), false);
+        if (counterpartOutcome.rows != realOutcome.rows)
+            return 1;
+        const auto [utf8, cp1252] = measureRealRuns(repetitions, localPath, counterpart.toStdString());
+        BenchReport::report(QStringLiteral("real run, %1").arg(QLatin1String(name)), utf8,
+            QStringLiteral("the same rows in cp 1252"), cp1252);
     }
     out() << "peak memory " << BenchReport::peakMemoryMegabytes() << " MiB" << Qt::endl;
     return 0;
