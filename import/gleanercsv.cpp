@@ -125,8 +125,7 @@ GleanerCSV::FieldWidth GleanerCSV::fieldWidth(const ImportInputParams& params) c
             ++width.fields;
         return width;
     }
-    // Without titles, the number of fields most rows have (the larger of equally many), counted as
-    // the delimiter guess counts them.
+    // Without titles, the number of fields most rows have (the larger of equally many).
     int count = 0;
     std::array<int, UnknownRowInfo::fieldLimit + 1> rows {};
     for (const CollectedRow& collected : m_CollectedRows) {

@@ -809,7 +809,7 @@ void TestGleanerCsv::moreFieldsThanTheHeader_data()
                 { 5, QString::fromUtf8("sie hat mehr Felder als die Kopfzeile (5 statt 4)") } },
             { 1, 2, 3 } },
         { "preamble with a bare period line, booking date",
-            { "Ums\xE4tze Girokonto;;", "01.01.2024 - 31.03.2024", "Datum;Verwendungszweck;Betrag",
+            { "Kontonummer;DE12 3456 7890", "01.01.2024 - 31.03.2024", "Datum;Verwendungszweck;Betrag",
                 "01.03.2024;Miete;-700,00", "02.03.2024;Schrauben; 15;-12,50", "03.03.2024;Gehalt;2.500,00" },
             true, { "01.03.2024|Miete|-700,00", "03.03.2024|Gehalt|2.500,00" },
             { { 1, noAmount }, { 2, noDate("Datum") }, { 4, overHeader } } },
