@@ -88,10 +88,10 @@ GleanerCSV::FieldWidth GleanerCSV::fieldWidth(const ImportInputParams& params) c
     // The titles: the row right above the first booking (the lines banks write before them, such
     // as account, period and balance, are no bookings and no titles).
     const CollectedRow* titles = nullptr;
-    auto firstBooking = m_CollectedRows.end();
+    auto firstBooking = m_CollectedRows.cend();
     if (params.m_FirstLineIsHeader && (dateColumn >= 0 || amountColumn >= 0)) {
         const CollectedRow* above = nullptr;
-        for (auto collected = m_CollectedRows.begin(); collected != m_CollectedRows.end(); ++collected) {
+        for (auto collected = m_CollectedRows.cbegin(); collected != m_CollectedRows.cend(); ++collected) {
             if (isBooking(*collected, dateColumn, amountColumn)) {
                 firstBooking = collected;
                 titles = above && above->refusal.empty() ? above : nullptr;
@@ -100,31 +100,40 @@ GleanerCSV::FieldWidth GleanerCSV::fieldWidth(const ImportInputParams& params) c
             above = &*collected;
         }
     }
-    if (titles) {
-        // The titles' filled fields, and the untitled columns after them that most bookings fill
-        // (a column of currencies, say): a single row with more fields is refused by its line.
-        FieldWidth width { titles->filled, true };
-        std::array<int, UnknownRowInfo::fieldLimit + 1> reaching {};
-        int wider = 0;
-        for (auto collected = firstBooking; collected != m_CollectedRows.end(); ++collected) {
-            if (collected->filled > width.fields && isBooking(*collected, dateColumn, amountColumn)) {
-                ++reaching[std::size_t(collected->filled)];
-                ++wider;
-            }
+    return titles ? widthOfTitles(*titles, firstBooking, dateColumn, amountColumn) : widthOfRows();
+}
+
+GleanerCSV::FieldWidth GleanerCSV::widthOfTitles(const CollectedRow& titles,
+    std::list<CollectedRow>::const_iterator firstBooking, int dateColumn, int amountColumn) const
+{
+    // The titles' filled fields, and the untitled columns after them that most bookings fill (a
+    // column of currencies, say): a single row with more fields is refused by its line.
+    FieldWidth width { titles.filled, true };
+    // reaching[n]: the bookings with n fields filled, more than the titles.
+    std::array<int, UnknownRowInfo::fieldLimit + 1> reaching {};
+    int wider = 0;
+    for (auto collected = firstBooking; collected != m_CollectedRows.end(); ++collected) {
+        if (collected->filled > width.fields && isBooking(*collected, dateColumn, amountColumn)) {
+            ++reaching[std::size_t(collected->filled)];
+            ++wider;
         }
-        if (wider == 0)
-            return width;
-        int bookings = 0;
-        for (auto collected = firstBooking; collected != m_CollectedRows.end(); ++collected)
-            bookings += isBooking(*collected, dateColumn, amountColumn) ? 1 : 0;
-        // reaching[n]: the bookings with n fields filled; a column counts while more than half of
-        // the bookings reach it.
-        for (int fields = UnknownRowInfo::fieldLimit; fields > width.fields; --fields)
-            reaching[std::size_t(fields - 1)] += reaching[std::size_t(fields)];
-        while (width.fields < UnknownRowInfo::fieldLimit && reaching[std::size_t(width.fields + 1)] * 2 > bookings)
-            ++width.fields;
-        return width;
     }
+    if (wider == 0)
+        return width;
+    int bookings = 0;
+    for (auto collected = firstBooking; collected != m_CollectedRows.end(); ++collected)
+        bookings += isBooking(*collected, dateColumn, amountColumn) ? 1 : 0;
+    // reaching[n]: the bookings with n fields filled or more; a column counts while more than half
+    // of the bookings reach it.
+    for (int fields = UnknownRowInfo::fieldLimit; fields > width.fields + 1; --fields)
+        reaching[std::size_t(fields - 1)] += reaching[std::size_t(fields)];
+    while (width.fields < UnknownRowInfo::fieldLimit && reaching[std::size_t(width.fields + 1)] * 2 > bookings)
+        ++width.fields;
+    return width;
+}
+
+GleanerCSV::FieldWidth GleanerCSV::widthOfRows() const
+{
     // Without titles, the number of fields most rows have (the larger of equally many).
     int count = 0;
     std::array<int, UnknownRowInfo::fieldLimit + 1> rows {};

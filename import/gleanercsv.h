@@ -55,6 +55,11 @@ private:
         bool ofHeader = false;
     };
     FieldWidth fieldWidth(const ImportInputParams& params) const;
+    // The width of the titles and of the bookings from the first one on.
+    FieldWidth widthOfTitles(const CollectedRow& titles, std::list<CollectedRow>::const_iterator firstBooking,
+        int dateColumn, int amountColumn) const;
+    // Without titles: the number of fields most rows have.
+    FieldWidth widthOfRows() const;
     // A row that was read and whose date field reads as a date and amount field as an amount, of
     // those assigned (a column below 0 is not), the order of day and month still open.
     static bool isBooking(const CollectedRow& collected, int dateColumn, int amountColumn);
