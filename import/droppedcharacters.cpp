@@ -1,5 +1,6 @@
 #include "droppedcharacters.h"
 
+#include <algorithm>
 #include <iterator>
 
 void DroppedCharacters::clear()
@@ -18,15 +19,12 @@ void DroppedCharacters::add(int lineNumber, const std::vector<Character>& charac
 
 std::span<const DroppedCharacters::Character> DroppedCharacters::of(int lineNumber) const
 {
-    // The lines are asked for near the last one kept.
-    auto line = m_Lines.end();
-    while (line != m_Lines.begin() && std::prev(line)->number > lineNumber)
-        --line;
-    if (line == m_Lines.begin() || std::prev(line)->number != lineNumber)
+    const auto line = std::lower_bound(
+        m_Lines.begin(), m_Lines.end(), lineNumber, [](const Line& kept, int number) { return kept.number < number; });
+    if (line == m_Lines.end() || line->number != lineNumber)
         return {};
-    const std::size_t first = std::prev(line)->first;
-    const std::size_t end = line == m_Lines.end() ? m_Characters.size() : line->first;
-    return { m_Characters.data() + first, end - first };
+    const std::size_t end = std::next(line) == m_Lines.end() ? m_Characters.size() : std::next(line)->first;
+    return { m_Characters.data() + line->first, end - line->first };
 }
 
 bool DroppedCharacters::inText(int firstLine, std::string_view text) const
