@@ -18,7 +18,8 @@ class QImageReader;
 // The others are read here:
 // - GIF: every frame is decoded onto the logical screen (or onto the first frame's extent where that
 //   reaches further); its frames are counted by walking the file's blocks, none decoded.
-// - TIFF: its pages are walked once in order, each page's size read from its directory.
+// - TIFF: libtiff, which Qt's TIFF plug-in decodes with, walks its pages once in order, as the plug-in
+//   counts them; each page's size is the one libtiff reads from its directory.
 // - BMP: the absolute height of a picture stored top-down, also where Qt's reader takes none.
 // - ICO and CUR: the directory tells a size, but the picture stored inside (a PNG or a bitmap) is
 //   decoded at its own; a directory that tells another size than its picture is not believed.

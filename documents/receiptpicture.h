@@ -91,6 +91,8 @@ private:
     qint64 engineBytes(QSize rendered) const;
     // What the import's text adds: what the user can do.
     QString withAdvice(const QString& text, const QString& advice) const;
+    // Brings a picture decoded deeper than 32 bits a pixel to 8 bits a channel, in its own memory.
+    void toEightBitsAChannel(QImage& image) const;
 
     QString m_path;
     Road m_road;
