@@ -16,10 +16,10 @@ class QImageReader;
 //
 // Most formats tell the size their reader allocates in the header, and Qt's reader is asked for it.
 // The others are read here:
-// - GIF: Qt decodes every frame onto the logical screen, cutting a frame that reaches beyond it (onto
-//   the first frame's reach where the screen tells no side); judged at the screen or the first frame's
-//   reach, whichever is larger, as decoding a frame takes the time of all its pixels. Its frames are
-//   counted by walking the file's blocks, none decoded.
+// - GIF: Qt decodes every frame onto the logical screen, cutting a frame that reaches beyond it; a side
+//   the screen does not tell is the first frame's reach. Judged on each side at the larger of the
+//   screen and the first frame's reach, as decoding a frame takes the time of all its pixels. Its
+//   frames are counted by walking the file's blocks, none decoded.
 // - TIFF: libtiff, which Qt's TIFF plug-in decodes with, walks its pages once in order, as the plug-in
 //   counts them; each page's size is the one libtiff reads from its directory.
 // - BMP: the absolute height of a picture stored top-down, also where Qt's reader takes none.
