@@ -4,7 +4,8 @@
 // turn). For a colour scan (A3 at 600 dpi unless told), a stored PDF of 130 A4 pages, a TIFF of 20
 // colour pages (A4 at 600 dpi: half the scan), the first preview of an A4 and of an A3 scan after the
 // import made a PDF of it, and the largest refused picture, a small JPEG whose header declares
-// 16000 x 16000 pixels.
+// 16000 x 16000 pixels; and the scan in 16-bit grey with an alpha channel (a PNG Qt decodes at 64 bits a
+// pixel, A3 at 600 dpi unless told).
 // Last the scan's import while twelve threads keep making previews of it: how long the import waits
 // for its share, and each road's peak beside the most its shares held.
 //
@@ -279,11 +280,13 @@ int main(int argc, char** argv)
     const QString refused = scratch.filePath(QStringLiteral("Bombe.jpg"));
     const QString stored = scratch.filePath(QStringLiteral("Vertrag.pdf"));
     const QString contract = scratch.filePath(QStringLiteral("Vertrag.tif"));
+    const QString deep = scratch.filePath(QStringLiteral("Scan 16 Bit.png"));
     if (!scratch.isValid() || width <= 0 || height <= 0 || pdfPages <= 0
         || !ScannedPicture::writeJpeg(scan, QSize(width, height)) || !ScannedPicture::writeJpeg(scanA4, a4)
         || !ScannedPicture::writeJpegClaiming(refused, QSize(16000, 16000))
         || !ScannedPicture::writePdf(stored, pdfPages) || contractPages <= 0
-        || !ScannedPicture::writeTiffScan(contract, a4, contractPages)) {
+        || !ScannedPicture::writeTiffScan(contract, a4, contractPages)
+        || !ScannedPicture::writeDeepGreyPngWithAlpha(deep, QSize(width, height))) {
         out() << "cannot write the pictures" << Qt::endl;
         return 1;
     }
@@ -301,6 +304,9 @@ int main(int argc, char** argv)
           << ReceiptPicture::largestMegabytes << " MiB, for the refused picture under Qt's own limit)" << Qt::endl;
     reportFile(QStringLiteral("colour scan of %1 x %2 pixels (JPEG)").arg(width).arg(height), scan, scratch.path(),
         QStringLiteral("reader"));
+    reportFile(QStringLiteral("scan of %1 x %2 pixels in 16-bit grey with alpha (PNG)").arg(width).arg(height), deep,
+        scratch.path(), QStringLiteral("reader"),
+        { QStringLiteral("import"), QStringLiteral("preview"), QStringLiteral("print") });
     reportFile(QStringLiteral("stored PDF of %1 A4 pages").arg(pdfPages), stored, scratch.path(),
         QStringLiteral("reader"), { QStringLiteral("import"), QStringLiteral("preview"), QStringLiteral("print") });
     reportFile(

@@ -5,12 +5,18 @@
 #include <QFile>
 #include <QHash>
 #include <QImageReader>
+#include <QLoggingCategory>
 #include <QSet>
+
+#include <tiffio.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -78,6 +84,77 @@ QSize pngSize(const Bytes& bytes, qint64 at)
     big.setBigEndian(true);
     return sides(big.number(at + 16, 4), big.number(at + 20, 4));
 }
+
+// What libtiff says of a damaged file goes to the debug channel, never to the terminal.
+Q_LOGGING_CATEGORY(pictureLog, "finora.documents.picture", QtInfoMsg)
+
+int tiffMessage(TIFF*, void*, const char* module, const char* format, va_list arguments)
+{
+    if (pictureLog().isDebugEnabled()) {
+        std::array<char, 512> text {};
+        std::vsnprintf(text.data(), text.size(), format, arguments);
+        qCDebug(pictureLog, "libtiff: %s: %s", module ? module : "", text.data());
+    }
+    // Handled: libtiff's process-wide handlers, which Qt's TIFF plug-in leaves to the terminal, stay silent.
+    return 1;
+}
+
+// A TIFF's bytes as libtiff reads them: from memory, mapped whole.
+struct TiffBytes
+{
+    const uchar* data;
+    qint64 length;
+    qint64 at = 0;
+};
+
+tmsize_t readTiff(thandle_t handle, void* buffer, tmsize_t size)
+{
+    auto* bytes = static_cast<TiffBytes*>(handle);
+    const qint64 count = std::clamp<qint64>(bytes->length - bytes->at, 0, std::max<tmsize_t>(size, 0));
+    if (count > 0)
+        std::memcpy(buffer, bytes->data + bytes->at, size_t(count));
+    bytes->at += count;
+    return tmsize_t(count);
+}
+
+tmsize_t writeTiff(thandle_t, void*, tmsize_t)
+{
+    return -1;
+}
+
+toff_t seekTiff(thandle_t handle, toff_t offset, int whence)
+{
+    auto* bytes = static_cast<TiffBytes*>(handle);
+    const qint64 base = whence == SEEK_CUR ? bytes->at : whence == SEEK_END ? bytes->length : 0;
+    // libtiff passes a step back as a negative number in an unsigned one.
+    const qint64 step = qint64(offset);
+    if (step > std::numeric_limits<qint64>::max() - base || base + step < 0)
+        return toff_t(-1);
+    bytes->at = base + step;
+    return toff_t(bytes->at);
+}
+
+int closeTiff(thandle_t)
+{
+    return 0;
+}
+
+toff_t tiffSize(thandle_t handle)
+{
+    return toff_t(static_cast<TiffBytes*>(handle)->length);
+}
+
+int mapTiff(thandle_t handle, void** base, toff_t* size)
+{
+    const auto* bytes = static_cast<TiffBytes*>(handle);
+    if (!bytes->data)
+        return 0;
+    *base = const_cast<uchar*>(bytes->data);
+    *size = toff_t(bytes->length);
+    return 1;
+}
+
+void unmapTiff(thandle_t, void*, toff_t) { }
 
 // PDF syntax, as far as image dictionaries need it.
 bool isPdfSpace(uchar byte)
@@ -545,59 +622,32 @@ void PictureHeader::judgeGif(const uchar* data, qint64 length)
 
 void PictureHeader::judgeTiff(const uchar* data, qint64 length)
 {
-    Bytes bytes(data, length);
-    const bool big = bytes.startsWith(0, "MM");
-    bytes.setBigEndian(big);
-    const quint64 version = bytes.number(2, 2);
-    // Classic TIFF: 2-byte counts, 12-byte entries, 4-byte offsets; BigTIFF: 8, 20 and 8.
-    const bool bigTiff = version == 43;
-    if ((!big && !bytes.startsWith(0, "II")) || (version != 42 && !bigTiff)) {
-        m_sizes = { QSize() };
-        return;
-    }
-    const int countSize = bigTiff ? 8 : 2;
-    const int entrySize = bigTiff ? 20 : 12;
-    const int offsetSize = bigTiff ? 8 : 4;
-    quint64 next = bytes.number(bigTiff ? 8 : 4, offsetSize);
-    // Each directory once, in order: a chain that comes back to one already read ends there.
-    QSet<quint64> seen;
-    while (next != 0 && bytes.has(qint64(next), countSize) && !seen.contains(next)) {
-        seen.insert(next);
-        const qint64 at = qint64(next);
-        const quint64 entries = bytes.number(at, countSize);
-        // The count is weighed against the file before it is multiplied: a BigTIFF's eight bytes could
-        // otherwise come round to a few bytes and walk for hours.
-        if (entries > quint64(length) / entrySize
-            || !bytes.has(at + countSize, qint64(entries) * entrySize + offsetSize))
-            break;
-        quint64 width = 0;
-        quint64 height = 0;
-        quint64 bitsPerSample = 1;
-        quint64 samples = 1;
-        for (quint64 entry = 0; entry < entries; ++entry) {
-            const qint64 field = at + countSize + qint64(entry) * entrySize;
-            const quint64 tag = bytes.number(field, 2);
-            const quint64 type = bytes.number(field + 2, 2);
-            const qint64 value = field + 4 + (bigTiff ? 8 : 4);
-            // SHORT, LONG or LONG8, stored in the entry; a list of bits per sample starts with the first
-            // sample's where it fits there and is 8 bits a sample by convention otherwise.
-            const int size = type == 3 ? 2 : type == 4 ? 4 : type == 16 ? 8 : 0;
-            if (size == 0)
-                continue;
-            const quint64 number = bytes.number(value, size);
-            if (tag == 256)
-                width = number;
-            else if (tag == 257)
-                height = number;
-            else if (tag == 258)
-                bitsPerSample
-                    = bytes.number(field + 4, countSize == 2 ? 4 : 8) * size <= quint64(offsetSize) ? number : 8;
-            else if (tag == 277)
-                samples = number;
-        }
-        m_sizes.append(width > 0 && height > 0 ? sides(width, height) : QSize());
-        m_formats.append(formatForBits(std::min<quint64>(bitsPerSample, 64) * std::min<quint64>(samples, 16)));
-        next = bytes.number(at + countSize + qint64(entries) * entrySize, offsetSize);
+    // libtiff walks the directories as Qt's TIFF plug-in counts its pages: each read in turn until one
+    // cannot be (damaged, missing what a page needs, or leading back into the chain, which libtiff
+    // notices), so the pages judged are the pages the plug-in can jump to. Each page's size and samples
+    // are the values libtiff holds, which the plug-in decodes at (a tag written twice counts once, as
+    // libtiff reads it).
+    TiffBytes bytes { data, length };
+    const std::unique_ptr<TIFFOpenOptions, decltype(&TIFFOpenOptionsFree)> options(
+        TIFFOpenOptionsAlloc(), &TIFFOpenOptionsFree);
+    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), &tiffMessage, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), &tiffMessage, nullptr);
+    TIFF* const tiff = TIFFClientOpenExt(
+        "", "r", &bytes, &readTiff, &writeTiff, &seekTiff, &closeTiff, &tiffSize, &mapTiff, &unmapTiff, options.get());
+    if (tiff) {
+        do {
+            uint32_t width = 0;
+            uint32_t height = 0;
+            uint16_t bitsPerSample = 1;
+            uint16_t samples = 1;
+            const bool sized
+                = TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) && TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
+            TIFFGetField(tiff, TIFFTAG_BITSPERSAMPLE, &bitsPerSample);
+            TIFFGetField(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+            m_sizes.append(sized && width > 0 && height > 0 ? sides(width, height) : QSize());
+            m_formats.append(formatForBits(quint64(bitsPerSample) * samples));
+        } while (TIFFReadDirectory(tiff));
+        TIFFClose(tiff);
     }
     if (m_sizes.isEmpty())
         m_sizes = { QSize() };

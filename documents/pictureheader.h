@@ -16,12 +16,16 @@ class QImageReader;
 //
 // Most formats tell the size their reader allocates in the header, and Qt's reader is asked for it.
 // The others are read here:
-// - GIF: every frame is decoded onto the logical screen (or onto the first frame's extent where that
-//   reaches further); its frames are counted by walking the file's blocks, none decoded.
-// - TIFF: its pages are walked once in order, each page's size read from its directory.
+// - GIF: Qt decodes every frame onto the logical screen, cutting a frame that reaches beyond it; a side
+//   the screen does not tell is the first frame's reach. Judged on each side at the larger of the
+//   screen and the first frame's reach, as decoding a frame takes the time of all its pixels. Its
+//   frames are counted by walking the file's blocks, none decoded.
+// - TIFF: libtiff, which Qt's TIFF plug-in decodes with, walks its pages once in order, as the plug-in
+//   counts them; each page's size is the one libtiff reads from its directory.
 // - BMP: the absolute height of a picture stored top-down, also where Qt's reader takes none.
 // - ICO and CUR: the directory tells a size, but the picture stored inside (a PNG or a bitmap) is
-//   decoded at its own; a directory that tells another size than its picture is not believed.
+//   decoded at its own; a file whose directory tells another size than its picture contradicts itself
+//   (Truth::Contradicted) and is not taken.
 // - ICNS: its icons are decoded at the size of the picture inside, which nothing in front tells.
 // - PDF: Qt's reader (the PDF plug-in) tells each page's size; the pictures the pages are rendered
 //   from are read from their image dictionaries, which stand in the file as plain text (a stream is

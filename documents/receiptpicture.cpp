@@ -79,7 +79,29 @@ qint64 ReceiptPicture::roadBytes(Road road, qint64 decodedBytes, QSize size, QSi
         copies = addBytes(drawn, addBytes(drawn, drawn));
         break;
     }
-    return addBytes(decoded, std::max(copies, std::max<qint64>(0, engineBytes)));
+    // The copies are made from the picture at 32 bits a pixel: one decoded deeper is brought there in
+    // its own memory first (read()).
+    const qint64 held = std::min(decoded, std::max<qint64>(0, PictureHeader::bytesNeeded(size, QImage::Format_ARGB32)));
+    return std::max(addBytes(decoded, std::max<qint64>(0, engineBytes)), addBytes(held, copies));
+}
+
+void ReceiptPicture::toEightBitsAChannel(QImage& image) const
+{
+    // Every road draws at 8 bits a channel: a printer's page and the import's PDF take no more, a
+    // preview is a PNG of 8 bits. A picture decoded deeper (16 bits a channel, floating point) is
+    // brought there in the memory it was decoded in, before the road makes its copies: Qt's smooth
+    // scaling would otherwise copy it whole to premultiply it, and the PDF engine to make it ARGB32.
+    if (image.depth() <= 32)
+        return;
+    if (!image.hasAlphaChannel()) {
+        image.convertTo(QImage::Format_RGB32);
+        return;
+    }
+    // Premultiplied first: the conversion Qt makes in place from any deep format with alpha. The PDF
+    // engine takes ARGB32 as it is; smooth scaling takes the premultiplied form.
+    image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    if (m_road == Road::Import)
+        image.convertTo(QImage::Format_ARGB32);
 }
 
 QSize ReceiptPicture::engineDecodeSize(QSize rendered) const
@@ -288,6 +310,7 @@ QImage ReceiptPicture::read(int index)
         roadBytes(m_road, decoded, size, m_drawnSize, engineBytes(scaled.isValid() ? scaled : size)), decoded);
     QImage image = m_reader->read();
     m_next = index + 1;
+    toEightBitsAChannel(image);
     // Qt's reader refuses a picture beyond its limit: told as too large, not as no picture.
     if (image.isNull() && decoded > qint64(QImageReader::allocationLimit()) * 1048576)
         m_pictureRefusal = QStringLiteral("Die Datei \"%1\" enthält ein Bild von %2 Bildpunkten; das ist zu groß "

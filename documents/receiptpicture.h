@@ -74,9 +74,10 @@ public:
     QImage read(int index);
 
     // What a road holds while it works on one picture of size, decoded into decodedBytes and drawn at
-    // drawnSize: the decoded picture and the copies the road makes of it. engineBytes is what an
-    // engine that renders the picture (a PDF page) holds beside it while it renders; it gives that
-    // back before the road makes its copies, so the larger of the two counts.
+    // drawnSize: the decoded picture and the copies the road makes of it, made once a picture decoded
+    // deeper than 32 bits a pixel is brought down to 32 (read() does so in the memory it was decoded
+    // in). engineBytes is what an engine that renders the picture (a PDF page) holds beside it while it
+    // renders; it gives that back before the road makes its copies, so the larger of the two counts.
     static qint64 roadBytes(Road road, qint64 decodedBytes, QSize size, QSize drawnSize, qint64 engineBytes = 0);
 
 private:
@@ -91,6 +92,8 @@ private:
     qint64 engineBytes(QSize rendered) const;
     // What the import's text adds: what the user can do.
     QString withAdvice(const QString& text, const QString& advice) const;
+    // Brings a picture decoded deeper than 32 bits a pixel to 8 bits a channel, in its own memory.
+    void toEightBitsAChannel(QImage& image) const;
 
     QString m_path;
     Road m_road;

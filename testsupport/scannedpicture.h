@@ -11,6 +11,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
@@ -134,59 +135,107 @@ inline bool writePngClaiming(const QString& path, QSize size, bool deep = false)
     return !bytes.isEmpty() && Detail::writeBytes(path, bytes);
 }
 
-// The bytes of a PNG of size in black grey that decodes (8 bits a pixel), small however large it is:
-// its rows are compressed, not held.
-inline QByteArray greyPng(QSize size)
+namespace Detail {
+
+// The bytes of a PNG of size whose rows are all row (filter byte included), of colour type and depth as
+// header's last five bytes say; small however large it is: its rows are compressed, not held.
+inline QByteArray pngOfRows(QSize size, const QByteArray& headerTail, const QByteArray& row)
 {
     const auto chunk = [](QByteArray& bytes, const QByteArray& type, const QByteArray& data) {
-        Detail::putBig(bytes, quint32(data.size()));
+        putBig(bytes, quint32(data.size()));
         bytes.append(type + data);
-        Detail::putBig(bytes, Detail::crc32(type + data));
+        putBig(bytes, crc32(type + data));
     };
     QByteArray bytes("\x89PNG\r\n\x1a\n", 8);
     QByteArray header;
-    Detail::putBig(header, quint32(size.width()));
-    Detail::putBig(header, quint32(size.height()));
-    header.append(QByteArray("\x08\x00\x00\x00\x00", 5));
+    putBig(header, quint32(size.width()));
+    putBig(header, quint32(size.height()));
+    header.append(headerTail);
     chunk(bytes, "IHDR", header);
-    // Each row: filter 0 and its pixels; qCompress puts the length in front of the zlib stream.
-    const QByteArray rows(qsizetype(size.height()) * (size.width() + 1), '\0');
-    chunk(bytes, "IDAT", qCompress(rows, 9).mid(4));
+    // qCompress puts the length in front of the zlib stream.
+    chunk(bytes, "IDAT", qCompress(row.repeated(size.height()), 9).mid(4));
     chunk(bytes, "IEND", {});
     return bytes;
+}
+
+} // namespace Detail
+
+// The bytes of a PNG of size in black grey that decodes (8 bits a pixel).
+inline QByteArray greyPng(QSize size)
+{
+    return Detail::pngOfRows(size, QByteArray("\x08\x00\x00\x00\x00", 5), QByteArray(size.width() + 1, '\0'));
+}
+
+// A PNG of size in 16-bit grey with an alpha channel, opaque mid grey, as a scanner that keeps every bit
+// writes it: Qt decodes it at 64 bits a pixel. Holds its raw rows while it writes (4 bytes a pixel).
+inline bool writeDeepGreyPngWithAlpha(const QString& path, QSize size)
+{
+    QByteArray row(1, '\0');
+    row.append(QByteArray("\x80\x80\xff\xff", 4).repeated(size.width()));
+    return Detail::writeBytes(path, Detail::pngOfRows(size, QByteArray("\x10\x04\x00\x00\x00", 5), row));
+}
+
+// One directory of a TIFF written by hand: its entries as written, in order, each a tag, a type and one
+// value; and the directory it leads to next (-1: none).
+struct TiffDirectory
+{
+    struct Entry
+    {
+        quint32 tag;
+        quint32 type;
+        quint32 value;
+    };
+    QList<Entry> entries;
+    int next = -1;
+};
+
+// The entries of an uncompressed grey page of size (8 bits a pixel, 16 with deep) whose one strip holds
+// 16 bytes.
+inline QList<TiffDirectory::Entry> greyTiffPage(QSize size, bool deep = false)
+{
+    return { { 256, 4, quint32(size.width()) }, { 257, 4, quint32(size.height()) }, { 258, 3, deep ? 16u : 8u },
+        { 259, 3, 1 }, { 262, 3, 1 }, { 273, 4, 0 }, { 277, 3, 1 }, { 278, 4, quint32(size.height()) },
+        { 279, 4, 16 } };
+}
+
+// The bytes of a little-endian TIFF of the directories, the first first; every StripOffsets entry (273)
+// points at the one strip behind them, 16 bytes of mid grey.
+inline QByteArray tiffOfDirectories(const QList<TiffDirectory>& directories)
+{
+    QList<quint32> offsets;
+    quint32 at = 8;
+    for (const TiffDirectory& directory : directories) {
+        offsets.append(at);
+        at += quint32(2 + directory.entries.size() * 12 + 4);
+    }
+    QByteArray bytes("II*\0", 4);
+    Detail::putLittle(bytes, 8, 4);
+    for (const TiffDirectory& directory : directories) {
+        Detail::putLittle(bytes, quint32(directory.entries.size()), 2);
+        for (const TiffDirectory::Entry& entry : directory.entries) {
+            Detail::putLittle(bytes, entry.tag, 2);
+            Detail::putLittle(bytes, entry.type, 2);
+            Detail::putLittle(bytes, 1, 4);
+            Detail::putLittle(bytes, entry.tag == 273 ? at : entry.value, 4);
+        }
+        Detail::putLittle(bytes, directory.next < 0 ? 0 : offsets.at(directory.next), 4);
+    }
+    bytes.append(QByteArray(16, '\x80'));
+    return bytes;
+}
+
+inline bool writeTiff(const QString& path, const QList<TiffDirectory>& directories)
+{
+    return Detail::writeBytes(path, tiffOfDirectories(directories));
 }
 
 // A TIFF of one uncompressed grey page of each size (8 bits a pixel, 16 with deep).
 inline bool writeTiffClaiming(const QString& path, const QList<QSize>& pages, bool deep = false)
 {
-    QByteArray bytes("II*\0", 4);
-    Detail::putLittle(bytes, 8, 4);
-    const int entries = 9;
-    const int directorySize = 2 + entries * 12 + 4;
-    const quint32 data = quint32(8 + pages.size() * directorySize);
-    for (qsizetype page = 0; page < pages.size(); ++page) {
-        const QSize size = pages.at(page);
-        Detail::putLittle(bytes, entries, 2);
-        const auto entry = [&bytes](int tag, int type, quint32 value) {
-            Detail::putLittle(bytes, quint32(tag), 2);
-            Detail::putLittle(bytes, quint32(type), 2);
-            Detail::putLittle(bytes, 1, 4);
-            Detail::putLittle(bytes, value, 4);
-        };
-        entry(256, 4, quint32(size.width()));
-        entry(257, 4, quint32(size.height()));
-        entry(258, 3, deep ? 16 : 8);
-        entry(259, 3, 1);
-        entry(262, 3, 1);
-        entry(273, 4, data);
-        entry(277, 3, 1);
-        entry(278, 4, quint32(size.height()));
-        entry(279, 4, 16);
-        const bool last = page == pages.size() - 1;
-        Detail::putLittle(bytes, last ? 0 : quint32(8 + (page + 1) * directorySize), 4);
-    }
-    bytes.append(QByteArray(16, '\x80'));
-    return Detail::writeBytes(path, bytes);
+    QList<TiffDirectory> directories;
+    for (qsizetype page = 0; page < pages.size(); ++page)
+        directories.append({ greyTiffPage(pages.at(page), deep), page + 1 < pages.size() ? int(page) + 1 : -1 });
+    return writeTiff(path, directories);
 }
 
 // A BMP stored top-down, as its negative height says: 24 bits a pixel.
@@ -207,9 +256,9 @@ inline bool writeTopDownBmpClaiming(const QString& path, QSize size)
     return Detail::writeBytes(path, bytes);
 }
 
-// A GIF of frames one-pixel frames on a logical screen of size; it decodes, every frame onto a
-// picture of the screen's size.
-inline bool writeGif(const QString& path, QSize screen, int frames)
+// A GIF of frames frames on a logical screen of size, each at the place and of the size place says (one
+// pixel of it stored); it decodes.
+inline bool writeGif(const QString& path, QSize screen, int frames, QRect place = QRect(0, 0, 1, 1))
 {
     QByteArray bytes("GIF89a");
     Detail::putLittle(bytes, quint32(screen.width()), 2);
@@ -218,7 +267,10 @@ inline bool writeGif(const QString& path, QSize screen, int frames)
     bytes.append(QByteArray("\x80\x00\x00\x28\x6e\xaa\xff\xff\xff", 9));
     for (int frame = 0; frame < frames; ++frame) {
         bytes.append(QByteArray("\x21\xf9\x04\x00\x01\x00\x00\x00", 8));
-        bytes.append(QByteArray("\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00", 10));
+        bytes.append('\x2c');
+        for (const int side : { place.x(), place.y(), place.width(), place.height() })
+            Detail::putLittle(bytes, quint32(side), 2);
+        bytes.append('\0');
         bytes.append(QByteArray("\x02\x02\x44\x01\x00", 5));
     }
     bytes.append(';');

@@ -19,9 +19,13 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -120,6 +124,32 @@ bool writeFixture(const QString& kind, const QString& path)
         { "jpeg beyond a3",
             [](const QString& file) { return ScannedPicture::writeJpegClaiming(file, QSize(7200, 10200)); } },
         { "gif small", [](const QString& file) { return ScannedPicture::writeGif(file, QSize(300, 200), 3); } },
+        { "gif frame beyond screen",
+            [](const QString& file) {
+                return ScannedPicture::writeGif(file, QSize(100, 100), 1, QRect(0, 0, 9000, 9000));
+            } },
+        // Its width written twice: libtiff takes the first.
+        { "tiff width twice",
+            [](const QString& file) {
+                auto entries = ScannedPicture::greyTiffPage(QSize(20000, 6000));
+                entries.insert(1, { 256, 4, 1 });
+                return ScannedPicture::writeTiff(file, { { entries, -1 } });
+            } },
+        // Its second page has no strips: libtiff reads no page there, nor after it.
+        { "tiff second page unreadable",
+            [](const QString& file) {
+                auto stripless = ScannedPicture::greyTiffPage(QSize(1, 1));
+                stripless.removeAt(5);
+                return ScannedPicture::writeTiff(file,
+                    { { ScannedPicture::greyTiffPage(QSize(4, 4)), 1 }, { stripless, 2 },
+                        { ScannedPicture::greyTiffPage(QSize(1, 1)), -1 } });
+            } },
+        // Its third directory leads back to the second.
+        { "tiff chain looping back",
+            [](const QString& file) {
+                const auto page = ScannedPicture::greyTiffPage(QSize(4, 4));
+                return ScannedPicture::writeTiff(file, { { page, 1 }, { page, 2 }, { page, 1 } });
+            } },
         { "svg small", [](const QString& file) { return ScannedPicture::writeSvg(file, QSize(300, 400)); } },
     };
     const auto maker = makers.constFind(kind);
@@ -191,6 +221,12 @@ private Q_SLOTS:
     void sizesJudged();
     void everyRoadAnswersAlike_data();
     void everyRoadAnswersAlike();
+    void tiffPagesJudgedAsQtReadsThem_data();
+    void tiffPagesJudgedAsQtReadsThem();
+    void aGifJudgedAtLeastAsQtDecodesIt_data();
+    void aGifJudgedAtLeastAsQtDecodesIt();
+    void aDeepPictureIsHandedOnAtEightBitsAChannel_data();
+    void aDeepPictureIsHandedOnAtEightBitsAChannel();
     void previewsWaitTheirTurn();
     void aPdfPageCountsWhatItsEngineDecodes_data();
     void aPdfPageCountsWhatItsEngineDecodes();
@@ -328,6 +364,11 @@ void TestReceiptPicture::everyRoadAnswersAlike_data()
     everywhere("GIF, its screen", "gif screen", "gif",
         QStringLiteral("enthält ein Bild von 65535 × 65535 Bildpunkten; das ist zu groß"));
     everywhere("SVG", "svg", "svg", QStringLiteral("enthält ein Bild von 16383 × 16383 Bildpunkten; das ist zu groß"));
+    everywhere("TIFF whose width is written twice", "tiff width twice", "tif",
+        QStringLiteral("enthält ein Bild von 20000 × 6000 Bildpunkten; das ist zu groß"));
+    // Qt decodes the frame cut to the screen, but decoding it takes the time of all its pixels.
+    everywhere("GIF whose first frame reaches beyond its screen", "gif frame beyond screen", "gif",
+        QStringLiteral("enthält ein Bild von 9000 × 9000 Bildpunkten; das ist zu groß"));
     everywhere("ICO whose directory tells another size", "ico lying", "ico",
         QStringLiteral("gibt ein Bild von 256 × 256 Bildpunkten an, enthält aber eines von 5790 × 5790 Bildpunkten. "
                        "Ein Bild, dessen Größe nicht stimmt, liest der BelegManager nicht"));
@@ -377,6 +418,12 @@ void TestReceiptPicture::everyRoadAnswersAlike_data()
         << 0 << QString() << paper << -1;
     QTest::newRow("TIFF of 1,000 pages") << "tiff 1000 pages"
                                          << "tif" << QString() << -1 << QString() << QColor(128, 128, 128) << -1;
+    const QColor grey(128, 128, 128);
+    QTest::newRow("TIFF whose second page libtiff cannot read") << "tiff second page unreadable"
+                                                                << "tif" << QString() << 1 << QString() << grey << 1;
+    QTest::newRow("TIFF whose directories lead back into their chain")
+        << "tiff chain looping back"
+        << "tif" << QString() << 3 << QString() << grey << 3;
     QTest::newRow("GIF, small") << "gif small"
                                 << "gif" << QString() << 3 << QString() << paper << 3;
     QTest::newRow("SVG, small") << "svg small"
@@ -451,6 +498,105 @@ void TestReceiptPicture::everyRoadAnswersAlike()
         QVERIFY2(told.first().startsWith(named + refusal), qPrintable(told.first()));
     }
     QCOMPARE(PictureBudget::bytesInUse(), 0);
+}
+
+// A TIFF's pages are judged as libtiff reads them, which Qt's TIFF plug-in decodes with: as many as the
+// plug-in can jump to, each at the size it decodes it at.
+void TestReceiptPicture::tiffPagesJudgedAsQtReadsThem_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<QSize>("firstSize");
+    QTest::newRow("three A4 pages") << "tiff three a4" << 3 << ScannedPicture::a4At600Dpi();
+    QTest::newRow("width written twice") << "tiff width twice" << 1 << QSize(20000, 6000);
+    QTest::newRow("second page unreadable") << "tiff second page unreadable" << 1 << QSize(4, 4);
+    QTest::newRow("chain looping back") << "tiff chain looping back" << 3 << QSize(4, 4);
+}
+
+void TestReceiptPicture::tiffPagesJudgedAsQtReadsThem()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, pages);
+    QFETCH(QSize, firstSize);
+    const QString path = fixture(kind, QStringLiteral("tif"));
+    QVERIFY(!path.isEmpty());
+    // What libtiff says of a damaged file does not reach the terminal.
+    std::fflush(stderr);
+    const int savedError = dup(STDERR_FILENO);
+    QVERIFY(savedError != -1);
+    const QString errorPath = m_sandbox->filePath(QStringLiteral("stderr.txt"));
+    const int captured = open(QFile::encodeName(errorPath).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    QVERIFY(captured != -1);
+    dup2(captured, STDERR_FILENO);
+    close(captured);
+    const PictureHeader header(path, PictureHeader::Scope::All);
+    std::fflush(stderr);
+    dup2(savedError, STDERR_FILENO);
+    close(savedError);
+    QCOMPARE(QFileInfo(errorPath).size(), 0);
+    QVERIFY(header.canRead());
+    QCOMPARE(header.count(), pages);
+    QCOMPARE(header.size(0), firstSize);
+    QImageReader reader(path);
+    QCOMPARE(reader.imageCount(), pages);
+    for (int page = 0; page < pages; ++page) {
+        QVERIFY(reader.jumpToImage(page));
+        QCOMPARE(header.size(page), reader.size());
+    }
+}
+
+// Qt decodes a GIF's frames onto its logical screen, cutting a frame that reaches beyond it; where the
+// screen tells no side, onto the first frame's reach. What it decodes is judged, and held while it is.
+void TestReceiptPicture::aGifJudgedAtLeastAsQtDecodesIt_data()
+{
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<QRect>("frame");
+    QTest::addColumn<QSize>("decoded");
+    QTest::newRow("frame beyond the screen") << QSize(100, 100) << QRect(0, 0, 3000, 2000) << QSize(100, 100);
+    QTest::newRow("frame beyond the screen's height") << QSize(4000, 100) << QRect(0, 0, 300, 2000) << QSize(4000, 100);
+    QTest::newRow("screen of no size") << QSize(0, 0) << QRect(10, 20, 300, 200) << QSize(310, 220);
+}
+
+void TestReceiptPicture::aGifJudgedAtLeastAsQtDecodesIt()
+{
+    QFETCH(QSize, screen);
+    QFETCH(QRect, frame);
+    QFETCH(QSize, decoded);
+    const QString path = m_sandbox->filePath(QStringLiteral("Beleg.gif"));
+    QVERIFY(ScannedPicture::writeGif(path, screen, 1, frame));
+    QCOMPARE(QImageReader(path).read().size(), decoded);
+    const QSize judged = PictureHeader(path, PictureHeader::Scope::All).size(0);
+    QVERIFY2(judged.width() >= decoded.width() && judged.height() >= decoded.height(),
+        qPrintable(QStringLiteral("%1 x %2").arg(judged.width()).arg(judged.height())));
+    ReceiptPicture picture(path, ReceiptPicture::Road::Import);
+    QCOMPARE(picture.read(0).size(), decoded);
+    QVERIFY(PictureBudget::bytesInUse() >= PictureHeader::bytesNeeded(decoded, QImage::Format_ARGB32));
+}
+
+// A picture of 16 bits a channel with alpha (Qt decodes it at 64 bits a pixel) reaches every road at 8
+// bits a channel, in the form the road draws without another copy: the PDF engine's ARGB32 on the import,
+// the premultiplied form smooth scaling works in on the others.
+void TestReceiptPicture::aDeepPictureIsHandedOnAtEightBitsAChannel_data()
+{
+    QTest::addColumn<int>("road");
+    QTest::addColumn<int>("format");
+    QTest::newRow("import") << int(ReceiptPicture::Road::Import) << int(QImage::Format_ARGB32);
+    QTest::newRow("preview") << int(ReceiptPicture::Road::Preview) << int(QImage::Format_ARGB32_Premultiplied);
+    QTest::newRow("print") << int(ReceiptPicture::Road::Print) << int(QImage::Format_ARGB32_Premultiplied);
+}
+
+void TestReceiptPicture::aDeepPictureIsHandedOnAtEightBitsAChannel()
+{
+    QFETCH(int, road);
+    QFETCH(int, format);
+    const QString path = m_sandbox->filePath(QStringLiteral("Beleg.png"));
+    QVERIFY(ScannedPicture::writeDeepGreyPngWithAlpha(path, QSize(64, 48)));
+    QCOMPARE(QImageReader(path).read().depth(), 64);
+    ReceiptPicture picture(path, ReceiptPicture::Road(road), QSize(600, 900));
+    const QImage image = picture.read(0);
+    QCOMPARE(image.size(), QSize(64, 48));
+    QCOMPARE(int(image.format()), format);
+    QCOMPARE(image.pixel(63, 47), qRgba(128, 128, 128, 255));
 }
 
 // Previews made at the same time share the budget: one that does not fit waits until the memory is
