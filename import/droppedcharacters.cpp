@@ -19,6 +19,9 @@ void DroppedCharacters::add(int lineNumber, const std::vector<Character>& charac
 
 std::span<const DroppedCharacters::Character> DroppedCharacters::of(int lineNumber) const
 {
+    // Mostly the line asked for is the last one read.
+    if (!m_Lines.empty() && m_Lines.back().number == lineNumber)
+        return { m_Characters.data() + m_Lines.back().first, m_Characters.size() - m_Lines.back().first };
     const auto line = std::lower_bound(
         m_Lines.begin(), m_Lines.end(), lineNumber, [](const Line& kept, int number) { return kept.number < number; });
     if (line == m_Lines.end() || line->number != lineNumber)
