@@ -7,10 +7,13 @@
 // 16000 x 16000 pixels; and the scan in 16-bit grey with an alpha channel (a PNG Qt decodes at 64 bits a
 // pixel, A3 at 600 dpi unless told).
 // Last the scan's import while twelve threads keep making previews of it: how long the import waits
-// for its share, and each road's peak beside the most its shares held.
+// for its share, and each road's peak beside the most its shares held. Then how long the judgement of
+// a PDF's pages takes, before anything is rendered: the stored PDF, a file of many picture objects
+// (named by its page, or by none) and files whose pictures' sides all stand in one object, at one and
+// four times as many pictures (linear: about four times the time).
 //
 //     bench_receiptpicture [scan width, default 7016] [scan height, default 9921] [PDF pages, default 130]
-//                          [TIFF pages, default 20]
+//                          [TIFF pages, default 20] [PDF picture objects, default 300000]
 #include "benchreport.h"
 
 #include "imageprinter.h"
@@ -137,6 +140,11 @@ bool runRoad(const QString& road, const QString& file, const QString& folder, do
         }
         return read;
     }
+    if (road == QLatin1String("judge")) {
+        // Every page judged, as the import's render road judges them; nothing rendered.
+        const ReceiptPicture picture(file, ReceiptPicture::Road::Import);
+        return picture.canRead() && !picture.isRefused();
+    }
     if (road == QLatin1String("import beside previews"))
         return importBesidePreviews(file, scratch, wait);
     if (road == QLatin1String("import")) {
@@ -239,6 +247,74 @@ void reportCrowd(const QString& scan, const QString& scratch)
           << PictureBudget::totalBytes / 1048576 << " MiB)" << Qt::endl;
 }
 
+// A PDF of one page and pictures picture objects of 2 x 2 pixels, each named by the page's resources
+// (named) or only the first; with sharedSide their sides stand in one object that each names.
+bool writePdfOfPictures(const QString& path, int pictures, bool named, bool sharedSide)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QList<qint64> offsets;
+    qint64 written = 0;
+    const auto put = [&](const QByteArray& bytes) {
+        written += bytes.size();
+        return file.write(bytes) == bytes.size();
+    };
+    const auto object = [&](int number, const QByteArray& body) {
+        offsets.append(written);
+        return put(QByteArray::number(number) + " 0 obj\n" + body + "\nendobj\n");
+    };
+    QByteArray names("/Im0 6 0 R");
+    for (int index = 1; named && index < pictures; ++index)
+        names += " /Im" + QByteArray::number(index) + ' ' + QByteArray::number(6 + index) + " 0 R";
+    const QByteArray content("q 595 0 0 842 0 0 cm /Im0 Do Q");
+    const QByteArray side = sharedSide ? "5 0 R" : "2";
+    bool ok = put("%PDF-1.4\n") && object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+        && object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+        && object(3,
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /XObject << " + names
+                + " >> >> /Contents 4 0 R >>")
+        && object(4, "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream")
+        && object(5, "2");
+    for (int index = 0; ok && index < pictures; ++index)
+        ok = object(6 + index,
+            "<< /Type /XObject /Subtype /Image /Width " + side + " /Height " + side
+                + " /ColorSpace /DeviceGray /BitsPerComponent 8 /Length 4 >>\nstream\n\x80\x80\x80\x80\nendstream");
+    const qint64 table = written;
+    QByteArray xref = "xref\n0 " + QByteArray::number(offsets.size() + 1) + "\n0000000000 65535 f \n";
+    for (const qint64 offset : std::as_const(offsets))
+        xref += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    return ok && put(xref)
+        && put("trailer\n<< /Size " + QByteArray::number(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+            + QByteArray::number(table) + "\n%%EOF\n");
+}
+
+// How long the judgement of each PDF takes, and its peak, each in a process of its own.
+void reportJudgements(const QString& stored, int pdfPages, int pictures, const QString& scratch)
+{
+    out() << "judgement of a PDF's pages (every page, as the import's render road judges them), nothing rendered"
+          << Qt::endl;
+    const auto judge = [&scratch](const QString& title, const QString& file) {
+        const Outcome outcome = measureRoad(QStringLiteral("judge"), file, scratch);
+        out() << "  " << title << ": " << qRound(outcome.milliseconds) << " ms, peak " << outcome.megabytes << " MiB, "
+              << (outcome.taken ? "taken" : "refused") << Qt::endl;
+    };
+    judge(QStringLiteral("stored PDF of %1 A4 pages").arg(pdfPages), stored);
+    const QString many = scratch + QStringLiteral("/Bilder.pdf");
+    for (const bool named : { false, true }) {
+        if (!writePdfOfPictures(many, pictures, named, false))
+            return;
+        judge(
+            QStringLiteral("%1 picture objects, %2").arg(pictures).arg(named ? "each named by the page" : "one named"),
+            many);
+    }
+    for (const int copies : { pictures / 12, pictures / 3 }) {
+        if (!writePdfOfPictures(many, copies, true, true))
+            return;
+        judge(QStringLiteral("%1 pictures whose sides stand in one object").arg(copies), many);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -272,6 +348,7 @@ int main(int argc, char** argv)
     const int height = arguments.size() > 2 ? arguments.at(2).toInt() : ScannedPicture::a3At600Dpi().height();
     const int pdfPages = arguments.size() > 3 ? arguments.at(3).toInt() : 130;
     const int contractPages = arguments.size() > 4 ? arguments.at(4).toInt() : 20;
+    const int pictureObjects = arguments.size() > 5 ? arguments.at(5).toInt() : 300000;
     // A4 is half of A3, turned.
     const QSize a4(height / 2, width);
     QTemporaryDir scratch;
@@ -320,5 +397,6 @@ int main(int argc, char** argv)
     reportFile(QStringLiteral("JPEG of %1 bytes declaring 16000 x 16000 pixels").arg(QFileInfo(refused).size()),
         refused, scratch.path(), QStringLiteral("reader, Qt's limit"));
     reportCrowd(scan, scratch.path());
+    reportJudgements(stored, pdfPages, std::max(12, pictureObjects), scratch.path());
     return 0;
 }

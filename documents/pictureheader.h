@@ -27,9 +27,8 @@ class QImageReader;
 //   decoded at its own; a file whose directory tells another size than its picture contradicts itself
 //   (Truth::Contradicted) and is not taken.
 // - ICNS: its icons are decoded at the size of the picture inside, which nothing in front tells.
-// - PDF: Qt's reader (the PDF plug-in) tells each page's size; the pictures the pages are rendered
-//   from are read from their image dictionaries, which stand in the file as plain text (a stream is
-//   never stored inside another object, and encryption leaves dictionaries as they are).
+// - PDF: Qt's reader (the PDF plug-in) tells each page's size; the pictures each page is rendered
+//   from are read by qpdf, page by page (embedded(), see PdfPictures).
 // A picture whose size is not told truly must not be decoded: what it costs is not known.
 class PictureHeader
 {
@@ -52,9 +51,60 @@ public:
         // The header tells one size and the picture inside is another (toldSize(), foundSize()).
         Contradicted,
         // A picture the file holds names its size where it cannot be read before the picture is (a PDF
-        // image whose sides stand in a compressed object, or in none).
+        // image whose side is no number); for a PDF told page by page (PdfPictures::reading).
         Hidden
     };
+
+    // A picture a PDF page is drawn from, as the file stores it: the engine that renders the page
+    // decodes it.
+    struct EmbeddedPicture
+    {
+        enum class Mask
+        {
+            None,
+            // A soft mask (SMask): the engine decodes it whole, 8 bits a pixel.
+            Soft,
+            // A stencil mask (Mask naming a picture): whole, 1 bit a pixel.
+            Stencil
+        };
+        QSize size;
+        int bitsPerComponent = 8;
+        Mask mask = Mask::None;
+        QSize maskSize;
+        // The last filter its data passes (DCTDecode for a JPEG), empty for none.
+        QByteArray filter;
+
+        bool isValid() const { return size.isValid(); }
+        // What its mask takes decoded: at the larger of its own and the picture's sides.
+        qint64 maskBytes() const;
+    };
+
+    // What a PDF page is drawn from: the pictures of its resources (inherited ones too), of the forms
+    // and tiling patterns it draws (nested) and its inline pictures; of these, the largest picture
+    // without a mask and the masked one whose mask takes most (each bounds what the engine holds for
+    // the others, which it decodes one after another).
+    struct PdfPictures
+    {
+        enum class Reading
+        {
+            Read,
+            // qpdf cannot parse the file, the page, or a stream the page draws.
+            Damaged,
+            // A picture's side is no number.
+            Hidden,
+            // The page's content, inflated, is beyond largestPdfContentBytes.
+            Overlong
+        };
+        Reading reading = Reading::Read;
+        EmbeddedPicture largest;
+        EmbeddedPicture largestMasked;
+
+        void add(const PdfPictures& other);
+        void add(const EmbeddedPicture& picture);
+    };
+    // The most a PDF page's content streams (its own, its forms' and patterns') may come to inflated
+    // before the page is refused: their pictures are read from it.
+    static constexpr qint64 largestPdfContentBytes = qint64(32) * 1024 * 1024;
 
     PictureHeader(const QString& path, Scope scope);
     PictureHeader(const QByteArray& bytes, Scope scope);
@@ -72,12 +122,23 @@ public:
     // was not judged here (a picture after the first of a format Qt's reader tells, with Scope::First).
     QSize size(int index) const;
     QImage::Format imageFormat(int index) const;
-    // The largest picture the pages are rendered from where the format embeds pictures of their own
-    // (a PDF's images), at the size stored; the engine that renders a page decodes it. Invalid where
-    // the file embeds none. Judged over the whole file, whatever the scope: it bounds every page.
-    QSize embeddedSize() const { return m_embedded; }
-    // Whether an embedded picture is drawn through a mask of its own (a PDF image with a soft mask).
-    bool embeddedMasked() const { return m_embeddedMasked; }
+    // What PDF page index is drawn from: with Scope::First the first page only, with Scope::All every
+    // page. Nothing and read for another format, and for a page not judged.
+    PdfPictures embedded(int index) const;
+
+    // What the PDF engine holds for the pictures of page index while it renders the page at rendered,
+    // beside the page itself: the picture it decodes, shrunk as far as the size it is drawn at allows
+    // (decoded, at 32 bits a pixel), the mask it decodes whole, the copies it draws with, and its own.
+    // largest is the picture's or its mask's stored size, the larger, for telling. Empty where the page
+    // embeds no picture.
+    struct EngineLoad
+    {
+        QSize decoded;
+        qint64 decodedBytes = 0;
+        qint64 bytes = 0;
+        QSize largest;
+    };
+    EngineLoad engineLoad(int index, QSize rendered) const;
 
     // The size Qt's reader tells for its current picture; sides of a top-down BMP made positive.
     // Invalid where it tells none.
@@ -95,7 +156,7 @@ private:
     void judgeBmp(const uchar* data, qint64 length);
     void judgeIcon(const uchar* data, qint64 length, Scope scope);
     void judgeByReader(QImageReader& reader, Scope scope);
-    void judgePdfImages(const uchar* data, qint64 length);
+    void judgePdf(const uchar* data, qint64 length, Scope scope);
 
     bool m_readable = false;
     QByteArray m_format;
@@ -105,6 +166,5 @@ private:
     int m_count = 1;
     QList<QSize> m_sizes;
     QList<QImage::Format> m_formats;
-    QSize m_embedded;
-    bool m_embeddedMasked = false;
+    QList<PdfPictures> m_pdfPages;
 };

@@ -104,32 +104,58 @@ void ReceiptPicture::toEightBitsAChannel(QImage& image) const
         image.convertTo(QImage::Format_ARGB32);
 }
 
-QSize ReceiptPicture::engineDecodeSize(QSize rendered) const
+qint64 ReceiptPicture::engineBytes(int index, QSize rendered) const
 {
-    // Measured on the engine of Qt's PDF module: the picture is decoded shrunk by 2, 4 or 8 as far as
-    // the size it is drawn at allows (a JPEG inside while it is decoded; other pictures are streamed
-    // through the scaling row by row, which holds less), whole where it has a mask of its own. The
-    // largest picture of the file is taken as drawn over the whole page: one drawn larger is cut to
-    // the page first.
-    const QSize embedded = m_header.embeddedSize();
-    if (m_header.format() != "pdf" || !embedded.isValid() || !rendered.isValid() || rendered.isEmpty())
-        return {};
-    const QSize drawn = embedded.scaled(rendered, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
-    return m_header.embeddedMasked() ? embedded : jpegDecodeSize(embedded, drawn);
+    // The plug-in holds the file whole while it reads it.
+    const PictureHeader::EngineLoad load = m_header.engineLoad(index, rendered);
+    return load.bytes > 0 ? addBytes(load.bytes, QFileInfo(m_path).size()) : 0;
 }
 
-qint64 ReceiptPicture::engineBytes(QSize rendered) const
+QString ReceiptPicture::pdfPageRefusal(int index, QSize rendered) const
 {
-    // Beside the decoded picture the engine holds about 10-15 MiB of its own and the picture scaled
-    // to the size it is drawn at; the plug-in holds the file whole while it reads it.
-    const QSize decoded = engineDecodeSize(rendered);
-    if (!decoded.isValid())
-        return 0;
-    constexpr qint64 ownBytes = qint64(16) * 1024 * 1024;
-    const QSize drawn = m_header.embeddedSize().scaled(rendered, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
-    return addBytes(addBytes(ownBytes, QFileInfo(m_path).size()),
-        addBytes(PictureHeader::bytesNeeded(decoded, QImage::Format_ARGB32),
-            PictureHeader::bytesNeeded(drawn, QImage::Format_ARGB32)));
+    if (m_header.format() != "pdf")
+        return {};
+    const QString fileName = QFileInfo(m_path).fileName();
+    const QString advice = QStringLiteral(
+        "Drucken Sie die Datei mit Ihrem PDF-Programm in eine neue PDF-Datei und importieren Sie diese erneut.");
+    using Reading = PictureHeader::PdfPictures::Reading;
+    switch (m_header.embedded(index).reading) {
+    case Reading::Read:
+        break;
+    case Reading::Hidden:
+        return untrueText(PictureHeader::Truth::Hidden);
+    case Reading::Damaged:
+        return withAdvice(QStringLiteral("Die Datei \"%1\" ist beschädigt: welche Bilder ihre Seite %2 enthält, lässt "
+                                         "sich nicht lesen. Eine Seite, deren Bilder unbekannt sind, liest der "
+                                         "BelegManager nicht.")
+                              .arg(fileName)
+                              .arg(index + 1),
+            advice);
+    case Reading::Overlong:
+        return withAdvice(QStringLiteral("Die Seite %2 der Datei \"%1\" hat einen Inhalt von mehr als %3 MB; so viel "
+                                         "liest der BelegManager für eine Seite nicht.")
+                              .arg(fileName)
+                              .arg(index + 1)
+                              .arg(germanNumber(PictureHeader::largestPdfContentBytes / 1048576)),
+            advice);
+    }
+    // The pictures the page is rendered from are decoded by the engine as far shrunk as the size the
+    // road renders the page at allows: judged at that size and with the mask it decodes whole, told
+    // at the size stored.
+    const PictureHeader::EngineLoad load = m_header.engineLoad(index, rendered);
+    if (!load.decoded.isValid())
+        return {};
+    if (pictureRefusal(load.decoded, QImage::Format_ARGB32).isEmpty()
+        && load.decodedBytes <= qint64(largestMegabytes) * 1048576)
+        return {};
+    return pictureRefusal(load.largest, QImage::Format_ARGB32);
+}
+
+QSize ReceiptPicture::renderedSize(int index) const
+{
+    const QSize page = m_header.size(index);
+    const QSize scaled = decodeSize(page);
+    return scaled.isValid() ? scaled : page;
 }
 
 QSize ReceiptPicture::decodeSize(QSize size) const
@@ -180,16 +206,16 @@ QString ReceiptPicture::pictureRefusal(QSize size, QImage::Format format) const
         advice);
 }
 
-QString ReceiptPicture::untrueText() const
+QString ReceiptPicture::untrueText(PictureHeader::Truth truth) const
 {
     const QString fileName = QFileInfo(m_path).fileName();
     const QString advice = QStringLiteral("Speichern Sie das Bild als PNG oder JPEG und importieren Sie es erneut.");
-    if (m_header.truth() == PictureHeader::Truth::Hidden)
+    if (truth == PictureHeader::Truth::Hidden)
         return withAdvice(QStringLiteral("Die Datei \"%1\" enthält ein Bild, dessen Größe sich vor dem Lesen nicht "
                                          "feststellen lässt. Ein Bild unbekannter Größe liest der BelegManager nicht.")
                               .arg(fileName),
             advice);
-    if (m_header.truth() == PictureHeader::Truth::Contradicted)
+    if (truth == PictureHeader::Truth::Contradicted)
         return withAdvice(QStringLiteral("Die Datei \"%1\" gibt ein Bild von %2 Bildpunkten an, enthält aber eines "
                                          "von %3 Bildpunkten. Ein Bild, dessen Größe nicht stimmt, liest der "
                                          "BelegManager nicht: was es kostet, wäre erst beim Lesen bekannt.")
@@ -206,20 +232,15 @@ void ReceiptPicture::judge()
     if (!m_header.canRead())
         return;
     if (m_header.truth() != PictureHeader::Truth::Told) {
-        m_fileRefusal = untrueText();
+        m_fileRefusal = untrueText(m_header.truth());
         return;
     }
-    // The pictures a PDF's pages are rendered from are decoded by the engine as far shrunk as the size
-    // the road renders a page at allows: judged at that size, told at the size stored.
-    const QSize page = m_header.size(0);
-    const QSize scaled = decodeSize(page);
-    const QSize rendered = scaled.isValid() ? scaled : page;
-    if (!pictureRefusal(engineDecodeSize(rendered), QImage::Format_ARGB32).isEmpty()) {
-        m_fileRefusal = pictureRefusal(m_header.embeddedSize(), QImage::Format_ARGB32);
-        return;
-    }
+    // A PDF's page is judged by the pictures it is rendered from too: the preview the page it shows, the
+    // print each page as it prints it (in read()), the import every page.
     if (m_road == Road::Preview) {
-        m_fileRefusal = pictureRefusal(m_header.size(0), m_header.imageFormat(0));
+        m_fileRefusal = pdfPageRefusal(0, renderedSize(0));
+        if (m_fileRefusal.isEmpty())
+            m_fileRefusal = pictureRefusal(m_header.size(0), m_header.imageFormat(0));
         return;
     }
     // The print judges each page as it prints it; the import takes every picture of the file or none.
@@ -237,6 +258,9 @@ void ReceiptPicture::judge()
     qint64 pixels = 0;
     QSize largest;
     for (int index = 0; index < count; ++index) {
+        m_fileRefusal = pdfPageRefusal(index, renderedSize(index));
+        if (!m_fileRefusal.isEmpty())
+            return;
         const QSize size = m_header.size(index);
         if (!size.isValid())
             continue;
@@ -296,9 +320,11 @@ QImage ReceiptPicture::read(int index)
     if (!size.isValid())
         return {};
     m_pictureRefusal = pictureRefusal(size, format);
+    const QSize scaled = decodeSize(size);
+    if (m_pictureRefusal.isEmpty())
+        m_pictureRefusal = pdfPageRefusal(index, scaled.isValid() ? scaled : size);
     if (!m_pictureRefusal.isEmpty())
         return {};
-    const QSize scaled = decodeSize(size);
     qint64 decoded
         = std::max(PictureHeader::bytesNeeded(size, format), PictureHeader::bytesNeeded(size, m_reader->imageFormat()));
     if (scaled.isValid()) {
@@ -307,7 +333,7 @@ QImage ReceiptPicture::read(int index)
                                                 : PictureHeader::bytesNeeded(jpegDecodeSize(size, scaled), format);
     }
     m_share = PictureBudget::take(
-        roadBytes(m_road, decoded, size, m_drawnSize, engineBytes(scaled.isValid() ? scaled : size)), decoded);
+        roadBytes(m_road, decoded, size, m_drawnSize, engineBytes(index, scaled.isValid() ? scaled : size)), decoded);
     QImage image = m_reader->read();
     m_next = index + 1;
     toEightBitsAChannel(image);

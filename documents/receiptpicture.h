@@ -21,9 +21,10 @@ class QImageReader;
 // import, where a file enters, every picture and what they come to together, in number and in pixels,
 // which bounds the time the import takes and the PDF it writes (the pictures are decoded one at a
 // time, never held together). A file whose header does not tell its pictures' sizes truly is refused
-// on every road: what it would cost is not known; so is a PDF whose pages are rendered from a picture
-// that the engine would decode, at the size the road renders a page at, larger than one picture may
-// be. Each picture is then decoded by read(), within a share of the process's PictureBudget that says
+// on every road: what it would cost is not known. A PDF page is judged by the pictures it is rendered
+// from as well (PictureHeader::embedded), where the road reads it: one whose pictures cannot be read,
+// or that the engine would decode, at the size the road renders the page at, larger than one picture
+// may be, is refused. Each picture is then decoded by read(), within a share of the process's PictureBudget that says
 // what the road will hold while it works on it, a PDF page with what the PDF engine decodes while it
 // renders it.
 class ReceiptPicture
@@ -84,12 +85,16 @@ private:
     void judge();
     // Why one picture of that size is not taken; empty when it is.
     QString pictureRefusal(QSize size, QImage::Format format) const;
-    QString untrueText() const;
+    QString untrueText(PictureHeader::Truth truth) const;
     QSize decodeSize(QSize size) const;
-    // The size the PDF engine decodes the file's largest embedded picture at for a page rendered at
-    // rendered, and what it holds while it does; invalid and 0 where the file embeds none.
-    QSize engineDecodeSize(QSize rendered) const;
-    qint64 engineBytes(QSize rendered) const;
+    // The size the road renders picture index at.
+    QSize renderedSize(int index) const;
+    // What the PDF engine holds beside PDF page index rendered at rendered; 0 where it embeds no picture.
+    qint64 engineBytes(int index, QSize rendered) const;
+    // Why PDF page index, rendered at rendered, is not taken for the pictures it is drawn from: they
+    // cannot be read, or the engine would decode more than one picture may take. Empty when it is
+    // taken, and for any other format.
+    QString pdfPageRefusal(int index, QSize rendered) const;
     // What the import's text adds: what the user can do.
     QString withAdvice(const QString& text, const QString& advice) const;
     // Brings a picture decoded deeper than 32 bits a pixel to 8 bits a channel, in its own memory.

@@ -1,6 +1,7 @@
 #include "bannerdescription.h"
 
 #include "dynamicbanner.h"
+#include "picturebudget.h"
 #include "pictureheader.h"
 
 #include <QBuffer>
@@ -21,21 +22,34 @@ QPixmap BannerImage::pixmap()
     return m_pixmap;
 }
 
+qint64 BannerImage::largestPictureBytes()
+{
+    return qint64(PictureBudget::defaultReaderMegabytes()) * 1024 * 1024;
+}
+
 QImage BannerImage::decode(const QByteArray& bytes)
 {
     // Judged as a receipt's picture is: one whose header does not tell its size truly is not decoded.
     const PictureHeader header(bytes, PictureHeader::Scope::First);
     if (!header.canRead() || header.truth() != PictureHeader::Truth::Told)
         return {};
-    const qint64 needed = PictureHeader::bytesNeeded(header.size(0), header.imageFormat(0));
-    if (needed < 0 || needed > largestPictureBytes)
+    qint64 needed = PictureHeader::bytesNeeded(header.size(0), header.imageFormat(0));
+    if (needed < 0)
+        return {};
+    if (header.format() == "pdf") {
+        // The page is rendered at the size its header tells, beside what the engine holds for it.
+        if (header.embedded(0).reading != PictureHeader::PdfPictures::Reading::Read)
+            return {};
+        needed = std::min(PictureHeader::beyondAnyMemory, needed + header.engineLoad(0, header.size(0)).bytes);
+    }
+    if (needed > largestPictureBytes())
         return {};
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, header.format());
     // The reader's own format may be deeper than the header's judgement counted.
-    if (PictureHeader::bytesNeeded(header.size(0), reader.imageFormat()) > largestPictureBytes)
+    if (PictureHeader::bytesNeeded(header.size(0), reader.imageFormat()) > largestPictureBytes())
         return {};
     return reader.read();
 }

@@ -99,10 +99,11 @@ public:
     static constexpr qint64 largestFileBytes = 4 * 1024 * 1024;
     // The most memory its decoded picture may take: Qt's own default for its image reader, whatever the
     // reader's limit is now (a receipt's picture decoded on another thread may have raised it).
-    static constexpr qint64 largestPictureBytes = qint64(128) * 1024 * 1024;
+    static qint64 largestPictureBytes();
     // Decodes a banner's picture, judged first by the size its header tells (PictureHeader): null for no
-    // picture, for one beyond largestPictureBytes and for one whose header does not tell its size
-    // truly, which are then not decoded at all.
+    // picture, for one beyond largestPictureBytes() and for one whose header does not tell its size
+    // truly, which are then not decoded at all. A PDF's first page counts what the PDF engine holds for
+    // the pictures it is drawn from, and one whose pictures cannot be read is not decoded either.
     static QImage decode(const QByteArray& bytes);
 
 private:

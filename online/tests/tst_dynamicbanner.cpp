@@ -73,6 +73,7 @@ private Q_SLOTS:
     void imagesFromServer();
     void picturesJudgedByTheirHeader_data();
     void picturesJudgedByTheirHeader();
+    void aPdfBannerIsJudgedByItsPictures();
     void downloadBeyondABannersSizeIsStopped_data();
     void downloadBeyondABannersSizeIsStopped();
     void cachedPictureBeyondABannersSizeIsFetchedAgain_data();
@@ -101,6 +102,8 @@ void TestDynamicBanner::initTestCase()
     QVERIFY(cSettingsStore::instance().init(QStringLiteral("VLMKonf.ini")));
     DirectorySymbols::setSymbol(QStringLiteral("COMMONSETTINGS"), m_sandbox.filePath(QStringLiteral("common")));
     DirectorySymbols::setSymbol(QStringLiteral("COMPANYSETTINGS"), m_sandbox.filePath(QStringLiteral("company")));
+    // A banner's PDF is read through the build's stand-in PDF plug-in, as the program reads it.
+    QCoreApplication::addLibraryPath(QStringLiteral(FINORA_PLUGIN_DIR));
 }
 
 void TestDynamicBanner::init()
@@ -546,6 +549,23 @@ void TestDynamicBanner::picturesJudgedByTheirHeader()
         QCOMPARE(banners.banner(QStringLiteral("pic"))->image->pixmap().size(), QSize(8, 4));
     decoding = PictureBudget::Share();
     QCOMPARE(QImageReader::allocationLimit(), ordinary);
+}
+
+// A banner's PDF is judged by the pictures its first page is drawn from, against Qt's own limit: a
+// small picture is drawn; a masked one whose mask the engine decodes whole beyond the limit, and one
+// whose side is no number, are not decoded at all.
+void TestDynamicBanner::aPdfBannerIsJudgedByItsPictures()
+{
+    QCOMPARE(BannerImage::largestPictureBytes(), qint64(PictureBudget::defaultReaderMegabytes()) * 1024 * 1024);
+    QVERIFY(!BannerImage::decode(ScannedPicture::pdfWithPicture("200", "200")).isNull());
+    // The soft mask of 12000 x 12000 takes 137 MiB decoded, beyond Qt's 128 MiB.
+    const QByteArray mask = "<< /Type /XObject /Subtype /Image /Width 12000 /Height 12000 /ColorSpace /DeviceGray "
+                            "/BitsPerComponent 8 /Length 16 >>\nstream\n"
+        + QByteArray(16, '\x80') + "\nendstream";
+    QVERIFY(BannerImage::decode(ScannedPicture::pdfWithPicture("12000", "12000", { mask }, "/Image /SMask 6 0 R"))
+                .isNull());
+    QVERIFY(!BannerImage::decode(ScannedPicture::pdfWithPicture("12000", "12000")).isNull());
+    QVERIFY(BannerImage::decode(ScannedPicture::pdfWithPicture("/Wide", "200")).isNull());
 }
 
 // A picture's download is stopped once it is known to pass a banner's size, announced or as the

@@ -14,6 +14,7 @@
 #include <QPrinter>
 #include <QSemaphore>
 #include <QSignalSpy>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QThread>
 #include <QThreadPool>
@@ -102,10 +103,14 @@ bool writeFixture(const QString& kind, const QString& path)
                 return tiff.open(QIODevice::WriteOnly) && tiff.write(bytes) == bytes.size();
             } },
         { "pdf 130", [](const QString& file) { return ScannedPicture::writePdf(file, 130); } },
+        { "pdf picture beyond 2^63",
+            [](const QString& file) {
+                return ScannedPicture::writePdfWithPicture(file, "99999999999999999999", "4294967296");
+            } },
         { "pdf picture beyond 2^31",
             [](const QString& file) {
                 // Its names escaped, as the PDF engine reads them too.
-                return ScannedPicture::writePdfWithPicture(file, "99999999999999999999", "4294967296", {}, "/Im#61ge");
+                return ScannedPicture::writePdfWithPicture(file, "9999999999999", "4294967296", {}, "/Im#61ge");
             } },
         { "pdf picture 20000",
             [](const QString& file) { return ScannedPicture::writePdfWithPicture(file, "20000", "20000"); } },
@@ -207,6 +212,164 @@ QColor centreOfPage(const QString& path, int page)
     return rendered.isNull() ? QColor() : QColor(rendered.pixel(20, 20));
 }
 
+// A PDF of objects numbered from 1 (object 1 its catalogue), with a table of where each stands. With
+// packed, those objects stand in an object stream and the table is a stream too (PDF 1.5).
+QByteArray pdfOf(const QList<QByteArray>& objects, const QList<int>& packed = {})
+{
+    QByteArray bytes(packed.isEmpty() ? "%PDF-1.4\n" : "%PDF-1.5\n");
+    QList<qsizetype> offsets(objects.size() + 3, 0);
+    for (qsizetype index = 0; index < objects.size(); ++index) {
+        if (packed.contains(int(index + 1)))
+            continue;
+        offsets[index + 1] = bytes.size();
+        bytes += QByteArray::number(index + 1) + " 0 obj\n" + objects.at(index) + "\nendobj\n";
+    }
+    if (packed.isEmpty()) {
+        const qsizetype table = bytes.size();
+        bytes += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+        for (qsizetype index = 1; index <= objects.size(); ++index)
+            bytes += QByteArray::number(offsets.at(index)).rightJustified(10, '0') + " 00000 n \n";
+        return bytes + "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+            + QByteArray::number(table) + "\n%%EOF\n";
+    }
+    const int streamNumber = int(objects.size() + 1);
+    const int tableNumber = streamNumber + 1;
+    QByteArray heads;
+    QByteArray bodies;
+    for (const int number : packed) {
+        heads += QByteArray::number(number) + ' ' + QByteArray::number(bodies.size()) + ' ';
+        bodies += objects.at(number - 1) + '\n';
+    }
+    offsets[streamNumber] = bytes.size();
+    bytes += QByteArray::number(streamNumber) + " 0 obj\n<< /Type /ObjStm /N " + QByteArray::number(packed.size())
+        + " /First " + QByteArray::number(heads.size()) + " /Length " + QByteArray::number(heads.size() + bodies.size())
+        + " >>\nstream\n" + heads + bodies + "\nendstream\nendobj\n";
+    offsets[tableNumber] = bytes.size();
+    // Entries of 1 + 4 + 2 bytes: free, in the file at an offset, or in the object stream at an index.
+    QByteArray entries;
+    const auto entry = [&entries](int type, quint32 field, quint16 second) {
+        entries += char(type);
+        for (int shift = 24; shift >= 0; shift -= 8)
+            entries += char((field >> shift) & 0xff);
+        entries += char(second >> 8);
+        entries += char(second & 0xff);
+    };
+    entry(0, 0, 65535);
+    for (int number = 1; number <= tableNumber; ++number) {
+        if (packed.contains(number))
+            entry(2, quint32(streamNumber), quint16(packed.indexOf(number)));
+        else
+            entry(1, quint32(offsets.at(number)), 0);
+    }
+    bytes += QByteArray::number(tableNumber) + " 0 obj\n<< /Type /XRef /Size " + QByteArray::number(tableNumber + 1)
+        + " /W [1 4 2] /Root 1 0 R /Length " + QByteArray::number(entries.size()) + " >>\nstream\n" + entries
+        + "\nendstream\nendobj\n";
+    return bytes + "startxref\n" + QByteArray::number(offsets.at(tableNumber)) + "\n%%EOF\n";
+}
+
+QByteArray pdfStream(const QByteArray& dictionary, const QByteArray& data)
+{
+    return "<< " + dictionary + " /Length " + QByteArray::number(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+QByteArray flate(const QByteArray& data)
+{
+    // zlib's stream without the length Qt puts in front.
+    return qCompress(data).mid(4);
+}
+
+// A grey picture of side x side, as a PDF writes it in one of several ways: its dictionary plainly, with
+// strings and comments holding "obj" and "stream", with its subtype and sides in objects of their own,
+// those objects in an object stream, drawn through forms that name each other, or inline in the page's
+// compressed content. The page is grey where the picture leaves it: a page drawn is told from an empty one.
+QByteArray pdfDrawing(const QByteArray& writing, int side)
+{
+    const QByteArray sideText = QByteArray::number(side);
+    const QByteArray pixels(side <= 1000 ? side * side : 64, '\x60');
+    const QByteArray fill = "0.5 g 0 0 595 842 re f ";
+    const QByteArray place = "q 595 0 0 842 0 0 cm ";
+    if (writing == "inline") {
+        const QByteArray content = fill + place + "BI /W " + sideText + " /H " + sideText + " /CS /G /BPC 8 /F /AHx ID "
+            + pixels.toHex() + "> EI Q";
+        return pdfOf({ "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << >> /Contents 4 0 R >>",
+            pdfStream("/Filter /FlateDecode", flate(content)) });
+    }
+    QByteArray image = "/Type /XObject /Subtype /Image /Width " + sideText + " /Height " + sideText;
+    QList<QByteArray> extra;
+    if (writing == "strings and comments")
+        image = "/Type /XObject /Name (an obj) % obj stream\n /Note (stream) /Subtype /Image /Width " + sideText
+            + " /Height " + sideText;
+    else if (writing == "objects of their own" || writing == "object stream") {
+        image = "/Type /XObject /Subtype 6 0 R /Width 7 0 R /Height 8 0 R";
+        extra = { "/Image", sideText, sideText };
+    }
+    image += " /ColorSpace /DeviceGray /BitsPerComponent 8";
+    const bool forms = writing == "forms";
+    QList<QByteArray> objects { "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /XObject << "
+            + QByteArray(forms ? "/Fm0 6 0 R" : "/Im0 4 0 R") + " >> >> /Contents 5 0 R >>",
+        pdfStream(image, pixels), pdfStream("", fill + place + (forms ? "/Fm0 Do Q" : "/Im0 Do Q")) };
+    if (forms) {
+        // The outer form draws the inner, which names the outer again: nested, and a cycle.
+        const QByteArray form = "/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << /XObject << ";
+        objects += pdfStream(form + "/Fm1 7 0 R >> >>", "/Fm1 Do");
+        objects += pdfStream(form + "/Im0 4 0 R /Fm0 6 0 R >> >>", "/Im0 Do");
+    }
+    objects += extra;
+    return pdfOf(objects, writing == "object stream" ? QList<int> { 1, 2, 3, 7, 8 } : QList<int>());
+}
+
+// A PDF of pages drawn as pdfDrawing draws them plainly, each with a picture of the side given.
+QByteArray pdfOfPages(const QList<int>& sides)
+{
+    QList<QByteArray> objects { "<< /Type /Catalog /Pages 2 0 R >>" };
+    QByteArray kids;
+    for (int page = 0; page < sides.size(); ++page)
+        kids += QByteArray::number(3 + 3 * page) + " 0 R ";
+    objects += "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(sides.size()) + " >>";
+    for (int page = 0; page < sides.size(); ++page) {
+        const int first = 3 + 3 * page;
+        const QByteArray side = QByteArray::number(sides.at(page));
+        objects += "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /XObject << /Im0 "
+            + QByteArray::number(first + 1) + " 0 R >> >> /Contents " + QByteArray::number(first + 2) + " 0 R >>";
+        objects += pdfStream("/Type /XObject /Subtype /Image /Width " + side + " /Height " + side
+                + " /ColorSpace /DeviceGray /BitsPerComponent 8",
+            QByteArray(64, '\x60'));
+        objects += pdfStream("", "0.5 g 0 0 595 842 re f q 10 0 0 10 0 0 cm /Im0 Do Q");
+    }
+    return pdfOf(objects);
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// The grey of a page drawn by pdfDrawing, as a PDF's page renders it.
+bool isGrey(const QColor& colour)
+{
+    return colour.isValid() && qAbs(colour.red() - 128) <= 8 && qAbs(colour.green() - 128) <= 8;
+}
+
+// Everything written to the process's standard error while work runs.
+QByteArray standardErrorOf(const std::function<void()>& work)
+{
+    fflush(stderr);
+    QTemporaryFile caught;
+    if (!caught.open())
+        return "cannot catch standard error";
+    const int saved = dup(2);
+    dup2(caught.handle(), 2);
+    work();
+    fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    caught.seek(0);
+    return caught.readAll();
+}
+
 } // namespace
 
 class TestReceiptPicture : public QObject
@@ -227,6 +390,13 @@ private Q_SLOTS:
     void aGifJudgedAtLeastAsQtDecodesIt();
     void aDeepPictureIsHandedOnAtEightBitsAChannel_data();
     void aDeepPictureIsHandedOnAtEightBitsAChannel();
+    void aPdfIsJudgedHoweverItIsWritten_data();
+    void aPdfIsJudgedHoweverItIsWritten();
+    void aPdfPageIsJudgedWhereItIsRead_data();
+    void aPdfPageIsJudgedWhereItIsRead();
+    void aPageWhosePicturesCannotBeReadIsRefused_data();
+    void aPageWhosePicturesCannotBeReadIsRefused();
+    void aMaskIsCountedAsTheEngineDecodesIt();
     void previewsWaitTheirTurn();
     void aPdfPageCountsWhatItsEngineDecodes_data();
     void aPdfPageCountsWhatItsEngineDecodes();
@@ -236,6 +406,18 @@ private Q_SLOTS:
 
 private:
     QString fixture(const QString& kind, const QString& suffix);
+    // The answer of each road to the file: the import's (the PDF it made, or why it refused), the
+    // preview's (made, or why not), the print's (the PDF printed, and what it told).
+    struct Answers
+    {
+        QString imported;
+        QString importRefusal;
+        bool previewMade = false;
+        QString previewRefusal;
+        QString printed;
+        QStringList told;
+    };
+    Answers everyRoad(const QString& path);
 
     std::unique_ptr<TestSandbox> m_sandbox;
 };
@@ -385,6 +567,12 @@ void TestReceiptPicture::everyRoadAnswersAlike_data()
                                                 << "pdf" << QString() << 130 << QString() << paper << 130;
     // A stored PDF is copied unchanged on the import; the pages are rendered from the pictures it holds,
     // which the preview and the print judge as they judge any picture.
+    // A side beyond any number the PDF library reads: the picture cannot be read, nor its page.
+    QTest::newRow("stored PDF whose picture claims sides beyond 2^63")
+        << "pdf picture beyond 2^63"
+        << "pdf" << QString() << 1
+        << QStringLiteral("ist beschädigt: welche Bilder ihre Seite 1 enthält, lässt sich nicht lesen.") << QColor()
+        << 1;
     QTest::newRow("stored PDF whose picture claims sides beyond 2^31")
         << "pdf picture beyond 2^31"
         << "pdf" << QString() << 1
@@ -597,6 +785,187 @@ void TestReceiptPicture::aDeepPictureIsHandedOnAtEightBitsAChannel()
     QCOMPARE(image.size(), QSize(64, 48));
     QCOMPARE(int(image.format()), format);
     QCOMPARE(image.pixel(63, 47), qRgba(128, 128, 128, 255));
+TestReceiptPicture::Answers TestReceiptPicture::everyRoad(const QString& path)
+{
+    Answers answers;
+    PdfConverter converter;
+    answers.imported = converter.makePdf({ path }, m_sandbox->filePath(QStringLiteral("import.pdf")));
+    answers.importRefusal = converter.failureText();
+    QFile::remove(m_sandbox->filePath(QStringLiteral("preview.png")));
+    PreviewGeneratorImage generator(QStringLiteral("{1}"), DcPreviewManager::PreviewLarge, QSize(60, 90), path,
+        m_sandbox->filePath(QStringLiteral("preview.png")));
+    generator.generate();
+    answers.previewMade = QFileInfo::exists(m_sandbox->filePath(QStringLiteral("preview.png")));
+    answers.previewRefusal = ReceiptPicture(path, ReceiptPicture::Road::Preview, QSize(60, 90)).refusalText();
+    QPrinter printer(QPrinter::ScreenResolution);
+    printer.setResolution(36);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    answers.printed = m_sandbox->filePath(QStringLiteral("druck.pdf"));
+    printer.setOutputFileName(answers.printed);
+    ImagePrinter job(&printer);
+    job.printFile(path, true, false);
+    answers.told = job.refusedPictures();
+    return answers;
+}
+
+// The pictures of a PDF are read by the PDF library, as the engine that renders the pages reads them:
+// the same picture gets the same answer on every road however the file writes it. A large one is
+// refused (the import renders a ".PDF" in capitals), a small one taken.
+void TestReceiptPicture::aPdfIsJudgedHoweverItIsWritten_data()
+{
+    QTest::addColumn<QByteArray>("writing");
+    QTest::addColumn<int>("side");
+    QTest::addColumn<QString>("refusal");
+    for (const char* writing :
+        { "plainly", "strings and comments", "objects of their own", "object stream", "forms", "inline" }) {
+        QTest::addRow("%s, 200 x 200", writing) << QByteArray(writing) << 200 << QString();
+        QTest::addRow("%s, 100000 x 100000", writing) << QByteArray(
+            writing) << 100000 << QStringLiteral("enthält ein Bild von 100000 × 100000 Bildpunkten; das ist zu groß");
+    }
+}
+
+void TestReceiptPicture::aPdfIsJudgedHoweverItIsWritten()
+{
+    QFETCH(QByteArray, writing);
+    QFETCH(int, side);
+    QFETCH(QString, refusal);
+    const QString path = m_sandbox->filePath(QStringLiteral("Beleg.PDF"));
+    QVERIFY(writeBytes(path, pdfDrawing(writing, side)));
+    const Answers answers = everyRoad(path);
+    const QString named = QStringLiteral("Die Datei \"Beleg.PDF\" ");
+    if (refusal.isEmpty()) {
+        QCOMPARE(answers.importRefusal, QString());
+        QCOMPARE(pdfPages(answers.imported), 1);
+        QVERIFY2(answers.previewMade, qPrintable(answers.previewRefusal));
+        QCOMPARE(answers.told, QStringList());
+    } else {
+        QVERIFY(answers.imported.isEmpty());
+        QVERIFY2(answers.importRefusal.contains(named + refusal), qPrintable(answers.importRefusal));
+        QVERIFY(!answers.previewMade);
+        QVERIFY2(answers.previewRefusal.startsWith(named + refusal), qPrintable(answers.previewRefusal));
+        QCOMPARE(answers.told.size(), 1);
+        QVERIFY2(answers.told.first().startsWith(named + refusal), qPrintable(answers.told.first()));
+    }
+    QCOMPARE(pdfPages(answers.printed), 1);
+    QCOMPARE(PictureBudget::bytesInUse(), 0);
+}
+
+// Each road judges the pages it reads: a page drawn from a picture beyond the bound leaves the preview
+// of the first page as it is and only its own sheet empty, told once; the import, which renders every
+// page, refuses the file.
+void TestReceiptPicture::aPdfPageIsJudgedWhereItIsRead_data()
+{
+    QTest::addColumn<QList<int>>("sides");
+    QTest::newRow("the second of two pages") << QList<int> { 200, 100000 };
+    QTest::newRow("the second of three pages") << QList<int> { 200, 100000, 200 };
+}
+
+void TestReceiptPicture::aPdfPageIsJudgedWhereItIsRead()
+{
+    QFETCH(QList<int>, sides);
+    const QString path = m_sandbox->filePath(QStringLiteral("Beleg.PDF"));
+    QVERIFY(writeBytes(path, pdfOfPages(sides)));
+    const Answers answers = everyRoad(path);
+    const QString refusal
+        = QStringLiteral("Die Datei \"Beleg.PDF\" enthält ein Bild von 100000 × 100000 Bildpunkten; das ist zu groß");
+    QVERIFY2(answers.importRefusal.contains(refusal), qPrintable(answers.importRefusal));
+    QVERIFY2(answers.previewMade, qPrintable(answers.previewRefusal));
+    QVERIFY(isGrey(QImage(m_sandbox->filePath(QStringLiteral("preview.png"))).pixelColor(30, 45)));
+    QCOMPARE(pdfPages(answers.printed), sides.size());
+    QCOMPARE(answers.told.size(), 1);
+    QVERIFY2(answers.told.first().startsWith(refusal), qPrintable(answers.told.first()));
+    for (int page = 0; page < sides.size(); ++page) {
+        const QColor centre = centreOfPage(answers.printed, page);
+        QVERIFY2(isGrey(centre) == (sides.at(page) == 200),
+            qPrintable(QStringLiteral("%1: %2").arg(page).arg(centre.name())));
+    }
+}
+
+// A page whose pictures the library cannot read, or whose content is beyond what is read for a page,
+// is refused on every road and told; nothing of the damage reaches the terminal.
+void TestReceiptPicture::aPageWhosePicturesCannotBeReadIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("refusal");
+    const auto page = [](const QByteArray& content, const QByteArray& image = "/Width 200 /Height 200") {
+        return pdfOf({ "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /XObject << /Im0 4 0 R >> >> "
+            "/Contents 5 0 R >>",
+            pdfStream("/Type /XObject /Subtype /Image " + image + " /ColorSpace /DeviceGray /BitsPerComponent 8",
+                QByteArray(64, '\x60')),
+            content });
+    };
+    QTest::newRow("content that does not inflate")
+        << page(pdfStream("/Filter /FlateDecode", QByteArray(300, 'x')))
+        << QStringLiteral("Die Datei \"Beleg.PDF\" ist beschädigt: welche Bilder ihre Seite 1 enthält, lässt sich "
+                          "nicht lesen.");
+    QTest::newRow("content beyond 32 MB inflated")
+        << page(pdfStream("/Filter /FlateDecode", flate(QByteArray(33 * 1024 * 1024, ' ') + "/Im0 Do")))
+        << QStringLiteral("Die Seite 1 der Datei \"Beleg.PDF\" hat einen Inhalt von mehr als 32 MB; so viel liest der "
+                          "BelegManager für eine Seite nicht.");
+    QTest::newRow("a side that is no number")
+        << page(pdfStream("", "/Im0 Do"), "/Width /Wide /Height 200")
+        << QStringLiteral("Die Datei \"Beleg.PDF\" enthält ein Bild, dessen Größe sich vor dem Lesen nicht feststellen "
+                          "lässt.");
+}
+
+namespace {
+QStringList* caughtWarnings = nullptr;
+}
+
+void TestReceiptPicture::aPageWhosePicturesCannotBeReadIsRefused()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, refusal);
+    const QString path = m_sandbox->filePath(QStringLiteral("Beleg.PDF"));
+    QVERIFY(writeBytes(path, bytes));
+    QStringList warnings;
+    caughtWarnings = &warnings;
+    const QtMessageHandler previous
+        = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+              if (type != QtDebugMsg && type != QtInfoMsg)
+                  caughtWarnings->append(text);
+          });
+    Answers answers;
+    const QByteArray terminal = standardErrorOf([&] { answers = everyRoad(path); });
+    qInstallMessageHandler(previous);
+    QCOMPARE(QString::fromLocal8Bit(terminal), QString());
+    QCOMPARE(warnings, QStringList());
+    QVERIFY(answers.imported.isEmpty());
+    QVERIFY2(answers.importRefusal.contains(refusal), qPrintable(answers.importRefusal));
+    QVERIFY(!answers.previewMade);
+    QVERIFY2(answers.previewRefusal.startsWith(refusal), qPrintable(answers.previewRefusal));
+    QCOMPARE(pdfPages(answers.printed), 1);
+    QCOMPARE(answers.told.size(), 1);
+    QVERIFY2(answers.told.first().startsWith(refusal), qPrintable(answers.told.first()));
+}
+
+// The engine decodes a masked picture's mask whole, at 8 bits a pixel, and the picture itself shrunk as
+// far as it is drawn: a masked picture of 12000 x 12000 takes about 140 MiB to preview or import, and is
+// taken; one of 40000 x 40000 would take 1.5 GiB for its mask, and is refused. Judged, not rendered.
+void TestReceiptPicture::aMaskIsCountedAsTheEngineDecodesIt()
+{
+    const QString path = m_sandbox->filePath(QStringLiteral("Beleg.PDF"));
+    for (const int side : { 12000, 40000 }) {
+        const QByteArray sides = "/Width " + QByteArray::number(side) + " /Height " + QByteArray::number(side);
+        QVERIFY(writeBytes(path,
+            pdfOf({ "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /XObject << /Im0 4 0 R >> >> "
+                "/Contents 5 0 R >>",
+                pdfStream("/Type /XObject /Subtype /Image " + sides
+                        + " /ColorSpace /DeviceRGB /BitsPerComponent 8 /SMask 6 0 R",
+                    QByteArray(64, '\x60')),
+                pdfStream("", "q 595 0 0 842 0 0 cm /Im0 Do Q"),
+                pdfStream("/Type /XObject /Subtype /Image " + sides + " /ColorSpace /DeviceGray /BitsPerComponent 8",
+                    QByteArray(64, '\x60')) })));
+        for (const auto road : { ReceiptPicture::Road::Preview, ReceiptPicture::Road::Import }) {
+            const ReceiptPicture picture(path, road, QSize(600, 900));
+            QCOMPARE(picture.isRefused(), side == 40000);
+            QVERIFY2(picture.refusalText().isEmpty()
+                    || picture.refusalText().contains(QStringLiteral("enthält ein Bild von 40000 × 40000 Bildpunkten")),
+                qPrintable(picture.refusalText()));
+        }
+    }
 }
 
 // Previews made at the same time share the budget: one that does not fit waits until the memory is
