@@ -67,11 +67,27 @@ bool hasSegment(const QByteArray& keyFile)
     return shmget(SharedMemorySegment::systemKeyOf(keyFile), 0, 0) != -1;
 }
 
-// Makes a key's file as a block made earlier leaves it.
-bool makeKeyFile(const QByteArray& keyFile)
+// Makes a key file whose System V key no segment (or no semaphore) holds yet: other programs of the
+// machine hold some too, and the test puts one there.
+bool makeFileOnAFreeKey(const QByteArray& file, bool forSemaphore = false)
 {
-    const int descriptor = ::open(keyFile.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
-    return descriptor >= 0 && ::close(descriptor) == 0;
+    QList<QByteArray> tried;
+    const auto removeTried = qScopeGuard([&tried] {
+        for (const QByteArray& candidate : std::as_const(tried))
+            ::unlink(candidate.constData());
+    });
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        QByteArray candidate = file + ".XXXXXX";
+        const int descriptor = ::mkostemp(candidate.data(), O_CLOEXEC);
+        if (descriptor < 0)
+            return false;
+        ::close(descriptor);
+        const key_t key = SharedMemorySegment::systemKeyOf(candidate);
+        if ((forSemaphore ? semget(key, 0, 0) : shmget(key, 0, 0)) == -1)
+            return ::rename(candidate.constData(), file.constData()) == 0;
+        tried.append(candidate);
+    }
+    return false;
 }
 
 } // namespace
@@ -325,7 +341,7 @@ void TestSharedMemoryFaults::segmentOnTheSystemKeyIsJudgedByItsMark()
     QFETCH(bool, staysAfterPublish);
     const QString name = uniqueName("Alt");
     const QByteArray keyFile = keyFileOf(SystemWideInfo::makeKey(name));
-    QVERIFY(makeKeyFile(keyFile));
+    QVERIFY(makeFileOnAFreeKey(keyFile));
     struct stat keyStatus
     { };
     QCOMPARE(::lstat(keyFile.constData(), &keyStatus), 0);
@@ -392,14 +408,17 @@ void TestSharedMemoryFaults::anotherUsersThingsNeitherRefuseNorFakeTheBlock()
     qtLockFile.replace("qipc_sharedmemory_", "qipc_systemsem_");
     QCOMPARE(::chmod(QFile::encodeName(QDir::tempPath()).constData(), 01777), 0);
     const QByteArray keyFile = keyFileOf(key);
-    QVERIFY(makeKeyFile(keyFile));
+    QVERIFY(makeFileOnAFreeKey(keyFile));
     struct stat keyStatus
     { };
     QCOMPARE(::lstat(keyFile.constData(), &keyStatus), 0);
 
     int segment = -1;
+    void* held = nullptr;
     int semaphore = -1;
-    const auto removeObjects = qScopeGuard([&segment, &semaphore] {
+    const auto removeObjects = qScopeGuard([&segment, &held, &semaphore] {
+        if (held && held != reinterpret_cast<void*>(-1))
+            shmdt(held);
         if (segment != -1)
             shmctl(segment, IPC_RMID, nullptr);
         if (semaphore != -1)
@@ -408,8 +427,10 @@ void TestSharedMemoryFaults::anotherUsersThingsNeitherRefuseNorFakeTheBlock()
     const bool plantedFile = asOtherUser([&] {
         if (planted == QStringLiteral("link"))
             QFile::link(QStringLiteral("/nonexistent/finora"), QFile::decodeName(qtKeyFile));
+        else if (planted == QStringLiteral("semaphore"))
+            makeFileOnAFreeKey(qtLockFile, true);
         else
-            makeKeyFile(planted == QStringLiteral("semaphore") ? qtLockFile : qtKeyFile);
+            makeFileOnAFreeKey(qtKeyFile);
     });
     if (!plantedFile)
         QSKIP("Only a privileged user can act as another user.");
@@ -423,10 +444,10 @@ void TestSharedMemoryFaults::anotherUsersThingsNeitherRefuseNorFakeTheBlock()
         const QByteArray& on = planted == QStringLiteral("segment") ? keyFile : qtKeyFile;
         segment = shmget(SharedMemorySegment::systemKeyOf(on), size_t(fake.size()), IPC_CREAT | IPC_EXCL | 0644);
         QVERIFY(segment != -1);
-        void* address = shmat(segment, nullptr, 0);
-        QVERIFY(address != reinterpret_cast<void*>(-1));
-        std::memcpy(address, fake.constData(), size_t(fake.size()));
-        shmdt(address);
+        // Held, as its maker's program would hold it.
+        held = shmat(segment, nullptr, 0);
+        QVERIFY(held != reinterpret_cast<void*>(-1));
+        std::memcpy(held, fake.constData(), size_t(fake.size()));
         shmid_ds status {};
         QCOMPARE(shmctl(segment, IPC_STAT, &status), 0);
         status.shm_perm.uid = otherUser().uid;
@@ -472,13 +493,15 @@ void TestSharedMemoryFaults::keyFolderTakenTellsNothing()
     QVERIFY(QDir().mkpath(parent));
     QCOMPARE(::chmod(QFile::encodeName(parent).constData(), 01777), 0);
     const QString folder = parent + QStringLiteral("/finora-blocks-%1").arg(::geteuid());
+    // Each closed to everyone but its owner, as the user's own folder would be.
     if (byAnotherUser) {
-        if (!asOtherUser([&folder] { QDir().mkdir(folder); }))
+        if (!asOtherUser([&folder] { ::mkdir(QFile::encodeName(folder).constData(), 0700); }))
             QSKIP("Only a privileged user can act as another user.");
         QVERIFY(QFileInfo(folder).isDir());
     } else {
-        QVERIFY(QDir().mkpath(m_sandbox.filePath(QStringLiteral("ziel"))));
-        QVERIFY(QFile::link(m_sandbox.filePath(QStringLiteral("ziel")), folder));
+        const QByteArray target = QFile::encodeName(m_sandbox.filePath(QStringLiteral("ziel")));
+        QCOMPARE(::mkdir(target.constData(), 0700), 0);
+        QVERIFY(QFile::link(QFile::decodeName(target), folder));
     }
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     const auto restore = qScopeGuard([&runtime] { qputenv("XDG_RUNTIME_DIR", runtime); });
