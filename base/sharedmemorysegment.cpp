@@ -1,291 +1,530 @@
 #include "sharedmemorysegment.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QList>
 #include <QMutex>
-#include <QSystemSemaphore>
 #include <QtEndian>
 
 #include <cerrno>
-#include <csignal>
-#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <limits>
 #include <map>
 #include <optional>
+#include <pthread.h>
 #include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/shm.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace SharedMemorySegment {
 
+// The robust process-shared mutex in the lock file of a key folder, mapped for the process's life.
+class FolderLock
+{
+public:
+    explicit FolderLock(pthread_mutex_t* mutex)
+        : mutex(mutex)
+    { }
+    pthread_mutex_t* mutex;
+};
+
 namespace {
 
 constexpr quint32 lengthSize = 4;
-// The text that ends a segment's mark, and the mark without the key file's path.
-constexpr char markText[] = "FinoraKeyFile";
+// The text that ends a segment's mark; before it: device, inode, maker, its start time (each 64-bit),
+// the key file path's length (32-bit), all little-endian, and before those the path.
+constexpr char markText[] = "FinoraBlockMark";
 constexpr qsizetype markTextSize = sizeof(markText) - 1;
-constexpr qsizetype markFixedSize = 4 + markTextSize;
+constexpr qsizetype markFixedSize = 4 * 8 + 4 + markTextSize;
+constexpr char lockFileName[] = "blocks.lock";
+// Key files are sticky, so that the clean-up of the runtime folder leaves them alone however long
+// their block lives.
+constexpr mode_t keyFileMode = S_ISVTX | S_IRUSR | S_IWUSR;
 
-// Qt's System V backend derives the system key from the file that its native key names.
-int segmentIdentifier(const QSharedMemory& memory)
+struct Mark
 {
-    const QByteArray keyFile = QFile::encodeName(memory.nativeKey());
-    if (keyFile.isEmpty())
-        return -1;
-    const key_t systemKey = ftok(keyFile.constData(), 'Q');
-    if (systemKey == -1)
-        return -1;
-    return shmget(systemKey, 0, 0);
-}
+    QByteArray keyFile;
+    quint64 device = 0;
+    quint64 inode = 0;
+    quint64 maker = 0;
+    quint64 makerStart = 0;
+};
 
-// The state of the segment of the memory's key; false when there is none.
-bool segmentStatus(const QSharedMemory& memory, shmid_ds& status)
-{
-    const int identifier = segmentIdentifier(memory);
-    return identifier != -1 && shmctl(identifier, IPC_STAT, &status) == 0;
-}
-
-// Removes the segment of the memory's key that isOrphaned() found left behind. Its key is free at
-// once; a process still looking at it keeps it until it lets go.
-void removeOrphan(const QSharedMemory& memory)
-{
-    const int identifier = segmentIdentifier(memory);
-    if (identifier != -1)
-        shmctl(identifier, IPC_RMID, nullptr);
-}
-
-// The key file named by the mark that ends a segment of the given size; none when the segment
-// carries no mark. The mark fills the segment from the end of the payload to the end: a payload
-// that merely ends in the mark's text is no mark.
-std::optional<QByteArray> markedKeyFile(const char* address, qsizetype segmentSize)
+// The mark that ends a segment of the given size; none when the segment carries none. The mark fills
+// the segment from the end of the payload to the end: a payload that merely ends in the mark's text
+// is no mark.
+std::optional<Mark> readMark(const char* address, qsizetype segmentSize)
 {
     if (segmentSize < qsizetype(lengthSize) + markFixedSize
         || std::memcmp(address + segmentSize - markTextSize, markText, markTextSize) != 0)
         return std::nullopt;
+    const char* fixed = address + segmentSize - markFixedSize;
     const qsizetype length = qFromLittleEndian<quint32>(address);
-    const qsizetype pathSize = qFromLittleEndian<quint32>(address + segmentSize - markFixedSize);
+    const qsizetype pathSize = qFromLittleEndian<quint32>(fixed + 32);
     if (qsizetype(lengthSize) + length + pathSize + markFixedSize != segmentSize)
         return std::nullopt;
-    return QByteArray(address + lengthSize + length, pathSize);
+    Mark mark;
+    mark.keyFile = QByteArray(address + lengthSize + length, pathSize);
+    mark.device = qFromLittleEndian<quint64>(fixed);
+    mark.inode = qFromLittleEndian<quint64>(fixed + 8);
+    mark.maker = qFromLittleEndian<quint64>(fixed + 16);
+    mark.makerStart = qFromLittleEndian<quint64>(fixed + 24);
+    return mark;
 }
 
-// Gives the key file a new inode whose system key no segment holds. The new file is made beside it
-// and renamed over it, so that the key file never goes missing, and the files tried stay until the
-// end, so that each try gets another inode (a file made after removing one often gets its inode).
-bool renewKeyFile(const QByteArray& keyFile)
+void writeMark(char* address, const Mark& mark)
 {
+    std::memcpy(address, mark.keyFile.constData(), size_t(mark.keyFile.size()));
+    char* fixed = address + mark.keyFile.size();
+    qToLittleEndian(mark.device, fixed);
+    qToLittleEndian(mark.inode, fixed + 8);
+    qToLittleEndian(mark.maker, fixed + 16);
+    qToLittleEndian(mark.makerStart, fixed + 24);
+    qToLittleEndian(quint32(mark.keyFile.size()), fixed + 32);
+    std::memcpy(fixed + 36, markText, size_t(markTextSize));
+}
+
+// The payload of a segment, when its stated length fits it.
+std::optional<QByteArray> payloadOf(const char* address, qsizetype segmentSize)
+{
+    if (segmentSize < qsizetype(lengthSize))
+        return std::nullopt;
+    const quint32 length = qFromLittleEndian<quint32>(address);
+    if (qsizetype(length) > segmentSize - qsizetype(lengthSize))
+        return std::nullopt;
+    return QByteArray(address + lengthSize, qsizetype(length));
+}
+
+// The name of a key's file in the key folder.
+QString keyFileName(const QString& key)
+{
+    return QStringLiteral("block-")
+        + QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex());
+}
+
+// A file of this user that nobody else may open, and of at least the given size.
+bool isOwnFile(int descriptor, off_t minimumSize)
+{
+    struct stat status
+    { };
+    return ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid()
+        && (status.st_mode & 077) == 0 && status.st_size >= minimumSize;
+}
+
+pthread_mutex_t* mapMutex(int descriptor)
+{
+    void* address = ::mmap(nullptr, sizeof(pthread_mutex_t), PROT_READ | PROT_WRITE, MAP_SHARED, descriptor, 0);
+    return address == MAP_FAILED ? nullptr : static_cast<pthread_mutex_t*>(address);
+}
+
+// Opens the lock file of a folder, or makes it: set up beside it and linked into place, so that a
+// process that finds the file finds its mutex ready.
+pthread_mutex_t* openMutex(const QByteArray& folder)
+{
+    const QByteArray path = folder + '/' + lockFileName;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        int descriptor = ::open(path.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+        if (descriptor >= 0) {
+            pthread_mutex_t* mutex = isOwnFile(descriptor, sizeof(pthread_mutex_t)) ? mapMutex(descriptor) : nullptr;
+            ::close(descriptor);
+            return mutex;
+        }
+        if (errno != ENOENT)
+            return nullptr;
+        QByteArray made = path + ".XXXXXX";
+        descriptor = ::mkostemp(made.data(), O_CLOEXEC);
+        if (descriptor < 0)
+            return nullptr;
+        pthread_mutex_t* mutex = ::ftruncate(descriptor, sizeof(pthread_mutex_t)) == 0 ? mapMutex(descriptor) : nullptr;
+        ::close(descriptor);
+        bool ready = false;
+        if (mutex) {
+            pthread_mutexattr_t attributes;
+            pthread_mutexattr_init(&attributes);
+            pthread_mutexattr_setpshared(&attributes, PTHREAD_PROCESS_SHARED);
+            pthread_mutexattr_setrobust(&attributes, PTHREAD_MUTEX_ROBUST);
+            pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_ERRORCHECK);
+            ready = pthread_mutex_init(mutex, &attributes) == 0;
+            pthread_mutexattr_destroy(&attributes);
+        }
+        const bool linked = ready && ::link(made.constData(), path.constData()) == 0;
+        ::unlink(made.constData());
+        if (linked)
+            return mutex;
+        if (mutex)
+            ::munmap(mutex, sizeof(pthread_mutex_t));
+        // Another process linked its lock first: that one is the folder's.
+    }
+    return nullptr;
+}
+
+// The lock of a key folder, made once a process and kept (a test changes folders with its sandbox).
+FolderLock* folderLock(const QString& folder)
+{
+    if (folder.isEmpty())
+        return nullptr;
+    static auto* mutex = new QMutex;
+    static auto* locks = new std::map<QString, FolderLock*>;
+    const QMutexLocker locker(mutex);
+    FolderLock*& lock = (*locks)[folder];
+    if (!lock) {
+        if (pthread_mutex_t* opened = openMutex(QFile::encodeName(folder)))
+            lock = new FolderLock(opened);
+    }
+    return lock;
+}
+
+// Holds the lock of a key folder while it lives, if it could be had within lockWaitMs. The mutex is
+// robust: the holder's death sets it free, and what that holder left half done is judged like any
+// leftover.
+class Holding
+{
+public:
+    explicit Holding(FolderLock* lock)
+    {
+        if (!lock)
+            return;
+        timespec deadline {};
+        clock_gettime(CLOCK_MONOTONIC, &deadline);
+        deadline.tv_sec += lockWaitMs / 1000;
+        deadline.tv_nsec += long(lockWaitMs % 1000) * 1000000L;
+        if (deadline.tv_nsec >= 1000000000L) {
+            deadline.tv_sec += 1;
+            deadline.tv_nsec -= 1000000000L;
+        }
+        int result = pthread_mutex_clocklock(lock->mutex, CLOCK_MONOTONIC, &deadline);
+        if (result == EOWNERDEAD)
+            result = pthread_mutex_consistent(lock->mutex);
+        if (result == 0)
+            m_mutex = lock->mutex;
+    }
+    ~Holding()
+    {
+        if (m_mutex)
+            pthread_mutex_unlock(m_mutex);
+    }
+    Holding(const Holding&) = delete;
+    Holding& operator=(const Holding&) = delete;
+    bool isHeld() const { return m_mutex != nullptr; }
+
+private:
+    pthread_mutex_t* m_mutex = nullptr;
+};
+
+// Whether the parent of the key folder keeps others from replacing the folder: owned by this user or
+// the system, and writable by others only where the sticky bit lets each remove only their own.
+bool isSafeParent(const QByteArray& parent)
+{
+    struct stat status
+    { };
+    if (::stat(parent.constData(), &status) != 0 || !S_ISDIR(status.st_mode))
+        return false;
+    if (status.st_uid != ::geteuid() && status.st_uid != 0)
+        return false;
+    return (status.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (status.st_mode & S_ISVTX) != 0;
+}
+
+} // namespace
+
+QString keyFolder()
+{
+    QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (base.isEmpty() || !QDir::isAbsolutePath(base))
+        base = QDir::tempPath();
+    const QByteArray parent = QFile::encodeName(base);
+    if (!isSafeParent(parent))
+        return QString();
+    const QByteArray folder = parent + "/finora-blocks-" + QByteArray::number(::geteuid());
+    if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST)
+        return QString();
+    struct stat status
+    { };
+    if (::lstat(folder.constData(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::geteuid()
+        || (status.st_mode & 077) != 0)
+        return QString();
+    return QFile::decodeName(folder);
+}
+
+QString keyFilePath(const QString& key)
+{
+    if (key.isEmpty())
+        return QString();
+    const QString folder = keyFolder();
+    return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + keyFileName(key);
+}
+
+key_t systemKeyOf(const QByteArray& keyFile)
+{
+    return keyFile.isEmpty() ? key_t(-1) : ftok(keyFile.constData(), 'Q');
+}
+
+quint64 processStartTime(pid_t process)
+{
+    if (process <= 0)
+        return 0;
+    QFile file(QStringLiteral("/proc/%1/stat").arg(process));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = file.readAll();
+    // The command name in parentheses may hold blanks and parentheses; the fields after it start at
+    // the third, the state.
+    const qsizetype nameEnd = line.lastIndexOf(')');
+    if (nameEnd < 0)
+        return 0;
+    const QList<QByteArray> fields = line.mid(nameEnd + 2).split(' ');
+    constexpr qsizetype stateField = 3;
+    constexpr qsizetype startTimeField = 22;
+    if (fields.size() <= startTimeField - stateField)
+        return 0;
+    const QByteArray state = fields.at(0);
+    if (state == "Z" || state == "X" || state == "x")
+        return 0;
+    bool valid = false;
+    const quint64 start = fields.at(startTimeField - stateField).toULongLong(&valid);
+    return valid ? start : 0;
+}
+
+struct Block::Found
+{
+    enum Kind
+    {
+        None,
+        // Created or owned by another user.
+        Foreign,
+        // Its maker has ended, or no process holds it.
+        Leftover,
+        Own,
+        OtherKeys,
+    };
+    Kind kind = None;
+    int identifier = -1;
+};
+
+Block::Block(const QString& key)
+    : m_key(key)
+{
+    const QString folder = key.isEmpty() ? QString() : keyFolder();
+    if (folder.isEmpty())
+        return;
+    m_keyFile = folder + QLatin1Char('/') + keyFileName(key);
+    m_lock = folderLock(folder);
+    // Given as a native key, the key file is Qt's way to the segment, and Qt keeps no lock of its own.
+    m_memory.setNativeKey(m_keyFile);
+}
+
+Block::~Block()
+{
+    detach();
+}
+
+// Judges the segment on the key file's system key, under the lock.
+Block::Found Block::find(QByteArray* payload, bool* readable)
+{
+    Found found;
+    const QByteArray keyFile = QFile::encodeName(m_keyFile);
+    struct stat keyStatus
+    { };
+    if (::lstat(keyFile.constData(), &keyStatus) != 0 || !S_ISREG(keyStatus.st_mode))
+        return found;
+    found.identifier = shmget(systemKeyOf(keyFile), 0, 0);
+    if (found.identifier == -1)
+        return found;
+    shmid_ds status {};
+    if (shmctl(found.identifier, IPC_STAT, &status) != 0) {
+        // Another user's segment that this user may not even look at.
+        found.kind = errno == EACCES ? Found::Foreign : Found::None;
+        return found;
+    }
+    const uid_t user = ::geteuid();
+    if (status.shm_perm.uid != user || status.shm_perm.cuid != user) {
+        found.kind = Found::Foreign;
+        return found;
+    }
+    // Attached past Qt, whose last detach would remove the segment and the key file.
+    void* attached = shmat(found.identifier, nullptr, SHM_RDONLY);
+    if (attached == reinterpret_cast<void*>(-1))
+        return found;
+    const char* address = static_cast<const char*>(attached);
+    const qsizetype segmentSize = qsizetype(status.shm_segsz);
+    const std::optional<Mark> mark = readMark(address, segmentSize);
+    if (status.shm_nattch == 0)
+        found.kind = Found::Leftover;
+    else if (!mark)
+        found.kind = processStartTime(status.shm_cpid) == 0 ? Found::Leftover : Found::Own;
+    else if (mark->maker > quint64(std::numeric_limits<pid_t>::max()) || mark->makerStart == 0
+        || processStartTime(pid_t(mark->maker)) != mark->makerStart)
+        found.kind = Found::Leftover;
+    else if (mark->keyFile == keyFile && mark->device == quint64(keyStatus.st_dev)
+        && mark->inode == quint64(keyStatus.st_ino))
+        found.kind = Found::Own;
+    else
+        found.kind = Found::OtherKeys;
+    if (found.kind == Found::Own && payload) {
+        const std::optional<QByteArray> copied = payloadOf(address, segmentSize);
+        if (copied)
+            *payload = *copied;
+        if (readable)
+            *readable = copied.has_value();
+    }
+    shmdt(attached);
+    return found;
+}
+
+Presence Block::look(QByteArray* payload, bool* readable)
+{
+    if (readable)
+        *readable = false;
+    if (m_key.isEmpty())
+        return Presence::Missing;
+    const Holding held(m_lock);
+    if (m_keyFile.isEmpty() || !held.isHeld())
+        return Presence::Unknown;
+    const Found found = find(payload, readable);
+    // The key of a leftover is freed at once; a process still looking at it keeps it until it lets go.
+    if (found.kind == Found::Leftover)
+        shmctl(found.identifier, IPC_RMID, nullptr);
+    return found.kind == Found::Own ? Presence::Present : Presence::Missing;
+}
+
+// The key file as a file of this user; one that is something else (only this user writes in the key
+// folder) is made anew.
+bool Block::makeKeyFile()
+{
+    const QByteArray keyFile = QFile::encodeName(m_keyFile);
+    struct stat status
+    { };
+    if (::lstat(keyFile.constData(), &status) == 0) {
+        if (S_ISREG(status.st_mode) && status.st_uid == ::geteuid())
+            return true;
+        if (::unlink(keyFile.constData()) != 0)
+            return false;
+    }
+    const int descriptor = ::open(keyFile.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (descriptor < 0)
+        return false;
+    ::fchmod(descriptor, keyFileMode);
+    ::close(descriptor);
+    return true;
+}
+
+// Gives the key file a new inode whose system key no segment holds. The new file is made beside it and
+// renamed over it, so that the key file never goes missing, and the files tried stay until the end, so
+// that each try gets another inode (a file made after removing one often gets its inode).
+bool Block::renewKeyFile()
+{
+    const QByteArray keyFile = QFile::encodeName(m_keyFile);
     QList<QByteArray> tried;
     bool renewed = false;
     for (int attempt = 0; attempt < 8 && !renewed; ++attempt) {
         QByteArray candidate = keyFile + ".XXXXXX";
-        const int descriptor = mkostemp(candidate.data(), O_CLOEXEC);
+        const int descriptor = ::mkostemp(candidate.data(), O_CLOEXEC);
         if (descriptor < 0)
             break;
-        close(descriptor);
-        const key_t systemKey = ftok(candidate.constData(), 'Q');
+        ::fchmod(descriptor, keyFileMode);
+        ::close(descriptor);
+        const key_t systemKey = systemKeyOf(candidate);
         if (systemKey != -1 && shmget(systemKey, 0, 0) == -1 && errno == ENOENT)
-            renewed = rename(candidate.constData(), keyFile.constData()) == 0;
+            renewed = ::rename(candidate.constData(), keyFile.constData()) == 0;
         if (!renewed)
             tried.append(candidate);
     }
     for (const QByteArray& file : std::as_const(tried))
-        unlink(file.constData());
+        ::unlink(file.constData());
     return renewed;
 }
 
-// The lock of the key, made once a process and never removed (see the header). Qt names the lock's
-// key file in the temporary folder of the moment, so the locks are told apart by that folder too.
-QSystemSemaphore* lastingLock(const QString& key)
+// A new segment on the key file's system key; -1 (errno EEXIST) when one is in the way.
+int Block::createSegment(qsizetype size)
 {
-    if (key.isEmpty())
-        return nullptr;
-    static auto* mutex = new QMutex;
-    static auto* locks = new std::map<QString, QSystemSemaphore*>;
-    const QMutexLocker locker(mutex);
-    QSystemSemaphore*& lock = (*locks)[QDir::tempPath() + QLatin1Char('/') + key];
-    if (!lock)
-        lock = new QSystemSemaphore(key, 1, QSystemSemaphore::Open);
-    return lock;
+    const key_t systemKey = systemKeyOf(QFile::encodeName(m_keyFile));
+    if (systemKey == -1)
+        return -1;
+    return shmget(systemKey, size_t(size), 0600 | IPC_CREAT | IPC_EXCL);
 }
 
-// Holds a lock while it lives.
-class Holding
+// Writes the block and the mark into the new segment and attaches the object to it through Qt.
+bool Block::writeBlock(int identifier, const char* payload, quint32 length)
 {
-public:
-    explicit Holding(QSystemSemaphore* lock)
-        : m_lock(lock && lock->acquire() ? lock : nullptr)
-    { }
-    ~Holding() { release(); }
-    Holding(const Holding&) = delete;
-    Holding& operator=(const Holding&) = delete;
-    bool isHeld() const { return m_lock != nullptr; }
-    void release()
-    {
-        if (m_lock)
-            m_lock->release();
-        m_lock = nullptr;
-    }
-
-private:
-    QSystemSemaphore* m_lock;
-};
-
-} // namespace
-
-QString withLastingLock(const QString& key)
-{
-    lastingLock(key);
-    return key;
-}
-
-bool isOrphaned(const QSharedMemory& memory)
-{
-    shmid_ds status {};
-    if (!segmentStatus(memory, status))
-        return false;
-    // Its maker holds a block as long as it lives: others hold it only while they look at it. A
-    // segment that was never attached is being set up by its maker.
-    if (status.shm_nattch == 0 && status.shm_atime != 0)
-        return true;
-    return kill(status.shm_cpid, 0) != 0 && errno == ESRCH;
-}
-
-bool isForeign(const QSharedMemory& memory)
-{
-    shmid_ds status {};
-    if (!segmentStatus(memory, status))
-        return false;
-    const uid_t user = geteuid();
-    return status.shm_perm.uid != user || status.shm_perm.cuid != user;
-}
-
-bool isOtherKeys(const QSharedMemory& memory)
-{
-    const int identifier = segmentIdentifier(memory);
-    shmid_ds status {};
-    if (identifier == -1 || shmctl(identifier, IPC_STAT, &status) != 0)
-        return false;
-    // The key file is made before the segment: a segment made seconds before the key file was made
-    // through another file, whatever it holds and whoever made it (the process id of a maker that
-    // died long ago may belong to another process by now). A file's time may run ahead of the whole
-    // second the system stamps a segment with by a part of a second, so one second is not enough.
-    struct stat keyFileStatus
+    Mark mark;
+    mark.keyFile = QFile::encodeName(m_keyFile);
+    struct stat keyStatus
     { };
-    if (::stat(QFile::encodeName(memory.nativeKey()).constData(), &keyFileStatus) == 0
-        && keyFileStatus.st_mtime > status.shm_ctime + 1)
-        return true;
-    // A segment that no process holds is left to the test for orphans: attaching to it here would
-    // let one that its creator has not attached yet look orphaned.
-    if (status.shm_nattch == 0)
+    if (::lstat(mark.keyFile.constData(), &keyStatus) != 0)
         return false;
-    // Attached past Qt, whose last detach would remove the segment and this key's key file.
-    void* address = shmat(identifier, nullptr, SHM_RDONLY);
-    if (address == reinterpret_cast<void*>(-1))
-        return false;
-    const std::optional<QByteArray> keyFile
-        = markedKeyFile(static_cast<const char*>(address), qsizetype(status.shm_segsz));
-    shmdt(address);
-    return keyFile && *keyFile != QFile::encodeName(memory.nativeKey());
-}
-
-bool attach(QSharedMemory& memory, QSharedMemory::AccessMode mode)
-{
-    // The key files lie in the temporary folder, which other users may share: their segments are
-    // never read (they could fake an open tax-case file or switch on test settings).
-    if (isForeign(memory))
-        return false;
-    if (isOrphaned(memory)) {
-        removeOrphan(memory);
-        return false;
-    }
-    if (isOtherKeys(memory))
-        return false;
-    return memory.attach(mode);
-}
-
-bool create(QSharedMemory& memory, const char* payload, quint32 length)
-{
-    if (memory.isAttached())
-        return false;
-    const QByteArray keyFile = QFile::encodeName(memory.nativeKey());
-    const qsizetype markSize = keyFile.size() + markFixedSize;
-    if (qsizetype(length) > qsizetype(std::numeric_limits<qint32>::max()) - qsizetype(lengthSize) - markSize)
-        return false;
-    const qsizetype segmentSize = qsizetype(lengthSize) + qsizetype(length) + markSize;
-    Holding held(lastingLock(memory.key()));
-    if (!held.isHeld())
-        return false;
-    // Made past QSharedMemory::create, which would take the key's lock over (see the header).
-    bool madeKeyFile = false;
-    if (!QFile::exists(QFile::decodeName(keyFile))) {
-        const int descriptor = ::open(keyFile.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
-        if (descriptor < 0 && errno != EEXIST)
-            return false;
-        madeKeyFile = descriptor >= 0;
-        if (madeKeyFile)
-            ::close(descriptor);
-    }
-    int identifier = -1;
-    // The system key is taken by a segment that is not a block of this key: one left behind by a
-    // dead owner goes, one of another key keeps its key and this key's key file gets another.
-    for (int attempt = 0; attempt < 4; ++attempt) {
-        const key_t systemKey = ftok(keyFile.constData(), 'Q');
-        if (systemKey == -1)
-            break;
-        identifier = shmget(systemKey, size_t(segmentSize), 0600 | IPC_CREAT | IPC_EXCL);
-        if (identifier != -1 || errno != EEXIST || attempt == 3)
-            break;
-        if (isOrphaned(memory))
-            removeOrphan(memory);
-        else if (!isOtherKeys(memory) || !renewKeyFile(keyFile))
-            break;
-    }
-    if (identifier == -1) {
-        if (madeKeyFile)
-            ::unlink(keyFile.constData());
-        return false;
-    }
+    mark.device = quint64(keyStatus.st_dev);
+    mark.inode = quint64(keyStatus.st_ino);
+    mark.maker = quint64(::getpid());
+    mark.makerStart = processStartTime(::getpid());
     void* attached = shmat(identifier, nullptr, 0);
-    if (attached == reinterpret_cast<void*>(-1)) {
-        shmctl(identifier, IPC_RMID, nullptr);
+    if (attached == reinterpret_cast<void*>(-1))
         return false;
-    }
     char* address = static_cast<char*>(attached);
     qToLittleEndian(length, address);
     if (length > 0)
         std::memcpy(address + lengthSize, payload, length);
-    char* mark = address + lengthSize + length;
-    std::memcpy(mark, keyFile.constData(), size_t(keyFile.size()));
-    qToLittleEndian(quint32(keyFile.size()), mark + keyFile.size());
-    std::memcpy(mark + keyFile.size() + 4, markText, size_t(markTextSize));
-    // The block is whole: others may find it from here on. QSharedMemory takes the lock to attach.
-    held.release();
-    const bool taken = memory.attach(QSharedMemory::ReadWrite);
+    writeMark(address + lengthSize + length, mark);
+    const bool taken = m_memory.attach(QSharedMemory::ReadWrite);
     shmdt(attached);
-    if (!taken)
-        shmctl(identifier, IPC_RMID, nullptr);
     return taken;
 }
 
-bool readPayload(QSharedMemory& memory, QByteArray& payload)
+bool Block::create(const char* payload, quint32 length)
 {
-    if (!memory.lock())
+    if (m_keyFile.isEmpty() || isAttached())
         return false;
-    const char* address = static_cast<const char*>(memory.constData());
-    const qsizetype segmentSize = memory.size();
-    bool fits = false;
-    if (address && segmentSize >= qsizetype(lengthSize)) {
-        const quint32 length = qFromLittleEndian<quint32>(address);
-        fits = qsizetype(length) <= segmentSize - qsizetype(lengthSize);
-        if (fits)
-            payload = QByteArray(address + lengthSize, qsizetype(length));
+    const qsizetype markSize = QFile::encodeName(m_keyFile).size() + markFixedSize;
+    if (qsizetype(length) > qsizetype(std::numeric_limits<qint32>::max()) - qsizetype(lengthSize) - markSize)
+        return false;
+    const Holding held(m_lock);
+    if (!held.isHeld() || !makeKeyFile())
+        return false;
+    int identifier = -1;
+    for (int attempt = 0; attempt < 4 && identifier == -1; ++attempt) {
+        identifier = createSegment(qsizetype(lengthSize) + qsizetype(length) + markSize);
+        if (identifier != -1 || errno != EEXIST)
+            break;
+        const Found found = find(nullptr, nullptr);
+        if (found.kind == Found::Own)
+            return false;
+        if (found.kind == Found::Leftover)
+            shmctl(found.identifier, IPC_RMID, nullptr);
+        else if (found.kind != Found::None && !renewKeyFile())
+            return false;
     }
-    memory.unlock();
-    return fits;
+    if (identifier == -1)
+        return false;
+    if (!writeBlock(identifier, payload, length)) {
+        shmctl(identifier, IPC_RMID, nullptr);
+        return false;
+    }
+    return true;
+}
+
+bool Block::readPayload(QByteArray& payload)
+{
+    if (!isAttached())
+        return false;
+    const Holding held(m_lock);
+    if (!held.isHeld())
+        return false;
+    const std::optional<QByteArray> copied = payloadOf(static_cast<const char*>(m_memory.constData()), m_memory.size());
+    if (copied)
+        payload = *copied;
+    return copied.has_value();
+}
+
+bool Block::detach()
+{
+    if (!isAttached())
+        return false;
+    // Under the lock, so that the last detach, which removes the segment, never meets a block being
+    // made on the same system key. Where the lock cannot be had, the block goes all the same.
+    const Holding held(m_lock);
+    return m_memory.detach();
 }
 
 } // namespace SharedMemorySegment

@@ -2,71 +2,115 @@
 
 #include <QByteArray>
 #include <QSharedMemory>
+#include <QString>
+
+#include <sys/types.h>
 
 // The layout and the life of the shared-memory blocks that processes of the system exchange:
 // a 32-bit little-endian length that does not count itself, then that many payload bytes.
 //
-// Qt's System V backend takes a segment's system key from ftok() of a key file named after the
-// block's key, and ftok keeps only the low 16 bits of the file's inode (and 8 of its device): two
-// key files can lead to one segment, and the block of one name would read as the block of another
-// (a tax-case file shown as open that no program has open) and refuse that other name's block.
-// So the segments made here end in a mark that names the key file they were made through: behind
-// the payload, that path, its length (32-bit little-endian) and the text "FinoraKeyFile". A reader
-// that knows only the length and the payload reads the block as before. A segment whose mark names
-// another key file is not this key's block: it reads as missing, and a new block of this key gives
-// its key file a new inode whose system key is free. Nor is a segment made two seconds or more
-// before the key file (a file is made before the segments made through it): so a segment without a
-// mark, or one never attached, that a program left behind before the key file's inode was given
-// to this key. A newer segment without a mark (made by a program that does not write one) counts
-// as the block of the key, as before.
+// Where a block's key leads. Qt keys a segment given as text through a key file in the shared
+// temporary folder, under a name anyone can work out from the key, and locks it with a System V
+// semaphore keyed the same way: another user could plant a file, a link, a segment or a semaphore
+// held at 0 there, and refuse a block, fake one or make every process of the key wait without end.
+// So the key files of a user's blocks lie in a folder of that user alone (keyFolder()), and each
+// block's QSharedMemory is given its key file as its native key: Qt then reaches the segment through
+// ftok() of that file and takes no lock of its own. The lock of the blocks is a robust process-shared
+// mutex in a file of that folder: nobody else can hold it, the system sets it free when its holder
+// dies, and every wait for it ends after lockWaitMs; where it cannot be had in time, the answer is
+// that nobody can tell (Presence::Unknown).
 //
-// A System V segment outlives a process that was killed or crashed while it held the segment:
-// nobody is attached any more, yet the key stays taken. Such a segment would read as a block
-// forever (an open tax-case file, a running receipt manager) and would refuse every new block of
-// its key. It is recognised by having been attached once and now having no attachment at all,
-// a state that the regular detach never leaves behind, because the last detach removes it; or by
-// its maker having ended. The maker of a block holds it as long as it lives, and others attach only
-// to look at it; but a process that looks at the moment the maker lets go keeps the segment, and
-// the key, past the maker's end.
-//
-// Qt locks a segment through a System V semaphore of the block's key. A process that finds the
-// semaphore there and asks for it again makes a new one when it was removed in between, one that
-// nobody ever sets free, and every process of the key then waits for it without end (the hub's
-// window while a tax-return program starts); or its lock fails and a block is refused. Qt removes
-// the semaphore with the object that made it, and QSharedMemory::create takes it over (and sets it
-// free, whoever holds it). So each process makes the lock of a key once, before any block object
-// of the key, and never removes it; and a block's segment is made here past QSharedMemory::create,
-// under that lock, and then attached through Qt. The semaphores of the keys used stay in the
-// system, free, until it restarts.
+// Whose a segment is. ftok keeps only the low 16 bits of the key file's inode (and 8 of its device):
+// two key files can lead to one segment. So the segments made here end in a mark: behind the payload,
+// the key file's path, its device and inode as the maker made it, the maker's process id and its start
+// time (so that a process that got the id later is not taken for the maker), the path's length and the
+// text "FinoraBlockMark". A reader that knows only the length and the payload reads the block as
+// before. Under the lock, a segment found on the key file's system key is
+//   - another user's (created or owned by another user): never read, never removed;
+//   - a leftover, when its maker has ended (a killed or crashed program's segment outlives it) or no
+//     process holds it: removed, so that it gives way;
+//   - this key's block, when its maker lives and the mark names this key file: its path, device and
+//     inode as it is now (a key file touched or stamped keeps its inode);
+//   - another key's block, when its living maker made it through another key file;
+//   - without a mark (a writer that knows only the length and the payload), held, its creator alive:
+//     this key's block.
+// A publisher that finds another user's segment or another key's block in its way gives its key file
+// a new inode whose system key is free; never one whose living maker's mark names the key file.
 namespace SharedMemorySegment {
 
-// Makes the lock of the key's segments, kept beyond the life of the process (see above), and gives
-// the key back, for the construction of the block's QSharedMemory.
-QString withLastingLock(const QString& key);
+class FolderLock;
 
-// Attaches memory to the segment of its key. A segment left behind by a dead owner is removed
-// and answered like a missing one (false); a segment that another user created or owns, or whose
-// mark names another key file, is left alone and answered like a missing one too.
-bool attach(QSharedMemory& memory, QSharedMemory::AccessMode mode);
+// How long a call waits at most for the lock of the blocks.
+constexpr int lockWaitMs = 500;
 
-// Whether a segment of the memory's key exists whose maker has ended or that no process holds any
-// more.
-bool isOrphaned(const QSharedMemory& memory);
+enum class Presence
+{
+    Missing,
+    Present,
+    // The lock of the blocks could not be had in time, or there is no safe folder for the key files.
+    Unknown,
+};
 
-// Whether a segment of the memory's key exists that another user created or owns.
-bool isForeign(const QSharedMemory& memory);
+// The folder of this user's key files and lock, made on first use: a folder that belongs to the
+// user, with no access for anyone else, in $XDG_RUNTIME_DIR, else in the temporary folder. Empty
+// when no such folder can be had (another user took its name, or it is a link).
+QString keyFolder();
 
-// Whether the segment of the memory's key was made through another key file: it is older than the
-// key file, or it is held and its mark names another key file.
-bool isOtherKeys(const QSharedMemory& memory);
+// The key file of a key, inside keyFolder(); empty when there is no folder or the key is empty.
+QString keyFilePath(const QString& key);
 
-// Creates the segment for a payload, writes the block and the mark, and attaches memory to it; on
-// failure nothing stays attached. The memory is one constructed with the key. A segment of another key, or one no
-// process holds any more, in the way of its system key does not make it fail.
-bool create(QSharedMemory& memory, const char* payload, quint32 length);
+// The System V key that Qt derives from a native key (a key file) on this system; -1 when there is
+// no such file.
+key_t systemKeyOf(const QByteArray& keyFile);
 
-// The payload of the attached block, read under the segment's lock. False when the lock fails or
-// the stated length does not fit the segment (the block is then unreadable, nothing is read).
-bool readPayload(QSharedMemory& memory, QByteArray& payload);
+// The start time of a process in clock ticks since the system started (field 22 of
+// /proc/<pid>/stat); 0 when there is no such process, or it has ended.
+quint64 processStartTime(pid_t process);
+
+// A block's shared memory, keyed through its key file in keyFolder(). Every look at the block and
+// every change of it goes through the lock of the blocks, which the object finds at its construction.
+class Block
+{
+public:
+    explicit Block(const QString& key);
+    ~Block();
+    Block(const Block&) = delete;
+    Block& operator=(const Block&) = delete;
+
+    QString key() const { return m_key; }
+    QString keyFile() const { return m_keyFile; }
+    bool isAttached() const { return m_memory.isAttached(); }
+
+    // Whether a block of the key exists, judged as the header says; a leftover found on the way is
+    // removed. With a payload given, a present block's payload is copied into it; a block whose
+    // stated length does not fit its segment is present, its payload unreadable (payload untouched,
+    // readable false).
+    Presence look(QByteArray* payload = nullptr, bool* readable = nullptr);
+
+    // Creates the segment for a payload, writes the block and the mark, and stays attached to it.
+    // False, nothing attached, when a block of the key exists or nobody can tell, when the payload
+    // does not fit a segment, or when the system refuses.
+    bool create(const char* payload, quint32 length);
+
+    // The payload of the block this object is attached to; false when it is not attached, the lock
+    // cannot be had or the stated length does not fit the segment (nothing is read then).
+    bool readPayload(QByteArray& payload);
+
+    // Lets go of the attached segment; the last process to let go removes it (Qt's detach).
+    bool detach();
+
+private:
+    struct Found;
+    Found find(QByteArray* payload, bool* readable);
+    bool makeKeyFile();
+    bool renewKeyFile();
+    int createSegment(qsizetype size);
+    bool writeBlock(int identifier, const char* payload, quint32 length);
+
+    QString m_key;
+    QString m_keyFile;
+    QSharedMemory m_memory;
+    FolderLock* m_lock = nullptr;
+};
 
 } // namespace SharedMemorySegment

@@ -1,48 +1,47 @@
 #include "systemwideinfo.h"
 
-#include "sharedmemorysegment.h"
 #include "validatedbuffer.h"
+
+using SharedMemorySegment::Presence;
 
 SystemWideInfo::SystemWideInfo(const QString& name)
     : m_key(makeKey(name))
-    , m_memory(SharedMemorySegment::withLastingLock(m_key))
+    , m_memory(m_key)
 { }
 
-SystemWideInfo::~SystemWideInfo()
-{
-    m_memory.detach();
-}
+SystemWideInfo::~SystemWideInfo() = default;
 
 bool SystemWideInfo::publish(const ValidatedBuffer& buffer)
 {
-    if (m_key.isEmpty() || exists())
+    if (m_key.isEmpty() || presence() != Presence::Missing)
         return false;
-    return SharedMemorySegment::create(m_memory, buffer.constData(), buffer.size());
+    return m_memory.create(buffer.constData(), buffer.size());
 }
 
 bool SystemWideInfo::exists()
 {
+    return presence() == Presence::Present;
+}
+
+Presence SystemWideInfo::presence()
+{
     if (m_key.isEmpty())
-        return false;
+        return Presence::Missing;
     if (m_memory.isAttached())
-        return true;
-    if (!SharedMemorySegment::attach(m_memory, QSharedMemory::ReadOnly))
-        return false;
-    m_memory.detach();
-    return true;
+        return Presence::Present;
+    return m_memory.look();
 }
 
 bool SystemWideInfo::read(ValidatedBuffer& buffer)
 {
     if (m_key.isEmpty())
         return false;
-    const bool attachedHere = !m_memory.isAttached();
-    if (attachedHere && !SharedMemorySegment::attach(m_memory, QSharedMemory::ReadOnly))
-        return false;
     QByteArray payload;
-    const bool readable = SharedMemorySegment::readPayload(m_memory, payload);
-    if (attachedHere)
-        m_memory.detach();
+    bool readable = false;
+    if (m_memory.isAttached())
+        readable = m_memory.readPayload(payload);
+    else
+        m_memory.look(&payload, &readable);
     if (!readable)
         return false;
     buffer.resize(quint32(payload.size()));

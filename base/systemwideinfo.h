@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QSharedMemory>
+#include "sharedmemorysegment.h"
+
 #include <QString>
 
 class ValidatedBuffer;
@@ -9,7 +10,7 @@ class ValidatedBuffer;
 // facts, for example that a program has a tax-case file open. The block holds a 32-bit
 // little-endian length and the payload behind it. A block lives while its publishing object
 // lives (or another process holds it); a block whose publisher died without detaching reads as
-// missing and is removed.
+// missing and is removed. The blocks are the user's own (base/sharedmemorysegment.h).
 class SystemWideInfo
 {
 public:
@@ -19,9 +20,13 @@ public:
     SystemWideInfo(const SystemWideInfo&) = delete;
     SystemWideInfo& operator=(const SystemWideInfo&) = delete;
 
-    // Creates the block with the buffer's bytes; false for an empty key or when the block exists.
+    // Creates the block with the buffer's bytes; false for an empty key, when the block exists or
+    // when nobody can tell whether it does.
     bool publish(const ValidatedBuffer& buffer);
+    // Whether the block exists; false also when nobody can tell (see presence()).
     bool exists();
+    // Whether the block exists, is missing, or nobody can tell (its lock could not be had in time).
+    SharedMemorySegment::Presence presence();
     // Copies the payload into the buffer (resized to it); false, buffer unchanged, when there is
     // no readable block.
     bool read(ValidatedBuffer& buffer);
@@ -33,5 +38,5 @@ public:
 
 private:
     QString m_key;
-    QSharedMemory m_memory;
+    SharedMemorySegment::Block m_memory;
 };

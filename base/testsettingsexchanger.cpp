@@ -4,7 +4,6 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSharedMemory>
 
 #include <limits>
 
@@ -76,12 +75,11 @@ bool TestsettingsExchanger::load()
 
 QByteArray TestsettingsExchanger::readBlock() const
 {
-    QSharedMemory memory(SharedMemorySegment::withLastingLock(blockName()));
-    if (!SharedMemorySegment::attach(memory, QSharedMemory::ReadOnly))
-        return QByteArray();
+    SharedMemorySegment::Block memory(blockName());
     QByteArray payload;
-    SharedMemorySegment::readPayload(memory, payload);
-    memory.detach();
+    bool readable = false;
+    if (memory.look(&payload, &readable) != SharedMemorySegment::Presence::Present || !readable)
+        return QByteArray();
     return payload;
 }
 
@@ -115,8 +113,8 @@ bool TestsettingsExchanger::writeBlock(const QByteArray& payload)
         m_memory.reset();
     else if (blockExists())
         return false;
-    auto memory = std::make_unique<QSharedMemory>(SharedMemorySegment::withLastingLock(blockName()));
-    if (!SharedMemorySegment::create(*memory, payload.constData(), quint32(payload.size())))
+    auto memory = std::make_unique<SharedMemorySegment::Block>(blockName());
+    if (!memory->create(payload.constData(), quint32(payload.size())))
         return false;
     m_memory = std::move(memory);
     return true;
@@ -126,11 +124,7 @@ bool TestsettingsExchanger::blockExists() const
 {
     if (m_memory)
         return true;
-    QSharedMemory memory(SharedMemorySegment::withLastingLock(blockName()));
-    if (!SharedMemorySegment::attach(memory, QSharedMemory::ReadOnly))
-        return false;
-    memory.detach();
-    return true;
+    return SharedMemorySegment::Block(blockName()).look() == SharedMemorySegment::Presence::Present;
 }
 
 bool TestsettingsExchanger::publish()

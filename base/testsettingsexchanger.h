@@ -5,7 +5,9 @@
 
 #include <memory>
 
-class QSharedMemory;
+namespace SharedMemorySegment {
+class Block;
+}
 
 // The test settings of the online update check.
 class TestSettings
@@ -65,6 +67,6 @@ public:
     void setSettings(const TestSettings& settings) { m_settings = settings; }
 
 private:
-    std::unique_ptr<QSharedMemory> m_memory;
+    std::unique_ptr<SharedMemorySegment::Block> m_memory;
     TestSettings m_settings;
 };

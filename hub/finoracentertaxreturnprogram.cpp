@@ -103,7 +103,19 @@ void FinoraCenterTaxReturnProgram::openTaxFile(const QString& taxFileId)
 bool FinoraCenterTaxReturnProgram::isTaxFileOpenElsewhere(const QString& path, QWidget* parent)
 {
     SystemWideInfo info(path);
-    if (!info.exists())
+    const SharedMemorySegment::Presence presence = info.presence();
+    if (presence == SharedMemorySegment::Presence::Unknown) {
+        // Without an answer the program is not started: it might be open in another window already.
+        const std::unique_ptr<QMessageBox> box = PlatformMessageBox::create(
+            QStringLiteral("Es l\u00e4sst sich gerade nicht feststellen, ob der Steuerfall bereits in einem anderen "
+                           "Fenster ge\u00f6ffnet ist.\nDamit er nicht zweimal bearbeitet wird, wird er jetzt nicht "
+                           "ge\u00f6ffnet. Versuchen Sie es bitte in einigen Sekunden erneut."),
+            QStringLiteral("Steuerfall nicht ge\u00f6ffnet"),
+            CrossPlatformApi::styleIconWarning | CrossPlatformApi::styleOk, parent);
+        box->exec();
+        return true;
+    }
+    if (presence == SharedMemorySegment::Presence::Missing)
         return false;
     ValidatedBuffer buffer(8, 0);
     if (!info.read(buffer))

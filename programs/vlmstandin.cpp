@@ -140,8 +140,12 @@ int main(int argc, char** argv)
         ValidatedBuffer payload(8);
         qToLittleEndian(windowId, payload.data());
         block = std::make_unique<SystemWideInfo>(arguments.path);
-        if (!block->publish(payload))
-            qWarning("VLM: the file is already open in another window");
+        if (!block->publish(payload)) {
+            if (block->presence() == SharedMemorySegment::Presence::Unknown)
+                qWarning("VLM: cannot tell whether the file is open in another window");
+            else
+                qWarning("VLM: the file is already open in another window");
+        }
     }
 
     const QString quitFile = qEnvironmentVariable("FINORA_VLM_QUIT_FILE");

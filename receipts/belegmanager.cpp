@@ -268,8 +268,9 @@ QString BelegManager::instanceName(int number)
 int BelegManager::findFreeInstance() const
 {
     for (int number = 0; number < 10; ++number) {
+        // A number whose block nobody can tell about is not taken as free.
         SystemWideInfo block(instanceName(number));
-        if (!block.exists())
+        if (block.presence() == SharedMemorySegment::Presence::Missing)
             return number;
     }
     return -1;

@@ -14,8 +14,6 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/file.h>
-#include <sys/ipc.h>
-#include <sys/sem.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,29 +33,6 @@ struct SandboxRegistry
     QHash<QByteArray, std::optional<QByteArray>> originalEnvironment;
     QString originalTempPath;
 };
-
-// Removes the System V semaphores of the keys whose files lie in the folder. A process keeps the lock
-// of each shared-memory key it used and never removes it (base/sharedmemorysegment.h); the keys of a
-// sandbox's temporary folder are its own, and without this every test would leave its locks in the
-// system until it restarts. A semaphore made before the key file is another file's (ftok keeps only
-// part of the inode) and stays.
-void removeKeyLocks(const QString& folder)
-{
-    const QStringList names
-        = QDir(folder).entryList({ QStringLiteral("qipc_systemsem_*") }, QDir::Files | QDir::Hidden);
-    for (const QString& name : names) {
-        const QByteArray file = QFile::encodeName(folder + QLatin1Char('/') + name);
-        struct stat fileStatus
-        { };
-        const key_t key = ftok(file.constData(), 'Q');
-        const int identifier = key == -1 ? -1 : semget(key, 0, 0);
-        semid_ds status {};
-        if (identifier == -1 || ::stat(file.constData(), &fileStatus) != 0
-            || semctl(identifier, 0, IPC_STAT, &status) != 0 || status.sem_ctime < fileStatus.st_mtime)
-            continue;
-        semctl(identifier, 0, IPC_RMID);
-    }
-}
 
 SandboxRegistry& registry()
 {
@@ -281,7 +256,6 @@ TestSandbox::~TestSandbox()
         QDir(m_runtime).removeRecursively();
     if (m_runtimeLock >= 0)
         ::close(m_runtimeLock);
-    removeKeyLocks(tempPath());
     // The root goes with m_directory.
 }
 

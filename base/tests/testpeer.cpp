@@ -13,23 +13,28 @@
 //   crash                      ends through its own SIGKILL
 //   look <name> <count>        asks count times whether the block exists, each time through a block
 //                              object of its own, then answers "looked" and ends with 0
+//   holdlock                   takes the lock of the blocks' folder past the block code, answers
+//                              "locked" and holds it until its input ends (or it is killed)
+#include "blocktesting.h"
 #include "filecleaner.h"
+#include "sharedmemorysegment.h"
 #include "systemwideinfo.h"
 #include "testsettingsexchanger.h"
 #include "validatedbuffer.h"
 
 #include <QByteArray>
 #include <QFile>
-#include <QSharedMemory>
 #include <QThread>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <iostream>
 #include <string>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <unistd.h>
 
 namespace {
 
@@ -67,17 +72,31 @@ int publishTestsettings(const QByteArray& json)
 // Stops where a publisher stops that is killed between creating its segment and attaching to it.
 int createUnattached(const QByteArray& name)
 {
-    const QSharedMemory memory(SystemWideInfo::makeKey(QString::fromUtf8(name)));
-    QFile keyFile(memory.nativeKey());
-    if (!keyFile.open(QIODevice::WriteOnly))
+    const QByteArray keyFile
+        = QFile::encodeName(SharedMemorySegment::keyFilePath(SystemWideInfo::makeKey(QString::fromUtf8(name))));
+    const int descriptor = ::open(keyFile.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+    if (descriptor < 0)
         return 1;
-    keyFile.close();
-    const key_t systemKey = ftok(QFile::encodeName(memory.nativeKey()).constData(), 'Q');
+    ::close(descriptor);
+    const key_t systemKey = SharedMemorySegment::systemKeyOf(keyFile);
     if (systemKey == -1 || shmget(systemKey, 4, IPC_CREAT | IPC_EXCL | 0600) == -1)
         return 1;
     answer("created");
     raise(SIGKILL);
     return 1;
+}
+
+// Holds the lock of the blocks as a process of the user that stopped inside it would.
+int holdLock()
+{
+    pthread_mutex_t* mutex = BlockTesting::lockOfTheBlocks();
+    if (!mutex || pthread_mutex_lock(mutex) != 0)
+        return 1;
+    answer("locked");
+    std::string line;
+    while (std::getline(std::cin, line)) { }
+    pthread_mutex_unlock(mutex);
+    return 0;
 }
 
 } // namespace
@@ -119,6 +138,8 @@ int main(int argc, char** argv)
         std::puts("looked");
         return 0;
     }
+    if (command == "holdlock" && argc == 2)
+        return holdLock();
     if (command == "crash")
         raise(SIGKILL);
     return 2;

@@ -1,8 +1,10 @@
+#include "blocktesting.h"
 #include "systemwideinfo.h"
 #include "testpeerprocess.h"
 #include "testsandbox.h"
 #include "validatedbuffer.h"
 
+#include <QDir>
 #include <QSharedMemory>
 #include <QTest>
 #include <QtEndian>
@@ -15,6 +17,8 @@
 
 namespace {
 
+using namespace BlockTesting;
+
 QByteArray bytesOf(const ValidatedBuffer& buffer)
 {
     return QByteArray(buffer.constData(), qsizetype(buffer.size()));
@@ -24,33 +28,6 @@ void fill(ValidatedBuffer& buffer, const QByteArray& bytes)
 {
     buffer.resize(quint32(bytes.size()));
     buffer.copyFrom(bytes.constData(), quint32(bytes.size()));
-}
-
-// The raw segment of a key, read past the block rules.
-QByteArray rawSegment(const QString& key)
-{
-    QSharedMemory memory(key);
-    if (!memory.attach(QSharedMemory::ReadOnly))
-        return QByteArray();
-    const QByteArray bytes(static_cast<const char*>(memory.constData()), memory.size());
-    memory.detach();
-    return bytes;
-}
-
-// The key file through which Qt reaches the segment of a block's key.
-QByteArray keyFileOf(const QString& key)
-{
-    return QFile::encodeName(QSharedMemory(key).nativeKey());
-}
-
-// What a segment holds behind the block: the key file it was made through, that path's length and
-// the mark's text.
-QByteArray markOf(const QString& key)
-{
-    const QByteArray keyFile = keyFileOf(key);
-    QByteArray size(4, 0);
-    qToLittleEndian(quint32(keyFile.size()), size.data());
-    return keyFile + size + "FinoraKeyFile";
 }
 
 QString uniqueName(const char* name)
@@ -82,7 +59,9 @@ private Q_SLOTS:
     void ignoresBlocksOfOtherUsers();
     void blockOfAnotherKeyOnTheSameSystemKeyIsNotOurs();
     void twoProcessesAskAtOnce();
-    void blocksLeaveTheLockOfTheirKeyAlone();
+    void qtReachesTheSegmentOnTheKeyFilesSystemKey();
+    void qtKeepsNoLockOfANativeKey();
+    void qtsLastDetachRemovesTheSegmentAndItsKeyFile();
 
 private:
     TestSandbox m_sandbox;
@@ -181,9 +160,10 @@ void TestSystemWideInfo::readOfMissingBlockKeepsBuffer()
 void TestSystemWideInfo::refusesLengthBeyondSegment()
 {
     const QString name = uniqueName("length");
-    QSharedMemory foreign(SystemWideInfo::makeKey(name));
-    QVERIFY(foreign.create(8));
-    char* data = static_cast<char*>(foreign.data());
+    // A writer that knows only the length and the payload.
+    const std::unique_ptr<QSharedMemory> foreign = plainMemory(SystemWideInfo::makeKey(name));
+    QVERIFY(foreign->create(8));
+    char* data = static_cast<char*>(foreign->data());
     const QByteArray tooLong("\x05\x00\x00\x00"
                              "abcd",
         8);
@@ -207,8 +187,7 @@ void TestSystemWideInfo::createsSegmentForOwnerOnly()
 {
     SystemWideInfo publisher(uniqueName("mode"));
     QVERIFY(publisher.publish(ValidatedBuffer(QStringLiteral("x"))));
-    const QSharedMemory memory(publisher.key());
-    const key_t systemKey = ftok(QFile::encodeName(memory.nativeKey()).constData(), 'Q');
+    const key_t systemKey = SharedMemorySegment::systemKeyOf(keyFileOf(publisher.key()));
     QVERIFY(systemKey != -1);
     const int identifier = shmget(systemKey, 0, 0);
     QVERIFY(identifier != -1);
@@ -240,14 +219,14 @@ void TestSystemWideInfo::readsBlockOfAnotherProcess()
 void TestSystemWideInfo::ignoresBlocksOfOtherUsers()
 {
     const QString name = uniqueName("user");
-    QSharedMemory foreign(SystemWideInfo::makeKey(name));
-    QVERIFY(foreign.create(5));
-    std::memcpy(foreign.data(), "\x01\x00\x00\x00x", 5);
+    const std::unique_ptr<QSharedMemory> foreign = plainMemory(SystemWideInfo::makeKey(name));
+    QVERIFY(foreign->create(5));
+    std::memcpy(foreign->data(), "\x01\x00\x00\x00x", 5);
     SystemWideInfo info(name);
     QVERIFY(info.exists());
 
     // Hand the segment to another user, as if that user had put it under our key.
-    const key_t systemKey = ftok(QFile::encodeName(foreign.nativeKey()).constData(), 'Q');
+    const key_t systemKey = SharedMemorySegment::systemKeyOf(keyFileOf(info.key()));
     const int identifier = shmget(systemKey, 0, 0);
     QVERIFY(identifier != -1);
     shmid_ds status {};
@@ -260,7 +239,11 @@ void TestSystemWideInfo::ignoresBlocksOfOtherUsers()
     QVERIFY(!info.exists());
     QVERIFY(!info.read(buffer));
     QCOMPARE(bytesOf(buffer), QByteArray("qq"));
-    QVERIFY(!info.publish(buffer));
+    // Nor does it refuse the user's block: the key file gets another system key.
+    QVERIFY(info.publish(ValidatedBuffer(QStringLiteral("mein"))));
+    SystemWideInfo reader(name);
+    QVERIFY(reader.read(buffer));
+    QCOMPARE(bytesOf(buffer), QByteArray("mein", 5));
     // The segment itself is left alone.
     QCOMPARE(shmctl(identifier, IPC_STAT, &status), 0);
 }
@@ -320,32 +303,52 @@ void TestSystemWideInfo::twoProcessesAskAtOnce()
     QVERIFY(peer.finish());
 }
 
-// The processes of a key share one semaphore as its lock. A block that made it its own and removed it
-// as it went would let the next process of the key make one that nobody sets free.
-void TestSystemWideInfo::blocksLeaveTheLockOfTheirKeyAlone()
+// What the blocks take from Qt's shared memory (Qt 6.4, System V): a QSharedMemory given a key
+// file as its native key reaches the segment on ftok(key file, 'Q'), the segment made past Qt.
+void TestSystemWideInfo::qtReachesTheSegmentOnTheKeyFilesSystemKey()
 {
-    const QString name = uniqueName("lock");
-    SystemWideInfo reader(name);
-    QByteArray lockFile = keyFileOf(reader.key());
-    lockFile.replace("qipc_sharedmemory_", "qipc_systemsem_");
-    QVERIFY2(QFile::exists(QFile::decodeName(lockFile)), lockFile.constData());
-    const int lock = semget(ftok(lockFile.constData(), 'Q'), 0, 0);
-    QVERIFY(lock != -1);
+    SystemWideInfo publisher(uniqueName("reach"));
+    QVERIFY(publisher.publish(ValidatedBuffer(QStringLiteral("da"))));
+    const int identifier = shmget(SharedMemorySegment::systemKeyOf(keyFileOf(publisher.key())), 0, 0);
+    QVERIFY(identifier != -1);
+    shmid_ds status {};
+    QCOMPARE(shmctl(identifier, IPC_STAT, &status), 0);
+    const QByteArray segment = rawSegment(publisher.key());
+    QCOMPARE(segment.size(), qsizetype(status.shm_segsz));
+    QCOMPARE(segment.left(7),
+        QByteArray("\x03\x00\x00\x00"
+                   "da\x00",
+            7));
+}
 
-    {
-        SystemWideInfo publisher(name);
-        QVERIFY(publisher.publish(ValidatedBuffer(QStringLiteral("hier"))));
-        QVERIFY(reader.exists());
-    }
-    TestPeerProcess peer;
-    QVERIFY(peer.start({ QStringLiteral("publish"), name, QStringLiteral("dort") }));
-    QCOMPARE(peer.readLine(), QStringLiteral("published"));
+// ... and, given a native key, Qt keeps no lock of its own: no semaphore and no lock file in the
+// temporary folder, where another user could hold it.
+void TestSystemWideInfo::qtKeepsNoLockOfANativeKey()
+{
+    const QString key = SystemWideInfo::makeKey(uniqueName("nolock"));
+    const QStringList before = QDir::temp().entryList({ QStringLiteral("qipc_*") }, QDir::Files | QDir::System);
+    const std::unique_ptr<QSharedMemory> memory = plainMemory(key);
+    QVERIFY(memory->create(8));
+    QVERIFY(!memory->lock());
+    SystemWideInfo reader(key);
     QVERIFY(reader.exists());
-    QVERIFY(peer.finish());
-
+    QVERIFY(memory->detach());
     QVERIFY(!reader.exists());
-    QCOMPARE(semget(ftok(lockFile.constData(), 'Q'), 0, 0), lock);
-    QCOMPARE(semctl(lock, 0, GETVAL), 1);
+    QCOMPARE(QDir::temp().entryList({ QStringLiteral("qipc_*") }, QDir::Files | QDir::System), before);
+}
+
+// ... and the last detach of a segment removes it and its key file: a block goes with its maker.
+void TestSystemWideInfo::qtsLastDetachRemovesTheSegmentAndItsKeyFile()
+{
+    SystemWideInfo publisher(uniqueName("gone"));
+    QVERIFY(publisher.publish(ValidatedBuffer(QStringLiteral("weg"))));
+    const QByteArray keyFile = keyFileOf(publisher.key());
+    const int identifier = shmget(SharedMemorySegment::systemKeyOf(keyFile), 0, 0);
+    QVERIFY(identifier != -1);
+    QVERIFY(publisher.detach());
+    shmid_ds status {};
+    QCOMPARE(shmctl(identifier, IPC_STAT, &status), -1);
+    QVERIFY(!QFile::exists(QFile::decodeName(keyFile)));
 }
 
 QTEST_GUILESS_MAIN(TestSystemWideInfo)

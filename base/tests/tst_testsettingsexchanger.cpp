@@ -1,3 +1,4 @@
+#include "blocktesting.h"
 #include "testpeerprocess.h"
 #include "testsandbox.h"
 #include "testsettingsexchanger.h"
@@ -66,16 +67,10 @@ void TestTestsettingsExchanger::writesCompactSortedJson()
 
     QVERIFY(exchanger.publish());
     QVERIFY(exchanger.blockExists());
-    QSharedMemory raw(TestsettingsExchanger::blockName());
-    QVERIFY(raw.attach(QSharedMemory::ReadOnly));
-    // Behind the block, the mark that names the key file the segment was made through.
-    const QByteArray keyFile = QFile::encodeName(raw.nativeKey());
-    QByteArray pathSize(4, 0);
-    qToLittleEndian(quint32(keyFile.size()), pathSize.data());
-    const QByteArray mark = keyFile + pathSize + "FinoraKeyFile";
-    QCOMPARE(QByteArray(static_cast<const char*>(raw.constData()), raw.size()),
-        QByteArray(1, char(json.size())) + QByteArray(3, 0) + json + mark);
-    raw.detach();
+    // Behind the block, the mark that names the key file the segment was made through and its maker.
+    QCOMPARE(BlockTesting::rawSegment(TestsettingsExchanger::blockName()),
+        QByteArray(1, char(json.size())) + QByteArray(3, 0) + json
+            + BlockTesting::markOf(TestsettingsExchanger::blockName()));
 }
 
 void TestTestsettingsExchanger::loadsPublishedSettings()
@@ -177,13 +172,14 @@ void TestTestsettingsExchanger::refusesBlockOfAnotherProcessUntilWithdrawn()
 
 void TestTestsettingsExchanger::refusesLengthBeyondSegment()
 {
-    QSharedMemory foreign(TestsettingsExchanger::blockName());
-    QVERIFY(foreign.create(12));
-    std::memcpy(foreign.data(), "\x09\x00\x00\x00{\"a\":1}", 11);
+    // A writer that knows only the length and the payload.
+    const std::unique_ptr<QSharedMemory> foreign = BlockTesting::plainMemory(TestsettingsExchanger::blockName());
+    QVERIFY(foreign->create(12));
+    std::memcpy(foreign->data(), "\x09\x00\x00\x00{\"a\":1}", 11);
     TestsettingsExchanger exchanger(true);
     QVERIFY(exchanger.readBlock().isEmpty());
     QVERIFY(!exchanger.load());
-    std::memcpy(foreign.data(), "\x07", 1);
+    std::memcpy(foreign->data(), "\x07", 1);
     QCOMPARE(exchanger.readBlock(), QByteArray("{\"a\":1}"));
 }
 

@@ -1,5 +1,6 @@
 // ctest-labels: widget
 // Starting the tax-return program from the main window: every start runs the real stand-in program.
+#include "blocktesting.h"
 #include "cconfiguration.h"
 #include "finoracenter.h"
 #include "finoracenterform.h"
@@ -9,6 +10,7 @@
 #include "modalanswerer.h"
 #include "patience.h"
 #include "runningprocesses.h"
+#include "sharedmemorysegment.h"
 #include "systemwideinfo.h"
 #include "taxfile.h"
 #include "taxfiledelegatefunctions.h"
@@ -24,6 +26,7 @@
 #include <QListView>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSharedMemory>
 #include <QTest>
 #include <QWindow>
@@ -34,6 +37,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/ipc.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -115,6 +119,8 @@ private Q_SLOTS:
     void aFileOpenInTheProgramIsNotOpenedAgain();
     void anUnreadableBlockRefusesWithoutAQuestion();
     void theBlockOfAnotherFileOnTheSameSystemKeyIsNoOpenWindow();
+    void aFileNobodyCanTellAboutIsNotOpened_data();
+    void aFileNobodyCanTellAboutIsNotOpened();
     void oneGestureStartsTheProgramOnce_data();
     void oneGestureStartsTheProgramOnce();
     void forecastNoticeCanBeSwitchedOff();
@@ -272,18 +278,42 @@ void TestFinoraCenterVlm::arguments()
 void TestFinoraCenterVlm::aFileOpenInTheProgramIsNotOpenedAgain_data()
 {
     QTest::addColumn<int>("answer");
-    QTest::newRow("no") << int(QMessageBox::No);
-    QTest::newRow("yes") << int(QMessageBox::Yes);
+    // What is done to the block's key file while the program runs, seconds from now.
+    QTest::addColumn<int>("keyFileStamped");
+    QTest::addColumn<bool>("keyFileCopied");
+    QTest::newRow("no") << int(QMessageBox::No) << 0 << false;
+    QTest::newRow("yes") << int(QMessageBox::Yes) << 0 << false;
+    QTest::newRow("key file touched") << int(QMessageBox::No) << 3 << false;
+    QTest::newRow("key file stamped an hour ahead") << int(QMessageBox::No) << 3600 << false;
+    QTest::newRow("key file copied back over itself") << int(QMessageBox::No) << 0 << true;
 }
 
 void TestFinoraCenterVlm::aFileOpenInTheProgramIsNotOpenedAgain()
 {
     QFETCH(int, answer);
+    QFETCH(int, keyFileStamped);
+    QFETCH(bool, keyFileCopied);
     const QString name = QStringLiteral("Bernd Weber.gew");
     const QString id = listed(name)->id();
     m_window->taxReturnProgram()->openTaxFile(id);
     QTRY_VERIFY_WITH_TIMEOUT(SystemWideInfo(path(name)).exists(), programTimeoutMs);
     QCOMPARE(m_window->taxReturnProgram()->runningVlmCount(), 1);
+    const QString keyFile = SharedMemorySegment::keyFilePath(SystemWideInfo::makeKey(path(name)));
+    if (keyFileStamped != 0) {
+        const QDateTime stamp = QDateTime::currentDateTime().addSecs(keyFileStamped);
+        QFile file(keyFile);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(stamp, QFileDevice::FileModificationTime));
+        QVERIFY(file.setFileTime(stamp, QFileDevice::FileAccessTime));
+    }
+    if (keyFileCopied) {
+        // What "cp" does: the same file written anew.
+        QFile file(keyFile);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        const QByteArray content = file.readAll();
+        QVERIFY(file.resize(0));
+        QCOMPARE(file.write(content), content.size());
+    }
 
     ModalAnswerer answerer;
     answerer.answerNext(QMessageBox::StandardButton(answer));
@@ -312,12 +342,10 @@ void TestFinoraCenterVlm::anUnreadableBlockRefusesWithoutAQuestion()
 {
     const QString name = QStringLiteral("Anna M\u00fcller.est");
     // A block whose stated length does not fit it.
-    QSharedMemory block(SystemWideInfo::makeKey(path(name)));
-    QVERIFY(block.create(4));
-    QVERIFY(block.lock());
+    const std::unique_ptr<QSharedMemory> block = BlockTesting::plainMemory(SystemWideInfo::makeKey(path(name)));
+    QVERIFY(block->create(4));
     const quint32 length = 1000;
-    memcpy(block.data(), &length, sizeof(length));
-    QVERIFY(block.unlock());
+    memcpy(block->data(), &length, sizeof(length));
 
     ModalAnswerer answerer;
     m_window->taxReturnProgram()->openTaxFile(listed(name)->id());
@@ -334,8 +362,8 @@ void TestFinoraCenterVlm::theBlockOfAnotherFileOnTheSameSystemKeyIsNoOpenWindow(
     // second name of its inode agrees with it in every bit ftok keeps.
     SystemWideInfo other(path(QStringLiteral("Bernd Weber.gew")));
     QVERIFY(other.publish(ValidatedBuffer(8, 0)));
-    const QByteArray otherKeyFile = QFile::encodeName(QSharedMemory(other.key()).nativeKey());
-    const QByteArray keyFile = QFile::encodeName(QSharedMemory(SystemWideInfo::makeKey(path(name))).nativeKey());
+    const QByteArray otherKeyFile = BlockTesting::keyFileOf(other.key());
+    const QByteArray keyFile = BlockTesting::keyFileOf(SystemWideInfo::makeKey(path(name)));
     QCOMPARE(::link(otherKeyFile.constData(), keyFile.constData()), 0);
     QCOMPARE(ftok(keyFile.constData(), 'Q'), ftok(otherKeyFile.constData(), 'Q'));
 
@@ -347,6 +375,49 @@ void TestFinoraCenterVlm::theBlockOfAnotherFileOnTheSameSystemKeyIsNoOpenWindow(
     QTRY_VERIFY_WITH_TIMEOUT(SystemWideInfo(path(name)).exists(), programTimeoutMs);
     QVERIFY(SystemWideInfo(path(QStringLiteral("Bernd Weber.gew"))).exists());
     QCOMPARE(records().size(), 1);
+}
+
+void TestFinoraCenterVlm::aFileNobodyCanTellAboutIsNotOpened_data()
+{
+    QTest::addColumn<bool>("keyFolderTaken");
+    QTest::newRow("lock of the blocks held") << false;
+    QTest::newRow("no folder of the user's own") << true;
+}
+
+// Whether the file is open in another window cannot be told: the hub says why and starts nothing.
+void TestFinoraCenterVlm::aFileNobodyCanTellAboutIsNotOpened()
+{
+    QFETCH(bool, keyFolderTaken);
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    const auto restore = qScopeGuard([&runtime] { qputenv("XDG_RUNTIME_DIR", runtime); });
+    std::unique_ptr<BlockTesting::HeldLockOfTheBlocks> held;
+    if (keyFolderTaken) {
+        // A link where the folder of the user's key files would be.
+        const QString parent = m_sandbox.filePath(QStringLiteral("laufzeit"));
+        QVERIFY(QDir().mkpath(parent));
+        QVERIFY(QFile::link(
+            m_sandbox.filePath(QStringLiteral("home")), parent + QStringLiteral("/finora-blocks-%1").arg(::geteuid())));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(parent));
+    } else {
+        held = std::make_unique<BlockTesting::HeldLockOfTheBlocks>();
+        QVERIFY(held->isHeld());
+    }
+
+    ModalAnswerer answerer;
+    answerer.answerNext(QMessageBox::Ok);
+    m_window->taxReturnProgram()->openTaxFile(listed(QStringLiteral("Anna M\u00fcller.est"))->id());
+    QCOMPARE(answerer.boxCount(), 1);
+    const ModalAnswerer::Box box = answerer.lastBox();
+    QCOMPARE(box.title, QStringLiteral("Steuerfall nicht ge\u00f6ffnet"));
+    QCOMPARE(box.text,
+        QStringLiteral("Es l\u00e4sst sich gerade nicht feststellen, ob der Steuerfall bereits in einem anderen "
+                       "Fenster ge\u00f6ffnet ist.\nDamit er nicht zweimal bearbeitet wird, wird er jetzt nicht "
+                       "ge\u00f6ffnet. Versuchen Sie es bitte in einigen Sekunden erneut."));
+    QCOMPARE(box.buttons, QMessageBox::Ok);
+    QCOMPARE(box.icon, QMessageBox::Warning);
+    QCOMPARE(box.owner.data(), m_window.get());
+    QCOMPARE(m_window->taxReturnProgram()->runningVlmCount(), 0);
+    QVERIFY(records().isEmpty());
 }
 
 void TestFinoraCenterVlm::oneGestureStartsTheProgramOnce_data()
