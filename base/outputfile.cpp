@@ -1,6 +1,7 @@
 #include "outputfile.h"
 
 #include "filefunctions.h"
+#include "folderlock.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -15,7 +16,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using FileFunctions::nativePath;
+using FolderLock::isAt;
 
 // Short, so that it fits beside every output name.
 QString runFolderPrefix(const QString& outputName, const QString& owner)
@@ -33,32 +34,12 @@ QString runFolderPrefix(const QString& outputName, const QString& owner)
         + QLatin1Char('-');
 }
 
-// Opens the folder of that name in the parent, never through a link, and takes its lock, which the
-// run that made the folder holds for as long as that run lives: the system lets go of it when the
-// process ends, however it ends. Answers the open folder; -1 when there is no folder at the name,
-// when another run holds the lock, or, with usersOnly, when the folder is not the user's (looked at
-// before the lock is taken, so that another user's run is never in its way).
+// The folder of that name in the parent, locked (see FolderLock), which the run that made it holds
+// for as long as that run lives; -1 when there is no folder at the name, when another run holds the
+// lock or, with usersOnly, when the folder is not the user's.
 int lockFolder(int parent, const QByteArray& name, bool usersOnly)
 {
-    const int folder = ::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (folder < 0)
-        return -1;
-    struct stat status = {};
-    if ((usersOnly && (::fstat(folder, &status) != 0 || status.st_uid != ::geteuid()))
-        || ::flock(folder, LOCK_EX | LOCK_NB) != 0) {
-        ::close(folder);
-        return -1;
-    }
-    return folder;
-}
-
-// Whether the open folder is still the one at the name in the parent (a link at the name is not).
-bool isAt(int folder, int parent, const char* name)
-{
-    struct stat opened = {};
-    struct stat named = {};
-    return ::fstat(folder, &opened) == 0 && ::fstatat(parent, name, &named, AT_SYMLINK_NOFOLLOW) == 0
-        && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+    return FolderLock::openLocked(parent, name.constData(), O_RDONLY | O_DIRECTORY, usersOnly);
 }
 
 // The names in the open folder, read through a descriptor of their own.

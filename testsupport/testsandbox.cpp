@@ -1,5 +1,7 @@
 #include "testsandbox.h"
 
+#include "folderlock.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -13,7 +15,6 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,19 +82,13 @@ constexpr char lockFileName[] = ".finora-sandbox.lock";
 // its process: whoever removes the runtime folder of a process that ended removes the root with it.
 constexpr char rootFileName[] = ".finora-sandbox.root";
 
-// The lock of a runtime folder when no one else holds it: its descriptor, or -1 (also for a folder
-// without a lock file: one being made just now, or made before sandboxes held locks).
+// The lock of a runtime folder when no one else holds it (see FolderLock): its descriptor, or -1
+// (also for a folder without a lock file: one being made just now, or made before sandboxes held
+// locks).
 int tryLockFolder(const QString& folder)
 {
     const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + QLatin1String(lockFileName));
-    const int descriptor = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (descriptor < 0)
-        return -1;
-    if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
-        ::close(descriptor);
-        return -1;
-    }
-    return descriptor;
+    return FolderLock::openLocked(AT_FDCWD, path.constData(), O_RDONLY);
 }
 
 // Takes the locks of the folder and of every sandbox runtime folder nested in it (a sandbox of a
@@ -169,11 +164,10 @@ void removeAbandonedRuntimeFolders()
 int makeLockFile(const QByteArray& folder)
 {
     const QByteArray made = folder + "/.finora-sandbox.new";
-    const int descriptor = ::open(made.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int descriptor = FolderLock::openLocked(AT_FDCWD, made.constData(), O_RDWR | O_CREAT | O_EXCL);
     if (descriptor < 0)
         return -1;
-    if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0
-        || ::rename(made.constData(), (folder + '/' + lockFileName).constData()) != 0) {
+    if (::rename(made.constData(), (folder + '/' + lockFileName).constData()) != 0) {
         ::close(descriptor);
         return -1;
     }

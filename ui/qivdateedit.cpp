@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -52,7 +53,9 @@ QIVDateEdit::QIVDateEdit(QWidget* parent, QStyle* buttonStyle)
     connect(m_lineEdit, &QLineEdit::textEdited, this, [this] {
         m_rejectedHint.clear();
         m_rejectionUnseen = false;
+        m_selectOnKeys = false;
     });
+    m_lineEdit->installEventFilter(this);
 }
 
 QIVDateEdit::~QIVDateEdit()
@@ -60,6 +63,7 @@ QIVDateEdit::~QIVDateEdit()
     // The line edit outlives this part of the object and reports its lost focus while it is
     // destroyed; that report must not reach a half-destroyed date edit.
     disconnect(m_lineEdit, nullptr, this, nullptr);
+    m_lineEdit->removeEventFilter(this);
 }
 
 QString QIVDateEdit::displayFormat()
@@ -145,6 +149,11 @@ bool QIVDateEdit::hasUntakenText() const
 void QIVDateEdit::rejectTypedText(const QString& typed)
 {
     m_lineEdit->setText(m_heldText);
+    // What the user types next replaces the date given back, be it now or when the field next takes
+    // the keys; the cursor after it would add to it.
+    m_selectOnKeys = true;
+    if (m_lineEdit->hasFocus())
+        selectHeldTextForTyping();
     const QString hint
         = QStringLiteral("<p>„%1“ ist kein gültiges Datum und wurde nicht übernommen. Bitte geben Sie das Datum als "
                          "TT.MM.JJJJ ein, z.B. 24.12.2025.</p>")
@@ -169,10 +178,17 @@ void QIVDateEdit::scheduleRejectedTextHint()
     QTimer::singleShot(0, this, [this, hint] { showRejectedTextHint(hint); });
 }
 
+void QIVDateEdit::selectHeldTextForTyping()
+{
+    m_selectOnKeys = false;
+    m_lineEdit->selectAll();
+}
+
 void QIVDateEdit::setHeldText(const QString& text)
 {
     m_heldText = text;
     m_rejectionUnseen = false;
+    m_selectOnKeys = false;
     hideRejectedTextHint();
     m_rejectedHint.clear();
 }
@@ -235,6 +251,16 @@ bool QIVDateEdit::isRejectedTextHintShown() const
 
 bool QIVDateEdit::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_lineEdit) {
+        // A click places the cursor where it goes.
+        if (event->type() == QEvent::FocusIn && m_selectOnKeys) {
+            if (static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason)
+                m_selectOnKeys = false;
+            else
+                selectHeldTextForTyping();
+        }
+        return QWidget::eventFilter(watched, event);
+    }
     if (event->type() != QEvent::Move && event->type() != QEvent::Resize)
         return QWidget::eventFilter(watched, event);
     if (watched != window() || !isRejectedTextHintShown()) {

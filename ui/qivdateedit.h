@@ -67,7 +67,8 @@ Q_SIGNALS:
 protected:
     // A tip about rejected text does not stay over the place where the hidden field was.
     void hideEvent(QHideEvent* event) override;
-    // While the tip is up, it follows the field when the field's window is moved or resized.
+    // While the tip is up, it follows the field when the field's window is moved or resized. The field
+    // that gave typed text up selects the date it shows again when it takes the keys.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private Q_SLOTS:
@@ -77,6 +78,7 @@ private Q_SLOTS:
 private:
     void setHeldText(const QString& text);
     void rejectTypedText(const QString& typed);
+    void selectHeldTextForTyping();
     // Shows the tip about rejected text once nothing covers the field.
     void scheduleRejectedTextHint();
     // afterCover: a popup of another widget or another window was in front since the typing ended.
@@ -100,5 +102,8 @@ private:
     QString m_rejectedHint;
     // Typed text was given up and the user has not seen the tip yet.
     bool m_rejectionUnseen = false;
+    // Typed text was given up and the field has not taken the keys since: when it does, its text is
+    // selected, so that typing replaces it.
+    bool m_selectOnKeys = false;
     bool m_calendarFlags = false;
 };

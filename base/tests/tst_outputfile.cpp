@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 #include <fcntl.h>
@@ -29,6 +30,8 @@ private Q_SLOTS:
     void thingsInRunFolderRefused();
     void earlierFolderSwappedForLink_data();
     void earlierFolderSwappedForLink();
+    void runFolderSwappedForAnother_data();
+    void runFolderSwappedForAnother();
 
 private:
     // The run folders beside the file.
@@ -221,6 +224,53 @@ void TestOutputFile::earlierFolderSwappedForLink()
     QCOMPARE(QDir(planted).entryList(QDir::Files), byOtherUser ? plantedFiles : QStringList { "notiz.txt" });
     QCOMPARE(QDir(shared).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
         (QStringList { prefix + QStringLiteral("0badf00d"), "ausgabe.json", "versteck" }));
+}
+
+void TestOutputFile::runFolderSwappedForAnother_data()
+{
+    // Who moves the run's folder aside while the run goes on and makes an empty folder at its name,
+    // in a folder where everybody may write: another user, or a process of the user's own.
+    QTest::addColumn<bool>("byOtherUser");
+    QTest::newRow("another user") << true;
+    QTest::newRow("own process") << false;
+}
+
+void TestOutputFile::runFolderSwappedForAnother()
+{
+    // At its end the run empties its folder, wherever that went, and takes the name away only while
+    // the name still leads to that folder: the folder made there stays.
+    QFETCH(bool, byOtherUser);
+    if (byOtherUser && ::geteuid() != 0)
+        QSKIP("Only root can act as another user");
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    const QString shared = directory.filePath(QStringLiteral("geteilt"));
+    QVERIFY(QDir().mkdir(shared));
+    QCOMPARE(::chmod(QFile::encodeName(shared).constData(), 0777), 0);
+    auto run = std::make_unique<RunFolder>(shared, QStringLiteral("ausgabe.json"), QStringLiteral("probe"));
+    QVERIFY(run->isValid());
+    QVERIFY(QFile(run->filePath(1, "neu")).open(QIODevice::WriteOnly));
+    const QStringList folders = runFolders(shared);
+    QCOMPARE(folders.size(), 1);
+    const QByteArray at = QFile::encodeName(shared + QLatin1Char('/') + folders.first());
+    const QString aside = shared + QStringLiteral("/beiseite");
+    bool swapped = false;
+    const auto swap = [&] {
+        swapped
+            = ::rename(at.constData(), QFile::encodeName(aside).constData()) == 0 && ::mkdir(at.constData(), 0755) == 0;
+    };
+    if (byOtherUser)
+        QVERIFY(asOtherUser(swap));
+    else
+        swap();
+    QVERIFY(swapped);
+
+    run.reset();
+    struct stat status = {};
+    QCOMPARE(::lstat(at.constData(), &status), 0);
+    QVERIFY(S_ISDIR(status.st_mode));
+    QCOMPARE(status.st_uid, byOtherUser ? otherUser().uid : ::geteuid());
+    QCOMPARE(QDir(aside).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
 }
 
 QTEST_APPLESS_MAIN(TestOutputFile)

@@ -89,6 +89,8 @@ inline QString makeRuntimeFolder(const TestSandbox& sandbox)
 
 // The environment for a copy of the program: the offscreen platform for "offscreen", otherwise the
 // window system of the display (an empty one: none at all); the runtime folder as XDG_RUNTIME_DIR.
+// On a display the program runs without Qt's GL integration: nothing it shows needs GL, and the
+// machine's GL driver (whichever it has, if any) stays out of the test.
 inline QProcessEnvironment programEnvironment(const QString& display, const QString& runtime)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -100,6 +102,7 @@ inline QProcessEnvironment programEnvironment(const QString& display, const QStr
         environment.remove(QStringLiteral("DISPLAY"));
         if (!display.isEmpty())
             environment.insert(QStringLiteral("DISPLAY"), display);
+        environment.insert(QStringLiteral("QT_XCB_GL_INTEGRATION"), QStringLiteral("none"));
     }
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     return environment;

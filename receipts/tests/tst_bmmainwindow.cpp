@@ -683,8 +683,10 @@ void TestBMMainWindow::dateNotTakenKeepsTheUser()
         QTRY_VERIFY(QToolTip::isVisible());
         QCOMPARE(QToolTip::text(), hint);
         // The field takes the keys, also after a box on the screen closed, where no window manager
-        // hands them back to the window.
+        // hands them back to the window, and what the user types replaces the date given back.
         QCOMPARE(QApplication::focusWidget(), dateLine);
+        QTest::keyClicks(dateLine, QStringLiteral("01.03.2024"));
+        QCOMPARE(dateLine->text(), QStringLiteral("01.03.2024"));
     }
 
     // The next try goes on, without a question; after a filter, a click on the row left.

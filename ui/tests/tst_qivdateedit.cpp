@@ -290,8 +290,9 @@ void TestQIVDateEdit::textThatIsNoDateKeepsHeldDate()
     QTRY_VERIFY(QToolTip::isVisible());
     QCOMPARE(QToolTip::text(), hint);
     QVERIFY(!edit.hasUntakenText());
-    // Typing again takes the hint away.
-    QTest::keyClick(lineEdit, Qt::Key_1);
+    // Typing again replaces the date given back and takes the hint away.
+    QTest::keyClicks(lineEdit, QStringLiteral("1.4.24"));
+    QCOMPARE(lineEdit->text(), QStringLiteral("1.4.24"));
     QVERIFY(edit.rejectedTextHint().isEmpty());
     QToolTip::hideText();
 }
