@@ -3,6 +3,8 @@
 #include "sharedmemorysegment.h"
 
 #include <QFile>
+#include <QList>
+#include <QScopeGuard>
 #include <QSharedMemory>
 #include <QtEndian>
 
@@ -12,7 +14,10 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/ipc.h>
 #include <sys/mman.h>
+#include <sys/sem.h>
+#include <sys/shm.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,6 +71,29 @@ inline QByteArray markOf(const QString& key, pid_t maker = ::getpid())
     ::lstat(keyFile.constData(), &status);
     return mark(keyFile, quint64(status.st_dev), quint64(status.st_ino), quint64(maker),
         SharedMemorySegment::processStartTime(maker));
+}
+
+// Makes a key file whose System V key no segment (or no semaphore) holds yet: other programs of the
+// machine hold some too, and the test puts one there.
+inline bool makeFileOnAFreeKey(const QByteArray& file, bool forSemaphore = false)
+{
+    QList<QByteArray> tried;
+    const auto removeTried = qScopeGuard([&tried] {
+        for (const QByteArray& candidate : std::as_const(tried))
+            ::unlink(candidate.constData());
+    });
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        QByteArray candidate = file + ".XXXXXX";
+        const int descriptor = ::mkostemp(candidate.data(), O_CLOEXEC);
+        if (descriptor < 0)
+            return false;
+        ::close(descriptor);
+        const key_t key = SharedMemorySegment::systemKeyOf(candidate);
+        if ((forSemaphore ? semget(key, 0, 0) : shmget(key, 0, 0)) == -1)
+            return ::rename(candidate.constData(), file.constData()) == 0;
+        tried.append(candidate);
+    }
+    return false;
 }
 
 // The mutex that locks the blocks of the key folder, mapped past the block code; null where there is

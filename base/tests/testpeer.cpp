@@ -74,10 +74,9 @@ int createUnattached(const QByteArray& name)
 {
     const QByteArray keyFile
         = QFile::encodeName(SharedMemorySegment::keyFilePath(SystemWideInfo::makeKey(QString::fromUtf8(name))));
-    const int descriptor = ::open(keyFile.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
-    if (descriptor < 0)
+    // On a system key that no other program of the machine holds.
+    if (!BlockTesting::makeFileOnAFreeKey(keyFile))
         return 1;
-    ::close(descriptor);
     const key_t systemKey = SharedMemorySegment::systemKeyOf(keyFile);
     if (systemKey == -1 || shmget(systemKey, 4, IPC_CREAT | IPC_EXCL | 0600) == -1)
         return 1;

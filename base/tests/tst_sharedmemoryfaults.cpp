@@ -67,29 +67,6 @@ bool hasSegment(const QByteArray& keyFile)
     return shmget(SharedMemorySegment::systemKeyOf(keyFile), 0, 0) != -1;
 }
 
-// Makes a key file whose System V key no segment (or no semaphore) holds yet: other programs of the
-// machine hold some too, and the test puts one there.
-bool makeFileOnAFreeKey(const QByteArray& file, bool forSemaphore = false)
-{
-    QList<QByteArray> tried;
-    const auto removeTried = qScopeGuard([&tried] {
-        for (const QByteArray& candidate : std::as_const(tried))
-            ::unlink(candidate.constData());
-    });
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        QByteArray candidate = file + ".XXXXXX";
-        const int descriptor = ::mkostemp(candidate.data(), O_CLOEXEC);
-        if (descriptor < 0)
-            return false;
-        ::close(descriptor);
-        const key_t key = SharedMemorySegment::systemKeyOf(candidate);
-        if ((forSemaphore ? semget(key, 0, 0) : shmget(key, 0, 0)) == -1)
-            return ::rename(candidate.constData(), file.constData()) == 0;
-        tried.append(candidate);
-    }
-    return false;
-}
-
 } // namespace
 
 // A program that has a tax-case file open holds the file's block for as long as it runs: nothing
