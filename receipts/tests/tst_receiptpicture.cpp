@@ -785,6 +785,8 @@ void TestReceiptPicture::aDeepPictureIsHandedOnAtEightBitsAChannel()
     QCOMPARE(image.size(), QSize(64, 48));
     QCOMPARE(int(image.format()), format);
     QCOMPARE(image.pixel(63, 47), qRgba(128, 128, 128, 255));
+}
+
 TestReceiptPicture::Answers TestReceiptPicture::everyRoad(const QString& path)
 {
     Answers answers;
