@@ -93,11 +93,15 @@ public:
             // A picture's side is no number.
             Hidden,
             // The page's content, inflated, is beyond largestPdfContentBytes.
-            Overlong
+            Overlong,
+            // The page's resources name more than largestPdfPageObjects objects.
+            Crowded
         };
         Reading reading = Reading::Read;
         EmbeddedPicture largest;
         EmbeddedPicture largestMasked;
+        // The objects the resources read name, nested ones included (each time they are named).
+        qint64 objects = 0;
 
         void add(const PdfPictures& other);
         void add(const EmbeddedPicture& picture);
@@ -105,6 +109,10 @@ public:
     // The most a PDF page's content streams (its own, its forms' and patterns') may come to inflated
     // before the page is refused: their pictures are read from it.
     static constexpr qint64 largestPdfContentBytes = qint64(32) * 1024 * 1024;
+    // The most objects a PDF page's resources (its own, its forms', patterns' and soft masks') may name
+    // together before the page is refused: pictures, forms, patterns and graphics states, each read from
+    // the file. Far beyond what a page of a receipt draws, and what the engine opens in about a second.
+    static constexpr qint64 largestPdfPageObjects = 10000;
 
     PictureHeader(const QString& path, Scope scope);
     PictureHeader(const QByteArray& bytes, Scope scope);

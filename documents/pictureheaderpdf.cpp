@@ -130,6 +130,7 @@ public:
     {
         Pictures found;
         m_contentLeft = PictureHeader::largestPdfContentBytes;
+        m_objectsNamed = 0;
         try {
             found.add(resources(page.getAttribute("/Resources", false), 0));
             for (QPDFObjectHandle content : page.getPageContents())
@@ -161,17 +162,27 @@ private:
         if (shared) {
             const auto known = m_resources.constFind(key);
             if (known != m_resources.cend())
-                return *known;
+                return named(*known);
             if (m_open.contains(key))
                 return found;
             m_open.insert(key);
         }
+        // Each entry is an object read from the file: the page may name only so many.
+        const auto another = [&] {
+            ++found.objects;
+            if (++m_objectsNamed <= PictureHeader::largestPdfPageObjects)
+                return true;
+            found.reading = Reading::Crowded;
+            return false;
+        };
         const auto drawn = [&](QPDFObjectHandle stream) { found.add(form(stream, depth + 1)); };
         QPDFObjectHandle objects = dictionary.getKey("/XObject");
         if (objects.isDictionary()) {
             // Every entry, also one that names an object qpdf could not read (or that is not there): it
             // may be a picture the engine reads.
             for (auto& item : objects.getDictAsMap()) {
+                if (!another())
+                    break;
                 QPDFObjectHandle object = item.second;
                 if (object.isNull())
                     found.add(Pictures { Reading::Damaged, {}, {} });
@@ -187,6 +198,8 @@ private:
         QPDFObjectHandle patterns = dictionary.getKey("/Pattern");
         if (patterns.isDictionary()) {
             for (auto item : patterns.ditems()) {
+                if (!another())
+                    break;
                 if (item.second.isStream())
                     drawn(item.second);
             }
@@ -194,6 +207,8 @@ private:
         QPDFObjectHandle states = dictionary.getKey("/ExtGState");
         if (states.isDictionary()) {
             for (auto item : states.ditems()) {
+                if (!another())
+                    break;
                 QPDFObjectHandle mask = item.second.isDictionary() ? item.second.getKey("/SMask") : QPDFObjectHandle();
                 if (mask.isDictionary())
                     drawn(mask.getKey("/G"));
@@ -201,9 +216,27 @@ private:
         }
         if (shared) {
             m_open.remove(key);
-            m_resources.insert(key, found);
+            if (isWhole(found))
+                m_resources.insert(key, found);
         }
         return found;
+    }
+
+    // A result read before, for another page or again for this one: its objects count for this page
+    // as if read now.
+    Pictures named(Pictures known)
+    {
+        m_objectsNamed += known.objects;
+        if (m_objectsNamed > PictureHeader::largestPdfPageObjects)
+            known.reading = Reading::Crowded;
+        return known;
+    }
+
+    // Whether a result holds for any page that draws it: not one cut short by what this page read
+    // before (its content or its objects).
+    static bool isWhole(const Pictures& found)
+    {
+        return found.reading != Reading::Overlong && found.reading != Reading::Crowded;
     }
 
     // What a form (or a tiling pattern, a soft mask's group) draws: the pictures of its own resources
@@ -217,14 +250,15 @@ private:
         const QPDFObjGen key = stream.getObjGen();
         const auto known = m_forms.constFind(key);
         if (known != m_forms.cend())
-            return *known;
+            return named(*known);
         if (m_openForms.contains(key))
             return found;
         m_openForms.insert(key);
         found.add(resources(stream.getDict().getKey("/Resources"), depth));
         found.add(inlinePictures(stream));
         m_openForms.remove(key);
-        m_forms.insert(key, found);
+        if (isWhole(found))
+            m_forms.insert(key, found);
         return found;
     }
 
@@ -376,6 +410,8 @@ private:
     }
 
     qint64 m_contentLeft = 0;
+    // The objects the page's resources named so far.
+    qint64 m_objectsNamed = 0;
     QHash<QPDFObjGen, Pictures> m_images;
     QHash<QPDFObjGen, Pictures> m_resources;
     QHash<QPDFObjGen, Pictures> m_inline;
@@ -424,6 +460,7 @@ void PictureHeader::PdfPictures::add(const PdfPictures& other)
         add(other.largest);
     if (other.largestMasked.isValid())
         add(other.largestMasked);
+    objects += other.objects;
 }
 
 PictureHeader::PdfPictures PictureHeader::embedded(int index) const

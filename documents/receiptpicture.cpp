@@ -138,6 +138,13 @@ QString ReceiptPicture::pdfPageRefusal(int index, QSize rendered) const
                               .arg(index + 1)
                               .arg(germanNumber(PictureHeader::largestPdfContentBytes / 1048576)),
             advice);
+    case Reading::Crowded:
+        return withAdvice(QStringLiteral("Die Seite %2 der Datei \"%1\" verweist auf mehr als %3 Bilder und "
+                                         "Zeichnungen; so viele liest der BelegManager für eine Seite nicht.")
+                              .arg(fileName)
+                              .arg(index + 1)
+                              .arg(germanNumber(PictureHeader::largestPdfPageObjects)),
+            advice);
     }
     // The pictures the page is rendered from are decoded by the engine as far shrunk as the size the
     // road renders the page at allows: judged at that size and with the mask it decodes whole, told

@@ -394,6 +394,8 @@ private Q_SLOTS:
     void aPdfIsJudgedHoweverItIsWritten();
     void aPdfPageIsJudgedWhereItIsRead_data();
     void aPdfPageIsJudgedWhereItIsRead();
+    void aPageNamingTooManyObjectsIsRefusedAlone_data();
+    void aPageNamingTooManyObjectsIsRefusedAlone();
     void aPageWhosePicturesCannotBeReadIsRefused_data();
     void aPageWhosePicturesCannotBeReadIsRefused();
     void aMaskIsCountedAsTheEngineDecodesIt();
@@ -880,6 +882,78 @@ void TestReceiptPicture::aPdfPageIsJudgedWhereItIsRead()
         const QColor centre = centreOfPage(answers.printed, page);
         QVERIFY2(isGrey(centre) == (sides.at(page) == 200),
             qPrintable(QStringLiteral("%1: %2").arg(page).arg(centre.name())));
+    }
+}
+
+// A PDF whose pages each draw one form, which names formPictures pictures, and name as many pictures of
+// their own as ownPictures says.
+QByteArray pdfOfNamingPages(const QList<int>& ownPictures, int formPictures)
+{
+    const int pages = int(ownPictures.size());
+    const int content = 3 + pages;
+    const int form = content + 1;
+    QList<QByteArray> objects { "<< /Type /Catalog /Pages 2 0 R >>" };
+    QByteArray kids;
+    for (int page = 0; page < pages; ++page)
+        kids += QByteArray::number(3 + page) + " 0 R ";
+    objects += "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages) + " >>";
+    int picture = form + 1;
+    const auto names = [&picture](int count) {
+        QByteArray named;
+        for (int index = 0; index < count; ++index)
+            named += "/Im" + QByteArray::number(index) + ' ' + QByteArray::number(picture++) + " 0 R ";
+        return named;
+    };
+    const QByteArray formNames = names(formPictures);
+    for (const int own : ownPictures) {
+        objects += "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /XObject << " + names(own)
+            + "/X " + QByteArray::number(form) + " 0 R >> >> /Contents " + QByteArray::number(content) + " 0 R >>";
+    }
+    objects += pdfStream("", "0.5 g 0 0 595 842 re f /X Do");
+    objects += pdfStream(
+        "/Type /XObject /Subtype /Form /BBox [0 0 595 842] /Resources << /XObject << " + formNames + ">> >>",
+        "q 10 0 0 10 0 0 cm /Im0 Do Q");
+    while (objects.size() < picture - 1) {
+        objects += pdfStream(
+            "/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8",
+            QByteArray(4, '\x60'));
+    }
+    return pdfOf(objects);
+}
+
+// A page is read only as far as it names at most 10,000 objects, whatever it names them through and
+// whatever other pages read of them before: the page that names more is refused, each other page is
+// taken as if it were read alone.
+void TestReceiptPicture::aPageNamingTooManyObjectsIsRefusedAlone_data()
+{
+    QTest::addColumn<QList<int>>("ownPictures");
+    QTest::addColumn<int>("crowded");
+    // The form's 5,000 pictures bring the page with 6,000 of its own beyond the bound, the other not.
+    QTest::newRow("the first page, inside the form both draw") << QList<int> { 6000, 0 } << 0;
+    QTest::newRow("the second page, the form read before") << QList<int> { 0, 6000 } << 1;
+}
+
+void TestReceiptPicture::aPageNamingTooManyObjectsIsRefusedAlone()
+{
+    QFETCH(QList<int>, ownPictures);
+    QFETCH(int, crowded);
+    const QString path = m_sandbox->filePath(QStringLiteral("Beleg.PDF"));
+    QVERIFY(writeBytes(path, pdfOfNamingPages(ownPictures, 5000)));
+    const Answers answers = everyRoad(path);
+    const QString refusal = QStringLiteral("Die Seite %1 der Datei \"Beleg.PDF\" verweist auf mehr als 10.000 Bilder "
+                                           "und Zeichnungen; so viele liest der BelegManager für eine Seite nicht.")
+                                .arg(crowded + 1);
+    QVERIFY2(answers.importRefusal.contains(refusal), qPrintable(answers.importRefusal));
+    QCOMPARE(answers.previewMade, crowded != 0);
+    if (crowded == 0)
+        QVERIFY2(answers.previewRefusal.startsWith(refusal), qPrintable(answers.previewRefusal));
+    QCOMPARE(pdfPages(answers.printed), 2);
+    QCOMPARE(answers.told.size(), 1);
+    QVERIFY2(answers.told.first().startsWith(refusal), qPrintable(answers.told.first()));
+    for (int page = 0; page < 2; ++page) {
+        const QColor centre = centreOfPage(answers.printed, page);
+        QVERIFY2(
+            isGrey(centre) == (page != crowded), qPrintable(QStringLiteral("%1: %2").arg(page).arg(centre.name())));
     }
 }
 
