@@ -7,11 +7,13 @@
 //
 // The start-up is the program's own (FinoraCenterStartup::run); the script starts once the main
 // window shows its tax cases and drives the windows through their buttons, as a user would.
+#include "blocktesting.h"
 #include "bmmainwindow.h"
 #include "bmsettingsdialog.h"
 #include "finoracenter.h"
 #include "finoracenterstartup.h"
 #include "finoracentertaxcasearea.h"
+#include "finoracentertaxreturnprogram.h"
 #include "infobelegverknuepfen.h"
 #include "newtaxfilenamedialog.h"
 #include "selectdocumentsdialog.h"
@@ -43,6 +45,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -344,6 +347,26 @@ void addHubScreens(Script& script)
     shootFocused(
         script, [] { return child<QWidget>(topLevel<FinoraCenter>(), "m_taxFilesView"); },
         QStringLiteral("hub-12-fokus-kacheln"));
+    // Whether a file is open in another window cannot be told while another process of the user holds
+    // the lock of the blocks: the hub says so and starts nothing.
+    static std::unique_ptr<BlockTesting::HeldLockOfTheBlocks> held;
+    shootModal<QMessageBox>(
+        script,
+        [] {
+            held = std::make_unique<BlockTesting::HeldLockOfTheBlocks>();
+            auto* hub = topLevel<FinoraCenter>();
+            const QString id = child<QListView>(hub, "m_taxFilesView")
+                                   ->model()
+                                   ->index(0, 0)
+                                   .data(TaxFilesModel::TaxFileIdRole)
+                                   .toString();
+            QMetaObject::invokeMethod(hub->taxReturnProgram(), "openTaxFile", Qt::QueuedConnection, Q_ARG(QString, id));
+        },
+        QStringLiteral("hub-13-nicht-feststellbar"));
+    script.add([] {
+        held.reset();
+        return true;
+    });
     script.add([] {
         if (QWidget* focused = QApplication::focusWidget())
             focused->clearFocus();
