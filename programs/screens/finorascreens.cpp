@@ -224,6 +224,16 @@ void shootModal(Script& script, const std::function<void()>& open, const QString
     script.settle();
 }
 
+// The id of the first tax-case file the hub lists.
+QString firstListedFile()
+{
+    return child<QListView>(topLevel<FinoraCenter>(), "m_taxFilesView")
+        ->model()
+        ->index(0, 0)
+        .data(TaxFilesModel::TaxFileIdRole)
+        .toString();
+}
+
 // Renames the recent file whose name is `from` to `to` through the rename dialog, as the user does
 // through "..." and "Umbenennen"; with `name`, the dialog is shot before it is accepted.
 void renameRecentFile(Script& script, const QString& from, const QString& to, const QString& name = QString())
@@ -267,13 +277,8 @@ void addHubScreens(Script& script)
     shootModal<NewTaxFileNameDialog>(
         script,
         [] {
-            auto* hub = topLevel<FinoraCenter>();
-            const QString id = child<QListView>(hub, "m_taxFilesView")
-                                   ->model()
-                                   ->index(0, 0)
-                                   .data(TaxFilesModel::TaxFileIdRole)
-                                   .toString();
-            QMetaObject::invokeMethod(hub->taxCaseArea(), "renameTaxFile", Qt::QueuedConnection, Q_ARG(QString, id));
+            QMetaObject::invokeMethod(topLevel<FinoraCenter>()->taxCaseArea(), "renameTaxFile", Qt::QueuedConnection,
+                Q_ARG(QString, firstListedFile()));
         },
         QStringLiteral("hub-04-rename"),
         [](Script& stops) {
@@ -354,13 +359,8 @@ void addHubScreens(Script& script)
         script,
         [] {
             held = std::make_unique<BlockTesting::HeldLockOfTheBlocks>();
-            auto* hub = topLevel<FinoraCenter>();
-            const QString id = child<QListView>(hub, "m_taxFilesView")
-                                   ->model()
-                                   ->index(0, 0)
-                                   .data(TaxFilesModel::TaxFileIdRole)
-                                   .toString();
-            QMetaObject::invokeMethod(hub->taxReturnProgram(), "openTaxFile", Qt::QueuedConnection, Q_ARG(QString, id));
+            QMetaObject::invokeMethod(topLevel<FinoraCenter>()->taxReturnProgram(), "openTaxFile", Qt::QueuedConnection,
+                Q_ARG(QString, firstListedFile()));
         },
         QStringLiteral("hub-13-nicht-feststellbar"));
     script.add([] {
