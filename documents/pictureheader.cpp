@@ -1,9 +1,10 @@
 #include "pictureheader.h"
 
+#include "picturereading.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
-#include <QLoggingCategory>
 #include <QSet>
 
 #include <tiffio.h>
@@ -16,6 +17,8 @@
 #include <cstring>
 #include <memory>
 #include <utility>
+
+Q_LOGGING_CATEGORY(pictureReading, "finora.documents.picture", QtInfoMsg)
 
 namespace {
 
@@ -83,15 +86,12 @@ QSize pngSize(const Bytes& bytes, qint64 at)
     return sides(big.number(at + 16, 4), big.number(at + 20, 4));
 }
 
-// What libtiff says of a damaged file goes to the debug channel, never to the terminal.
-Q_LOGGING_CATEGORY(pictureLog, "finora.documents.picture", QtInfoMsg)
-
 int tiffMessage(TIFF*, void*, const char* module, const char* format, va_list arguments)
 {
-    if (pictureLog().isDebugEnabled()) {
+    if (pictureReading().isDebugEnabled()) {
         std::array<char, 512> text {};
         std::vsnprintf(text.data(), text.size(), format, arguments);
-        qCDebug(pictureLog, "libtiff: %s: %s", module ? module : "", text.data());
+        qCDebug(pictureReading, "libtiff: %s: %s", module ? module : "", text.data());
     }
     // Handled: libtiff's process-wide handlers, which Qt's TIFF plug-in leaves to the terminal, stay silent.
     return 1;

@@ -1,8 +1,8 @@
 // The pictures a PDF's pages are drawn from, read by qpdf: the PDF part of PictureHeader.
 #include "pictureheader.h"
+#include "picturereading.h"
 
 #include <QHash>
-#include <QLoggingCategory>
 #include <QSet>
 
 #include <qpdf/BufferInputSource.hh>
@@ -22,9 +22,6 @@
 
 namespace {
 
-// What qpdf tells of a damaged file goes here, never to the terminal.
-Q_LOGGING_CATEGORY(pdfReading, "finora.documents.pdfreading", QtWarningMsg)
-
 // qpdf's output, line by line onto the debug channel.
 class DebugPipeline : public Pipeline
 {
@@ -37,14 +34,14 @@ public:
         m_line.append(reinterpret_cast<const char*>(data), qsizetype(length));
         qsizetype end = 0;
         while ((end = m_line.indexOf('\n')) >= 0) {
-            qCDebug(pdfReading, "%s", m_line.left(end).constData());
+            qCDebug(pictureReading, "%s", m_line.left(end).constData());
             m_line.remove(0, end + 1);
         }
     }
     void finish() override
     {
         if (!m_line.isEmpty())
-            qCDebug(pdfReading, "%s", m_line.constData());
+            qCDebug(pictureReading, "%s", m_line.constData());
         m_line.clear();
     }
 
@@ -136,7 +133,7 @@ public:
             for (QPDFObjectHandle content : page.getPageContents())
                 found.add(inlinePictures(content));
         } catch (const std::exception& error) {
-            qCDebug(pdfReading, "a page cannot be read: %s", error.what());
+            qCDebug(pictureReading, "a page cannot be read: %s", error.what());
             found.reading = Reading::Damaged;
         }
         return found;
@@ -499,10 +496,10 @@ void PictureHeader::judgePdf(const uchar* data, qint64 length, Scope scope)
             pages = QList<PdfPictures>(judged, every);
         }
     } catch (const std::exception& error) {
-        qCDebug(pdfReading, "the file cannot be read: %s", error.what());
+        qCDebug(pictureReading, "the file cannot be read: %s", error.what());
     }
     for (const QPDFExc& warning : pdf.getWarnings())
-        qCDebug(pdfReading, "%s", warning.what());
+        qCDebug(pictureReading, "%s", warning.what());
     if (!parsed) {
         PdfPictures damaged;
         damaged.reading = PdfPictures::Reading::Damaged;
