@@ -100,7 +100,8 @@ bool startTestToolServer(QProcess& process, const QString& server, const Machine
     process.setChildProcessModifier([descriptor] { ::fcntl(descriptor, F_SETFD, 0); });
     process.start(server, {});
     return process.waitForStarted()
-        && QTest::qWaitFor([] { return findRunningProcess(QStringLiteral("_squishserver.exe")) != 0; });
+        && QTest::qWaitFor(
+            [] { return findRunningProcess(QStringLiteral("_squishserver.exe")) != 0; }, programTimeoutMs);
 }
 
 } // namespace
@@ -667,12 +668,12 @@ void TestFinoraCenterVlm::aGuiTestLauncherThatCannotStartLetsTheFileBeOpenedAgai
     QVERIFY(program->isTaxFileStarting(annaPath));
     // The failed start is over: nothing counts as running, the window is back, and the next
     // double-click on the file starts anew.
-    QTRY_VERIFY(!program->isTaxFileStarting(annaPath));
+    QTRY_VERIFY_WITH_TIMEOUT(!program->isTaxFileStarting(annaPath), programTimeoutMs);
     QTRY_COMPARE_WITH_TIMEOUT(program->runningVlmCount(), 0, programTimeoutMs);
     QVERIFY(!m_window->windowState().testFlag(Qt::WindowMinimized));
     program->openTaxFile(annaId);
     QVERIFY(program->isTaxFileStarting(annaPath));
-    QTRY_VERIFY(!program->isTaxFileStarting(annaPath));
+    QTRY_VERIFY_WITH_TIMEOUT(!program->isTaxFileStarting(annaPath), programTimeoutMs);
     QTRY_COMPARE_WITH_TIMEOUT(program->runningVlmCount(), 0, programTimeoutMs);
 
     qunsetenv("SQUISH_PREFIX");
@@ -704,14 +705,14 @@ void TestFinoraCenterVlm::terminateKeepsTheGuiTestLauncherRunning()
     qunsetenv("FINORA_STANDIN_RECORD");
     qunsetenv("FINORA_STANDIN_SLEEP_MS");
     setStartCenter(QStringLiteral("OnVLMStart"), QString());
-    QTRY_VERIFY(QFileInfo(launcherRecord).size() > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(launcherRecord).size() > 0, programTimeoutMs);
 
     // The hub's window goes, as at the end of the process; the launcher keeps running.
     m_window.reset();
     const ProcessHandle running = findRunningProcess(launcher);
     QVERIFY(running != 0);
     ::kill(pid_t(running), SIGKILL);
-    QTRY_VERIFY(findRunningProcess(launcher) == 0);
+    QTRY_VERIFY_WITH_TIMEOUT(findRunningProcess(launcher) == 0, programTimeoutMs);
     serverProcess.kill();
     serverProcess.waitForFinished();
 }
