@@ -111,7 +111,8 @@ public:
     static constexpr qint64 largestPdfContentBytes = qint64(32) * 1024 * 1024;
     // The most objects a PDF page's resources (its own, its forms', patterns' and soft masks') may name
     // together before the page is refused: pictures, forms, patterns and graphics states, each read from
-    // the file. Far beyond what a page of a receipt draws, and what the engine opens in about a second.
+    // the file. Far beyond what a page of a receipt draws; the engine opens a page naming that many in a
+    // fraction of a second (300,000: 6 s).
     static constexpr qint64 largestPdfPageObjects = 10000;
 
     PictureHeader(const QString& path, Scope scope);
