@@ -469,10 +469,12 @@ void TestPromoManager::downloadsAndFallsBack()
     // Once per process: a second update starts nothing.
     QCOMPARE(seen.value(QStringLiteral("update2")), QStringLiteral("1"));
     QCOMPARE(seen.value(QStringLiteral("pending2")), QStringLiteral("0"));
-    // A download aborted at once may never have reached the server.
-    if (!terminate)
-        QVERIFY2(server.requestCount(QStringLiteral("/config/promo.ini")) == (serverUp ? 1 : 0),
-            requestLog(server).constData());
+    // A download aborted at once may never have reached the server; nor may one whose time-out (300 ms)
+    // passed before it did, as on a busy machine.
+    if (!terminate) {
+        const int asked = server.requestCount(QStringLiteral("/config/promo.ini"));
+        QVERIFY2(configStatus == 0 ? asked <= 1 : asked == (serverUp ? 1 : 0), requestLog(server).constData());
+    }
     if (feedRequests >= 0)
         QCOMPARE(server.requestCount(QStringLiteral("/feeds/feed.xml")), feedRequests);
 
