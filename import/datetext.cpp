@@ -170,11 +170,10 @@ std::string DateText::toText() const
     return buffer;
 }
 
-namespace {
-
-// Letters, also those of code page 1252 (from 0x80 upward), mean a word, not a date.
-bool hasLetter(const char* text)
+bool DateText::hasLetter(const char* text)
 {
+    if (!text)
+        return false;
     for (const char* position = text; *position; ++position) {
         const unsigned char character = static_cast<unsigned char>(*position);
         if ((character >= 'A' && character <= 'Z') || (character >= 'a' && character <= 'z') || character >= 0x80)
@@ -182,8 +181,6 @@ bool hasLetter(const char* text)
     }
     return false;
 }
-
-} // namespace
 
 bool DateText::isReadableDate(const char* text)
 {

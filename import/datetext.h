@@ -43,6 +43,9 @@ public:
     // The same, but while no order is learnt a date that is valid month first counts too: a file
     // teaches its order from the rows it books, so which rows those are is judged before.
     static bool isReadableDateInEitherOrder(const char* text);
+    // Whether the text holds a letter (also those of code page 1252, from 0x80 upward): a word, not
+    // a date. A date that is no valid date ("31.02.2024") holds none.
+    static bool hasLetter(const char* text);
     // Teaches the order of day and month from a date that is read: only a text of digits and
     // separators (blanks, '.', '-', '/', with the apostrophe rule also '\'') that is a valid date in
     // the order it teaches. Answers whether the text is such a date.

@@ -81,54 +81,89 @@ bool GleanerCSV::isBooking(const CollectedRow& collected, int dateColumn, int am
         && (amountColumn < 0 || isReadableAmount(collected.row.field(amountColumn)));
 }
 
+bool GleanerCSV::holdsAmountAfter(const CollectedRow& collected, int titles)
+{
+    for (int field = titles; field < collected.filled; ++field) {
+        if (isReadableAmount(collected.row.field(field)))
+            return true;
+    }
+    return false;
+}
+
+const GleanerCSV::CollectedRow* GleanerCSV::findTitles(
+    int dateColumn, int amountColumn, std::list<CollectedRow>::const_iterator& firstBooking) const
+{
+    // The lines that can be titles hold a word in the date field (or, without a date, in the amount
+    // field); each one's bookings are those below it up to the next such line. The account, owner,
+    // period and balance lines banks write before the titles have fewer bookings below them, if any
+    // (an opening balance is one, wider than the owner line above it).
+    const int keyColumn = dateColumn >= 0 ? dateColumn : amountColumn;
+    struct Block
+    {
+        const CollectedRow* titles = nullptr;
+        std::list<CollectedRow>::const_iterator firstBooking;
+        int bookings = 0;
+        int fitting = 0;
+    };
+    Block best { nullptr, m_CollectedRows.cend() };
+    Block current = best;
+    const auto settle = [&best, &current] {
+        if (current.bookings > best.bookings || (current.bookings == best.bookings && current.fitting > best.fitting))
+            best = current;
+    };
+    // Rows after the current one: once a block has more bookings, no later one can win.
+    auto after = static_cast<int>(m_CollectedRows.size());
+    for (auto collected = m_CollectedRows.cbegin(); collected != m_CollectedRows.cend(); ++collected) {
+        --after;
+        if (!collected->refusal.empty())
+            continue;
+        if (isBooking(*collected, dateColumn, amountColumn)) {
+            if (current.bookings++ == 0)
+                current.firstBooking = collected;
+            if (current.titles && collected->filled <= current.titles->filled)
+                ++current.fitting;
+            if (current.bookings > after && current.bookings > best.bookings)
+                break;
+            continue;
+        }
+        const char* key = collected->row.field(keyColumn);
+        if (DateText::hasLetter(key) && (keyColumn == dateColumn || !isReadableAmount(key))) {
+            settle();
+            current = Block { &*collected, m_CollectedRows.cend() };
+        }
+    }
+    settle();
+    firstBooking = best.firstBooking;
+    return best.titles;
+}
+
 GleanerCSV::FieldWidth GleanerCSV::fieldWidth(const ImportInputParams& params) const
 {
     const int dateColumn = assignedColumn(Import::eDatum);
     const int amountColumn = assignedColumn(Import::eBetrag);
-    // The titles: the row right above the first booking (the lines banks write before them, such
-    // as account, period and balance, are no bookings and no titles).
-    const CollectedRow* titles = nullptr;
+    if (!params.m_FirstLineIsHeader || (dateColumn < 0 && amountColumn < 0))
+        return widthOfRows();
     auto firstBooking = m_CollectedRows.cend();
-    if (params.m_FirstLineIsHeader && (dateColumn >= 0 || amountColumn >= 0)) {
-        const CollectedRow* above = nullptr;
-        for (auto collected = m_CollectedRows.cbegin(); collected != m_CollectedRows.cend(); ++collected) {
-            if (isBooking(*collected, dateColumn, amountColumn)) {
-                firstBooking = collected;
-                titles = above && above->refusal.empty() ? above : nullptr;
-                break;
-            }
-            above = &*collected;
-        }
-    }
+    const CollectedRow* titles = findTitles(dateColumn, amountColumn, firstBooking);
     return titles ? widthOfTitles(*titles, firstBooking, dateColumn, amountColumn) : widthOfRows();
 }
 
 GleanerCSV::FieldWidth GleanerCSV::widthOfTitles(const CollectedRow& titles,
     std::list<CollectedRow>::const_iterator firstBooking, int dateColumn, int amountColumn) const
 {
-    // The titles' filled fields, and the untitled columns after them that most bookings fill (a
-    // column of currencies, say): a single row with more fields is refused by its line.
-    FieldWidth width { titles.filled, true };
-    // reaching[n]: the bookings with n fields filled, more than the titles.
-    std::array<int, UnknownRowInfo::fieldLimit + 1> reaching {};
-    int wider = 0;
+    // The titles' filled fields, and the untitled columns after them (a column of currencies, say)
+    // that every booking fills. A booking with an amount after the titles is refused all the same
+    // (rowTexts): its own amount may stand there.
+    FieldWidth width { titles.filled, true, titles.filled, titles.line };
+    int reached = UnknownRowInfo::fieldLimit;
     for (auto collected = firstBooking; collected != m_CollectedRows.end(); ++collected) {
-        if (collected->filled > width.fields && isBooking(*collected, dateColumn, amountColumn)) {
-            ++reaching[std::size_t(collected->filled)];
-            ++wider;
+        if (collected->filled < reached && isBooking(*collected, dateColumn, amountColumn)) {
+            reached = collected->filled;
+            if (reached <= width.titles)
+                return width;
         }
     }
-    if (wider == 0)
-        return width;
-    int bookings = 0;
-    for (auto collected = firstBooking; collected != m_CollectedRows.end(); ++collected)
-        bookings += isBooking(*collected, dateColumn, amountColumn) ? 1 : 0;
-    // reaching[n]: the bookings with n fields filled or more; a column counts while more than half
-    // of the bookings reach it.
-    for (int fields = UnknownRowInfo::fieldLimit; fields > width.fields + 1; --fields)
-        reaching[std::size_t(fields - 1)] += reaching[std::size_t(fields)];
-    while (width.fields < UnknownRowInfo::fieldLimit && reaching[std::size_t(width.fields + 1)] * 2 > bookings)
-        ++width.fields;
+    width.fields = reached;
     return width;
 }
 
@@ -176,12 +211,22 @@ ImportFileBase::RowTexts GleanerCSV::rowTexts(
         texts.amount = amountColumn < count ? fields[std::size_t(amountColumn)] : nullptr;
         texts.amountInOpenField = inOpenField(amountColumn);
     }
-    if (m_FieldWidth.fields > 0 && collected.filled > m_FieldWidth.fields) {
-        texts.shapeRefusal = "sie hat mehr Felder als "
+    const auto wider = [&collected, this](int fields) {
+        return "sie hat mehr Felder als "
             + std::string(m_FieldWidth.ofHeader ? "die Kopfzeile"
                                                 : "die \xFC"
                                                   "brigen Zeilen der Datei")
-            + " (" + std::to_string(collected.filled) + " statt " + std::to_string(m_FieldWidth.fields) + ")";
+            + " (" + std::to_string(collected.filled) + " statt " + std::to_string(fields) + ")";
+    };
+    if (collected.line < m_FieldWidth.titlesLine) {
+        texts.shapeRefusal = "sie steht \xFC"
+                             "ber der Kopfzeile (Zeile "
+            + std::to_string(m_FieldWidth.titlesLine) + ") und ist keine Buchung";
+    } else if (m_FieldWidth.fields > 0 && collected.filled > m_FieldWidth.fields) {
+        texts.shapeRefusal = wider(m_FieldWidth.fields);
+    } else if (m_FieldWidth.titles > 0 && collected.filled > m_FieldWidth.titles
+        && holdsAmountAfter(collected, m_FieldWidth.titles)) {
+        texts.shapeRefusal = wider(m_FieldWidth.titles);
     }
     return texts;
 }

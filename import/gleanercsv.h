@@ -13,7 +13,11 @@
 // A row whose assigned date or amount cannot be read is refused with a message naming its file
 // line, so is a line whose quoted field is not closed and one with more fields than the column
 // titles (or, without them, than the file's rows); a run with an assignment that books no row at
-// all fails.
+// all fails. With a header line told, the titles are the line whose date field holds a word right
+// above the bank's rows (a row whose date field holds a date, valid or not, is never the titles);
+// a line above them is never booked, and one that would be is named as no booking. A column
+// without a title counts only where every booking fills it, and a row wider than the titles with
+// an amount after them is refused: no row is booked with a number from its purpose.
 class GleanerCSV : public ImportCSVBase<UnknownRowInfo>
 {
 public:
@@ -46,16 +50,27 @@ private:
         int filled = 0;
     };
 
-    // The fields a row may have: those of the titles (the row right above the first booking, with
-    // the untitled columns after them that most bookings fill) or, without titles, those of the
-    // file's rows; empty fields at the end of a line do not count.
+    // The fields a row may have: those of the titles with the untitled columns after them that
+    // every booking fills (see widthOfTitles) or, without titles, those of the file's rows; empty
+    // fields at the end of a line do not count. With titles, also their own fields and their file
+    // line: a line above them is no booking.
     struct FieldWidth
     {
         int fields = 0;
         bool ofHeader = false;
+        int titles = 0;
+        int titlesLine = 0;
     };
     FieldWidth fieldWidth(const ImportInputParams& params) const;
-    // The width of the titles and of the bookings from the first one on.
+    // The titles: of the read lines whose date field holds a word (without a date assigned, whose
+    // amount field holds a word that is no amount), the one with the most bookings below it before
+    // the next such line, then with the most of those no wider than itself, the first of equally
+    // many. firstBooking is set to the first booking below them. Null where the bookings before
+    // every such line are at least as many: the file has no titles.
+    const CollectedRow* findTitles(
+        int dateColumn, int amountColumn, std::list<CollectedRow>::const_iterator& firstBooking) const;
+    // The width of the titles and of the bookings from the first one on: the titles' filled fields
+    // and the untitled columns after them that every booking fills.
     FieldWidth widthOfTitles(const CollectedRow& titles, std::list<CollectedRow>::const_iterator firstBooking,
         int dateColumn, int amountColumn) const;
     // Without titles: the number of fields most rows have.
@@ -63,6 +78,9 @@ private:
     // A row that was read and whose date field reads as a date and amount field as an amount, of
     // those assigned (a column below 0 is not), the order of day and month still open.
     static bool isBooking(const CollectedRow& collected, int dateColumn, int amountColumn);
+    // A row with more fields than the titles' own that holds an amount in one of those after them:
+    // its own amount may stand there, moved on by a delimiter in its purpose.
+    static bool holdsAmountAfter(const CollectedRow& collected, int titles);
     // What the row is judged by (ImportFileBase::refusalOf); fields are those of the row.
     RowTexts rowTexts(const CollectedRow& collected, const std::vector<const char*>& fields) const;
     int assignedColumn(int field) const;

@@ -730,10 +730,15 @@ void TestGleanerCsv::moreFieldsThanTheHeader_data()
     // reason.
     QTest::addColumn<QStringList>("booked");
     QTest::addColumn<RowReasons>("refused");
+    QTest::addColumn<char>("delimiter");
     const QString overHeader = QString::fromUtf8("sie hat mehr Felder als die Kopfzeile (4 statt 3)");
     const QString overRows = QString::fromUtf8("sie hat mehr Felder als die übrigen Zeilen der Datei (4 statt 3)");
     const QString noAmount = QString::fromUtf8("kein gültiger Betrag \"\"");
     const auto noDate = [](const char* text) { return QString::fromUtf8("kein gültiges Datum \"%1\"").arg(text); };
+    // "@n" stands for the file line of lines[n].
+    const auto aboveTitles = [](int titles) {
+        return QString::fromUtf8("sie steht über der Kopfzeile (Zeile @%1) und ist keine Buchung").arg(titles);
+    };
     const struct
     {
         const char* name;
@@ -742,6 +747,7 @@ void TestGleanerCsv::moreFieldsThanTheHeader_data()
         QStringList booked;
         RowReasons refused;
         QList<int> columns = { 0, 1, 2 };
+        char delimiter = ';';
     } files[] = {
         // An unquoted delimiter in the purpose moves the amount one field on.
         { "delimiter in the purpose",
@@ -835,6 +841,59 @@ void TestGleanerCsv::moreFieldsThanTheHeader_data()
             { "Date;Memo;Amount", "12/31/2024;Rent;-700.00", "12/30/2024;Screws; 15;-12.50",
                 "12/29/2024;Power;-50.00" },
             true, { "31.12.2024|Rent|-700,00", "29.12.2024|Power|-50,00" }, { { 2, overHeader } } },
+        // A row whose date field holds a date is measured as a row, never taken as the titles: a
+        // credit row (no debit), a row whose amount field holds a word, one whose date is no date.
+        { "debit and credit columns, a credit row first",
+            { "Date,Details,Debit,Credit,Balance", "13/03/2024,Salary,,2500.00", "14/03/2024,Rent,700.00,,1800.00",
+                "15/03/2024,Coffee,3.50", "16/03/2024,Refund,,12.00", "17/03/2024,Power,50.00,,1762.00",
+                "18/03/2024,Bread,2.20,," },
+            true,
+            { "14.03.2024|Rent|700,00", "15.03.2024|Coffee|3,50", "17.03.2024|Power|50,00", "18.03.2024|Bread|2,20" },
+            { { 1, noAmount }, { 4, noAmount } }, { 0, 1, 2 }, ',' },
+        { "first row without an amount, one field wider",
+            { "Datum;Verwendungszweck;Betrag", "01.03.2024;Kabel; 3m;-7,00", "02.03.2024;Schrauben; 15;-12,50",
+                "03.03.2024;Miete;-700,00", "04.03.2024;Gehalt;2.500,00" },
+            true, { "03.03.2024|Miete|-700,00", "04.03.2024|Gehalt|2.500,00" },
+            { { 1, QString::fromUtf8("kein gültiger Betrag \" 3m\"") }, { 2, overHeader } } },
+        { "first row without a valid date, one field wider",
+            { "Datum;Verwendungszweck;Betrag", "31.02.2024;Haken; 9;-1,00", "02.03.2024;Schrauben; 15;-12,50",
+                "03.03.2024;Miete;-700,00", "04.03.2024;Gehalt;2.500,00" },
+            true, { "03.03.2024|Miete|-700,00", "04.03.2024|Gehalt|2.500,00" },
+            { { 1, noDate("31.02.2024") }, { 2, overHeader } } },
+        // Lines above the titles are no bookings, whatever they read as.
+        { "owner line and a dated opening balance above the titles",
+            { "Kontoinhaber;Max Mustermann", "01.12.2025;Anfangssaldo;1.234,56", "Datum;Text;Betrag",
+                "02.12.2025;Miete;-700,00", "03.12.2025;Strom;-50,00", "04.12.2025;Gehalt;2.500,00" },
+            true, { "02.12.2025|Miete|-700,00", "03.12.2025|Strom|-50,00", "04.12.2025|Gehalt|2.500,00" },
+            { { 1, aboveTitles(2) }, { 2, noDate("Datum") } } },
+        { "a dated opening balance above the titles of one booking",
+            { "Kontoinhaber;Max Mustermann", "01.12.2025;Anfangssaldo;1.234,56", "Datum;Text;Betrag",
+                "02.12.2025;Miete;-700,00" },
+            true, { "02.12.2025|Miete|-700,00" }, { { 1, aboveTitles(2) }, { 2, noDate("Datum") } } },
+        { "dated opening and closing balances above the titles",
+            { "Ums\xE4tze Girokonto", "01.12.2025;Anfangssaldo;1.234,56", "19.12.2025;Endsaldo;3.034,56",
+                "Buchungstag;Text;Betrag", "02.12.2025;Miete;-700,00", "03.12.2025;Gehalt;2.500,00" },
+            true, { "02.12.2025|Miete|-700,00", "03.12.2025|Gehalt|2.500,00" },
+            { { 1, aboveTitles(3) }, { 2, aboveTitles(3) }, { 3, noDate("Buchungstag") } } },
+        // An untitled column counts only where every booking fills it, and never for a row that
+        // holds an amount after the titles: its own amount may stand there.
+        { "one sloppy row alone", { "Datum;Verwendungszweck;Betrag", "02.03.2024;Schrauben; 15;-12,50" }, true, {},
+            { { 1, overHeader } } },
+        { "sloppy rows in the majority",
+            { "Datum;Verwendungszweck;Betrag", "01.03.2024;Schrauben; 15;-12,50", "02.03.2024;Kabel; 3;-7,00",
+                "03.03.2024;Miete;-700,00" },
+            true, { "03.03.2024|Miete|-700,00" }, { { 1, overHeader }, { 2, overHeader } } },
+        { "every row sloppy",
+            { "Datum;Verwendungszweck;Betrag", "01.03.2024;Schrauben; 15;-12,50", "02.03.2024;Kabel; 3;-7,00" }, true,
+            {}, { { 1, overHeader }, { 2, overHeader } } },
+        { "untitled column not on every booking",
+            { "Datum;Verwendungszweck;Betrag", "01.03.2024;Miete;-700,00;EUR", "02.03.2024;Strom;-50,00",
+                "03.03.2024;Gehalt;2.500,00;EUR" },
+            true, { "02.03.2024|Strom|-50,00" }, { { 1, overHeader }, { 3, overHeader } } },
+        { "untitled column, a sloppy row without it",
+            { "Datum;Verwendungszweck;Betrag", "01.03.2024;Miete;-700,00;EUR", "02.03.2024;Schrauben; 15;-12,50",
+                "03.03.2024;Gehalt;2.500,00;EUR" },
+            true, { "01.03.2024|Miete|-700,00", "03.03.2024|Gehalt|2.500,00" }, { { 2, overHeader } } },
     };
     const struct
     {
@@ -848,7 +907,7 @@ void TestGleanerCsv::moreFieldsThanTheHeader_data()
             for (const QByteArray& line : file.lines)
                 lines << line + end.end;
             QTest::addRow("%s, %s", file.name, end.name)
-                << lines << file.header << file.columns << file.booked << file.refused;
+                << lines << file.header << file.columns << file.booked << file.refused << file.delimiter;
         }
     }
 }
@@ -860,18 +919,29 @@ void TestGleanerCsv::moreFieldsThanTheHeader()
     QFETCH(QList<int>, columns);
     QFETCH(QStringList, booked);
     QFETCH(RowReasons, refused);
-    QString message;
+    QFETCH(char, delimiter);
+    QList<int> fileLines;
     int fileLine = 1;
+    for (const QByteArray& line : lines) {
+        fileLines << fileLine;
+        fileLine += int(line.count('\n'));
+    }
+    QString message;
     for (int index = 0; index < lines.size(); ++index) {
-        if (refused.contains(index)) {
-            message += QString::fromUtf8("Zeile %1: %2, die Zeile wird nicht übernommen.<br>")
-                           .arg(fileLine)
-                           .arg(refused.value(index));
-        }
-        fileLine += int(lines.at(index).count('\n'));
+        if (!refused.contains(index))
+            continue;
+        QString reason = refused.value(index);
+        for (int other = 0; other < lines.size(); ++other)
+            reason.replace(QStringLiteral("@%1)").arg(other), QStringLiteral("%1)").arg(fileLines.at(other)));
+        message += QString::fromUtf8("Zeile %1: %2, die Zeile wird nicht übernommen.<br>")
+                       .arg(fileLines.at(index))
+                       .arg(reason);
     }
     if (!message.isEmpty())
         message.prepend(QStringLiteral("Fehler beim Analysieren der Daten aus der Importdatei.<br>"));
+    // A file of which no row is booked fails the run and says so.
+    if (booked.isEmpty())
+        message += QString::fromUtf8("<br>Die Importdatei enthält keine Buchung, die übernommen werden konnte.");
     QTemporaryDir folder;
     const std::string path = ImportTest::writeFile(folder, "konto.csv", lines.join());
     ColumnAssignment assignment = ImportTest::assignment(
@@ -879,8 +949,10 @@ void TestGleanerCsv::moreFieldsThanTheHeader()
     for (const bool simulate : { false, true }) {
         auto target = YRNImportTarget::create();
         ImportExternData facade;
-        QCOMPARE(ImportTest::run(facade, path, target.get(), simulate, ';', &assignment, header),
-            simulate ? Import::eImportSimulated : Import::eImportDone);
+        QCOMPARE(ImportTest::run(facade, path, target.get(), simulate, delimiter, &assignment, header),
+            booked.isEmpty() ? Import::eImportFailed
+                : simulate   ? Import::eImportSimulated
+                             : Import::eImportDone);
         QCOMPARE(ImportTest::text(facade.getErrorMsg()), message);
         QStringList rows;
         if (simulate) {
