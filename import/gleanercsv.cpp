@@ -3,6 +3,7 @@
 #include "datetext.h"
 #include "importinputparams.h"
 
+#include <algorithm>
 #include <array>
 
 const char* GleanerCSV::getFileExtension() const
@@ -81,9 +82,11 @@ bool GleanerCSV::isBooking(const CollectedRow& collected, int dateColumn, int am
         && (amountColumn < 0 || isReadableAmount(collected.row.field(amountColumn)));
 }
 
-bool GleanerCSV::holdsAmountAfter(const CollectedRow& collected, int titles)
+bool GleanerCSV::holdsAmountAfter(const CollectedRow& collected, int titles, int amountColumn)
 {
-    for (int field = titles; field < collected.filled; ++field) {
+    if (amountColumn < 0)
+        return false;
+    for (int field = std::max(titles, amountColumn + 1); field < collected.filled; ++field) {
         if (isReadableAmount(collected.row.field(field)))
             return true;
     }
@@ -225,7 +228,7 @@ ImportFileBase::RowTexts GleanerCSV::rowTexts(
     } else if (m_FieldWidth.fields > 0 && collected.filled > m_FieldWidth.fields) {
         texts.shapeRefusal = wider(m_FieldWidth.fields);
     } else if (m_FieldWidth.titles > 0 && collected.filled > m_FieldWidth.titles
-        && holdsAmountAfter(collected, m_FieldWidth.titles)) {
+        && holdsAmountAfter(collected, m_FieldWidth.titles, amountColumn)) {
         texts.shapeRefusal = wider(m_FieldWidth.titles);
     }
     return texts;

@@ -17,7 +17,8 @@
 // above the bank's rows (a row whose date field holds a date, valid or not, is never the titles);
 // a line above them is never booked, and one that would be is named as no booking. A column
 // without a title counts only where every booking fills it, and a row wider than the titles with
-// an amount after them is refused: no row is booked with a number from its purpose.
+// an amount after them and after its amount field is refused: no row is booked with a number from
+// its purpose.
 class GleanerCSV : public ImportCSVBase<UnknownRowInfo>
 {
 public:
@@ -78,9 +79,10 @@ private:
     // A row that was read and whose date field reads as a date and amount field as an amount, of
     // those assigned (a column below 0 is not), the order of day and month still open.
     static bool isBooking(const CollectedRow& collected, int dateColumn, int amountColumn);
-    // A row with more fields than the titles' own that holds an amount in one of those after them:
-    // its own amount may stand there, moved on by a delimiter in its purpose.
-    static bool holdsAmountAfter(const CollectedRow& collected, int titles);
+    // Whether a row holds an amount in a field after the titles' fields and after its amount field:
+    // its own amount may stand there, moved on by a delimiter in its purpose. False without an
+    // amount assigned.
+    static bool holdsAmountAfter(const CollectedRow& collected, int titles, int amountColumn);
     // What the row is judged by (ImportFileBase::refusalOf); fields are those of the row.
     RowTexts rowTexts(const CollectedRow& collected, const std::vector<const char*>& fields) const;
     int assignedColumn(int field) const;
