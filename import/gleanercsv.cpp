@@ -101,6 +101,40 @@ const GleanerCSV::CollectedRow* GleanerCSV::findTitles(
     // period and balance lines banks write before the titles have fewer bookings below them, if any
     // (an opening balance is one, wider than the owner line above it).
     const int keyColumn = dateColumn >= 0 ? dateColumn : amountColumn;
+    const auto holdsWord = [keyColumn, dateColumn](const CollectedRow& collected) {
+        const char* key = collected.row.field(keyColumn);
+        return DateText::hasLetter(key) && (keyColumn == dateColumn || !isReadableAmount(key));
+    };
+    // First the read rows of each block, the most bookings it can have: the most of any block (the
+    // rows before the first line holding a word are block 0) and the next most.
+    int block = 0;
+    int rows = 0;
+    int mostRows = 0;
+    int mostBlock = 0;
+    int nextRows = 0;
+    const auto closeBlock = [&] {
+        if (rows > mostRows) {
+            nextRows = mostRows;
+            mostRows = rows;
+            mostBlock = block;
+        } else if (rows > nextRows) {
+            nextRows = rows;
+        }
+    };
+    for (const CollectedRow& collected : m_CollectedRows) {
+        if (!collected.refusal.empty())
+            continue;
+        if (holdsWord(collected)) {
+            closeBlock();
+            ++block;
+            rows = 0;
+        } else {
+            ++rows;
+        }
+    }
+    closeBlock();
+    // Then the bookings, block by block; one with more bookings than any other block has rows wins
+    // at once (a file whose titles stand above all its rows reads one booking to know it).
     struct Block
     {
         const CollectedRow* titles = nullptr;
@@ -114,25 +148,25 @@ const GleanerCSV::CollectedRow* GleanerCSV::findTitles(
         if (current.bookings > best.bookings || (current.bookings == best.bookings && current.fitting > best.fitting))
             best = current;
     };
-    // Rows after the current one: once a block has more bookings, no later one can win.
-    auto after = static_cast<int>(m_CollectedRows.size());
+    block = 0;
     for (auto collected = m_CollectedRows.cbegin(); collected != m_CollectedRows.cend(); ++collected) {
-        --after;
         if (!collected->refusal.empty())
             continue;
-        if (isBooking(*collected, dateColumn, amountColumn)) {
-            if (current.bookings++ == 0)
-                current.firstBooking = collected;
-            if (current.titles && collected->filled <= current.titles->filled)
-                ++current.fitting;
-            if (current.bookings > after && current.bookings > best.bookings)
-                break;
-            continue;
-        }
-        const char* key = collected->row.field(keyColumn);
-        if (DateText::hasLetter(key) && (keyColumn == dateColumn || !isReadableAmount(key))) {
+        if (holdsWord(*collected)) {
             settle();
             current = Block { &*collected, m_CollectedRows.cend() };
+            ++block;
+            continue;
+        }
+        if (!isBooking(*collected, dateColumn, amountColumn))
+            continue;
+        if (current.bookings++ == 0)
+            current.firstBooking = collected;
+        if (current.titles && collected->filled <= current.titles->filled)
+            ++current.fitting;
+        if (current.bookings > (block == mostBlock ? nextRows : mostRows)) {
+            best = current;
+            break;
         }
     }
     settle();
