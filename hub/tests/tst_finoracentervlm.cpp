@@ -106,6 +106,17 @@ bool startTestToolServer(QProcess& process, const QString& server, const Machine
             [] { return findRunningProcess(QStringLiteral("_squishserver.exe")) != 0; }, programTimeoutMs);
 }
 
+// How long the calling thread has been ready to run but waited for a processor, in all (the
+// scheduler's statistics of the thread); 0 where the system keeps none.
+qint64 waitedForAProcessorMs()
+{
+    QFile file(QStringLiteral("/proc/thread-self/schedstat"));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = file.readAll().simplified().split(' ');
+    return fields.size() >= 2 ? fields.at(1).toLongLong() / 1000000 : 0;
+}
+
 } // namespace
 
 class TestFinoraCenterVlm : public QObject
@@ -438,12 +449,21 @@ void TestFinoraCenterVlm::theWindowGoesOnWhileTheLockIsHeldDuringAStart()
     QVERIFY(m_window->taxReturnProgram()->isTaxFileStarting(path(name)));
     QCOMPARE(m_window->taxReturnProgram()->runningVlmCount(), 1);
 
+    // A gap between ticks is a stall of the thread, less the time it was ready but waited for a
+    // processor (a busy machine's share, not the window's doing).
     QElapsedTimer sinceTick;
+    qint64 waitedBefore = waitedForAProcessorMs();
+    qint64 longestGap = 0;
     qint64 longestStall = 0;
     QTimer ticker;
     ticker.setInterval(10);
-    connect(&ticker, &QTimer::timeout, this,
-        [&sinceTick, &longestStall] { longestStall = qMax(longestStall, sinceTick.restart()); });
+    connect(&ticker, &QTimer::timeout, this, [&] {
+        const qint64 gap = sinceTick.restart();
+        const qint64 waited = waitedForAProcessorMs();
+        longestGap = qMax(longestGap, gap);
+        longestStall = qMax(longestStall, gap - (waited - waitedBefore));
+        waitedBefore = waited;
+    });
     sinceTick.start();
     ticker.start();
     // The guard of the start looks every 50 ms; the same gesture once more starts nothing either.
@@ -451,7 +471,8 @@ void TestFinoraCenterVlm::theWindowGoesOnWhileTheLockIsHeldDuringAStart()
     m_window->taxReturnProgram()->openTaxFile(id);
     QTest::qWait(800);
     ticker.stop();
-    qInfo("The window's thread stood still for at most %lld ms.", longestStall);
+    qInfo("The window's thread stood still for at most %lld ms (%lld ms with its waits for a processor).", longestStall,
+        longestGap);
     QVERIFY2(longestStall <= 100, qPrintable(QStringLiteral("the window stood still for %1 ms").arg(longestStall)));
     QVERIFY(m_window->taxReturnProgram()->isTaxFileStarting(path(name)));
     QCOMPARE(m_window->taxReturnProgram()->runningVlmCount(), 1);
