@@ -265,8 +265,12 @@ QByteArray stateFolder()
     QByteArray state = qgetenv("XDG_STATE_HOME");
     if (state.isEmpty() || state.front() != '/') {
         QByteArray home;
-        if (const passwd* entry = ::getpwuid(::geteuid()); entry && entry->pw_dir)
-            home = entry->pw_dir;
+        passwd entry {};
+        passwd* found = nullptr;
+        QByteArray buffer(16384, '\0');
+        if (::getpwuid_r(::geteuid(), &entry, buffer.data(), size_t(buffer.size()), &found) == 0 && found
+            && entry.pw_dir)
+            home = entry.pw_dir;
         if (home.isEmpty() || home.front() != '/')
             return QByteArray();
         // Made for the user alone, as the rules of the user's folders ask.
