@@ -39,6 +39,16 @@ if(FINORA_SANITIZE)
     set(FINORA_TEST_TIME_FACTOR 3)
 endif()
 
+# finora_unity_build(<target>)
+# Compiles the target's sources eight to a translation unit. Most of a library source's time goes into
+# what every source repeats: loading the precompiled header and generating the inline code of Qt's and
+# the standard library's templates it uses; together they do that once. Names local to a source
+# (anonymous namespace) must therefore differ from those of the other sources of its library.
+set(FINORA_UNITY_BATCH_SIZE 8)
+function(finora_unity_build target)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${FINORA_UNITY_BATCH_SIZE})
+endfunction()
+
 # finora_add_library(<target> <STATIC|SHARED|OBJECT> [PCH core|widgets|none] [SOURCES ...])
 # Without SOURCES every *.cpp and *.h of the calling folder (not its sub-folders) belongs to the target.
 function(finora_add_library target kind)
@@ -61,6 +71,7 @@ function(finora_add_library target kind)
     endif()
     target_link_libraries(${target} PRIVATE finora_options)
     target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+    finora_unity_build(${target})
     if(ARG_PCH STREQUAL "widgets")
         target_precompile_headers(${target} PRIVATE ${FINORA_PCH_WIDGETS})
     elseif(NOT ARG_PCH STREQUAL "none")

@@ -31,7 +31,7 @@ const char* const descriptionProperty = "DynamicBanner::propertyIsBannerDescript
 const char* const bannerIdProperty = "DynamicBanner::BannerID";
 const char* const generationProperty = "DynamicBanner::Generation";
 
-QString section()
+QString bannerSection()
 {
     return QStringLiteral("DynamicBanner");
 }
@@ -93,8 +93,8 @@ DynamicBanner::~DynamicBanner()
 bool DynamicBanner::startFromConfiguration()
 {
     cConfiguration& configuration = cConfiguration::instance();
-    const QString url = configuration.getString(section(), QStringLiteral("URL"), QString());
-    const QString file = configuration.getString(section(), QStringLiteral("File"), QString());
+    const QString url = configuration.getString(bannerSection(), QStringLiteral("URL"), QString());
+    const QString file = configuration.getString(bannerSection(), QStringLiteral("File"), QString());
     if (url.isEmpty() && file.isEmpty()) {
         m_status = Inactive;
         m_lastError = QStringLiteral("Banner inaktiv");

@@ -11,7 +11,7 @@
 
 namespace {
 
-QString section()
+QString internetSettingsSection()
 {
     return QStringLiteral("InternetSettings");
 }
@@ -46,14 +46,14 @@ QByteArray InternetSettings::configuredPassphrase()
 void InternetSettings::load()
 {
     IniFile file(m_path.fullPath());
-    m_showGoOnlineMessage = file.getInt(section(), QStringLiteral("ShowGoOnlineMsg"), 0) != 0;
-    m_alternativeDownload = file.getInt(section(), QStringLiteral("AlternativeDownload"), 0) != 0;
-    m_alternativeLaunch = file.getInt(section(), QStringLiteral("AlternativeLaunch"), 0) != 0 ? 1 : 0;
-    m_useProxy = file.getInt(section(), QStringLiteral("UseProxy"), 0) != 0;
-    m_proxyServer = file.getString(section(), QStringLiteral("ProxyServer"));
-    m_proxyPort = file.getInt(section(), QStringLiteral("ProxyPort"), 0);
-    m_proxyUser = file.getString(section(), QStringLiteral("ProxyUser"));
-    const QString stored = file.getString(section(), QStringLiteral("ProxyPwd"));
+    m_showGoOnlineMessage = file.getInt(internetSettingsSection(), QStringLiteral("ShowGoOnlineMsg"), 0) != 0;
+    m_alternativeDownload = file.getInt(internetSettingsSection(), QStringLiteral("AlternativeDownload"), 0) != 0;
+    m_alternativeLaunch = file.getInt(internetSettingsSection(), QStringLiteral("AlternativeLaunch"), 0) != 0 ? 1 : 0;
+    m_useProxy = file.getInt(internetSettingsSection(), QStringLiteral("UseProxy"), 0) != 0;
+    m_proxyServer = file.getString(internetSettingsSection(), QStringLiteral("ProxyServer"));
+    m_proxyPort = file.getInt(internetSettingsSection(), QStringLiteral("ProxyPort"), 0);
+    m_proxyUser = file.getString(internetSettingsSection(), QStringLiteral("ProxyUser"));
+    const QString stored = file.getString(internetSettingsSection(), QStringLiteral("ProxyPwd"));
     m_proxyPassword = decryptLegacyText(stored, configuredPassphrase());
     const bool undeciphered = !stored.isEmpty() && m_proxyPassword == stored && looksLikeCipherText(stored);
     m_undecipheredPassword = undeciphered ? stored : QString();
@@ -64,17 +64,20 @@ bool InternetSettings::save()
     const QString path = m_path.fullPath();
     OwnerFile::prepare(path);
     IniFile file(path);
-    bool written = file.setInt(section(), QStringLiteral("ShowGoOnlineMsg"), m_showGoOnlineMessage ? 1 : 0);
-    written &= file.setInt(section(), QStringLiteral("AlternativeDownload"), m_alternativeDownload ? 1 : 0);
-    written &= file.setInt(section(), QStringLiteral("AlternativeLaunch"), m_alternativeLaunch != 0 ? 1 : 0);
-    written &= file.setInt(section(), QStringLiteral("UseProxy"), m_useProxy ? 1 : 0);
-    written &= file.setString(section(), QStringLiteral("ProxyServer"), m_proxyServer);
-    written &= file.setInt(section(), QStringLiteral("ProxyPort"), m_proxyPort);
-    written &= file.setString(section(), QStringLiteral("ProxyUser"), m_proxyUser);
+    bool written
+        = file.setInt(internetSettingsSection(), QStringLiteral("ShowGoOnlineMsg"), m_showGoOnlineMessage ? 1 : 0);
+    written
+        &= file.setInt(internetSettingsSection(), QStringLiteral("AlternativeDownload"), m_alternativeDownload ? 1 : 0);
+    written &= file.setInt(
+        internetSettingsSection(), QStringLiteral("AlternativeLaunch"), m_alternativeLaunch != 0 ? 1 : 0);
+    written &= file.setInt(internetSettingsSection(), QStringLiteral("UseProxy"), m_useProxy ? 1 : 0);
+    written &= file.setString(internetSettingsSection(), QStringLiteral("ProxyServer"), m_proxyServer);
+    written &= file.setInt(internetSettingsSection(), QStringLiteral("ProxyPort"), m_proxyPort);
+    written &= file.setString(internetSettingsSection(), QStringLiteral("ProxyUser"), m_proxyUser);
     const bool keepStored = !m_undecipheredPassword.isEmpty() && m_proxyPassword == m_undecipheredPassword;
     const QString cipherText
         = keepStored ? m_undecipheredPassword : encryptLegacyText(m_proxyPassword, configuredPassphrase());
-    written &= file.setString(section(), QStringLiteral("ProxyPwd"), cipherText);
+    written &= file.setString(internetSettingsSection(), QStringLiteral("ProxyPwd"), cipherText);
     return written;
 }
 

@@ -5,7 +5,7 @@
 
 namespace {
 
-QString resolved(const char* path)
+QString resolvedSettingsPath(const char* path)
 {
     return StringFunctions::fromCp1252(YRNFileName(path).asString());
 }
@@ -44,10 +44,10 @@ void SkyhopBase::markForUpdate()
 
 QString SkyhopBase::statisticsPath()
 {
-    return resolved("<COMMONSETTINGS>/statistics.ini");
+    return resolvedSettingsPath("<COMMONSETTINGS>/statistics.ini");
 }
 
 QString SkyhopBase::internetSettingsPath()
 {
-    return resolved("<COMPANYSETTINGS>/InternetSettings.ini");
+    return resolvedSettingsPath("<COMPANYSETTINGS>/InternetSettings.ini");
 }
