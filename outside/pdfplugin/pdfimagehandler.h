@@ -50,8 +50,8 @@ public:
     static constexpr qint64 pageBytes = qint64(512) * 1024 * 1024;
     // The CPU time of one question, and how long the caller waits for it: far above the few seconds
     // a real page takes, also in the sanitizer build on a busy machine.
-    static constexpr int cpuSeconds = 12;
-    static constexpr int deadlineMilliseconds = 18000;
+    static constexpr int cpuSeconds = 10;
+    static constexpr int deadlineMilliseconds = 60000;
 
 private:
     bool ensureLoaded() const;
