@@ -101,7 +101,7 @@ public:
     // most windowWaitMilliseconds: a page not drawn by then is null now and taken at a later request;
     // a page that could not be drawn is not tried again.
     QPixmap pixmap();
-    static constexpr int windowWaitMilliseconds = 100;
+    static constexpr int windowWaitMilliseconds = 50;
     // Whether a PDF's page is being drawn for the pixmap still.
     bool isDrawing() const;
     // Whether the bytes are a PDF's.

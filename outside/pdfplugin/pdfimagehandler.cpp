@@ -78,10 +78,24 @@ bool PdfImageHandler::ensureLoaded() const
     if (m_loadTried)
         return m_loaded;
     m_loadTried = true;
-    const QByteArray bytes = readDocument(device());
+    QIODevice* const source = device();
+    m_documentStart = source && source->isOpen() && !source->isSequential() ? source->pos() : 0;
+    const QByteArray bytes = readDocument(source);
     if (bytes.isEmpty())
         return false;
     m_fileBytes = bytes.size();
+    QList<QSizeF> sizes;
+    const auto outcome = load(bytes, m_loaded, sizes);
+    if (outcome == PageHelperProcess::Outcome::Beyond)
+        m_refusedPage = 0;
+    m_pageSizes = sizes;
+    m_loaded = m_loaded && outcome == PageHelperProcess::Outcome::Answered && !m_pageSizes.isEmpty();
+    return m_loaded;
+}
+
+PageHelperProcess::Outcome PdfImageHandler::load(const QByteArray& bytes, bool& loaded, QList<QSizeF>& sizes) const
+{
+    loaded = false;
     QByteArray arguments;
     {
         QDataStream stream(&arguments, QIODevice::WriteOnly);
@@ -90,14 +104,28 @@ bool PdfImageHandler::ensureLoaded() const
     QByteArray answer;
     const auto outcome
         = m_helper.ask(PdfPageQuestion::Kind::Load, arguments, loadLimits(device(), m_fileBytes), answer);
-    if (outcome == PageHelperProcess::Outcome::Beyond)
-        m_refusedPage = 0;
     if (outcome != PageHelperProcess::Outcome::Answered)
-        return false;
+        return outcome;
     QDataStream in(answer);
-    in >> m_loaded >> m_pageSizes;
-    m_loaded = m_loaded && in.status() == QDataStream::Ok && !m_pageSizes.isEmpty();
-    return m_loaded;
+    in >> loaded >> sizes;
+    loaded = loaded && in.status() == QDataStream::Ok;
+    return outcome;
+}
+
+bool PdfImageHandler::helperHasDocument() const
+{
+    if (m_helper.isRunning())
+        return true;
+    // The helper of a page beyond the bounds was ended: the next page is asked of a new one, which
+    // loads the file again.
+    QIODevice* const source = device();
+    if (!source || source->isSequential() || !source->seek(m_documentStart))
+        return false;
+    const QByteArray bytes = readDocument(source);
+    bool loaded = false;
+    QList<QSizeF> sizes;
+    return !bytes.isEmpty() && load(bytes, loaded, sizes) == PageHelperProcess::Outcome::Answered && loaded
+        && sizes == m_pageSizes;
 }
 
 bool PdfImageHandler::canRead() const
@@ -136,6 +164,10 @@ bool PdfImageHandler::read(QImage* image)
     {
         QDataStream stream(&arguments, QIODevice::WriteOnly);
         stream << qint32(m_currentPage) << size;
+    }
+    if (!helperHasDocument()) {
+        m_refusedPage = m_currentPage;
+        return false;
     }
     QByteArray answer;
     const auto outcome

@@ -55,6 +55,10 @@ public:
 
 private:
     bool ensureLoaded() const;
+    // Asks the helper to load the PDF; loaded and sizes as it answers.
+    PageHelperProcess::Outcome load(const QByteArray& bytes, bool& loaded, QList<QSizeF>& sizes) const;
+    // Whether the helper holds the PDF: a new one after a page beyond the bounds loads it again.
+    bool helperHasDocument() const;
     QSize pagePixelSize(int page) const;
 
     mutable PageHelperProcess m_helper;
@@ -62,6 +66,7 @@ private:
     mutable bool m_loaded = false;
     mutable QList<QSizeF> m_pageSizes;
     mutable qint64 m_fileBytes = 0;
+    mutable qint64 m_documentStart = 0;
     // The page (from 0) refused for its bounds, -1 none.
     mutable int m_refusedPage = -1;
     int m_currentPage = 0;
