@@ -30,6 +30,15 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer keeps memory freed in quarantine (256 MiB by default) to catch its use after
+// free: within its bound of memory a helper that draws page after page keeps a small one.
+extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options()
+{
+    return "quarantine_size_mb=16";
+}
+#endif
+
 namespace {
 
 // The data segment the process holds now, in bytes: VmData of /proc/self/status; -1 unknown.
