@@ -6,6 +6,7 @@
 #include <QMutex>
 #include <QtEndian>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -14,6 +15,7 @@
 #include <map>
 #include <optional>
 #include <pthread.h>
+#include <pwd.h>
 #include <sys/ipc.h>
 #include <sys/mman.h>
 #include <sys/shm.h>
@@ -22,11 +24,12 @@
 
 namespace SharedMemorySegment {
 
-// The robust process-shared mutex in the lock file of a key folder, mapped for the process's life.
-class FolderLock
+// The lock of the blocks: the robust process-shared mutex in the lock file of a key folder, mapped for
+// the process's life.
+class BlocksMutex
 {
 public:
-    explicit FolderLock(pthread_mutex_t* mutex)
+    explicit BlocksMutex(pthread_mutex_t* mutex)
         : mutex(mutex)
     { }
     pthread_mutex_t* mutex;
@@ -162,41 +165,47 @@ pthread_mutex_t* openMutex(const QByteArray& folder)
     return nullptr;
 }
 
-// The lock of a key folder, made once a process and kept (a test changes folders with its sandbox).
-FolderLock* folderLock(const QString& folder)
+// The lock of the blocks of a key folder, made once a process and kept (a test changes folders with its
+// sandbox).
+BlocksMutex* blocksMutex(const QString& folder)
 {
     if (folder.isEmpty())
         return nullptr;
     static auto* mutex = new QMutex;
-    static auto* locks = new std::map<QString, FolderLock*>;
+    static auto* locks = new std::map<QString, BlocksMutex*>;
     const QMutexLocker locker(mutex);
-    FolderLock*& lock = (*locks)[folder];
+    BlocksMutex*& lock = (*locks)[folder];
     if (!lock) {
         if (pthread_mutex_t* opened = openMutex(QFile::encodeName(folder)))
-            lock = new FolderLock(opened);
+            lock = new BlocksMutex(opened);
     }
     return lock;
 }
 
-// Holds the lock of a key folder while it lives, if it could be had within lockWaitMs. The mutex is
-// robust: the holder's death sets it free, and what that holder left half done is judged like any
-// leftover.
+// Holds the lock of the blocks while it lives, if it could be had within the wait given (none: only if
+// it is free now). The mutex is robust: the holder's death sets it free, and what that holder left half
+// done is judged like any leftover.
 class Holding
 {
 public:
-    explicit Holding(FolderLock* lock)
+    explicit Holding(BlocksMutex* lock, int waitMs = lockWaitMs)
     {
         if (!lock)
             return;
-        timespec deadline {};
-        clock_gettime(CLOCK_MONOTONIC, &deadline);
-        deadline.tv_sec += lockWaitMs / 1000;
-        deadline.tv_nsec += long(lockWaitMs % 1000) * 1000000L;
-        if (deadline.tv_nsec >= 1000000000L) {
-            deadline.tv_sec += 1;
-            deadline.tv_nsec -= 1000000000L;
+        int result = 0;
+        if (waitMs <= 0) {
+            result = pthread_mutex_trylock(lock->mutex);
+        } else {
+            timespec deadline {};
+            clock_gettime(CLOCK_MONOTONIC, &deadline);
+            deadline.tv_sec += waitMs / 1000;
+            deadline.tv_nsec += long(waitMs % 1000) * 1000000L;
+            if (deadline.tv_nsec >= 1000000000L) {
+                deadline.tv_sec += 1;
+                deadline.tv_nsec -= 1000000000L;
+            }
+            result = pthread_mutex_clocklock(lock->mutex, CLOCK_MONOTONIC, &deadline);
         }
-        int result = pthread_mutex_clocklock(lock->mutex, CLOCK_MONOTONIC, &deadline);
         if (result == EOWNERDEAD)
             result = pthread_mutex_consistent(lock->mutex);
         if (result == 0)
@@ -228,25 +237,84 @@ bool isSafeParent(const QByteArray& parent)
     return (status.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (status.st_mode & S_ISVTX) != 0;
 }
 
+// Whether the path is a folder (no link) of this user that nobody else may enter.
+bool isPrivateFolder(const QByteArray& path)
+{
+    struct stat status
+    { };
+    return ::lstat(path.constData(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == ::geteuid()
+        && (status.st_mode & 077) == 0;
+}
+
+// The folder of the given name in the parent, made if it is missing, when it is the user's own, closed
+// to others and no link, inside a parent that keeps others from replacing it; empty otherwise.
+QString ownFolderIn(const QByteArray& parent, const QByteArray& name)
+{
+    if (!isSafeParent(parent))
+        return QString();
+    const QByteArray folder = parent + '/' + name;
+    if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST)
+        return QString();
+    return isPrivateFolder(folder) ? QFile::decodeName(folder) : QString();
+}
+
+// The user's folder of state data ($XDG_STATE_HOME, else .local/state in the home of the user's
+// entry), made if it is missing; empty when there is none.
+QByteArray stateFolder()
+{
+    QByteArray state = qgetenv("XDG_STATE_HOME");
+    if (state.isEmpty() || state.front() != '/') {
+        QByteArray home;
+        passwd entry {};
+        passwd* found = nullptr;
+        QByteArray buffer(16384, '\0');
+        if (::getpwuid_r(::geteuid(), &entry, buffer.data(), size_t(buffer.size()), &found) == 0 && found
+            && entry.pw_dir)
+            home = entry.pw_dir;
+        if (home.isEmpty() || home.front() != '/')
+            return QByteArray();
+        // Made for the user alone, as the rules of the user's folders ask.
+        ::mkdir((home + "/.local").constData(), 0700);
+        state = home + "/.local/state";
+    }
+    if (::mkdir(state.constData(), 0700) != 0 && errno != EEXIST)
+        return QByteArray();
+    return state;
+}
+
+// The machine's name as it may stand in a file name.
+QByteArray hostName()
+{
+    char name[256] = {};
+    if (::gethostname(name, sizeof(name) - 1) != 0 || name[0] == '\0')
+        return "localhost";
+    QByteArray text(name);
+    for (char& character : text) {
+        if (!std::isalnum(static_cast<unsigned char>(character)) && character != '.' && character != '-')
+            character = '_';
+    }
+    return text;
+}
+
 } // namespace
 
 QString keyFolder()
 {
-    QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (base.isEmpty() || !QDir::isAbsolutePath(base))
-        base = QDir::tempPath();
-    const QByteArray parent = QFile::encodeName(base);
-    if (!isSafeParent(parent))
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime))
+        return ownFolderIn(QFile::encodeName(runtime), "finora-blocks-" + QByteArray::number(::geteuid()));
+    // Without it (su, sudo -i, cron, some remote sessions): the runtime folder the system keeps for the
+    // user, which a desktop session of the user names, so that programs started either way find each
+    // other's blocks; else a folder under the user's home, named after the machine, as the segments
+    // and the lock are the machine's. Never the shared temporary folder, where another user could make
+    // the folder first and leave the user without an answer for good.
+    const QByteArray systemRuntime = "/run/user/" + QByteArray::number(::geteuid());
+    if (isPrivateFolder(systemRuntime))
+        return ownFolderIn(systemRuntime, "finora-blocks-" + QByteArray::number(::geteuid()));
+    const QByteArray state = stateFolder();
+    if (state.isEmpty())
         return QString();
-    const QByteArray folder = parent + "/finora-blocks-" + QByteArray::number(::geteuid());
-    if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST)
-        return QString();
-    struct stat status
-    { };
-    if (::lstat(folder.constData(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::geteuid()
-        || (status.st_mode & 077) != 0)
-        return QString();
-    return QFile::decodeName(folder);
+    return ownFolderIn(state, "finora-blocks-" + hostName());
 }
 
 QString keyFilePath(const QString& key)
@@ -311,7 +379,7 @@ Block::Block(const QString& key)
     if (folder.isEmpty())
         return;
     m_keyFile = folder + QLatin1Char('/') + keyFileName(key);
-    m_lock = folderLock(folder);
+    m_lock = blocksMutex(folder);
     // Given as a native key, the key file is Qt's way to the segment, and Qt keeps no lock of its own.
     m_memory.setNativeKey(m_keyFile);
 }
@@ -374,13 +442,13 @@ Block::Found Block::find(QByteArray* payload, bool* readable)
     return found;
 }
 
-Presence Block::look(QByteArray* payload, bool* readable)
+Presence Block::look(QByteArray* payload, bool* readable, int waitMs)
 {
     if (readable)
         *readable = false;
     if (m_key.isEmpty())
         return Presence::Missing;
-    const Holding held(m_lock);
+    const Holding held(m_lock, waitMs);
     if (m_keyFile.isEmpty() || !held.isHeld())
         return Presence::Unknown;
     const Found found = find(payload, readable);

@@ -38,10 +38,14 @@
 // a new inode whose system key is free; never one whose living maker's mark names the key file.
 namespace SharedMemorySegment {
 
-class FolderLock;
+class BlocksMutex;
 
 // How long a call waits at most for the lock of the blocks.
 constexpr int lockWaitMs = 500;
+// How long a question asked again and again on a window's thread waits (a guard that looks every few
+// milliseconds): none. A lock that is busy just now answers that nobody can tell, and the next look
+// asks again; so the window never stands still while a process of the user holds the lock.
+constexpr int noLockWait = 0;
 
 enum class Presence
 {
@@ -52,8 +56,11 @@ enum class Presence
 };
 
 // The folder of this user's key files and lock, made on first use: a folder that belongs to the
-// user, with no access for anyone else, in $XDG_RUNTIME_DIR, else in the temporary folder. Empty
-// when no such folder can be had (another user took its name, or it is a link).
+// user, with no access for anyone else and no link, "finora-blocks-<uid>" in $XDG_RUNTIME_DIR; where
+// that is unset, the same in /run/user/<uid> when that is the user's own and private, else
+// "finora-blocks-<host name>" in the user's state folder ($XDG_STATE_HOME, else ~/.local/state).
+// Empty when no such folder can be had (its name is taken by another user's folder or a link, or its
+// parent is open to others).
 QString keyFolder();
 
 // The key file of a key, inside keyFolder(); empty when there is no folder or the key is empty.
@@ -84,8 +91,8 @@ public:
     // Whether a block of the key exists, judged as the header says; a leftover found on the way is
     // removed. With a payload given, a present block's payload is copied into it; a block whose
     // stated length does not fit its segment is present, its payload unreadable (payload untouched,
-    // readable false).
-    Presence look(QByteArray* payload = nullptr, bool* readable = nullptr);
+    // readable false). Waits at most waitMs for the lock of the blocks (noLockWait: not at all).
+    Presence look(QByteArray* payload = nullptr, bool* readable = nullptr, int waitMs = lockWaitMs);
 
     // Creates the segment for a payload, writes the block and the mark, and stays attached to it.
     // False, nothing attached, when a block of the key exists or nobody can tell, when the payload
@@ -110,7 +117,7 @@ private:
     QString m_key;
     QString m_keyFile;
     QSharedMemory m_memory;
-    FolderLock* m_lock = nullptr;
+    BlocksMutex* m_lock = nullptr;
 };
 
 } // namespace SharedMemorySegment

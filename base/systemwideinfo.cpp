@@ -23,13 +23,13 @@ bool SystemWideInfo::exists()
     return presence() == Presence::Present;
 }
 
-Presence SystemWideInfo::presence()
+Presence SystemWideInfo::presence(int waitMs)
 {
     if (m_key.isEmpty())
         return Presence::Missing;
     if (m_memory.isAttached())
         return Presence::Present;
-    return m_memory.look();
+    return m_memory.look(nullptr, nullptr, waitMs);
 }
 
 bool SystemWideInfo::read(ValidatedBuffer& buffer)

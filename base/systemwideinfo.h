@@ -25,8 +25,9 @@ public:
     bool publish(const ValidatedBuffer& buffer);
     // Whether the block exists; false also when nobody can tell (see presence()).
     bool exists();
-    // Whether the block exists, is missing, or nobody can tell (its lock could not be had in time).
-    SharedMemorySegment::Presence presence();
+    // Whether the block exists, is missing, or nobody can tell (its lock could not be had in time: within
+    // waitMs, SharedMemorySegment::lockWaitMs unless given).
+    SharedMemorySegment::Presence presence(int waitMs = SharedMemorySegment::lockWaitMs);
     // Copies the payload into the buffer (resized to it); false, buffer unchanged, when there is
     // no readable block.
     bool read(ValidatedBuffer& buffer);

@@ -23,6 +23,7 @@
 #include "filefunctions.h"
 #include "finoracenterform.h"
 #include "newtaxfilenamedialog.h"
+#include "sharedmemorysegment.h"
 #include "stringfunctions.h"
 #include "taxfile.h"
 #include "taxfilemanager.h"
@@ -544,15 +545,25 @@ void FinoraCenterTaxCaseArea::renameTaxFile(const QString& taxFileId)
     beginRefreshTransaction();
     const auto endTransaction = qScopeGuard([this] { endRefreshTransaction(); });
 
-    const auto refuseOpenFile = [this] {
+    // A file the tax-return program may have open is not renamed under it: not when it has, and not
+    // when nobody can tell (the lock of the blocks is held too long, or there is no folder for them).
+    const auto refusedAsOpen = [this](const TaxFile* file) {
+        const SharedMemorySegment::Presence open = file->openElsewhere();
+        if (open == SharedMemorySegment::Presence::Missing)
+            return false;
         platformMessage(m_window,
-            QStringLiteral("Der Steuerfall kann nicht umbenannt werden, da die Datei aktuell ge\u00f6ffnet ist."),
+            open == SharedMemorySegment::Presence::Present
+                ? QStringLiteral("Der Steuerfall kann nicht umbenannt werden, da die Datei aktuell ge\u00f6ffnet ist.")
+                : QStringLiteral(
+                    "Es l\u00e4sst sich gerade nicht feststellen, ob der Steuerfall in einem anderen "
+                    "Fenster ge\u00f6ffnet ist.\nDamit er nicht umbenannt wird, w\u00e4hrend er bearbeitet "
+                    "wird, beh\u00e4lt er jetzt seinen Namen. Versuchen Sie es bitte in einigen Sekunden "
+                    "erneut."),
             QStringLiteral("Umbenennen nicht m\u00f6glich"), CrossPlatformApi::styleWarningOk);
+        return true;
     };
-    if (taxFile->isOpenElsewhere()) {
-        refuseOpenFile();
+    if (refusedAsOpen(taxFile))
         return;
-    }
     const QString oldName = taxFile->displayName();
     const QString oldPath = taxFile->path(false);
     // A refresh while the dialog is open may delete the object: only these copies outlive it.
@@ -569,10 +580,8 @@ void FinoraCenterTaxCaseArea::renameTaxFile(const QString& taxFileId)
         // While the dialog was open the file may have left the list or been opened in the program.
         TaxFileRenameResult result;
         taxFile = m_currentTaxFileManager->taxFile(taxFileId);
-        if (taxFile && taxFile->isOpenElsewhere()) {
-            refuseOpenFile();
+        if (taxFile && refusedAsOpen(taxFile))
             return;
-        }
         if (taxFile) {
             result = renameTaxFileOnDisk(taxFile, newName, m_modeInfos.get());
         } else {

@@ -86,9 +86,11 @@ void FinoraCenterTaxReturnProgram::openTaxFile(const QString& taxFileId)
     if (!taxFile)
         return;
     // A start of the program on this file is under way: the same gesture came in once more. Once the
-    // program has published its block, the block answers instead.
+    // program has published its block, the block answers instead. Asked without waiting for the lock
+    // of the blocks: while it is busy, the start under way is reason enough to start nothing.
     if (isTaxFileStarting(taxFile->path(false))) {
-        if (!SystemWideInfo(taxFile->path(false)).exists())
+        if (SystemWideInfo(taxFile->path(false)).presence(SharedMemorySegment::noLockWait)
+            != SharedMemorySegment::Presence::Present)
             return;
         m_taxFilesStarting.remove(taxFile->path(false));
     }
@@ -148,7 +150,9 @@ void FinoraCenterTaxReturnProgram::guardTaxFileStart(const QString& path, QProce
         return;
     m_taxFilesStarting.insert(path);
     // The guard ends when the program's block appears (from then on the block itself refuses a second
-    // start) or when the program ends without one.
+    // start) or when the program ends without one. It looks without waiting for the lock of the blocks:
+    // while a process of the user holds it (stopped in a debugger, say), the window goes on and the
+    // guard simply looks again.
     auto* watch = new QTimer(process);
     watch->setInterval(50);
     const QPointer<FinoraCenterTaxReturnProgram> self(this);
@@ -158,7 +162,7 @@ void FinoraCenterTaxReturnProgram::guardTaxFileStart(const QString& path, QProce
             self->m_taxFilesStarting.remove(path);
     };
     connect(watch, &QTimer::timeout, this, [path, release] {
-        if (SystemWideInfo(path).exists())
+        if (SystemWideInfo(path).presence(SharedMemorySegment::noLockWait) == SharedMemorySegment::Presence::Present)
             release();
     });
     connect(process, &QProcess::finished, this, release);

@@ -48,7 +48,12 @@ bool TaxFile::exists() const
 
 bool TaxFile::isOpenElsewhere() const
 {
-    return SystemWideInfo(path(false)).exists();
+    return openElsewhere() == SharedMemorySegment::Presence::Present;
+}
+
+SharedMemorySegment::Presence TaxFile::openElsewhere() const
+{
+    return SystemWideInfo(path(false)).presence();
 }
 
 TaxFileStorage* TaxFile::storage() const

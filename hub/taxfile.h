@@ -4,6 +4,10 @@
 #include <QObject>
 #include <QString>
 
+namespace SharedMemorySegment {
+enum class Presence;
+}
+
 class ModeInfos;
 class TaxFileManager;
 class TaxFileStorage;
@@ -41,8 +45,11 @@ public:
 
     QString displayName() const;
     bool exists() const;
-    // Whether the tax-return program has the file open in a window now.
+    // Whether the tax-return program has the file open in a window now; false also when nobody can
+    // tell (see openElsewhere()).
     bool isOpenElsewhere() const;
+    // Whether the tax-return program has the file open in a window now, has not, or nobody can tell.
+    SharedMemorySegment::Presence openElsewhere() const;
     TaxFileStorage* storage() const;
     bool loadInfo();
 

@@ -268,10 +268,14 @@ QString BelegManager::instanceName(int number)
 int BelegManager::findFreeInstance() const
 {
     for (int number = 0; number < 10; ++number) {
-        // A number whose block nobody can tell about is not taken as free.
+        // A number whose block nobody can tell about is not taken as free. Nor is a later one: the
+        // lock that could not be had is the same for every number, and each would wait for it again.
         SystemWideInfo block(instanceName(number));
-        if (block.presence() == SharedMemorySegment::Presence::Missing)
+        const SharedMemorySegment::Presence presence = block.presence();
+        if (presence == SharedMemorySegment::Presence::Missing)
             return number;
+        if (presence == SharedMemorySegment::Presence::Unknown)
+            return -1;
     }
     return -1;
 }
@@ -297,9 +301,14 @@ bool BelegManager::otherInstanceRunning() const
         const QString name = instanceName(number);
         if (!ownKey.isEmpty() && SystemWideInfo::makeKey(name) == ownKey)
             continue;
+        // Where nobody can tell, no other receipt manager is claimed; the lock that could not be had is
+        // the same for every number, so the others are not asked (each would wait for it again).
         SystemWideInfo block(name);
-        if (block.exists())
+        const SharedMemorySegment::Presence presence = block.presence();
+        if (presence == SharedMemorySegment::Presence::Present)
             return true;
+        if (presence == SharedMemorySegment::Presence::Unknown)
+            return false;
     }
     return false;
 }

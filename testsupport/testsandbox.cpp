@@ -24,7 +24,7 @@ namespace {
 constexpr char sandboxRuntimeVariable[] = "FINORA_TEST_SANDBOX_RUNTIME";
 
 // The variables a sandbox sets.
-const char* const sandboxVariables[] = { "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
+const char* const sandboxVariables[] = { "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME",
     "XDG_RUNTIME_DIR", "TMPDIR", "FINORA_COMMON_APPDATA", sandboxRuntimeVariable };
 
 // The sandboxes of this process that are alive, oldest first, and what was there before them.
@@ -218,7 +218,8 @@ TestSandbox::TestSandbox()
         return;
     }
     rootFile.close();
-    for (const char* folder : { "home", "home/.config", "home/.local/share", "home/.cache", "tmp", "common" })
+    for (const char* folder :
+        { "home", "home/.config", "home/.local/share", "home/.local/state", "home/.cache", "tmp", "common" })
         QDir(rootPath).mkpath(QString::fromLatin1(folder));
 
     m_variables = {
@@ -226,6 +227,7 @@ TestSandbox::TestSandbox()
         { "XDG_CONFIG_HOME", filePath(QStringLiteral("home/.config")) },
         { "XDG_DATA_HOME", filePath(QStringLiteral("home/.local/share")) },
         { "XDG_CACHE_HOME", filePath(QStringLiteral("home/.cache")) },
+        { "XDG_STATE_HOME", filePath(QStringLiteral("home/.local/state")) },
         { "XDG_RUNTIME_DIR", m_runtime },
         { "TMPDIR", tempPath() },
         // The platform layer's folder for data of all users.

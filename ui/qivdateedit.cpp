@@ -50,7 +50,11 @@ QIVDateEdit::QIVDateEdit(QWidget* parent, QStyle* buttonStyle)
 
     connect(m_calendarButton, &QPushButton::clicked, this, &QIVDateEdit::popupCalendar);
     connect(m_lineEdit, &QLineEdit::editingFinished, this, &QIVDateEdit::setCheckedDate);
-    connect(m_lineEdit, &QLineEdit::textEdited, this, [this] {
+    connect(m_lineEdit, &QLineEdit::textEdited, this, [this](const QString& text) {
+        // The tip speaks of text given up before: once the field holds a date that reads, it has had
+        // its say. While the new text is no date yet, the tip's example of the form still helps.
+        if (!normalizeDateText(text).isEmpty())
+            hideRejectedTextHint();
         m_rejectedHint.clear();
         m_rejectionUnseen = false;
         m_selectOnKeys = false;
@@ -195,8 +199,10 @@ void QIVDateEdit::setHeldText(const QString& text)
 
 void QIVDateEdit::hideRejectedTextHint()
 {
-    if (isRejectedTextHintShown())
+    // Typing may have withdrawn the hint already while its tip is still up.
+    if (!m_hintOnScreen.isEmpty() && QToolTip::isVisible() && QToolTip::text() == m_hintOnScreen)
         QToolTip::hideText();
+    m_hintOnScreen.clear();
 }
 
 void QIVDateEdit::hideEvent(QHideEvent* event)
@@ -240,6 +246,7 @@ void QIVDateEdit::placeRejectedTextHint()
 {
     // With the field's rectangle the tip moves when it is shown again at another place; without it a
     // tip of the same text stays where it is.
+    m_hintOnScreen = m_rejectedHint;
     QToolTip::showText(
         m_lineEdit->mapToGlobal(QPoint(0, m_lineEdit->height())), m_rejectedHint, m_lineEdit, m_lineEdit->rect());
 }

@@ -14,7 +14,8 @@ class QStyle;
 // calendar under the field. Typed short forms ("3.4.25", "03-04-2025", "2025/04/03") are rewritten
 // to the full form when editing ends. Typed text that is no date is not taken: the field shows the
 // date it held before again and tells the user in a tip under the field, once the field's window is
-// in front again and only while the field is shown. An empty field means no date.
+// in front again and only while the field is shown; the tip goes once the field holds a date that
+// reads. An empty field means no date.
 class QIVDateEdit : public QWidget
 {
     Q_OBJECT
@@ -100,6 +101,8 @@ private:
     QString m_heldText;
     // Why the last typed text was not taken; empty once it was taken or typing started again.
     QString m_rejectedHint;
+    // The text of the tip about rejected text last put on the screen; empty once it was taken off.
+    QString m_hintOnScreen;
     // Typed text was given up and the user has not seen the tip yet.
     bool m_rejectionUnseen = false;
     // Typed text was given up and the field has not taken the keys since: when it does, its text is

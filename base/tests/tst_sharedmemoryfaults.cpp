@@ -93,6 +93,8 @@ private Q_SLOTS:
     void keyFolderTakenTellsNothing_data();
     void keyFolderTakenTellsNothing();
     void lockHeldTooLongTellsNothing();
+    void withoutARuntimeFolderTheTemporaryFolderPlaysNoPart_data();
+    void withoutARuntimeFolderTheTemporaryFolderPlaysNoPart();
 
 private:
     TestSandbox m_sandbox;
@@ -516,6 +518,89 @@ void TestSharedMemoryFaults::lockHeldTooLongTellsNothing()
     QCOMPARE(info.presence(), Presence::Missing);
     QVERIFY(info.publish(ValidatedBuffer(QStringLiteral("x"))));
     QCOMPARE(SystemWideInfo(name).presence(), Presence::Present);
+}
+
+void TestSharedMemoryFaults::withoutARuntimeFolderTheTemporaryFolderPlaysNoPart_data()
+{
+    QTest::addColumn<QString>("planted");
+    QTest::newRow("another user's folder") << QStringLiteral("folder");
+    QTest::newRow("another user's file") << QStringLiteral("file");
+    QTest::newRow("another user's link") << QStringLiteral("link");
+}
+
+// Without $XDG_RUNTIME_DIR (su, sudo -i, cron) the key folder is not in the shared temporary folder,
+// where another user could work out its name and take it first: what another user made there under
+// the name the folder once had neither refuses the blocks nor is used, and is left as it was.
+void TestSharedMemoryFaults::withoutARuntimeFolderTheTemporaryFolderPlaysNoPart()
+{
+    QFETCH(QString, planted);
+    QCOMPARE(::chmod(QFile::encodeName(QDir::tempPath()).constData(), 01777), 0);
+    const QString oldName = QDir::tempPath() + QStringLiteral("/finora-blocks-%1").arg(::geteuid());
+    const QByteArray old = QFile::encodeName(oldName);
+    const QByteArray target = QFile::encodeName(m_sandbox.filePath(QStringLiteral("fremdes-ziel")));
+    QCOMPARE(::mkdir(target.constData(), 0777), 0);
+    const auto removePlanted = qScopeGuard([&old, &target] {
+        ::unlink(old.constData());
+        ::rmdir(old.constData());
+        ::rmdir(target.constData());
+    });
+    const bool plantedThere = asOtherUser([&] {
+        if (planted == QStringLiteral("folder"))
+            ::mkdir(old.constData(), 0700);
+        else if (planted == QStringLiteral("file"))
+            ::close(::open(old.constData(), O_CREAT | O_EXCL | O_WRONLY, 0600));
+        else
+            ::symlink(target.constData(), old.constData());
+    });
+    if (!plantedThere)
+        QSKIP("Only a privileged user can act as another user.");
+    struct stat before
+    { };
+    QCOMPARE(::lstat(old.constData(), &before), 0);
+    QCOMPARE(before.st_uid, otherUser().uid);
+
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    const auto restore = qScopeGuard([&runtime] { qputenv("XDG_RUNTIME_DIR", runtime); });
+    qunsetenv("XDG_RUNTIME_DIR");
+    const QString folder = SharedMemorySegment::keyFolder();
+    QVERIFY(!folder.isEmpty());
+    QVERIFY2(!folder.startsWith(QDir::tempPath() + QLatin1Char('/')), qPrintable(folder));
+    // The system's runtime folder of the user where it is the user's own, else the user's state folder.
+    const QString systemRuntime = QStringLiteral("/run/user/%1").arg(::geteuid());
+    struct stat systemRuntimeStatus
+    { };
+    if (::lstat(QFile::encodeName(systemRuntime).constData(), &systemRuntimeStatus) == 0
+        && S_ISDIR(systemRuntimeStatus.st_mode) && systemRuntimeStatus.st_uid == ::geteuid()
+        && (systemRuntimeStatus.st_mode & 077) == 0)
+        QCOMPARE(folder, systemRuntime + QStringLiteral("/finora-blocks-%1").arg(::geteuid()));
+    else
+        QVERIFY2(folder.startsWith(m_sandbox.filePath(QStringLiteral("home/.local/state/finora-blocks-"))),
+            qPrintable(folder));
+
+    // The blocks work as ever, between processes of the user that both lack the variable.
+    const QString name = uniqueName("ohne-laufzeit");
+    SystemWideInfo reader(name);
+    QCOMPARE(reader.presence(), Presence::Missing);
+    TestPeerProcess program;
+    QVERIFY(program.start({ QStringLiteral("publish"), name, QStringLiteral("echt") }));
+    QCOMPARE(program.readLine(), QStringLiteral("published"));
+    QCOMPARE(reader.presence(), Presence::Present);
+    ValidatedBuffer buffer(2, 'q');
+    QVERIFY(reader.read(buffer));
+    QCOMPARE(bytesOf(buffer), QByteArray("echt"));
+    QVERIFY(program.finish());
+    QCOMPARE(reader.presence(), Presence::Missing);
+
+    // What the other user made is as it was, and nothing of the user's lies in it.
+    struct stat after
+    { };
+    QCOMPARE(::lstat(old.constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_uid, otherUser().uid);
+    QVERIFY(
+        QDir(QFile::decodeName(target)).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System));
+    if (planted == QStringLiteral("folder"))
+        QVERIFY(QDir(oldName).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System));
 }
 
 QTEST_GUILESS_MAIN(TestSharedMemoryFaults)

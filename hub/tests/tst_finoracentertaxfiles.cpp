@@ -1,6 +1,7 @@
 // ctest-labels: widget
 // The tax-case area of the main window: empty states, the data folder, renaming and the overview.
 #include "addnewtaxfilehorizontalwidget.h"
+#include "blocktesting.h"
 #include "cconfiguration.h"
 #include "crossplatformapi.h"
 #include "filefunctions.h"
@@ -123,6 +124,8 @@ private Q_SLOTS:
     void renameReplacesInvalidCharactersAndTakesTheCompanions();
     void renamedFileStaysAmongTheRecentFiles();
     void renameRefusesAFileOpenInTheProgram();
+    void renameRefusesAFileNobodyCanTellAbout_data();
+    void renameRefusesAFileNobodyCanTellAbout();
     void renameAfterTheFileLeftTheListDuringTheDialog();
     void renameFailures_data();
     void renameFailures();
@@ -526,6 +529,57 @@ void TestFinoraCenterTaxFiles::renameRefusesAFileOpenInTheProgram()
     QTest::qWait(100);
     QVERIFY(answerer.dialogs().isEmpty());
     QVERIFY(QFileInfo::exists(path(bernd)));
+}
+
+void TestFinoraCenterTaxFiles::renameRefusesAFileNobodyCanTellAbout_data()
+{
+    // When a process of the user holds the lock of the blocks (stopped in a debugger, say).
+    QTest::addColumn<QString>("held");
+    QTest::newRow("before the rename") << QStringLiteral("before");
+    QTest::newRow("while the name is entered") << QStringLiteral("dialog");
+    QTest::newRow("no more") << QStringLiteral("released");
+}
+
+// Whether the tax-return program has the file open cannot be told: the file is not renamed under it,
+// and the user learns why; once the lock is free again, the rename goes through.
+void TestFinoraCenterTaxFiles::renameRefusesAFileNobodyCanTellAbout()
+{
+    QFETCH(QString, held);
+    makeWindow();
+    std::unique_ptr<BlockTesting::HeldLockOfTheBlocks> lock;
+    if (held != QLatin1String("dialog")) {
+        lock = std::make_unique<BlockTesting::HeldLockOfTheBlocks>();
+        QVERIFY(lock->isHeld());
+    }
+    if (held == QLatin1String("released"))
+        lock.reset();
+    MessageBoxAnswerer platformBoxes;
+    ModalAnswerer answerer;
+    answerer.handleNext(enterName(QStringLiteral("Anna 2025"), [&lock, held] {
+        if (held == QLatin1String("dialog"))
+            lock = std::make_unique<BlockTesting::HeldLockOfTheBlocks>();
+    }));
+    m_window->taxCaseArea()->renameTaxFile(idOf(anna));
+    QCOMPARE(answerer.dialogs().size(), held == QLatin1String("before") ? 0 : 1);
+    if (held == QLatin1String("released")) {
+        QCOMPARE(platformBoxes.count(), 0);
+        QCOMPARE(answerer.boxCount(), 0);
+        QVERIFY(!QFileInfo::exists(path(anna)));
+        QVERIFY(QFileInfo::exists(path(QStringLiteral("Anna 2025.est"))));
+        return;
+    }
+    QVERIFY(lock && lock->isHeld());
+    QCOMPARE(platformBoxes.count(), 1);
+    QCOMPARE(platformBoxes.last().caption, QStringLiteral("Umbenennen nicht m\u00f6glich"));
+    QCOMPARE(platformBoxes.last().text,
+        QStringLiteral("Es l\u00e4sst sich gerade nicht feststellen, ob der Steuerfall in einem anderen Fenster "
+                       "ge\u00f6ffnet ist.\nDamit er nicht umbenannt wird, w\u00e4hrend er bearbeitet wird, "
+                       "beh\u00e4lt er jetzt seinen Namen. Versuchen Sie es bitte in einigen Sekunden erneut."));
+    QCOMPARE(platformBoxes.last().style, 48u);
+    QCOMPARE(platformBoxes.last().owner.data(), m_window.get());
+    QCOMPARE(answerer.boxCount(), 0);
+    QVERIFY(QFileInfo::exists(path(anna)));
+    QVERIFY(!QFileInfo::exists(path(QStringLiteral("Anna 2025.est"))));
 }
 
 void TestFinoraCenterTaxFiles::renameFailures_data()

@@ -20,6 +20,7 @@
 #include "taxfilesmodel.h"
 #include "validatedbuffer.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -29,6 +30,7 @@
 #include <QScopeGuard>
 #include <QSharedMemory>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 #include <memory>
@@ -104,6 +106,17 @@ bool startTestToolServer(QProcess& process, const QString& server, const Machine
             [] { return findRunningProcess(QStringLiteral("_squishserver.exe")) != 0; }, programTimeoutMs);
 }
 
+// How long the calling thread has been ready to run but waited for a processor, in all (the
+// scheduler's statistics of the thread); 0 where the system keeps none.
+qint64 waitedForAProcessorMs()
+{
+    QFile file(QStringLiteral("/proc/thread-self/schedstat"));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = file.readAll().simplified().split(' ');
+    return fields.size() >= 2 ? fields.at(1).toLongLong() / 1000000 : 0;
+}
+
 } // namespace
 
 class TestFinoraCenterVlm : public QObject
@@ -122,6 +135,7 @@ private Q_SLOTS:
     void theBlockOfAnotherFileOnTheSameSystemKeyIsNoOpenWindow();
     void aFileNobodyCanTellAboutIsNotOpened_data();
     void aFileNobodyCanTellAboutIsNotOpened();
+    void theWindowGoesOnWhileTheLockIsHeldDuringAStart();
     void oneGestureStartsTheProgramOnce_data();
     void oneGestureStartsTheProgramOnce();
     void forecastNoticeCanBeSwitchedOff();
@@ -419,6 +433,59 @@ void TestFinoraCenterVlm::aFileNobodyCanTellAboutIsNotOpened()
     QCOMPARE(box.owner.data(), m_window.get());
     QCOMPARE(m_window->taxReturnProgram()->runningVlmCount(), 0);
     QVERIFY(records().isEmpty());
+}
+
+// A start is under way (the program has not published its block yet) when a process of the user
+// takes the lock of the blocks and stops inside it: the window's thread goes on as before. Its longest
+// stall is measured by a timer that ticks every 10 ms.
+void TestFinoraCenterVlm::theWindowGoesOnWhileTheLockIsHeldDuringAStart()
+{
+    const QString name = QStringLiteral("Anna M\u00fcller.est");
+    const QString id = listed(name)->id();
+    ModalAnswerer answerer;
+    m_window->taxReturnProgram()->openTaxFile(id);
+    auto held = std::make_unique<BlockTesting::HeldLockOfTheBlocks>();
+    QVERIFY(held->isHeld());
+    QVERIFY(m_window->taxReturnProgram()->isTaxFileStarting(path(name)));
+    QCOMPARE(m_window->taxReturnProgram()->runningVlmCount(), 1);
+
+    // A gap between ticks is a stall of the thread, less the time it was ready but waited for a
+    // processor (a busy machine's share, not the window's doing).
+    QElapsedTimer sinceTick;
+    qint64 waitedBefore = waitedForAProcessorMs();
+    qint64 longestGap = 0;
+    qint64 longestStall = 0;
+    QTimer ticker;
+    ticker.setInterval(10);
+    connect(&ticker, &QTimer::timeout, this, [&] {
+        const qint64 gap = sinceTick.restart();
+        const qint64 waited = waitedForAProcessorMs();
+        longestGap = qMax(longestGap, gap);
+        longestStall = qMax(longestStall, gap - (waited - waitedBefore));
+        waitedBefore = waited;
+    });
+    sinceTick.start();
+    ticker.start();
+    // The guard of the start looks every 50 ms; the same gesture once more starts nothing either.
+    QTest::qWait(800);
+    m_window->taxReturnProgram()->openTaxFile(id);
+    QTest::qWait(800);
+    ticker.stop();
+    qInfo("The window's thread stood still for at most %lld ms (%lld ms with its waits for a processor).", longestStall,
+        longestGap);
+    QVERIFY2(longestStall <= 100, qPrintable(QStringLiteral("the window stood still for %1 ms").arg(longestStall)));
+    QVERIFY(m_window->taxReturnProgram()->isTaxFileStarting(path(name)));
+    QCOMPARE(m_window->taxReturnProgram()->runningVlmCount(), 1);
+    QCOMPARE(answerer.boxCount(), 0);
+
+    // With the lock free again, the guard ends once the program holds its block, or has ended (it runs
+    // on without a block when it could not tell whether the file was open elsewhere).
+    held.reset();
+    QFile quit(m_quitFile);
+    QVERIFY(quit.open(QIODevice::WriteOnly));
+    quit.close();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->taxReturnProgram()->isTaxFileStarting(path(name)), programTimeoutMs);
+    QCOMPARE(records().size(), 1);
 }
 
 void TestFinoraCenterVlm::oneGestureStartsTheProgramOnce_data()

@@ -363,6 +363,14 @@ void addHubScreens(Script& script)
                 Q_ARG(QString, firstListedFile()));
         },
         QStringLiteral("hub-13-nicht-feststellbar"));
+    // Nor is the file renamed then.
+    shootModal<QMessageBox>(
+        script,
+        [] {
+            QMetaObject::invokeMethod(topLevel<FinoraCenter>()->taxCaseArea(), "renameTaxFile", Qt::QueuedConnection,
+                Q_ARG(QString, firstListedFile()));
+        },
+        QStringLiteral("hub-14-umbenennen-nicht-feststellbar"));
     script.add([] {
         held.reset();
         return true;

@@ -88,6 +88,8 @@ private Q_SLOTS:
     void textThatIsNoDateKeepsHeldDate();
     void rejectedTextTipOutlastsFocusChange();
     void anotherDateWithdrawsTheTipOnScreen();
+    void tipGoesOnceTheFieldHoldsADate_data();
+    void tipGoesOnceTheFieldHoldsADate();
     void tipStaysOverItsField();
     void tipFollowsItsField();
     void popupShowsFieldDateAndReturnWritesIt_data();
@@ -339,6 +341,56 @@ void TestQIVDateEdit::anotherDateWithdrawsTheTipOnScreen()
     QVERIFY(edit.rejectedTextHint().isEmpty());
     // A tip left alone stays for more than ten seconds.
     QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), 5000);
+}
+
+void TestQIVDateEdit::tipGoesOnceTheFieldHoldsADate_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("reads");
+    QTest::newRow("full form") << QStringLiteral("15.03.2024") << true;
+    QTest::newRow("short form") << QStringLiteral("1.4.24") << true;
+    QTest::newRow("with dashes") << QStringLiteral("02-05-2024") << true;
+    QTest::newRow("no date yet") << QStringLiteral("31.02.20") << false;
+}
+
+void TestQIVDateEdit::tipGoesOnceTheFieldHoldsADate()
+{
+    // The user reads the tip and types a new date in place of the one given back: the tip stays while
+    // the text is no date yet and goes with the first key that makes one, before the field is left.
+    QFETCH(QString, typed);
+    QFETCH(bool, reads);
+    QIVDateEdit edit;
+    edit.resize(200, 24);
+    edit.show();
+    QVERIFY(QTest::qWaitForWindowActive(&edit));
+    edit.setDate(QDate(2025, 1, 31));
+    QLineEdit* lineEdit = lineEditOf(edit);
+    lineEdit->setFocus();
+    typeAndConfirm(edit, QStringLiteral("31.02.2024"));
+    const QString hint = edit.rejectedTextHint();
+    QVERIFY(!hint.isEmpty());
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), hint);
+    // The longest beginning of the text that is no date yet.
+    qsizetype noDate = 0;
+    while (noDate < typed.size() && QIVDateEdit::normalizeDateText(typed.left(noDate + 1)).isEmpty())
+        ++noDate;
+    QCOMPARE(noDate < typed.size(), reads);
+    QTest::keyClicks(lineEdit, typed.left(noDate));
+    QCOMPARE(lineEdit->text(), typed.left(noDate));
+    // A tip taken off the screen fades for a moment before it is gone.
+    QTest::qWait(500);
+    QVERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), hint);
+    if (reads) {
+        QTest::keyClick(lineEdit, typed.at(noDate).toLatin1());
+        QCOMPARE(lineEdit->text(), typed.left(noDate + 1));
+        QVERIFY(lineEdit->hasFocus());
+        // A tip left alone stays for more than ten seconds.
+        QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), 2000);
+    }
+    QToolTip::hideText();
+    QTRY_VERIFY(!QToolTip::isVisible());
 }
 
 void TestQIVDateEdit::tipStaysOverItsField()
