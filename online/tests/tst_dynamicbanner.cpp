@@ -7,6 +7,7 @@
 #include "lyingpdf.h"
 #include "patience.h"
 #include "picturebudget.h"
+#include "processorwait.h"
 #include "receiptpicture.h"
 #include "scannedpicture.h"
 #include "scriptedhttpserver.h"
@@ -594,19 +595,27 @@ void TestDynamicBanner::theWindowIsServedWhileABannerPdfIsDrawn()
     QVERIFY(m_sandbox.writeFile(QStringLiteral("banner.pdf"), bytes));
     BannerImage image;
     image.localPath = m_sandbox.filePath(QStringLiteral("banner.pdf"));
+    // A question's time is a wait of the window, less the time its thread was ready but waited for a
+    // processor (a busy machine's share, not the banner's doing).
     qint64 longest = 0;
+    qint64 longestWait = 0;
     QPixmap shown;
     QElapsedTimer total;
     total.start();
     do {
         QTest::qWait(20);
+        const qint64 waitedBefore = ProcessorWait::waitedForAProcessorMs();
         QElapsedTimer question;
         question.start();
         shown = image.pixmap();
-        longest = std::max(longest, question.elapsed());
+        const qint64 took = question.elapsed();
+        longestWait = std::max(longestWait, took - (ProcessorWait::waitedForAProcessorMs() - waitedBefore));
+        longest = std::max(longest, took);
         QVERIFY2(total.elapsed() < 300'000, "the drawing never ended");
     } while (image.isDrawing());
-    QVERIFY2(longest <= 250, qPrintable(QString::number(longest)));
+    qInfo("The window waited at most %lld ms for a question (%lld ms with its waits for a processor).", longestWait,
+        longest);
+    QVERIFY2(longestWait <= 250, qPrintable(QStringLiteral("the window waited %1 ms").arg(longestWait)));
     if (shown.isNull()) {
         // A page that could not be drawn is not drawn again at the next question.
         QVERIFY(image.pixmap().isNull());

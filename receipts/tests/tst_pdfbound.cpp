@@ -108,6 +108,21 @@ qint64 largestHelperBytes()
     return qint64(usage.ru_maxrss) * 1024;
 }
 
+// The processor time this process and its ended helpers have taken so far, in milliseconds. A helper
+// counts once it is ended and waited for, as every road does before it answers.
+qint64 processorMilliseconds()
+{
+    const auto milliseconds = [](const rusage& usage) {
+        return (qint64(usage.ru_utime.tv_sec) + usage.ru_stime.tv_sec) * 1000
+            + (qint64(usage.ru_utime.tv_usec) + usage.ru_stime.tv_usec) / 1000;
+    };
+    rusage own {};
+    rusage children {};
+    getrusage(RUSAGE_SELF, &own);
+    getrusage(RUSAGE_CHILDREN, &children);
+    return milliseconds(own) + milliseconds(children);
+}
+
 int pdfPages(const QString& path)
 {
     QPdfDocument document;
@@ -134,9 +149,13 @@ private Q_SLOTS:
 
 private:
     QString write(const QByteArray& bytes, const QString& name);
-    // The longest a road may take for a file of few pages: the helper's deadline for a question and
-    // the time a busy machine needs to start it.
+    // The longest a road may wait, a guard against a hang only: the helper's deadline of a minute for
+    // each question the road asks, in the sanitizers' build times its factor. On a busy machine the
+    // clock tells the machine's load; what a road costs is told by the processor time it takes.
     static qint64 roadMilliseconds(int questions);
+    // What a road may cost, in processor time of this process and its helpers together: a road ends
+    // within 20 seconds on a quiet core (in the sanitizers' build times its factor).
+    static qint64 roadProcessorMilliseconds();
 
     std::unique_ptr<TestSandbox> m_sandbox;
 };
@@ -168,7 +187,12 @@ QString TestPdfBound::write(const QByteArray& bytes, const QString& name)
 
 qint64 TestPdfBound::roadMilliseconds(int questions)
 {
-    return qint64(questions) * 25'000;
+    return qint64(questions) * 60'000 * FINORA_TEST_TIME_FACTOR;
+}
+
+qint64 TestPdfBound::roadProcessorMilliseconds()
+{
+    return qint64(20'000) * FINORA_TEST_TIME_FACTOR;
 }
 
 void TestPdfBound::aLyingPdfEndsOnEveryRoad_data()
@@ -196,9 +220,16 @@ void TestPdfBound::aLyingPdfEndsOnEveryRoad()
             qPrintable(QString::number(largestHelperBytes() / 1048576)));
     };
     QElapsedTimer clock;
+    qint64 processorBefore = 0;
+    const auto costWithin = [&processorBefore](const char* road) {
+        const qint64 cost = processorMilliseconds() - processorBefore;
+        qInfo("%s: %lld ms of processor time", road, cost);
+        QVERIFY2(cost <= roadProcessorMilliseconds(), qPrintable(QStringLiteral("%1: %2 ms").arg(road).arg(cost)));
+    };
 
     // The preview of the stored PDF: made, or refused with why.
     clock.start();
+    processorBefore = processorMilliseconds();
     {
         ReceiptPicture picture(stored, ReceiptPicture::Road::Preview, QSize(300, 424));
         const QImage shown = picture.read(0);
@@ -207,10 +238,12 @@ void TestPdfBound::aLyingPdfEndsOnEveryRoad()
             QVERIFY(picture.refusalText().contains(QStringLiteral("Die Seite 1 der Datei \"Beleg.pdf\"")));
     }
     QVERIFY2(clock.elapsed() < roadMilliseconds(2), qPrintable(QString::number(clock.elapsed())));
+    costWithin("the preview");
     heldWithin();
 
     // The print of its first pages at 150 dpi.
     clock.restart();
+    processorBefore = processorMilliseconds();
     QPrinter printer(QPrinter::ScreenResolution);
     printer.setResolution(150);
     printer.setOutputFormat(QPrinter::PdfFormat);
@@ -226,12 +259,14 @@ void TestPdfBound::aLyingPdfEndsOnEveryRoad()
     for (const QString& text : told)
         QVERIFY2(!text.contains(boundText) || text.contains(QStringLiteral("Drucken Sie die Datei")), qPrintable(text));
     QVERIFY2(clock.elapsed() < roadMilliseconds(4), qPrintable(QString::number(clock.elapsed())));
+    costWithin("the print");
     heldWithin();
 
     // The import, of a single ".pdf" (checked and taken whole) and of a ".PDF" (drawn page by page).
     for (const QString& name : { QStringLiteral("Beleg.pdf"), QStringLiteral("Import.PDF") }) {
         const QString path = name == QLatin1String("Beleg.pdf") ? stored : write(bytes, name);
         clock.restart();
+        processorBefore = processorMilliseconds();
         PdfConverter converter;
         const QString made = converter.makePdf({ path }, m_sandbox->filePath(QStringLiteral("import.pdf")));
         QVERIFY(!made.isEmpty() || !converter.failureText().isEmpty());
@@ -239,6 +274,7 @@ void TestPdfBound::aLyingPdfEndsOnEveryRoad()
         // The page-by-page import is bounded per page; a file of many heavy pages takes a while.
         QVERIFY2(clock.elapsed() < roadMilliseconds(name == QLatin1String("Beleg.pdf") ? 1 : 12),
             qPrintable(QString::number(clock.elapsed())));
+        costWithin(name == QLatin1String("Beleg.pdf") ? "the import of a single .pdf" : "the import page by page");
         heldWithin();
     }
     QCOMPARE(PictureBudget::bytesInUse(), 0);
