@@ -599,20 +599,27 @@ void TestDynamicBanner::theWindowIsServedWhileABannerPdfIsDrawn()
     // processor (a busy machine's share, not the banner's doing).
     qint64 longest = 0;
     qint64 longestWait = 0;
+    const auto ask = [&] {
+        const qint64 waitedBefore = ProcessorWait::waitedForAProcessorMs();
+        QElapsedTimer question;
+        question.start();
+        QPixmap answer = image.pixmap();
+        const qint64 took = question.elapsed();
+        longestWait = std::max(longestWait, took - (ProcessorWait::waitedForAProcessorMs() - waitedBefore));
+        longest = std::max(longest, took);
+        return answer;
+    };
     QPixmap shown;
     QElapsedTimer total;
     total.start();
     do {
         QTest::qWait(20);
-        const qint64 waitedBefore = ProcessorWait::waitedForAProcessorMs();
-        QElapsedTimer question;
-        question.start();
-        shown = image.pixmap();
-        const qint64 took = question.elapsed();
-        longestWait = std::max(longestWait, took - (ProcessorWait::waitedForAProcessorMs() - waitedBefore));
-        longest = std::max(longest, took);
+        shown = ask();
         QVERIFY2(total.elapsed() < 300'000, "the drawing never ended");
     } while (image.isDrawing());
+    // The drawing may have ended after the last answer: the next one is the page, or none for good.
+    if (shown.isNull())
+        shown = ask();
     qInfo("The window waited at most %lld ms for a question (%lld ms with its waits for a processor).", longestWait,
         longest);
     QVERIFY2(longestWait <= 250, qPrintable(QStringLiteral("the window waited %1 ms").arg(longestWait)));
