@@ -150,8 +150,9 @@ private Q_SLOTS:
 private:
     QString write(const QByteArray& bytes, const QString& name);
     // The longest a road may wait, a guard against a hang only: the helper's deadline of a minute for
-    // each question the road asks, in the sanitizers' build times its factor. On a busy machine the
-    // clock tells the machine's load; what a road costs is told by the processor time it takes.
+    // each question the road asks and one more for starting the helpers and taking their answers, in
+    // the sanitizers' build times its factor. On a busy machine the clock tells the machine's load;
+    // what a road costs is told by the processor time it takes.
     static qint64 roadMilliseconds(int questions);
     // What a road may cost, in processor time of this process and its helpers together: a road ends
     // within 20 seconds on a quiet core (in the sanitizers' build times its factor).
@@ -187,7 +188,7 @@ QString TestPdfBound::write(const QByteArray& bytes, const QString& name)
 
 qint64 TestPdfBound::roadMilliseconds(int questions)
 {
-    return qint64(questions) * 60'000 * FINORA_TEST_TIME_FACTOR;
+    return (qint64(questions) + 1) * 60'000 * FINORA_TEST_TIME_FACTOR;
 }
 
 qint64 TestPdfBound::roadProcessorMilliseconds()
