@@ -97,6 +97,17 @@ int tiffMessage(TIFF*, void*, const char* module, const char* format, va_list ar
     return 1;
 }
 
+// What libtiff meets while Qt's TIFF plug-in decodes a page, through libtiff's process-wide handlers:
+// onto the same debug channel, never the terminal.
+void tiffDecodeMessage(const char* module, const char* format, va_list arguments)
+{
+    if (!pictureReading().isDebugEnabled())
+        return;
+    std::array<char, 512> text {};
+    std::vsnprintf(text.data(), text.size(), format, arguments);
+    qCDebug(pictureReading, "libtiff: %s: %s", module ? module : "", text.data());
+}
+
 // A TIFF's bytes as libtiff reads them: from memory, mapped whole.
 struct TiffBytes
 {
@@ -230,12 +241,15 @@ void PictureHeader::judge(QImageReader& reader, const uchar* data, qint64 length
         m_truth = Truth::Untold;
     else
         judgeByReader(reader, scope);
-    // A header that should tell a size and tells none is damaged.
-    if (m_truth == Truth::Told && !size(0).isValid() && !m_sizes.isEmpty())
+    // A header that should tell a size and tells none is damaged; a PDF whose loading went beyond the
+    // bounds was not read far enough to tell.
+    if (m_format == "pdf")
+        m_refusedPdfPage = std::max(0, reader.text(QStringLiteral("Refused")).toInt());
+    if (m_truth == Truth::Told && !size(0).isValid() && !m_sizes.isEmpty() && m_refusedPdfPage == 0)
         m_readable = false;
     m_count = std::max(1, m_count);
     // Only a file the PDF plug-in took: it reads none beyond its own bound.
-    if (m_readable && m_format == "pdf")
+    if (m_readable && m_format == "pdf" && m_refusedPdfPage == 0)
         judgePdf(data, length, scope);
 }
 
@@ -287,6 +301,13 @@ void PictureHeader::judgeTiff(const uchar* data, qint64 length)
     // notices), so the pages judged are the pages the plug-in can jump to. Each page's size and samples
     // are the values libtiff holds, which the plug-in decodes at (a tag written twice counts once, as
     // libtiff reads it).
+    // Every TIFF is judged before it is decoded: from then on the decode reports where the judgement does.
+    static const bool routed = [] {
+        TIFFSetWarningHandler(&tiffDecodeMessage);
+        TIFFSetErrorHandler(&tiffDecodeMessage);
+        return true;
+    }();
+    Q_UNUSED(routed);
     TiffBytes bytes { data, length };
     const std::unique_ptr<TIFFOpenOptions, decltype(&TIFFOpenOptionsFree)> options(
         TIFFOpenOptionsAlloc(), &TIFFOpenOptionsFree);

@@ -125,6 +125,9 @@ public:
     Truth truth() const { return m_truth; }
     QSize toldSize() const { return m_told; }
     QSize foundSize() const { return m_found; }
+    // The page (from 1) of a PDF the PDF engine was not let go on with: loading the file went beyond
+    // the bounds of memory and time the plug-in's helper draws under. 0 for any other.
+    int refusedPdfPage() const { return m_refusedPdfPage; }
     // How many pictures (pages, frames, icons) the file holds; at least 1.
     int count() const { return m_count; }
     // The size picture index is decoded at, and the format Qt's reader decodes it in; invalid where it
@@ -176,4 +179,5 @@ private:
     QList<QSize> m_sizes;
     QList<QImage::Format> m_formats;
     QList<PdfPictures> m_pdfPages;
+    int m_refusedPdfPage = 0;
 };

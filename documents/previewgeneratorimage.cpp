@@ -40,6 +40,29 @@ QImage PreviewGeneratorImage::composePreview(const QImage& image, QSize size)
     return canvas;
 }
 
+QImage PreviewGeneratorImage::composeNotice(const QString& text, QSize size)
+{
+    if (text.isEmpty() || !size.isValid() || size.isEmpty())
+        return {};
+    QImage canvas(size, QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    QPainter painter(&canvas);
+    QFont font = painter.font();
+    // As large as lets the text fit, but never smaller than can be read.
+    const QRect area
+        = canvas.rect().adjusted(size.width() / 12, size.height() / 12, -size.width() / 12, -size.height() / 12);
+    for (int points = 14; points >= 6; --points) {
+        font.setPointSize(points);
+        painter.setFont(font);
+        if (area.contains(painter.boundingRect(area, Qt::TextWordWrap, text)))
+            break;
+    }
+    painter.setPen(QColor(80, 80, 80));
+    painter.drawText(area, Qt::TextWordWrap | Qt::AlignCenter, text);
+    painter.end();
+    return canvas;
+}
+
 bool PreviewGeneratorImage::generate()
 {
     if (!QFileInfo::exists(m_sourcePath))
@@ -49,9 +72,13 @@ bool PreviewGeneratorImage::generate()
         // tell truly, keeps the document's default picture; one within is decoded at the size it is shown
         // where its format can (a JPEG, an SVG, a PDF page), within its share of the budget.
         ReceiptPicture picture(m_sourcePath, ReceiptPicture::Road::Preview, previewSize());
-        if (!picture.canRead() || picture.isRefused())
+        if (!picture.canRead())
             return true;
-        const QImage preview = composePreview(picture.read(0), previewSize());
+        QImage preview = picture.isRefused() ? QImage() : composePreview(picture.read(0), previewSize());
+        // A PDF's page the engine could not draw within its bounds says so, where the default picture
+        // would say nothing.
+        if (preview.isNull() && picture.isBeyondBound())
+            preview = composeNotice(picture.refusalText(), previewSize());
         if (!preview.isNull())
             preview.save(m_targetPath);
     } catch (...) {

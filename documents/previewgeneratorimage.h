@@ -19,6 +19,8 @@ public:
     // The preview picture of image at size: fitted, centred on white, with a light band at the
     // bottom. Null for an invalid size or a null image.
     static QImage composePreview(const QImage& image, QSize size);
+    // The preview of a page that could not be drawn: why, written on white at size.
+    static QImage composeNotice(const QString& text, QSize size);
 
     QString sourcePath() const { return m_sourcePath; }
     QString targetPath() const { return m_targetPath; }

@@ -1,5 +1,6 @@
 #include "receiptpicture.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLocale>
@@ -106,9 +107,24 @@ void ReceiptPicture::toEightBitsAChannel(QImage& image) const
 
 qint64 ReceiptPicture::engineBytes(int index, QSize rendered) const
 {
-    // The plug-in holds the file whole while it reads it.
+    if (m_header.format() != "pdf")
+        return 0;
+    // The helper holds the file twice while it reads it, the page it draws and a copy of it on white
+    // paper, and what the engine decodes for the page's pictures.
     const PictureHeader::EngineLoad load = m_header.engineLoad(index, rendered);
-    return load.bytes > 0 ? addBytes(load.bytes, QFileInfo(m_path).size()) : 0;
+    const qint64 page = std::max<qint64>(0, PictureHeader::bytesNeeded(rendered, QImage::Format_ARGB32));
+    const qint64 needed = addBytes(addBytes(load.bytes, 2 * QFileInfo(m_path).size()), 2 * page);
+    return std::min(PictureBudget::totalBytes, std::max(pdfPageHelperBytes, addBytes(needed, needed / 2)));
+}
+
+QString ReceiptPicture::pdfBoundText(const QString& fileName, int page)
+{
+    return QStringLiteral("Die Seite %2 der Datei \"%1\" lässt sich nicht darstellen: sie zu zeichnen braucht mehr "
+                          "Arbeitsspeicher oder Zeit, als eine Seite haben darf. Drucken Sie die Datei mit Ihrem "
+                          "PDF-Programm in eine neue PDF-Datei oder scannen Sie den Beleg mit einer geringeren "
+                          "Auflösung (zum Beispiel 300 dpi) und importieren Sie ihn erneut.")
+        .arg(fileName)
+        .arg(page);
 }
 
 QString ReceiptPicture::pdfPageRefusal(int index, QSize rendered) const
@@ -132,19 +148,10 @@ QString ReceiptPicture::pdfPageRefusal(int index, QSize rendered) const
                               .arg(index + 1),
             advice);
     case Reading::Overlong:
-        return withAdvice(QStringLiteral("Die Seite %2 der Datei \"%1\" hat einen Inhalt von mehr als %3 MB; so viel "
-                                         "liest der BelegManager für eine Seite nicht.")
-                              .arg(fileName)
-                              .arg(index + 1)
-                              .arg(germanNumber(PictureHeader::largestPdfContentBytes / 1048576)),
-            advice);
     case Reading::Crowded:
-        return withAdvice(QStringLiteral("Die Seite %2 der Datei \"%1\" verweist auf mehr als %3 Bilder und "
-                                         "Zeichnungen; so viele liest der BelegManager für eine Seite nicht.")
-                              .arg(fileName)
-                              .arg(index + 1)
-                              .arg(germanNumber(PictureHeader::largestPdfPageObjects)),
-            advice);
+        // Read no further than the reading's own bounds: what the page costs beyond them the engine's
+        // bounds answer, in the plug-in's helper.
+        break;
     }
     // The pictures the page is rendered from are decoded by the engine as far shrunk as the size the
     // road renders the page at allows: judged at that size and with the mask it decodes whole, told
@@ -186,7 +193,8 @@ QSize ReceiptPicture::decodeSize(QSize size) const
 
 QString ReceiptPicture::withAdvice(const QString& text, const QString& advice) const
 {
-    return m_road == Road::Import ? text + QLatin1Char(' ') + advice : text;
+    // The import and the print tell the user; the preview's text goes nowhere but a PDF's notice.
+    return m_road == Road::Preview ? text : text + QLatin1Char(' ') + advice;
 }
 
 QString ReceiptPicture::pictureRefusal(QSize size, QImage::Format format) const
@@ -238,6 +246,11 @@ void ReceiptPicture::judge()
 {
     if (!m_header.canRead())
         return;
+    if (m_header.refusedPdfPage() > 0) {
+        m_fileRefusal = pdfBoundText(QFileInfo(m_path).fileName(), m_header.refusedPdfPage());
+        m_beyondBound = true;
+        return;
+    }
     if (m_header.truth() != PictureHeader::Truth::Told) {
         m_fileRefusal = untrueText(m_header.truth());
         return;
@@ -293,12 +306,15 @@ void ReceiptPicture::judge()
 QImage ReceiptPicture::read(int index)
 {
     m_pictureRefusal.clear();
+    m_beyondBound = m_beyondBound && !m_fileRefusal.isEmpty();
     if (!m_header.canRead() || !m_fileRefusal.isEmpty() || index < 0 || index >= m_header.count())
         return {};
     // The share of the picture read before is given back first: the road is done with it.
     m_share = PictureBudget::Share();
     if (!m_reader || index < m_next) {
-        m_reader = std::make_unique<QImageReader>(m_path);
+        m_reader.reset();
+        m_file = std::make_unique<QFile>(m_path);
+        m_reader = std::make_unique<QImageReader>(m_file.get());
         m_next = 0;
     }
     // A TIFF's reader stays on its page until told to jump; a reader that cannot jump (a GIF) goes on
@@ -339,11 +355,20 @@ QImage ReceiptPicture::read(int index)
         decoded = isScalable(m_header.format()) ? PictureHeader::bytesNeeded(scaled, QImage::Format_ARGB32)
                                                 : PictureHeader::bytesNeeded(jpegDecodeSize(size, scaled), format);
     }
-    m_share = PictureBudget::take(
-        roadBytes(m_road, decoded, size, m_drawnSize, engineBytes(index, scaled.isValid() ? scaled : size)), decoded);
+    const qint64 engine = engineBytes(index, scaled.isValid() ? scaled : size);
+    // The PDF plug-in's helper draws the page within the memory the share holds for the engine.
+    if (engine > 0)
+        m_file->setProperty("pdfPageMemory", engine);
+    m_share = PictureBudget::take(roadBytes(m_road, decoded, size, m_drawnSize, engine), decoded);
     QImage image = m_reader->read();
     m_next = index + 1;
     toEightBitsAChannel(image);
+    const int refusedPage = image.isNull() ? m_reader->text(QStringLiteral("Refused")).toInt() : 0;
+    if (refusedPage > 0) {
+        m_pictureRefusal = pdfBoundText(QFileInfo(m_path).fileName(), refusedPage);
+        m_beyondBound = true;
+        return image;
+    }
     // Qt's reader refuses a picture beyond its limit: told as too large, not as no picture.
     if (image.isNull() && decoded > qint64(QImageReader::allocationLimit()) * 1048576)
         m_pictureRefusal = QStringLiteral("Die Datei \"%1\" enthält ein Bild von %2 Bildpunkten; das ist zu groß "

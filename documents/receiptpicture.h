@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class QFile;
 class QImageReader;
 
 // How the receipt manager reads the picture of a receipt's file (a scan, a photo, a PDF page through
@@ -68,6 +69,8 @@ public:
     bool isRefused() const { return !m_fileRefusal.isEmpty() || !m_pictureRefusal.isEmpty(); }
     // For the user: what the file holds, why that is not taken and, on the import, what can be done.
     QString refusalText() const { return m_fileRefusal.isEmpty() ? m_pictureRefusal : m_fileRefusal; }
+    // Whether the refusal is of a PDF page the engine could not draw within its bounds.
+    bool isBeyondBound() const { return isRefused() && m_beyondBound; }
     // Decodes picture index at the size the road needs (a preview of a JPEG, SVG or PDF page at the
     // size it shows, a printed SVG or PDF page at most at the page's size), waiting for its share of
     // the budget first. Pictures are best read in rising order: a GIF's frames can be read no other
@@ -81,6 +84,17 @@ public:
     // renders; it gives that back before the road makes its copies, so the larger of the two counts.
     static qint64 roadBytes(Road road, qint64 decodedBytes, QSize size, QSize drawnSize, qint64 engineBytes = 0);
 
+    // The PDF engine draws a PDF's pages in the PDF plug-in's helper, a process of its own whose
+    // memory, CPU time and time on the clock are bounded. A page is given half as much again as what
+    // the engine is expected to hold for it, and at least this much (what it is given is part of the
+    // road's share): above what an A3 page scanned at 600 dpi takes drawn at 300 dpi without
+    // anything expected for its picture (140 MiB; 185 MiB in the sanitizer's build), far above what
+    // a bank's statement takes, so that no real page reaches the bound.
+    static constexpr qint64 pdfPageHelperBytes = qint64(224) * 1024 * 1024;
+    // For the user: page (from 1) of the PDF fileName could not be drawn within the bounds; on every
+    // road with what to do.
+    static QString pdfBoundText(const QString& fileName, int page);
+
 private:
     void judge();
     // Why one picture of that size is not taken; empty when it is.
@@ -89,13 +103,14 @@ private:
     QSize decodeSize(QSize size) const;
     // The size the road renders picture index at.
     QSize renderedSize(int index) const;
-    // What the PDF engine holds beside PDF page index rendered at rendered; 0 where it embeds no picture.
+    // What the PDF engine in the plug-in's helper may take for PDF page index rendered at rendered; 0
+    // for any other format.
     qint64 engineBytes(int index, QSize rendered) const;
     // Why PDF page index, rendered at rendered, is not taken for the pictures it is drawn from: they
     // cannot be read, or the engine would decode more than one picture may take. Empty when it is
     // taken, and for any other format.
     QString pdfPageRefusal(int index, QSize rendered) const;
-    // What the import's text adds: what the user can do.
+    // What the import's and the print's texts add: what the user can do.
     QString withAdvice(const QString& text, const QString& advice) const;
     // Brings a picture decoded deeper than 32 bits a pixel to 8 bits a channel, in its own memory.
     void toEightBitsAChannel(QImage& image) const;
@@ -106,8 +121,11 @@ private:
     PictureHeader m_header;
     QString m_fileRefusal;
     QString m_pictureRefusal;
+    // The file the reader reads, which tells the PDF plug-in the memory a page is given.
+    std::unique_ptr<QFile> m_file;
     std::unique_ptr<QImageReader> m_reader;
     // What the road holds for the picture read last, until the next is read or the object goes.
     PictureBudget::Share m_share;
     int m_next = 0;
+    bool m_beyondBound = false;
 };

@@ -5,20 +5,78 @@
 #include "pictureheader.h"
 
 #include <QBuffer>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QImageReader>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QThreadPool>
+#include <QWaitCondition>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
+struct BannerImage::Drawing
+{
+    QMutex mutex;
+    QWaitCondition done;
+    bool finished = false;
+    QImage image;
+};
+
+BannerImage::BannerImage() = default;
+
+// A drawing still under way finishes on its own and is dropped.
+BannerImage::~BannerImage() = default;
+
+bool BannerImage::isDrawing() const
+{
+    if (!m_drawing)
+        return false;
+    QMutexLocker locker(&m_drawing->mutex);
+    return !m_drawing->finished;
+}
+
+bool BannerImage::isPdf(const QByteArray& bytes)
+{
+    return bytes.startsWith("%PDF-");
+}
+
 QPixmap BannerImage::pixmap()
 {
-    if (m_pixmap.isNull() && !localPath.isEmpty()) {
+    if (!m_pixmap.isNull() || localPath.isEmpty())
+        return m_pixmap;
+    if (!m_drawing) {
         QFile file(localPath);
-        if (file.open(QIODevice::ReadOnly) && file.size() <= largestFileBytes)
-            m_pixmap = QPixmap::fromImage(decode(file.readAll()));
+        if (!file.open(QIODevice::ReadOnly) || file.size() > largestFileBytes)
+            return m_pixmap;
+        const QByteArray bytes = file.readAll();
+        if (!isPdf(bytes)) {
+            m_pixmap = QPixmap::fromImage(decode(bytes));
+            return m_pixmap;
+        }
+        auto drawing = std::make_shared<Drawing>();
+        m_drawing = drawing;
+        QThreadPool::globalInstance()->start([drawing, bytes] {
+            QImage image = decode(bytes);
+            QMutexLocker locker(&drawing->mutex);
+            drawing->image = std::move(image);
+            drawing->finished = true;
+            drawing->done.wakeAll();
+        });
     }
+    QImage image;
+    {
+        QMutexLocker locker(&m_drawing->mutex);
+        const QDeadlineTimer deadline(windowWaitMilliseconds);
+        while (!m_drawing->finished)
+            if (!m_drawing->done.wait(&m_drawing->mutex, deadline))
+                return m_pixmap;
+        image = m_drawing->image;
+    }
+    // A page that could not be drawn stays undrawn: drawing it again would cost the same.
+    m_pixmap = QPixmap::fromImage(image);
     return m_pixmap;
 }
 
@@ -38,7 +96,10 @@ QImage BannerImage::decode(const QByteArray& bytes)
         return {};
     if (header.format() == "pdf") {
         // The page is rendered at the size its header tells, beside what the engine holds for it.
-        if (header.embedded(0).reading != PictureHeader::PdfPictures::Reading::Read)
+        // A page the reading stopped at its own bounds is left to the engine's, in the plug-in's helper.
+        using Reading = PictureHeader::PdfPictures::Reading;
+        const Reading reading = header.embedded(0).reading;
+        if (reading == Reading::Damaged || reading == Reading::Hidden)
             return {};
         needed = std::min(PictureHeader::beyondAnyMemory, needed + header.engineLoad(0, header.size(0)).bytes);
     }

@@ -87,13 +87,25 @@ public:
 class BannerImage
 {
 public:
+    BannerImage();
+    ~BannerImage();
+    BannerImage(const BannerImage&) = delete;
+    BannerImage& operator=(const BannerImage&) = delete;
+
     QUrl imageUrl;
     QUrl actionUrl; // empty: no action
     QString localPath;
 
     // The picture at localPath, decoded the first time it is asked for; null when it is missing,
-    // damaged or too large.
+    // damaged or too large. A PDF's page is drawn beside the window's thread, which waits for it at
+    // most windowWaitMilliseconds: a page not drawn by then is null now and taken at a later request;
+    // a page that could not be drawn is not tried again.
     QPixmap pixmap();
+    static constexpr int windowWaitMilliseconds = 50;
+    // Whether a PDF's page is being drawn for the pixmap still.
+    bool isDrawing() const;
+    // Whether the bytes are a PDF's.
+    static bool isPdf(const QByteArray& bytes);
 
     // The most bytes a banner's picture file may have; a download beyond it is stopped.
     static constexpr qint64 largestFileBytes = 4 * 1024 * 1024;
@@ -107,7 +119,11 @@ public:
     static QImage decode(const QByteArray& bytes);
 
 private:
+    struct Drawing;
+
     QPixmap m_pixmap;
+    // The PDF page being drawn beside the window's thread, shared with the drawing.
+    std::shared_ptr<Drawing> m_drawing;
 };
 
 // One entry of a banner description. Owned by its DynamicBanner (or, as a clone, by whoever asked

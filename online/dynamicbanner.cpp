@@ -8,6 +8,7 @@
 #include "replycompleteness.h"
 #include "webaddress.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QImage>
@@ -16,7 +17,9 @@
 #include <QJsonObject>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QSet>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <chrono>
@@ -456,13 +459,39 @@ void DynamicBanner::imageReplyFinished(QNetworkReply* reply)
 {
     const QString id = reply->property(bannerIdProperty).toString();
     const QString localPath = reply->property(localPathProperty).toString();
-    bool stored = false;
-    if (reply->error() == QNetworkReply::NoError) {
-        const QByteArray body = reply->readAll();
-        // Only a whole picture goes into the cache; anything else counts as a failed download.
-        stored = ReplyCompleteness::receivedWhole(reply, body.size()) && body.size() <= BannerImage::largestFileBytes
-            && !BannerImage::decode(body).isNull() && FileFunctions::writeFile(localPath, body);
+    if (reply->error() != QNetworkReply::NoError) {
+        imageStored(id, localPath, false);
+        return;
     }
+    const QByteArray body = reply->readAll();
+    // Only a whole picture goes into the cache; anything else counts as a failed download.
+    if (!ReplyCompleteness::receivedWhole(reply, body.size()) || body.size() > BannerImage::largestFileBytes) {
+        imageStored(id, localPath, false);
+        return;
+    }
+    if (!BannerImage::isPdf(body)) {
+        imageStored(id, localPath, !BannerImage::decode(body).isNull() && FileFunctions::writeFile(localPath, body));
+        return;
+    }
+    // A PDF's page is drawn by the PDF plug-in's helper, which may take seconds before it is done or
+    // ended: the check runs beside the window, which is served meanwhile.
+    const quint64 generation = m_generation;
+    const QPointer<DynamicBanner> self(this);
+    QThreadPool::globalInstance()->start([self, generation, id, localPath, body] {
+        const bool decoded = !BannerImage::decode(body).isNull();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, generation, id, localPath, body, decoded] {
+                if (!self || self->m_generation != generation)
+                    return;
+                self->imageStored(id, localPath, decoded && FileFunctions::writeFile(localPath, body));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void DynamicBanner::imageStored(const QString& id, const QString& localPath, bool stored)
+{
     if (!stored) {
         m_lastError += QStringLiteral("Fehler beim Download (%1): %2\n").arg(id, localPath);
         auto found

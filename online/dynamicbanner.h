@@ -115,6 +115,8 @@ private:
     bool parseConditions(BannerDescription* banner, const QJsonObject& object, QString& error);
     void startImageDownloads();
     void imageReplyFinished(QNetworkReply* reply);
+    // A downloaded picture checked and stored in the cache, or not; the load ends after the last.
+    void imageStored(const QString& id, const QString& localPath, bool stored);
     void endLoading();
     QNetworkReply* get(const QUrl& url);
     void abortRunningReplies();

@@ -240,8 +240,8 @@ void BMMainWindow::slot_belegDrucken()
     if (!refused.isEmpty())
         BMMessage::show(this, QStringLiteral("Belege drucken"),
             refused.join(QLatin1Char('\n'))
-                + (refused.size() == 1 ? QStringLiteral("\nDie Seite dieses Bildes bleibt leer.")
-                                       : QStringLiteral("\nDie Seiten dieser Bilder bleiben leer.")),
+                + (refused.size() == 1 ? QStringLiteral("\nDiese Seite bleibt im Ausdruck leer.")
+                                       : QStringLiteral("\nDiese Seiten bleiben im Ausdruck leer.")),
             BMMessage::Warning);
 }
 

@@ -10,7 +10,6 @@
 #include <QImageReader>
 #include <QPageSize>
 #include <QPainter>
-#include <QPdfDocument>
 #include <QPdfWriter>
 #include <QPixmap>
 #include <QPrinter>
@@ -101,8 +100,17 @@ QString PdfConverter::pdfFileName(const QStringList& files)
 
 bool PdfConverter::isReadablePdf(const QString& path)
 {
-    QPdfDocument document;
-    return document.load(path) == QPdfDocument::Error::None && document.pageCount() > 0;
+    return pdfReading(path) == PdfReading::Readable;
+}
+
+PdfConverter::PdfReading PdfConverter::pdfReading(const QString& path)
+{
+    // Through the PDF plug-in, whose helper loads the file within its bounds: the engine runs in no
+    // process of the receipt manager.
+    QImageReader reader(path, "pdf");
+    if (reader.canRead() && reader.imageCount() > 0)
+        return PdfReading::Readable;
+    return reader.text(QStringLiteral("Refused")).toInt() > 0 ? PdfReading::Refused : PdfReading::Unreadable;
 }
 
 QString PdfConverter::fail(const QString& reason)
@@ -128,10 +136,17 @@ QString PdfConverter::makePdf(const QStringList& files, const QString& target)
     }
     if (files.size() == 1 && QFileInfo(files.first()).suffix() == QLatin1String("pdf")) {
         // A damaged or password-protected PDF could be neither shown nor printed later.
-        if (!isReadablePdf(files.first())) {
+        const PdfReading reading = pdfReading(files.first());
+        if (reading != PdfReading::Readable) {
             const QString unreachable = unreachableText(files.first());
             if (!unreachable.isEmpty())
                 return fail(unreachable);
+            if (reading == PdfReading::Refused)
+                return fail(QStringLiteral("Die Datei \"%1\" lässt sich nicht öffnen: sie zu laden braucht mehr "
+                                           "Arbeitsspeicher oder Zeit, als eine PDF-Datei haben darf. Drucken Sie die "
+                                           "Datei mit Ihrem PDF-Programm in eine neue PDF-Datei und importieren Sie "
+                                           "diese erneut.")
+                                .arg(first));
             QImageReader picture(files.first());
             if (picture.canRead() && picture.format() != "pdf")
                 return fail(QStringLiteral("Die Datei \"%1\" ist keine PDF-Datei, obwohl ihr Name auf \".pdf\" "

@@ -30,7 +30,7 @@ public:
     // in the receipt manager's private temporary folder; empty without files or without that folder.
     static QString pdfFileName(const QStringList& files);
     bool renderImages(const QStringList& files, const QString& target);
-    // Whether the file is a PDF that can be read without a password.
+    // Whether the file is a PDF that can be read without a password, asked of the PDF plug-in.
     static bool isReadablePdf(const QString& path);
     // After a failed makePdf: the warning for the user, saying which file could not be taken and why.
     QString failureText() const { return m_failureText; }
@@ -44,6 +44,15 @@ public Q_SLOTS:
     void reportProgress(int sumPages, int currentPage);
 
 private:
+    enum class PdfReading
+    {
+        Readable,
+        Unreadable,
+        // Loading it went beyond the bounds the plug-in's helper works under.
+        Refused
+    };
+    static PdfReading pdfReading(const QString& path);
+
     // The screen's measures, which the pages take: the writer's resolution, and a pixmap's dots per
     // inch across and down.
     struct PageMetrics

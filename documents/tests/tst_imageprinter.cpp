@@ -270,7 +270,8 @@ void TestImagePrinter::scansArePrinted()
         QCOMPARE(tooLarge,
             QStringList { "Die Datei \"scan.jpg\" enthält ein Bild von 40000 × 30000 Bildpunkten; das ist zu groß "
                           "(möglich sind höchstens 72 Millionen Bildpunkte, so viele wie eine A3-Seite mit 600 dpi "
-                          "hat)." });
+                          "hat). Scannen Sie den Beleg mit einer geringeren Auflösung (zum Beispiel 300 dpi) und "
+                          "importieren Sie ihn erneut." });
         QCOMPARE(centres.first(), QColor(Qt::white));
         return;
     }

@@ -9,6 +9,7 @@
 #include "hubinstallationfixture.h"
 #include "modalanswerer.h"
 #include "patience.h"
+#include "processorwait.h"
 #include "runningprocesses.h"
 #include "sharedmemorysegment.h"
 #include "systemwideinfo.h"
@@ -104,17 +105,6 @@ bool startTestToolServer(QProcess& process, const QString& server, const Machine
     return process.waitForStarted()
         && QTest::qWaitFor(
             [] { return findRunningProcess(QStringLiteral("_squishserver.exe")) != 0; }, programTimeoutMs);
-}
-
-// How long the calling thread has been ready to run but waited for a processor, in all (the
-// scheduler's statistics of the thread); 0 where the system keeps none.
-qint64 waitedForAProcessorMs()
-{
-    QFile file(QStringLiteral("/proc/thread-self/schedstat"));
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = file.readAll().simplified().split(' ');
-    return fields.size() >= 2 ? fields.at(1).toLongLong() / 1000000 : 0;
 }
 
 } // namespace
@@ -452,14 +442,14 @@ void TestFinoraCenterVlm::theWindowGoesOnWhileTheLockIsHeldDuringAStart()
     // A gap between ticks is a stall of the thread, less the time it was ready but waited for a
     // processor (a busy machine's share, not the window's doing).
     QElapsedTimer sinceTick;
-    qint64 waitedBefore = waitedForAProcessorMs();
+    qint64 waitedBefore = ProcessorWait::waitedForAProcessorMs();
     qint64 longestGap = 0;
     qint64 longestStall = 0;
     QTimer ticker;
     ticker.setInterval(10);
     connect(&ticker, &QTimer::timeout, this, [&] {
         const qint64 gap = sinceTick.restart();
-        const qint64 waited = waitedForAProcessorMs();
+        const qint64 waited = ProcessorWait::waitedForAProcessorMs();
         longestGap = qMax(longestGap, gap);
         longestStall = qMax(longestStall, gap - (waited - waitedBefore));
         waitedBefore = waited;

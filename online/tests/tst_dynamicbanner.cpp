@@ -4,14 +4,17 @@
 #include "directorysymbols.h"
 #include "dynamicbanner.h"
 #include "inifile.h"
+#include "lyingpdf.h"
 #include "patience.h"
 #include "picturebudget.h"
+#include "processorwait.h"
 #include "receiptpicture.h"
 #include "scannedpicture.h"
 #include "scriptedhttpserver.h"
 #include "testsandbox.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -19,6 +22,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -74,6 +78,8 @@ private Q_SLOTS:
     void picturesJudgedByTheirHeader_data();
     void picturesJudgedByTheirHeader();
     void aPdfBannerIsJudgedByItsPictures();
+    void theWindowIsServedWhileABannerPdfIsDrawn_data();
+    void theWindowIsServedWhileABannerPdfIsDrawn();
     void downloadBeyondABannersSizeIsStopped_data();
     void downloadBeyondABannersSizeIsStopped();
     void cachedPictureBeyondABannersSizeIsFetchedAgain_data();
@@ -566,6 +572,64 @@ void TestDynamicBanner::aPdfBannerIsJudgedByItsPictures()
                 .isNull());
     QVERIFY(!BannerImage::decode(ScannedPicture::pdfWithPicture("12000", "12000")).isNull());
     QVERIFY(BannerImage::decode(ScannedPicture::pdfWithPicture("/Wide", "200")).isNull());
+}
+
+// The window's thread asks a banner's pixmap at every paint. A PDF whose page takes long to draw, or
+// that its helper is ended for, keeps no question waiting longer than a quarter second: the page is
+// drawn beside the window and taken when it is done.
+void TestDynamicBanner::theWindowIsServedWhileABannerPdfIsDrawn_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    // Whether it must be drawn: the lying ones may be, within the bounds, or not.
+    QTest::addColumn<bool>("drawn");
+    QTest::newRow("150,000 pages in object streams") << LyingPdf::pagesInObjectStreams(150'000) << false;
+    QTest::newRow("an inline picture's dictionary without data") << LyingPdf::inlineWithoutDataPage() << false;
+    QTest::newRow("a small page") << ScannedPicture::pdfWithPicture("200", "200") << true;
+}
+
+void TestDynamicBanner::theWindowIsServedWhileABannerPdfIsDrawn()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, drawn);
+    QVERIFY(bytes.size() <= BannerImage::largestFileBytes);
+    QVERIFY(m_sandbox.writeFile(QStringLiteral("banner.pdf"), bytes));
+    BannerImage image;
+    image.localPath = m_sandbox.filePath(QStringLiteral("banner.pdf"));
+    // A question's time is a wait of the window, less the time its thread was ready but waited for a
+    // processor (a busy machine's share, not the banner's doing).
+    qint64 longest = 0;
+    qint64 longestWait = 0;
+    const auto ask = [&] {
+        const qint64 waitedBefore = ProcessorWait::waitedForAProcessorMs();
+        QElapsedTimer question;
+        question.start();
+        QPixmap answer = image.pixmap();
+        const qint64 took = question.elapsed();
+        longestWait = std::max(longestWait, took - (ProcessorWait::waitedForAProcessorMs() - waitedBefore));
+        longest = std::max(longest, took);
+        return answer;
+    };
+    QPixmap shown;
+    QElapsedTimer total;
+    total.start();
+    do {
+        QTest::qWait(20);
+        shown = ask();
+        QVERIFY2(total.elapsed() < 300'000, "the drawing never ended");
+    } while (image.isDrawing());
+    // The drawing may have ended after the last answer: the next one is the page, or none for good.
+    if (shown.isNull())
+        shown = ask();
+    qInfo("The window waited at most %lld ms for a question (%lld ms with its waits for a processor).", longestWait,
+        longest);
+    QVERIFY2(longestWait <= 250, qPrintable(QStringLiteral("the window waited %1 ms").arg(longestWait)));
+    if (shown.isNull()) {
+        // A page that could not be drawn is not drawn again at the next question.
+        QVERIFY(image.pixmap().isNull());
+        QVERIFY(!image.isDrawing());
+    }
+    if (drawn)
+        QCOMPARE(shown.size(), QSize(1240, 1754));
 }
 
 // A picture's download is stopped once it is known to pass a banner's size, announced or as the

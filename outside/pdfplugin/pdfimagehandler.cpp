@@ -1,37 +1,26 @@
 #include "pdfimagehandler.h"
 
-#include <QBuffer>
+#include <QDataStream>
 #include <QIODevice>
 #include <QImage>
-#include <QPdfDocument>
 #include <QVariant>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
 // A PDF larger than this is not read.
 constexpr qint64 maximumFileSize = 512LL * 1024 * 1024;
 
-// Pages without a background are transparent; paper is white. Blended in place in one pass over the
-// rendered page, without a second picture.
-QImage onWhitePaper(QImage page)
+qint64 devicePropertyNumber(QIODevice* device, const char* name)
 {
-    if (page.format() != QImage::Format_ARGB32_Premultiplied)
-        page.convertTo(QImage::Format_ARGB32_Premultiplied);
-    const int width = page.width();
-    for (int y = 0; y < page.height(); ++y) {
-        auto* pixels = reinterpret_cast<QRgb*>(page.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            const QRgb pixel = pixels[x];
-            const int paper = 255 - qAlpha(pixel);
-            if (paper != 0)
-                pixels[x] = qRgb(qRed(pixel) + paper, qGreen(pixel) + paper, qBlue(pixel) + paper);
-        }
-    }
-    page.reinterpretAsFormat(QImage::Format_RGB32);
-    return page;
+    if (!device)
+        return 0;
+    bool ok = false;
+    const qint64 number = device->property(name).toLongLong(&ok);
+    return ok && number > 0 ? number : 0;
 }
 
 } // namespace
@@ -47,44 +36,102 @@ bool PdfImageHandler::canRead(QIODevice* device)
     return device->peek(5) == "%PDF-";
 }
 
-bool PdfImageHandler::loadDocument(QIODevice* device, QPdfDocument& document)
+QByteArray PdfImageHandler::readDocument(QIODevice* device)
 {
     if (!device)
-        return false;
+        return {};
     if (!device->isOpen() && !device->open(QIODevice::ReadOnly))
-        return false;
+        return {};
     if (!device->isReadable())
-        return false;
+        return {};
     // A file of known size is read in one piece of that size, not into a buffer of the largest size.
     if (!device->isSequential() && device->size() - device->pos() > maximumFileSize)
-        return false;
-    const QByteArray bytes = device->isSequential() ? device->read(maximumFileSize + 1) : device->readAll();
-    if (bytes.isEmpty() || bytes.size() > maximumFileSize)
-        return false;
-    // The document reads from its device for as long as it is open, so the buffer belongs to it.
-    auto* buffer = new QBuffer(&document);
-    buffer->setData(bytes);
-    buffer->open(QIODevice::ReadOnly);
-    document.load(buffer);
-    return document.status() == QPdfDocument::Status::Ready && document.pageCount() > 0;
+        return {};
+    QByteArray bytes = device->isSequential() ? device->read(maximumFileSize + 1) : device->readAll();
+    if (bytes.size() > maximumFileSize)
+        return {};
+    return bytes;
+}
+
+PageHelperProcess::Limits PdfImageHandler::loadLimits(QIODevice* device, qint64 fileBytes)
+{
+    PageHelperProcess::Limits limits;
+    limits.memoryBytes = loadBytes + 2 * fileBytes;
+    limits.cpuSeconds = cpuSeconds;
+    const qint64 deadline = devicePropertyNumber(device, "pdfDeadline");
+    limits.deadlineMilliseconds
+        = int(deadline > 0 ? std::min<qint64>(deadline, deadlineMilliseconds) : deadlineMilliseconds);
+    limits.cpuSeconds = std::min<int>(cpuSeconds, limits.deadlineMilliseconds / 1000 + 1);
+    return limits;
+}
+
+PageHelperProcess::Limits PdfImageHandler::pageLimits(QIODevice* device, qint64 fileBytes)
+{
+    PageHelperProcess::Limits limits = loadLimits(device, fileBytes);
+    const qint64 asked = devicePropertyNumber(device, "pdfPageMemory");
+    limits.memoryBytes = std::min(PageHelperProcess::totalBytes, (asked > 0 ? asked : pageBytes) + 2 * fileBytes);
+    return limits;
 }
 
 bool PdfImageHandler::ensureLoaded() const
 {
     if (m_loadTried)
-        return m_document != nullptr;
+        return m_loaded;
     m_loadTried = true;
-    auto document = std::make_unique<QPdfDocument>();
-    if (!loadDocument(device(), *document))
+    QIODevice* const source = device();
+    m_documentStart = source && source->isOpen() && !source->isSequential() ? source->pos() : 0;
+    const QByteArray bytes = readDocument(source);
+    if (bytes.isEmpty())
         return false;
-    m_document = std::move(document);
-    return true;
+    m_fileBytes = bytes.size();
+    QList<QSizeF> sizes;
+    const auto outcome = load(bytes, m_loaded, sizes);
+    if (outcome == PageHelperProcess::Outcome::Beyond)
+        m_refusedPage = 0;
+    m_pageSizes = sizes;
+    m_loaded = m_loaded && outcome == PageHelperProcess::Outcome::Answered && !m_pageSizes.isEmpty();
+    return m_loaded;
+}
+
+PageHelperProcess::Outcome PdfImageHandler::load(const QByteArray& bytes, bool& loaded, QList<QSizeF>& sizes) const
+{
+    loaded = false;
+    QByteArray arguments;
+    {
+        QDataStream stream(&arguments, QIODevice::WriteOnly);
+        stream << bytes;
+    }
+    QByteArray answer;
+    const auto outcome
+        = m_helper.ask(PdfPageQuestion::Kind::Load, arguments, loadLimits(device(), m_fileBytes), answer);
+    if (outcome != PageHelperProcess::Outcome::Answered)
+        return outcome;
+    QDataStream in(answer);
+    in >> loaded >> sizes;
+    loaded = loaded && in.status() == QDataStream::Ok;
+    return outcome;
+}
+
+bool PdfImageHandler::helperHasDocument() const
+{
+    if (m_helper.isRunning())
+        return true;
+    // The helper of a page beyond the bounds was ended: the next page is asked of a new one, which
+    // loads the file again.
+    QIODevice* const source = device();
+    if (!source || source->isSequential() || !source->seek(m_documentStart))
+        return false;
+    const QByteArray bytes = readDocument(source);
+    bool loaded = false;
+    QList<QSizeF> sizes;
+    return !bytes.isEmpty() && load(bytes, loaded, sizes) == PageHelperProcess::Outcome::Answered && loaded
+        && sizes == m_pageSizes;
 }
 
 bool PdfImageHandler::canRead() const
 {
     if (m_loadTried)
-        return m_document && m_currentPage < m_document->pageCount();
+        return m_loaded && m_currentPage < m_pageSizes.size();
     if (!canRead(device()))
         return false;
     setFormat("pdf");
@@ -93,7 +140,7 @@ bool PdfImageHandler::canRead() const
 
 QSize PdfImageHandler::pagePixelSize(int page) const
 {
-    const QSizeF points = m_document->pagePointSize(page);
+    const QSizeF points = m_pageSizes.value(page);
     double width = points.width() * dotsPerInch / 72.0;
     double height = points.height() * dotsPerInch / 72.0;
     if (!(width >= 1.0) || !(height >= 1.0))
@@ -106,17 +153,54 @@ QSize PdfImageHandler::pagePixelSize(int page) const
 
 bool PdfImageHandler::read(QImage* image)
 {
-    if (!image || !ensureLoaded() || m_currentPage >= m_document->pageCount())
+    if (!image || !ensureLoaded() || m_currentPage >= m_pageSizes.size())
         return false;
     QSize size = pagePixelSize(m_currentPage);
     if (size.isEmpty())
         return false;
     if (m_scaledSize.isValid() && !m_scaledSize.isEmpty())
         size = m_scaledSize.boundedTo(QSize(maximumSide, maximumSide));
-    QImage page = m_document->render(m_currentPage, size);
+    QByteArray arguments;
+    {
+        QDataStream stream(&arguments, QIODevice::WriteOnly);
+        stream << qint32(m_currentPage) << size;
+    }
+    if (!helperHasDocument()) {
+        m_refusedPage = m_currentPage;
+        return false;
+    }
+    QByteArray answer;
+    const auto outcome
+        = m_helper.ask(PdfPageQuestion::Kind::Render, arguments, pageLimits(device(), m_fileBytes), answer);
+    if (outcome != PageHelperProcess::Outcome::Answered) {
+        if (outcome == PageHelperProcess::Outcome::Beyond)
+            m_refusedPage = m_currentPage;
+        return false;
+    }
+    QDataStream in(answer);
+    bool drawn = false;
+    QSize drawnSize;
+    qint32 bytesPerLine = 0;
+    in >> drawn;
+    if (!drawn) {
+        // The engine gives no picture of a page it was refused the memory for.
+        m_refusedPage = m_currentPage;
+        return false;
+    }
+    in >> drawnSize >> bytesPerLine;
+    const qint64 offset = in.device()->pos();
+    if (in.status() != QDataStream::Ok || drawnSize.isEmpty() || bytesPerLine < drawnSize.width() * 4
+        || answer.size() - offset != qint64(bytesPerLine) * drawnSize.height())
+        return false;
+    QImage page(drawnSize, QImage::Format_RGB32);
     if (page.isNull())
         return false;
-    *image = onWhitePaper(std::move(page));
+    const char* pixels = answer.constData() + offset;
+    for (int y = 0; y < drawnSize.height(); ++y)
+        std::memcpy(page.scanLine(y), pixels + qint64(y) * bytesPerLine, size_t(drawnSize.width()) * 4);
+    answer = QByteArray();
+    *image = std::move(page);
+    m_refusedPage = -1;
     ++m_currentPage;
     return true;
 }
@@ -125,7 +209,7 @@ int PdfImageHandler::imageCount() const
 {
     if (!ensureLoaded())
         return 0;
-    return m_document->pageCount();
+    return int(m_pageSizes.size());
 }
 
 int PdfImageHandler::currentImageNumber() const
@@ -135,7 +219,7 @@ int PdfImageHandler::currentImageNumber() const
 
 bool PdfImageHandler::jumpToImage(int imageNumber)
 {
-    if (!ensureLoaded() || imageNumber < 0 || imageNumber >= m_document->pageCount())
+    if (!ensureLoaded() || imageNumber < 0 || imageNumber >= m_pageSizes.size())
         return false;
     m_currentPage = imageNumber;
     return true;
@@ -148,13 +232,15 @@ bool PdfImageHandler::jumpToNextImage()
 
 bool PdfImageHandler::supportsOption(ImageOption option) const
 {
-    return option == Size || option == ScaledSize;
+    return option == Size || option == ScaledSize || option == Description;
 }
 
 QVariant PdfImageHandler::option(ImageOption option) const
 {
     if (option == ScaledSize)
         return m_scaledSize;
+    if (option == Description)
+        return m_refusedPage >= 0 ? QStringLiteral("Refused: %1").arg(m_refusedPage + 1) : QString();
     if (option != Size || !ensureLoaded())
         return {};
     return pagePixelSize(m_currentPage);

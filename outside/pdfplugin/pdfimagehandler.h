@@ -1,13 +1,20 @@
 #pragma once
 
+#include "pagehelperprocess.h"
+
 #include <QImageIOHandler>
-
-#include <memory>
-
-class QPdfDocument;
+#include <QList>
+#include <QSizeF>
 
 // Reads a PDF as a sequence of images, one per page, rendered at 150 dots per inch. Pages whose
 // picture would be larger than 8000 pixels on a side are rendered smaller.
+//
+// The PDF engine loads and draws the pages in the page helper (PageHelperProcess), never in this
+// process, one helper serving a handler's questions. Each question is bounded in memory, CPU time and
+// time on the clock. The caller may set the bounds of a page on the device it gives the reader, as
+// dynamic properties: "pdfPageMemory" (bytes the helper may take to draw a page) and "pdfDeadline"
+// (milliseconds the caller waits for any answer); the defaults hold otherwise. A page beyond its
+// bounds is not read; the handler's text "Refused" then names it (QImageReader::text()), from 1.
 class PdfImageHandler : public QImageIOHandler
 {
 public:
@@ -26,18 +33,42 @@ public:
 
     // True when the device's next bytes look like a PDF file.
     static bool canRead(QIODevice* device);
-    // Loads the whole PDF of the device into document; false when it is no readable PDF. The device
-    // is read from its current position; it need not be open.
-    static bool loadDocument(QIODevice* device, QPdfDocument& document);
+    // The whole PDF of the device, read from its current position (it need not be open); empty when
+    // there is none or it is larger than the plug-in reads.
+    static QByteArray readDocument(QIODevice* device);
+    // Limits of the questions asked about the device: loading a PDF of fileBytes, drawing one page.
+    static PageHelperProcess::Limits loadLimits(QIODevice* device, qint64 fileBytes);
+    static PageHelperProcess::Limits pageLimits(QIODevice* device, qint64 fileBytes);
+
     static constexpr int dotsPerInch = 150;
     static constexpr int maximumSide = 8000;
+    // What the helper may take to load a PDF beyond the file (which it holds twice) and to draw a
+    // page where the caller sets nothing: far above what a scanner's or a bank's PDF takes (an A3
+    // page scanned at 600 dpi is drawn at 300 dpi in less than 200 MiB, twice that in the sanitizer
+    // build).
+    static constexpr qint64 loadBytes = qint64(256) * 1024 * 1024;
+    static constexpr qint64 pageBytes = qint64(512) * 1024 * 1024;
+    // The CPU time of one question, and how long the caller waits for it: far above the few seconds
+    // a real page takes, also in the sanitizer build on a busy machine.
+    static constexpr int cpuSeconds = 10;
+    static constexpr int deadlineMilliseconds = 60000;
 
 private:
     bool ensureLoaded() const;
+    // Asks the helper to load the PDF; loaded and sizes as it answers.
+    PageHelperProcess::Outcome load(const QByteArray& bytes, bool& loaded, QList<QSizeF>& sizes) const;
+    // Whether the helper holds the PDF: a new one after a page beyond the bounds loads it again.
+    bool helperHasDocument() const;
     QSize pagePixelSize(int page) const;
 
-    mutable std::unique_ptr<QPdfDocument> m_document;
+    mutable PageHelperProcess m_helper;
     mutable bool m_loadTried = false;
+    mutable bool m_loaded = false;
+    mutable QList<QSizeF> m_pageSizes;
+    mutable qint64 m_fileBytes = 0;
+    mutable qint64 m_documentStart = 0;
+    // The page (from 0) refused for its bounds, -1 none.
+    mutable int m_refusedPage = -1;
     int m_currentPage = 0;
     QSize m_scaledSize;
 };

@@ -2,8 +2,7 @@
 
 #include "pdfimagehandler.h"
 
-#include <QPdfDocument>
-#include <QPdfSelection>
+#include <QDataStream>
 
 QImageIOPlugin::Capabilities PDFPlugin::capabilities(QIODevice* device, const QByteArray& format) const
 {
@@ -22,56 +21,84 @@ QImageIOHandler* PDFPlugin::create(QIODevice* device, const QByteArray& format) 
     return handler;
 }
 
+namespace {
+
+// Asks a helper of its own one question about the whole PDF of the device; empty when it cannot
+// be loaded or answered within the bounds.
+QByteArray askAboutDocument(QIODevice* device, PdfPageQuestion::Kind kind, const QByteArray& arguments)
+{
+    const QByteArray bytes = PdfImageHandler::readDocument(device);
+    if (bytes.isEmpty())
+        return {};
+    PageHelperProcess helper;
+    QByteArray loadArguments;
+    {
+        QDataStream stream(&loadArguments, QIODevice::WriteOnly);
+        stream << bytes;
+    }
+    QByteArray answer;
+    if (helper.ask(
+            PdfPageQuestion::Kind::Load, loadArguments, PdfImageHandler::loadLimits(device, bytes.size()), answer)
+        != PageHelperProcess::Outcome::Answered)
+        return {};
+    bool loaded = false;
+    {
+        QDataStream stream(answer);
+        stream >> loaded;
+    }
+    if (!loaded)
+        return {};
+    if (helper.ask(kind, arguments, PdfImageHandler::pageLimits(device, bytes.size()), answer)
+        != PageHelperProcess::Outcome::Answered)
+        return {};
+    return answer;
+}
+
+} // namespace
+
 void PDFPlugin::findText(const QRegularExpression& expression, QIODevice* device, QStringList& result)
 {
-    QPdfDocument document;
-    if (!expression.isValid() || !PdfImageHandler::loadDocument(device, document))
+    if (!expression.isValid())
         return;
-    for (int page = 0; page < document.pageCount(); ++page) {
-        const QString text = document.getAllText(page).text();
-        auto matches = expression.globalMatch(text);
-        while (matches.hasNext()) {
-            const QString found = matches.next().captured(0);
-            if (!found.isEmpty())
-                result.append(found);
-        }
+    QByteArray arguments;
+    {
+        QDataStream stream(&arguments, QIODevice::WriteOnly);
+        stream << expression;
     }
+    const QByteArray answer = askAboutDocument(device, PdfPageQuestion::Kind::FindExpression, arguments);
+    QStringList found;
+    QDataStream in(answer);
+    in >> found;
+    if (!answer.isEmpty() && in.status() == QDataStream::Ok)
+        result.append(found);
 }
 
 void PDFPlugin::findText(const QString& text, QIODevice* device, QVariantMap& result)
 {
-    QPdfDocument document;
-    if (text.isEmpty() || !PdfImageHandler::loadDocument(device, document))
+    if (text.isEmpty())
         return;
-    for (int page = 0; page < document.pageCount(); ++page) {
-        const QString pageText = document.getAllText(page).text();
-        qsizetype index = pageText.indexOf(text, 0, Qt::CaseInsensitive);
-        while (index >= 0) {
-            const QString found = pageText.mid(index, text.size());
-            if (!result.contains(found)) {
-                const QPdfSelection selection = document.getSelectionAtIndex(page, int(index), int(text.size()));
-                result.insert(found, selection.boundingRectangle());
-            }
-            index = pageText.indexOf(text, index + text.size(), Qt::CaseInsensitive);
-        }
+    QByteArray arguments;
+    {
+        QDataStream stream(&arguments, QIODevice::WriteOnly);
+        stream << text;
     }
+    const QByteArray answer = askAboutDocument(device, PdfPageQuestion::Kind::FindText, arguments);
+    QVariantMap found;
+    QDataStream in(answer);
+    in >> found;
+    if (answer.isEmpty() || in.status() != QDataStream::Ok)
+        return;
+    for (auto entry = found.cbegin(); entry != found.cend(); ++entry)
+        if (!result.contains(entry.key()))
+            result.insert(entry.key(), entry.value());
 }
 
 void PDFPlugin::findTextRects(QIODevice* device, QVariantList& result)
 {
-    QPdfDocument document;
-    if (!PdfImageHandler::loadDocument(device, document))
-        return;
-    static const QRegularExpression word(QStringLiteral("\\S+"));
-    for (int page = 0; page < document.pageCount(); ++page) {
-        const QString pageText = document.getAllText(page).text();
-        auto matches = word.globalMatch(pageText);
-        while (matches.hasNext()) {
-            const auto match = matches.next();
-            const QPdfSelection selection
-                = document.getSelectionAtIndex(page, int(match.capturedStart()), int(match.capturedLength()));
-            result.append(match.captured(0));
-            result.append(selection.boundingRectangle().toRect());
-        }
-    }
+    const QByteArray answer = askAboutDocument(device, PdfPageQuestion::Kind::FindWords, QByteArray());
+    QVariantList found;
+    QDataStream in(answer);
+    in >> found;
+    if (!answer.isEmpty() && in.status() == QDataStream::Ok)
+        result.append(found);
 }

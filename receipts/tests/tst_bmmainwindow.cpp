@@ -1032,7 +1032,10 @@ void TestBMMainWindow::printAndExport()
     QVERIFY2(answers.last().text.contains(QStringLiteral("enthält ein Bild von 40000 × 30000 Bildpunkten; das ist zu "
                                                          "groß")),
         qPrintable(answers.last().text));
-    QVERIFY2(answers.last().text.endsWith(QStringLiteral("\nDie Seite dieses Bildes bleibt leer.")),
+    // With what to do, as the import says it.
+    QVERIFY2(answers.last().text.contains(QStringLiteral("Scannen Sie den Beleg mit einer geringeren Auflösung")),
+        qPrintable(answers.last().text));
+    QVERIFY2(answers.last().text.endsWith(QStringLiteral("\nDiese Seite bleibt im Ausdruck leer.")),
         qPrintable(answers.last().text));
     QCOMPARE(printed.load(m_sandbox.filePath(QStringLiteral("druck.pdf"))), QPdfDocument::Error::None);
     QCOMPARE(printed.pageCount(), 1);

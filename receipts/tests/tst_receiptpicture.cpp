@@ -394,8 +394,8 @@ private Q_SLOTS:
     void aPdfIsJudgedHoweverItIsWritten();
     void aPdfPageIsJudgedWhereItIsRead_data();
     void aPdfPageIsJudgedWhereItIsRead();
-    void aPageNamingTooManyObjectsIsRefusedAlone_data();
-    void aPageNamingTooManyObjectsIsRefusedAlone();
+    void aPageNamingManyObjectsIsDrawn_data();
+    void aPageNamingManyObjectsIsDrawn();
     void aPageWhosePicturesCannotBeReadIsRefused_data();
     void aPageWhosePicturesCannotBeReadIsRefused();
     void aMaskIsCountedAsTheEngineDecodesIt();
@@ -710,7 +710,8 @@ void TestReceiptPicture::tiffPagesJudgedAsQtReadsThem()
     QFETCH(QSize, firstSize);
     const QString path = fixture(kind, QStringLiteral("tif"));
     QVERIFY(!path.isEmpty());
-    // What libtiff says of a damaged file does not reach the terminal.
+    // What libtiff says of a damaged file does not reach the terminal, neither while it is judged nor
+    // while Qt's reader counts and decodes its pages.
     std::fflush(stderr);
     const int savedError = dup(STDERR_FILENO);
     QVERIFY(savedError != -1);
@@ -720,6 +721,17 @@ void TestReceiptPicture::tiffPagesJudgedAsQtReadsThem()
     dup2(captured, STDERR_FILENO);
     close(captured);
     const PictureHeader header(path, PictureHeader::Scope::All);
+    QImageReader reader(path);
+    const int counted = reader.imageCount();
+    QList<QSize> sizes;
+    for (int page = 0; page < pages; ++page)
+        sizes.append(reader.jumpToImage(page) ? reader.size() : QSize());
+    // Decoded as the roads decode them, one reader a page.
+    for (int page = 0; page <= pages; ++page) {
+        QImageReader decoding(path);
+        decoding.jumpToImage(page);
+        decoding.read();
+    }
     std::fflush(stderr);
     dup2(savedError, STDERR_FILENO);
     close(savedError);
@@ -727,12 +739,9 @@ void TestReceiptPicture::tiffPagesJudgedAsQtReadsThem()
     QVERIFY(header.canRead());
     QCOMPARE(header.count(), pages);
     QCOMPARE(header.size(0), firstSize);
-    QImageReader reader(path);
-    QCOMPARE(reader.imageCount(), pages);
-    for (int page = 0; page < pages; ++page) {
-        QVERIFY(reader.jumpToImage(page));
-        QCOMPARE(header.size(page), reader.size());
-    }
+    QCOMPARE(counted, pages);
+    for (int page = 0; page < pages; ++page)
+        QCOMPARE(header.size(page), sizes.at(page));
 }
 
 // Qt decodes a GIF's frames onto its logical screen, cutting a frame that reaches beyond it; where the
@@ -921,44 +930,37 @@ QByteArray pdfOfNamingPages(const QList<int>& ownPictures, int formPictures)
     return pdfOf(objects);
 }
 
-// A page is read only as far as it names at most 10,000 objects, whatever it names them through and
-// whatever other pages read of them before: the page that names more is refused, each other page is
-// taken as if it were read alone.
-void TestReceiptPicture::aPageNamingTooManyObjectsIsRefusedAlone_data()
+// A page naming more than 10,000 objects, counted each time they are named, is no longer refused for
+// it: the reading ahead of the engine stops at its own bound and the engine draws the page within its
+// bounds. Both pages are drawn on every road, whatever other pages read of the form before.
+void TestReceiptPicture::aPageNamingManyObjectsIsDrawn_data()
 {
     QTest::addColumn<QList<int>>("ownPictures");
-    QTest::addColumn<int>("crowded");
-    // The form's 5,000 pictures bring the page with 6,000 of its own beyond the bound, the other not.
-    QTest::newRow("the first page, inside the form both draw") << QList<int> { 6000, 0 } << 0;
-    QTest::newRow("the second page, the form read before") << QList<int> { 0, 6000 } << 1;
+    // The form's 5,000 pictures bring the page with 6,000 of its own beyond the reading's bound.
+    QTest::newRow("the first page, inside the form both draw") << QList<int> { 6000, 0 };
+    QTest::newRow("the second page, the form read before") << QList<int> { 0, 6000 };
 }
 
-void TestReceiptPicture::aPageNamingTooManyObjectsIsRefusedAlone()
+void TestReceiptPicture::aPageNamingManyObjectsIsDrawn()
 {
     QFETCH(QList<int>, ownPictures);
-    QFETCH(int, crowded);
     const QString path = m_sandbox->filePath(QStringLiteral("Beleg.PDF"));
     QVERIFY(writeBytes(path, pdfOfNamingPages(ownPictures, 5000)));
     const Answers answers = everyRoad(path);
-    const QString refusal = QStringLiteral("Die Seite %1 der Datei \"Beleg.PDF\" verweist auf mehr als 10.000 Bilder "
-                                           "und Zeichnungen; so viele liest der BelegManager für eine Seite nicht.")
-                                .arg(crowded + 1);
-    QVERIFY2(answers.importRefusal.contains(refusal), qPrintable(answers.importRefusal));
-    QCOMPARE(answers.previewMade, crowded != 0);
-    if (crowded == 0)
-        QVERIFY2(answers.previewRefusal.startsWith(refusal), qPrintable(answers.previewRefusal));
+    QCOMPARE(answers.importRefusal, QString());
+    QCOMPARE(pdfPages(answers.imported), 2);
+    QVERIFY2(answers.previewMade, qPrintable(answers.previewRefusal));
     QCOMPARE(pdfPages(answers.printed), 2);
-    QCOMPARE(answers.told.size(), 1);
-    QVERIFY2(answers.told.first().startsWith(refusal), qPrintable(answers.told.first()));
+    QCOMPARE(answers.told, QStringList());
     for (int page = 0; page < 2; ++page) {
         const QColor centre = centreOfPage(answers.printed, page);
-        QVERIFY2(
-            isGrey(centre) == (page != crowded), qPrintable(QStringLiteral("%1: %2").arg(page).arg(centre.name())));
+        QVERIFY2(isGrey(centre), qPrintable(QStringLiteral("%1: %2").arg(page).arg(centre.name())));
     }
 }
 
-// A page whose pictures the library cannot read, or whose content is beyond what is read for a page,
-// is refused on every road and told; nothing of the damage reaches the terminal.
+// A page whose pictures the library cannot read is refused on every road and told; nothing of the
+// damage reaches the terminal. (A page whose content is beyond what is read ahead is left to the
+// engine's bounds: aLyingPdfEndsOnEveryRoad of the bound's test.)
 void TestReceiptPicture::aPageWhosePicturesCannotBeReadIsRefused_data()
 {
     QTest::addColumn<QByteArray>("bytes");
@@ -975,10 +977,6 @@ void TestReceiptPicture::aPageWhosePicturesCannotBeReadIsRefused_data()
         << page(pdfStream("/Filter /FlateDecode", QByteArray(300, 'x')))
         << QStringLiteral("Die Datei \"Beleg.PDF\" ist beschädigt: welche Bilder ihre Seite 1 enthält, lässt sich "
                           "nicht lesen.");
-    QTest::newRow("content beyond 32 MB inflated")
-        << page(pdfStream("/Filter /FlateDecode", flate(QByteArray(33 * 1024 * 1024, ' ') + "/Im0 Do")))
-        << QStringLiteral("Die Seite 1 der Datei \"Beleg.PDF\" hat einen Inhalt von mehr als 32 MB; so viel liest der "
-                          "BelegManager für eine Seite nicht.");
     QTest::newRow("a side that is no number")
         << page(pdfStream("", "/Im0 Do"), "/Width /Wide /Height 200")
         << QStringLiteral("Die Datei \"Beleg.PDF\" enthält ein Bild, dessen Größe sich vor dem Lesen nicht feststellen "

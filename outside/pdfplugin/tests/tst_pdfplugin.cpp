@@ -19,6 +19,7 @@ private Q_SLOTS:
     void badInputReadsNothing_data();
     void badInputReadsNothing();
     void textSearchByName();
+    void aPageBeyondItsMemoryIsToldAndTheNextDrawn();
 
 private:
     QImageIOHandler* handlerFor(QBuffer& buffer);
@@ -124,6 +125,25 @@ void TestPdfPlugin::textSearchByName()
     QCOMPARE(rects.size(), 8);
     QCOMPARE(rects.at(0).toString(), QString("Kassenbon"));
     QVERIFY(!rects.at(1).toRect().isEmpty());
+}
+
+// A page given less memory than drawing it takes is not drawn and named by the handler's text; the
+// next page, given enough, is drawn, by a new helper where the first was ended.
+void TestPdfPlugin::aPageBeyondItsMemoryIsToldAndTheNextDrawn()
+{
+    QBuffer buffer(&m_pdf);
+    std::unique_ptr<QImageIOHandler> handler(handlerFor(buffer));
+    QVERIFY(handler);
+    QCOMPARE(handler->imageCount(), 2);
+    buffer.setProperty("pdfPageMemory", 1024);
+    QImage page;
+    QVERIFY(!handler->read(&page));
+    QCOMPARE(handler->option(QImageIOHandler::Description).toString(), QStringLiteral("Refused: 1"));
+    buffer.setProperty("pdfPageMemory", 256 * 1024 * 1024);
+    QVERIFY(handler->jumpToImage(1));
+    QVERIFY(handler->read(&page));
+    QCOMPARE(page.size(), QSize(1240, 1754));
+    QCOMPARE(handler->option(QImageIOHandler::Description).toString(), QString());
 }
 
 QTEST_MAIN(TestPdfPlugin)

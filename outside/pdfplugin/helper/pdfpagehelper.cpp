@@ -1,0 +1,302 @@
+// finora-pdfpage: the PDF plug-in's page helper. The PDF engine runs only here, in a process of its
+// own under limits the kernel enforces, so that whatever a PDF makes the engine allocate or compute
+// touches nothing of the program that asked. It reads questions from its standard input and writes
+// the answers to its standard output (pdfpagequestion.h); before each question it sets the memory
+// it may take beyond what it held at its start (RLIMIT_DATA: the data segment, which counts every
+// private writable mapping; an address-space limit would not suit the sanitizer build, which
+// reserves terabytes at its start) and its CPU time. Beyond either limit the kernel refuses the
+// memory or ends the process; the plug-in ends it after the question's deadline.
+#include "pdfpagequestion.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDataStream>
+#include <QFile>
+#include <QImage>
+#include <QPdfDocument>
+#include <QPdfSelection>
+#include <QRegularExpression>
+#include <QSizeF>
+#include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer keeps memory freed in quarantine (256 MiB by default) to catch its use after
+// free: within its bound of memory a helper that draws page after page keeps a small one.
+extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options()
+{
+    return "quarantine_size_mb=16";
+}
+#endif
+
+namespace {
+
+// The data segment the process holds now, in bytes: VmData of /proc/self/status; -1 unknown.
+qint64 dataSegmentBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> lines = status.readAll().split('\n');
+    for (const QByteArray& line : lines) {
+        if (line.startsWith("VmData:")) {
+            bool ok = false;
+            const qint64 kilobytes = line.mid(7).trimmed().split(' ').value(0).toLongLong(&ok);
+            return ok ? kilobytes * 1024 : -1;
+        }
+    }
+    return -1;
+}
+
+qint64 cpuSecondsUsed()
+{
+    rusage usage {};
+    if (getrusage(RUSAGE_SELF, &usage) != 0)
+        return -1;
+    return qint64(usage.ru_utime.tv_sec) + usage.ru_stime.tv_sec + 1;
+}
+
+// The soft limits for one question: memory beyond what the process held at its start, CPU seconds
+// beyond those used so far. The hard limits stay, so that the next question may raise them again.
+bool applyLimits(qint64 startData, qint64 memory, qint64 cpuSeconds)
+{
+    const qint64 used = cpuSecondsUsed();
+    if (startData < 0 || used < 0 || memory <= 0 || cpuSeconds <= 0)
+        return false;
+    rlimit data {};
+    rlimit cpu {};
+    if (getrlimit(RLIMIT_DATA, &data) != 0 || getrlimit(RLIMIT_CPU, &cpu) != 0)
+        return false;
+    data.rlim_cur = rlim_t(startData + memory);
+    cpu.rlim_cur = rlim_t(used + cpuSeconds);
+    if (data.rlim_max != RLIM_INFINITY && data.rlim_cur > data.rlim_max)
+        data.rlim_cur = data.rlim_max;
+    if (cpu.rlim_max != RLIM_INFINITY && cpu.rlim_cur > cpu.rlim_max)
+        cpu.rlim_cur = cpu.rlim_max;
+    return setrlimit(RLIMIT_DATA, &data) == 0 && setrlimit(RLIMIT_CPU, &cpu) == 0;
+}
+
+bool readExactly(char* data, qint64 length)
+{
+    while (length > 0) {
+        const ssize_t got = ::read(STDIN_FILENO, data, size_t(std::min<qint64>(length, 1 << 20)));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        data += got;
+        length -= got;
+    }
+    return true;
+}
+
+bool writeExactly(const char* data, qint64 length)
+{
+    while (length > 0) {
+        const ssize_t put = ::write(STDOUT_FILENO, data, size_t(std::min<qint64>(length, 1 << 20)));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        data += put;
+        length -= put;
+    }
+    return true;
+}
+
+bool readFrame(QByteArray& body)
+{
+    QByteArray length(8, '\0');
+    if (!readExactly(length.data(), 8))
+        return false;
+    quint64 size = 0;
+    {
+        QDataStream stream(length);
+        stream >> size;
+    }
+    if (size > quint64(PdfPageQuestion::largestFrameBytes))
+        return false;
+    body.resize(qsizetype(size));
+    return readExactly(body.data(), qint64(size));
+}
+
+bool answer(const QByteArray& body, const QByteArray& tail = QByteArray())
+{
+    QByteArray length;
+    {
+        QDataStream stream(&length, QIODevice::WriteOnly);
+        stream << quint64(body.size() + tail.size());
+    }
+    return writeExactly(length.constData(), length.size()) && writeExactly(body.constData(), body.size())
+        && writeExactly(tail.constData(), tail.size());
+}
+
+// Pages without a background are transparent; paper is white. Blended in place.
+void onWhitePaper(QImage& page)
+{
+    if (page.format() != QImage::Format_ARGB32_Premultiplied)
+        page.convertTo(QImage::Format_ARGB32_Premultiplied);
+    const int width = page.width();
+    for (int y = 0; y < page.height(); ++y) {
+        auto* pixels = reinterpret_cast<QRgb*>(page.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const QRgb pixel = pixels[x];
+            const int paper = 255 - qAlpha(pixel);
+            if (paper != 0)
+                pixels[x] = qRgb(qRed(pixel) + paper, qGreen(pixel) + paper, qBlue(pixel) + paper);
+        }
+    }
+    page.reinterpretAsFormat(QImage::Format_RGB32);
+}
+
+class Helper
+{
+public:
+    explicit Helper(qint64 startData)
+        : m_startData(startData)
+    { }
+
+    // Answers questions until the plug-in closes the input; the exit code.
+    int run()
+    {
+        QByteArray question;
+        while (readFrame(question)) {
+            QDataStream in(question);
+            qint32 kind = 0;
+            qint64 memory = 0;
+            qint64 cpuSeconds = 0;
+            in >> kind >> memory >> cpuSeconds;
+            if (!applyLimits(m_startData, memory, cpuSeconds))
+                return PdfPageQuestion::limitsNotSet;
+            if (!handle(PdfPageQuestion::Kind(kind), in))
+                return 1;
+            question.clear();
+            question.squeeze();
+        }
+        return 0;
+    }
+
+private:
+    bool handle(PdfPageQuestion::Kind kind, QDataStream& in)
+    {
+        QByteArray body;
+        QDataStream out(&body, QIODevice::WriteOnly);
+        switch (kind) {
+        case PdfPageQuestion::Kind::Load: {
+            QByteArray bytes;
+            in >> bytes;
+            load(std::move(bytes));
+            QList<QSizeF> sizes;
+            if (m_loaded)
+                for (int page = 0; page < m_document->pageCount(); ++page)
+                    sizes.append(m_document->pagePointSize(page));
+            out << m_loaded << sizes;
+            return answer(body);
+        }
+        case PdfPageQuestion::Kind::Render: {
+            qint32 page = 0;
+            QSize size;
+            in >> page >> size;
+            QImage image;
+            if (m_loaded && page >= 0 && page < m_document->pageCount() && !size.isEmpty())
+                image = m_document->render(page, size);
+            if (image.isNull()) {
+                out << false;
+                return answer(body);
+            }
+            onWhitePaper(image);
+            out << true << image.size() << qint32(image.bytesPerLine());
+            const QByteArray pixels = QByteArray::fromRawData(
+                reinterpret_cast<const char*>(image.constBits()), qsizetype(image.sizeInBytes()));
+            return answer(body, pixels);
+        }
+        case PdfPageQuestion::Kind::FindExpression: {
+            QRegularExpression expression;
+            in >> expression;
+            QStringList result;
+            for (int page = 0; m_loaded && expression.isValid() && page < m_document->pageCount(); ++page) {
+                auto matches = expression.globalMatch(m_document->getAllText(page).text());
+                while (matches.hasNext()) {
+                    const QString found = matches.next().captured(0);
+                    if (!found.isEmpty())
+                        result.append(found);
+                }
+            }
+            out << result;
+            return answer(body);
+        }
+        case PdfPageQuestion::Kind::FindText: {
+            QString text;
+            in >> text;
+            QVariantMap result;
+            for (int page = 0; m_loaded && !text.isEmpty() && page < m_document->pageCount(); ++page) {
+                const QString pageText = m_document->getAllText(page).text();
+                qsizetype index = pageText.indexOf(text, 0, Qt::CaseInsensitive);
+                while (index >= 0) {
+                    const QString found = pageText.mid(index, text.size());
+                    if (!result.contains(found))
+                        result.insert(found,
+                            m_document->getSelectionAtIndex(page, int(index), int(text.size())).boundingRectangle());
+                    index = pageText.indexOf(text, index + text.size(), Qt::CaseInsensitive);
+                }
+            }
+            out << result;
+            return answer(body);
+        }
+        case PdfPageQuestion::Kind::FindWords: {
+            static const QRegularExpression word(QStringLiteral("\\S+"));
+            QVariantList result;
+            for (int page = 0; m_loaded && page < m_document->pageCount(); ++page) {
+                const QString pageText = m_document->getAllText(page).text();
+                auto matches = word.globalMatch(pageText);
+                while (matches.hasNext()) {
+                    const auto match = matches.next();
+                    const QPdfSelection selection = m_document->getSelectionAtIndex(
+                        page, int(match.capturedStart()), int(match.capturedLength()));
+                    result.append(match.captured(0));
+                    result.append(selection.boundingRectangle().toRect());
+                }
+            }
+            out << result;
+            return answer(body);
+        }
+        }
+        return false;
+    }
+
+    void load(QByteArray bytes)
+    {
+        m_document = std::make_unique<QPdfDocument>();
+        // The document reads from its device for as long as it is open, so the buffer belongs to it.
+        auto* buffer = new QBuffer(m_document.get());
+        buffer->setData(bytes);
+        buffer->open(QIODevice::ReadOnly);
+        m_document->load(buffer);
+        m_loaded = m_document->status() == QPdfDocument::Status::Ready && m_document->pageCount() > 0;
+    }
+
+    qint64 m_startData;
+    std::unique_ptr<QPdfDocument> m_document;
+    bool m_loaded = false;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    // Measured once the program is up: what the engine takes afterwards counts against the limits.
+    const qint64 startData = dataSegmentBytes();
+    Helper helper(startData);
+    return helper.run();
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "pdfpagequestion.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+class QProcess;
+
+// The page helper (finora-pdfpage) as the plug-in runs it: started at the first question, asked one
+// question after another, ended when this object goes or when a question goes beyond its limits.
+// The helper is found beside the plug-in's own file, in the build's plug-in folder as in an
+// installation; a helper that cannot be found or started answers nothing.
+//
+// The memory the helpers of one process may take together is bounded: each takes its memory from a
+// ledger of totalBytes while it runs and gives it back when it ends. A question whose memory does
+// not fit waits until others have ended, at most until its deadline.
+class PageHelperProcess
+{
+public:
+    struct Limits
+    {
+        // What the helper may take beyond what it held at its start.
+        qint64 memoryBytes = 0;
+        // Its CPU time for the question, and the time after which it is ended.
+        int cpuSeconds = 0;
+        int deadlineMilliseconds = 0;
+    };
+
+    enum class Outcome
+    {
+        Answered,
+        // The helper went beyond a limit: it was refused memory and could not go on, used up its
+        // CPU time, or did not answer before the deadline (it was ended).
+        Beyond,
+        // No helper could be started.
+        Missing
+    };
+
+    // The helpers of one process together: the picture budget of the receipt manager.
+    static constexpr qint64 totalBytes = qint64(768) * 1024 * 1024;
+
+    PageHelperProcess();
+    ~PageHelperProcess();
+    PageHelperProcess(const PageHelperProcess&) = delete;
+    PageHelperProcess& operator=(const PageHelperProcess&) = delete;
+
+    // Asks the helper a question (its arguments written with QDataStream) and waits for the answer.
+    Outcome ask(PdfPageQuestion::Kind kind, const QByteArray& arguments, const Limits& limits, QByteArray& answer);
+    // Ends the helper; the next question starts a new one.
+    void end();
+    // Whether the helper runs.
+    bool isRunning() const;
+
+    // The helper's program file beside the plug-in; empty when it is not there.
+    static QString programPath();
+    // What the running helpers hold together now.
+    static qint64 bytesHeld();
+
+private:
+    bool start();
+    bool hold(qint64 bytes, int deadlineMilliseconds);
+    void letGo();
+
+    std::unique_ptr<QProcess> m_process;
+    qint64 m_held = 0;
+};

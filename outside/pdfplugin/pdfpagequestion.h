@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDataStream>
+#include <QIODevice>
+#include <QtGlobal>
+
+// What the plug-in asks its page helper (finora-pdfpage) and how the helper answers, over the
+// helper's standard input and output. Each question and each answer is one frame: its length (8
+// bytes, big-endian) and its body, written with QDataStream. The plug-in and the helper are built
+// together; the frames need no version.
+//
+// Every question carries the limits the helper sets on itself before it answers: the memory it may
+// take beyond what it held when it started, and its CPU time for this question. The plug-in ends a
+// helper that has not answered within the question's deadline.
+namespace PdfPageQuestion {
+
+enum class Kind : qint32
+{
+    // The PDF's bytes: answered by whether the engine loads it and the size of every page in points.
+    Load = 1,
+    // A page drawn at a size: answered by its pixels (RGB32, on white paper).
+    Render = 2,
+    // Every match of a regular expression in the text of every page.
+    FindExpression = 3,
+    // Every text equal to a text (case ignored) with the rectangle of its first occurrence.
+    FindText = 4,
+    // Every word of every page with its rectangle.
+    FindWords = 5
+};
+
+// The largest frame either side sends: a PDF the plug-in reads (512 MiB) or a page of 8000 x 8000
+// pixels, with room for the rest.
+constexpr qint64 largestFrameBytes = qint64(600) * 1024 * 1024;
+
+// The exit code of a helper that could not apply its limits: its answers cannot be trusted to
+// have been bounded.
+constexpr int limitsNotSet = 3;
+
+inline QByteArray frame(const QByteArray& body)
+{
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream << quint64(body.size());
+    bytes.append(body);
+    return bytes;
+}
+
+} // namespace PdfPageQuestion
