@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pdfbytes.h"
+
 #include <QByteArray>
 #include <QList>
 
@@ -9,24 +11,7 @@
 // by the tests that show every road reading a PDF ends within its bounds.
 namespace LyingPdf {
 
-// A PDF of the objects given (numbered from 1; the first is the catalogue), with its cross-reference
-// table.
-inline QByteArray pdfOf(const QList<QByteArray>& objects)
-{
-    QByteArray bytes("%PDF-1.5\n");
-    QList<qsizetype> offsets;
-    for (qsizetype index = 0; index < objects.size(); ++index) {
-        offsets.append(bytes.size());
-        bytes += QByteArray::number(index + 1) + " 0 obj\n" + objects.at(index) + "\nendobj\n";
-    }
-    const qsizetype table = bytes.size();
-    bytes += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (const qsizetype offset : offsets)
-        bytes += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    bytes += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
-        + QByteArray::number(table) + "\n%%EOF\n";
-    return bytes;
-}
+using PdfBytes::pdfOf;
 
 inline QByteArray stream(const QByteArray& dictionary, const QByteArray& data)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pdfbytes.h"
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QColor>
@@ -347,27 +349,14 @@ inline QByteArray pdfWithPicture(const QByteArray& width, const QByteArray& heig
     const QByteArray& subtype = "/Image")
 {
     const QByteArray content("q 595 0 0 842 0 0 cm /Im0 Do Q");
-    QList<QByteArray> objects { "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+    const QList<QByteArray> objects { "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /XObject << /Im0 4 0 R >> >> "
         "/Contents 5 0 R >>",
         "<< /Type /XObject /Subtype " + subtype + " /Width " + width + " /Height " + height
             + " /ColorSpace /DeviceGray /BitsPerComponent 8 /Length 16 >>\nstream\n" + QByteArray(16, '\x80')
             + "\nendstream",
         "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream" };
-    objects += more;
-    QByteArray bytes("%PDF-1.4\n");
-    QList<qsizetype> offsets;
-    for (qsizetype index = 0; index < objects.size(); ++index) {
-        offsets.append(bytes.size());
-        bytes += QByteArray::number(index + 1) + " 0 obj\n" + objects.at(index) + "\nendobj\n";
-    }
-    const qsizetype table = bytes.size();
-    bytes += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (const qsizetype offset : offsets)
-        bytes += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    bytes += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
-        + QByteArray::number(table) + "\n%%EOF\n";
-    return bytes;
+    return PdfBytes::pdfOf(objects + more, "1.4");
 }
 
 inline bool writePdfWithPicture(const QString& path, const QByteArray& width, const QByteArray& height,
