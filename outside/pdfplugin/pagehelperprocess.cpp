@@ -1,5 +1,6 @@
 #include "pagehelperprocess.h"
 
+#include <QCoreApplication>
 #include <QDataStream>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -7,9 +8,11 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QProcess>
+#include <QThread>
 #include <QWaitCondition>
 
 #include <algorithm>
+#include <mutex>
 
 #include <dlfcn.h>
 
@@ -39,13 +42,47 @@ QString ownFolder()
     return QFileInfo(QFile::decodeName(info.dli_fname)).absolutePath();
 }
 
+// Asks the helper to end when its input closes; ends it by its process id if it does not.
+void endProcess(QProcess& process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.closeWriteChannel();
+    if (!process.waitForFinished(2000)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+}
+
+// The helper that waits for the next reader of a thread. The one of the program's main thread is
+// ended with the application, while the process can still be waited for.
+struct WaitingHelper
+{
+    std::unique_ptr<QProcess> process;
+
+    ~WaitingHelper() { clear(); }
+    void clear()
+    {
+        if (process)
+            endProcess(*process);
+        process.reset();
+    }
+};
+
+thread_local WaitingHelper waiting;
+
+void endMainThreadsWaitingHelper()
+{
+    waiting.clear();
+}
+
 } // namespace
 
 PageHelperProcess::PageHelperProcess() = default;
 
 PageHelperProcess::~PageHelperProcess()
 {
-    end();
+    release();
 }
 
 QString PageHelperProcess::programPath()
@@ -122,17 +159,64 @@ bool PageHelperProcess::start()
 void PageHelperProcess::end()
 {
     if (m_process) {
-        if (m_process->state() != QProcess::NotRunning) {
-            // Asked to end when its input closes; ended by its process id if it does not.
-            m_process->closeWriteChannel();
-            if (!m_process->waitForFinished(2000)) {
-                m_process->kill();
-                m_process->waitForFinished(5000);
-            }
-        }
+        endProcess(*m_process);
         m_process.reset();
     }
+    m_answered = false;
     letGo();
+}
+
+void PageHelperProcess::release()
+{
+    QCoreApplication* const application = QCoreApplication::instance();
+    if (!isRunning() || !m_answered || !application || m_process->thread() != QThread::currentThread()) {
+        end();
+        return;
+    }
+    // Its PDF let go, the helper says what it still holds; it waits only where that is little.
+    Limits limits;
+    limits.memoryBytes = m_held > 0 ? m_held : waitingBytes;
+    limits.cpuSeconds = 1;
+    limits.deadlineMilliseconds = 2000;
+    QByteArray answer;
+    qint64 holds = -1;
+    if (ask(PdfPageQuestion::Kind::Close, QByteArray(), limits, answer) == Outcome::Answered) {
+        QDataStream in(answer);
+        in >> holds;
+        if (in.status() != QDataStream::Ok)
+            holds = -1;
+    }
+    if (holds < 0 || holds > waitingBytes || !isRunning()) {
+        end();
+        return;
+    }
+    if (QThread::currentThread() == application->thread()) {
+        static std::once_flag registered;
+        std::call_once(registered, [] { qAddPostRoutine(endMainThreadsWaitingHelper); });
+    }
+    waiting.clear();
+    waiting.process = std::move(m_process);
+    m_answered = false;
+    letGo();
+}
+
+bool PageHelperProcess::adoptWaiting(const Limits& limits)
+{
+    if (!waiting.process)
+        return false;
+    m_process = std::move(waiting.process);
+    // It may have ended while it waited (killed, say, by a system short of memory) without its end
+    // being noticed yet: a question it answers tells that it serves.
+    Limits ping = limits;
+    ping.cpuSeconds = 1;
+    ping.deadlineMilliseconds = std::min(limits.deadlineMilliseconds, 2000);
+    QByteArray answer;
+    if (isRunning()
+        && exchange(PdfPageQuestion::Kind::Close, QByteArray(), ping, QDeadlineTimer(ping.deadlineMilliseconds), answer)
+            == Outcome::Answered)
+        return true;
+    end();
+    return false;
 }
 
 PageHelperProcess::Outcome PageHelperProcess::ask(
@@ -140,12 +224,21 @@ PageHelperProcess::Outcome PageHelperProcess::ask(
 {
     answer.clear();
     const QDeadlineTimer deadline(limits.deadlineMilliseconds);
-    if (!start())
+    m_answered = false;
+    if (!isRunning() && !adoptWaiting(limits) && !start())
         return Outcome::Missing;
     if (!hold(limits.memoryBytes, limits.deadlineMilliseconds)) {
         end();
         return Outcome::Beyond;
     }
+    return exchange(kind, arguments, limits, deadline, answer);
+}
+
+PageHelperProcess::Outcome PageHelperProcess::exchange(PdfPageQuestion::Kind kind, const QByteArray& arguments,
+    const Limits& limits, const QDeadlineTimer& deadline, QByteArray& answer)
+{
+    answer.clear();
+    m_answered = false;
     QByteArray body;
     {
         QDataStream out(&body, QIODevice::WriteOnly);
@@ -184,8 +277,10 @@ PageHelperProcess::Outcome PageHelperProcess::ask(
             const qint64 wanted = qint64(size) - answer.size();
             if (wanted > 0 && m_process->bytesAvailable() > 0)
                 answer.append(m_process->read(std::min(wanted, m_process->bytesAvailable())));
-            if (answer.size() == qint64(size))
+            if (answer.size() == qint64(size)) {
+                m_answered = true;
                 return Outcome::Answered;
+            }
         }
         if (m_process->bytesAvailable() > 0)
             continue;

@@ -7,10 +7,15 @@
 
 #include <memory>
 
+class QDeadlineTimer;
 class QProcess;
 
 // The page helper (finora-pdfpage) as the plug-in runs it: started at the first question, asked one
-// question after another, ended when this object goes or when a question goes beyond its limits.
+// question after another, ended when a question goes beyond its limits. When this object goes, a
+// helper that answered its last question lets go of its PDF and waits for the next reader of the same
+// thread (a road reads a file more than once: its judgement, then its pages); it is ended once it
+// holds more than a little memory, when another waits in its place, or when its thread or the program
+// ends. A new helper is started only where none waits.
 // The helper is found beside the plug-in's own file, in the build's plug-in folder as in an
 // installation; a helper that cannot be found or started answers nothing.
 //
@@ -41,6 +46,8 @@ public:
 
     // The helpers of one process together: the picture budget of the receipt manager.
     static constexpr qint64 totalBytes = qint64(768) * 1024 * 1024;
+    // The most private memory a helper may have in use, its PDF let go, to wait for the next reader.
+    static constexpr qint64 waitingBytes = qint64(32) * 1024 * 1024;
 
     PageHelperProcess();
     ~PageHelperProcess();
@@ -51,6 +58,9 @@ public:
     Outcome ask(PdfPageQuestion::Kind kind, const QByteArray& arguments, const Limits& limits, QByteArray& answer);
     // Ends the helper; the next question starts a new one.
     void end();
+    // Lets the helper wait for the next reader of this thread, as described above; ends it where it
+    // cannot.
+    void release();
     // Whether the helper runs.
     bool isRunning() const;
 
@@ -61,9 +71,16 @@ public:
 
 private:
     bool start();
+    // Takes the helper waiting in this thread where it still serves.
+    bool adoptWaiting(const Limits& limits);
+    // Writes the question and reads the answer, within the deadline.
+    Outcome exchange(PdfPageQuestion::Kind kind, const QByteArray& arguments, const Limits& limits,
+        const QDeadlineTimer& deadline, QByteArray& answer);
     bool hold(qint64 bytes, int deadlineMilliseconds);
     void letGo();
 
     std::unique_ptr<QProcess> m_process;
     qint64 m_held = 0;
+    // Whether the helper answered the last question it was asked.
+    bool m_answered = false;
 };

@@ -26,7 +26,10 @@ enum class Kind : qint32
     // Every text equal to a text (case ignored) with the rectangle of its first occurrence.
     FindText = 4,
     // Every word of every page with its rectangle.
-    FindWords = 5
+    FindWords = 5,
+    // The PDF let go: answered by the private memory the helper still has in use, so that the plug-in
+    // can tell whether the helper may wait for the next reader.
+    Close = 6
 };
 
 // The largest frame either side sends: a PDF the plug-in reads (512 MiB) or a page of 8000 x 8000

@@ -1,4 +1,5 @@
 // ctest-labels: widget
+#include "childprocesses.h"
 #include "imageprinter.h"
 #include "lyingpdf.h"
 #include "pdfconverter.h"
@@ -103,24 +104,17 @@ QByteArray statement(int pages)
 // The largest memory any helper started so far held, in bytes.
 qint64 largestHelperBytes()
 {
-    rusage usage {};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    return qint64(usage.ru_maxrss) * 1024;
+    return ChildProcesses::largestBytes();
 }
 
-// The processor time this process and its ended helpers have taken so far, in milliseconds. A helper
-// counts once it is ended and waited for, as every road does before it answers.
+// The processor time this process and its helpers (ended or waiting for the next reader) have taken so
+// far, in milliseconds.
 qint64 processorMilliseconds()
 {
-    const auto milliseconds = [](const rusage& usage) {
-        return (qint64(usage.ru_utime.tv_sec) + usage.ru_stime.tv_sec) * 1000
-            + (qint64(usage.ru_utime.tv_usec) + usage.ru_stime.tv_usec) / 1000;
-    };
     rusage own {};
-    rusage children {};
     getrusage(RUSAGE_SELF, &own);
-    getrusage(RUSAGE_CHILDREN, &children);
-    return milliseconds(own) + milliseconds(children);
+    return (qint64(own.ru_utime.tv_sec) + own.ru_stime.tv_sec) * 1000
+        + (qint64(own.ru_utime.tv_usec) + own.ru_stime.tv_usec) / 1000 + ChildProcesses::processorMilliseconds();
 }
 
 int pdfPages(const QString& path)

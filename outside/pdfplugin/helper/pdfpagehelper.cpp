@@ -22,11 +22,14 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -41,17 +44,19 @@ extern "C" __attribute__((visibility("default"), used)) const char* __asan_defau
 
 namespace {
 
-// The data segment the process holds now, in bytes: VmData of /proc/self/status; -1 unknown.
-qint64 dataSegmentBytes()
+// A figure of /proc/self/status in bytes, such as "VmData" (the data segment, every private writable
+// mapping) or "RssAnon" (the private memory in use); -1 unknown.
+qint64 statusBytes(const QByteArray& key)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
+    const QByteArray prefix = key + ':';
     const QList<QByteArray> lines = status.readAll().split('\n');
     for (const QByteArray& line : lines) {
-        if (line.startsWith("VmData:")) {
+        if (line.startsWith(prefix)) {
             bool ok = false;
-            const qint64 kilobytes = line.mid(7).trimmed().split(' ').value(0).toLongLong(&ok);
+            const qint64 kilobytes = line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong(&ok);
             return ok ? kilobytes * 1024 : -1;
         }
     }
@@ -253,6 +258,13 @@ private:
             out << result;
             return answer(body);
         }
+        case PdfPageQuestion::Kind::Close: {
+            m_document.reset();
+            m_loaded = false;
+            const qint64 held = statusBytes("RssAnon");
+            out << (held < 0 ? std::numeric_limits<qint64>::max() : held);
+            return answer(body);
+        }
         case PdfPageQuestion::Kind::FindWords: {
             static const QRegularExpression word(QStringLiteral("\\S+"));
             QVariantList result;
@@ -294,9 +306,14 @@ private:
 
 int main(int argc, char** argv)
 {
+    // Pictures and pages, allocated whole, go back to the system when freed: the heap keeps no room
+    // of an earlier page, which a later question would otherwise take beyond its limit, and a helper
+    // that waits for its next reader holds little.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 1024 * 1024);
     QCoreApplication application(argc, argv);
     // Measured once the program is up: what the engine takes afterwards counts against the limits.
-    const qint64 startData = dataSegmentBytes();
+    const qint64 startData = statusBytes("VmData");
     Helper helper(startData);
     return helper.run();
 }

@@ -1,3 +1,5 @@
+#include "childprocesses.h"
+
 #include <QImageIOPlugin>
 
 #include <QBuffer>
@@ -7,6 +9,8 @@
 #include <QPdfWriter>
 #include <QPluginLoader>
 #include <QTest>
+
+#include <csignal>
 
 // The built plug-in, loaded as the image reader and the document core load it.
 class TestPdfPlugin : public QObject
@@ -20,6 +24,7 @@ private Q_SLOTS:
     void badInputReadsNothing();
     void textSearchByName();
     void aPageBeyondItsMemoryIsToldAndTheNextDrawn();
+    void aWaitingHelperThatEndedIsNotAsked();
 
 private:
     QImageIOHandler* handlerFor(QBuffer& buffer);
@@ -141,6 +146,30 @@ void TestPdfPlugin::aPageBeyondItsMemoryIsToldAndTheNextDrawn()
     QCOMPARE(handler->option(QImageIOHandler::Description).toString(), QStringLiteral("Refused: 1"));
     buffer.setProperty("pdfPageMemory", 256 * 1024 * 1024);
     QVERIFY(handler->jumpToImage(1));
+    QVERIFY(handler->read(&page));
+    QCOMPARE(page.size(), QSize(1240, 1754));
+    QCOMPARE(handler->option(QImageIOHandler::Description).toString(), QString());
+}
+
+// The helper of a reader that is done waits for the next reader; where it ended meanwhile (killed, say,
+// by the system short of memory), the next reader's pages are drawn by a new one, not refused.
+void TestPdfPlugin::aWaitingHelperThatEndedIsNotAsked()
+{
+    QImage page;
+    {
+        QBuffer buffer(&m_pdf);
+        std::unique_ptr<QImageIOHandler> handler(handlerFor(buffer));
+        QVERIFY(handler);
+        QVERIFY(handler->read(&page));
+    }
+    const QList<QByteArray> waiting = ChildProcesses::running();
+    QCOMPARE(waiting.size(), 1);
+    QCOMPARE(::kill(pid_t(waiting.first().toLongLong()), SIGKILL), 0);
+
+    QBuffer buffer(&m_pdf);
+    std::unique_ptr<QImageIOHandler> handler(handlerFor(buffer));
+    QVERIFY(handler);
+    QCOMPARE(handler->imageCount(), 2);
     QVERIFY(handler->read(&page));
     QCOMPARE(page.size(), QSize(1240, 1754));
     QCOMPARE(handler->option(QImageIOHandler::Description).toString(), QString());

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <algorithm>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+// What this process's child processes have taken: the ended ones (waited for) and those running now,
+// such as a page helper that waits for the next reader.
+namespace ChildProcesses {
+
+// The process ids of the children running now.
+inline QList<QByteArray> running()
+{
+    QList<QByteArray> children;
+    const QStringList threads = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& thread : threads) {
+        QFile list(QStringLiteral("/proc/self/task/%1/children").arg(thread));
+        if (list.open(QIODevice::ReadOnly))
+            children += list.readAll().simplified().split(' ');
+    }
+    children.removeAll(QByteArray());
+    return children;
+}
+
+// The most memory any child held, in bytes.
+inline qint64 largestBytes()
+{
+    rusage usage {};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    qint64 largest = qint64(usage.ru_maxrss) * 1024;
+    for (const QByteArray& child : running()) {
+        QFile status(QStringLiteral("/proc/%1/status").arg(QString::fromLatin1(child)));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmHWM:"))
+                largest = std::max(largest, line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024);
+    }
+    return largest;
+}
+
+// The processor time the children have taken, in milliseconds.
+inline qint64 processorMilliseconds()
+{
+    rusage ended {};
+    getrusage(RUSAGE_CHILDREN, &ended);
+    qint64 total = (qint64(ended.ru_utime.tv_sec) + ended.ru_stime.tv_sec) * 1000
+        + (qint64(ended.ru_utime.tv_usec) + ended.ru_stime.tv_usec) / 1000;
+    const qint64 ticks = sysconf(_SC_CLK_TCK);
+    for (const QByteArray& child : running()) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(child)));
+        if (!stat.open(QIODevice::ReadOnly) || ticks <= 0)
+            continue;
+        // After the program's name in parentheses: the state is field 3, user and system time 14 and 15.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 12)
+            total += (fields.at(11).toLongLong() + fields.at(12).toLongLong()) * 1000 / ticks;
+    }
+    return total;
+}
+
+} // namespace ChildProcesses
