@@ -1,0 +1,269 @@
+// The roads that read a stored PDF, each run in a fresh process, as a user meets them: the first preview
+// of an A4 and of an A3 scan at 600 dpi after the import made a PDF of it, the preview and the print at
+// 300 dpi of a bank statement of 130 pages, and the import of a ".PDF" of 20 pages scanned at 300 dpi
+// (each page drawn and stored anew). Each road's time is the median of its runs, taken inside the process (the
+// plug-in's load and its helper's start included) together with the most memory any helper process of
+// it held.
+//
+// With --beside, the same roads of another build of this program (an older commit, say) run in turns
+// with this build's, one run of each after the other, on the same files: a slow spell of a shared
+// machine then falls on both.
+//
+//     bench_pdfroads [--beside <other build's bench_pdfroads>] [runs, default 5] [scan width, default 7016]
+//                    [scan height, default 9921] [statement pages, default 130] [scanned pages, default 20]
+#include "benchreport.h"
+#include "childprocesses.h"
+
+#include "imageprinter.h"
+#include "pdfconverter.h"
+#include "previewgeneratorimage.h"
+#include "scannedpicture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+using BenchReport::out;
+
+// A bank's statement: pages of bookings in small print, a line above each.
+bool writeStatement(const QString& path, int pages)
+{
+    QPdfWriter writer(path);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setResolution(300);
+    QPainter painter(&writer);
+    if (!painter.isActive())
+        return false;
+    QFont font = painter.font();
+    font.setPointSize(9);
+    painter.setFont(font);
+    for (int page = 0; page < pages; ++page) {
+        if (page > 0 && !writer.newPage())
+            return false;
+        painter.setPen(Qt::black);
+        painter.drawText(QPoint(150, 200),
+            QStringLiteral("Kontoauszug Nr. %1 vom 31.12.2025, Seite %2 von %3")
+                .arg(page / 4 + 1)
+                .arg(page + 1)
+                .arg(pages));
+        for (int line = 0; line < 55; ++line) {
+            const int y = 400 + line * 55;
+            painter.setPen(QPen(Qt::lightGray, 2));
+            painter.drawLine(150, y - 40, writer.width() - 150, y - 40);
+            painter.setPen(Qt::black);
+            painter.drawText(QPoint(150, y),
+                QStringLiteral("%1.%2.2025  Lastschrift Stadtwerke Musterstadt, Abschlag Strom  -%3,%4 EUR")
+                    .arg(line % 28 + 1, 2, 10, QLatin1Char('0'))
+                    .arg(page % 12 + 1, 2, 10, QLatin1Char('0'))
+                    .arg(40 + line * 3)
+                    .arg(line * 7 % 100, 2, 10, QLatin1Char('0')));
+        }
+    }
+    return painter.end();
+}
+
+// A ".PDF" as a scanner stores a stack of paper: each page one picture of the page, of size.
+bool writeScannedPages(const QString& path, int pages, QSize size)
+{
+    const QString picture = QFileInfo(path).dir().filePath(QStringLiteral("Seite.jpg"));
+    if (!ScannedPicture::writeJpeg(picture, size))
+        return false;
+    const QImage scan(picture);
+    QPdfWriter writer(path);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setResolution(300);
+    QPainter painter(&writer);
+    if (scan.isNull() || !painter.isActive())
+        return false;
+    for (int page = 0; page < pages; ++page) {
+        if (page > 0 && !writer.newPage())
+            return false;
+        painter.drawImage(QRect(0, 0, writer.width(), writer.height()), scan);
+    }
+    return painter.end() && QFile::remove(picture);
+}
+
+// Runs one road on the file in this process; true when it did what the road does with it.
+bool runRoad(const QString& road, const QString& file, const QString& scratch)
+{
+    if (road == QLatin1String("preview")) {
+        const QString target = scratch + QStringLiteral("/preview.png");
+        PreviewGeneratorImage generator(
+            QStringLiteral("{1}"), DcPreviewManager::PreviewLarge, QSize(600, 900), file, target);
+        generator.generate();
+        return QFileInfo::exists(target);
+    }
+    if (road == QLatin1String("import")) {
+        PdfConverter converter;
+        return !converter.makePdf({ file }, scratch + QStringLiteral("/import.pdf")).isEmpty();
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setResolution(300);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(scratch + QStringLiteral("/print.pdf"));
+    ImagePrinter job(&printer);
+    return job.printFile(file, true, false) && job.refusedPictures().isEmpty();
+}
+
+struct Run
+{
+    double milliseconds = -1;
+    long helperMegabytes = 0;
+};
+
+// One run of the road by program in a process of its own, in an empty scratch folder.
+Run runOnce(const QString& program, const QString& road, const QString& file, const QString& folder)
+{
+    const QString scratch = folder + QStringLiteral("/run");
+    QDir(scratch).removeRecursively();
+    QDir().mkpath(scratch);
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(program, { QStringLiteral("--road"), road, file, scratch });
+    Run run;
+    if (!child.waitForFinished(600000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return run;
+    const QStringList fields = QString::fromLatin1(child.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
+    if (fields.size() == 2) {
+        run.milliseconds = fields.at(0).toDouble();
+        run.helperMegabytes = fields.at(1).toLong();
+    }
+    return run;
+}
+
+struct Figures
+{
+    double milliseconds = -1;
+    long helperMegabytes = 0;
+};
+
+Figures figuresOf(const std::vector<Run>& runs)
+{
+    Figures figures;
+    std::vector<double> times;
+    for (const Run& run : runs) {
+        if (run.milliseconds < 0)
+            return figures;
+        times.push_back(run.milliseconds);
+        figures.helperMegabytes = std::max(figures.helperMegabytes, run.helperMegabytes);
+    }
+    figures.milliseconds = BenchReport::median(std::move(times));
+    return figures;
+}
+
+QString described(const Figures& figures)
+{
+    if (figures.milliseconds < 0)
+        return QStringLiteral("failed");
+    return QStringLiteral("%1 ms (helper %2 MiB)").arg(figures.milliseconds, 0, 'f', 1).arg(figures.helperMegabytes);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    // The program finds its PDF plug-in beside itself; here the build's own is found first.
+    QCoreApplication::addLibraryPath(QStringLiteral(FINORA_PLUGIN_DIR));
+    QStringList arguments = application.arguments();
+    if (arguments.size() == 5 && arguments.at(1) == QLatin1String("--road")) {
+        QElapsedTimer timer;
+        timer.start();
+        const bool done = runRoad(arguments.at(2), arguments.at(3), arguments.at(4));
+        const double milliseconds = double(timer.nsecsElapsed()) / 1e6;
+        // The children of this process are the page helpers (none where the engine runs in here).
+        if (!done)
+            return 1;
+        out() << milliseconds << ' ' << ChildProcesses::largestBytes() / 1048576 << Qt::endl;
+        return 0;
+    }
+    QString beside;
+    if (arguments.size() > 2 && arguments.at(1) == QLatin1String("--beside")) {
+        beside = QFileInfo(arguments.at(2)).absoluteFilePath();
+        arguments.remove(1, 2);
+        if (!QFileInfo(beside).isExecutable()) {
+            out() << "no program to run beside: " << beside << Qt::endl;
+            return 1;
+        }
+    }
+    const int runs = arguments.size() > 1 ? std::max(1, arguments.at(1).toInt()) : 5;
+    const int width = arguments.size() > 2 ? arguments.at(2).toInt() : ScannedPicture::a3At600Dpi().width();
+    const int height = arguments.size() > 3 ? arguments.at(3).toInt() : ScannedPicture::a3At600Dpi().height();
+    const int statementPages = arguments.size() > 4 ? arguments.at(4).toInt() : 130;
+    const int scannedPages = arguments.size() > 5 ? arguments.at(5).toInt() : 20;
+    // A4 is half of A3, turned.
+    const QSize a4(height / 2, width);
+    QTemporaryDir scratch;
+    const QString scanA3 = scratch.filePath(QStringLiteral("Scan A3.jpg"));
+    const QString scanA4 = scratch.filePath(QStringLiteral("Scan A4.jpg"));
+    const QString statement = scratch.filePath(QStringLiteral("Kontoauszug.pdf"));
+    const QString scanned = scratch.filePath(QStringLiteral("Belege.PDF"));
+    if (!scratch.isValid() || width <= 0 || height <= 0 || statementPages <= 0 || scannedPages <= 0
+        || !ScannedPicture::writeJpeg(scanA3, QSize(width, height)) || !ScannedPicture::writeJpeg(scanA4, a4)
+        || !writeStatement(statement, statementPages) || !writeScannedPages(scanned, scannedPages, a4 / 2)) {
+        out() << "cannot write the files" << Qt::endl;
+        return 1;
+    }
+    // The scans as the import stores them.
+    PdfConverter converter;
+    const QString importedA4
+        = converter.makePdf({ scanA4 }, scratch.filePath(QStringLiteral("Scan A4 importiert.pdf")));
+    const QString importedA3
+        = converter.makePdf({ scanA3 }, scratch.filePath(QStringLiteral("Scan A3 importiert.pdf")));
+    if (importedA4.isEmpty() || importedA3.isEmpty()) {
+        out() << "cannot import the scans: " << converter.failureText() << Qt::endl;
+        return 1;
+    }
+
+    struct Case
+    {
+        QString title;
+        QString road;
+        QString file;
+    };
+    const std::vector<Case> cases {
+        { QStringLiteral("first preview, A4 scan %1 x %2 imported").arg(a4.width()).arg(a4.height()),
+            QStringLiteral("preview"), importedA4 },
+        { QStringLiteral("first preview, A3 scan %1 x %2 imported").arg(width).arg(height), QStringLiteral("preview"),
+            importedA3 },
+        { QStringLiteral("preview, statement of %1 pages").arg(statementPages), QStringLiteral("preview"), statement },
+        { QStringLiteral("print at 300 dpi, statement of %1 pages").arg(statementPages), QStringLiteral("print"),
+            statement },
+        { QStringLiteral("import, .PDF of %1 scanned pages").arg(scannedPages), QStringLiteral("import"), scanned },
+    };
+    const QString self = QCoreApplication::applicationFilePath();
+    out() << "median of " << runs << " runs, each in a process of its own"
+          << (beside.isEmpty() ? QString() : QStringLiteral(", in turns with ") + beside) << Qt::endl;
+    bool failed = false;
+    for (const Case& road : cases) {
+        std::vector<Run> own;
+        std::vector<Run> other;
+        for (int run = 0; run < runs; ++run) {
+            own.push_back(runOnce(self, road.road, road.file, scratch.path()));
+            if (!beside.isEmpty())
+                other.push_back(runOnce(beside, road.road, road.file, scratch.path()));
+        }
+        const Figures ownFigures = figuresOf(own);
+        failed = failed || ownFigures.milliseconds < 0;
+        out() << qSetFieldWidth(48) << Qt::left << road.title << qSetFieldWidth(0) << described(ownFigures);
+        if (!beside.isEmpty()) {
+            const Figures otherFigures = figuresOf(other);
+            out() << "   beside: " << described(otherFigures);
+            if (ownFigures.milliseconds > 0 && otherFigures.milliseconds > 0)
+                out() << "   ratio " << QString::number(ownFigures.milliseconds / otherFigures.milliseconds, 'f', 2);
+        }
+        out() << Qt::endl;
+    }
+    return failed ? 1 : 0;
+}
