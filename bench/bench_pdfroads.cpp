@@ -14,9 +14,8 @@
 #include "benchreport.h"
 #include "childprocesses.h"
 
-#include "imageprinter.h"
 #include "pdfconverter.h"
-#include "previewgeneratorimage.h"
+#include "receiptroads.h"
 #include "scannedpicture.h"
 
 #include <QApplication>
@@ -25,7 +24,6 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrinter>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -97,23 +95,11 @@ bool writeScannedPages(const QString& path, int pages, QSize size)
 // Runs one road on the file in this process; true when it did what the road does with it.
 bool runRoad(const QString& road, const QString& file, const QString& scratch)
 {
-    if (road == QLatin1String("preview")) {
-        const QString target = scratch + QStringLiteral("/preview.png");
-        PreviewGeneratorImage generator(
-            QStringLiteral("{1}"), DcPreviewManager::PreviewLarge, QSize(600, 900), file, target);
-        generator.generate();
-        return QFileInfo::exists(target);
-    }
-    if (road == QLatin1String("import")) {
-        PdfConverter converter;
-        return !converter.makePdf({ file }, scratch + QStringLiteral("/import.pdf")).isEmpty();
-    }
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setResolution(300);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(scratch + QStringLiteral("/print.pdf"));
-    ImagePrinter job(&printer);
-    return job.printFile(file, true, false) && job.refusedPictures().isEmpty();
+    if (road == QLatin1String("preview"))
+        return ReceiptRoads::preview(file, scratch);
+    if (road == QLatin1String("import"))
+        return ReceiptRoads::import(file, scratch);
+    return ReceiptRoads::print(file, scratch, 300);
 }
 
 struct Run

@@ -16,12 +16,12 @@
 //                          [TIFF pages, default 20] [PDF picture objects, default 300000]
 #include "benchreport.h"
 
-#include "imageprinter.h"
 #include "pdfconverter.h"
 #include "picturebudget.h"
 #include "pictureheader.h"
 #include "previewgeneratorimage.h"
 #include "receiptpicture.h"
+#include "receiptroads.h"
 #include "scannedpicture.h"
 
 #include <QApplication>
@@ -29,7 +29,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImageReader>
-#include <QPrinter>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -147,16 +146,10 @@ bool runRoad(const QString& road, const QString& file, const QString& folder, do
     }
     if (road == QLatin1String("import beside previews"))
         return importBesidePreviews(file, scratch, wait);
-    if (road == QLatin1String("import")) {
-        PdfConverter converter;
-        return !converter.makePdf({ file }, scratch + QStringLiteral("/import.pdf")).isEmpty();
-    }
-    if (road == QLatin1String("preview")) {
-        PreviewGeneratorImage generator(
-            QStringLiteral("{1}"), DcPreviewManager::PreviewLarge, QSize(600, 900), file, scratch + "/preview.png");
-        generator.generate();
-        return QFileInfo::exists(scratch + "/preview.png");
-    }
+    if (road == QLatin1String("import"))
+        return ReceiptRoads::import(file, scratch);
+    if (road == QLatin1String("preview"))
+        return ReceiptRoads::preview(file, scratch);
     if (road == QLatin1String("twelve previews")) {
         for (int index = 0; index < 12; ++index) {
             auto* generator = new PreviewGeneratorImage(QStringLiteral("{%1}").arg(index),
@@ -167,12 +160,7 @@ bool runRoad(const QString& road, const QString& file, const QString& folder, do
         QThreadPool::globalInstance()->waitForDone();
         return QFileInfo::exists(scratch + "/p11.png");
     }
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setResolution(600);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(scratch + QStringLiteral("/print.pdf"));
-    ImagePrinter job(&printer);
-    return job.printFile(file, true, false) && job.refusedPictures().isEmpty();
+    return ReceiptRoads::print(file, scratch, 600);
 }
 
 // Runs the road in a child process: its time in ms, its peak memory in MiB, whether it took the file
