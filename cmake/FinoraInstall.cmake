@@ -19,9 +19,12 @@ set_target_properties(${finora_hub_programs} pagewright_host yrn ${finora_librar
 install(TARGETS ${finora_hub_programs} yrn
         RUNTIME DESTINATION . COMPONENT hub
         LIBRARY DESTINATION . COMPONENT hub)
-# The PDF plug-in and its page helper, which it finds beside itself.
-install(TARGETS pdfplugin pdfpagehelper LIBRARY DESTINATION plugins/imageformats RUNTIME DESTINATION plugins/imageformats
-        COMPONENT hub)
+# The PDF plug-in and its page helper, which it finds beside itself. A COMPONENT belongs to the kind
+# of file named before it: each kind names its own, or the plug-in would be left out of the program
+# folder, and Qt's own PDF plug-in of the system would draw the pages in the program's process.
+install(TARGETS pdfplugin pdfpagehelper
+        LIBRARY DESTINATION plugins/imageformats COMPONENT hub
+        RUNTIME DESTINATION plugins/imageformats COMPONENT hub)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/installation/ DESTINATION . COMPONENT hub)
 # The receipt manager's colours, sizes and pictures.
 install(FILES ${CMAKE_SOURCE_DIR}/resources/BMColorDefs.ini ${CMAKE_SOURCE_DIR}/resources/SizeMappingBM.xml

@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <QPainter>
+#include <QTextOption>
 
 #include <algorithm>
 
@@ -48,17 +49,23 @@ QImage PreviewGeneratorImage::composeNotice(const QString& text, QSize size)
     canvas.fill(Qt::white);
     QPainter painter(&canvas);
     QFont font = painter.font();
+    // The preview's buttons lie over its lowest tenth (where the preview of a picture has its light
+    // band): the text keeps above them.
+    const QRectF area = canvas.rect().adjusted(
+        size.width() / 12, size.height() / 12, -size.width() / 12, -(size.height() / 10 + size.height() / 24));
+    // Lines break between words; a word wider than the area (a long file name) is broken where it
+    // must, so that none of it is cut off at the edge.
+    QTextOption option(Qt::AlignCenter);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     // As large as lets the text fit, but never smaller than can be read.
-    const QRect area
-        = canvas.rect().adjusted(size.width() / 12, size.height() / 12, -size.width() / 12, -size.height() / 12);
     for (int points = 14; points >= 6; --points) {
         font.setPointSize(points);
         painter.setFont(font);
-        if (area.contains(painter.boundingRect(area, Qt::TextWordWrap, text)))
+        if (area.contains(painter.boundingRect(area, text, option)))
             break;
     }
     painter.setPen(QColor(80, 80, 80));
-    painter.drawText(area, Qt::TextWordWrap | Qt::AlignCenter, text);
+    painter.drawText(area, text, option);
     painter.end();
     return canvas;
 }

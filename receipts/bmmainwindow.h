@@ -70,6 +70,7 @@ public:
     // saveBeforeClose) and stays open when the user wants to keep the changes.
     void done(int result) override;
 
+    BelegManager* core() const { return m_core; }
     BMFilter* filter() { return &m_filter; }
     QTableView* table() const { return m_tableView; }
     BMMainTable* mainTable() const { return m_mainTable; }

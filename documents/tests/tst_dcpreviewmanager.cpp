@@ -4,6 +4,7 @@
 #include "dcpreviewmanagerfile.h"
 #include "pdffixture.h"
 #include "previewgeneratorimage.h"
+#include "receiptpicture.h"
 #include "scannedpicture.h"
 #include "testsandbox.h"
 
@@ -54,6 +55,8 @@ private Q_SLOTS:
     void answerWithoutPreview();
     void rendersCentredPreviewAndCachesIt();
     void pdfFirstPageAndBothTypes();
+    void noticeStaysClearOfButtonsAndEdges_data();
+    void noticeStaysClearOfButtonsAndEdges();
     void unreadableFilesGiveNoPreview_data();
     void unreadableFilesGiveNoPreview();
     void scansArePreviewed_data();
@@ -195,6 +198,44 @@ void TestDcPreviewManager::rendersCentredPreviewAndCachesIt()
     QCOMPARE(m_manager->preview(asset.get(), DcPreviewManager::PreviewSmall, false).size(), QSize(200, 300));
     // The large preview has its own cache and file.
     QCOMPARE(m_manager->preview(asset.get(), DcPreviewManager::PreviewLarge, false).size(), m_defaultPixmap.size());
+}
+
+void TestDcPreviewManager::noticeStaysClearOfButtonsAndEdges_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("fileName");
+    QTest::newRow("small preview") << QSize(200, 300) << QStringLiteral("Stromrechnung.pdf");
+    QTest::newRow("large preview") << QSize(600, 900) << QStringLiteral("Stromrechnung.pdf");
+    QTest::newRow("small preview, a long file name") << QSize(
+        200, 300) << QStringLiteral("Kontoauszug_Girokonto_Sparkasse_Musterstadt_2024-12_Nummer_1234567890.pdf");
+}
+
+// The preview of a page that could not be drawn tells why: the whole text, above the buttons that lie
+// over the preview's lowest tenth, and nothing of it cut off at an edge.
+void TestDcPreviewManager::noticeStaysClearOfButtonsAndEdges()
+{
+    QFETCH(QSize, size);
+    QFETCH(QString, fileName);
+    const QImage notice = PreviewGeneratorImage::composeNotice(ReceiptPicture::pdfBoundText(fileName, 1), size);
+    QCOMPARE(notice.size(), size);
+    QRect inked;
+    for (int y = 0; y < notice.height(); ++y) {
+        for (int x = 0; x < notice.width(); ++x) {
+            if (qGray(notice.pixel(x, y)) < 200)
+                inked |= QRect(x, y, 1, 1);
+        }
+    }
+    QVERIFY(!inked.isEmpty());
+    const QString where = QStringLiteral("text at %1,%2 to %3,%4")
+                              .arg(inked.left())
+                              .arg(inked.top())
+                              .arg(inked.right())
+                              .arg(inked.bottom());
+    QVERIFY2(inked.bottom() < size.height() * 9 / 10, qPrintable(where));
+    // Text that does not fit is cut off at the margins of a twelfth.
+    QVERIFY2(
+        inked.left() > size.width() / 12 && inked.right() < size.width() - size.width() / 12 - 1, qPrintable(where));
+    QVERIFY2(inked.top() > size.height() / 12, qPrintable(where));
 }
 
 void TestDcPreviewManager::pdfFirstPageAndBothTypes()

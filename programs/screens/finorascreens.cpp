@@ -7,15 +7,22 @@
 //
 // The start-up is the program's own (FinoraCenterStartup::run); the script starts once the main
 // window shows its tax cases and drives the windows through their buttons, as a user would.
+#include "belegmanager.h"
 #include "blocktesting.h"
+#include "bmdesktop.h"
 #include "bmmainwindow.h"
+#include "bmmainwindowtoolbar.h"
+#include "bmsettings.h"
 #include "bmsettingsdialog.h"
+#include "dcdocbeleg.h"
 #include "finoracenter.h"
 #include "finoracenterstartup.h"
 #include "finoracentertaxcasearea.h"
 #include "finoracentertaxreturnprogram.h"
 #include "infobelegverknuepfen.h"
+#include "lyingpdf.h"
 #include "newtaxfilenamedialog.h"
+#include "receiptfileimport.h"
 #include "selectdocumentsdialog.h"
 #include "taxfile.h"
 #include "taxfilemanager.h"
@@ -26,9 +33,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDate>
 #include <QDateEdit>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -38,6 +47,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPrinter>
 #include <QScreen>
 #include <QTableView>
 #include <QTimer>
@@ -99,7 +109,7 @@ private:
     void next()
     {
         // A stop that does not come about in time ends the run with what was taken so far.
-        if (m_total.elapsed() > 240000) {
+        if (m_total.elapsed() > 480000) {
             std::fprintf(stderr, "finora-screens: step %lld did not finish, giving up\n", qlonglong(m_index));
             QCoreApplication::exit(1);
             return;
@@ -398,6 +408,87 @@ void openReceiptManager(Script& script, BMMainWindow*& window)
         window = topLevel<BMMainWindow>();
         return window != nullptr && window->isVisible();
     });
+}
+
+// A receipt whose stored file is a PDF (stored as it came, as older versions kept PDFs) whose page
+// the PDF plug-in's helper cannot draw within its bounds: its content inflates to more than any page
+// holds. Its preview says why, and so does its print. The receipt is added after every other stop of
+// the receipt manager, so that they show the demo data as it is; scripts/screenshots gives every run
+// the receipts of a first start.
+void addRefusedPdfScreens(Script& script)
+{
+    static BMMainWindow* window = nullptr;
+    static bool previewMade = false;
+    static QElapsedTimer waited;
+    openReceiptManager(script, window);
+    script.add([] {
+        clickLater(child<QAbstractButton>(window, "btn_alleBelegeAnzeigen"));
+        return true;
+    });
+    script.settle();
+    script.add([] {
+        DcDocManager* manager = window->core()->docManager();
+        DcDocBeleg* receipt = window->createReceipt();
+        receipt->setName(QStringLiteral("Stromrechnung Dezember"));
+        receipt->setNumber(QStringLiteral("R-2024-1207"));
+        receipt->setBelegDate(QDate(2024, 12, 7));
+        receipt->setAmount(84.17);
+        const QString pdf = BmSettings::privateTempDir() + QStringLiteral("/Stromrechnung.pdf");
+        QFile file(pdf);
+        QString errorText;
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(LyingPdf::overlongContentPage()) < 0
+            || !file.flush() || !attachImportedPdf(manager, receipt, pdf, QString(), pdf, false, errorText))
+            std::fprintf(stderr, "finora-screens: the PDF was not stored: %s\n", qPrintable(errorText));
+        const QList<DcDocument*> files = receipt->linkedDocuments(DcDocument::DocTypeAsset);
+        const QString uuid = files.isEmpty() ? QString() : files.first()->uuid().toString(QUuid::WithBraces);
+        QObject::connect(manager, &DcDocManager::previewGenerated, window,
+            [uuid](const QString& made) { previewMade = previewMade || made == uuid; });
+        window->sortTable(true);
+        window->selectDocument(receipt);
+        window->showDetailView(true);
+        waited.start();
+        return true;
+    });
+    // The helper is ended within seconds; the preview then shows why it has no picture.
+    script.add([] { return previewMade || waited.elapsed() > 60000; });
+    script.add([] {
+        std::fprintf(
+            stderr, "finora-screens: the refused page's preview came after %lld ms\n", qlonglong(waited.elapsed()));
+        return true;
+    });
+    script.shoot(QStringLiteral("rm-18-detail-pdf-refused"));
+    script.add([] {
+        // No printer: the print dialog's answer prints into a PDF file.
+        BMDesktop::Handlers handlers;
+        handlers.print = [](QPrinter* printer, int, int, bool) {
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setOutputFileName(BmSettings::privateTempDir() + QStringLiteral("/Ausdruck.pdf"));
+            return true;
+        };
+        BMDesktop::setHandlers(handlers);
+        clickLater(child<QAbstractButton>(window->toolbar(), "btn_print"));
+        waited.start();
+        return true;
+    });
+    script.add([] { return topLevel<QMessageBox>() != nullptr || waited.elapsed() > 120000; });
+    script.add([] {
+        std::fprintf(stderr, "finora-screens: the print's warning %s after %lld ms\n",
+            topLevel<QMessageBox>() ? "came" : "DID NOT COME", qlonglong(waited.elapsed()));
+        return true;
+    });
+    script.shoot(QStringLiteral("rm-19-print-pdf-refused"));
+    script.add([] {
+        if (auto* box = topLevel<QMessageBox>())
+            box->reject();
+        BMDesktop::resetHandlers();
+        return true;
+    });
+    script.settle();
+    script.add([] {
+        window->close();
+        return true;
+    });
+    script.settle();
 }
 
 void addReceiptManagerScreens(Script& script)
@@ -732,6 +823,7 @@ void addReceiptManagerScreens(Script& script)
         return true;
     });
     script.settle();
+    addRefusedPdfScreens(script);
 }
 
 void startScript()
