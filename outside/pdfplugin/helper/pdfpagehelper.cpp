@@ -29,6 +29,7 @@
 #include <limits>
 #include <memory>
 
+#include <fcntl.h>
 #include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -311,6 +312,8 @@ int main(int argc, char** argv)
     // that waits for its next reader holds little.
     mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     mallopt(M_TRIM_THRESHOLD, 1024 * 1024);
+    // A page goes through the pipe in pieces of its size: fewer turns between the helper and the plug-in.
+    fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1024 * 1024);
     QCoreApplication application(argc, argv);
     // Measured once the program is up: what the engine takes afterwards counts against the limits.
     const qint64 startData = statusBytes("VmData");
