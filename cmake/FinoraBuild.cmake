@@ -37,14 +37,21 @@ if(FINORA_SANITIZE)
                                                     -fno-sanitize-recover=undefined)
     target_link_options(finora_options INTERFACE -fsanitize=address,undefined)
     set(FINORA_TEST_TIME_FACTOR 3)
+    # The tests' own code is checked by the address sanitizer only. The undefined-behaviour checks
+    # (a check and a source location at every access, conversion and call) made a test source's
+    # compilation 1.5 times as long and its object three times as large, while what they check there is
+    # mostly the test's own arithmetic: the code under test is compiled in its libraries with both
+    # sanitizers (an inline function of a library's header that a test calls may be the test's
+    # unchecked copy), and the test programs link both runtimes.
+    target_compile_options(finora_test_options INTERFACE -fno-sanitize=undefined)
 endif()
 
 # finora_unity_build(<target>)
-# Compiles the target's sources eight to a translation unit. Most of a library source's time goes into
+# Compiles the target's sources sixteen to a translation unit. Most of a library source's time goes into
 # what every source repeats: loading the precompiled header and generating the inline code of Qt's and
 # the standard library's templates it uses; together they do that once. Names local to a source
 # (anonymous namespace) must therefore differ from those of the other sources of its library.
-set(FINORA_UNITY_BATCH_SIZE 8)
+set(FINORA_UNITY_BATCH_SIZE 16)
 function(finora_unity_build target)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${FINORA_UNITY_BATCH_SIZE})
 endfunction()
