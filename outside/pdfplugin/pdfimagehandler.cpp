@@ -151,27 +151,47 @@ QSize PdfImageHandler::pagePixelSize(int page) const
     return QSize(int(width), int(height));
 }
 
+QSize PdfImageHandler::drawnSize(int page) const
+{
+    const QSize size = pagePixelSize(page);
+    if (size.isEmpty() || !m_scaledSize.isValid() || m_scaledSize.isEmpty())
+        return size;
+    return m_scaledSize.boundedTo(QSize(maximumSide, maximumSide));
+}
+
+QByteArray PdfImageHandler::renderArguments(int page, QSize size)
+{
+    QByteArray arguments;
+    QDataStream stream(&arguments, QIODevice::WriteOnly);
+    stream << qint32(page) << size;
+    return arguments;
+}
+
 bool PdfImageHandler::read(QImage* image)
 {
     if (!image || !ensureLoaded() || m_currentPage >= m_pageSizes.size())
         return false;
-    QSize size = pagePixelSize(m_currentPage);
+    const QSize size = drawnSize(m_currentPage);
     if (size.isEmpty())
         return false;
-    if (m_scaledSize.isValid() && !m_scaledSize.isEmpty())
-        size = m_scaledSize.boundedTo(QSize(maximumSide, maximumSide));
-    QByteArray arguments;
-    {
-        QDataStream stream(&arguments, QIODevice::WriteOnly);
-        stream << qint32(m_currentPage) << size;
-    }
-    if (!helperHasDocument()) {
-        m_refusedPage = m_currentPage;
-        return false;
-    }
+    const PageHelperProcess::Limits limits = pageLimits(device(), m_fileBytes);
     QByteArray answer;
-    const auto outcome
-        = m_helper.ask(PdfPageQuestion::Kind::Render, arguments, pageLimits(device(), m_fileBytes), answer);
+    PageHelperProcess::Outcome outcome = PageHelperProcess::Outcome::Missing;
+    // The page drawn ahead is taken where it is the one asked for, at the size and within the memory
+    // asked; any other is dropped.
+    const bool ahead = m_helper.hasPosted() && m_aheadPage == m_currentPage && m_aheadSize == size
+        && m_aheadLimits.memoryBytes == limits.memoryBytes && m_aheadLimits.cpuSeconds == limits.cpuSeconds;
+    if (ahead) {
+        outcome = m_helper.collect(limits, answer);
+    } else {
+        m_helper.drop();
+        if (!helperHasDocument()) {
+            m_refusedPage = m_currentPage;
+            return false;
+        }
+        outcome = m_helper.ask(PdfPageQuestion::Kind::Render, renderArguments(m_currentPage, size), limits, answer);
+    }
+    m_aheadPage = -1;
     if (outcome != PageHelperProcess::Outcome::Answered) {
         if (outcome == PageHelperProcess::Outcome::Beyond)
             m_refusedPage = m_currentPage;
@@ -179,7 +199,7 @@ bool PdfImageHandler::read(QImage* image)
     }
     QDataStream in(answer);
     bool drawn = false;
-    QSize drawnSize;
+    QSize pageSize;
     qint32 bytesPerLine = 0;
     in >> drawn;
     if (!drawn) {
@@ -187,21 +207,33 @@ bool PdfImageHandler::read(QImage* image)
         m_refusedPage = m_currentPage;
         return false;
     }
-    in >> drawnSize >> bytesPerLine;
+    in >> pageSize >> bytesPerLine;
     const qint64 offset = in.device()->pos();
-    if (in.status() != QDataStream::Ok || drawnSize.isEmpty() || bytesPerLine < drawnSize.width() * 4
-        || answer.size() - offset != qint64(bytesPerLine) * drawnSize.height())
+    if (in.status() != QDataStream::Ok || pageSize.isEmpty() || bytesPerLine < pageSize.width() * 4
+        || answer.size() - offset != qint64(bytesPerLine) * pageSize.height())
         return false;
-    QImage page(drawnSize, QImage::Format_RGB32);
+    QImage page(pageSize, QImage::Format_RGB32);
     if (page.isNull())
         return false;
     const char* pixels = answer.constData() + offset;
-    for (int y = 0; y < drawnSize.height(); ++y)
-        std::memcpy(page.scanLine(y), pixels + qint64(y) * bytesPerLine, size_t(drawnSize.width()) * 4);
+    for (int y = 0; y < pageSize.height(); ++y)
+        std::memcpy(page.scanLine(y), pixels + qint64(y) * bytesPerLine, size_t(pageSize.width()) * 4);
     answer = QByteArray();
     *image = std::move(page);
     m_refusedPage = -1;
-    ++m_currentPage;
+    const int read = m_currentPage++;
+    // A reader that goes from page to page (the print, the import) has the next one drawn while it
+    // works on this one: the helper draws it at the same size.
+    if (read > 0 && read == m_lastRead + 1 && m_currentPage < m_pageSizes.size()) {
+        const QSize next = drawnSize(m_currentPage);
+        if (!next.isEmpty() && m_helper.isRunning()
+            && m_helper.post(PdfPageQuestion::Kind::Render, renderArguments(m_currentPage, next), limits)) {
+            m_aheadPage = m_currentPage;
+            m_aheadSize = next;
+            m_aheadLimits = limits;
+        }
+    }
+    m_lastRead = read;
     return true;
 }
 

@@ -27,8 +27,9 @@ enum class Kind : qint32
     FindText = 4,
     // Every word of every page with its rectangle.
     FindWords = 5,
-    // The PDF let go: answered by the private memory the helper still has in use, so that the plug-in
-    // can tell whether the helper may wait for the next reader.
+    // Answered by the private memory the helper has in use, so that the plug-in can tell whether the
+    // helper may wait for the next reader: with the PDF kept (argument true), for a next Load of the
+    // same bytes, which then needs no loading, or let go (false).
     Close = 6
 };
 

@@ -260,8 +260,13 @@ private:
             return answer(body);
         }
         case PdfPageQuestion::Kind::Close: {
-            m_document.reset();
-            m_loaded = false;
+            bool keep = false;
+            in >> keep;
+            if (!keep || in.status() != QDataStream::Ok) {
+                m_document.reset();
+                m_bytes = QByteArray();
+                m_loaded = false;
+            }
             const qint64 held = statusBytes("RssAnon");
             out << (held < 0 ? std::numeric_limits<qint64>::max() : held);
             return answer(body);
@@ -289,9 +294,16 @@ private:
 
     void load(QByteArray bytes)
     {
+        // The same PDF as the one kept from the reader before: loaded already.
+        if (m_document && bytes == m_bytes)
+            return;
+        m_document.reset();
+        m_bytes = QByteArray();
+        m_loaded = false;
         m_document = std::make_unique<QPdfDocument>();
         // The document reads from its device for as long as it is open, so the buffer belongs to it.
         auto* buffer = new QBuffer(m_document.get());
+        m_bytes = bytes;
         buffer->setData(bytes);
         buffer->open(QIODevice::ReadOnly);
         m_document->load(buffer);
@@ -300,6 +312,8 @@ private:
 
     qint64 m_startData;
     std::unique_ptr<QPdfDocument> m_document;
+    // The PDF's bytes, which the document reads.
+    QByteArray m_bytes;
     bool m_loaded = false;
 };
 
