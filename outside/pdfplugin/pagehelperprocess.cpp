@@ -14,7 +14,13 @@
 #include <algorithm>
 #include <mutex>
 
+#include <cerrno>
+#include <cstring>
+
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -41,6 +47,18 @@ QString ownFolder()
         return QString();
     return QFileInfo(QFile::decodeName(info.dli_fname)).absolutePath();
 }
+
+// The helper's process with the plug-in's end of the socket over which pages come in shared memory.
+class HelperProcess : public QProcess
+{
+public:
+    ~HelperProcess() override
+    {
+        if (pixels >= 0)
+            ::close(pixels);
+    }
+    int pixels = -1;
+};
 
 // Asks the helper to end when its input closes; ends it by its process id if it does not.
 void endProcess(QProcess& process)
@@ -145,11 +163,24 @@ bool PageHelperProcess::start()
     const QString program = programPath();
     if (program.isEmpty())
         return false;
-    m_process = std::make_unique<QProcess>();
-    // Its complaints go where the caller's go; its answers come through the pipe.
-    m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process->start(program, {}, QIODevice::ReadWrite | QIODevice::Unbuffered);
-    if (!m_process->waitForStarted(10000)) {
+    auto process = std::make_unique<HelperProcess>();
+    // Its complaints go where the caller's go; its answers come through the pipe, the pages it draws
+    // as memory files over a socket of their own, which only the helper inherits.
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    int sockets[2] = { -1, -1 };
+    QStringList arguments;
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sockets) == 0) {
+        process->pixels = sockets[0];
+        const int helperEnd = sockets[1];
+        process->setChildProcessModifier([helperEnd] { ::fcntl(helperEnd, F_SETFD, 0); });
+        arguments = QStringList { QStringLiteral("--pixels"), QString::number(helperEnd) };
+    }
+    m_process = std::move(process);
+    m_process->start(program, arguments, QIODevice::ReadWrite | QIODevice::Unbuffered);
+    const bool started = m_process->waitForStarted(10000);
+    if (sockets[1] >= 0)
+        ::close(sockets[1]);
+    if (!started) {
         end();
         return false;
     }
@@ -281,6 +312,32 @@ void PageHelperProcess::drop()
         m_process->waitForFinished(5000);
     }
     end();
+}
+
+int PageHelperProcess::takePixelFile()
+{
+    const auto* process = static_cast<HelperProcess*>(m_process.get());
+    if (!process || process->pixels < 0)
+        return -1;
+    char tag = 0;
+    iovec part { &tag, 1 };
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] {};
+    msghdr message {};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof(control);
+    ssize_t got = -1;
+    do
+        got = recvmsg(process->pixels, &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
+    while (got < 0 && errno == EINTR);
+    const cmsghdr* header = got == 1 ? CMSG_FIRSTHDR(&message) : nullptr;
+    if (!header || header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_RIGHTS
+        || header->cmsg_len != CMSG_LEN(sizeof(int)) || (message.msg_flags & MSG_CTRUNC))
+        return -1;
+    int file = -1;
+    std::memcpy(&file, CMSG_DATA(header), sizeof(int));
+    return file;
 }
 
 bool PageHelperProcess::hasPosted() const

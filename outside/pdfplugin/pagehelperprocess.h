@@ -68,6 +68,9 @@ public:
     void drop();
     // Whether a question was posted and its answer not collected.
     bool hasPosted() const;
+    // The memory file of the page the helper answered last (its answer says that it sent one); the
+    // caller owns it. -1 where none came.
+    int takePixelFile();
     // Ends the helper; the next question starts a new one.
     void end();
     // Lets the helper wait for the next reader of this thread, as described above; ends it where it

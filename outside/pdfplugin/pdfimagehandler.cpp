@@ -9,6 +9,10 @@
 #include <cmath>
 #include <cstring>
 
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 // A PDF larger than this is not read.
@@ -167,6 +171,38 @@ QByteArray PdfImageHandler::renderArguments(int page, QSize size)
     return arguments;
 }
 
+QImage PdfImageHandler::mappedPage(int file, QSize size, qint32 bytesPerLine)
+{
+    if (file < 0)
+        return {};
+    const qint64 length = qint64(bytesPerLine) * size.height();
+    struct stat status
+    { };
+    void* mapped = MAP_FAILED;
+    // The helper made the file for this page: it is as long as the page.
+    if (fstat(file, &status) == 0 && qint64(status.st_size) == length)
+        mapped = mmap(nullptr, size_t(length), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, file, 0);
+    ::close(file);
+    if (mapped == MAP_FAILED)
+        return {};
+    struct Mapping
+    {
+        void* address;
+        size_t length;
+    };
+    auto* mapping = new Mapping { mapped, size_t(length) };
+    const auto unmap = [](void* info) {
+        auto* mapping = static_cast<Mapping*>(info);
+        munmap(mapping->address, mapping->length);
+        delete mapping;
+    };
+    QImage page(
+        static_cast<uchar*>(mapped), size.width(), size.height(), bytesPerLine, QImage::Format_RGB32, unmap, mapping);
+    if (page.isNull())
+        unmap(mapping);
+    return page;
+}
+
 bool PdfImageHandler::read(QImage* image)
 {
     if (!image || !ensureLoaded() || m_currentPage >= m_pageSizes.size())
@@ -207,17 +243,22 @@ bool PdfImageHandler::read(QImage* image)
         m_refusedPage = m_currentPage;
         return false;
     }
-    in >> pageSize >> bytesPerLine;
+    bool shared = false;
+    in >> pageSize >> bytesPerLine >> shared;
     const qint64 offset = in.device()->pos();
+    const qint64 length = qint64(bytesPerLine) * pageSize.height();
     if (in.status() != QDataStream::Ok || pageSize.isEmpty() || bytesPerLine < pageSize.width() * 4
-        || answer.size() - offset != qint64(bytesPerLine) * pageSize.height())
+        || answer.size() - offset != (shared ? 0 : length))
         return false;
-    QImage page(pageSize, QImage::Format_RGB32);
+    QImage page = shared ? mappedPage(m_helper.takePixelFile(), pageSize, bytesPerLine)
+                         : QImage(pageSize, QImage::Format_RGB32);
     if (page.isNull())
         return false;
-    const char* pixels = answer.constData() + offset;
-    for (int y = 0; y < pageSize.height(); ++y)
-        std::memcpy(page.scanLine(y), pixels + qint64(y) * bytesPerLine, size_t(pageSize.width()) * 4);
+    if (!shared) {
+        const char* pixels = answer.constData() + offset;
+        for (int y = 0; y < pageSize.height(); ++y)
+            std::memcpy(page.scanLine(y), pixels + qint64(y) * bytesPerLine, size_t(pageSize.width()) * 4);
+    }
     answer = QByteArray();
     *image = std::move(page);
     m_refusedPage = -1;

@@ -65,6 +65,9 @@ private:
     // The size page is drawn at: its own, or the scaled size set.
     QSize drawnSize(int page) const;
     static QByteArray renderArguments(int page, QSize size);
+    // The page in the memory file the helper sent, mapped (unmapped with the image's last copy);
+    // null where it cannot be. Takes the file.
+    static QImage mappedPage(int file, QSize size, qint32 bytesPerLine);
 
     mutable PageHelperProcess m_helper;
     mutable bool m_loadTried = false;

@@ -31,6 +31,7 @@ private Q_SLOTS:
     void aPageDrawnAheadBeyondItsMemoryIsToldOnlyWhenAsked();
     void aHelperKilledWhileDrawingAheadLosesOnlyThatPage();
     void aWaitingHelperKeepsItsPdfOnlyForTheSameBytes();
+    void pagesOutliveTheirHelper();
 
 private:
     QImageIOHandler* handlerFor(QBuffer& buffer);
@@ -345,6 +346,35 @@ void TestPdfPlugin::aWaitingHelperKeepsItsPdfOnlyForTheSameBytes()
         if (!helper.isEmpty())
             QCOMPARE(helpers.first(), helper);
         helper = helpers.first();
+    }
+}
+
+// The pages a reader took are its own: they stay whole and can be drawn on after the handler and its
+// helper are gone.
+void TestPdfPlugin::pagesOutliveTheirHelper()
+{
+    QList<QImage> pages;
+    {
+        QBuffer buffer(&m_colours);
+        std::unique_ptr<QImageIOHandler> handler(handlerFor(buffer));
+        QVERIFY(handler);
+        for (int page = 0; page < 3; ++page) {
+            QImage image;
+            QVERIFY(handler->read(&image));
+            pages.append(image);
+        }
+    }
+    for (const QByteArray& helper : ChildProcesses::running())
+        ::kill(pid_t(helper.toLongLong()), SIGKILL);
+    for (qsizetype page = 0; page < pages.size(); ++page) {
+        QImage& image = pages[page];
+        QCOMPARE(cornerOf(image), pageColours.at(page));
+        QCOMPARE(QColor(image.pixel(300, 300)), QColor(Qt::white));
+        image.setPixel(300, 300, qRgb(1, 2, 3));
+        QCOMPARE(QColor(image.pixel(300, 300)), QColor(1, 2, 3));
+        const QImage copy = image;
+        image.setPixel(300, 300, qRgb(4, 5, 6));
+        QCOMPARE(QColor(copy.pixel(300, 300)), QColor(1, 2, 3));
     }
 }
 
