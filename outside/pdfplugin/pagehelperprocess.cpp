@@ -200,8 +200,10 @@ void PageHelperProcess::end()
 
 void PageHelperProcess::release()
 {
+    // A helper that draws a page nobody will read is ended at once.
+    drop();
     QCoreApplication* const application = QCoreApplication::instance();
-    if (!isRunning() || !m_answered || m_posted || !application || m_process->thread() != QThread::currentThread()) {
+    if (!isRunning() || !m_answered || !application || m_process->thread() != QThread::currentThread()) {
         end();
         return;
     }

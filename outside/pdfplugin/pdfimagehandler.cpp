@@ -245,13 +245,17 @@ bool PdfImageHandler::read(QImage* image)
     }
     bool shared = false;
     in >> pageSize >> bytesPerLine >> shared;
+    // The page's memory file is taken at once, so that none is left for a later page to take.
+    const int file = in.status() == QDataStream::Ok && shared ? m_helper.takePixelFile() : -1;
     const qint64 offset = in.device()->pos();
     const qint64 length = qint64(bytesPerLine) * pageSize.height();
     if (in.status() != QDataStream::Ok || pageSize.isEmpty() || bytesPerLine < pageSize.width() * 4
-        || answer.size() - offset != (shared ? 0 : length))
+        || answer.size() - offset != (shared ? 0 : length)) {
+        if (file >= 0)
+            ::close(file);
         return false;
-    QImage page = shared ? mappedPage(m_helper.takePixelFile(), pageSize, bytesPerLine)
-                         : QImage(pageSize, QImage::Format_RGB32);
+    }
+    QImage page = shared ? mappedPage(file, pageSize, bytesPerLine) : QImage(pageSize, QImage::Format_RGB32);
     if (page.isNull())
         return false;
     if (!shared) {
