@@ -14,7 +14,13 @@
 #include <algorithm>
 #include <mutex>
 
+#include <cerrno>
+#include <cstring>
+
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -41,6 +47,18 @@ QString ownFolder()
         return QString();
     return QFileInfo(QFile::decodeName(info.dli_fname)).absolutePath();
 }
+
+// The helper's process with the plug-in's end of the socket over which pages come in shared memory.
+class HelperProcess : public QProcess
+{
+public:
+    ~HelperProcess() override
+    {
+        if (pixels >= 0)
+            ::close(pixels);
+    }
+    int pixels = -1;
+};
 
 // Asks the helper to end when its input closes; ends it by its process id if it does not.
 void endProcess(QProcess& process)
@@ -145,11 +163,24 @@ bool PageHelperProcess::start()
     const QString program = programPath();
     if (program.isEmpty())
         return false;
-    m_process = std::make_unique<QProcess>();
-    // Its complaints go where the caller's go; its answers come through the pipe.
-    m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process->start(program, {}, QIODevice::ReadWrite | QIODevice::Unbuffered);
-    if (!m_process->waitForStarted(10000)) {
+    auto process = std::make_unique<HelperProcess>();
+    // Its complaints go where the caller's go; its answers come through the pipe, the pages it draws
+    // as memory files over a socket of their own, which only the helper inherits.
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    int sockets[2] = { -1, -1 };
+    QStringList arguments;
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sockets) == 0) {
+        process->pixels = sockets[0];
+        const int helperEnd = sockets[1];
+        process->setChildProcessModifier([helperEnd] { ::fcntl(helperEnd, F_SETFD, 0); });
+        arguments = QStringList { QStringLiteral("--pixels"), QString::number(helperEnd) };
+    }
+    m_process = std::move(process);
+    m_process->start(program, arguments, QIODevice::ReadWrite | QIODevice::Unbuffered);
+    const bool started = m_process->waitForStarted(10000);
+    if (sockets[1] >= 0)
+        ::close(sockets[1]);
+    if (!started) {
         end();
         return false;
     }
@@ -163,29 +194,28 @@ void PageHelperProcess::end()
         m_process.reset();
     }
     m_answered = false;
+    m_posted = false;
     letGo();
 }
 
 void PageHelperProcess::release()
 {
+    // A helper that draws a page nobody will read is ended at once.
+    drop();
     QCoreApplication* const application = QCoreApplication::instance();
     if (!isRunning() || !m_answered || !application || m_process->thread() != QThread::currentThread()) {
         end();
         return;
     }
-    // Its PDF let go, the helper says what it still holds; it waits only where that is little.
+    // The helper says what it holds with its PDF, then without; it waits only where that is little,
+    // keeping the PDF where it can (the next reader often reads the same file).
     Limits limits;
     limits.memoryBytes = m_held > 0 ? m_held : waitingBytes;
     limits.cpuSeconds = 1;
     limits.deadlineMilliseconds = 2000;
-    QByteArray answer;
-    qint64 holds = -1;
-    if (ask(PdfPageQuestion::Kind::Close, QByteArray(), limits, answer) == Outcome::Answered) {
-        QDataStream in(answer);
-        in >> holds;
-        if (in.status() != QDataStream::Ok)
-            holds = -1;
-    }
+    qint64 holds = heldAfterClose(true, limits);
+    if (holds > waitingBytes && isRunning())
+        holds = heldAfterClose(false, limits);
     if (holds < 0 || holds > waitingBytes || !isRunning()) {
         end();
         return;
@@ -200,6 +230,22 @@ void PageHelperProcess::release()
     letGo();
 }
 
+qint64 PageHelperProcess::heldAfterClose(bool keep, const Limits& limits)
+{
+    QByteArray arguments;
+    {
+        QDataStream out(&arguments, QIODevice::WriteOnly);
+        out << keep;
+    }
+    QByteArray answer;
+    if (ask(PdfPageQuestion::Kind::Close, arguments, limits, answer) != Outcome::Answered)
+        return -1;
+    QDataStream in(answer);
+    qint64 holds = -1;
+    in >> holds;
+    return in.status() == QDataStream::Ok ? holds : -1;
+}
+
 bool PageHelperProcess::adoptWaiting(const Limits& limits)
 {
     if (!waiting.process)
@@ -211,8 +257,13 @@ bool PageHelperProcess::adoptWaiting(const Limits& limits)
     ping.cpuSeconds = 1;
     ping.deadlineMilliseconds = std::min(limits.deadlineMilliseconds, 2000);
     QByteArray answer;
+    QByteArray keep;
+    {
+        QDataStream out(&keep, QIODevice::WriteOnly);
+        out << true;
+    }
     if (isRunning()
-        && exchange(PdfPageQuestion::Kind::Close, QByteArray(), ping, QDeadlineTimer(ping.deadlineMilliseconds), answer)
+        && exchange(PdfPageQuestion::Kind::Close, keep, ping, QDeadlineTimer(ping.deadlineMilliseconds), answer)
             == Outcome::Answered)
         return true;
     end();
@@ -224,6 +275,81 @@ PageHelperProcess::Outcome PageHelperProcess::ask(
 {
     answer.clear();
     const QDeadlineTimer deadline(limits.deadlineMilliseconds);
+    if (const Outcome outcome = prepare(limits); outcome != Outcome::Answered)
+        return outcome;
+    return exchange(kind, arguments, limits, deadline, answer);
+}
+
+bool PageHelperProcess::post(PdfPageQuestion::Kind kind, const QByteArray& arguments, const Limits& limits)
+{
+    drop();
+    const QDeadlineTimer deadline(limits.deadlineMilliseconds);
+    if (prepare(limits) != Outcome::Answered || !send(kind, arguments, limits, deadline))
+        return false;
+    m_posted = true;
+    return true;
+}
+
+PageHelperProcess::Outcome PageHelperProcess::collect(const Limits& limits, QByteArray& answer)
+{
+    answer.clear();
+    if (!m_posted)
+        return Outcome::Missing;
+    m_posted = false;
+    if (!isRunning()) {
+        // It ended while it drew (killed, or beyond a limit).
+        end();
+        return Outcome::Beyond;
+    }
+    return receive(QDeadlineTimer(limits.deadlineMilliseconds), answer);
+}
+
+void PageHelperProcess::drop()
+{
+    if (!m_posted)
+        return;
+    // A helper that still draws a page nobody wants is ended at once: the next question goes to a new one.
+    if (m_process && m_process->state() != QProcess::NotRunning) {
+        m_process->kill();
+        m_process->waitForFinished(5000);
+    }
+    end();
+}
+
+int PageHelperProcess::takePixelFile()
+{
+    const auto* process = static_cast<HelperProcess*>(m_process.get());
+    if (!process || process->pixels < 0)
+        return -1;
+    char tag = 0;
+    iovec part { &tag, 1 };
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] {};
+    msghdr message {};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof(control);
+    ssize_t got = -1;
+    do
+        got = recvmsg(process->pixels, &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
+    while (got < 0 && errno == EINTR);
+    const cmsghdr* header = got == 1 ? CMSG_FIRSTHDR(&message) : nullptr;
+    if (!header || header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_RIGHTS
+        || header->cmsg_len != CMSG_LEN(sizeof(int)) || (message.msg_flags & MSG_CTRUNC))
+        return -1;
+    int file = -1;
+    std::memcpy(&file, CMSG_DATA(header), sizeof(int));
+    return file;
+}
+
+bool PageHelperProcess::hasPosted() const
+{
+    return m_posted;
+}
+
+PageHelperProcess::Outcome PageHelperProcess::prepare(const Limits& limits)
+{
+    drop();
     m_answered = false;
     if (!isRunning() && !adoptWaiting(limits) && !start())
         return Outcome::Missing;
@@ -231,13 +357,23 @@ PageHelperProcess::Outcome PageHelperProcess::ask(
         end();
         return Outcome::Beyond;
     }
-    return exchange(kind, arguments, limits, deadline, answer);
+    return Outcome::Answered;
 }
 
 PageHelperProcess::Outcome PageHelperProcess::exchange(PdfPageQuestion::Kind kind, const QByteArray& arguments,
     const Limits& limits, const QDeadlineTimer& deadline, QByteArray& answer)
 {
     answer.clear();
+    if (!send(kind, arguments, limits, deadline)) {
+        end();
+        return Outcome::Beyond;
+    }
+    return receive(deadline, answer);
+}
+
+bool PageHelperProcess::send(
+    PdfPageQuestion::Kind kind, const QByteArray& arguments, const Limits& limits, const QDeadlineTimer& deadline)
+{
     m_answered = false;
     QByteArray body;
     {
@@ -246,17 +382,26 @@ PageHelperProcess::Outcome PageHelperProcess::exchange(PdfPageQuestion::Kind kin
     }
     body.append(arguments);
     const QByteArray question = PdfPageQuestion::frame(body);
+    if (m_process->write(question) != question.size()) {
+        end();
+        return false;
+    }
+    while (m_process->bytesToWrite() > 0) {
+        if (deadline.hasExpired()
+            || !m_process->waitForBytesWritten(int(std::max<qint64>(1, deadline.remainingTime())))) {
+            end();
+            return false;
+        }
+    }
+    return true;
+}
+
+PageHelperProcess::Outcome PageHelperProcess::receive(const QDeadlineTimer& deadline, QByteArray& answer)
+{
     const auto beyond = [this] {
         end();
         return Outcome::Beyond;
     };
-    if (m_process->write(question) != question.size())
-        return beyond();
-    while (m_process->bytesToWrite() > 0) {
-        if (deadline.hasExpired()
-            || !m_process->waitForBytesWritten(int(std::max<qint64>(1, deadline.remainingTime()))))
-            return beyond();
-    }
     // The answer's length, then its body, each as far as it has come.
     QByteArray length;
     quint64 size = 0;

@@ -11,11 +11,12 @@ class QDeadlineTimer;
 class QProcess;
 
 // The page helper (finora-pdfpage) as the plug-in runs it: started at the first question, asked one
-// question after another, ended when a question goes beyond its limits. When this object goes, a
-// helper that answered its last question lets go of its PDF and waits for the next reader of the same
-// thread (a road reads a file more than once: its judgement, then its pages); it is ended once it
-// holds more than a little memory, when another waits in its place, or when its thread or the program
-// ends. A new helper is started only where none waits.
+// question after another (one of them may be posted ahead and its answer collected later), ended when
+// a question goes beyond its limits. When this object goes, a helper that answered its last question
+// waits for the next reader of the same thread (a road reads a file more than once: its judgement,
+// then its pages), keeping its PDF for a next load of the same bytes where it holds little with it,
+// else letting go of it; it is ended once it holds more than a little memory, when another waits in
+// its place, or when its thread or the program ends. A new helper is started only where none waits.
 // The helper is found beside the plug-in's own file, in the build's plug-in folder as in an
 // installation; a helper that cannot be found or started answers nothing.
 //
@@ -56,6 +57,20 @@ public:
 
     // Asks the helper a question (its arguments written with QDataStream) and waits for the answer.
     Outcome ask(PdfPageQuestion::Kind kind, const QByteArray& arguments, const Limits& limits, QByteArray& answer);
+    // Sends a question without waiting for its answer, so that the helper works on it while the caller
+    // does something else; collect() takes the answer. Within the same limits and ledger as ask(); false
+    // when it could not be sent. A question posted before and not collected is dropped.
+    bool post(PdfPageQuestion::Kind kind, const QByteArray& arguments, const Limits& limits);
+    // Waits for the answer of the question posted, within the deadline of limits counted from now (the
+    // helper's CPU time was bounded from the start). A helper that ended meanwhile is Beyond.
+    Outcome collect(const Limits& limits, QByteArray& answer);
+    // Forgets the question posted: its helper is ended.
+    void drop();
+    // Whether a question was posted and its answer not collected.
+    bool hasPosted() const;
+    // The memory file of the page the helper answered last (its answer says that it sent one); the
+    // caller owns it. -1 where none came.
+    int takePixelFile();
     // Ends the helper; the next question starts a new one.
     void end();
     // Lets the helper wait for the next reader of this thread, as described above; ends it where it
@@ -73,7 +88,14 @@ private:
     bool start();
     // Takes the helper waiting in this thread where it still serves.
     bool adoptWaiting(const Limits& limits);
+    // Asks the helper to keep its PDF or let it go; what it then holds, -1 unknown.
+    qint64 heldAfterClose(bool keep, const Limits& limits);
+    // Takes a helper that serves and its memory in the ledger; Answered when it has them.
+    Outcome prepare(const Limits& limits);
     // Writes the question and reads the answer, within the deadline.
+    bool send(
+        PdfPageQuestion::Kind kind, const QByteArray& arguments, const Limits& limits, const QDeadlineTimer& deadline);
+    Outcome receive(const QDeadlineTimer& deadline, QByteArray& answer);
     Outcome exchange(PdfPageQuestion::Kind kind, const QByteArray& arguments, const Limits& limits,
         const QDeadlineTimer& deadline, QByteArray& answer);
     bool hold(qint64 bytes, int deadlineMilliseconds);
@@ -83,4 +105,6 @@ private:
     qint64 m_held = 0;
     // Whether the helper answered the last question it was asked.
     bool m_answered = false;
+    // Whether a question was posted and not yet collected.
+    bool m_posted = false;
 };

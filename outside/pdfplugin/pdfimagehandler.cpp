@@ -9,6 +9,10 @@
 #include <cmath>
 #include <cstring>
 
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 // A PDF larger than this is not read.
@@ -151,27 +155,79 @@ QSize PdfImageHandler::pagePixelSize(int page) const
     return QSize(int(width), int(height));
 }
 
+QSize PdfImageHandler::drawnSize(int page) const
+{
+    const QSize size = pagePixelSize(page);
+    if (size.isEmpty() || !m_scaledSize.isValid() || m_scaledSize.isEmpty())
+        return size;
+    return m_scaledSize.boundedTo(QSize(maximumSide, maximumSide));
+}
+
+QByteArray PdfImageHandler::renderArguments(int page, QSize size)
+{
+    QByteArray arguments;
+    QDataStream stream(&arguments, QIODevice::WriteOnly);
+    stream << qint32(page) << size;
+    return arguments;
+}
+
+QImage PdfImageHandler::mappedPage(int file, QSize size, qint32 bytesPerLine)
+{
+    if (file < 0)
+        return {};
+    const qint64 length = qint64(bytesPerLine) * size.height();
+    struct stat status
+    { };
+    void* mapped = MAP_FAILED;
+    // The helper made the file for this page: it is as long as the page.
+    if (fstat(file, &status) == 0 && qint64(status.st_size) == length)
+        mapped = mmap(nullptr, size_t(length), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, file, 0);
+    ::close(file);
+    if (mapped == MAP_FAILED)
+        return {};
+    struct Mapping
+    {
+        void* address;
+        size_t length;
+    };
+    auto* mapping = new Mapping { mapped, size_t(length) };
+    const auto unmap = [](void* info) {
+        auto* mapping = static_cast<Mapping*>(info);
+        munmap(mapping->address, mapping->length);
+        delete mapping;
+    };
+    QImage page(
+        static_cast<uchar*>(mapped), size.width(), size.height(), bytesPerLine, QImage::Format_RGB32, unmap, mapping);
+    if (page.isNull())
+        unmap(mapping);
+    return page;
+}
+
 bool PdfImageHandler::read(QImage* image)
 {
     if (!image || !ensureLoaded() || m_currentPage >= m_pageSizes.size())
         return false;
-    QSize size = pagePixelSize(m_currentPage);
+    const QSize size = drawnSize(m_currentPage);
     if (size.isEmpty())
         return false;
-    if (m_scaledSize.isValid() && !m_scaledSize.isEmpty())
-        size = m_scaledSize.boundedTo(QSize(maximumSide, maximumSide));
-    QByteArray arguments;
-    {
-        QDataStream stream(&arguments, QIODevice::WriteOnly);
-        stream << qint32(m_currentPage) << size;
-    }
-    if (!helperHasDocument()) {
-        m_refusedPage = m_currentPage;
-        return false;
-    }
+    const PageHelperProcess::Limits limits = pageLimits(device(), m_fileBytes);
     QByteArray answer;
-    const auto outcome
-        = m_helper.ask(PdfPageQuestion::Kind::Render, arguments, pageLimits(device(), m_fileBytes), answer);
+    PageHelperProcess::Outcome outcome = PageHelperProcess::Outcome::Missing;
+    // The page drawn ahead is taken where it is the one asked for, at the size and within the memory
+    // asked; any other is dropped.
+    const bool ahead = m_helper.hasPosted() && m_aheadPage == m_currentPage && m_aheadSize == size
+        && m_aheadLimits.memoryBytes == limits.memoryBytes && m_aheadLimits.cpuSeconds == limits.cpuSeconds;
+    if (ahead) {
+        outcome = m_helper.collect(limits, answer);
+    } else {
+        m_helper.drop();
+        if (!helperHasDocument()) {
+            m_refusedPage = m_currentPage;
+            return false;
+        }
+        outcome = m_helper.ask(PdfPageQuestion::Kind::Render, renderArguments(m_currentPage, size), limits, answer);
+    }
+    m_aheadPage = -1;
     if (outcome != PageHelperProcess::Outcome::Answered) {
         if (outcome == PageHelperProcess::Outcome::Beyond)
             m_refusedPage = m_currentPage;
@@ -179,7 +235,7 @@ bool PdfImageHandler::read(QImage* image)
     }
     QDataStream in(answer);
     bool drawn = false;
-    QSize drawnSize;
+    QSize pageSize;
     qint32 bytesPerLine = 0;
     in >> drawn;
     if (!drawn) {
@@ -187,21 +243,42 @@ bool PdfImageHandler::read(QImage* image)
         m_refusedPage = m_currentPage;
         return false;
     }
-    in >> drawnSize >> bytesPerLine;
+    bool shared = false;
+    in >> pageSize >> bytesPerLine >> shared;
+    // The page's memory file is taken at once, so that none is left for a later page to take.
+    const int file = in.status() == QDataStream::Ok && shared ? m_helper.takePixelFile() : -1;
     const qint64 offset = in.device()->pos();
-    if (in.status() != QDataStream::Ok || drawnSize.isEmpty() || bytesPerLine < drawnSize.width() * 4
-        || answer.size() - offset != qint64(bytesPerLine) * drawnSize.height())
+    const qint64 length = qint64(bytesPerLine) * pageSize.height();
+    if (in.status() != QDataStream::Ok || pageSize.isEmpty() || bytesPerLine < pageSize.width() * 4
+        || answer.size() - offset != (shared ? 0 : length)) {
+        if (file >= 0)
+            ::close(file);
         return false;
-    QImage page(drawnSize, QImage::Format_RGB32);
+    }
+    QImage page = shared ? mappedPage(file, pageSize, bytesPerLine) : QImage(pageSize, QImage::Format_RGB32);
     if (page.isNull())
         return false;
-    const char* pixels = answer.constData() + offset;
-    for (int y = 0; y < drawnSize.height(); ++y)
-        std::memcpy(page.scanLine(y), pixels + qint64(y) * bytesPerLine, size_t(drawnSize.width()) * 4);
+    if (!shared) {
+        const char* pixels = answer.constData() + offset;
+        for (int y = 0; y < pageSize.height(); ++y)
+            std::memcpy(page.scanLine(y), pixels + qint64(y) * bytesPerLine, size_t(pageSize.width()) * 4);
+    }
     answer = QByteArray();
     *image = std::move(page);
     m_refusedPage = -1;
-    ++m_currentPage;
+    const int read = m_currentPage++;
+    // A reader that goes from page to page (the print, the import) has the next one drawn while it
+    // works on this one: the helper draws it at the same size.
+    if (read > 0 && read == m_lastRead + 1 && m_currentPage < m_pageSizes.size()) {
+        const QSize next = drawnSize(m_currentPage);
+        if (!next.isEmpty() && m_helper.isRunning()
+            && m_helper.post(PdfPageQuestion::Kind::Render, renderArguments(m_currentPage, next), limits)) {
+            m_aheadPage = m_currentPage;
+            m_aheadSize = next;
+            m_aheadLimits = limits;
+        }
+    }
+    m_lastRead = read;
     return true;
 }
 

@@ -11,7 +11,9 @@
 //
 // The PDF engine loads and draws the pages in the page helper (PageHelperProcess), never in this
 // process, one helper serving a handler's questions. Each question is bounded in memory, CPU time and
-// time on the clock. The caller may set the bounds of a page on the device it gives the reader, as
+// time on the clock. A reader that reads page after page has the next page drawn ahead, at the same
+// size, while it works on the one it read; a page drawn ahead beyond its bounds is told when it is
+// read, like any other. The caller may set the bounds of a page on the device it gives the reader, as
 // dynamic properties: "pdfPageMemory" (bytes the helper may take to draw a page) and "pdfDeadline"
 // (milliseconds the caller waits for any answer); the defaults hold otherwise. A page beyond its
 // bounds is not read; the handler's text "Refused" then names it (QImageReader::text()), from 1.
@@ -60,6 +62,12 @@ private:
     // Whether the helper holds the PDF: a new one after a page beyond the bounds loads it again.
     bool helperHasDocument() const;
     QSize pagePixelSize(int page) const;
+    // The size page is drawn at: its own, or the scaled size set.
+    QSize drawnSize(int page) const;
+    static QByteArray renderArguments(int page, QSize size);
+    // The page in the memory file the helper sent, mapped (unmapped with the image's last copy);
+    // null where it cannot be. Takes the file.
+    static QImage mappedPage(int file, QSize size, qint32 bytesPerLine);
 
     mutable PageHelperProcess m_helper;
     mutable bool m_loadTried = false;
@@ -70,5 +78,11 @@ private:
     // The page (from 0) refused for its bounds, -1 none.
     mutable int m_refusedPage = -1;
     int m_currentPage = 0;
+    // The page read last (from 0), -1 none.
+    int m_lastRead = -1;
+    // The page the helper draws ahead, -1 none, with its size and limits.
+    int m_aheadPage = -1;
+    QSize m_aheadSize;
+    PageHelperProcess::Limits m_aheadLimits;
     QSize m_scaledSize;
 };

@@ -19,7 +19,9 @@ enum class Kind : qint32
 {
     // The PDF's bytes: answered by whether the engine loads it and the size of every page in points.
     Load = 1,
-    // A page drawn at a size: answered by its pixels (RGB32, on white paper).
+    // A page drawn at a size: answered by its size and line length and its pixels (RGB32, on white
+    // paper), in a memory file sent over the socket the plug-in gave the helper ("--pixels <socket>")
+    // or, without one, after the answer.
     Render = 2,
     // Every match of a regular expression in the text of every page.
     FindExpression = 3,
@@ -27,8 +29,9 @@ enum class Kind : qint32
     FindText = 4,
     // Every word of every page with its rectangle.
     FindWords = 5,
-    // The PDF let go: answered by the private memory the helper still has in use, so that the plug-in
-    // can tell whether the helper may wait for the next reader.
+    // Answered by the private memory the helper has in use, so that the plug-in can tell whether the
+    // helper may wait for the next reader: with the PDF kept (argument true), for a next Load of the
+    // same bytes, which then needs no loading, or let go (false).
     Close = 6
 };
 

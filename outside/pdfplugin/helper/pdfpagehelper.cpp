@@ -1,7 +1,8 @@
 // finora-pdfpage: the PDF plug-in's page helper. The PDF engine runs only here, in a process of its
 // own under limits the kernel enforces, so that whatever a PDF makes the engine allocate or compute
 // touches nothing of the program that asked. It reads questions from its standard input and writes
-// the answers to its standard output (pdfpagequestion.h); before each question it sets the memory
+// the answers to its standard output (pdfpagequestion.h), a page's pixels in a memory file sent over
+// the socket the plug-in gave it; before each question it sets the memory
 // it may take beyond what it held at its start (RLIMIT_DATA: the data segment, which counts every
 // private writable mapping; an address-space limit would not suit the sanitizer build, which
 // reserves terabytes at its start) and its CPU time. Beyond either limit the kernel refuses the
@@ -25,13 +26,16 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
 
 #include <fcntl.h>
 #include <malloc.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -147,7 +151,36 @@ bool answer(const QByteArray& body, const QByteArray& tail = QByteArray())
         && writeExactly(tail.constData(), tail.size());
 }
 
-// Pages without a background are transparent; paper is white. Blended in place.
+// Pages without a background are transparent; paper is white. The page (ARGB32, premultiplied or
+// not) blended onto white into pixels (RGB32, bytesPerLine each line), in one pass. Most pixels are
+// opaque (a scan, print) or empty (the paper around print).
+void onWhitePaper(const QImage& page, uchar* pixels, qsizetype bytesPerLine)
+{
+    const int width = page.width();
+    const bool premultiplied = page.format() == QImage::Format_ARGB32_Premultiplied;
+    for (int y = 0; y < page.height(); ++y) {
+        const auto* from = reinterpret_cast<const QRgb*>(page.constScanLine(y));
+        auto* to = reinterpret_cast<QRgb*>(pixels + y * bytesPerLine);
+        for (int x = 0; x < width; ++x) {
+            const QRgb pixel = from[x];
+            const uint alpha = pixel >> 24;
+            if (alpha == 255) {
+                to[x] = pixel;
+            } else if (alpha == 0) {
+                to[x] = 0xffffffffU;
+            } else if (premultiplied) {
+                // Each channel is at most alpha: adding the paper carries into no other channel.
+                to[x] = (pixel + (255 - alpha) * 0x010101U) | 0xff000000U;
+            } else {
+                const uint paper = 255 * (255 - alpha) + 127;
+                to[x] = qRgb(int((qRed(pixel) * alpha + paper) / 255), int((qGreen(pixel) * alpha + paper) / 255),
+                    int((qBlue(pixel) * alpha + paper) / 255));
+            }
+        }
+    }
+}
+
+// Blended in place.
 void onWhitePaper(QImage& page)
 {
     if (page.format() != QImage::Format_ARGB32_Premultiplied)
@@ -168,8 +201,9 @@ void onWhitePaper(QImage& page)
 class Helper
 {
 public:
-    explicit Helper(qint64 startData)
+    Helper(qint64 startData, int pixelSocket)
         : m_startData(startData)
+        , m_pixelSocket(pixelSocket)
     { }
 
     // Answers questions until the plug-in closes the input; the exit code.
@@ -220,8 +254,17 @@ private:
                 out << false;
                 return answer(body);
             }
+            if (image.format() != QImage::Format_ARGB32_Premultiplied && image.format() != QImage::Format_ARGB32)
+                image.convertTo(QImage::Format_ARGB32_Premultiplied);
+            // The pixels go to the plug-in in shared memory where it gave a socket for them, else
+            // through the pipe.
+            const qint32 bytesPerLine = qint32(image.width()) * 4;
+            if (m_pixelSocket >= 0 && sendShared(image, bytesPerLine)) {
+                out << true << image.size() << bytesPerLine << true;
+                return answer(body);
+            }
             onWhitePaper(image);
-            out << true << image.size() << qint32(image.bytesPerLine());
+            out << true << image.size() << qint32(image.bytesPerLine()) << false;
             const QByteArray pixels = QByteArray::fromRawData(
                 reinterpret_cast<const char*>(image.constBits()), qsizetype(image.sizeInBytes()));
             return answer(body, pixels);
@@ -260,8 +303,13 @@ private:
             return answer(body);
         }
         case PdfPageQuestion::Kind::Close: {
-            m_document.reset();
-            m_loaded = false;
+            bool keep = false;
+            in >> keep;
+            if (!keep || in.status() != QDataStream::Ok) {
+                m_document.reset();
+                m_bytes = QByteArray();
+                m_loaded = false;
+            }
             const qint64 held = statusBytes("RssAnon");
             out << (held < 0 ? std::numeric_limits<qint64>::max() : held);
             return answer(body);
@@ -287,11 +335,57 @@ private:
         return false;
     }
 
+    // Writes the page on white paper into a memory file of its own and sends the file over the pixel
+    // socket; the plug-in maps it. The memory is shared: it is the page the plug-in asked for and
+    // counted in its ledger.
+    bool sendShared(const QImage& image, qint32 bytesPerLine)
+    {
+        const qint64 length = qint64(bytesPerLine) * image.height();
+        const int file = memfd_create("finora-page", MFD_CLOEXEC);
+        if (file < 0)
+            return false;
+        void* mapped = MAP_FAILED;
+        if (ftruncate(file, off_t(length)) == 0)
+            mapped = mmap(nullptr, size_t(length), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, file, 0);
+        if (mapped == MAP_FAILED) {
+            ::close(file);
+            return false;
+        }
+        onWhitePaper(image, static_cast<uchar*>(mapped), bytesPerLine);
+        munmap(mapped, size_t(length));
+        char tag = 'p';
+        iovec part { &tag, 1 };
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] {};
+        msghdr message {};
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof(control);
+        cmsghdr* header = CMSG_FIRSTHDR(&message);
+        header->cmsg_level = SOL_SOCKET;
+        header->cmsg_type = SCM_RIGHTS;
+        header->cmsg_len = CMSG_LEN(sizeof(int));
+        std::memcpy(CMSG_DATA(header), &file, sizeof(int));
+        ssize_t sent = -1;
+        do
+            sent = sendmsg(m_pixelSocket, &message, MSG_NOSIGNAL);
+        while (sent < 0 && errno == EINTR);
+        ::close(file);
+        return sent == 1;
+    }
+
     void load(QByteArray bytes)
     {
+        // The same PDF as the one kept from the reader before: loaded already.
+        if (m_document && bytes == m_bytes)
+            return;
+        m_document.reset();
+        m_bytes = QByteArray();
+        m_loaded = false;
         m_document = std::make_unique<QPdfDocument>();
         // The document reads from its device for as long as it is open, so the buffer belongs to it.
         auto* buffer = new QBuffer(m_document.get());
+        m_bytes = bytes;
         buffer->setData(bytes);
         buffer->open(QIODevice::ReadOnly);
         m_document->load(buffer);
@@ -299,7 +393,11 @@ private:
     }
 
     qint64 m_startData;
+    // The socket over which pages go as memory files, -1 none.
+    int m_pixelSocket;
     std::unique_ptr<QPdfDocument> m_document;
+    // The PDF's bytes, which the document reads.
+    QByteArray m_bytes;
     bool m_loaded = false;
 };
 
@@ -314,9 +412,20 @@ int main(int argc, char** argv)
     mallopt(M_TRIM_THRESHOLD, 1024 * 1024);
     // A page goes through the pipe in pieces of its size: fewer turns between the helper and the plug-in.
     fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1024 * 1024);
+    // "--pixels <socket>": the socket the plug-in gave for pages in shared memory.
+    int pixelSocket = -1;
+    if (argc == 3 && std::strcmp(argv[1], "--pixels") == 0) {
+        pixelSocket = std::atoi(argv[2]);
+        int type = 0;
+        socklen_t length = sizeof(type);
+        if (pixelSocket < 3 || getsockopt(pixelSocket, SOL_SOCKET, SO_TYPE, &type, &length) != 0)
+            pixelSocket = -1;
+        else
+            fcntl(pixelSocket, F_SETFD, FD_CLOEXEC);
+    }
     QCoreApplication application(argc, argv);
     // Measured once the program is up: what the engine takes afterwards counts against the limits.
     const qint64 startData = statusBytes("VmData");
-    Helper helper(startData);
+    Helper helper(startData, pixelSocket);
     return helper.run();
 }

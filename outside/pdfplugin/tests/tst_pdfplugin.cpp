@@ -25,13 +25,58 @@ private Q_SLOTS:
     void textSearchByName();
     void aPageBeyondItsMemoryIsToldAndTheNextDrawn();
     void aWaitingHelperThatEndedIsNotAsked();
+    void eachReadGivesThePageAsked_data();
+    void eachReadGivesThePageAsked();
+    void aPageDrawnAheadBeyondItsMemoryIsToldOnlyWhenAsked_data();
+    void aPageDrawnAheadBeyondItsMemoryIsToldOnlyWhenAsked();
+    void aHelperKilledWhileDrawingAheadLosesOnlyThatPage();
+    void aWaitingHelperKeepsItsPdfOnlyForTheSameBytes();
+    void pagesOutliveTheirHelper();
 
 private:
     QImageIOHandler* handlerFor(QBuffer& buffer);
 
     QObject* m_plugin = nullptr;
     QByteArray m_pdf;
+    // Pages of 200 x 200 points, each with a square of its own colour in its corner.
+    QByteArray m_colours;
+    // Two pages of 200 x 200 points and a third of A0.
+    QByteArray m_largeLast;
 };
+
+namespace {
+
+const QList<QColor> pageColours { Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::cyan };
+
+// A PDF of pages of the sizes in points, page n with a square of colours[n] in its corner.
+QByteArray pdfOf(const QList<QSizeF>& sizes, const QList<QColor>& colours)
+{
+    QByteArray pdf;
+    QBuffer output(&pdf);
+    output.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&output);
+    writer.setResolution(72);
+    writer.setPageSize(QPageSize(sizes.first(), QPageSize::Point));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter painter(&writer);
+    for (qsizetype page = 0; page < sizes.size(); ++page) {
+        if (page > 0) {
+            writer.setPageSize(QPageSize(sizes.at(page), QPageSize::Point));
+            writer.newPage();
+        }
+        painter.fillRect(0, 0, 50, 50, colours.at(page));
+    }
+    painter.end();
+    return pdf;
+}
+
+// The colour of the square in the corner of a page read.
+QColor cornerOf(const QImage& page)
+{
+    return QColor(page.pixel(2, 2));
+}
+
+} // namespace
 
 void TestPdfPlugin::initTestCase()
 {
@@ -53,6 +98,10 @@ void TestPdfPlugin::initTestCase()
     writer.newPage();
     painter.drawText(QPoint(200, 200), QStringLiteral("Summe 3,99"));
     painter.end();
+
+    m_colours = pdfOf(QList<QSizeF>(pageColours.size(), QSizeF(200, 200)), pageColours);
+    m_largeLast = pdfOf(
+        { QSizeF(200, 200), QSizeF(200, 200), QPageSize(QPageSize::A0).size(QPageSize::Point) }, pageColours.mid(0, 3));
 }
 
 QImageIOHandler* TestPdfPlugin::handlerFor(QBuffer& buffer)
@@ -173,6 +222,160 @@ void TestPdfPlugin::aWaitingHelperThatEndedIsNotAsked()
     QVERIFY(handler->read(&page));
     QCOMPARE(page.size(), QSize(1240, 1754));
     QCOMPARE(handler->option(QImageIOHandler::Description).toString(), QString());
+}
+
+// A reader that goes from page to page has the next page drawn ahead; whatever it asks next, at
+// whatever size, it gets the page it asked for at that size.
+void TestPdfPlugin::eachReadGivesThePageAsked_data()
+{
+    QTest::addColumn<QList<int>>("pages");
+    // The scaled size of each read; an empty one leaves it as it was.
+    QTest::addColumn<QList<QSize>>("sizes");
+    const QSize own(417, 417);
+    QTest::newRow("in order") << QList<int> { 0, 1, 2, 3, 4 } << QList<QSize>(5);
+    QTest::newRow("back to the first") << QList<int> { 0, 1, 0, 1, 2 } << QList<QSize>(5);
+    QTest::newRow("the same page again") << QList<int> { 0, 1, 1, 2 } << QList<QSize>(4);
+    QTest::newRow("one skipped") << QList<int> { 0, 1, 3, 4 } << QList<QSize>(4);
+    QTest::newRow("another size") << QList<int> { 0, 1, 2, 3 }
+                                  << QList<QSize> { own, own, QSize(100, 100), QSize(100, 100) };
+}
+
+void TestPdfPlugin::eachReadGivesThePageAsked()
+{
+    QFETCH(QList<int>, pages);
+    QFETCH(QList<QSize>, sizes);
+    QBuffer buffer(&m_colours);
+    std::unique_ptr<QImageIOHandler> handler(handlerFor(buffer));
+    QVERIFY(handler);
+    QCOMPARE(handler->imageCount(), int(pageColours.size()));
+    QSize expected(417, 417);
+    for (qsizetype step = 0; step < pages.size(); ++step) {
+        if (sizes.at(step).isValid()) {
+            handler->setOption(QImageIOHandler::ScaledSize, sizes.at(step));
+            expected = sizes.at(step);
+        }
+        if (handler->currentImageNumber() != pages.at(step))
+            QVERIFY(handler->jumpToImage(pages.at(step)));
+        QImage page;
+        QVERIFY2(handler->read(&page), qPrintable(QString::number(step)));
+        QCOMPARE(page.size(), expected);
+        QCOMPARE(cornerOf(page), pageColours.at(pages.at(step)));
+        QCOMPARE(handler->option(QImageIOHandler::Description).toString(), QString());
+    }
+}
+
+// The third page needs far more memory than the first two. Drawn ahead while the second is read, it is
+// refused when the reader asks for it, and only then; a reader that asks for another page gets it.
+void TestPdfPlugin::aPageDrawnAheadBeyondItsMemoryIsToldOnlyWhenAsked_data()
+{
+    QTest::addColumn<bool>("asksForIt");
+    QTest::newRow("asked") << true;
+    QTest::newRow("not asked") << false;
+}
+
+void TestPdfPlugin::aPageDrawnAheadBeyondItsMemoryIsToldOnlyWhenAsked()
+{
+    QFETCH(bool, asksForIt);
+    QBuffer buffer(&m_largeLast);
+    std::unique_ptr<QImageIOHandler> handler(handlerFor(buffer));
+    QVERIFY(handler);
+    QCOMPARE(handler->imageCount(), 3);
+    // A page of A0 drawn at 150 dots per inch has 4967 x 7022 pixels, 133 MiB.
+    buffer.setProperty("pdfPageMemory", 48 * 1024 * 1024);
+    QImage page;
+    QVERIFY(handler->read(&page));
+    QVERIFY(handler->read(&page));
+    QCOMPARE(cornerOf(page), pageColours.at(1));
+    QCOMPARE(handler->option(QImageIOHandler::Description).toString(), QString());
+    if (asksForIt) {
+        QVERIFY(!handler->read(&page));
+        QCOMPARE(handler->option(QImageIOHandler::Description).toString(), QStringLiteral("Refused: 3"));
+    }
+    QVERIFY(handler->jumpToImage(0));
+    QVERIFY(handler->read(&page));
+    QCOMPARE(cornerOf(page), pageColours.at(0));
+    QCOMPARE(handler->option(QImageIOHandler::Description).toString(), QString());
+}
+
+// A helper that ends (killed, say, by a system short of memory) while it draws the next page ahead:
+// that page is refused, the pages after it are drawn by a new helper.
+void TestPdfPlugin::aHelperKilledWhileDrawingAheadLosesOnlyThatPage()
+{
+    QBuffer buffer(&m_colours);
+    std::unique_ptr<QImageIOHandler> handler(handlerFor(buffer));
+    QVERIFY(handler);
+    QImage page;
+    QVERIFY(handler->read(&page));
+    QVERIFY(handler->read(&page));
+    const QList<QByteArray> helpers = ChildProcesses::running();
+    QCOMPARE(helpers.size(), 1);
+    QCOMPARE(::kill(pid_t(helpers.first().toLongLong()), SIGKILL), 0);
+    QVERIFY(!handler->read(&page));
+    QCOMPARE(handler->option(QImageIOHandler::Description).toString(), QStringLiteral("Refused: 3"));
+    QVERIFY(handler->jumpToImage(3));
+    QVERIFY(handler->read(&page));
+    QCOMPARE(cornerOf(page), pageColours.at(3));
+    QVERIFY(handler->read(&page));
+    QCOMPARE(cornerOf(page), pageColours.at(4));
+    QCOMPARE(handler->option(QImageIOHandler::Description).toString(), QString());
+}
+
+// The helper that waits for the next reader keeps the PDF it loaded: the next reader of the same
+// bytes is served by it, a reader of other bytes (of the same pages, sizes and length) gets its own.
+void TestPdfPlugin::aWaitingHelperKeepsItsPdfOnlyForTheSameBytes()
+{
+    // The first page's square in the second page's colour, the file as long as before.
+    QByteArray reordered = pdfOf(QList<QSizeF>(pageColours.size(), QSizeF(200, 200)),
+        QList<QColor> { Qt::green, Qt::green, Qt::blue, Qt::yellow, Qt::cyan });
+    QCOMPARE(reordered.size(), m_colours.size());
+    QVERIFY(reordered != m_colours);
+    QByteArray helper;
+    const QList<std::pair<QByteArray*, QColor>> readers { { &m_colours, Qt::red }, { &m_colours, Qt::red },
+        { &reordered, Qt::green }, { &m_colours, Qt::red } };
+    for (const auto& [bytes, first] : readers) {
+        QBuffer buffer(bytes);
+        std::unique_ptr<QImageIOHandler> handler(handlerFor(buffer));
+        QVERIFY(handler);
+        QCOMPARE(handler->imageCount(), int(pageColours.size()));
+        QImage page;
+        QVERIFY(handler->read(&page));
+        QCOMPARE(cornerOf(page), first);
+        const QList<QByteArray> helpers = ChildProcesses::running();
+        QCOMPARE(helpers.size(), 1);
+        // One helper serves them all.
+        if (!helper.isEmpty())
+            QCOMPARE(helpers.first(), helper);
+        helper = helpers.first();
+    }
+}
+
+// The pages a reader took are its own: they stay whole and can be drawn on after the handler and its
+// helper are gone.
+void TestPdfPlugin::pagesOutliveTheirHelper()
+{
+    QList<QImage> pages;
+    {
+        QBuffer buffer(&m_colours);
+        std::unique_ptr<QImageIOHandler> handler(handlerFor(buffer));
+        QVERIFY(handler);
+        for (int page = 0; page < 3; ++page) {
+            QImage image;
+            QVERIFY(handler->read(&image));
+            pages.append(image);
+        }
+    }
+    for (const QByteArray& helper : ChildProcesses::running())
+        ::kill(pid_t(helper.toLongLong()), SIGKILL);
+    for (qsizetype page = 0; page < pages.size(); ++page) {
+        QImage& image = pages[page];
+        QCOMPARE(cornerOf(image), pageColours.at(page));
+        QCOMPARE(QColor(image.pixel(300, 300)), QColor(Qt::white));
+        image.setPixel(300, 300, qRgb(1, 2, 3));
+        QCOMPARE(QColor(image.pixel(300, 300)), QColor(1, 2, 3));
+        const QImage copy = image;
+        image.setPixel(300, 300, qRgb(4, 5, 6));
+        QCOMPARE(QColor(copy.pixel(300, 300)), QColor(1, 2, 3));
+    }
 }
 
 QTEST_MAIN(TestPdfPlugin)
