@@ -2,18 +2,22 @@
 // of an A4 and of an A3 scan at 600 dpi after the import made a PDF of it, the preview and the print at
 // 300 dpi of a bank statement of 130 pages, and the import of a ".PDF" of 20 pages scanned at 300 dpi
 // (each page drawn and stored anew). Each road's time is the median of its runs, taken inside the process (the
-// plug-in's load and its helper's start included) together with the most memory any helper process of
-// it held.
+// plug-in's load included) together with the most memory any helper process of it held. As in the receipt
+// manager, which has the page helper started when it opens, the process starts one, and the road begins a
+// second later, as the user's first click would; with --cold no helper is started ahead and each road
+// waits for its helper's start.
 //
 // With --beside, the same roads of another build of this program (an older commit, say) run in turns
 // with this build's, one run of each after the other, on the same files: a slow spell of a shared
 // machine then falls on both.
 //
-//     bench_pdfroads [--beside <other build's bench_pdfroads>] [runs, default 5] [scan width, default 7016]
-//                    [scan height, default 9921] [statement pages, default 130] [scanned pages, default 20]
+//     bench_pdfroads [--cold] [--beside <other build's bench_pdfroads>] [runs, default 5]
+//                    [scan width, default 7016] [scan height, default 9921] [statement pages, default 130]
+//                    [scanned pages, default 20]
 #include "benchreport.h"
 #include "childprocesses.h"
 
+#include "pdf.h"
 #include "pdfconverter.h"
 #include "receiptroads.h"
 #include "scannedpicture.h"
@@ -26,6 +30,7 @@
 #include <QPdfWriter>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 #include <vector>
@@ -108,15 +113,19 @@ struct Run
     long helperMegabytes = 0;
 };
 
-// One run of the road by program in a process of its own, in an empty scratch folder.
-Run runOnce(const QString& program, const QString& road, const QString& file, const QString& folder)
+// One run of the road by program in a process of its own, in an empty scratch folder; with ahead, the
+// process has the page helper started ahead first.
+Run runOnce(const QString& program, const QString& road, const QString& file, const QString& folder, bool ahead)
 {
     const QString scratch = folder + QStringLiteral("/run");
     QDir(scratch).removeRecursively();
     QDir().mkpath(scratch);
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(program, { QStringLiteral("--road"), road, file, scratch });
+    QStringList arguments { QStringLiteral("--road"), road, file, scratch };
+    if (ahead)
+        arguments.append(QStringLiteral("--ahead"));
+    child.start(program, arguments);
     Run run;
     if (!child.waitForFinished(600000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
         return run;
@@ -163,7 +172,11 @@ int main(int argc, char** argv)
     // The program finds its PDF plug-in beside itself; here the build's own is found first.
     QCoreApplication::addLibraryPath(QStringLiteral(FINORA_PLUGIN_DIR));
     QStringList arguments = application.arguments();
-    if (arguments.size() == 5 && arguments.at(1) == QLatin1String("--road")) {
+    if ((arguments.size() == 5 || arguments.size() == 6) && arguments.at(1) == QLatin1String("--road")) {
+        if (arguments.size() == 6 && arguments.at(5) == QLatin1String("--ahead")) {
+            Pdf::startPageHelper();
+            QThread::msleep(1000);
+        }
         QElapsedTimer timer;
         timer.start();
         const bool done = runRoad(arguments.at(2), arguments.at(3), arguments.at(4));
@@ -174,6 +187,7 @@ int main(int argc, char** argv)
         out() << milliseconds << ' ' << ChildProcesses::largestBytes() / 1048576 << Qt::endl;
         return 0;
     }
+    const bool ahead = !arguments.removeOne(QStringLiteral("--cold"));
     QString beside;
     if (arguments.size() > 2 && arguments.at(1) == QLatin1String("--beside")) {
         beside = QFileInfo(arguments.at(2)).absoluteFilePath();
@@ -230,15 +244,16 @@ int main(int argc, char** argv)
     };
     const QString self = QCoreApplication::applicationFilePath();
     out() << "median of " << runs << " runs, each in a process of its own"
+          << (ahead ? ", the page helper started a second ahead" : ", no page helper started ahead")
           << (beside.isEmpty() ? QString() : QStringLiteral(", in turns with ") + beside) << Qt::endl;
     bool failed = false;
     for (const Case& road : cases) {
         std::vector<Run> own;
         std::vector<Run> other;
         for (int run = 0; run < runs; ++run) {
-            own.push_back(runOnce(self, road.road, road.file, scratch.path()));
+            own.push_back(runOnce(self, road.road, road.file, scratch.path(), ahead));
             if (!beside.isEmpty())
-                other.push_back(runOnce(beside, road.road, road.file, scratch.path()));
+                other.push_back(runOnce(beside, road.road, road.file, scratch.path(), false));
         }
         const Figures ownFigures = figuresOf(own);
         failed = failed || ownFigures.milliseconds < 0;

@@ -43,6 +43,12 @@ bool Pdf::isAvailable()
     return plugin != nullptr;
 }
 
+void Pdf::startPageHelper()
+{
+    if (isAvailable())
+        QMetaObject::invokeMethod(instance(), "startHelperAhead", Qt::DirectConnection);
+}
+
 QStringList Pdf::findText(const QString& fileName, const QRegularExpression& expression)
 {
     if (!isAvailable())

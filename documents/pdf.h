@@ -29,6 +29,9 @@ public:
     static int pageCount(const QString& fileName);
     // Image number page (from 0) of the file; null when there is none.
     static QPixmap page(const QString& fileName, int page);
+    // Has the plug-in start the helper that draws PDF pages now, so that the first page read later
+    // does not wait for its start.
+    static void startPageHelper();
 
 private:
     static QObject* loadPlugin();

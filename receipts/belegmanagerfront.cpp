@@ -6,6 +6,7 @@
 #include "bmsettingsdialog.h"
 #include "bmstyle.h"
 #include "crossplatformapi.h"
+#include "pdf.h"
 #include "storagemanagersqlite.h"
 #include "stringfunctions.h"
 #include "stylesheetmanager.h"
@@ -147,6 +148,8 @@ QString BelegManagerFront::open(QWidget* parent, const QString& referenceJson)
 {
     if (!m_core)
         return QString();
+    // Receipts are mostly PDFs: the helper that draws their pages starts while the window comes up.
+    Pdf::startPageHelper();
     ensureWindow(parent);
     m_core->setReferenceFromJson(referenceJson);
     m_window->setCurrentPage(0);

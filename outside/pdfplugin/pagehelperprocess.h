@@ -8,15 +8,18 @@
 #include <memory>
 
 class QDeadlineTimer;
-class QProcess;
+class PageHelperChild;
 
 // The page helper (finora-pdfpage) as the plug-in runs it: started at the first question, asked one
 // question after another (one of them may be posted ahead and its answer collected later), ended when
 // a question goes beyond its limits. When this object goes, a helper that answered its last question
-// waits for the next reader of the same thread (a road reads a file more than once: its judgement,
+// waits for the next reader, of whatever thread (a road reads a file more than once: its judgement,
 // then its pages), keeping its PDF for a next load of the same bytes where it holds little with it,
-// else letting go of it; it is ended once it holds more than a little memory, when another waits in
-// its place, or when its thread or the program ends. A new helper is started only where none waits.
+// else letting go of it; it is ended once it holds more than a little memory, when two others wait
+// after it, or when the program ends. A new helper is started only where none waits. A program that
+// will read PDFs soon has one started ahead (startAhead()), so that its first page does not wait for
+// the helper's start; from then on, whenever the last waiting helper is taken, another is started
+// in its place.
 // The helper is found beside the plug-in's own file, in the build's plug-in folder as in an
 // installation; a helper that cannot be found or started answers nothing.
 //
@@ -49,6 +52,9 @@ public:
     static constexpr qint64 totalBytes = qint64(768) * 1024 * 1024;
     // The most private memory a helper may have in use, its PDF let go, to wait for the next reader.
     static constexpr qint64 waitingBytes = qint64(32) * 1024 * 1024;
+    // The largest PDF whose bytes this process keeps with a waiting helper that holds it loaded, so that
+    // the next reader of the same bytes need not send them.
+    static constexpr qint64 rememberedBytes = qint64(8) * 1024 * 1024;
 
     PageHelperProcess();
     ~PageHelperProcess();
@@ -57,6 +63,9 @@ public:
 
     // Asks the helper a question (its arguments written with QDataStream) and waits for the answer.
     Outcome ask(PdfPageQuestion::Kind kind, const QByteArray& arguments, const Limits& limits, QByteArray& answer);
+    // Has the helper load a PDF (the Load question): a helper that kept the same bytes from the reader
+    // before is not asked again, its answer then holds.
+    Outcome load(const QByteArray& bytes, const Limits& limits, QByteArray& answer);
     // Sends a question without waiting for its answer, so that the helper works on it while the caller
     // does something else; collect() takes the answer. Within the same limits and ledger as ask(); false
     // when it could not be sent. A question posted before and not collected is dropped.
@@ -79,6 +88,9 @@ public:
     // Whether the helper runs.
     bool isRunning() const;
 
+    // Starts a helper ahead, to wait for the first reader, and keeps one waiting from then on.
+    static void startAhead();
+
     // The helper's program file beside the plug-in; empty when it is not there.
     static QString programPath();
     // What the running helpers hold together now.
@@ -93,15 +105,16 @@ private:
     // Takes a helper that serves and its memory in the ledger; Answered when it has them.
     Outcome prepare(const Limits& limits);
     // Writes the question and reads the answer, within the deadline.
-    bool send(
-        PdfPageQuestion::Kind kind, const QByteArray& arguments, const Limits& limits, const QDeadlineTimer& deadline);
+    // Writes the question: its arguments, then tail as it lies (no copy of it is made).
+    bool send(PdfPageQuestion::Kind kind, const QByteArray& arguments, const Limits& limits,
+        const QDeadlineTimer& deadline, const QByteArray& tail = QByteArray());
     Outcome receive(const QDeadlineTimer& deadline, QByteArray& answer);
     Outcome exchange(PdfPageQuestion::Kind kind, const QByteArray& arguments, const Limits& limits,
-        const QDeadlineTimer& deadline, QByteArray& answer);
+        const QDeadlineTimer& deadline, QByteArray& answer, const QByteArray& tail = QByteArray());
     bool hold(qint64 bytes, int deadlineMilliseconds);
     void letGo();
 
-    std::unique_ptr<QProcess> m_process;
+    std::unique_ptr<PageHelperChild> m_process;
     qint64 m_held = 0;
     // Whether the helper answered the last question it was asked.
     bool m_answered = false;

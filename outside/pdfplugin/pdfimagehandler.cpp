@@ -100,14 +100,8 @@ bool PdfImageHandler::ensureLoaded() const
 PageHelperProcess::Outcome PdfImageHandler::load(const QByteArray& bytes, bool& loaded, QList<QSizeF>& sizes) const
 {
     loaded = false;
-    QByteArray arguments;
-    {
-        QDataStream stream(&arguments, QIODevice::WriteOnly);
-        stream << bytes;
-    }
     QByteArray answer;
-    const auto outcome
-        = m_helper.ask(PdfPageQuestion::Kind::Load, arguments, loadLimits(device(), m_fileBytes), answer);
+    const auto outcome = m_helper.load(bytes, loadLimits(device(), m_fileBytes), answer);
     if (outcome != PageHelperProcess::Outcome::Answered)
         return outcome;
     QDataStream in(answer);

@@ -17,7 +17,8 @@ namespace PdfPageQuestion {
 
 enum class Kind : qint32
 {
-    // The PDF's bytes: answered by whether the engine loads it and the size of every page in points.
+    // The PDF's length (qint64), then its bytes as they are, to the end of the question: answered by
+    // whether the engine loads it and the size of every page in points.
     Load = 1,
     // A page drawn at a size: answered by its size and line length and its pixels (RGB32, on white
     // paper), in a memory file sent over the socket the plug-in gave the helper ("--pixels <socket>")
@@ -42,14 +43,5 @@ constexpr qint64 largestFrameBytes = qint64(600) * 1024 * 1024;
 // The exit code of a helper that could not apply its limits: its answers cannot be trusted to
 // have been bounded.
 constexpr int limitsNotSet = 3;
-
-inline QByteArray frame(const QByteArray& body)
-{
-    QByteArray bytes;
-    QDataStream stream(&bytes, QIODevice::WriteOnly);
-    stream << quint64(body.size());
-    bytes.append(body);
-    return bytes;
-}
 
 } // namespace PdfPageQuestion

@@ -31,14 +31,8 @@ QByteArray askAboutDocument(QIODevice* device, PdfPageQuestion::Kind kind, const
     if (bytes.isEmpty())
         return {};
     PageHelperProcess helper;
-    QByteArray loadArguments;
-    {
-        QDataStream stream(&loadArguments, QIODevice::WriteOnly);
-        stream << bytes;
-    }
     QByteArray answer;
-    if (helper.ask(
-            PdfPageQuestion::Kind::Load, loadArguments, PdfImageHandler::loadLimits(device, bytes.size()), answer)
+    if (helper.load(bytes, PdfImageHandler::loadLimits(device, bytes.size()), answer)
         != PageHelperProcess::Outcome::Answered)
         return {};
     bool loaded = false;
@@ -91,6 +85,11 @@ void PDFPlugin::findText(const QString& text, QIODevice* device, QVariantMap& re
     for (auto entry = found.cbegin(); entry != found.cend(); ++entry)
         if (!result.contains(entry.key()))
             result.insert(entry.key(), entry.value());
+}
+
+void PDFPlugin::startHelperAhead()
+{
+    PageHelperProcess::startAhead();
 }
 
 void PDFPlugin::findTextRects(QIODevice* device, QVariantList& result)

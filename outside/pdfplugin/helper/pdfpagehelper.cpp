@@ -218,7 +218,7 @@ public:
             in >> kind >> memory >> cpuSeconds;
             if (!applyLimits(m_startData, memory, cpuSeconds))
                 return PdfPageQuestion::limitsNotSet;
-            if (!handle(PdfPageQuestion::Kind(kind), in))
+            if (!handle(PdfPageQuestion::Kind(kind), question, in))
                 return 1;
             question.clear();
             question.squeeze();
@@ -227,15 +227,20 @@ public:
     }
 
 private:
-    bool handle(PdfPageQuestion::Kind kind, QDataStream& in)
+    bool handle(PdfPageQuestion::Kind kind, const QByteArray& question, QDataStream& in)
     {
         QByteArray body;
         QDataStream out(&body, QIODevice::WriteOnly);
         switch (kind) {
         case PdfPageQuestion::Kind::Load: {
-            QByteArray bytes;
-            in >> bytes;
-            load(std::move(bytes));
+            // The PDF's bytes are the rest of the question: read where they lie.
+            qint64 length = -1;
+            in >> length;
+            const qint64 offset = in.device()->pos();
+            if (in.status() == QDataStream::Ok && length >= 0 && length == question.size() - offset)
+                load(question, offset, length);
+            else
+                forget();
             QList<QSizeF> sizes;
             if (m_loaded)
                 for (int page = 0; page < m_document->pageCount(); ++page)
@@ -305,11 +310,8 @@ private:
         case PdfPageQuestion::Kind::Close: {
             bool keep = false;
             in >> keep;
-            if (!keep || in.status() != QDataStream::Ok) {
-                m_document.reset();
-                m_bytes = QByteArray();
-                m_loaded = false;
-            }
+            if (!keep || in.status() != QDataStream::Ok)
+                forget();
             const qint64 held = statusBytes("RssAnon");
             out << (held < 0 ? std::numeric_limits<qint64>::max() : held);
             return answer(body);
@@ -374,29 +376,40 @@ private:
         return sent == 1;
     }
 
-    void load(QByteArray bytes)
+    // Loads the length bytes of the question from offset.
+    void load(const QByteArray& question, qint64 offset, qint64 length)
     {
+        const QByteArray bytes = QByteArray::fromRawData(question.constData() + offset, qsizetype(length));
         // The same PDF as the one kept from the reader before: loaded already.
         if (m_document && bytes == m_bytes)
             return;
-        m_document.reset();
-        m_bytes = QByteArray();
-        m_loaded = false;
+        forget();
         m_document = std::make_unique<QPdfDocument>();
-        // The document reads from its device for as long as it is open, so the buffer belongs to it.
+        // The document reads from its device for as long as it is open, so the buffer belongs to it, and
+        // the question holds the bytes it reads.
         auto* buffer = new QBuffer(m_document.get());
-        m_bytes = bytes;
-        buffer->setData(bytes);
+        m_question = question;
+        m_bytes = QByteArray::fromRawData(m_question.constData() + offset, qsizetype(length));
+        buffer->setData(m_bytes);
         buffer->open(QIODevice::ReadOnly);
         m_document->load(buffer);
         m_loaded = m_document->status() == QPdfDocument::Status::Ready && m_document->pageCount() > 0;
+    }
+
+    void forget()
+    {
+        m_document.reset();
+        m_bytes = QByteArray();
+        m_question = QByteArray();
+        m_loaded = false;
     }
 
     qint64 m_startData;
     // The socket over which pages go as memory files, -1 none.
     int m_pixelSocket;
     std::unique_ptr<QPdfDocument> m_document;
-    // The PDF's bytes, which the document reads.
+    // The PDF's bytes, which the document reads, in the question that brought them.
+    QByteArray m_question;
     QByteArray m_bytes;
     bool m_loaded = false;
 };

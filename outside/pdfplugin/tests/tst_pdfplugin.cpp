@@ -8,7 +8,10 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPluginLoader>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QTest>
+#include <QThread>
 
 #include <csignal>
 
@@ -19,6 +22,8 @@ class TestPdfPlugin : public QObject
 
 private Q_SLOTS:
     void initTestCase();
+    // First: no helper has been started yet.
+    void aHelperStartedAheadDrawsTheFirstPage();
     void readsEveryPage();
     void badInputReadsNothing_data();
     void badInputReadsNothing();
@@ -32,6 +37,9 @@ private Q_SLOTS:
     void aHelperKilledWhileDrawingAheadLosesOnlyThatPage();
     void aWaitingHelperKeepsItsPdfOnlyForTheSameBytes();
     void pagesOutliveTheirHelper();
+    void aHelperWaitsForReadersOfAnyThread();
+    // Last: leaves two helpers waiting.
+    void atMostTwoHelpersWait();
 
 private:
     QImageIOHandler* handlerFor(QBuffer& buffer);
@@ -102,6 +110,26 @@ void TestPdfPlugin::initTestCase()
     m_colours = pdfOf(QList<QSizeF>(pageColours.size(), QSizeF(200, 200)), pageColours);
     m_largeLast = pdfOf(
         { QSizeF(200, 200), QSizeF(200, 200), QPageSize(QPageSize::A0).size(QPageSize::Point) }, pageColours.mid(0, 3));
+}
+
+// A program that will read PDFs soon has a helper started ahead: the first page is drawn by it, and
+// it waits again afterwards; no other helper is started.
+void TestPdfPlugin::aHelperStartedAheadDrawsTheFirstPage()
+{
+    QVERIFY(ChildProcesses::running().isEmpty());
+    QVERIFY(QMetaObject::invokeMethod(m_plugin, "startHelperAhead", Qt::DirectConnection));
+    const QList<QByteArray> ahead = ChildProcesses::running();
+    QCOMPARE(ahead.size(), 1);
+    {
+        QBuffer buffer(&m_pdf);
+        std::unique_ptr<QImageIOHandler> handler(handlerFor(buffer));
+        QVERIFY(handler);
+        QImage page;
+        QVERIFY(handler->read(&page));
+        QCOMPARE(page.size(), QSize(1240, 1754));
+        QCOMPARE(ChildProcesses::running(), ahead);
+    }
+    QCOMPARE(ChildProcesses::running(), ahead);
 }
 
 QImageIOHandler* TestPdfPlugin::handlerFor(QBuffer& buffer)
@@ -376,6 +404,72 @@ void TestPdfPlugin::pagesOutliveTheirHelper()
         image.setPixel(300, 300, qRgb(4, 5, 6));
         QCOMPARE(QColor(copy.pixel(300, 300)), QColor(1, 2, 3));
     }
+}
+
+// A helper whose reader is done waits for the next reader of whatever thread: previews are drawn on
+// the threads of a pool, and a thread's end does not end the helper.
+void TestPdfPlugin::aHelperWaitsForReadersOfAnyThread()
+{
+    const auto readFirstPage = [this] {
+        QBuffer buffer(&m_colours);
+        std::unique_ptr<QImageIOHandler> handler(handlerFor(buffer));
+        QImage page;
+        return handler && handler->read(&page) ? cornerOf(page) : QColor();
+    };
+    QColor drawn;
+    std::unique_ptr<QThread> reader(QThread::create([&] { drawn = readFirstPage(); }));
+    reader->start();
+    QVERIFY(reader->wait(60000));
+    reader.reset();
+    QCOMPARE(drawn, QColor(Qt::red));
+    const QList<QByteArray> waiting = ChildProcesses::running();
+    QCOMPARE(waiting.size(), 1);
+    QCOMPARE(readFirstPage(), QColor(Qt::red));
+    QCOMPARE(ChildProcesses::running(), waiting);
+}
+
+// Readers on two threads at once each have a helper, and a third is started ahead meanwhile; when the
+// readers are done, their two helpers wait and the one that waited longest is ended.
+void TestPdfPlugin::atMostTwoHelpersWait()
+{
+    QSemaphore reading;
+    QSemaphore done;
+    std::vector<std::unique_ptr<QThread>> readers;
+    const auto finish = qScopeGuard([&] {
+        done.release(int(readers.size()) - done.available());
+        for (const auto& reader : readers)
+            reader->wait();
+    });
+    QList<QColor> drawn(2);
+    for (int index = 0; index < 2; ++index) {
+        readers.push_back(std::unique_ptr<QThread>(QThread::create([&, index] {
+            QBuffer buffer(&m_colours);
+            // Small pages: both readers' memory fits in what the helpers may hold together.
+            buffer.setProperty("pdfPageMemory", 64 * 1024 * 1024);
+            std::unique_ptr<QImageIOHandler> handler(handlerFor(buffer));
+            QImage page;
+            if (handler && handler->read(&page))
+                drawn[index] = cornerOf(page);
+            // Both readers hold their helpers until the third is started.
+            reading.release();
+            done.acquire();
+        })));
+        readers.back()->start();
+    }
+    QVERIFY(reading.tryAcquire(2, 60000));
+    const QList<QByteArray> readersHelpers = ChildProcesses::running();
+    QCOMPARE(readersHelpers.size(), 2);
+    QVERIFY(QMetaObject::invokeMethod(m_plugin, "startHelperAhead", Qt::DirectConnection));
+    QCOMPARE(ChildProcesses::running().size(), 3);
+    done.release(2);
+    for (const auto& reader : readers)
+        QVERIFY(reader->wait(60000));
+    QCOMPARE(drawn, QList<QColor>(2, QColor(Qt::red)));
+    QList<QByteArray> waiting = ChildProcesses::running();
+    std::sort(waiting.begin(), waiting.end());
+    QList<QByteArray> expected = readersHelpers;
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(waiting, expected);
 }
 
 QTEST_MAIN(TestPdfPlugin)
