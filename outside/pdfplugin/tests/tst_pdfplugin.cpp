@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
 #include <csignal>
 
 // The built plug-in, loaded as the image reader and the document core load it.
@@ -422,8 +423,9 @@ void TestPdfPlugin::aHelperWaitsForReadersOfAnyThread()
     QVERIFY(reader->wait(60000));
     reader.reset();
     QCOMPARE(drawn, QColor(Qt::red));
+    // The children of an ended thread are the process's again once the system has moved them.
+    QTRY_COMPARE(ChildProcesses::running().size(), 1);
     const QList<QByteArray> waiting = ChildProcesses::running();
-    QCOMPARE(waiting.size(), 1);
     QCOMPARE(readFirstPage(), QColor(Qt::red));
     QCOMPARE(ChildProcesses::running(), waiting);
 }
@@ -465,11 +467,11 @@ void TestPdfPlugin::atMostTwoHelpersWait()
     for (const auto& reader : readers)
         QVERIFY(reader->wait(60000));
     QCOMPARE(drawn, QList<QColor>(2, QColor(Qt::red)));
-    QList<QByteArray> waiting = ChildProcesses::running();
-    std::sort(waiting.begin(), waiting.end());
-    QList<QByteArray> expected = readersHelpers;
-    std::sort(expected.begin(), expected.end());
-    QCOMPARE(waiting, expected);
+    const auto sorted = [](QList<QByteArray> helpers) {
+        std::sort(helpers.begin(), helpers.end());
+        return helpers;
+    };
+    QTRY_COMPARE(sorted(ChildProcesses::running()), sorted(readersHelpers));
 }
 
 QTEST_MAIN(TestPdfPlugin)
