@@ -16,17 +16,26 @@
 // such as a page helper that waits for the next reader.
 namespace ChildProcesses {
 
-// The process ids of the children running now.
+// The process ids of the children running now. Every process whose parent is this one is counted: a
+// thread's own list of children (/proc/self/task/N/children) misses a child while the system moves it
+// from a thread that ended to another.
 inline QList<QByteArray> running()
 {
     QList<QByteArray> children;
-    const QStringList threads = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& thread : threads) {
-        QFile list(QStringLiteral("/proc/self/task/%1/children").arg(thread));
-        if (list.open(QIODevice::ReadOnly))
-            children += list.readAll().simplified().split(' ');
+    const QByteArray self = QByteArray::number(qint64(getpid()));
+    const QStringList processes = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& process : processes) {
+        bool number = false;
+        process.toLongLong(&number);
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(process));
+        if (!number || !stat.open(QIODevice::ReadOnly))
+            continue;
+        // After the program's name in parentheses: the state, then the parent's process id.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields.at(1) == self)
+            children.append(process.toLatin1());
     }
-    children.removeAll(QByteArray());
     return children;
 }
 

@@ -423,9 +423,8 @@ void TestPdfPlugin::aHelperWaitsForReadersOfAnyThread()
     QVERIFY(reader->wait(60000));
     reader.reset();
     QCOMPARE(drawn, QColor(Qt::red));
-    // The children of an ended thread are the process's again once the system has moved them.
-    QTRY_COMPARE(ChildProcesses::running().size(), 1);
     const QList<QByteArray> waiting = ChildProcesses::running();
+    QCOMPARE(waiting.size(), 1);
     QCOMPARE(readFirstPage(), QColor(Qt::red));
     QCOMPARE(ChildProcesses::running(), waiting);
 }
@@ -471,7 +470,7 @@ void TestPdfPlugin::atMostTwoHelpersWait()
         std::sort(helpers.begin(), helpers.end());
         return helpers;
     };
-    QTRY_COMPARE(sorted(ChildProcesses::running()), sorted(readersHelpers));
+    QCOMPARE(sorted(ChildProcesses::running()), sorted(readersHelpers));
 }
 
 QTEST_MAIN(TestPdfPlugin)
