@@ -36,6 +36,7 @@ private Q_SLOTS:
     void aPageDrawnAheadBeyondItsMemoryIsToldOnlyWhenAsked_data();
     void aPageDrawnAheadBeyondItsMemoryIsToldOnlyWhenAsked();
     void aHelperKilledWhileDrawingAheadLosesOnlyThatPage();
+    void aPageDrawnAheadBeforeItsHelperEndedIsTaken();
     void aWaitingHelperKeepsItsPdfOnlyForTheSameBytes();
     void pagesOutliveTheirHelper();
     void aHelperWaitsForReadersOfAnyThread();
@@ -330,7 +331,11 @@ void TestPdfPlugin::aPageDrawnAheadBeyondItsMemoryIsToldOnlyWhenAsked()
 // that page is refused, the pages after it are drawn by a new helper.
 void TestPdfPlugin::aHelperKilledWhileDrawingAheadLosesOnlyThatPage()
 {
-    QBuffer buffer(&m_colours);
+    // The third page, drawn ahead, is A0: the helper is still drawing it when it is killed.
+    QByteArray slowThird = pdfOf({ QSizeF(200, 200), QSizeF(200, 200), QPageSize(QPageSize::A0).size(QPageSize::Point),
+                                     QSizeF(200, 200), QSizeF(200, 200) },
+        pageColours);
+    QBuffer buffer(&slowThird);
     std::unique_ptr<QImageIOHandler> handler(handlerFor(buffer));
     QVERIFY(handler);
     QImage page;
@@ -346,6 +351,37 @@ void TestPdfPlugin::aHelperKilledWhileDrawingAheadLosesOnlyThatPage()
     QCOMPARE(cornerOf(page), pageColours.at(3));
     QVERIFY(handler->read(&page));
     QCOMPARE(cornerOf(page), pageColours.at(4));
+    QCOMPARE(handler->option(QImageIOHandler::Description).toString(), QString());
+}
+
+// A page drawn ahead whose helper ended after it had answered is the reader's, whole.
+void TestPdfPlugin::aPageDrawnAheadBeforeItsHelperEndedIsTaken()
+{
+    QBuffer buffer(&m_colours);
+    std::unique_ptr<QImageIOHandler> handler(handlerFor(buffer));
+    QVERIFY(handler);
+    QImage page;
+    QVERIFY(handler->read(&page));
+    QVERIFY(handler->read(&page));
+    const QList<QByteArray> helpers = ChildProcesses::running();
+    QCOMPARE(helpers.size(), 1);
+    // It has answered once it reads its input (descriptor 0) for the next question.
+    const auto waitsForAQuestion = [&helpers] {
+        QFile call(QStringLiteral("/proc/%1/syscall").arg(QString::fromLatin1(helpers.first())));
+        return call.open(QIODevice::ReadOnly) && call.readAll().startsWith("0 0x0 ");
+    };
+    QTRY_VERIFY(waitsForAQuestion());
+    QCOMPARE(::kill(pid_t(helpers.first().toLongLong()), SIGKILL), 0);
+    const auto ended = [&helpers] {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(helpers.first())));
+        return stat.open(QIODevice::ReadOnly) && stat.readAll().contains(") Z ");
+    };
+    QTRY_VERIFY(ended());
+    QVERIFY(handler->read(&page));
+    QCOMPARE(cornerOf(page), pageColours.at(2));
+    QCOMPARE(QColor(page.pixel(300, 300)), QColor(Qt::white));
+    QVERIFY(handler->read(&page));
+    QCOMPARE(cornerOf(page), pageColours.at(3));
     QCOMPARE(handler->option(QImageIOHandler::Description).toString(), QString());
 }
 
