@@ -24,12 +24,14 @@
 #include <QVariantMap>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <vector>
 
 #include <fcntl.h>
 #include <malloc.h>
@@ -205,6 +207,9 @@ public:
         : m_startData(startData)
         , m_pixelSocket(pixelSocket)
     { }
+    ~Helper() { forgetPageFiles(); }
+    Helper(const Helper&) = delete;
+    Helper& operator=(const Helper&) = delete;
 
     // Answers questions until the plug-in closes the input; the exit code.
     int run()
@@ -310,6 +315,8 @@ private:
                 m_bytes = QByteArray();
                 m_loaded = false;
             }
+            // A helper that waits keeps no file of the pages it drew.
+            forgetPageFiles();
             const qint64 held = statusBytes("RssAnon");
             out << (held < 0 ? std::numeric_limits<qint64>::max() : held);
             return answer(body);
@@ -335,24 +342,81 @@ private:
         return false;
     }
 
-    // Writes the page on white paper into a memory file of its own and sends the file over the pixel
-    // socket; the plug-in maps it. The memory is shared: it is the page the plug-in asked for and
-    // counted in its ledger.
+    // A memory file of a page sent, kept mapped for a later page of its size.
+    struct PageFile
+    {
+        int file = -1;
+        uchar* mapped = nullptr;
+        qint64 pixelBytes = 0;
+
+        qint64 length() const { return pixelBytes + PdfPageQuestion::pageFileTrailerBytes; }
+        std::atomic_ref<quint32> state() const
+        {
+            return std::atomic_ref<quint32>(*reinterpret_cast<quint32*>(mapped + pixelBytes));
+        }
+    };
+
+    // The most page files kept: the page the reader holds and the one drawn ahead meanwhile.
+    static constexpr size_t keptPageFiles = 2;
+
+    static void forget(const PageFile& page)
+    {
+        munmap(page.mapped, size_t(page.length()));
+        ::close(page.file);
+    }
+
+    void forgetPageFiles()
+    {
+        for (const PageFile& page : m_pageFiles)
+            forget(page);
+        m_pageFiles.clear();
+    }
+
+    // A memory file for pixelBytes of pixels, mapped: one sent before that the plug-in let go of,
+    // else a new one (the oldest kept then goes: the plug-in's mapping keeps its memory while it
+    // holds the page). Null where none can be made.
+    const PageFile* pageFile(qint64 pixelBytes)
+    {
+        for (const PageFile& page : m_pageFiles) {
+            if (page.pixelBytes == pixelBytes
+                && page.state().load(std::memory_order_acquire) == PdfPageQuestion::pageFileFree) {
+                page.state().store(0, std::memory_order_relaxed);
+                return &page;
+            }
+        }
+        PageFile page;
+        page.pixelBytes = pixelBytes;
+        page.file = memfd_create("finora-page", MFD_CLOEXEC);
+        if (page.file < 0)
+            return nullptr;
+        void* mapped = MAP_FAILED;
+        if (ftruncate(page.file, off_t(page.length())) == 0)
+            mapped = mmap(nullptr, size_t(page.length()), PROT_READ | PROT_WRITE, MAP_SHARED, page.file, 0);
+        if (mapped == MAP_FAILED) {
+            ::close(page.file);
+            return nullptr;
+        }
+        page.mapped = static_cast<uchar*>(mapped);
+        if (m_pageFiles.size() >= keptPageFiles) {
+            forget(m_pageFiles.front());
+            m_pageFiles.erase(m_pageFiles.begin());
+        }
+        m_pageFiles.push_back(page);
+        return &m_pageFiles.back();
+    }
+
+    // Writes the page on white paper into a memory file and sends the file over the pixel socket; the
+    // plug-in maps it. The memory is shared: it is the page the plug-in asked for and counted in its
+    // ledger. The helper keeps the file (at most two) and writes a later page of the same size into
+    // it once the plug-in let go of the page in it: the memory is then in use on both sides already,
+    // while a new file's memory costs its first touch, page by page, on both.
     bool sendShared(const QImage& image, qint32 bytesPerLine)
     {
-        const qint64 length = qint64(bytesPerLine) * image.height();
-        const int file = memfd_create("finora-page", MFD_CLOEXEC);
-        if (file < 0)
+        const PageFile* page = pageFile(qint64(bytesPerLine) * image.height());
+        if (!page)
             return false;
-        void* mapped = MAP_FAILED;
-        if (ftruncate(file, off_t(length)) == 0)
-            mapped = mmap(nullptr, size_t(length), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, file, 0);
-        if (mapped == MAP_FAILED) {
-            ::close(file);
-            return false;
-        }
-        onWhitePaper(image, static_cast<uchar*>(mapped), bytesPerLine);
-        munmap(mapped, size_t(length));
+        onWhitePaper(image, page->mapped, bytesPerLine);
+        const int file = page->file;
         char tag = 'p';
         iovec part { &tag, 1 };
         alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] {};
@@ -370,7 +434,6 @@ private:
         do
             sent = sendmsg(m_pixelSocket, &message, MSG_NOSIGNAL);
         while (sent < 0 && errno == EINTR);
-        ::close(file);
         return sent == 1;
     }
 
@@ -395,6 +458,8 @@ private:
     qint64 m_startData;
     // The socket over which pages go as memory files, -1 none.
     int m_pixelSocket;
+    // The memory files of the pages sent last, oldest first.
+    std::vector<PageFile> m_pageFiles;
     std::unique_ptr<QPdfDocument> m_document;
     // The PDF's bytes, which the document reads.
     QByteArray m_bytes;

@@ -32,6 +32,8 @@ private Q_SLOTS:
     void aHelperKilledWhileDrawingAheadLosesOnlyThatPage();
     void aWaitingHelperKeepsItsPdfOnlyForTheSameBytes();
     void pagesOutliveTheirHelper();
+    void pagesKeptWhileOthersAreLetGoStayTheirOwn_data();
+    void pagesKeptWhileOthersAreLetGoStayTheirOwn();
 
 private:
     QImageIOHandler* handlerFor(QBuffer& buffer);
@@ -375,6 +377,41 @@ void TestPdfPlugin::pagesOutliveTheirHelper()
         const QImage copy = image;
         image.setPixel(300, 300, qRgb(4, 5, 6));
         QCOMPARE(QColor(copy.pixel(300, 300)), QColor(1, 2, 3));
+    }
+}
+
+// The pixels of a page the reader let go of may carry a later page; those of a page it keeps never do,
+// whichever others it lets go of meanwhile.
+void TestPdfPlugin::pagesKeptWhileOthersAreLetGoStayTheirOwn_data()
+{
+    QTest::addColumn<QList<bool>>("kept");
+    QTest::newRow("every other") << QList<bool> { true, false, true, false, true };
+    QTest::newRow("the first") << QList<bool> { true, false, false, false, false };
+    QTest::newRow("the second and the last") << QList<bool> { false, true, false, false, true };
+    QTest::newRow("none") << QList<bool>(pageColours.size(), false);
+}
+
+void TestPdfPlugin::pagesKeptWhileOthersAreLetGoStayTheirOwn()
+{
+    QFETCH(QList<bool>, kept);
+    QBuffer buffer(&m_colours);
+    std::unique_ptr<QImageIOHandler> handler(handlerFor(buffer));
+    QVERIFY(handler);
+    QList<std::pair<int, QImage>> pages;
+    for (int page = 0; page < kept.size(); ++page) {
+        QImage image;
+        QVERIFY(handler->read(&image));
+        QCOMPARE(cornerOf(image), pageColours.at(page));
+        QCOMPARE(QColor(image.pixel(300, 300)), QColor(Qt::white));
+        if (kept.at(page))
+            pages.append({ page, image });
+        for (const auto& [number, keptPage] : pages)
+            QCOMPARE(cornerOf(keptPage), pageColours.at(number));
+    }
+    handler.reset();
+    for (const auto& [number, keptPage] : pages) {
+        QCOMPARE(cornerOf(keptPage), pageColours.at(number));
+        QCOMPARE(QColor(keptPage.pixel(300, 300)), QColor(Qt::white));
     }
 }
 
