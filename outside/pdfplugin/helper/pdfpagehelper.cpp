@@ -200,6 +200,15 @@ void onWhitePaper(QImage& page)
     page.reinterpretAsFormat(QImage::Format_RGB32);
 }
 
+// Allocations from this size are mapped on their own and go back to the system when freed; the heap
+// gives its room back beyond trimThreshold at its top.
+constexpr qint64 mmapThreshold = 256 * 1024;
+constexpr qint64 trimThreshold = 1024 * 1024;
+// The heap's largest allocation (glibc's highest mapping threshold): a page's room is below it.
+constexpr qint64 roomThreshold = 32 * 1024 * 1024;
+// Beyond the page's pixels, for the few small allocations the engine may cut from the room.
+constexpr qint64 roomSlackBytes = 512 * 1024;
+
 class Helper
 {
 public:
@@ -207,7 +216,13 @@ public:
         : m_startData(startData)
         , m_pixelSocket(pixelSocket)
     { }
-    ~Helper() { forgetPageFiles(); }
+    ~Helper()
+    {
+        forgetPageFiles();
+        std::free(m_room);
+        for (void* piece : m_heldFree)
+            std::free(piece);
+    }
     Helper(const Helper&) = delete;
     Helper& operator=(const Helper&) = delete;
 
@@ -221,6 +236,7 @@ public:
             qint64 memory = 0;
             qint64 cpuSeconds = 0;
             in >> kind >> memory >> cpuSeconds;
+            m_memory = memory;
             if (!applyLimits(m_startData, memory, cpuSeconds))
                 return PdfPageQuestion::limitsNotSet;
             if (!handle(PdfPageQuestion::Kind(kind), in))
@@ -252,27 +268,15 @@ private:
             qint32 page = 0;
             QSize size;
             in >> page >> size;
-            QImage image;
-            if (m_loaded && page >= 0 && page < m_document->pageCount() && !size.isEmpty())
-                image = m_document->render(page, size);
-            if (image.isNull()) {
+            if (!m_loaded || page < 0 || page >= m_document->pageCount() || size.isEmpty()) {
                 out << false;
                 return answer(body);
             }
-            if (image.format() != QImage::Format_ARGB32_Premultiplied && image.format() != QImage::Format_ARGB32)
-                image.convertTo(QImage::Format_ARGB32_Premultiplied);
-            // The pixels go to the plug-in in shared memory where it gave a socket for them, else
-            // through the pipe.
-            const qint32 bytesPerLine = qint32(image.width()) * 4;
-            if (m_pixelSocket >= 0 && sendShared(image, bytesPerLine)) {
-                out << true << image.size() << bytesPerLine << true;
-                return answer(body);
-            }
-            onWhitePaper(image);
-            out << true << image.size() << qint32(image.bytesPerLine()) << false;
-            const QByteArray pixels = QByteArray::fromRawData(
-                reinterpret_cast<const char*>(image.constBits()), qsizetype(image.sizeInBytes()));
-            return answer(body, pixels);
+            const bool lent = lendRoom(size);
+            const bool answered = answerPage(page, size, body, out);
+            if (lent)
+                holdRoom();
+            return answered;
         }
         case PdfPageQuestion::Kind::FindExpression: {
             QRegularExpression expression;
@@ -315,8 +319,9 @@ private:
                 m_bytes = QByteArray();
                 m_loaded = false;
             }
-            // A helper that waits keeps no file of the pages it drew.
+            // A helper that waits keeps no file and no room of the pages it drew.
             forgetPageFiles();
+            emptyRoom();
             const qint64 held = statusBytes("RssAnon");
             out << (held < 0 ? std::numeric_limits<qint64>::max() : held);
             return answer(body);
@@ -340,6 +345,124 @@ private:
         }
         }
         return false;
+    }
+
+    // Draws the page and answers with it.
+    bool answerPage(int page, QSize size, QByteArray& body, QDataStream& out)
+    {
+        QImage image = m_document->render(page, size);
+        if (image.isNull()) {
+            out << false;
+            return answer(body);
+        }
+        if (image.format() != QImage::Format_ARGB32_Premultiplied && image.format() != QImage::Format_ARGB32)
+            image.convertTo(QImage::Format_ARGB32_Premultiplied);
+        // The pixels go to the plug-in in shared memory where it gave a socket for them, else
+        // through the pipe.
+        const qint32 bytesPerLine = qint32(image.width()) * 4;
+        if (m_pixelSocket >= 0 && sendShared(image, bytesPerLine)) {
+            out << true << image.size() << bytesPerLine << true;
+            return answer(body);
+        }
+        onWhitePaper(image);
+        out << true << image.size() << qint32(image.bytesPerLine()) << false;
+        const QByteArray pixels
+            = QByteArray::fromRawData(reinterpret_cast<const char*>(image.constBits()), qsizetype(image.sizeInBytes()));
+        return answer(body, pixels);
+    }
+
+    // The engine draws a page on a picture of its own, which the heap would give from fresh memory
+    // each time (see main()): its first touch costs, page by page, about as much as the drawing.
+    // So the helper holds a room for that picture (made at the first page whose question may take
+    // it) and lends it to each page whose picture fits in it: freed just before the drawing, it is
+    // what the heap gives the engine's picture, and it is taken back as soon as the page is sent.
+    // Held between questions, the room is memory in use, which every question's limit counts; it
+    // is lent only to a page whose question may take all the helper holds (the room included) and
+    // the room besides, so that no question reaches further through it than its own memory. The
+    // room is never given back to the heap (where it would be room that a later question could take
+    // beyond its memory), and it is made once: a page it does not fit is drawn as before. Answers
+    // whether the page is drawn in the room (holdRoom() takes it back then).
+    bool lendRoom(QSize size)
+    {
+        const qint64 bytes = qint64(size.width()) * 4 * size.height() + roomSlackBytes;
+        if (m_roomLost || bytes >= roomThreshold || (m_room && bytes > m_roomBytes))
+            return false;
+        const qint64 data = statusBytes("VmData");
+        const qint64 room = m_room ? m_roomBytes : bytes;
+        if (data < 0 || data - m_startData + room > m_memory)
+            return false;
+        // Pictures up to the room's size come from the heap while the page is drawn, and the heap
+        // keeps the room while it is lent.
+        mallopt(M_MMAP_THRESHOLD, int(roomThreshold));
+        mallopt(M_TRIM_THRESHOLD, int(2 * roomThreshold));
+        if (!m_room) {
+            m_room = std::malloc(size_t(bytes));
+            if (!m_room) {
+                restoreThresholds();
+                return false;
+            }
+            m_roomBytes = bytes;
+        }
+        std::free(m_room);
+        return true;
+    }
+
+    // Mapping apart and giving back again as main() set it; the top of the heap beyond what it
+    // keeps goes back at once.
+    static void restoreThresholds()
+    {
+        mallopt(M_MMAP_THRESHOLD, int(mmapThreshold));
+        mallopt(M_TRIM_THRESHOLD, int(trimThreshold));
+        malloc_trim(size_t(trimThreshold));
+    }
+
+    // Takes the room back after the page lent it was sent and its picture freed: the picture's memory
+    // is free again and comes back as the room.
+    void holdRoom()
+    {
+        m_room = std::malloc(size_t(m_roomBytes));
+        if (!m_room) {
+            m_roomBytes = 0;
+            m_roomLost = true;
+        }
+        restoreThresholds();
+        holdFreeRoom();
+    }
+
+    // Where the heap has free room of a size it would otherwise map apart (something the engine kept
+    // cut the room, so it came back elsewhere), that room is held too, in pieces, and no room is lent
+    // any more: free, it would be room a later question could take beyond its memory.
+    void holdFreeRoom()
+    {
+        for (;;) {
+            const struct mallinfo2 before = mallinfo2();
+            if (before.fordblks - before.keepcost < size_t(mmapThreshold))
+                return;
+            void* const piece = std::malloc(size_t(mmapThreshold - 4096));
+            const struct mallinfo2 after = mallinfo2();
+            // None is left where the piece came from the heap's top.
+            if (!piece || after.arena != before.arena
+                || after.fordblks - after.keepcost >= before.fordblks - before.keepcost) {
+                std::free(piece);
+                return;
+            }
+            m_heldFree.push_back(piece);
+            m_roomLost = true;
+        }
+    }
+
+    // The room's pages go back to the system; the room stays held (given back to the heap it would
+    // be room a later question could take beyond its memory), so the next page drawn in it touches
+    // fresh memory once.
+    void emptyRoom() const
+    {
+        if (!m_room)
+            return;
+        const auto pageSize = quintptr(sysconf(_SC_PAGESIZE));
+        const quintptr start = (quintptr(m_room) + pageSize - 1) & ~(pageSize - 1);
+        const quintptr end = (quintptr(m_room) + quintptr(m_roomBytes)) & ~(pageSize - 1);
+        if (end > start)
+            madvise(reinterpret_cast<void*>(start), size_t(end - start), MADV_DONTNEED);
     }
 
     // A memory file of a page sent, kept mapped for a later page of its size.
@@ -456,6 +579,15 @@ private:
     }
 
     qint64 m_startData;
+    // The memory of the question being answered.
+    qint64 m_memory = 0;
+    // The room lent to the engine's picture of a page (lendRoom()); null none.
+    void* m_room = nullptr;
+    qint64 m_roomBytes = 0;
+    // Whether the room came back elsewhere once: it is no longer lent.
+    bool m_roomLost = false;
+    // Free room of the heap held (holdFreeRoom()).
+    std::vector<void*> m_heldFree;
     // The socket over which pages go as memory files, -1 none.
     int m_pixelSocket;
     // The memory files of the pages sent last, oldest first.
@@ -472,9 +604,10 @@ int main(int argc, char** argv)
 {
     // Pictures and pages, allocated whole, go back to the system when freed: the heap keeps no room
     // of an earlier page, which a later question would otherwise take beyond its limit, and a helper
-    // that waits for its next reader holds little.
-    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 1024 * 1024);
+    // that waits for its next reader holds little. The one exception is the room held for the
+    // picture the engine draws a page on (Helper::lendRoom()).
+    mallopt(M_MMAP_THRESHOLD, int(mmapThreshold));
+    mallopt(M_TRIM_THRESHOLD, int(trimThreshold));
     // A page goes through the pipe in pieces of its size: fewer turns between the helper and the plug-in.
     fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1024 * 1024);
     // "--pixels <socket>": the socket the plug-in gave for pages in shared memory.

@@ -23,6 +23,7 @@ private Q_SLOTS:
     void badInputReadsNothing_data();
     void badInputReadsNothing();
     void textSearchByName();
+    void aPageBeyondItsMemoryIsToldAndTheNextDrawn_data();
     void aPageBeyondItsMemoryIsToldAndTheNextDrawn();
     void aWaitingHelperThatEndedIsNotAsked();
     void eachReadGivesThePageAsked_data();
@@ -185,14 +186,29 @@ void TestPdfPlugin::textSearchByName()
 
 // A page given less memory than drawing it takes is not drawn and named by the handler's text; the
 // next page, given enough, is drawn, by a new helper where the first was ended.
+void TestPdfPlugin::aPageBeyondItsMemoryIsToldAndTheNextDrawn_data()
+{
+    QTest::addColumn<bool>("drawnBefore");
+    QTest::newRow("the first page read") << false;
+    // The helper then holds the room of the page it drew for the next page of that size: a page whose
+    // memory it does not fit is not drawn in it.
+    QTest::newRow("after a page of its size") << true;
+}
+
 void TestPdfPlugin::aPageBeyondItsMemoryIsToldAndTheNextDrawn()
 {
+    QFETCH(bool, drawnBefore);
     QBuffer buffer(&m_pdf);
     std::unique_ptr<QImageIOHandler> handler(handlerFor(buffer));
     QVERIFY(handler);
     QCOMPARE(handler->imageCount(), 2);
-    buffer.setProperty("pdfPageMemory", 1024);
     QImage page;
+    if (drawnBefore) {
+        buffer.setProperty("pdfPageMemory", 256 * 1024 * 1024);
+        QVERIFY(handler->read(&page));
+        QVERIFY(handler->jumpToImage(0));
+    }
+    buffer.setProperty("pdfPageMemory", 1024);
     QVERIFY(!handler->read(&page));
     QCOMPARE(handler->option(QImageIOHandler::Description).toString(), QStringLiteral("Refused: 1"));
     buffer.setProperty("pdfPageMemory", 256 * 1024 * 1024);
@@ -300,10 +316,14 @@ void TestPdfPlugin::aPageDrawnAheadBeyondItsMemoryIsToldOnlyWhenAsked()
 }
 
 // A helper that ends (killed, say, by a system short of memory) while it draws the next page ahead:
-// that page is refused, the pages after it are drawn by a new helper.
+// that page is refused, the pages after it are drawn by a new helper. The page drawn ahead is of A0,
+// which takes long enough to draw that the helper is killed while it draws it, not after.
 void TestPdfPlugin::aHelperKilledWhileDrawingAheadLosesOnlyThatPage()
 {
-    QBuffer buffer(&m_colours);
+    QByteArray pdf = pdfOf({ QSizeF(200, 200), QSizeF(200, 200), QPageSize(QPageSize::A0).size(QPageSize::Point),
+                               QSizeF(200, 200), QSizeF(200, 200) },
+        pageColours);
+    QBuffer buffer(&pdf);
     std::unique_ptr<QImageIOHandler> handler(handlerFor(buffer));
     QVERIFY(handler);
     QImage page;
