@@ -6,9 +6,11 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -169,25 +171,33 @@ QImage PdfImageHandler::mappedPage(int file, QSize size, qint32 bytesPerLine)
 {
     if (file < 0)
         return {};
-    const qint64 length = qint64(bytesPerLine) * size.height();
+    const qint64 pixelBytes = qint64(bytesPerLine) * size.height();
+    const qint64 length = pixelBytes + PdfPageQuestion::pageFileTrailerBytes;
     struct stat status
     { };
     void* mapped = MAP_FAILED;
-    // The helper made the file for this page: it is as long as the page.
-    if (fstat(file, &status) == 0 && qint64(status.st_size) == length)
+    // The helper made the file for a page of this size: it is as long as the page and its trailer, and
+    // sealed so that nothing can cut it short while it is mapped here (reading beyond its end would
+    // end this process).
+    const int seals = fcntl(file, F_GET_SEALS);
+    if (seals >= 0 && (seals & F_SEAL_SHRINK) && fstat(file, &status) == 0 && qint64(status.st_size) == length)
         mapped = mmap(nullptr, size_t(length), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, file, 0);
     ::close(file);
     if (mapped == MAP_FAILED)
         return {};
     struct Mapping
     {
-        void* address;
-        size_t length;
+        uchar* address;
+        qint64 pixelBytes;
+        qint64 length;
     };
-    auto* mapping = new Mapping { mapped, size_t(length) };
+    auto* mapping = new Mapping { static_cast<uchar*>(mapped), pixelBytes, length };
+    // With the page's last copy the file is let go: the helper may write a later page into it.
     const auto unmap = [](void* info) {
         auto* mapping = static_cast<Mapping*>(info);
-        munmap(mapping->address, mapping->length);
+        std::atomic_ref<quint32>(*reinterpret_cast<quint32*>(mapping->address + mapping->pixelBytes))
+            .store(PdfPageQuestion::pageFileFree, std::memory_order_release);
+        munmap(mapping->address, size_t(mapping->length));
         delete mapping;
     };
     QImage page(

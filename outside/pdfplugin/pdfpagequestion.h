@@ -36,6 +36,14 @@ enum class Kind : qint32
     Close = 6
 };
 
+// A page's memory file holds its pixels and after them pageFileTrailerBytes, whose first four bytes
+// (read and written as one std::atomic_ref<quint32>) the plug-in sets to pageFileFree when the last
+// copy of the page it made of the file is gone. The helper writes a later page of the same size into a
+// file it sent before only once it reads pageFileFree there, and sets it back before it writes: a file
+// both sides touched already costs no fresh memory.
+constexpr qint64 pageFileTrailerBytes = 64;
+constexpr quint32 pageFileFree = 1;
+
 // The largest frame either side sends: a PDF the plug-in reads (512 MiB) or a page of 8000 x 8000
 // pixels, with room for the rest.
 constexpr qint64 largestFrameBytes = qint64(600) * 1024 * 1024;

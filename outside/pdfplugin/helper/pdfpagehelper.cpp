@@ -24,12 +24,14 @@
 #include <QVariantMap>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <vector>
 
 #include <fcntl.h>
 #include <malloc.h>
@@ -198,6 +200,15 @@ void onWhitePaper(QImage& page)
     page.reinterpretAsFormat(QImage::Format_RGB32);
 }
 
+// Allocations from this size are mapped on their own and go back to the system when freed; the heap
+// gives its room back beyond trimThreshold at its top.
+constexpr qint64 mmapThreshold = 256 * 1024;
+constexpr qint64 trimThreshold = 1024 * 1024;
+// The heap's largest allocation (glibc's highest mapping threshold): a page's room is below it.
+constexpr qint64 roomThreshold = 32 * 1024 * 1024;
+// Beyond the page's pixels, for the few small allocations the engine may cut from the room.
+constexpr qint64 roomSlackBytes = 512 * 1024;
+
 class Helper
 {
 public:
@@ -205,6 +216,15 @@ public:
         : m_startData(startData)
         , m_pixelSocket(pixelSocket)
     { }
+    ~Helper()
+    {
+        forgetPageFiles();
+        std::free(m_room);
+        for (void* piece : m_heldFree)
+            std::free(piece);
+    }
+    Helper(const Helper&) = delete;
+    Helper& operator=(const Helper&) = delete;
 
     // Answers questions until the plug-in closes the input; the exit code.
     int run()
@@ -216,6 +236,7 @@ public:
             qint64 memory = 0;
             qint64 cpuSeconds = 0;
             in >> kind >> memory >> cpuSeconds;
+            m_memory = memory;
             if (!applyLimits(m_startData, memory, cpuSeconds))
                 return PdfPageQuestion::limitsNotSet;
             if (!handle(PdfPageQuestion::Kind(kind), question, in))
@@ -240,7 +261,7 @@ private:
             if (in.status() == QDataStream::Ok && length >= 0 && length == question.size() - offset)
                 load(question, offset, length);
             else
-                forget();
+                forgetDocument();
             QList<QSizeF> sizes;
             if (m_loaded)
                 for (int page = 0; page < m_document->pageCount(); ++page)
@@ -252,27 +273,15 @@ private:
             qint32 page = 0;
             QSize size;
             in >> page >> size;
-            QImage image;
-            if (m_loaded && page >= 0 && page < m_document->pageCount() && !size.isEmpty())
-                image = m_document->render(page, size);
-            if (image.isNull()) {
+            if (!m_loaded || page < 0 || page >= m_document->pageCount() || size.isEmpty()) {
                 out << false;
                 return answer(body);
             }
-            if (image.format() != QImage::Format_ARGB32_Premultiplied && image.format() != QImage::Format_ARGB32)
-                image.convertTo(QImage::Format_ARGB32_Premultiplied);
-            // The pixels go to the plug-in in shared memory where it gave a socket for them, else
-            // through the pipe.
-            const qint32 bytesPerLine = qint32(image.width()) * 4;
-            if (m_pixelSocket >= 0 && sendShared(image, bytesPerLine)) {
-                out << true << image.size() << bytesPerLine << true;
-                return answer(body);
-            }
-            onWhitePaper(image);
-            out << true << image.size() << qint32(image.bytesPerLine()) << false;
-            const QByteArray pixels = QByteArray::fromRawData(
-                reinterpret_cast<const char*>(image.constBits()), qsizetype(image.sizeInBytes()));
-            return answer(body, pixels);
+            const bool lent = lendRoom(size);
+            const bool answered = answerPage(page, size, body, out);
+            if (lent)
+                holdRoom();
+            return answered;
         }
         case PdfPageQuestion::Kind::FindExpression: {
             QRegularExpression expression;
@@ -311,7 +320,10 @@ private:
             bool keep = false;
             in >> keep;
             if (!keep || in.status() != QDataStream::Ok)
-                forget();
+                forgetDocument();
+            // A helper that waits keeps no file and no room of the pages it drew.
+            forgetPageFiles();
+            emptyRoom();
             const qint64 held = statusBytes("RssAnon");
             out << (held < 0 ? std::numeric_limits<qint64>::max() : held);
             return answer(body);
@@ -337,24 +349,201 @@ private:
         return false;
     }
 
-    // Writes the page on white paper into a memory file of its own and sends the file over the pixel
-    // socket; the plug-in maps it. The memory is shared: it is the page the plug-in asked for and
-    // counted in its ledger.
+    // Draws the page and answers with it.
+    bool answerPage(int page, QSize size, QByteArray& body, QDataStream& out)
+    {
+        QImage image = m_document->render(page, size);
+        if (image.isNull()) {
+            out << false;
+            return answer(body);
+        }
+        if (image.format() != QImage::Format_ARGB32_Premultiplied && image.format() != QImage::Format_ARGB32)
+            image.convertTo(QImage::Format_ARGB32_Premultiplied);
+        // The pixels go to the plug-in in shared memory where it gave a socket for them, else
+        // through the pipe.
+        const qint32 bytesPerLine = qint32(image.width()) * 4;
+        if (m_pixelSocket >= 0 && sendShared(image, bytesPerLine)) {
+            out << true << image.size() << bytesPerLine << true;
+            return answer(body);
+        }
+        onWhitePaper(image);
+        out << true << image.size() << qint32(image.bytesPerLine()) << false;
+        const QByteArray pixels
+            = QByteArray::fromRawData(reinterpret_cast<const char*>(image.constBits()), qsizetype(image.sizeInBytes()));
+        return answer(body, pixels);
+    }
+
+    // The engine draws a page on a picture of its own, which the heap would give from fresh memory
+    // each time (see main()): its first touch costs, page by page, about as much as the drawing.
+    // So the helper holds a room for that picture (made at the first page whose question may take
+    // it) and lends it to each page whose picture fits in it: freed just before the drawing, it is
+    // what the heap gives the engine's picture, and it is taken back as soon as the page is sent.
+    // Held between questions, the room is memory in use, which every question's limit counts; it
+    // is lent only to a page whose question may take all the helper holds (the room included) and
+    // the room besides, so that no question reaches further through it than its own memory. The
+    // room is never given back to the heap (where it would be room that a later question could take
+    // beyond its memory), and it is made once: a page it does not fit is drawn as before. Answers
+    // whether the page is drawn in the room (holdRoom() takes it back then).
+    bool lendRoom(QSize size)
+    {
+        const qint64 bytes = qint64(size.width()) * 4 * size.height() + roomSlackBytes;
+        if (m_roomLost || bytes >= roomThreshold || (m_room && bytes > m_roomBytes))
+            return false;
+        const qint64 data = statusBytes("VmData");
+        const qint64 room = m_room ? m_roomBytes : bytes;
+        if (data < 0 || data - m_startData + room > m_memory)
+            return false;
+        // Pictures up to the room's size come from the heap while the page is drawn, and the heap
+        // keeps the room while it is lent.
+        mallopt(M_MMAP_THRESHOLD, int(roomThreshold));
+        mallopt(M_TRIM_THRESHOLD, int(2 * roomThreshold));
+        if (!m_room) {
+            m_room = std::malloc(size_t(bytes));
+            if (!m_room) {
+                restoreThresholds();
+                return false;
+            }
+            m_roomBytes = bytes;
+        }
+        std::free(m_room);
+        return true;
+    }
+
+    // Mapping apart and giving back again as main() set it; the top of the heap beyond what it
+    // keeps goes back at once.
+    static void restoreThresholds()
+    {
+        mallopt(M_MMAP_THRESHOLD, int(mmapThreshold));
+        mallopt(M_TRIM_THRESHOLD, int(trimThreshold));
+        malloc_trim(size_t(trimThreshold));
+    }
+
+    // Takes the room back after the page lent it was sent and its picture freed: the picture's memory
+    // is free again and comes back as the room.
+    void holdRoom()
+    {
+        m_room = std::malloc(size_t(m_roomBytes));
+        if (!m_room) {
+            m_roomBytes = 0;
+            m_roomLost = true;
+        }
+        restoreThresholds();
+        holdFreeRoom();
+    }
+
+    // Where the heap has free room of a size it would otherwise map apart (something the engine kept
+    // cut the room, so it came back elsewhere), that room is held too, in pieces, and no room is lent
+    // any more: free, it would be room a later question could take beyond its memory.
+    void holdFreeRoom()
+    {
+        for (;;) {
+            const struct mallinfo2 before = mallinfo2();
+            if (before.fordblks - before.keepcost < size_t(mmapThreshold))
+                return;
+            void* const piece = std::malloc(size_t(mmapThreshold - 4096));
+            const struct mallinfo2 after = mallinfo2();
+            // None is left where the piece came from the heap's top.
+            if (!piece || after.arena != before.arena
+                || after.fordblks - after.keepcost >= before.fordblks - before.keepcost) {
+                std::free(piece);
+                return;
+            }
+            m_heldFree.push_back(piece);
+            m_roomLost = true;
+        }
+    }
+
+    // The room's pages go back to the system; the room stays held (given back to the heap it would
+    // be room a later question could take beyond its memory), so the next page drawn in it touches
+    // fresh memory once.
+    void emptyRoom() const
+    {
+        if (!m_room)
+            return;
+        const auto pageSize = quintptr(sysconf(_SC_PAGESIZE));
+        const quintptr start = (quintptr(m_room) + pageSize - 1) & ~(pageSize - 1);
+        const quintptr end = (quintptr(m_room) + quintptr(m_roomBytes)) & ~(pageSize - 1);
+        if (end > start)
+            madvise(reinterpret_cast<void*>(start), size_t(end - start), MADV_DONTNEED);
+    }
+
+    // A memory file of a page sent, kept mapped for a later page of its size.
+    struct PageFile
+    {
+        int file = -1;
+        uchar* mapped = nullptr;
+        qint64 pixelBytes = 0;
+
+        qint64 length() const { return pixelBytes + PdfPageQuestion::pageFileTrailerBytes; }
+        std::atomic_ref<quint32> state() const
+        {
+            return std::atomic_ref<quint32>(*reinterpret_cast<quint32*>(mapped + pixelBytes));
+        }
+    };
+
+    // The most page files kept: the page the reader holds and the one drawn ahead meanwhile.
+    static constexpr size_t keptPageFiles = 2;
+
+    static void forget(const PageFile& page)
+    {
+        munmap(page.mapped, size_t(page.length()));
+        ::close(page.file);
+    }
+
+    void forgetPageFiles()
+    {
+        for (const PageFile& page : m_pageFiles)
+            forget(page);
+        m_pageFiles.clear();
+    }
+
+    // A memory file for pixelBytes of pixels, mapped: one sent before that the plug-in let go of,
+    // else a new one (the oldest kept then goes: the plug-in's mapping keeps its memory while it
+    // holds the page). Null where none can be made.
+    const PageFile* pageFile(qint64 pixelBytes)
+    {
+        for (const PageFile& page : m_pageFiles) {
+            if (page.pixelBytes == pixelBytes
+                && page.state().load(std::memory_order_acquire) == PdfPageQuestion::pageFileFree) {
+                page.state().store(0, std::memory_order_relaxed);
+                return &page;
+            }
+        }
+        PageFile page;
+        page.pixelBytes = pixelBytes;
+        page.file = memfd_create("finora-page", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+        if (page.file < 0)
+            return nullptr;
+        void* mapped = MAP_FAILED;
+        // Sealed at its length: the plug-in maps only a file that cannot be cut short under its mapping.
+        if (ftruncate(page.file, off_t(page.length())) == 0
+            && fcntl(page.file, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) == 0)
+            mapped = mmap(nullptr, size_t(page.length()), PROT_READ | PROT_WRITE, MAP_SHARED, page.file, 0);
+        if (mapped == MAP_FAILED) {
+            ::close(page.file);
+            return nullptr;
+        }
+        page.mapped = static_cast<uchar*>(mapped);
+        if (m_pageFiles.size() >= keptPageFiles) {
+            forget(m_pageFiles.front());
+            m_pageFiles.erase(m_pageFiles.begin());
+        }
+        m_pageFiles.push_back(page);
+        return &m_pageFiles.back();
+    }
+
+    // Writes the page on white paper into a memory file and sends the file over the pixel socket; the
+    // plug-in maps it. The memory is shared: it is the page the plug-in asked for and counted in its
+    // ledger. The helper keeps the file (at most two) and writes a later page of the same size into
+    // it once the plug-in let go of the page in it: the memory is then in use on both sides already,
+    // while a new file's memory costs its first touch, page by page, on both.
     bool sendShared(const QImage& image, qint32 bytesPerLine)
     {
-        const qint64 length = qint64(bytesPerLine) * image.height();
-        const int file = memfd_create("finora-page", MFD_CLOEXEC);
-        if (file < 0)
+        const PageFile* page = pageFile(qint64(bytesPerLine) * image.height());
+        if (!page)
             return false;
-        void* mapped = MAP_FAILED;
-        if (ftruncate(file, off_t(length)) == 0)
-            mapped = mmap(nullptr, size_t(length), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, file, 0);
-        if (mapped == MAP_FAILED) {
-            ::close(file);
-            return false;
-        }
-        onWhitePaper(image, static_cast<uchar*>(mapped), bytesPerLine);
-        munmap(mapped, size_t(length));
+        onWhitePaper(image, page->mapped, bytesPerLine);
+        const int file = page->file;
         char tag = 'p';
         iovec part { &tag, 1 };
         alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] {};
@@ -372,7 +561,6 @@ private:
         do
             sent = sendmsg(m_pixelSocket, &message, MSG_NOSIGNAL);
         while (sent < 0 && errno == EINTR);
-        ::close(file);
         return sent == 1;
     }
 
@@ -383,7 +571,7 @@ private:
         // The same PDF as the one kept from the reader before: loaded already.
         if (m_document && bytes == m_bytes)
             return;
-        forget();
+        forgetDocument();
         m_document = std::make_unique<QPdfDocument>();
         // The document reads from its device for as long as it is open, so the buffer belongs to it, and
         // the question holds the bytes it reads.
@@ -396,7 +584,7 @@ private:
         m_loaded = m_document->status() == QPdfDocument::Status::Ready && m_document->pageCount() > 0;
     }
 
-    void forget()
+    void forgetDocument()
     {
         m_document.reset();
         m_bytes = QByteArray();
@@ -405,8 +593,19 @@ private:
     }
 
     qint64 m_startData;
+    // The memory of the question being answered.
+    qint64 m_memory = 0;
+    // The room lent to the engine's picture of a page (lendRoom()); null none.
+    void* m_room = nullptr;
+    qint64 m_roomBytes = 0;
+    // Whether the room came back elsewhere once: it is no longer lent.
+    bool m_roomLost = false;
+    // Free room of the heap held (holdFreeRoom()).
+    std::vector<void*> m_heldFree;
     // The socket over which pages go as memory files, -1 none.
     int m_pixelSocket;
+    // The memory files of the pages sent last, oldest first.
+    std::vector<PageFile> m_pageFiles;
     std::unique_ptr<QPdfDocument> m_document;
     // The PDF's bytes, which the document reads, in the question that brought them.
     QByteArray m_question;
@@ -420,9 +619,10 @@ int main(int argc, char** argv)
 {
     // Pictures and pages, allocated whole, go back to the system when freed: the heap keeps no room
     // of an earlier page, which a later question would otherwise take beyond its limit, and a helper
-    // that waits for its next reader holds little.
-    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 1024 * 1024);
+    // that waits for its next reader holds little. The one exception is the room held for the
+    // picture the engine draws a page on (Helper::lendRoom()).
+    mallopt(M_MMAP_THRESHOLD, int(mmapThreshold));
+    mallopt(M_TRIM_THRESHOLD, int(trimThreshold));
     // A page goes through the pipe in pieces of its size: fewer turns between the helper and the plug-in.
     fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1024 * 1024);
     // "--pixels <socket>": the socket the plug-in gave for pages in shared memory.

@@ -29,6 +29,7 @@ private Q_SLOTS:
     void badInputReadsNothing_data();
     void badInputReadsNothing();
     void textSearchByName();
+    void aPageBeyondItsMemoryIsToldAndTheNextDrawn_data();
     void aPageBeyondItsMemoryIsToldAndTheNextDrawn();
     void aWaitingHelperThatEndedIsNotAsked();
     void eachReadGivesThePageAsked_data();
@@ -39,6 +40,8 @@ private Q_SLOTS:
     void aPageDrawnAheadBeforeItsHelperEndedIsTaken();
     void aWaitingHelperKeepsItsPdfOnlyForTheSameBytes();
     void pagesOutliveTheirHelper();
+    void pagesKeptWhileOthersAreLetGoStayTheirOwn_data();
+    void pagesKeptWhileOthersAreLetGoStayTheirOwn();
     void aHelperWaitsForReadersOfAnyThread();
     // Last: leaves two helpers waiting.
     void atMostTwoHelpersWait();
@@ -213,14 +216,29 @@ void TestPdfPlugin::textSearchByName()
 
 // A page given less memory than drawing it takes is not drawn and named by the handler's text; the
 // next page, given enough, is drawn, by a new helper where the first was ended.
+void TestPdfPlugin::aPageBeyondItsMemoryIsToldAndTheNextDrawn_data()
+{
+    QTest::addColumn<bool>("drawnBefore");
+    QTest::newRow("the first page read") << false;
+    // The helper then holds the room of the page it drew for the next page of that size: a page whose
+    // memory it does not fit is not drawn in it.
+    QTest::newRow("after a page of its size") << true;
+}
+
 void TestPdfPlugin::aPageBeyondItsMemoryIsToldAndTheNextDrawn()
 {
+    QFETCH(bool, drawnBefore);
     QBuffer buffer(&m_pdf);
     std::unique_ptr<QImageIOHandler> handler(handlerFor(buffer));
     QVERIFY(handler);
     QCOMPARE(handler->imageCount(), 2);
-    buffer.setProperty("pdfPageMemory", 1024);
     QImage page;
+    if (drawnBefore) {
+        buffer.setProperty("pdfPageMemory", 256 * 1024 * 1024);
+        QVERIFY(handler->read(&page));
+        QVERIFY(handler->jumpToImage(0));
+    }
+    buffer.setProperty("pdfPageMemory", 1024);
     QVERIFY(!handler->read(&page));
     QCOMPARE(handler->option(QImageIOHandler::Description).toString(), QStringLiteral("Refused: 1"));
     buffer.setProperty("pdfPageMemory", 256 * 1024 * 1024);
@@ -328,14 +346,14 @@ void TestPdfPlugin::aPageDrawnAheadBeyondItsMemoryIsToldOnlyWhenAsked()
 }
 
 // A helper that ends (killed, say, by a system short of memory) while it draws the next page ahead:
-// that page is refused, the pages after it are drawn by a new helper.
+// that page is refused, the pages after it are drawn by a new helper. The page drawn ahead is of A0,
+// which takes long enough to draw that the helper is killed while it draws it, not after.
 void TestPdfPlugin::aHelperKilledWhileDrawingAheadLosesOnlyThatPage()
 {
-    // The third page, drawn ahead, is A0: the helper is still drawing it when it is killed.
-    QByteArray slowThird = pdfOf({ QSizeF(200, 200), QSizeF(200, 200), QPageSize(QPageSize::A0).size(QPageSize::Point),
-                                     QSizeF(200, 200), QSizeF(200, 200) },
+    QByteArray pdf = pdfOf({ QSizeF(200, 200), QSizeF(200, 200), QPageSize(QPageSize::A0).size(QPageSize::Point),
+                               QSizeF(200, 200), QSizeF(200, 200) },
         pageColours);
-    QBuffer buffer(&slowThird);
+    QBuffer buffer(&pdf);
     std::unique_ptr<QImageIOHandler> handler(handlerFor(buffer));
     QVERIFY(handler);
     QImage page;
@@ -440,6 +458,41 @@ void TestPdfPlugin::pagesOutliveTheirHelper()
         const QImage copy = image;
         image.setPixel(300, 300, qRgb(4, 5, 6));
         QCOMPARE(QColor(copy.pixel(300, 300)), QColor(1, 2, 3));
+    }
+}
+
+// The pixels of a page the reader let go of may carry a later page; those of a page it keeps never do,
+// whichever others it lets go of meanwhile.
+void TestPdfPlugin::pagesKeptWhileOthersAreLetGoStayTheirOwn_data()
+{
+    QTest::addColumn<QList<bool>>("kept");
+    QTest::newRow("every other") << QList<bool> { true, false, true, false, true };
+    QTest::newRow("the first") << QList<bool> { true, false, false, false, false };
+    QTest::newRow("the second and the last") << QList<bool> { false, true, false, false, true };
+    QTest::newRow("none") << QList<bool>(pageColours.size(), false);
+}
+
+void TestPdfPlugin::pagesKeptWhileOthersAreLetGoStayTheirOwn()
+{
+    QFETCH(QList<bool>, kept);
+    QBuffer buffer(&m_colours);
+    std::unique_ptr<QImageIOHandler> handler(handlerFor(buffer));
+    QVERIFY(handler);
+    QList<std::pair<int, QImage>> pages;
+    for (int page = 0; page < kept.size(); ++page) {
+        QImage image;
+        QVERIFY(handler->read(&image));
+        QCOMPARE(cornerOf(image), pageColours.at(page));
+        QCOMPARE(QColor(image.pixel(300, 300)), QColor(Qt::white));
+        if (kept.at(page))
+            pages.append({ page, image });
+        for (const auto& [number, keptPage] : pages)
+            QCOMPARE(cornerOf(keptPage), pageColours.at(number));
+    }
+    handler.reset();
+    for (const auto& [number, keptPage] : pages) {
+        QCOMPARE(cornerOf(keptPage), pageColours.at(number));
+        QCOMPARE(QColor(keptPage.pixel(300, 300)), QColor(Qt::white));
     }
 }
 
