@@ -18,8 +18,8 @@ class PageHelperChild;
 // else letting go of it; it is ended once it holds more than a little memory, when two others wait
 // after it, or when the program ends. A new helper is started only where none waits. A program that
 // will read PDFs soon has one started ahead (startAhead()), so that its first page does not wait for
-// the helper's start; from then on, whenever the last waiting helper is taken, another is started
-// in its place.
+// the helper's start; from then on, where a reader's helper does not stay to wait, another is started
+// in its place when the reader is done.
 // The helper is found beside the plug-in's own file, in the build's plug-in folder as in an
 // installation; a helper that cannot be found or started answers nothing.
 //
@@ -88,7 +88,8 @@ public:
     // Whether the helper runs.
     bool isRunning() const;
 
-    // Starts a helper ahead, to wait for the first reader, and keeps one waiting from then on.
+    // Starts a helper ahead, to wait for the first reader, where none waits; from then on a reader's
+    // helper that does not stay to wait is replaced when the reader is done.
     static void startAhead();
 
     // The helper's program file beside the plug-in; empty when it is not there.
@@ -104,11 +105,11 @@ private:
     qint64 heldAfterClose(bool keep, const Limits& limits);
     // Takes a helper that serves and its memory in the ledger; Answered when it has them.
     Outcome prepare(const Limits& limits);
-    // Writes the question and reads the answer, within the deadline.
     // Writes the question: its arguments, then tail as it lies (no copy of it is made).
     bool send(PdfPageQuestion::Kind kind, const QByteArray& arguments, const Limits& limits,
         const QDeadlineTimer& deadline, const QByteArray& tail = QByteArray());
     Outcome receive(const QDeadlineTimer& deadline, QByteArray& answer);
+    // Writes the question and reads the answer, within the deadline.
     Outcome exchange(PdfPageQuestion::Kind kind, const QByteArray& arguments, const Limits& limits,
         const QDeadlineTimer& deadline, QByteArray& answer, const QByteArray& tail = QByteArray());
     bool hold(qint64 bytes, int deadlineMilliseconds);
