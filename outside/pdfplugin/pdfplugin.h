@@ -27,7 +27,7 @@ public:
     // Every word of every page followed by its rectangle in points of its page: text, rectangle,
     // text, rectangle...
     Q_INVOKABLE void findTextRects(QIODevice* device, QVariantList& result);
-    // Starts a page helper now, to wait for the first page asked, and keeps one waiting from then on:
-    // for a program that will read PDFs soon.
+    // Starts a page helper now, to wait for the first page asked, and from then on replaces a reader's
+    // helper that does not stay to wait: for a program that will read PDFs soon.
     Q_INVOKABLE void startHelperAhead();
 };
