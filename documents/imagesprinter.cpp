@@ -11,7 +11,8 @@ ImagesPrinter::ImagesPrinter(QPrinter* printer)
 
 int ImagesPrinter::pageCount(const QString& path)
 {
-    return PictureHeader(path, PictureHeader::Scope::First).count();
+    // Only how many: a PDF is loaded by the plug-in's helper within its bound, nothing of its pages read.
+    return PictureHeader(path, PictureHeader::Scope::Count).count();
 }
 
 bool ImagesPrinter::printFiles(const QStringList& files)

@@ -94,7 +94,7 @@ QList<QPair<QString, QRect>> Pdf::findTextRects(const QString& fileName)
 int Pdf::pageCount(const QString& fileName)
 {
     try {
-        const PictureHeader header(fileName, PictureHeader::Scope::First);
+        const PictureHeader header(fileName, PictureHeader::Scope::Count);
         return header.canRead() ? header.count() : 0;
     } catch (...) {
         return 0;

@@ -244,13 +244,10 @@ void PictureHeader::judge(QImageReader& reader, const uchar* data, qint64 length
     // A header that should tell a size and tells none is damaged; a PDF whose loading went beyond the
     // bounds was not read far enough to tell.
     if (m_format == "pdf")
-        m_refusedPdfPage = std::max(0, reader.text(QStringLiteral("Refused")).toInt());
+        judgePdf(reader, scope);
     if (m_truth == Truth::Told && !size(0).isValid() && !m_sizes.isEmpty() && m_refusedPdfPage == 0)
         m_readable = false;
     m_count = std::max(1, m_count);
-    // Only a file the PDF plug-in took: it reads none beyond its own bound.
-    if (m_readable && m_format == "pdf" && m_refusedPdfPage == 0)
-        judgePdf(data, length, scope);
 }
 
 void PictureHeader::judgeGif(const uchar* data, qint64 length)

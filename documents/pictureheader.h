@@ -27,19 +27,22 @@ class QImageReader;
 //   decoded at its own; a file whose directory tells another size than its picture contradicts itself
 //   (Truth::Contradicted) and is not taken.
 // - ICNS: its icons are decoded at the size of the picture inside, which nothing in front tells.
-// - PDF: Qt's reader (the PDF plug-in) tells each page's size; the pictures each page is rendered
-//   from are read by qpdf, page by page (embedded(), see PdfPictures).
+// - PDF: Qt's reader (the PDF plug-in) tells each page's size; what each page is drawn from (the
+//   pictures the engine decodes for it) the plug-in's helper reads, bounded as it loads the file, and
+//   tells through the reader (embedded(), see PdfPictures). No PDF is parsed in this process.
 // A picture whose size is not told truly must not be decoded: what it costs is not known.
 class PictureHeader
 {
 public:
     // Whether every picture is judged (the import, which takes them all) or only the first (the
     // preview, a banner); a road that reads the pictures one by one asks its reader for the size of
-    // each as it reads it where size() knows none.
+    // each as it reads it where size() knows none. Count judges the first as First does, but asks
+    // nothing of what a PDF page is drawn from: only how many pictures there are (the print dialog).
     enum class Scope
     {
         First,
-        All
+        All,
+        Count
     };
 
     // Whether the sizes are told truly.
@@ -69,51 +72,49 @@ public:
         };
         QSize size;
         int bitsPerComponent = 8;
+        // The samples of a pixel where its data tells them (a JPEG 2000 codestream), else 0.
+        int components = 0;
         Mask mask = Mask::None;
         QSize maskSize;
         // The last filter its data passes (DCTDecode for a JPEG), empty for none.
         QByteArray filter;
 
         bool isValid() const { return size.isValid(); }
+        // Whether the engine decodes it whole at its own size, whatever the size it is drawn at: a JPEG
+        // 2000 picture, at about 4 bytes a sample of each component.
+        bool isDecodedWhole() const { return filter == "JPXDecode"; }
         // What its mask takes decoded: at the larger of its own and the picture's sides.
         qint64 maskBytes() const;
     };
 
-    // What a PDF page is drawn from: the pictures of its resources (inherited ones too), of the forms
-    // and tiling patterns it draws (nested) and its inline pictures; of these, the largest picture
-    // without a mask and the masked one whose mask takes most (each bounds what the engine holds for
-    // the others, which it decodes one after another).
+    // What a PDF page is drawn from, as the plug-in's helper read it: the pictures of its resources
+    // (inherited ones too), of the forms and tiling patterns it draws (nested) and its inline pictures;
+    // of these, the largest picture without a mask, the masked one whose mask takes most, and the one
+    // decoded whole that takes most (each bounds what the engine holds for the others, which it
+    // decodes one after another).
     struct PdfPictures
     {
         enum class Reading
         {
             Read,
-            // qpdf cannot parse the file, the page, or a stream the page draws.
+            // The file, the page, or a stream the page draws cannot be parsed.
             Damaged,
-            // A picture's side is no number.
+            // A picture's side is no number, or a JPEG 2000 picture's codestream tells no size.
             Hidden,
-            // The page's content, inflated, is beyond largestPdfContentBytes.
+            // The helper did not read the page to its end: its content was beyond what the reading
+            // takes, or the reading's time ran out before it came to the page. The engine's bounds
+            // answer for it.
             Overlong,
-            // The page's resources name more than largestPdfPageObjects objects.
+            // The page's resources name more objects than the reading takes.
             Crowded
         };
         Reading reading = Reading::Read;
         EmbeddedPicture largest;
         EmbeddedPicture largestMasked;
+        EmbeddedPicture largestWhole;
         // The objects the resources read name, nested ones included (each time they are named).
         qint64 objects = 0;
-
-        void add(const PdfPictures& other);
-        void add(const EmbeddedPicture& picture);
     };
-    // The most a PDF page's content streams (its own, its forms' and patterns') may come to inflated
-    // before the page is refused: their pictures are read from it.
-    static constexpr qint64 largestPdfContentBytes = qint64(32) * 1024 * 1024;
-    // The most objects a PDF page's resources (its own, its forms', patterns' and soft masks') may name
-    // together before the page is refused: pictures, forms, patterns and graphics states, each read from
-    // the file. Far beyond what a page of a receipt draws; the engine opens a page naming that many in a
-    // fraction of a second (300,000: 6 s).
-    static constexpr qint64 largestPdfPageObjects = 10000;
 
     PictureHeader(const QString& path, Scope scope);
     PictureHeader(const QByteArray& bytes, Scope scope);
@@ -135,12 +136,14 @@ public:
     QSize size(int index) const;
     QImage::Format imageFormat(int index) const;
     // What PDF page index is drawn from: with Scope::First the first page only, with Scope::All every
-    // page. Nothing and read for another format, and for a page not judged.
+    // page. Nothing and read for another format, and for a page not judged (Scope::Count).
     PdfPictures embedded(int index) const;
 
     // What the PDF engine holds for the pictures of page index while it renders the page at rendered,
     // beside the page itself: the picture it decodes, shrunk as far as the size it is drawn at allows
-    // (decoded, at 32 bits a pixel), the mask it decodes whole, the copies it draws with, and its own.
+    // (decoded, at 32 bits a pixel), a JPEG 2000 picture decoded whole (4 bytes a sample of each
+    // component) with the engine's copy of it at its own size, the mask it decodes whole, the copies
+    // it draws with, and its own.
     // largest is the picture's or its mask's stored size, the larger, for telling. Empty where the page
     // embeds no picture.
     struct EngineLoad
@@ -168,7 +171,8 @@ private:
     void judgeBmp(const uchar* data, qint64 length);
     void judgeIcon(const uchar* data, qint64 length, Scope scope);
     void judgeByReader(QImageReader& reader, Scope scope);
-    void judgePdf(const uchar* data, qint64 length, Scope scope);
+    // What the PDF plug-in's helper told of the pages' pictures (the reader's text "Pictures").
+    void judgePdf(QImageReader& reader, Scope scope);
 
     bool m_readable = false;
     QByteArray m_format;

@@ -105,7 +105,7 @@ void ReceiptPicture::toEightBitsAChannel(QImage& image) const
         image.convertTo(QImage::Format_ARGB32);
 }
 
-qint64 ReceiptPicture::engineBytes(int index, QSize rendered) const
+qint64 ReceiptPicture::engineNeeded(int index, QSize rendered) const
 {
     if (m_header.format() != "pdf")
         return 0;
@@ -113,8 +113,20 @@ qint64 ReceiptPicture::engineBytes(int index, QSize rendered) const
     // paper, and what the engine decodes for the page's pictures.
     const PictureHeader::EngineLoad load = m_header.engineLoad(index, rendered);
     const qint64 page = std::max<qint64>(0, PictureHeader::bytesNeeded(rendered, QImage::Format_ARGB32));
-    const qint64 needed = addBytes(addBytes(load.bytes, 2 * QFileInfo(m_path).size()), 2 * page);
+    return addBytes(addBytes(load.bytes, 2 * QFileInfo(m_path).size()), 2 * page);
+}
+
+qint64 ReceiptPicture::engineBytes(int index, QSize rendered) const
+{
+    if (m_header.format() != "pdf")
+        return 0;
+    const qint64 needed = engineNeeded(index, rendered);
     return std::min(PictureBudget::totalBytes, std::max(pdfPageHelperBytes, addBytes(needed, needed / 2)));
+}
+
+bool ReceiptPicture::isBeyondBudget(int index, QSize rendered) const
+{
+    return engineNeeded(index, rendered) > PictureBudget::totalBytes;
 }
 
 QString ReceiptPicture::pdfBoundText(const QString& fileName, int page)
@@ -261,6 +273,11 @@ void ReceiptPicture::judge()
         m_fileRefusal = pdfPageRefusal(0, renderedSize(0));
         if (m_fileRefusal.isEmpty())
             m_fileRefusal = pictureRefusal(m_header.size(0), m_header.imageFormat(0));
+        // A page that needs more than the budget can give is refused as one beyond the helper's bounds.
+        if (m_fileRefusal.isEmpty() && isBeyondBudget(0, renderedSize(0))) {
+            m_fileRefusal = pdfBoundText(QFileInfo(m_path).fileName(), 1);
+            m_beyondBound = true;
+        }
         return;
     }
     // The print judges each page as it prints it; the import takes every picture of the file or none.
@@ -281,6 +298,11 @@ void ReceiptPicture::judge()
         m_fileRefusal = pdfPageRefusal(index, renderedSize(index));
         if (!m_fileRefusal.isEmpty())
             return;
+        if (isBeyondBudget(index, renderedSize(index))) {
+            m_fileRefusal = pdfBoundText(fileName, index + 1);
+            m_beyondBound = true;
+            return;
+        }
         const QSize size = m_header.size(index);
         if (!size.isValid())
             continue;
@@ -346,6 +368,11 @@ QImage ReceiptPicture::read(int index)
     const QSize scaled = decodeSize(size);
     if (m_pictureRefusal.isEmpty())
         m_pictureRefusal = pdfPageRefusal(index, scaled.isValid() ? scaled : size);
+    if (m_pictureRefusal.isEmpty() && isBeyondBudget(index, scaled.isValid() ? scaled : size)) {
+        m_pictureRefusal = pdfBoundText(QFileInfo(m_path).fileName(), index + 1);
+        m_beyondBound = true;
+        return {};
+    }
     if (!m_pictureRefusal.isEmpty())
         return {};
     qint64 decoded

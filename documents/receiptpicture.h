@@ -103,9 +103,15 @@ private:
     QSize decodeSize(QSize size) const;
     // The size the road renders picture index at.
     QSize renderedSize(int index) const;
-    // What the PDF engine in the plug-in's helper may take for PDF page index rendered at rendered; 0
-    // for any other format.
+    // What the PDF engine in the plug-in's helper is expected to take for PDF page index rendered at
+    // rendered, from what its pictures take decoded; 0 for any other format.
+    qint64 engineNeeded(int index, QSize rendered) const;
+    // What the helper may take for it: half as much again, at least pdfPageHelperBytes, at most the
+    // picture budget.
     qint64 engineBytes(int index, QSize rendered) const;
+    // Whether the page needs more than the picture budget can give: it is refused, as a page beyond
+    // the helper's bounds is.
+    bool isBeyondBudget(int index, QSize rendered) const;
     // Why PDF page index, rendered at rendered, is not taken for the pictures it is drawn from: they
     // cannot be read, or the engine would decode more than one picture may take. Empty when it is
     // taken, and for any other format.

@@ -3,6 +3,7 @@
 #include <QDataStream>
 #include <QIODevice>
 #include <QImage>
+#include <QStringList>
 #include <QVariant>
 
 #include <algorithm>
@@ -316,12 +317,48 @@ bool PdfImageHandler::supportsOption(ImageOption option) const
     return option == Size || option == ScaledSize || option == Description;
 }
 
+QByteArray PdfImageHandler::pictures() const
+{
+    if (m_picturesAsked || !ensureLoaded())
+        return m_pictures;
+    QIODevice* const source = device();
+    const QByteArray scope = source ? source->property("pdfPictures").toByteArray() : QByteArray();
+    if (scope != "first" && scope != "all")
+        return m_pictures;
+    m_picturesAsked = true;
+    if (!helperHasDocument()) {
+        m_refusedPage = 0;
+        return m_pictures;
+    }
+    QByteArray arguments;
+    {
+        QDataStream stream(&arguments, QIODevice::WriteOnly);
+        stream << qint32(0) << qint32(scope == "first" ? 1 : m_pageSizes.size()) << qint32(picturesMilliseconds);
+    }
+    QByteArray answer;
+    const auto outcome
+        = m_helper.ask(PdfPageQuestion::Kind::Pictures, arguments, loadLimits(source, m_fileBytes), answer);
+    if (outcome == PageHelperProcess::Outcome::Beyond)
+        m_refusedPage = 0;
+    else if (outcome == PageHelperProcess::Outcome::Answered)
+        m_pictures = answer;
+    return m_pictures;
+}
+
 QVariant PdfImageHandler::option(ImageOption option) const
 {
     if (option == ScaledSize)
         return m_scaledSize;
-    if (option == Description)
-        return m_refusedPage >= 0 ? QStringLiteral("Refused: %1").arg(m_refusedPage + 1) : QString();
+    if (option == Description) {
+        // The pictures first, which the helper may be refused.
+        const QByteArray pictures = this->pictures();
+        QStringList texts;
+        if (m_refusedPage >= 0)
+            texts.append(QStringLiteral("Refused: %1").arg(m_refusedPage + 1));
+        if (!pictures.isEmpty())
+            texts.append(QStringLiteral("Pictures: ") + QString::fromLatin1(pictures.toBase64()));
+        return texts.join(QStringLiteral("\n\n"));
+    }
     if (option != Size || !ensureLoaded())
         return {};
     return pagePixelSize(m_currentPage);

@@ -17,6 +17,10 @@
 // dynamic properties: "pdfPageMemory" (bytes the helper may take to draw a page) and "pdfDeadline"
 // (milliseconds the caller waits for any answer); the defaults hold otherwise. A page beyond its
 // bounds is not read; the handler's text "Refused" then names it (QImageReader::text()), from 1.
+// Where the device's property "pdfPictures" is "first" or "all", the handler's text "Pictures" tells
+// what the first or every page is drawn from, as the helper read it (PdfPageQuestion::Kind::Pictures,
+// its answer in base64), within the bounds of loading the file; a file whose reading went beyond them
+// is refused (page 1).
 class PdfImageHandler : public QImageIOHandler
 {
 public:
@@ -54,9 +58,15 @@ public:
     // a real page takes, also in the sanitizer build on a busy machine.
     static constexpr int cpuSeconds = 10;
     static constexpr int deadlineMilliseconds = 60000;
+    // The processor time the helper reads a file's pictures in, for all pages asked together: a page it
+    // did not come to is left to the bounds of drawing it.
+    static constexpr int picturesMilliseconds = 3000;
 
 private:
     bool ensureLoaded() const;
+    // The helper's answer of what the pages are drawn from, as the device's "pdfPictures" asks; empty
+    // where it asks nothing or no answer came.
+    QByteArray pictures() const;
     // Asks the helper to load the PDF; loaded and sizes as it answers.
     PageHelperProcess::Outcome load(const QByteArray& bytes, bool& loaded, QList<QSizeF>& sizes) const;
     // Whether the helper holds the PDF: a new one after a page beyond the bounds loads it again.
@@ -75,6 +85,8 @@ private:
     mutable QList<QSizeF> m_pageSizes;
     mutable qint64 m_fileBytes = 0;
     mutable qint64 m_documentStart = 0;
+    mutable bool m_picturesAsked = false;
+    mutable QByteArray m_pictures;
     // The page (from 0) refused for its bounds, -1 none.
     mutable int m_refusedPage = -1;
     int m_currentPage = 0;

@@ -33,7 +33,15 @@ enum class Kind : qint32
     // Answered by the private memory the helper has in use, so that the plug-in can tell whether the
     // helper may wait for the next reader: with the PDF kept (argument true), for a next Load of the
     // same bytes, which then needs no loading, or let go (false).
-    Close = 6
+    Close = 6,
+    // What pages first (qint32) .. first + count (qint32) - 1 of the PDF loaded are drawn from, read
+    // by qpdf within a processor time (qint32, milliseconds) for all of them: per page its reading
+    // (qint32: read, damaged, hidden, overlong, crowded), the objects its resources name (qint64), and
+    // its largest picture, its masked one whose mask takes most and its largest one decoded whole,
+    // each as its size (QSize), bits a component, samples a pixel (0 untold), mask (qint32: none, soft,
+    // stencil; qint32 each), the mask's size (QSize) and its last filter (QByteArray); all after the
+    // count of pages (qint32). The plug-in hands the answer on as it is (the reader's text "Pictures").
+    Pictures = 7
 };
 
 // A page's memory file holds its pixels and after them pageFileTrailerBytes, whose first four bytes

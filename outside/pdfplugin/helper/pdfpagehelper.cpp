@@ -8,6 +8,7 @@
 // reserves terabytes at its start) and its CPU time. Beyond either limit the kernel refuses the
 // memory or ends the process; the plug-in ends it after the question's deadline.
 #include "pdfpagequestion.h"
+#include "pdfpictures.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -326,6 +327,21 @@ private:
             emptyRoom();
             const qint64 held = statusBytes("RssAnon");
             out << (held < 0 ? std::numeric_limits<qint64>::max() : held);
+            return answer(body);
+        }
+        case PdfPageQuestion::Kind::Pictures: {
+            qint32 first = 0;
+            qint32 count = 0;
+            qint32 milliseconds = 0;
+            in >> first >> count >> milliseconds;
+            const bool asked = in.status() == QDataStream::Ok && first >= 0 && count >= 0 && milliseconds >= 0;
+            if (!m_loaded || !asked || count > m_document->pageCount() - first) {
+                PdfPictures::write(out, {});
+                return answer(body);
+            }
+            PdfPictures::write(out,
+                PdfPictures::read(
+                    m_bytes, m_document->pageCount(), first, count, std::chrono::milliseconds(milliseconds)));
             return answer(body);
         }
         case PdfPageQuestion::Kind::FindWords: {

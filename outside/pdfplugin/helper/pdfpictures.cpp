@@ -1,0 +1,636 @@
+// The pictures a PDF's pages are drawn from, read by qpdf in the page helper.
+#include "pdfpictures.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <qpdf/BufferInputSource.hh>
+#include <qpdf/Pipeline.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFLogger.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFTokenizer.hh>
+
+#include <algorithm>
+#include <exception>
+#include <limits>
+#include <memory>
+#include <new>
+#include <string>
+
+#include <ctime>
+
+namespace {
+
+// qpdf's output goes nowhere: the helper's standard output carries its answers, and what qpdf says
+// of a damaged file is no answer.
+class SilentPipeline : public Pipeline
+{
+public:
+    SilentPipeline()
+        : Pipeline("finora silent", nullptr)
+    { }
+    void write(unsigned char const*, size_t) override { }
+    void finish() override { }
+};
+
+std::shared_ptr<QPDFLogger> silentLogger()
+{
+    auto logger = QPDFLogger::create();
+    auto silent = std::make_shared<SilentPipeline>();
+    logger->setInfo(silent);
+    logger->setWarn(silent);
+    logger->setError(silent);
+    logger->setSave(silent, false);
+    return logger;
+}
+
+// The processor time this thread has taken.
+std::chrono::nanoseconds threadTime()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+// Thrown where the file's reading has used up its time.
+struct TimeUp : std::exception
+{ };
+
+// The first bytes of a stream's data; beyond them the reading stops.
+class HeadPipeline : public Pipeline
+{
+public:
+    struct Enough : std::exception
+    { };
+
+    explicit HeadPipeline(qsizetype bound)
+        : Pipeline("stream head", nullptr)
+        , m_bound(bound)
+    { }
+    void write(unsigned char const* data, size_t length) override
+    {
+        const qsizetype taken = std::min(qsizetype(length), m_bound - m_data.size());
+        m_data.append(reinterpret_cast<const char*>(data), taken);
+        if (m_data.size() >= m_bound)
+            throw Enough();
+    }
+    void finish() override { }
+
+    const QByteArray& data() const { return m_data; }
+
+private:
+    qsizetype m_bound;
+    QByteArray m_data;
+};
+
+// The size and the samples of a pixel a JPEG 2000 picture is decoded at, as its codestream's SIZ
+// marker tells them (in a JP2 file or bare): the engine decodes that, whatever the dictionary says.
+// False where no SIZ marker is found.
+bool jpxSize(const QByteArray& head, QSize& size, int& components)
+{
+    const qsizetype at = head.indexOf(QByteArrayLiteral("\xff\x4f\xff\x51"));
+    if (at < 0 || head.size() - at < 42)
+        return false;
+    const auto* bytes = reinterpret_cast<const uchar*>(head.constData() + at + 4);
+    const auto u32 = [bytes](int offset) {
+        return quint64(bytes[offset]) << 24 | quint64(bytes[offset + 1]) << 16 | quint64(bytes[offset + 2]) << 8
+            | quint64(bytes[offset + 3]);
+    };
+    // Lsiz (2), Rsiz (2), Xsiz, Ysiz, XOsiz, YOsiz (4 each), the tiles' (16), Csiz (2).
+    const quint64 width = u32(4) > u32(12) ? u32(4) - u32(12) : 0;
+    const quint64 height = u32(8) > u32(16) ? u32(8) - u32(16) : 0;
+    constexpr quint64 largest = std::numeric_limits<int>::max();
+    size = QSize(int(std::min(width, largest)), int(std::min(height, largest)));
+    components = int(quint32(bytes[36]) << 8 | bytes[37]);
+    return true;
+}
+
+// A stream's data gathered up to a bound: beyond it the inflating stops.
+class BoundedPipeline : public Pipeline
+{
+public:
+    struct Beyond : std::exception
+    { };
+
+    explicit BoundedPipeline(qint64 bound)
+        : Pipeline("bounded content", nullptr)
+        , m_bound(bound)
+    { }
+    void write(unsigned char const* data, size_t length) override
+    {
+        if (qint64(length) > m_bound - qint64(m_data.size())) {
+            m_beyond = true;
+            throw Beyond();
+        }
+        m_data.append(reinterpret_cast<const char*>(data), length);
+    }
+    void finish() override { }
+
+    bool beyond() const { return m_beyond; }
+    std::string& data() { return m_data; }
+
+private:
+    qint64 m_bound;
+    std::string m_data;
+    bool m_beyond = false;
+};
+
+using Pictures = PdfPictures::Page;
+using Picture = PdfPictures::Picture;
+using Reading = Pictures::Reading;
+
+// A side as the engine reads it: an integer, a real taken to its integer part, negative ones as 0 (no
+// picture); anything else is no side.
+bool readSide(QPDFObjectHandle value, long long& side)
+{
+    if (value.isInteger())
+        side = value.getIntValue();
+    else if (value.isReal())
+        side = qint64(std::clamp(value.getNumericValue(), -1.0, 4.0e18));
+    else
+        return false;
+    side = std::max(0LL, side);
+    return true;
+}
+
+QSize clampedSize(long long width, long long height)
+{
+    constexpr long long largest = std::numeric_limits<int>::max();
+    return QSize(int(std::min(width, largest)), int(std::min(height, largest)));
+}
+
+QByteArray lastFilter(QPDFObjectHandle filter)
+{
+    if (filter.isArray() && filter.getArrayNItems() > 0)
+        filter = filter.getArrayItem(filter.getArrayNItems() - 1);
+    return filter.isName() ? QByteArray::fromStdString(filter.getName()).mid(1) : QByteArray();
+}
+
+class PdfReader
+{
+public:
+    // The reading ends once the thread's processor time reaches until.
+    explicit PdfReader(std::chrono::nanoseconds until)
+        : m_until(until)
+    { }
+
+    // Throws TimeUp where the reading's time is used up.
+    Pictures page(QPDFPageObjectHelper page)
+    {
+        Pictures found;
+        m_contentLeft = PdfPictures::largestContentBytes;
+        m_objectsNamed = 0;
+        try {
+            found.add(resources(page.getAttribute("/Resources", false), 0));
+            for (QPDFObjectHandle content : page.getPageContents())
+                found.add(inlinePictures(content));
+        } catch (const TimeUp&) {
+            throw;
+        } catch (const std::bad_alloc&) {
+            // Beyond the memory of the reading: the engine's bounds answer for the page.
+            found.reading = Reading::Overlong;
+        } catch (const std::exception&) {
+            found.reading = Reading::Damaged;
+        }
+        return found;
+    }
+
+    void checkTime() const
+    {
+        if (threadTime() >= m_until)
+            throw TimeUp();
+    }
+
+private:
+    // Deeper than any engine draws forms inside forms: such a page is not read.
+    static constexpr int deepest = 64;
+
+    // The pictures of a resource dictionary: its images, and what its forms, tiling patterns and soft
+    // masks draw. A dictionary met again on the way down (forms drawing each other) adds nothing.
+    Pictures resources(QPDFObjectHandle dictionary, int depth)
+    {
+        Pictures found;
+        if (!dictionary.isDictionary())
+            return found;
+        if (depth > deepest) {
+            found.reading = Reading::Damaged;
+            return found;
+        }
+        const QPDFObjGen key = dictionary.getObjGen();
+        const bool shared = dictionary.isIndirect();
+        if (shared) {
+            const auto known = m_resources.constFind(key);
+            if (known != m_resources.cend())
+                return named(*known);
+            if (m_open.contains(key))
+                return found;
+            m_open.insert(key);
+        }
+        // Each entry is an object read from the file: the page may name only so many.
+        const auto another = [&] {
+            ++found.objects;
+            if (m_objectsNamed % 256 == 0)
+                checkTime();
+            if (++m_objectsNamed <= PdfPictures::largestPageObjects)
+                return true;
+            found.reading = Reading::Crowded;
+            return false;
+        };
+        const auto drawn = [&](QPDFObjectHandle stream) { found.add(form(stream, depth + 1)); };
+        QPDFObjectHandle objects = dictionary.getKey("/XObject");
+        if (objects.isDictionary()) {
+            // Every entry, also one that names an object qpdf could not read (or that is not there): it
+            // may be a picture the engine reads.
+            for (auto& item : objects.getDictAsMap()) {
+                if (!another())
+                    break;
+                QPDFObjectHandle object = item.second;
+                if (object.isNull())
+                    found.add(Pictures { Reading::Damaged, {}, {}, {}, 0 });
+                if (!object.isStream())
+                    continue;
+                QPDFObjectHandle subtype = object.getDict().getKey("/Subtype");
+                if (subtype.isNameAndEquals("/Image"))
+                    found.add(image(object));
+                else if (subtype.isNameAndEquals("/Form"))
+                    drawn(object);
+            }
+        }
+        QPDFObjectHandle patterns = dictionary.getKey("/Pattern");
+        if (patterns.isDictionary()) {
+            for (auto item : patterns.ditems()) {
+                if (!another())
+                    break;
+                if (item.second.isStream())
+                    drawn(item.second);
+            }
+        }
+        QPDFObjectHandle states = dictionary.getKey("/ExtGState");
+        if (states.isDictionary()) {
+            for (auto item : states.ditems()) {
+                if (!another())
+                    break;
+                QPDFObjectHandle mask = item.second.isDictionary() ? item.second.getKey("/SMask") : QPDFObjectHandle();
+                if (mask.isDictionary())
+                    drawn(mask.getKey("/G"));
+            }
+        }
+        if (shared) {
+            m_open.remove(key);
+            if (isWhole(found))
+                m_resources.insert(key, found);
+        }
+        return found;
+    }
+
+    // A result read before, for another page or again for this one: its objects count for this page
+    // as if read now.
+    Pictures named(Pictures known)
+    {
+        m_objectsNamed += known.objects;
+        if (m_objectsNamed > PdfPictures::largestPageObjects)
+            known.reading = Reading::Crowded;
+        return known;
+    }
+
+    // Whether a result holds for any page that draws it: not one cut short by what this page read
+    // before (its content or its objects).
+    static bool isWhole(const Pictures& found)
+    {
+        return found.reading != Reading::Overlong && found.reading != Reading::Crowded;
+    }
+
+    // What a form (or a tiling pattern, a soft mask's group) draws: the pictures of its own resources
+    // and its inline pictures. One without resources of its own draws from those it is drawn with,
+    // which are read already. A form met again inside itself adds nothing.
+    Pictures form(QPDFObjectHandle stream, int depth)
+    {
+        Pictures found;
+        if (!stream.isStream())
+            return found;
+        const QPDFObjGen key = stream.getObjGen();
+        const auto known = m_forms.constFind(key);
+        if (known != m_forms.cend())
+            return named(*known);
+        if (m_openForms.contains(key))
+            return found;
+        m_openForms.insert(key);
+        found.add(resources(stream.getDict().getKey("/Resources"), depth));
+        found.add(inlinePictures(stream));
+        m_openForms.remove(key);
+        if (isWhole(found))
+            m_forms.insert(key, found);
+        return found;
+    }
+
+    Pictures image(QPDFObjectHandle stream)
+    {
+        const QPDFObjGen key = stream.getObjGen();
+        const auto known = m_images.constFind(key);
+        if (known != m_images.cend())
+            return *known;
+        Pictures found;
+        QPDFObjectHandle dictionary = stream.getDict();
+        Picture picture;
+        long long width = 0;
+        long long height = 0;
+        if (!readSide(dictionary.getKey("/Width"), width) || !readSide(dictionary.getKey("/Height"), height)) {
+            found.reading = Reading::Hidden;
+        } else if (width > 0 && height > 0) {
+            picture.size = clampedSize(width, height);
+            QPDFObjectHandle bits = dictionary.getKey("/BitsPerComponent");
+            picture.bitsPerComponent = bits.isInteger() ? int(std::clamp(bits.getIntValue(), 0LL, 64LL)) : 8;
+            picture.filter = lastFilter(dictionary.getKey("/Filter"));
+            // The engine decodes a JPEG 2000 picture at the size its codestream tells, with its samples.
+            if (picture.isDecodedWhole()) {
+                HeadPipeline head(64 * 1024);
+                try {
+                    stream.pipeStreamData(&head, 0, qpdf_dl_none, true, false);
+                } catch (const HeadPipeline::Enough&) { }
+                QSize coded;
+                if (!jpxSize(head.data(), coded, picture.components)) {
+                    found.reading = Reading::Hidden;
+                    m_images.insert(key, found);
+                    return found;
+                }
+                picture.size = coded;
+            }
+            QPDFObjectHandle soft = dictionary.getKey("/SMask");
+            QPDFObjectHandle stencil = dictionary.getKey("/Mask");
+            QPDFObjectHandle mask = soft.isStream() ? soft : stencil.isStream() ? stencil : QPDFObjectHandle();
+            if (mask.isStream()) {
+                picture.mask = soft.isStream() ? Picture::Mask::Soft : Picture::Mask::Stencil;
+                long long maskWidth = 0;
+                long long maskHeight = 0;
+                if (!readSide(mask.getDict().getKey("/Width"), maskWidth)
+                    || !readSide(mask.getDict().getKey("/Height"), maskHeight))
+                    found.reading = Reading::Hidden;
+                picture.maskSize = clampedSize(maskWidth, maskHeight);
+            }
+            if (picture.size.isEmpty())
+                picture = Picture();
+            else
+                found.add(picture);
+        }
+        m_images.insert(key, found);
+        return found;
+    }
+
+    // The inline pictures of a content stream, read from its data inflated up to what the page may
+    // still read.
+    Pictures inlinePictures(QPDFObjectHandle stream)
+    {
+        Pictures found;
+        if (!stream.isStream())
+            return found;
+        const QPDFObjGen key = stream.getObjGen();
+        const bool shared = stream.isIndirect();
+        if (shared) {
+            const auto known = m_inline.constFind(key);
+            if (known != m_inline.cend())
+                return *known;
+        }
+        BoundedPipeline data(m_contentLeft);
+        bool read = false;
+        try {
+            read = stream.pipeStreamData(&data, 0, qpdf_dl_generalized, true, false);
+        } catch (const BoundedPipeline::Beyond&) { }
+        if (data.beyond()) {
+            found.reading = Reading::Overlong;
+            return found;
+        }
+        if (!read) {
+            found.reading = Reading::Damaged;
+            return found;
+        }
+        m_contentLeft -= qint64(data.data().size());
+        found = tokens(data.data());
+        if (shared)
+            m_inline.insert(key, found);
+        return found;
+    }
+
+    // Walks the tokens of content: every BI ... ID is an inline picture's dictionary, its data passed.
+    // A dictionary that does not reach its ID within largestInlineDictionary tokens ends the reading of
+    // the page: the engine's bounds answer for it.
+    Pictures tokens(std::string& content) const
+    {
+        Pictures found;
+        auto input = std::make_shared<BufferInputSource>(
+            "content", new Buffer(reinterpret_cast<unsigned char*>(content.data()), content.size()), true);
+        QPDFTokenizer tokenizer;
+        tokenizer.allowEOF();
+        bool inDictionary = false;
+        QList<QPDFTokenizer::Token> dictionary;
+        for (qint64 count = 1;; ++count) {
+            if (count % 4096 == 0)
+                checkTime();
+            const QPDFTokenizer::Token token = tokenizer.readToken(input, "content", true);
+            const auto type = token.getType();
+            if (type == QPDFTokenizer::tt_eof)
+                break;
+            if (type == QPDFTokenizer::tt_word && token.getValue() == "BI") {
+                inDictionary = true;
+                dictionary.clear();
+            } else if (inDictionary && type == QPDFTokenizer::tt_word && token.getValue() == "ID") {
+                inDictionary = false;
+                found.add(inlinePicture(dictionary));
+                tokenizer.expectInlineImage(input);
+                tokenizer.readToken(input, "content", true);
+            } else if (inDictionary) {
+                if (dictionary.size() >= PdfPictures::largestInlineDictionary) {
+                    found.reading = Reading::Overlong;
+                    return found;
+                }
+                dictionary.append(token);
+            }
+        }
+        return found;
+    }
+
+    // An inline picture's dictionary: keys and their values, abbreviated or not.
+    static Pictures inlinePicture(const QList<QPDFTokenizer::Token>& dictionary)
+    {
+        Pictures found;
+        long long width = -1;
+        long long height = -1;
+        bool hidden = false;
+        Picture picture;
+        // Keys and values in turn; an array or a dictionary is one value.
+        for (qsizetype at = 0; at + 1 < dictionary.size();) {
+            const QPDFTokenizer::Token& key = dictionary.at(at++);
+            if (key.getType() != QPDFTokenizer::tt_name)
+                continue;
+            const std::string& name = key.getValue();
+            const QPDFTokenizer::Token& value = dictionary.at(at);
+            int nesting = 0;
+            do {
+                const auto type = dictionary.at(at++).getType();
+                if (type == QPDFTokenizer::tt_array_open || type == QPDFTokenizer::tt_dict_open)
+                    ++nesting;
+                else if (type == QPDFTokenizer::tt_array_close || type == QPDFTokenizer::tt_dict_close)
+                    --nesting;
+            } while (nesting > 0 && at < dictionary.size());
+            const bool number
+                = value.getType() == QPDFTokenizer::tt_integer || value.getType() == QPDFTokenizer::tt_real;
+            const long long read = number
+                ? std::max(
+                    0LL, qint64(std::clamp(QByteArray::fromStdString(value.getValue()).toDouble(), -1.0, 4.0e18)))
+                : 0;
+            if (name == "/W" || name == "/Width" || name == "/H" || name == "/Height") {
+                hidden = hidden || !number;
+                (name == "/W" || name == "/Width" ? width : height) = read;
+            } else if ((name == "/BPC" || name == "/BitsPerComponent") && number) {
+                picture.bitsPerComponent = int(std::min(read, 64LL));
+            } else if ((name == "/F" || name == "/Filter") && value.getType() == QPDFTokenizer::tt_name) {
+                picture.filter = QByteArray::fromStdString(value.getValue()).mid(1);
+            }
+        }
+        if (hidden || width < 0 || height < 0) {
+            found.reading = Reading::Hidden;
+        } else if (width > 0 && height > 0) {
+            picture.size = clampedSize(width, height);
+            found.add(picture);
+        }
+        return found;
+    }
+
+    std::chrono::nanoseconds m_until;
+    qint64 m_contentLeft = 0;
+    // The objects the page's resources named so far.
+    qint64 m_objectsNamed = 0;
+    QHash<QPDFObjGen, Pictures> m_images;
+    QHash<QPDFObjGen, Pictures> m_resources;
+    QHash<QPDFObjGen, Pictures> m_inline;
+    QHash<QPDFObjGen, Pictures> m_forms;
+    QSet<QPDFObjGen> m_open;
+    QSet<QPDFObjGen> m_openForms;
+};
+
+} // namespace
+
+size_t qHash(const QPDFObjGen& key, size_t seed)
+{
+    return qHashMulti(seed, key.getObj(), key.getGen());
+}
+
+qint64 PdfPictures::Picture::maskBytes() const
+{
+    if (mask == Mask::None)
+        return 0;
+    const qint64 width = std::max(size.width(), maskSize.width());
+    const qint64 height = std::max(size.height(), maskSize.height());
+    // At most 2^31 x 2^31: no overflow.
+    const qint64 pixels = width * height;
+    return mask == Mask::Soft ? pixels : (width + 7) / 8 * height;
+}
+
+qint64 PdfPictures::Picture::wholeBytes() const
+{
+    // At most 2^62 / 2^16 samples a pixel: held below overflow.
+    const qint64 pixels = qint64(size.width()) * size.height();
+    const qint64 samples = std::max(1, components);
+    return pixels > std::numeric_limits<qint64>::max() / 4 / samples ? std::numeric_limits<qint64>::max()
+                                                                     : pixels * samples * 4;
+}
+
+void PdfPictures::Page::add(const Picture& picture)
+{
+    const auto pixels = [](QSize size) { return qint64(size.width()) * size.height(); };
+    if (picture.isDecodedWhole()) {
+        if (!largestWhole.isValid() || picture.wholeBytes() > largestWhole.wholeBytes())
+            largestWhole = picture;
+        return;
+    }
+    if (picture.mask == Picture::Mask::None) {
+        if (!largest.isValid() || pixels(picture.size) > pixels(largest.size))
+            largest = picture;
+        return;
+    }
+    if (!largestMasked.isValid() || picture.maskBytes() > largestMasked.maskBytes()
+        || (picture.maskBytes() == largestMasked.maskBytes() && pixels(picture.size) > pixels(largestMasked.size)))
+        largestMasked = picture;
+}
+
+void PdfPictures::Page::add(const Page& other)
+{
+    // The worst reading holds: one that cannot be read before one of unknown size.
+    if (other.reading != Reading::Read && (reading == Reading::Read || reading == Reading::Hidden))
+        reading = other.reading;
+    for (const Picture& picture : { other.largest, other.largestMasked, other.largestWhole })
+        if (picture.isValid())
+            add(picture);
+    objects += other.objects;
+}
+
+QList<PdfPictures::Page> PdfPictures::read(
+    const QByteArray& bytes, int enginePages, int first, int count, std::chrono::milliseconds time)
+{
+    QList<Page> pages;
+    QPDF pdf;
+    pdf.setLogger(silentLogger());
+    pdf.setSuppressWarnings(true);
+    // A file the engine reads though its table of objects is damaged is read as the engine reads it:
+    // its objects found where they stand.
+    pdf.setAttemptRecovery(true);
+    bool parsed = false;
+    bool samePages = true;
+    bool complete = false;
+    try {
+        pdf.processMemoryFile("receipt", bytes.constData(), size_t(bytes.size()));
+        const std::vector<QPDFPageObjectHelper> all = QPDFPageDocumentHelper(pdf).getAllPages();
+        parsed = !all.empty();
+        PdfReader reader(threadTime() + time);
+        // Where qpdf finds other pages than the engine, no page is known for sure: each is judged by
+        // what all of them are drawn from.
+        samePages = qint64(all.size()) == enginePages;
+        const qsizetype from = samePages ? first : 0;
+        const qsizetype to
+            = samePages ? std::min(qsizetype(first) + count, qsizetype(all.size())) : qsizetype(all.size());
+        for (qsizetype index = from; parsed && index < to; ++index)
+            pages.append(reader.page(all.at(size_t(index))));
+        complete = parsed;
+    } catch (const TimeUp&) {
+    } catch (const std::bad_alloc&) {
+        parsed = true;
+    } catch (const std::exception&) { }
+    // What the reading did not come to (its time or its memory used up) is left to the engine's bounds;
+    // a file qpdf cannot parse is damaged on every page.
+    Page rest;
+    rest.reading = parsed ? Reading::Overlong : Reading::Damaged;
+    if (!samePages) {
+        Page every;
+        for (const Page& page : std::as_const(pages))
+            every.add(page);
+        if (!complete)
+            every.add(rest);
+        pages = QList<Page>(count, every);
+    }
+    while (pages.size() < count)
+        pages.append(rest);
+    return pages;
+}
+
+namespace {
+
+void writePicture(QDataStream& out, const PdfPictures::Picture& picture)
+{
+    out << picture.size << picture.bitsPerComponent << picture.components << qint32(picture.mask) << picture.maskSize
+        << picture.filter;
+}
+
+} // namespace
+
+void PdfPictures::write(QDataStream& out, const QList<Page>& pages)
+{
+    out << qint32(pages.size());
+    for (const Page& page : pages) {
+        out << qint32(page.reading) << page.objects;
+        writePicture(out, page.largest);
+        writePicture(out, page.largestMasked);
+        writePicture(out, page.largestWhole);
+    }
+}
