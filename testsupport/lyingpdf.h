@@ -218,4 +218,45 @@ inline QByteArray pagesInObjectStreams(int pages)
     return bytes;
 }
 
+// Deflated twice, as a stream with the filters [/FlateDecode /FlateDecode] takes it: 32 MB of one
+// repeated token come to a few hundred bytes.
+inline QByteArray deflatedTwice(const QByteArray& data)
+{
+    return deflated(deflated(data));
+}
+
+// A file of A4 pages, each drawing its own content (objects numbered on from the pages).
+inline QByteArray pagesDrawing(const QList<QByteArray>& contents)
+{
+    QByteArray kids;
+    QList<QByteArray> objects { "<< /Type /Catalog /Pages 2 0 R >>", "" };
+    const qsizetype pages = contents.size();
+    for (qsizetype page = 0; page < pages; ++page) {
+        kids += QByteArray::number(3 + page) + " 0 R ";
+        objects.append("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << >> /Contents "
+            + QByteArray::number(3 + pages + page) + " 0 R >>");
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages) + " >>";
+    for (const QByteArray& content : contents)
+        objects.append(stream("/Filter [/FlateDecode /FlateDecode]", deflatedTwice(content)));
+    return pdfOf(objects);
+}
+
+// A page of a few hundred bytes whose inline picture's dictionary never reaches ID: BI, then numbers to
+// the end of 32 MB.
+inline QByteArray inlineWithoutIdPage()
+{
+    return pagesDrawing({ "q 595 0 0 842 0 0 cm BI " + QByteArray("1 ").repeated(16'000'000) });
+}
+
+// Ten pages of heavy content, each its own stream: an inline picture's dictionary of 4 million numbers
+// that never reaches ID.
+inline QByteArray tenHeavyInlinePages()
+{
+    QList<QByteArray> contents;
+    for (int page = 0; page < 10; ++page)
+        contents.append("q 1 0 0 1 " + QByteArray::number(page) + " 0 cm BI " + QByteArray("1 ").repeated(4'000'000));
+    return pagesDrawing(contents);
+}
+
 } // namespace LyingPdf

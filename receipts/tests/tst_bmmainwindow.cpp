@@ -19,6 +19,7 @@
 #include "detailpagebeleg.h"
 #include "filesizelimit.h"
 #include "filterpanel.h"
+#include "lyingpdf.h"
 #include "messageboxanswerer.h"
 #include "modaldialog.h"
 #include "otheruser.h"
@@ -35,6 +36,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -52,7 +54,9 @@
 #include <QToolTip>
 #include <QWindow>
 
+#include <functional>
 #include <optional>
+#include <sys/resource.h>
 
 #include <sys/stat.h>
 
@@ -156,6 +160,7 @@ private Q_SLOTS:
     void jsonExportAndHelp();
     void jsonExportOverOthersNames_data();
     void jsonExportOverOthersNames();
+    void printDialogWaitsForNoPdfReading();
 
 private:
     void makeWindow();
@@ -180,11 +185,15 @@ private:
     QString m_saveFile;
     bool m_offeredPageRange = true;
     int m_presetTo = -1;
+    // Where set, the print dialog answers with it instead of printing.
+    std::function<bool()> m_printDialog;
     int m_dataRow = 0;
 };
 
 void TestBMMainWindow::initTestCase()
 {
+    // PDFs are read through the plug-in the program reads them with.
+    QCoreApplication::addLibraryPath(QStringLiteral(FINORA_PLUGIN_DIR));
     QVERIFY(ReceiptsTest::setUp(m_sandbox));
     BMDesktop::Handlers handlers;
     handlers.openFiles
@@ -194,6 +203,8 @@ void TestBMMainWindow::initTestCase()
     handlers.print = [this](QPrinter* printer, int, int to, bool offerPageRange) {
         m_offeredPageRange = offerPageRange;
         m_presetTo = to;
+        if (m_printDialog)
+            return m_printDialog();
         printer->setOutputFormat(QPrinter::PdfFormat);
         printer->setOutputFileName(m_sandbox.filePath(QStringLiteral("druck.pdf")));
         return true;
@@ -1480,6 +1491,52 @@ void TestBMMainWindow::jsonExportOverOthersNames()
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), QByteArray("bisheriger Inhalt"));
     }
+}
+
+// "Drucken" counts the pages before its dialog: the window waits for the plug-in's helper to load the
+// PDF, within the bound of loading a file, and reads nothing of it in its own process (a PDF of a few
+// hundred bytes whose inline picture never reaches its data once held it 12 s and 2 GB).
+void TestBMMainWindow::printDialogWaitsForNoPdfReading()
+{
+    DcDocBeleg* receipt = addReceipt(*m_core, QStringLiteral("Ohne ID"));
+    m_core->docManager()->storage();
+    makeWindow();
+    const QString stored = BmSettings::privateTempDir() + QStringLiteral("/ohne-id.pdf");
+    {
+        QFile file(stored);
+        const QByteArray bytes = LyingPdf::inlineWithoutIdPage();
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    }
+    bool saved = false;
+    QString errorText;
+    QVERIFY(
+        attachImportedPdf(m_core->docManager(), receipt, stored, QStringLiteral("ohne-id"), stored, saved, errorText));
+    m_window->selectDocuments({ receipt });
+    const auto processorMilliseconds = [] {
+        rusage own {};
+        getrusage(RUSAGE_SELF, &own);
+        return (qint64(own.ru_utime.tv_sec) + own.ru_stime.tv_sec) * 1000
+            + (qint64(own.ru_utime.tv_usec) + own.ru_stime.tv_usec) / 1000;
+    };
+    QElapsedTimer clock;
+    qint64 waited = -1;
+    qint64 processorBefore = 0;
+    qint64 processor = -1;
+    m_printDialog = [&] {
+        waited = clock.elapsed();
+        processor = processorMilliseconds() - processorBefore;
+        return false;
+    };
+    processorBefore = processorMilliseconds();
+    clock.start();
+    m_window->slot_belegDrucken();
+    m_printDialog = nullptr;
+    QVERIFY(waited >= 0);
+    QCOMPARE(m_presetTo, 1);
+    qInfo("the print dialog after %lld ms, %lld ms of this process's processor time", waited, processor);
+    // The helper's bound for loading a file is 10 s of its processor time; loading this one takes far less.
+    QVERIFY2(waited < 10'000 * FINORA_TEST_TIME_FACTOR, qPrintable(QString::number(waited)));
+    QVERIFY2(processor < 2'000 * FINORA_TEST_TIME_FACTOR, qPrintable(QString::number(processor)));
 }
 
 QTEST_MAIN(TestBMMainWindow)

@@ -1,6 +1,6 @@
 // ctest-labels: widget
 #include "imageprinter.h"
-#include "pdfbytes.h"
+#include "lyingpdf.h"
 #include "pdfconverter.h"
 #include "previewgeneratorimage.h"
 #include "testsandbox.h"
@@ -24,51 +24,6 @@
 // whose few bytes make a reader of its pages parse a great deal costs the caller no more than a page of
 // text does, besides the pixels of the pages it holds: the PDF is read only in the bounded helper.
 namespace {
-
-QByteArray stream(const QByteArray& dictionary, const QByteArray& data)
-{
-    return "<< " + dictionary + " /Length " + QByteArray::number(data.size()) + " >>\nstream\n" + data + "\nendstream";
-}
-
-// Deflated twice, as a content stream with the filters [/FlateDecode /FlateDecode] takes it: 32 MB of
-// one repeated token come to a few hundred bytes.
-QByteArray deflatedTwice(const QByteArray& data)
-{
-    return qCompress(qCompress(data, 9).mid(4), 9).mid(4);
-}
-
-// A file of A4 pages, each drawing its own content (numbered from 4 on).
-QByteArray pagesOf(const QList<QByteArray>& contents)
-{
-    QByteArray kids;
-    QList<QByteArray> objects { "<< /Type /Catalog /Pages 2 0 R >>", "" };
-    const qsizetype pages = contents.size();
-    for (qsizetype page = 0; page < pages; ++page) {
-        kids += QByteArray::number(3 + page) + " 0 R ";
-        objects.append("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << >> /Contents "
-            + QByteArray::number(3 + pages + page) + " 0 R >>");
-    }
-    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages) + " >>";
-    for (const QByteArray& content : contents)
-        objects.append(stream("/Filter [/FlateDecode /FlateDecode]", deflatedTwice(content)));
-    return PdfBytes::pdfOf(objects);
-}
-
-// An inline picture whose dictionary never reaches ID: BI, then numbers to the end of 32 MB.
-QByteArray inlineWithoutId()
-{
-    return pagesOf({ "q 595 0 0 842 0 0 cm BI " + QByteArray("1 ").repeated(16'000'000) });
-}
-
-// Ten pages of heavy content, each its own stream: an inline picture's dictionary of 4 million numbers
-// that never reaches ID.
-QByteArray tenHeavyPages()
-{
-    QList<QByteArray> contents;
-    for (int page = 0; page < 10; ++page)
-        contents.append("q 1 0 0 1 " + QByteArray::number(page) + " 0 cm BI " + QByteArray("1 ").repeated(4'000'000));
-    return pagesOf(contents);
-}
 
 // A page of text, written as a PDF program writes it.
 QByteArray textPage()
@@ -191,8 +146,8 @@ void TestPdfCaller::aPdfCostsTheCallerNoMoreThanItsPages_data()
     QTest::addColumn<QString>("road");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("bytes");
-    const QByteArray withoutId = inlineWithoutId();
-    const QByteArray heavy = tenHeavyPages();
+    const QByteArray withoutId = LyingPdf::inlineWithoutIdPage();
+    const QByteArray heavy = LyingPdf::tenHeavyInlinePages();
     for (const QString& road : { QStringLiteral("preview"), QStringLiteral("print"), QStringLiteral("import") }) {
         // The import takes a single ".pdf" as it is, checked, and a ".PDF" page by page.
         const QList<QString> names = road == QLatin1String("import")
@@ -226,9 +181,9 @@ void TestPdfCaller::aPdfCostsTheCallerNoMoreThanItsPages()
     QVERIFY(found.peakBytes > 0);
     qInfo("%s: %lld ms, %lld MiB (a page of text: %lld MiB)", qPrintable(key), found.milliseconds,
         found.peakBytes / 1048576, m_textPeak.value(key) / 1048576);
-    QVERIFY2(found.milliseconds <= 20'000 * FINORA_TEST_TIME_FACTOR, qPrintable(QString::number(found.milliseconds)));
     QVERIFY2(found.peakBytes <= m_textPeak.value(key) + heldPagesBytes + slackBytes,
         qPrintable(QStringLiteral("%1 MiB").arg(found.peakBytes / 1048576)));
+    QVERIFY2(found.milliseconds <= 20'000 * FINORA_TEST_TIME_FACTOR, qPrintable(QString::number(found.milliseconds)));
 }
 
 int main(int argc, char** argv)
