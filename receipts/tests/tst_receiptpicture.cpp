@@ -7,6 +7,7 @@
 #include "previewgeneratorimage.h"
 #include "receiptpicture.h"
 #include "scannedpicture.h"
+#include "sourcetree.h"
 #include "testsandbox.h"
 
 #include <QImageReader>
@@ -405,6 +406,8 @@ private Q_SLOTS:
     void theWholeBudgetIsServedInTurn();
     void aRoadDoesNotWaitForItself();
     void readerLimitOnlyWhileAPictureIsDecoded();
+    void aJpegTwoThousandScanIsGivenWhatItsDecodeTakes_data();
+    void aJpegTwoThousandScanIsGivenWhatItsDecodeTakes();
 
 private:
     QString fixture(const QString& kind, const QString& suffix);
@@ -1163,6 +1166,62 @@ void TestReceiptPicture::readerLimitOnlyWhileAPictureIsDecoded()
     }
     QCOMPARE(QImageReader::allocationLimit(), ordinary);
     QVERIFY(QImage(path).isNull());
+}
+
+void TestReceiptPicture::aJpegTwoThousandScanIsGivenWhatItsDecodeTakes_data()
+{
+    QTest::addColumn<QString>("scan");
+    QTest::addColumn<QByteArray>("mediaBox");
+    QTest::addColumn<QByteArray>("sides");
+    QTest::addColumn<bool>("drawn");
+    // A page scanned in colour at 600 dpi (a grey gradient with a dark bar over the upper third, from
+    // x 16 % to 80 % of the page), written by opj_compress: the engine decodes it whole, about 4 bytes a
+    // sample, far more than a page of its size is given by default. A4 fits the picture budget, A3 not.
+    QTest::newRow("A4") << "scan-a4-600dpi.jp2" << QByteArray("0 0 595 842") << QByteArray("/Width 4961 /Height 7016")
+                        << true;
+    QTest::newRow("A3") << "scan-a3-600dpi.jp2" << QByteArray("0 0 842 1191") << QByteArray("/Width 7016 /Height 9921")
+                        << false;
+}
+
+// The page is given the memory its picture takes decoded, as the helper reads it from the codestream,
+// and is drawn; one that needs more than the picture budget can give is refused and told, never drawn
+// white.
+void TestReceiptPicture::aJpegTwoThousandScanIsGivenWhatItsDecodeTakes()
+{
+    QFETCH(QString, scan);
+    QFETCH(QByteArray, mediaBox);
+    QFETCH(QByteArray, sides);
+    QFETCH(bool, drawn);
+    QFile source(SourceTree::root() + QStringLiteral("/receipts/tests/data/") + scan);
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    const QByteArray codestream = source.readAll();
+    const QList<QByteArray> box = mediaBox.split(' ');
+    const QString path = m_sandbox->filePath(QStringLiteral("Scan.PDF"));
+    QVERIFY(writeBytes(path,
+        pdfOf({ "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [" + mediaBox
+                + "] /Resources << /XObject << /Im0 4 0 R >> >> /Contents 5 0 R >>",
+            pdfStream(
+                "/Type /XObject /Subtype /Image " + sides + " /BitsPerComponent 8 /Filter /JPXDecode", codestream),
+            pdfStream("", "q " + box.at(2) + " 0 0 " + box.at(3) + " 0 0 cm /Im0 Do Q") })));
+    for (const auto road : { ReceiptPicture::Road::Preview, ReceiptPicture::Road::Import }) {
+        ReceiptPicture picture(path, road, road == ReceiptPicture::Road::Preview ? QSize(300, 424) : QSize());
+        const QImage page = picture.read(0);
+        if (!drawn) {
+            QVERIFY(page.isNull());
+            QVERIFY(picture.isBeyondBound());
+            QVERIFY2(picture.refusalText().startsWith(QStringLiteral("Die Seite 1 der Datei \"Scan.PDF\"")),
+                qPrintable(picture.refusalText()));
+            continue;
+        }
+        QVERIFY2(!page.isNull(), qPrintable(picture.refusalText()));
+        // The bar, dark, and the gradient's light grey below it.
+        QVERIFY2(qGray(page.pixel(page.width() / 2, page.height() * 17 / 100)) < 80,
+            qPrintable(QString::number(qGray(page.pixel(page.width() / 2, page.height() * 17 / 100)))));
+        const int paper = qGray(page.pixel(page.width() / 2, page.height() / 2));
+        QVERIFY2(paper > 200 && paper < 250, qPrintable(QString::number(paper)));
+    }
+    QCOMPARE(PictureBudget::bytesInUse(), 0);
 }
 
 QTEST_MAIN(TestReceiptPicture)
