@@ -72,7 +72,7 @@ struct Page
 
 // The most a page's content streams (its own, its forms' and patterns') are read inflated.
 constexpr qint64 largestContentBytes = qint64(32) * 1024 * 1024;
-// The most objects a page's resources may name together before the page is refused.
+// The most objects a page's resources are read naming, together: beyond them the page is Crowded.
 constexpr qint64 largestPageObjects = 10000;
 // The most tokens an inline picture's dictionary may have before its page is no longer read.
 constexpr int largestInlineDictionary = 4096;
