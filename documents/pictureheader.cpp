@@ -243,8 +243,16 @@ void PictureHeader::judge(QImageReader& reader, const uchar* data, qint64 length
         judgeByReader(reader, scope);
     // A header that should tell a size and tells none is damaged; a PDF whose loading went beyond the
     // bounds was not read far enough to tell.
-    if (m_format == "pdf")
-        m_refusedPdfPage = std::max(0, reader.text(QStringLiteral("Refused")).toInt());
+    if (m_format == "pdf") {
+        for (const QString& reason :
+            { QStringLiteral("Refused"), QStringLiteral("Ended"), QStringLiteral("Missing") }) {
+            m_refusedPdfPage = std::max(0, reader.text(reason).toInt());
+            if (m_refusedPdfPage > 0) {
+                m_pdfRefusal = reason;
+                break;
+            }
+        }
+    }
     if (m_truth == Truth::Told && !size(0).isValid() && !m_sizes.isEmpty() && m_refusedPdfPage == 0)
         m_readable = false;
     m_count = std::max(1, m_count);

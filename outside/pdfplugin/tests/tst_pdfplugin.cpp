@@ -346,7 +346,8 @@ void TestPdfPlugin::aPageDrawnAheadBeyondItsMemoryIsToldOnlyWhenAsked()
 }
 
 // A helper that ends (killed, say, by a system short of memory) while it draws the next page ahead:
-// that page is refused, the pages after it are drawn by a new helper. The page drawn ahead is of A0,
+// that page is not read and told as one whose helper ended, the pages after it are drawn by a new
+// helper. The page drawn ahead is of A0,
 // which takes long enough to draw that the helper is killed while it draws it, not after.
 void TestPdfPlugin::aHelperKilledWhileDrawingAheadLosesOnlyThatPage()
 {
@@ -363,7 +364,8 @@ void TestPdfPlugin::aHelperKilledWhileDrawingAheadLosesOnlyThatPage()
     QCOMPARE(helpers.size(), 1);
     QCOMPARE(::kill(pid_t(helpers.first().toLongLong()), SIGKILL), 0);
     QVERIFY(!handler->read(&page));
-    QCOMPARE(handler->option(QImageIOHandler::Description).toString(), QStringLiteral("Refused: 3"));
+    // Told as what it is: not a page beyond its memory.
+    QCOMPARE(handler->option(QImageIOHandler::Description).toString(), QStringLiteral("Ended: 3"));
     QVERIFY(handler->jumpToImage(3));
     QVERIFY(handler->read(&page));
     QCOMPARE(cornerOf(page), pageColours.at(3));
@@ -390,9 +392,12 @@ void TestPdfPlugin::aPageDrawnAheadBeforeItsHelperEndedIsTaken()
     };
     QTRY_VERIFY(waitsForAQuestion());
     QCOMPARE(::kill(pid_t(helpers.first().toLongLong()), SIGKILL), 0);
+    // Ended with every thread of it: the process can be collected.
     const auto ended = [&helpers] {
         QFile stat(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(helpers.first())));
-        return stat.open(QIODevice::ReadOnly) && stat.readAll().contains(") Z ");
+        const QString threads = QStringLiteral("/proc/%1/task").arg(QString::fromLatin1(helpers.first()));
+        return stat.open(QIODevice::ReadOnly) && stat.readAll().contains(") Z ")
+            && QDir(threads).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size() <= 1;
     };
     QTRY_VERIFY(ended());
     QVERIFY(handler->read(&page));
