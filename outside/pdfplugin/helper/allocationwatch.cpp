@@ -28,6 +28,35 @@ void noteRefusal()
 
 } // namespace
 
+#define FINORA_EXPORTED extern "C" __attribute__((visibility("default"), used))
+
+// The engine's own allocator maps its memory and commits it (mprotect) itself, and ends the process
+// where it is refused: in both builds these are this program's own, before the C library's (and the
+// sanitizer's, which does not stand in for them).
+FINORA_EXPORTED void* mmap(void* address, std::size_t length, int protection, int flags, int file, off_t offset)
+{
+    const long result = syscall(SYS_mmap, address, length, protection, flags, file, offset);
+    if (result == -1) {
+        if (errno == ENOMEM)
+            noteRefusal();
+        return MAP_FAILED;
+    }
+    return reinterpret_cast<void*>(result);
+}
+
+FINORA_EXPORTED void* mmap64(void* address, std::size_t length, int protection, int flags, int file, off_t offset)
+{
+    return mmap(address, length, protection, flags, file, offset);
+}
+
+FINORA_EXPORTED int mprotect(void* address, std::size_t length, int protection)
+{
+    const long result = syscall(SYS_mprotect, address, length, protection);
+    if (result == -1 && errno == ENOMEM)
+        noteRefusal();
+    return int(result);
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 
 extern "C" {
@@ -92,13 +121,16 @@ void onDeath()
         _exit(PdfPageQuestion::allocationRefused);
 }
 
-} // namespace
+// The sanitizer tells its own faults; it leaves these alone.
+constexpr int faultSignals[] = { SIGILL, SIGTRAP, SIGABRT };
 
-void AllocationWatch::install()
+void installWatch()
 {
     __asan_set_error_report_callback(onReport);
     __sanitizer_set_death_callback(onDeath);
 }
+
+} // namespace
 
 #else
 
@@ -113,7 +145,6 @@ void* __libc_pvalloc(std::size_t size);
 
 // This program's allocation functions: found before the C library's by every library the helper
 // loads (the engine, its decoders, Qt, the C++ library's operator new).
-#define FINORA_EXPORTED extern "C" __attribute__((visibility("default"), used))
 
 FINORA_EXPORTED void* malloc(std::size_t size)
 {
@@ -194,22 +225,16 @@ FINORA_EXPORTED void* pvalloc(std::size_t size)
     return pointer;
 }
 
-// The engine maps some of its memory itself.
-FINORA_EXPORTED void* mmap(void* address, std::size_t length, int protection, int flags, int file, off_t offset)
-{
-    const long result = syscall(SYS_mmap, address, length, protection, flags, file, offset);
-    if (result == -1) {
-        if (errno == ENOMEM)
-            noteRefusal();
-        return MAP_FAILED;
-    }
-    return reinterpret_cast<void*>(result);
-}
+namespace {
 
-FINORA_EXPORTED void* mmap64(void* address, std::size_t length, int protection, int flags, int file, off_t offset)
-{
-    return mmap(address, length, protection, flags, file, offset);
-}
+// A fault of the engine's own, or the C library's abort.
+constexpr int faultSignals[] = { SIGSEGV, SIGBUS, SIGILL, SIGTRAP, SIGABRT, SIGFPE };
+
+void installWatch() { }
+
+} // namespace
+
+#endif
 
 namespace {
 
@@ -227,16 +252,15 @@ void onFault(int signal)
 
 void AllocationWatch::install()
 {
+    installWatch();
     struct sigaction action
     { };
     action.sa_handler = onFault;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESETHAND | SA_NODEFER;
-    for (const int signal : { SIGSEGV, SIGBUS, SIGILL, SIGTRAP, SIGABRT, SIGFPE })
+    for (const int signal : faultSignals)
         sigaction(signal, &action, nullptr);
 }
-
-#endif
 
 void AllocationWatch::beginQuestion()
 {

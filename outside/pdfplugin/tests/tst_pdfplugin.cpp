@@ -1,15 +1,21 @@
 #include "childprocesses.h"
+#include "lyingpdf.h"
 
 #include <QImageIOPlugin>
 
 #include <QBuffer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
 #include <QImage>
 #include <QImageIOHandler>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPluginLoader>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QSemaphore>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
@@ -45,6 +51,10 @@ private Q_SLOTS:
     void aHelperWaitsForReadersOfAnyThread();
     // Last: leaves two helpers waiting.
     void atMostTwoHelpersWait();
+    void aHelperThatCannotBeStartedIsToldSo_data();
+    void aHelperThatCannotBeStartedIsToldSo();
+    void aHelperEndsWithItsCallerWhileItDraws();
+    void eachPageIsToldWhyItWasNotRead();
 
 private:
     QImageIOHandler* handlerFor(QBuffer& buffer);
@@ -567,5 +577,161 @@ void TestPdfPlugin::atMostTwoHelpersWait()
     QCOMPARE(sorted(ChildProcesses::running()), sorted(readersHelpers));
 }
 
-QTEST_MAIN(TestPdfPlugin)
+// A copy of the plug-in in a folder of its own, with a helper beside it that cannot be started (none,
+// or one that may not be run): nothing is read, and each page is told as one whose helper is missing,
+// not as a damaged file or one beyond its memory.
+void TestPdfPlugin::aHelperThatCannotBeStartedIsToldSo_data()
+{
+    QTest::addColumn<bool>("helperThere");
+    QTest::newRow("no helper") << false;
+    QTest::newRow("a helper that may not be run") << true;
+}
+
+void TestPdfPlugin::aHelperThatCannotBeStartedIsToldSo()
+{
+    QFETCH(bool, helperThere);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString plugin = folder.filePath(QStringLiteral("libpdf.so"));
+    QVERIFY(QFile::copy(QStringLiteral(FINORA_PLUGIN_DIR "/imageformats/libpdf.so"), plugin));
+    if (helperThere) {
+        const QString helper = folder.filePath(QStringLiteral("finora-pdfpage"));
+        QVERIFY(QFile::copy(QStringLiteral(FINORA_PLUGIN_DIR "/imageformats/finora-pdfpage"), helper));
+        QVERIFY(QFile::setPermissions(helper, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    }
+    QPluginLoader loader(plugin);
+    auto* copy = qobject_cast<QImageIOPlugin*>(loader.instance());
+    QVERIFY2(copy, qPrintable(loader.errorString()));
+    QBuffer buffer(&m_pdf);
+    buffer.open(QIODevice::ReadOnly);
+    std::unique_ptr<QImageIOHandler> handler(copy->create(&buffer, QByteArray()));
+    QVERIFY(handler);
+    QCOMPARE(handler->imageCount(), 0);
+    QCOMPARE(handler->option(QImageIOHandler::Description).toString(), QStringLiteral("Missing: 1"));
+    QImage page;
+    QVERIFY(!handler->read(&page));
+    QCOMPARE(handler->option(QImageIOHandler::Description).toString(), QStringLiteral("Missing: 1"));
+}
+
+namespace {
+
+// The caller of aHelperEndsWithItsCallerWhileItDraws(): this program started again with the PDF's path
+// in FINORA_PDF_CALLER, reading its page until it is killed.
+int drawAsCaller(int argc, char** argv)
+{
+    QGuiApplication application(argc, argv);
+    QPluginLoader loader(QStringLiteral(FINORA_PLUGIN_DIR "/imageformats/libpdf"));
+    auto* plugin = qobject_cast<QImageIOPlugin*>(loader.instance());
+    QFile file(qEnvironmentVariable("FINORA_PDF_CALLER"));
+    if (!plugin || !file.open(QIODevice::ReadOnly))
+        return 2;
+    std::unique_ptr<QImageIOHandler> handler(plugin->create(&file, QByteArray()));
+    QImage page;
+    return handler && handler->read(&page) ? 0 : 1;
+}
+
+// The process ids whose parent is parent.
+QList<QByteArray> childrenOf(qint64 parent)
+{
+    QList<QByteArray> children;
+    const QStringList processes = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& process : processes) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(process));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields.at(1) == QByteArray::number(parent))
+            children.append(process.toLatin1());
+    }
+    return children;
+}
+
+// Whether the process has ended (gone, or ended and not yet collected).
+bool hasEnded(const QByteArray& process)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(process)));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    return line.isEmpty() || line.mid(line.lastIndexOf(')') + 2).startsWith('Z');
+}
+
+} // namespace
+
+// A caller killed while its helper draws a page that takes long (content far beyond any page): the
+// helper ends with it, not when its CPU time is up.
+void TestPdfPlugin::aHelperEndsWithItsCallerWhileItDraws()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QFile pdf(folder.filePath(QStringLiteral("lang.pdf")));
+    QVERIFY(pdf.open(QIODevice::WriteOnly));
+    QVERIFY(pdf.write(LyingPdf::overlongContentPage()) > 0);
+    pdf.close();
+    QProcess caller;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("FINORA_PDF_CALLER"), pdf.fileName());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    caller.setProcessEnvironment(environment);
+    caller.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    caller.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY(caller.waitForStarted());
+    const auto finish = qScopeGuard([&caller] {
+        caller.kill();
+        caller.waitForFinished();
+    });
+    // Its helper draws once it has taken a second of CPU time on the page.
+    QList<QByteArray> helpers;
+    const auto drawing = [&] {
+        helpers = childrenOf(caller.processId());
+        if (helpers.size() != 1)
+            return false;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(helpers.first())));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        // utime and stime, in clock ticks.
+        return fields.size() > 12 && fields.at(11).toLongLong() + fields.at(12).toLongLong() >= sysconf(_SC_CLK_TCK);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(drawing(), 30000 * FINORA_TEST_TIME_FACTOR);
+    QCOMPARE(caller.state(), QProcess::Running);
+    QCOMPARE(::kill(pid_t(caller.processId()), SIGKILL), 0);
+    QElapsedTimer clock;
+    clock.start();
+    QTRY_VERIFY_WITH_TIMEOUT(hasEnded(helpers.first()), 5000);
+    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+}
+
+// Each page not read is told by its own number and reason, on the device too: Qt's reader, which keeps
+// the first text it reads, could not tell the second.
+void TestPdfPlugin::eachPageIsToldWhyItWasNotRead()
+{
+    QBuffer buffer(&m_colours);
+    std::unique_ptr<QImageIOHandler> handler(handlerFor(buffer));
+    QVERIFY(handler);
+    QCOMPARE(handler->imageCount(), int(pageColours.size()));
+    buffer.setProperty("pdfPageMemory", 1024);
+    QImage page;
+    for (int number = 0; number < 3; ++number) {
+        QVERIFY(handler->jumpToImage(number));
+        QVERIFY(!handler->read(&page));
+        QCOMPARE(buffer.property("pdfRefusal").toString(), QStringLiteral("Refused: %1").arg(number + 1));
+    }
+    buffer.setProperty("pdfPageMemory", 256 * 1024 * 1024);
+    QVERIFY(handler->jumpToImage(3));
+    QVERIFY(handler->read(&page));
+    QCOMPARE(buffer.property("pdfRefusal").toString(), QString());
+}
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsSet("FINORA_PDF_CALLER"))
+        return drawAsCaller(argc, argv);
+    QGuiApplication application(argc, argv);
+    TestPdfPlugin test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_pdfplugin.moc"
