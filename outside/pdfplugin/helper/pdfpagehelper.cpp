@@ -236,6 +236,9 @@ public:
     int run()
     {
         QByteArray question;
+        // A question is read under the limits of the one before (the plug-in sets a waiting helper's
+        // limits with a first question): memory refused meanwhile counts too.
+        AllocationWatch::beginQuestion();
         while (readFrame(question)) {
             QDataStream in(question);
             qint32 kind = 0;
@@ -245,9 +248,7 @@ public:
             m_memory = memory;
             if (!applyLimits(m_startData, memory, cpuSeconds))
                 return PdfPageQuestion::limitsNotSet;
-            AllocationWatch::beginQuestion();
             const bool answered = handle(PdfPageQuestion::Kind(kind), question, in);
-            AllocationWatch::endQuestion();
             // Refused memory, the engine may keep what it made of the PDF in a state it would not
             // otherwise be in: the helper ends, as the sanitizer build's does, and the next question
             // goes to a new one.
@@ -257,7 +258,9 @@ public:
                 return 1;
             question.clear();
             question.squeeze();
+            AllocationWatch::beginQuestion();
         }
+        AllocationWatch::endQuestion();
         return 0;
     }
 
