@@ -93,7 +93,7 @@ bool ImagePrinter::printImages(const QString& path)
             // Each page refused is named by its own number, also where its reason is another page's.
             QString text = picture.refusalText();
             if (pages > 1 && !text.contains(QStringLiteral("Seite %1 ").arg(n + 1)))
-                text = QStringLiteral("Seite %1: %2").arg(n + 1).arg(text);
+                text += QStringLiteral(" Das betrifft Seite %1.").arg(n + 1);
             if (!m_refused.contains(text))
                 m_refused.append(text);
         }
