@@ -668,7 +668,8 @@ PageHelperProcess::Outcome PageHelperProcess::collect(const Limits& limits, QByt
     if (!m_posted)
         return Outcome::Missing;
     m_posted = false;
-    // An answer it finished before it ended is taken; one it did not finish is Beyond.
+    // An answer it finished before it ended is taken; one it did not finish is Beyond or Ended, as its
+    // end tells.
     return receive(QDeadlineTimer(limits.deadlineMilliseconds), answer);
 }
 

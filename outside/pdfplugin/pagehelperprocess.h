@@ -74,7 +74,8 @@ public:
     // when it could not be sent. A question posted before and not collected is dropped.
     bool post(PdfPageQuestion::Kind kind, const QByteArray& arguments, const Limits& limits);
     // Waits for the answer of the question posted, within the deadline of limits counted from now (the
-    // helper's CPU time was bounded from the start). A helper that ended meanwhile is Beyond.
+    // helper's CPU time was bounded from the start). A helper that ended meanwhile is Beyond or Ended,
+    // as its end tells.
     Outcome collect(const Limits& limits, QByteArray& answer);
     // Forgets the question posted: its helper is ended.
     void drop();
