@@ -55,6 +55,8 @@ private Q_SLOTS:
     void aHelperThatCannotBeStartedIsToldSo();
     void aHelperEndsWithItsCallerWhileItDraws();
     void eachPageIsToldWhyItWasNotRead();
+    void aPageIsTakenOnlyAtTheSizeAsked_data();
+    void aPageIsTakenOnlyAtTheSizeAsked();
 
 private:
     QImageIOHandler* handlerFor(QBuffer& buffer);
@@ -723,6 +725,103 @@ void TestPdfPlugin::eachPageIsToldWhyItWasNotRead()
     QVERIFY(handler->jumpToImage(3));
     QVERIFY(handler->read(&page));
     QCOMPARE(buffer.property("pdfRefusal").toString(), QString());
+}
+
+namespace {
+
+// A helper that loads any PDF as one page of 200 x 200 points and answers every page in a memory file
+// sealed as the plug-in's helper seals it, as FINORA_WRONG_HELPER says: "wider" one pixel wider than
+// asked, "two files" at the size asked with a second file beside it.
+const char* const wrongHelper = R"(#!/usr/bin/python3
+import fcntl, os, socket, struct, sys
+wrong = os.environ["FINORA_WRONG_HELPER"]
+pixels = socket.socket(fileno=3)
+def read(length):
+    data = b""
+    while len(data) < length:
+        part = os.read(0, length - len(data))
+        if not part:
+            sys.exit(0)
+        data += part
+    return data
+def answer(body):
+    os.write(1, struct.pack(">Q", len(body)) + body)
+while True:
+    question = read(struct.unpack(">Q", read(8))[0])
+    kind = struct.unpack(">i", question[:4])[0]
+    if kind == 1:
+        answer(struct.pack(">?Idd", True, 1, 200.0, 200.0))
+    elif kind == 2:
+        width, height = struct.unpack(">ii", question[24:32])
+        if wrong == "wider":
+            width += 1
+        files = []
+        for name in ("a", "b") if wrong == "two files" else ("a",):
+            file = os.memfd_create(name, os.MFD_ALLOW_SEALING)
+            os.ftruncate(file, width * 4 * height + 64)
+            fcntl.fcntl(file, fcntl.F_ADD_SEALS, fcntl.F_SEAL_SHRINK | fcntl.F_SEAL_GROW | fcntl.F_SEAL_SEAL)
+            files.append(file)
+        socket.send_fds(pixels, [b"p"], files)
+        for file in files:
+            os.close(file)
+        answer(struct.pack(">?iii?", True, width, height, width * 4, True))
+    elif kind == 6:
+        answer(struct.pack(">q", 0))
+    else:
+        answer(struct.pack(">?", False))
+)";
+
+// How many descriptors of this process are the helper's memory files.
+int heldHelperFiles()
+{
+    int held = 0;
+    const QDir descriptors(QStringLiteral("/proc/self/fd"));
+    for (const QString& descriptor : descriptors.entryList(QDir::Files | QDir::System)) {
+        const QString target = QFile::symLinkTarget(descriptors.filePath(descriptor));
+        if (target.contains(QLatin1String("memfd:a")) || target.contains(QLatin1String("memfd:b")))
+            ++held;
+    }
+    return held;
+}
+
+} // namespace
+
+// A helper that answers a page at another size than asked, or with more files than one: the page is
+// not taken, it is told as not drawn, and every file the answer brought is closed.
+void TestPdfPlugin::aPageIsTakenOnlyAtTheSizeAsked_data()
+{
+    QTest::addColumn<QByteArray>("wrong");
+    QTest::newRow("one pixel wider") << QByteArray("wider");
+    QTest::newRow("two files") << QByteArray("two files");
+}
+
+void TestPdfPlugin::aPageIsTakenOnlyAtTheSizeAsked()
+{
+    QFETCH(QByteArray, wrong);
+    qputenv("FINORA_WRONG_HELPER", wrong);
+    const auto unset = qScopeGuard([] { qunsetenv("FINORA_WRONG_HELPER"); });
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString plugin = folder.filePath(QStringLiteral("libpdf.so"));
+    QVERIFY(QFile::copy(QStringLiteral(FINORA_PLUGIN_DIR "/imageformats/libpdf.so"), plugin));
+    QFile helper(folder.filePath(QStringLiteral("finora-pdfpage")));
+    QVERIFY(helper.open(QIODevice::WriteOnly));
+    QVERIFY(helper.write(wrongHelper) > 0);
+    helper.close();
+    QVERIFY(helper.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QPluginLoader loader(plugin);
+    auto* copy = qobject_cast<QImageIOPlugin*>(loader.instance());
+    QVERIFY2(copy, qPrintable(loader.errorString()));
+    QBuffer buffer(&m_pdf);
+    buffer.open(QIODevice::ReadOnly);
+    std::unique_ptr<QImageIOHandler> handler(copy->create(&buffer, QByteArray()));
+    QVERIFY(handler);
+    QCOMPARE(handler->imageCount(), 1);
+    QImage page;
+    QVERIFY(!handler->read(&page));
+    QVERIFY(page.isNull());
+    QCOMPARE(handler->option(QImageIOHandler::Description).toString(), QStringLiteral("Ended: 1"));
+    QCOMPARE(heldHelperFiles(), 0);
 }
 
 int main(int argc, char** argv)
