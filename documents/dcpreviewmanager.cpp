@@ -60,7 +60,8 @@ QPixmap DcPreviewManager::preview(DcDocument* doc, PreviewType type, bool genera
         return *cached;
     const QPixmap stored = loadCachedPixmap(doc, type);
     if (!stored.isNull()) {
-        cachePixmap(key, type, stored);
+        if (!forgetShownOnce(doc, type))
+            cachePixmap(key, type, stored);
         return stored;
     }
     if (generate && canGeneratePreview(doc, type)) {

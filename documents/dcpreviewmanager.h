@@ -87,6 +87,14 @@ protected:
     // A new job for the document, or null when none can be made.
     virtual PreviewGenerator* createGenerator(DcDocument* doc, PreviewType type) = 0;
     virtual QPixmap loadCachedPixmap(DcDocument* doc, PreviewType type) = 0;
+    // Whether the stored preview just loaded is to be shown once only (it is then forgotten, and the
+    // next preview of the document is made again).
+    virtual bool forgetShownOnce(DcDocument* doc, PreviewType type)
+    {
+        Q_UNUSED(doc);
+        Q_UNUSED(type);
+        return false;
+    }
     virtual void removePreviews(const QString& key) = 0;
     virtual void trimCache() = 0;
 

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -105,6 +106,15 @@ QPixmap DcPreviewManagerFile::loadCachedPixmap(DcDocument* doc, PreviewType type
     if (!pixmap.load(path))
         return {};
     return pixmap;
+}
+
+bool DcPreviewManagerFile::forgetShownOnce(DcDocument* doc, PreviewType type)
+{
+    const QString path = previewFilePath(keyOf(doc), type);
+    if (path.isEmpty() || QImageReader(path).text(QLatin1String(PreviewGeneratorImage::shownOnceKey)).isEmpty())
+        return false;
+    QFile::remove(path);
+    return true;
 }
 
 void DcPreviewManagerFile::removePreviews(const QString& key)

@@ -29,6 +29,7 @@ protected:
     bool canGeneratePreview(DcDocument* doc, PreviewType type) override;
     PreviewGenerator* createGenerator(DcDocument* doc, PreviewType type) override;
     QPixmap loadCachedPixmap(DcDocument* doc, PreviewType type) override;
+    bool forgetShownOnce(DcDocument* doc, PreviewType type) override;
     void removePreviews(const QString& key) override;
     // Deletes stored previews, newest first, until their total is within the limit.
     void trimCache() override;

@@ -89,8 +89,14 @@ bool ImagePrinter::printImages(const QString& path)
                 break;
         }
         QImage image = picture.read(n);
-        if (image.isNull() && picture.isRefused() && !m_refused.contains(picture.refusalText()))
-            m_refused.append(picture.refusalText());
+        if (image.isNull() && picture.isRefused()) {
+            // Each page refused is named by its own number, also where its reason is another page's.
+            QString text = picture.refusalText();
+            if (pages > 1 && !text.contains(QStringLiteral("Seite %1 ").arg(n + 1)))
+                text += QStringLiteral(" Das betrifft Seite %1.").arg(n + 1);
+            if (!m_refused.contains(text))
+                m_refused.append(text);
+        }
         const QRect target = placeImage(image, page);
         if (m_painter.isActive() && !image.isNull())
             m_painter.drawImage(target, image);

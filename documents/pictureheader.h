@@ -129,6 +129,9 @@ public:
     // The page (from 1) of a PDF the PDF engine was not let go on with: loading the file went beyond
     // the bounds of memory and time the plug-in's helper draws under. 0 for any other.
     int refusedPdfPage() const { return m_refusedPdfPage; }
+    // Why, as the PDF plug-in tells it: "Refused" (beyond the bounds), "Ended" (the helper ended
+    // otherwise) or "Missing" (it could not be started); empty for any other.
+    QString pdfRefusal() const { return m_pdfRefusal; }
     // How many pictures (pages, frames, icons) the file holds; at least 1.
     int count() const { return m_count; }
     // The size picture index is decoded at, and the format Qt's reader decodes it in; invalid where it
@@ -184,4 +187,5 @@ private:
     QList<QImage::Format> m_formats;
     QList<PdfPictures> m_pdfPages;
     int m_refusedPdfPage = 0;
+    QString m_pdfRefusal;
 };

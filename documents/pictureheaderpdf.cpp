@@ -76,7 +76,13 @@ void PictureHeader::judgePdf(QImageReader& reader, Scope scope)
     const int judged = scope == Scope::All ? m_count : scope == Scope::First ? 1 : 0;
     if (judged > 0 && reader.device())
         reader.device()->setProperty("pdfPictures", scope == Scope::All ? QByteArray("all") : QByteArray("first"));
-    m_refusedPdfPage = std::max(0, reader.text(QStringLiteral("Refused")).toInt());
+    for (const QString& reason : { QStringLiteral("Refused"), QStringLiteral("Ended"), QStringLiteral("Missing") }) {
+        m_refusedPdfPage = std::max(0, reader.text(reason).toInt());
+        if (m_refusedPdfPage > 0) {
+            m_pdfRefusal = reason;
+            break;
+        }
+    }
     if (judged == 0 || m_refusedPdfPage > 0 || !m_readable)
         return;
     m_pdfPages = readPages(QByteArray::fromBase64(reader.text(QStringLiteral("Pictures")).toLatin1()));

@@ -83,9 +83,13 @@ bool PreviewGeneratorImage::generate()
             return true;
         QImage preview = picture.isRefused() ? QImage() : composePreview(picture.read(0), previewSize());
         // A PDF's page the engine could not draw within its bounds says so, where the default picture
-        // would say nothing.
-        if (preview.isNull() && picture.isBeyondBound())
+        // would say nothing; so does one whose helper ended before it drew it, or could not be started,
+        // but only once: the next preview asks again.
+        if (preview.isNull() && (picture.isBeyondBound() || picture.isHelperLost())) {
             preview = composeNotice(picture.refusalText(), previewSize());
+            if (picture.isHelperLost())
+                preview.setText(QLatin1String(shownOnceKey), QStringLiteral("1"));
+        }
         if (!preview.isNull())
             preview.save(m_targetPath);
     } catch (...) {

@@ -21,6 +21,9 @@ public:
     static QImage composePreview(const QImage& image, QSize size);
     // The preview of a page that could not be drawn: why, written on white at size.
     static QImage composeNotice(const QString& text, QSize size);
+    // The text key of a preview to be shown once only: a notice of a page whose helper ended before it
+    // drew it, or could not be started. The next preview asks again.
+    static constexpr const char* shownOnceKey = "ShownOnce";
 
     QString sourcePath() const { return m_sourcePath; }
     QString targetPath() const { return m_targetPath; }

@@ -139,6 +139,32 @@ QString ReceiptPicture::pdfBoundText(const QString& fileName, int page)
         .arg(page);
 }
 
+QString ReceiptPicture::pdfRefusalText(const QString& reason, const QString& fileName, int page, bool withAdvice)
+{
+    if (reason == QLatin1String("Ended")) {
+        const QString text = QStringLiteral("Die Seite %2 der Datei \"%1\" konnte nicht dargestellt werden: das "
+                                            "Programm, das sie zeichnete, wurde beendet, bevor es fertig war.")
+                                 .arg(fileName)
+                                 .arg(page);
+        return withAdvice ? text + QStringLiteral(" Versuchen Sie es erneut.") : text;
+    }
+    if (reason == QLatin1String("Missing"))
+        return QStringLiteral(
+            "Die Seite %2 der Datei \"%1\" lässt sich nicht darstellen: die Installation des "
+            "BelegManagers ist unvollständig, das Programm, das PDF-Seiten zeichnet, fehlt oder lässt "
+            "sich nicht starten. Installieren Sie das Programm erneut.")
+            .arg(fileName)
+            .arg(page);
+    return pdfBoundText(fileName, page);
+}
+
+void ReceiptPicture::takePdfRefusal(const QString& reason, int page, QString& refusal)
+{
+    refusal = pdfRefusalText(reason, QFileInfo(m_path).fileName(), page, m_road != Road::Preview);
+    m_beyondBound = reason != QLatin1String("Ended") && reason != QLatin1String("Missing");
+    m_helperLost = !m_beyondBound;
+}
+
 QString ReceiptPicture::pdfPageRefusal(int index, QSize rendered) const
 {
     if (m_header.format() != "pdf")
@@ -259,8 +285,7 @@ void ReceiptPicture::judge()
     if (!m_header.canRead())
         return;
     if (m_header.refusedPdfPage() > 0) {
-        m_fileRefusal = pdfBoundText(QFileInfo(m_path).fileName(), m_header.refusedPdfPage());
-        m_beyondBound = true;
+        takePdfRefusal(m_header.pdfRefusal(), m_header.refusedPdfPage(), m_fileRefusal);
         return;
     }
     if (m_header.truth() != PictureHeader::Truth::Told) {
@@ -329,6 +354,7 @@ QImage ReceiptPicture::read(int index)
 {
     m_pictureRefusal.clear();
     m_beyondBound = m_beyondBound && !m_fileRefusal.isEmpty();
+    m_helperLost = m_helperLost && !m_fileRefusal.isEmpty();
     if (!m_header.canRead() || !m_fileRefusal.isEmpty() || index < 0 || index >= m_header.count())
         return {};
     // The share of the picture read before is given back first: the road is done with it.
@@ -390,10 +416,13 @@ QImage ReceiptPicture::read(int index)
     QImage image = m_reader->read();
     m_next = index + 1;
     toEightBitsAChannel(image);
-    const int refusedPage = image.isNull() ? m_reader->text(QStringLiteral("Refused")).toInt() : 0;
-    if (refusedPage > 0) {
-        m_pictureRefusal = pdfBoundText(QFileInfo(m_path).fileName(), refusedPage);
-        m_beyondBound = true;
+    // The PDF plug-in tells why it did not read a page on the file ("Refused: 2"): the reader's text
+    // keeps the first page it was told of.
+    const QStringList refusal = image.isNull() && m_header.format() == "pdf"
+        ? m_file->property("pdfRefusal").toString().split(QStringLiteral(": "))
+        : QStringList();
+    if (refusal.size() == 2 && refusal.at(1).toInt() > 0) {
+        takePdfRefusal(refusal.at(0), refusal.at(1).toInt(), m_pictureRefusal);
         return image;
     }
     // Qt's reader refuses a picture beyond its limit: told as too large, not as no picture.

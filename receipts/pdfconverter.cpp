@@ -110,6 +110,10 @@ PdfConverter::PdfReading PdfConverter::pdfReading(const QString& path)
     QImageReader reader(path, "pdf");
     if (reader.canRead() && reader.imageCount() > 0)
         return PdfReading::Readable;
+    if (reader.text(QStringLiteral("Missing")).toInt() > 0)
+        return PdfReading::Missing;
+    if (reader.text(QStringLiteral("Ended")).toInt() > 0)
+        return PdfReading::Ended;
     return reader.text(QStringLiteral("Refused")).toInt() > 0 ? PdfReading::Refused : PdfReading::Unreadable;
 }
 
@@ -147,6 +151,16 @@ QString PdfConverter::makePdf(const QStringList& files, const QString& target)
                                            "Datei mit Ihrem PDF-Programm in eine neue PDF-Datei und importieren Sie "
                                            "diese erneut.")
                                 .arg(first));
+            if (reading == PdfReading::Ended)
+                return fail(QStringLiteral("Die Datei \"%1\" ließ sich nicht öffnen: das Programm, das sie las, wurde "
+                                           "beendet, bevor es fertig war. Versuchen Sie es erneut.")
+                                .arg(first));
+            if (reading == PdfReading::Missing)
+                return fail(
+                    QStringLiteral("Die Datei \"%1\" lässt sich nicht öffnen: die Installation des "
+                                   "BelegManagers ist unvollständig, das Programm, das PDF-Dateien liest, fehlt "
+                                   "oder lässt sich nicht starten. Installieren Sie das Programm erneut.")
+                        .arg(first));
             QImageReader picture(files.first());
             if (picture.canRead() && picture.format() != "pdf")
                 return fail(QStringLiteral("Die Datei \"%1\" ist keine PDF-Datei, obwohl ihr Name auf \".pdf\" "

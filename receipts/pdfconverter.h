@@ -49,7 +49,10 @@ private:
         Readable,
         Unreadable,
         // Loading it went beyond the bounds the plug-in's helper works under.
-        Refused
+        Refused,
+        // The plug-in's helper ended before it answered (killed from outside), or could not be started.
+        Ended,
+        Missing
     };
     static PdfReading pdfReading(const QString& path);
 

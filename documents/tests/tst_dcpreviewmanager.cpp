@@ -1,7 +1,9 @@
+#include "childprocesses.h"
 #include "dcassetexternal.h"
 #include "dcdocasset.h"
 #include "dcdocbeleg.h"
 #include "dcpreviewmanagerfile.h"
+#include "lyingpdf.h"
 #include "pdffixture.h"
 #include "previewgeneratorimage.h"
 #include "receiptpicture.h"
@@ -9,6 +11,7 @@
 #include "testsandbox.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QSemaphore>
@@ -17,6 +20,8 @@
 #include <QThreadPool>
 
 #include <memory>
+
+#include <csignal>
 
 namespace {
 
@@ -66,6 +71,7 @@ private Q_SLOTS:
     void clearCacheDeletesOnlyPreviews();
     void cacheSizeLimitIsWide();
     void destroyedDocumentsAndManagerWhileJobsRun();
+    void aNoticeOfAKilledHelperIsShownOnce();
 
 private:
     std::unique_ptr<DcDocAsset> makeAsset(const QString& filePath);
@@ -444,6 +450,40 @@ void TestDcPreviewManager::destroyedDocumentsAndManagerWhileJobsRun()
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
+}
+
+// A PDF whose page helper is killed from outside while it works on the page: the preview tells that
+// the page could not be drawn, once; the next preview asks again, not keeping that notice.
+void TestDcPreviewManager::aNoticeOfAKilledHelperIsShownOnce()
+{
+    const QString pdf = m_sandbox->filePath("lang.pdf");
+    QFile file(pdf);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    // Content far beyond any page: the helper works on it for seconds.
+    QVERIFY(file.write(LyingPdf::overlongContentPage()) > 0);
+    file.close();
+    auto asset = makeAsset(pdf);
+    const QString key = DcPreviewManager::keyOf(asset.get());
+    QSignalSpy spy(m_manager.get(), &DcPreviewManager::previewGenerated);
+    m_manager->preview(asset.get(), DcPreviewManager::PreviewSmall, true);
+    // Every helper is killed until the preview is made (one that waited for its next reader too: the
+    // preview's reader takes another then).
+    QElapsedTimer clock;
+    clock.start();
+    while (spy.isEmpty() && clock.elapsed() < 60000 * FINORA_TEST_TIME_FACTOR) {
+        for (const QByteArray& helper : ChildProcesses::running())
+            ::kill(pid_t(helper.toLongLong()), SIGKILL);
+        spy.wait(20);
+    }
+    QVERIFY(waitForPreview(spy, key, 0));
+    const QString stored = m_manager->previewFilePath(key, DcPreviewManager::PreviewSmall);
+    const QImage notice(stored);
+    QCOMPARE(notice.size(), QSize(200, 300));
+    QCOMPARE(m_manager->preview(asset.get(), DcPreviewManager::PreviewSmall, false).size(), QSize(200, 300));
+    // Asked again: nothing kept, a new preview is made.
+    QVERIFY(!QFileInfo::exists(stored));
+    QCOMPARE(m_manager->preview(asset.get(), DcPreviewManager::PreviewSmall, true).size(), m_pendingPixmap.size());
+    QCOMPARE(m_manager->queuedRequestCount(), 1);
 }
 
 QTEST_MAIN(TestDcPreviewManager)

@@ -89,6 +89,46 @@ void closeAll(std::initializer_list<int> descriptors)
             ::close(fd);
 }
 
+// Receives one message of socket without waiting, and every descriptor it brings into files; false
+// where none waits.
+bool receiveFiles(int socket, std::vector<int>& files)
+{
+    files.clear();
+    char tag = 0;
+    iovec part { &tag, 1 };
+    // Room for a few descriptors: a message bringing more than one is not the helper's answer, and
+    // those beyond the room are closed by the system.
+    alignas(cmsghdr) char control[CMSG_SPACE(4 * sizeof(int))] {};
+    msghdr message {};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof(control);
+    ssize_t got = -1;
+    do
+        got = recvmsg(socket, &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
+    while (got < 0 && errno == EINTR);
+    if (got <= 0)
+        return false;
+    for (cmsghdr* header = CMSG_FIRSTHDR(&message); header; header = CMSG_NXTHDR(&message, header)) {
+        if (header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_RIGHTS || header->cmsg_len < CMSG_LEN(0))
+            continue;
+        const std::size_t count = (header->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+        for (std::size_t index = 0; index < count; ++index) {
+            int file = -1;
+            std::memcpy(&file, CMSG_DATA(header) + index * sizeof(int), sizeof(int));
+            files.push_back(file);
+        }
+    }
+    if (message.msg_flags & MSG_CTRUNC) {
+        // What was cut off is gone: the message is not taken.
+        for (const int file : files)
+            ::close(file);
+        files.clear();
+    }
+    return true;
+}
+
 } // namespace
 
 // One helper process: its questions go to its standard input (a socket, so that writing to a helper
@@ -113,8 +153,37 @@ public:
         if (result == 0)
             return true;
         // Ended, or (-1) collected elsewhere.
+        if (result == m_id)
+            m_status = status;
         m_ended = true;
         return false;
+    }
+
+    // Why it ended without answering, once it has ended (within graceMilliseconds, else it is ended
+    // here): Beyond where it went beyond its limits (it was refused memory, or used up its CPU time),
+    // else Ended (killed from outside, or it failed).
+    PageHelperProcess::Outcome whyEnded(int graceMilliseconds)
+    {
+        // Its input stays open meanwhile: closed, it would end a helper that is ending for its limits
+        // as one asked to end.
+        if (!m_ended && !endsWithin(graceMilliseconds))
+            return PageHelperProcess::Outcome::Ended;
+        if (m_status < 0)
+            return PageHelperProcess::Outcome::Ended;
+        if (WIFEXITED(m_status) && WEXITSTATUS(m_status) == PdfPageQuestion::allocationRefused)
+            return PageHelperProcess::Outcome::Beyond;
+        if (WIFSIGNALED(m_status) && WTERMSIG(m_status) == SIGXCPU)
+            return PageHelperProcess::Outcome::Beyond;
+        return PageHelperProcess::Outcome::Ended;
+    }
+
+    // Closes every page file the helper sent that nobody took: none may be taken as a later answer's.
+    void discardPixelFiles()
+    {
+        std::vector<int> files;
+        while (m_pixels >= 0 && receiveFiles(m_pixels, files))
+            for (const int file : files)
+                ::close(file);
     }
 
     // Closes its input, which asks it to end; ends it by its process id where it has not ended within
@@ -130,6 +199,7 @@ public:
             while (::waitpid(m_id, &status, 0) < 0 && errno == EINTR) { }
             m_ended = true;
         }
+        discardPixelFiles();
         closeAll({ m_output, m_pixels, m_handle });
         m_output = m_pixels = m_handle = -1;
     }
@@ -213,6 +283,8 @@ private:
     int m_output = -1;
     int m_pixels = -1;
     bool m_ended = false;
+    // How it ended, as waitpid() told; -1 unknown.
+    int m_status = -1;
 };
 
 std::unique_ptr<PageHelperChild> PageHelperChild::start(const QString& program)
@@ -596,7 +668,8 @@ PageHelperProcess::Outcome PageHelperProcess::collect(const Limits& limits, QByt
     if (!m_posted)
         return Outcome::Missing;
     m_posted = false;
-    // An answer it finished before it ended is taken; one it did not finish is Beyond.
+    // An answer it finished before it ended is taken; one it did not finish is Beyond or Ended, as its
+    // end tells.
     return receive(QDeadlineTimer(limits.deadlineMilliseconds), answer);
 }
 
@@ -613,27 +686,14 @@ void PageHelperProcess::drop()
 int PageHelperProcess::takePixelFile()
 {
     const int socket = m_process ? m_process->pixels() : -1;
-    if (socket < 0)
+    std::vector<int> files;
+    if (socket < 0 || !receiveFiles(socket, files))
         return -1;
-    char tag = 0;
-    iovec part { &tag, 1 };
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] {};
-    msghdr message {};
-    message.msg_iov = &part;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof(control);
-    ssize_t got = -1;
-    do
-        got = recvmsg(socket, &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
-    while (got < 0 && errno == EINTR);
-    const cmsghdr* header = got == 1 ? CMSG_FIRSTHDR(&message) : nullptr;
-    if (!header || header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_RIGHTS
-        || header->cmsg_len != CMSG_LEN(sizeof(int)) || (message.msg_flags & MSG_CTRUNC))
-        return -1;
-    int file = -1;
-    std::memcpy(&file, CMSG_DATA(header), sizeof(int));
-    return file;
+    if (files.size() == 1)
+        return files.front();
+    for (const int file : files)
+        ::close(file);
+    return -1;
 }
 
 bool PageHelperProcess::hasPosted() const
@@ -658,10 +718,8 @@ PageHelperProcess::Outcome PageHelperProcess::exchange(PdfPageQuestion::Kind kin
     const Limits& limits, const QDeadlineTimer& deadline, QByteArray& answer, const QByteArray& tail)
 {
     answer.clear();
-    if (!send(kind, arguments, limits, deadline, tail)) {
-        end();
-        return Outcome::Beyond;
-    }
+    if (!send(kind, arguments, limits, deadline, tail))
+        return endedOutcome(deadline);
     return receive(deadline, answer);
 }
 
@@ -680,11 +738,9 @@ bool PageHelperProcess::send(PdfPageQuestion::Kind kind, const QByteArray& argum
         QDataStream length(&head, QIODevice::ReadWrite);
         length << quint64(head.size() - 8 + tail.size());
     }
-    if (!m_process->write(head, deadline) || !m_process->write(tail, deadline)) {
-        end();
-        return false;
-    }
-    return true;
+    // A page file of an earlier answer that nobody took goes first.
+    m_process->discardPixelFiles();
+    return m_process->write(head, deadline) && m_process->write(tail, deadline);
 }
 
 PageHelperProcess::Outcome PageHelperProcess::receive(const QDeadlineTimer& deadline, QByteArray& answer)
@@ -705,6 +761,16 @@ PageHelperProcess::Outcome PageHelperProcess::receive(const QDeadlineTimer& dead
         }
     }
     answer.clear();
+    return endedOutcome(deadline);
+}
+
+PageHelperProcess::Outcome PageHelperProcess::endedOutcome(const QDeadlineTimer& deadline)
+{
+    // Past the deadline the helper is ended here: beyond its bounds. Else it ended (or closed its
+    // output) by itself or was killed: why tells its end.
+    Outcome outcome = Outcome::Beyond;
+    if (m_process && !deadline.hasExpired())
+        outcome = m_process->whyEnded(endingMilliseconds);
     end();
-    return Outcome::Beyond;
+    return outcome;
 }

@@ -44,7 +44,10 @@ public:
         // The helper went beyond a limit: it was refused memory and could not go on, used up its
         // CPU time, or did not answer before the deadline (it was ended).
         Beyond,
-        // No helper could be started.
+        // The helper ended before it answered, within its limits: killed from outside (the system
+        // short of memory, a user), or it failed.
+        Ended,
+        // No helper could be started: its program is missing or cannot be run.
         Missing
     };
 
@@ -71,7 +74,8 @@ public:
     // when it could not be sent. A question posted before and not collected is dropped.
     bool post(PdfPageQuestion::Kind kind, const QByteArray& arguments, const Limits& limits);
     // Waits for the answer of the question posted, within the deadline of limits counted from now (the
-    // helper's CPU time was bounded from the start). A helper that ended meanwhile is Beyond.
+    // helper's CPU time was bounded from the start). A helper that ended meanwhile is Beyond or Ended,
+    // as its end tells.
     Outcome collect(const Limits& limits, QByteArray& answer);
     // Forgets the question posted: its helper is ended.
     void drop();
@@ -109,6 +113,9 @@ private:
     bool send(PdfPageQuestion::Kind kind, const QByteArray& arguments, const Limits& limits,
         const QDeadlineTimer& deadline, const QByteArray& tail = QByteArray());
     Outcome receive(const QDeadlineTimer& deadline, QByteArray& answer);
+    // Ends the helper that did not answer within the deadline, or that ended: Beyond, or Ended where
+    // it ended not for its limits.
+    Outcome endedOutcome(const QDeadlineTimer& deadline);
     // Writes the question and reads the answer, within the deadline.
     Outcome exchange(PdfPageQuestion::Kind kind, const QByteArray& arguments, const Limits& limits,
         const QDeadlineTimer& deadline, QByteArray& answer, const QByteArray& tail = QByteArray());

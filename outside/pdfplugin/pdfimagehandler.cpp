@@ -60,21 +60,18 @@ QByteArray PdfImageHandler::readDocument(QIODevice* device)
     return bytes;
 }
 
-PageHelperProcess::Limits PdfImageHandler::loadLimits(QIODevice* device, qint64 fileBytes)
+PageHelperProcess::Limits PdfImageHandler::loadLimits(qint64 fileBytes)
 {
     PageHelperProcess::Limits limits;
     limits.memoryBytes = loadBytes + 2 * fileBytes;
     limits.cpuSeconds = cpuSeconds;
-    const qint64 deadline = devicePropertyNumber(device, "pdfDeadline");
-    limits.deadlineMilliseconds
-        = int(deadline > 0 ? std::min<qint64>(deadline, deadlineMilliseconds) : deadlineMilliseconds);
-    limits.cpuSeconds = std::min<int>(cpuSeconds, limits.deadlineMilliseconds / 1000 + 1);
+    limits.deadlineMilliseconds = deadlineMilliseconds;
     return limits;
 }
 
 PageHelperProcess::Limits PdfImageHandler::pageLimits(QIODevice* device, qint64 fileBytes)
 {
-    PageHelperProcess::Limits limits = loadLimits(device, fileBytes);
+    PageHelperProcess::Limits limits = loadLimits(fileBytes);
     const qint64 asked = devicePropertyNumber(device, "pdfPageMemory");
     limits.memoryBytes = std::min(PageHelperProcess::totalBytes, (asked > 0 ? asked : pageBytes) + 2 * fileBytes);
     return limits;
@@ -93,8 +90,8 @@ bool PdfImageHandler::ensureLoaded() const
     m_fileBytes = bytes.size();
     QList<QSizeF> sizes;
     const auto outcome = load(bytes, m_loaded, sizes);
-    if (outcome == PageHelperProcess::Outcome::Beyond)
-        m_refusedPage = 0;
+    if (outcome != PageHelperProcess::Outcome::Answered)
+        refuse(0, outcome);
     m_pageSizes = sizes;
     m_loaded = m_loaded && outcome == PageHelperProcess::Outcome::Answered && !m_pageSizes.isEmpty();
     return m_loaded;
@@ -104,7 +101,7 @@ PageHelperProcess::Outcome PdfImageHandler::load(const QByteArray& bytes, bool& 
 {
     loaded = false;
     QByteArray answer;
-    const auto outcome = m_helper.load(bytes, loadLimits(device(), m_fileBytes), answer);
+    const auto outcome = m_helper.load(bytes, loadLimits(m_fileBytes), answer);
     if (outcome != PageHelperProcess::Outcome::Answered)
         return outcome;
     QDataStream in(answer);
@@ -113,20 +110,40 @@ PageHelperProcess::Outcome PdfImageHandler::load(const QByteArray& bytes, bool& 
     return outcome;
 }
 
-bool PdfImageHandler::helperHasDocument() const
+PageHelperProcess::Outcome PdfImageHandler::helperHasDocument() const
 {
     if (m_helper.isRunning())
-        return true;
+        return PageHelperProcess::Outcome::Answered;
     // The helper of a page beyond the bounds was ended: the next page is asked of a new one, which
     // loads the file again.
     QIODevice* const source = device();
     if (!source || source->isSequential() || !source->seek(m_documentStart))
-        return false;
+        return PageHelperProcess::Outcome::Ended;
     const QByteArray bytes = readDocument(source);
     bool loaded = false;
     QList<QSizeF> sizes;
-    return !bytes.isEmpty() && load(bytes, loaded, sizes) == PageHelperProcess::Outcome::Answered && loaded
-        && sizes == m_pageSizes;
+    if (bytes.isEmpty())
+        return PageHelperProcess::Outcome::Ended;
+    const auto outcome = load(bytes, loaded, sizes);
+    if (outcome != PageHelperProcess::Outcome::Answered)
+        return outcome;
+    return loaded && sizes == m_pageSizes ? outcome : PageHelperProcess::Outcome::Ended;
+}
+
+void PdfImageHandler::refuse(int page, PageHelperProcess::Outcome outcome) const
+{
+    m_refusedPage = page;
+    m_refusal = outcome == PageHelperProcess::Outcome::Missing ? QStringLiteral("Missing")
+        : outcome == PageHelperProcess::Outcome::Ended         ? QStringLiteral("Ended")
+                                                               : QStringLiteral("Refused");
+    tellDevice();
+}
+
+void PdfImageHandler::tellDevice() const
+{
+    // Qt's image reader keeps the first text it was given: the caller reads each page's from its device.
+    if (QIODevice* const source = device())
+        source->setProperty("pdfRefusal", option(Description));
 }
 
 bool PdfImageHandler::canRead() const
@@ -226,16 +243,16 @@ bool PdfImageHandler::read(QImage* image)
         outcome = m_helper.collect(limits, answer);
     } else {
         m_helper.drop();
-        if (!helperHasDocument()) {
-            m_refusedPage = m_currentPage;
+        outcome = helperHasDocument();
+        if (outcome != PageHelperProcess::Outcome::Answered) {
+            refuse(m_currentPage, outcome);
             return false;
         }
         outcome = m_helper.ask(PdfPageQuestion::Kind::Render, renderArguments(m_currentPage, size), limits, answer);
     }
     m_aheadPage = -1;
     if (outcome != PageHelperProcess::Outcome::Answered) {
-        if (outcome == PageHelperProcess::Outcome::Beyond)
-            m_refusedPage = m_currentPage;
+        refuse(m_currentPage, outcome);
         return false;
     }
     QDataStream in(answer);
@@ -244,8 +261,10 @@ bool PdfImageHandler::read(QImage* image)
     qint32 bytesPerLine = 0;
     in >> drawn;
     if (!drawn) {
-        // The engine gives no picture of a page it was refused the memory for.
-        m_refusedPage = m_currentPage;
+        // The engine could not draw the page whole: it gave no picture, or was refused memory while it
+        // drew. The helper ends then; the next page is asked of a new one.
+        m_helper.end();
+        refuse(m_currentPage, PageHelperProcess::Outcome::Beyond);
         return false;
     }
     bool shared = false;
@@ -254,15 +273,20 @@ bool PdfImageHandler::read(QImage* image)
     const int file = in.status() == QDataStream::Ok && shared ? m_helper.takePixelFile() : -1;
     const qint64 offset = in.device()->pos();
     const qint64 length = qint64(bytesPerLine) * pageSize.height();
-    if (in.status() != QDataStream::Ok || pageSize.isEmpty() || bytesPerLine < pageSize.width() * 4
+    // Only the page asked for is taken, at the size asked.
+    if (in.status() != QDataStream::Ok || pageSize != size || bytesPerLine < pageSize.width() * 4
         || answer.size() - offset != (shared ? 0 : length)) {
         if (file >= 0)
             ::close(file);
+        m_helper.end();
+        refuse(m_currentPage, PageHelperProcess::Outcome::Ended);
         return false;
     }
     QImage page = shared ? mappedPage(file, pageSize, bytesPerLine) : QImage(pageSize, QImage::Format_RGB32);
-    if (page.isNull())
+    if (page.isNull()) {
+        refuse(m_currentPage, PageHelperProcess::Outcome::Ended);
         return false;
+    }
     if (!shared) {
         const char* pixels = answer.constData() + offset;
         for (int y = 0; y < pageSize.height(); ++y)
@@ -271,6 +295,7 @@ bool PdfImageHandler::read(QImage* image)
     answer = QByteArray();
     *image = std::move(page);
     m_refusedPage = -1;
+    tellDevice();
     const int read = m_currentPage++;
     // A reader that goes from page to page (the print, the import) has the next one drawn while it
     // works on this one: the helper draws it at the same size.
@@ -326,8 +351,9 @@ QByteArray PdfImageHandler::pictures() const
     if (scope != "first" && scope != "all")
         return m_pictures;
     m_picturesAsked = true;
-    if (!helperHasDocument()) {
-        m_refusedPage = 0;
+    const auto held = helperHasDocument();
+    if (held != PageHelperProcess::Outcome::Answered) {
+        refuse(0, held);
         return m_pictures;
     }
     QByteArray arguments;
@@ -337,11 +363,11 @@ QByteArray PdfImageHandler::pictures() const
     }
     QByteArray answer;
     const auto outcome
-        = m_helper.ask(PdfPageQuestion::Kind::Pictures, arguments, loadLimits(source, m_fileBytes), answer);
-    if (outcome == PageHelperProcess::Outcome::Beyond)
-        m_refusedPage = 0;
-    else if (outcome == PageHelperProcess::Outcome::Answered)
+        = m_helper.ask(PdfPageQuestion::Kind::Pictures, arguments, loadLimits(m_fileBytes), answer);
+    if (outcome == PageHelperProcess::Outcome::Answered)
         m_pictures = answer;
+    else
+        refuse(0, outcome);
     return m_pictures;
 }
 
@@ -354,7 +380,7 @@ QVariant PdfImageHandler::option(ImageOption option) const
         const QByteArray pictures = this->pictures();
         QStringList texts;
         if (m_refusedPage >= 0)
-            texts.append(QStringLiteral("Refused: %1").arg(m_refusedPage + 1));
+            texts.append(QStringLiteral("%1: %2").arg(m_refusal).arg(m_refusedPage + 1));
         if (!pictures.isEmpty())
             texts.append(QStringLiteral("Pictures: ") + QString::fromLatin1(pictures.toBase64()));
         return texts.join(QStringLiteral("\n\n"));

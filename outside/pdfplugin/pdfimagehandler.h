@@ -13,10 +13,14 @@
 // process, one helper serving a handler's questions. Each question is bounded in memory, CPU time and
 // time on the clock. A reader that reads page after page has the next page drawn ahead, at the same
 // size, while it works on the one it read; a page drawn ahead beyond its bounds is told when it is
-// read, like any other. The caller may set the bounds of a page on the device it gives the reader, as
-// dynamic properties: "pdfPageMemory" (bytes the helper may take to draw a page) and "pdfDeadline"
-// (milliseconds the caller waits for any answer); the defaults hold otherwise. A page beyond its
-// bounds is not read; the handler's text "Refused" then names it (QImageReader::text()), from 1.
+// read, like any other. The caller may set the memory of a page on the device it gives the reader, as
+// the dynamic property "pdfPageMemory" (bytes the helper may take to draw a page); the default holds
+// otherwise. A page is read only when the engine drew it whole. One it could not is not read, and the
+// handler's text names it (QImageReader::text(), from 1) under the key that tells why: "Refused" (beyond
+// its bounds: the memory, refused to the engine while it drew, or the CPU time or the deadline),
+// "Ended" (the helper ended otherwise: killed from outside, or it failed) or "Missing" (the helper could
+// not be started). Qt's reader keeps the first text it reads, so the same text, of the page read last
+// and empty where it was read, is also the device's dynamic property "pdfRefusal".
 // Where the device's property "pdfPictures" is "first" or "all", the handler's text "Pictures" tells
 // what the first or every page is drawn from, as the helper read it (PdfPageQuestion::Kind::Pictures,
 // its answer in base64), within the bounds of loading the file; a file whose reading went beyond them
@@ -43,7 +47,7 @@ public:
     // there is none or it is larger than the plug-in reads.
     static QByteArray readDocument(QIODevice* device);
     // Limits of the questions asked about the device: loading a PDF of fileBytes, drawing one page.
-    static PageHelperProcess::Limits loadLimits(QIODevice* device, qint64 fileBytes);
+    static PageHelperProcess::Limits loadLimits(qint64 fileBytes);
     static PageHelperProcess::Limits pageLimits(QIODevice* device, qint64 fileBytes);
 
     static constexpr int dotsPerInch = 150;
@@ -69,8 +73,12 @@ private:
     QByteArray pictures() const;
     // Asks the helper to load the PDF; loaded and sizes as it answers.
     PageHelperProcess::Outcome load(const QByteArray& bytes, bool& loaded, QList<QSizeF>& sizes) const;
-    // Whether the helper holds the PDF: a new one after a page beyond the bounds loads it again.
-    bool helperHasDocument() const;
+    // Whether the helper holds the PDF (Answered): a new one after a page beyond the bounds loads it
+    // again.
+    PageHelperProcess::Outcome helperHasDocument() const;
+    // Page (from 0) is not read, for outcome; told by the handler's text and the device's property.
+    void refuse(int page, PageHelperProcess::Outcome outcome) const;
+    void tellDevice() const;
     QSize pagePixelSize(int page) const;
     // The size page is drawn at: its own, or the scaled size set.
     QSize drawnSize(int page) const;
@@ -87,8 +95,9 @@ private:
     mutable qint64 m_documentStart = 0;
     mutable bool m_picturesAsked = false;
     mutable QByteArray m_pictures;
-    // The page (from 0) refused for its bounds, -1 none.
+    // The page (from 0) not read, -1 none, and why ("Refused", "Ended", "Missing").
     mutable int m_refusedPage = -1;
+    mutable QString m_refusal;
     int m_currentPage = 0;
     // The page read last (from 0), -1 none.
     int m_lastRead = -1;

@@ -60,4 +60,9 @@ constexpr qint64 largestFrameBytes = qint64(600) * 1024 * 1024;
 // have been bounded.
 constexpr int limitsNotSet = 3;
 
+// The exit code of a helper that ended because it was refused memory while it answered (an engine
+// that gave up on a refused allocation, the sanitizer's allocator): beyond its memory, like a page
+// answered as not drawn.
+constexpr int allocationRefused = 4;
+
 } // namespace PdfPageQuestion

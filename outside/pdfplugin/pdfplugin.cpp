@@ -32,8 +32,7 @@ QByteArray askAboutDocument(QIODevice* device, PdfPageQuestion::Kind kind, const
         return {};
     PageHelperProcess helper;
     QByteArray answer;
-    if (helper.load(bytes, PdfImageHandler::loadLimits(device, bytes.size()), answer)
-        != PageHelperProcess::Outcome::Answered)
+    if (helper.load(bytes, PdfImageHandler::loadLimits(bytes.size()), answer) != PageHelperProcess::Outcome::Answered)
         return {};
     bool loaded = false;
     {

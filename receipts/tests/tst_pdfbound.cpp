@@ -12,12 +12,17 @@
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTest>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -126,6 +131,122 @@ int pdfPages(const QString& path)
 
 const QString boundText = QStringLiteral("braucht mehr Arbeitsspeicher oder Zeit, als eine");
 
+// The colours of the scan below: a light gradient of paper from top to bottom, a dark block in the
+// middle.
+const QColor scanPaperTop(240, 240, 232);
+const QColor scanPaperBottom(208, 216, 240);
+const QColor scanBlock(32, 48, 128);
+
+// A colour scan of an A4 page at 600 dpi as a scanner writes it in JPEG 2000, compressed by
+// opj_compress (a codestream); empty where it cannot be made. Its decoder takes about 4 bytes a sample,
+// far more than the scan's few hundred KB tell.
+QByteArray jpegTwoThousandScan(const QString& folder)
+{
+    QImage scan(ScannedPicture::a4At600Dpi(), QImage::Format_RGB888);
+    {
+        QPainter painter(&scan);
+        QLinearGradient paper(0, 0, 0, scan.height());
+        paper.setColorAt(0, scanPaperTop);
+        paper.setColorAt(1, scanPaperBottom);
+        painter.fillRect(scan.rect(), paper);
+        painter.fillRect(QRect(1500, 3000, 2000, 1000), scanBlock);
+    }
+    const QString raw = folder + QStringLiteral("/scan.ppm");
+    const QString coded = folder + QStringLiteral("/scan.j2k");
+    if (!scan.save(raw, "PPM"))
+        return {};
+    scan = QImage();
+    QProcess compress;
+    compress.start(QStringLiteral("opj_compress"),
+        { QStringLiteral("-i"), raw, QStringLiteral("-o"), coded, QStringLiteral("-r"), QStringLiteral("200") });
+    const bool made = compress.waitForFinished(300'000) && compress.exitCode() == 0;
+    QFile::remove(raw);
+    QFile file(coded);
+    return made && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The scan as the one picture of an A4 page.
+QByteArray scanPage(const QByteArray& codestream)
+{
+    const QSize size = ScannedPicture::a4At600Dpi();
+    return onePage("q 595 0 0 842 0 0 cm /Im0 Do Q", "<< /XObject << /Im0 5 0 R >> >>",
+        { stream("/Type /XObject /Subtype /Image /Width " + QByteArray::number(size.width()) + " /Height "
+                + QByteArray::number(size.height()) + " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /JPXDecode",
+            codestream) });
+}
+
+// The scan as the picture of a Type 3 font's glyph, over the whole page.
+QByteArray scanInGlyphPage(const QByteArray& codestream)
+{
+    const QSize size = ScannedPicture::a4At600Dpi();
+    return onePage("BT /F1 1 Tf 595 0 0 842 0 0 Tm (a) Tj ET", "<< /Font << /F1 5 0 R >> >>",
+        { "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+          "/CharProcs << /a 6 0 R >> /Encoding << /Differences [97 /a] >> /FirstChar 97 /LastChar 97 "
+          "/Widths [1000] /Resources << /XObject << /Im0 7 0 R >> >> >>",
+            stream("", "1000 0 d0 q 1000 0 0 1000 0 0 cm /Im0 Do Q"),
+            stream("/Type /XObject /Subtype /Image /Width " + QByteArray::number(size.width()) + " /Height "
+                    + QByteArray::number(size.height())
+                    + " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /JPXDecode",
+                codestream) });
+}
+
+// A grey picture of 20000 x 20000 over the page, masked by another of that size; both store a few bytes.
+QByteArray maskedPicturePage()
+{
+    return onePage("q 595 0 0 842 0 0 cm /Im0 Do Q", "<< /XObject << /Im0 5 0 R >> >>",
+        { stream("/Type /XObject /Subtype /Image /Width 20000 /Height 20000 /ColorSpace /DeviceGray "
+                 "/BitsPerComponent 8 /SMask 6 0 R /Filter /FlateDecode",
+              deflated(QByteArray(20000 * 4, '\x40'))),
+            stream("/Type /XObject /Subtype /Image /Width 20000 /Height 20000 /ColorSpace /DeviceGray "
+                   "/BitsPerComponent 8 /Filter /FlateDecode",
+                deflated(QByteArray(20000 * 4, '\xff'))) });
+}
+
+// Three A4 pages: the first and the third draw a Type 3 glyph whose picture is far larger than it tells,
+// the second a red square.
+QByteArray twoHeavyGlyphPages()
+{
+    QList<QByteArray> objects { "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>" };
+    for (const int content : { 6, 7, 6 })
+        objects.append("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 8 0 R >> >> "
+                       "/Contents "
+            + QByteArray::number(content) + " 0 R >>");
+    objects.append(stream("", "BT /F1 500 Tf 50 300 Td (a) Tj ET"));
+    objects.append(stream("", "1 0 0 rg 100 400 200 200 re f"));
+    objects.append("<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+                   "/CharProcs << /a 9 0 R >> /Encoding << /Differences [97 /a] >> /FirstChar 97 /LastChar 97 "
+                   "/Widths [1000] /Resources << /XObject << /Im0 10 0 R >> >> >>");
+    objects.append(stream("", "1000 0 d0 q 1000 0 0 1000 0 0 cm /Im0 Do Q"));
+    objects.append(stream("/Type /XObject /Subtype /Image /Width 16 /Height 16 /ColorSpace /DeviceGray "
+                          "/BitsPerComponent 8 /Filter /JPXDecode",
+        jpx(20000, 20000)));
+    return pdfOf(objects);
+}
+
+// Whether colour is the expected one, as a scan drawn and scaled leaves it.
+bool near(const QColor& colour, const QColor& expected)
+{
+    return std::abs(colour.red() - expected.red()) <= 24 && std::abs(colour.green() - expected.green()) <= 24
+        && std::abs(colour.blue() - expected.blue()) <= 24;
+}
+
+// The first page of the PDF at path drawn small, in this process.
+QImage firstPageOf(const QString& path)
+{
+    QPdfDocument document;
+    document.load(path);
+    if (document.pageCount() < 1)
+        return {};
+    QImage page = document.render(0, QSize(298, 421));
+    QImage paper(page.size(), QImage::Format_RGB32);
+    paper.fill(Qt::white);
+    QPainter painter(&paper);
+    painter.drawImage(0, 0, page);
+    painter.end();
+    return paper;
+}
+
 } // namespace
 
 class TestPdfBound : public QObject
@@ -140,6 +261,10 @@ private Q_SLOTS:
     void aLyingPdfEndsOnEveryRoad();
     void aHarmlessPdfIsDrawnOnEveryRoad_data();
     void aHarmlessPdfIsDrawnOnEveryRoad();
+    void aPageIsDrawnWholeOrToldOnEveryRoad_data();
+    void aPageIsDrawnWholeOrToldOnEveryRoad();
+    void eachRefusedPageOfAPrintIsNamed_data();
+    void eachRefusedPageOfAPrintIsNamed();
 
 private:
     QString write(const QByteArray& bytes, const QString& name);
@@ -153,6 +278,8 @@ private:
     static qint64 roadProcessorMilliseconds();
 
     std::unique_ptr<TestSandbox> m_sandbox;
+    // The JPEG 2000 scan's codestream, made once.
+    QByteArray m_scan;
 };
 
 void TestPdfBound::initTestCase()
@@ -318,6 +445,147 @@ void TestPdfBound::aHarmlessPdfIsDrawnOnEveryRoad()
     }
     QVERIFY(largestHelperBytes() <= PictureBudget::totalBytes);
     QCOMPARE(PictureBudget::bytesInUse(), 0);
+}
+
+// Every page is either drawn right (a scan's pixels as scanned) or not drawn and told, with its page;
+// none comes out white without a word, and each road ends within its bounds. A page the engine could
+// not draw whole (refused memory while it drew, it leaves the picture out) is told as one beyond its
+// bounds, the same in both builds.
+void TestPdfBound::aPageIsDrawnWholeOrToldOnEveryRoad_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    // The colour at the middle of a page drawn; invalid where anything drawn is right.
+    QTest::addColumn<QColor>("middle");
+    if (m_scan.isEmpty()) {
+        const TestSandbox folder;
+        m_scan = jpegTwoThousandScan(folder.filePath(QString()));
+    }
+    QVERIFY2(!m_scan.isEmpty(), "opj_compress (libopenjp2-tools, which scripts/setup installs) made no scan");
+    QTest::newRow("a JPEG 2000 scan of A4 at 600 dpi") << scanPage(m_scan) << scanBlock;
+    QTest::newRow("a colour Type 3 glyph picture") << scanInGlyphPage(m_scan) << scanBlock;
+    QTest::newRow("a lying JPX") << jpxPage(16, 20000) << QColor();
+    QTest::newRow("a masked picture of 20000 x 20000") << maskedPicturePage() << QColor();
+}
+
+void TestPdfBound::aPageIsDrawnWholeOrToldOnEveryRoad()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QColor, middle);
+    const QString stored = write(bytes, QStringLiteral("Beleg.pdf"));
+    QVERIFY(!stored.isEmpty());
+    qint64 processorBefore = 0;
+    const auto costWithin = [&processorBefore](const char* road) {
+        const qint64 cost = processorMilliseconds() - processorBefore;
+        qInfo("%s: %lld ms of processor time", road, cost);
+        QVERIFY2(cost <= roadProcessorMilliseconds(), qPrintable(QStringLiteral("%1: %2 ms").arg(road).arg(cost)));
+    };
+    const auto drawnRight = [&middle](const QImage& page, const char* road) {
+        QVERIFY2(!page.isNull(), road);
+        if (!middle.isValid())
+            return;
+        const QColor found = page.pixelColor(page.width() / 2, page.height() / 2);
+        QVERIFY2(near(found, middle), qPrintable(QStringLiteral("%1: %2").arg(road, found.name())));
+        // The paper of the scan at the top, not white.
+        const QColor top = page.pixelColor(page.width() / 2, page.height() / 20);
+        QVERIFY2(top != QColor(Qt::white), qPrintable(QStringLiteral("%1: %2 at the top").arg(road, top.name())));
+    };
+
+    // The preview: the page drawn right, or a refusal that names it.
+    processorBefore = processorMilliseconds();
+    {
+        ReceiptPicture picture(stored, ReceiptPicture::Road::Preview, QSize(300, 424));
+        QVERIFY(picture.canRead());
+        const QImage shown = picture.read(0);
+        qInfo("the preview: %s", shown.isNull() ? qPrintable(picture.refusalText()) : "drawn");
+        if (shown.isNull()) {
+            QVERIFY(picture.isRefused());
+            QVERIFY2(
+                picture.refusalText().contains(QStringLiteral("\"Beleg.pdf\"")), qPrintable(picture.refusalText()));
+            QVERIFY2(!picture.refusalText().contains(boundText)
+                    || picture.refusalText().contains(QStringLiteral("Die Seite 1 der Datei")),
+                qPrintable(picture.refusalText()));
+        } else {
+            drawnRight(shown, "the preview");
+        }
+    }
+    costWithin("the preview");
+
+    // The print: the page printed right, or named in the box.
+    processorBefore = processorMilliseconds();
+    const QString printed = m_sandbox->filePath(QStringLiteral("druck.pdf"));
+    QPrinter printer(QPrinter::ScreenResolution);
+    printer.setResolution(150);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(printed);
+    QStringList told;
+    {
+        ImagePrinter job(&printer);
+        QVERIFY(job.printFile(stored, true, false));
+        told = job.refusedPictures();
+    }
+    costWithin("the print");
+    qInfo("the print: %s", told.isEmpty() ? "printed" : qPrintable(told.join(QLatin1Char(' '))));
+    if (told.isEmpty()) {
+        drawnRight(firstPageOf(printed), "the print");
+    } else {
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().contains(QStringLiteral("\"Beleg.pdf\"")), qPrintable(told.first()));
+    }
+
+    // The import page by page: the page taken right, or refused and told.
+    const QString path = write(bytes, QStringLiteral("Import.PDF"));
+    processorBefore = processorMilliseconds();
+    PdfConverter converter;
+    const QString made = converter.makePdf({ path }, m_sandbox->filePath(QStringLiteral("import.pdf")));
+    costWithin("the import");
+    qInfo("the import: %s", made.isEmpty() ? qPrintable(converter.failureText()) : "taken");
+    if (made.isEmpty())
+        QVERIFY2(
+            converter.failureText().contains(QStringLiteral("\"Import.PDF\"")), qPrintable(converter.failureText()));
+    else
+        drawnRight(firstPageOf(made), "the import");
+    QCOMPARE(PictureBudget::bytesInUse(), 0);
+}
+
+// A print of a file whose first and third pages cannot be taken names both, each by its own number.
+void TestPdfBound::eachRefusedPageOfAPrintIsNamed_data()
+{
+    QTest::addColumn<QString>("name");
+    // Written into the file named name.
+    QTest::addColumn<std::function<bool(const QString&)>>("write");
+    QTest::newRow("PDF pages the engine cannot draw")
+        << QStringLiteral("Beleg.pdf") << std::function<bool(const QString&)>([](const QString& path) {
+               QFile file(path);
+               return file.open(QIODevice::WriteOnly) && file.write(twoHeavyGlyphPages()) > 0;
+           });
+    // Refused for the same reason, in the same words.
+    QTest::newRow("TIFF pages too large to hold") << QStringLiteral(
+        "Beleg.tif") << std::function<bool(const QString&)>([](const QString& path) {
+        return ScannedPicture::writeTiffClaiming(path, { QSize(20000, 20000), QSize(100, 100), QSize(20000, 20000) });
+    });
+}
+
+void TestPdfBound::eachRefusedPageOfAPrintIsNamed()
+{
+    QFETCH(QString, name);
+    QFETCH(std::function<bool(const QString&)>, write);
+    const QString stored = m_sandbox->filePath(name);
+    QVERIFY(write(stored));
+    QPrinter printer(QPrinter::ScreenResolution);
+    printer.setResolution(150);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(m_sandbox->filePath(QStringLiteral("druck.pdf")));
+    QStringList told;
+    {
+        ImagePrinter job(&printer);
+        QVERIFY(job.printFile(stored, true, false));
+        told = job.refusedPictures();
+    }
+    QCOMPARE(told.size(), 2);
+    const QRegularExpression first(QStringLiteral("Seite 1\\b"));
+    const QRegularExpression third(QStringLiteral("Seite 3\\b"));
+    QVERIFY2(told.at(0).contains(first) && !told.at(0).contains(third), qPrintable(told.at(0)));
+    QVERIFY2(told.at(1).contains(third) && !told.at(1).contains(first), qPrintable(told.at(1)));
 }
 
 QTEST_MAIN(TestPdfBound)

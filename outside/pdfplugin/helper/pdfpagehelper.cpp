@@ -6,7 +6,11 @@
 // it may take beyond what it held at its start (RLIMIT_DATA: the data segment, which counts every
 // private writable mapping; an address-space limit would not suit the sanitizer build, which
 // reserves terabytes at its start) and its CPU time. Beyond either limit the kernel refuses the
-// memory or ends the process; the plug-in ends it after the question's deadline.
+// memory or ends the process; the plug-in ends it after the question's deadline. A page is answered
+// as drawn only when the helper was refused no memory while it drew it (allocationwatch.h): the
+// engine leaves out what it could not decode. The limits bound what a PDF makes the engine take;
+// they are soft limits the helper sets itself, no sandbox. The helper ends when its caller does.
+#include "allocationwatch.h"
 #include "pdfpagequestion.h"
 #include "pdfpictures.h"
 
@@ -36,6 +40,8 @@
 
 #include <fcntl.h>
 #include <malloc.h>
+#include <poll.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -231,6 +237,9 @@ public:
     int run()
     {
         QByteArray question;
+        // A question is read under the limits of the one before (the plug-in sets a waiting helper's
+        // limits with a first question): memory refused meanwhile counts too.
+        AllocationWatch::beginQuestion();
         while (readFrame(question)) {
             QDataStream in(question);
             qint32 kind = 0;
@@ -240,17 +249,28 @@ public:
             m_memory = memory;
             if (!applyLimits(m_startData, memory, cpuSeconds))
                 return PdfPageQuestion::limitsNotSet;
-            if (!handle(PdfPageQuestion::Kind(kind), question, in))
+            const bool answered = handle(PdfPageQuestion::Kind(kind), question, in);
+            // Refused memory, the engine may keep what it made of the PDF in a state it would not
+            // otherwise be in: the helper ends, as the sanitizer build's does, and the next question
+            // goes to a new one.
+            if (AllocationWatch::refused())
+                return PdfPageQuestion::allocationRefused;
+            if (!answered)
                 return 1;
             question.clear();
             question.squeeze();
+            AllocationWatch::beginQuestion();
         }
+        AllocationWatch::endQuestion();
         return 0;
     }
 
 private:
+    // Answers the question. An answer other than a page's made while memory was refused is not given:
+    // what the engine found may be incomplete, and the helper ends (run()).
     bool handle(PdfPageQuestion::Kind kind, const QByteArray& question, QDataStream& in)
     {
+        const auto reply = [](const QByteArray& body) { return AllocationWatch::refused() || answer(body); };
         QByteArray body;
         QDataStream out(&body, QIODevice::WriteOnly);
         switch (kind) {
@@ -268,7 +288,7 @@ private:
                 for (int page = 0; page < m_document->pageCount(); ++page)
                     sizes.append(m_document->pagePointSize(page));
             out << m_loaded << sizes;
-            return answer(body);
+            return reply(body);
         }
         case PdfPageQuestion::Kind::Render: {
             qint32 page = 0;
@@ -276,7 +296,7 @@ private:
             in >> page >> size;
             if (!m_loaded || page < 0 || page >= m_document->pageCount() || size.isEmpty()) {
                 out << false;
-                return answer(body);
+                return reply(body);
             }
             const bool lent = lendRoom(size);
             const bool answered = answerPage(page, size, body, out);
@@ -297,7 +317,7 @@ private:
                 }
             }
             out << result;
-            return answer(body);
+            return reply(body);
         }
         case PdfPageQuestion::Kind::FindText: {
             QString text;
@@ -315,7 +335,7 @@ private:
                 }
             }
             out << result;
-            return answer(body);
+            return reply(body);
         }
         case PdfPageQuestion::Kind::Close: {
             bool keep = false;
@@ -327,7 +347,7 @@ private:
             emptyRoom();
             const qint64 held = statusBytes("RssAnon");
             out << (held < 0 ? std::numeric_limits<qint64>::max() : held);
-            return answer(body);
+            return reply(body);
         }
         case PdfPageQuestion::Kind::Pictures: {
             qint32 first = 0;
@@ -337,12 +357,12 @@ private:
             const bool asked = in.status() == QDataStream::Ok && first >= 0 && count >= 0 && milliseconds >= 0;
             if (!m_loaded || !asked || count > m_document->pageCount() - first) {
                 PdfPictures::write(out, {});
-                return answer(body);
+                return reply(body);
             }
             PdfPictures::write(out,
                 PdfPictures::read(
                     m_bytes, m_document->pageCount(), first, count, std::chrono::milliseconds(milliseconds)));
-            return answer(body);
+            return reply(body);
         }
         case PdfPageQuestion::Kind::FindWords: {
             static const QRegularExpression word(QStringLiteral("\\S+"));
@@ -359,7 +379,7 @@ private:
                 }
             }
             out << result;
-            return answer(body);
+            return reply(body);
         }
         }
         return false;
@@ -369,12 +389,16 @@ private:
     bool answerPage(int page, QSize size, QByteArray& body, QDataStream& out)
     {
         QImage image = m_document->render(page, size);
-        if (image.isNull()) {
+        // A page is drawn whole or not at all: where the engine was refused memory while it drew, it
+        // left out what it could not decode.
+        if (!image.isNull() && image.format() != QImage::Format_ARGB32_Premultiplied
+            && image.format() != QImage::Format_ARGB32)
+            image.convertTo(QImage::Format_ARGB32_Premultiplied);
+        if (image.isNull() || AllocationWatch::refused() || image.size() != size
+            || (image.format() != QImage::Format_ARGB32_Premultiplied && image.format() != QImage::Format_ARGB32)) {
             out << false;
             return answer(body);
         }
-        if (image.format() != QImage::Format_ARGB32_Premultiplied && image.format() != QImage::Format_ARGB32)
-            image.convertTo(QImage::Format_ARGB32_Premultiplied);
         // The pixels go to the plug-in in shared memory where it gave a socket for them, else
         // through the pipe.
         const qint32 bytesPerLine = qint32(image.width()) * 4;
@@ -629,6 +653,31 @@ private:
     bool m_loaded = false;
 };
 
+// The helper ends with the program that asks it, also while it draws: when the caller's end of the
+// question socket closes (the caller ended, or ended the helper), a thread of its own ends the process.
+void* awaitCallersEnd(void*)
+{
+    for (;;) {
+        pollfd watched { STDIN_FILENO, POLLRDHUP, 0 };
+        const int ready = ::poll(&watched, 1, -1);
+        if (ready > 0 && (watched.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)))
+            _exit(0);
+        if (ready < 0 && errno != EINTR)
+            return nullptr;
+    }
+}
+
+void watchCaller()
+{
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, 256 * 1024);
+    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    pthread_t watcher {};
+    pthread_create(&watcher, &attributes, awaitCallersEnd, nullptr);
+    pthread_attr_destroy(&attributes);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -652,9 +701,15 @@ int main(int argc, char** argv)
         else
             fcntl(pixelSocket, F_SETFD, FD_CLOEXEC);
     }
+    AllocationWatch::install();
+    watchCaller();
     QCoreApplication application(argc, argv);
     // Measured once the program is up: what the engine takes afterwards counts against the limits.
     const qint64 startData = statusBytes("VmData");
     Helper helper(startData, pixelSocket);
-    return helper.run();
+    const int code = helper.run();
+    // A helper that was refused memory ends at once: what the engine holds is not taken apart.
+    if (code == PdfPageQuestion::allocationRefused)
+        ::_exit(code);
+    return code;
 }

@@ -1,15 +1,21 @@
 #include "childprocesses.h"
+#include "lyingpdf.h"
 
 #include <QImageIOPlugin>
 
 #include <QBuffer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
 #include <QImage>
 #include <QImageIOHandler>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPluginLoader>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QSemaphore>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
@@ -45,6 +51,12 @@ private Q_SLOTS:
     void aHelperWaitsForReadersOfAnyThread();
     // Last: leaves two helpers waiting.
     void atMostTwoHelpersWait();
+    void aHelperThatCannotBeStartedIsToldSo_data();
+    void aHelperThatCannotBeStartedIsToldSo();
+    void aHelperEndsWithItsCallerWhileItDraws();
+    void eachPageIsToldWhyItWasNotRead();
+    void aPageIsTakenOnlyAtTheSizeAsked_data();
+    void aPageIsTakenOnlyAtTheSizeAsked();
 
 private:
     QImageIOHandler* handlerFor(QBuffer& buffer);
@@ -346,7 +358,8 @@ void TestPdfPlugin::aPageDrawnAheadBeyondItsMemoryIsToldOnlyWhenAsked()
 }
 
 // A helper that ends (killed, say, by a system short of memory) while it draws the next page ahead:
-// that page is refused, the pages after it are drawn by a new helper. The page drawn ahead is of A0,
+// that page is not read and told as one whose helper ended, the pages after it are drawn by a new
+// helper. The page drawn ahead is of A0,
 // which takes long enough to draw that the helper is killed while it draws it, not after.
 void TestPdfPlugin::aHelperKilledWhileDrawingAheadLosesOnlyThatPage()
 {
@@ -363,7 +376,8 @@ void TestPdfPlugin::aHelperKilledWhileDrawingAheadLosesOnlyThatPage()
     QCOMPARE(helpers.size(), 1);
     QCOMPARE(::kill(pid_t(helpers.first().toLongLong()), SIGKILL), 0);
     QVERIFY(!handler->read(&page));
-    QCOMPARE(handler->option(QImageIOHandler::Description).toString(), QStringLiteral("Refused: 3"));
+    // Told as what it is: not a page beyond its memory.
+    QCOMPARE(handler->option(QImageIOHandler::Description).toString(), QStringLiteral("Ended: 3"));
     QVERIFY(handler->jumpToImage(3));
     QVERIFY(handler->read(&page));
     QCOMPARE(cornerOf(page), pageColours.at(3));
@@ -390,9 +404,12 @@ void TestPdfPlugin::aPageDrawnAheadBeforeItsHelperEndedIsTaken()
     };
     QTRY_VERIFY(waitsForAQuestion());
     QCOMPARE(::kill(pid_t(helpers.first().toLongLong()), SIGKILL), 0);
+    // Ended with every thread of it: the process can be collected.
     const auto ended = [&helpers] {
         QFile stat(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(helpers.first())));
-        return stat.open(QIODevice::ReadOnly) && stat.readAll().contains(") Z ");
+        const QString threads = QStringLiteral("/proc/%1/task").arg(QString::fromLatin1(helpers.first()));
+        return stat.open(QIODevice::ReadOnly) && stat.readAll().contains(") Z ")
+            && QDir(threads).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size() <= 1;
     };
     QTRY_VERIFY(ended());
     QVERIFY(handler->read(&page));
@@ -562,5 +579,258 @@ void TestPdfPlugin::atMostTwoHelpersWait()
     QCOMPARE(sorted(ChildProcesses::running()), sorted(readersHelpers));
 }
 
-QTEST_MAIN(TestPdfPlugin)
+// A copy of the plug-in in a folder of its own, with a helper beside it that cannot be started (none,
+// or one that may not be run): nothing is read, and each page is told as one whose helper is missing,
+// not as a damaged file or one beyond its memory.
+void TestPdfPlugin::aHelperThatCannotBeStartedIsToldSo_data()
+{
+    QTest::addColumn<bool>("helperThere");
+    QTest::newRow("no helper") << false;
+    QTest::newRow("a helper that may not be run") << true;
+}
+
+void TestPdfPlugin::aHelperThatCannotBeStartedIsToldSo()
+{
+    QFETCH(bool, helperThere);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString plugin = folder.filePath(QStringLiteral("libpdf.so"));
+    QVERIFY(QFile::copy(QStringLiteral(FINORA_PLUGIN_DIR "/imageformats/libpdf.so"), plugin));
+    if (helperThere) {
+        const QString helper = folder.filePath(QStringLiteral("finora-pdfpage"));
+        QVERIFY(QFile::copy(QStringLiteral(FINORA_PLUGIN_DIR "/imageformats/finora-pdfpage"), helper));
+        QVERIFY(QFile::setPermissions(helper, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    }
+    QPluginLoader loader(plugin);
+    auto* copy = qobject_cast<QImageIOPlugin*>(loader.instance());
+    QVERIFY2(copy, qPrintable(loader.errorString()));
+    QBuffer buffer(&m_pdf);
+    buffer.open(QIODevice::ReadOnly);
+    std::unique_ptr<QImageIOHandler> handler(copy->create(&buffer, QByteArray()));
+    QVERIFY(handler);
+    QCOMPARE(handler->imageCount(), 0);
+    QCOMPARE(handler->option(QImageIOHandler::Description).toString(), QStringLiteral("Missing: 1"));
+    QImage page;
+    QVERIFY(!handler->read(&page));
+    QCOMPARE(handler->option(QImageIOHandler::Description).toString(), QStringLiteral("Missing: 1"));
+}
+
+namespace {
+
+// The caller of aHelperEndsWithItsCallerWhileItDraws(): this program started again with the PDF's path
+// in FINORA_PDF_CALLER, reading its page until it is killed.
+int drawAsCaller(int argc, char** argv)
+{
+    QGuiApplication application(argc, argv);
+    QPluginLoader loader(QStringLiteral(FINORA_PLUGIN_DIR "/imageformats/libpdf"));
+    auto* plugin = qobject_cast<QImageIOPlugin*>(loader.instance());
+    QFile file(qEnvironmentVariable("FINORA_PDF_CALLER"));
+    if (!plugin || !file.open(QIODevice::ReadOnly))
+        return 2;
+    std::unique_ptr<QImageIOHandler> handler(plugin->create(&file, QByteArray()));
+    QImage page;
+    return handler && handler->read(&page) ? 0 : 1;
+}
+
+// The process ids whose parent is parent.
+QList<QByteArray> childrenOf(qint64 parent)
+{
+    QList<QByteArray> children;
+    const QStringList processes = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& process : processes) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(process));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields.at(1) == QByteArray::number(parent))
+            children.append(process.toLatin1());
+    }
+    return children;
+}
+
+// Whether the process has ended (gone, or ended and not yet collected).
+bool hasEnded(const QByteArray& process)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(process)));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    return line.isEmpty() || line.mid(line.lastIndexOf(')') + 2).startsWith('Z');
+}
+
+} // namespace
+
+// A caller killed while its helper draws a page that takes long (content far beyond any page): the
+// helper ends with it, not when its CPU time is up.
+void TestPdfPlugin::aHelperEndsWithItsCallerWhileItDraws()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QFile pdf(folder.filePath(QStringLiteral("lang.pdf")));
+    QVERIFY(pdf.open(QIODevice::WriteOnly));
+    QVERIFY(pdf.write(LyingPdf::overlongContentPage()) > 0);
+    pdf.close();
+    QProcess caller;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("FINORA_PDF_CALLER"), pdf.fileName());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    caller.setProcessEnvironment(environment);
+    caller.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    caller.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY(caller.waitForStarted());
+    const auto finish = qScopeGuard([&caller] {
+        caller.kill();
+        caller.waitForFinished();
+    });
+    // Its helper draws once it has taken a second of CPU time on the page.
+    QList<QByteArray> helpers;
+    const auto drawing = [&] {
+        helpers = childrenOf(caller.processId());
+        if (helpers.size() != 1)
+            return false;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(helpers.first())));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        // utime and stime, in clock ticks.
+        return fields.size() > 12 && fields.at(11).toLongLong() + fields.at(12).toLongLong() >= sysconf(_SC_CLK_TCK);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(drawing(), 30000 * FINORA_TEST_TIME_FACTOR);
+    QCOMPARE(caller.state(), QProcess::Running);
+    QCOMPARE(::kill(pid_t(caller.processId()), SIGKILL), 0);
+    QElapsedTimer clock;
+    clock.start();
+    QTRY_VERIFY_WITH_TIMEOUT(hasEnded(helpers.first()), 5000);
+    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+}
+
+// Each page not read is told by its own number and reason, on the device too: Qt's reader, which keeps
+// the first text it reads, could not tell the second.
+void TestPdfPlugin::eachPageIsToldWhyItWasNotRead()
+{
+    QBuffer buffer(&m_colours);
+    std::unique_ptr<QImageIOHandler> handler(handlerFor(buffer));
+    QVERIFY(handler);
+    QCOMPARE(handler->imageCount(), int(pageColours.size()));
+    buffer.setProperty("pdfPageMemory", 1024);
+    QImage page;
+    for (int number = 0; number < 3; ++number) {
+        QVERIFY(handler->jumpToImage(number));
+        QVERIFY(!handler->read(&page));
+        QCOMPARE(buffer.property("pdfRefusal").toString(), QStringLiteral("Refused: %1").arg(number + 1));
+    }
+    buffer.setProperty("pdfPageMemory", 256 * 1024 * 1024);
+    QVERIFY(handler->jumpToImage(3));
+    QVERIFY(handler->read(&page));
+    QCOMPARE(buffer.property("pdfRefusal").toString(), QString());
+}
+
+namespace {
+
+// A helper that loads any PDF as one page of 200 x 200 points and answers every page in a memory file
+// sealed as the plug-in's helper seals it, as FINORA_WRONG_HELPER says: "wider" one pixel wider than
+// asked, "two files" at the size asked with a second file beside it.
+const char* const wrongHelper = R"(#!/usr/bin/python3
+import fcntl, os, socket, struct, sys
+wrong = os.environ["FINORA_WRONG_HELPER"]
+pixels = socket.socket(fileno=3)
+def read(length):
+    data = b""
+    while len(data) < length:
+        part = os.read(0, length - len(data))
+        if not part:
+            sys.exit(0)
+        data += part
+    return data
+def answer(body):
+    os.write(1, struct.pack(">Q", len(body)) + body)
+while True:
+    question = read(struct.unpack(">Q", read(8))[0])
+    kind = struct.unpack(">i", question[:4])[0]
+    if kind == 1:
+        answer(struct.pack(">?Idd", True, 1, 200.0, 200.0))
+    elif kind == 2:
+        width, height = struct.unpack(">ii", question[24:32])
+        if wrong == "wider":
+            width += 1
+        files = []
+        for name in ("a", "b") if wrong == "two files" else ("a",):
+            file = os.memfd_create(name, os.MFD_ALLOW_SEALING)
+            os.ftruncate(file, width * 4 * height + 64)
+            fcntl.fcntl(file, fcntl.F_ADD_SEALS, fcntl.F_SEAL_SHRINK | fcntl.F_SEAL_GROW | fcntl.F_SEAL_SEAL)
+            files.append(file)
+        socket.send_fds(pixels, [b"p"], files)
+        for file in files:
+            os.close(file)
+        answer(struct.pack(">?iii?", True, width, height, width * 4, True))
+    elif kind == 6:
+        answer(struct.pack(">q", 0))
+    else:
+        answer(struct.pack(">?", False))
+)";
+
+// How many descriptors of this process are the helper's memory files.
+int heldHelperFiles()
+{
+    int held = 0;
+    const QDir descriptors(QStringLiteral("/proc/self/fd"));
+    for (const QString& descriptor : descriptors.entryList(QDir::Files | QDir::System)) {
+        const QString target = QFile::symLinkTarget(descriptors.filePath(descriptor));
+        if (target.contains(QLatin1String("memfd:a")) || target.contains(QLatin1String("memfd:b")))
+            ++held;
+    }
+    return held;
+}
+
+} // namespace
+
+// A helper that answers a page at another size than asked, or with more files than one: the page is
+// not taken, it is told as not drawn, and every file the answer brought is closed.
+void TestPdfPlugin::aPageIsTakenOnlyAtTheSizeAsked_data()
+{
+    QTest::addColumn<QByteArray>("wrong");
+    QTest::newRow("one pixel wider") << QByteArray("wider");
+    QTest::newRow("two files") << QByteArray("two files");
+}
+
+void TestPdfPlugin::aPageIsTakenOnlyAtTheSizeAsked()
+{
+    QFETCH(QByteArray, wrong);
+    qputenv("FINORA_WRONG_HELPER", wrong);
+    const auto unset = qScopeGuard([] { qunsetenv("FINORA_WRONG_HELPER"); });
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString plugin = folder.filePath(QStringLiteral("libpdf.so"));
+    QVERIFY(QFile::copy(QStringLiteral(FINORA_PLUGIN_DIR "/imageformats/libpdf.so"), plugin));
+    QFile helper(folder.filePath(QStringLiteral("finora-pdfpage")));
+    QVERIFY(helper.open(QIODevice::WriteOnly));
+    QVERIFY(helper.write(wrongHelper) > 0);
+    helper.close();
+    QVERIFY(helper.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QPluginLoader loader(plugin);
+    auto* copy = qobject_cast<QImageIOPlugin*>(loader.instance());
+    QVERIFY2(copy, qPrintable(loader.errorString()));
+    QBuffer buffer(&m_pdf);
+    buffer.open(QIODevice::ReadOnly);
+    std::unique_ptr<QImageIOHandler> handler(copy->create(&buffer, QByteArray()));
+    QVERIFY(handler);
+    QCOMPARE(handler->imageCount(), 1);
+    QImage page;
+    QVERIFY(!handler->read(&page));
+    QVERIFY(page.isNull());
+    QCOMPARE(handler->option(QImageIOHandler::Description).toString(), QStringLiteral("Ended: 1"));
+    QCOMPARE(heldHelperFiles(), 0);
+}
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsSet("FINORA_PDF_CALLER"))
+        return drawAsCaller(argc, argv);
+    QGuiApplication application(argc, argv);
+    TestPdfPlugin test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_pdfplugin.moc"
