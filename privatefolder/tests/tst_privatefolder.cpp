@@ -10,6 +10,7 @@
 #include <QScopeGuard>
 #include <QTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +28,15 @@ private Q_SLOTS:
     void aProgramsFolderIsTheUsersOwn();
 
 private:
+    // Puts at the place what a row names: a folder of the user's, closed to others ("own") or open
+    // ("open"); another user's folder ("other"); a link to a folder of the user's own ("link", to
+    // target()); a file ("file"); nothing ("none"). False where it could not be put there.
+    bool plant(const QString& kind, const QByteArray& place) const;
+    QByteArray target() const { return QFile::encodeName(m_sandbox->filePath(QStringLiteral("ziel"))); }
+    bool targetIsEmpty() const
+    {
+        return QDir(QFile::decodeName(target())).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
     static mode_t modeOf(const QByteArray& path)
     {
         struct stat status
@@ -58,6 +68,30 @@ void TestPrivateFolder::cleanup()
     m_sandbox.reset();
 }
 
+bool TestPrivateFolder::plant(const QString& kind, const QByteArray& place) const
+{
+    if (::mkdir(target().constData(), 0700) != 0)
+        return false;
+    if (kind == QLatin1String("own") || kind == QLatin1String("open"))
+        return ::mkdir(place.constData(), 0700) == 0
+            && ::chmod(place.constData(), kind == QLatin1String("own") ? 0700 : 0755) == 0;
+    if (kind == QLatin1String("other")) {
+        // The parent opened for a moment, so that the other user can make the folder.
+        const QByteArray parent = place.left(place.lastIndexOf('/'));
+        const mode_t parentMode = modeOf(parent) & 07777;
+        if (::chmod(parent.constData(), 0777) != 0)
+            return false;
+        const auto close = qScopeGuard([&parent, parentMode] { ::chmod(parent.constData(), parentMode); });
+        bool made = false;
+        return asOtherUser([&place, &made] { made = ::mkdir(place.constData(), 0700) == 0; }) && made;
+    }
+    if (kind == QLatin1String("link"))
+        return ::symlink(target().constData(), place.constData()) == 0;
+    if (kind == QLatin1String("file"))
+        return ::close(::open(place.constData(), O_CREAT | O_EXCL | O_WRONLY, 0600)) == 0;
+    return true;
+}
+
 void TestPrivateFolder::systemRuntimeFolderOnlyWhereItIsTheUsersOwn_data()
 {
     QTest::addColumn<QString>("kind");
@@ -78,23 +112,9 @@ void TestPrivateFolder::systemRuntimeFolderOnlyWhereItIsTheUsersOwn()
     QFETCH(QString, kind);
     QFETCH(bool, taken);
     const QByteArray system = QFile::encodeName(m_sandbox->filePath(QStringLiteral("run-user")));
-    const QByteArray target = QFile::encodeName(m_sandbox->filePath(QStringLiteral("ziel")));
-    QCOMPARE(::mkdir(target.constData(), 0700), 0);
-    if (kind == QLatin1String("own") || kind == QLatin1String("open")) {
-        QCOMPARE(::mkdir(system.constData(), 0700), 0);
-        QCOMPARE(::chmod(system.constData(), kind == QLatin1String("own") ? 0700 : 0755), 0);
-    } else if (kind == QLatin1String("other")) {
-        // The sandbox opened for a moment, so that the other user can make the folder.
-        const QByteArray root = QFile::encodeName(m_sandbox->root());
-        const mode_t rootMode = modeOf(root) & 07777;
-        QCOMPARE(::chmod(root.constData(), 0777), 0);
-        const auto close = qScopeGuard([&root, rootMode] { ::chmod(root.constData(), rootMode); });
-        if (!asOtherUser([&system] { ::mkdir(system.constData(), 0700); }))
-            QSKIP("Only a privileged user can act as another user.");
-    } else if (kind == QLatin1String("link")) {
-        QCOMPARE(::symlink(target.constData(), system.constData()), 0);
-    } else if (kind == QLatin1String("file")) {
-        QVERIFY(m_sandbox->writeFile(QStringLiteral("run-user"), "x"));
+    if (!plant(kind, system)) {
+        QVERIFY(kind == QLatin1String("other") && ::geteuid() != 0);
+        QSKIP("Only a privileged user can act as another user.");
     }
     const mode_t before = modeOf(system);
 
@@ -108,7 +128,7 @@ void TestPrivateFolder::systemRuntimeFolderOnlyWhereItIsTheUsersOwn()
     // A program's folder lies in it, and nothing of the user's in the link's target.
     const QString blocks = PrivateFolder::folder("finora-blocks", system);
     QCOMPARE(blocks, QFile::decodeName(folder + "/finora-blocks"));
-    QVERIFY(QDir(QFile::decodeName(target)).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    QVERIFY(targetIsEmpty());
 }
 
 // The folder the session names is the runtime folder, even where the system keeps one of the user's.
@@ -145,19 +165,9 @@ void TestPrivateFolder::aProgramsFolderIsTheUsersOwn()
     const QByteArray runtime = QFile::encodeName(m_sandbox->runtimePath());
     qputenv("XDG_RUNTIME_DIR", runtime);
     const QByteArray place = runtime + "/finora-hub";
-    const QByteArray target = QFile::encodeName(m_sandbox->filePath(QStringLiteral("ziel")));
-    QCOMPARE(::mkdir(target.constData(), 0700), 0);
-    if (kind == QLatin1String("own") || kind == QLatin1String("open")) {
-        QCOMPARE(::mkdir(place.constData(), 0700), 0);
-        QCOMPARE(::chmod(place.constData(), kind == QLatin1String("own") ? 0700 : 0777), 0);
-    } else if (kind == QLatin1String("other")) {
-        // The runtime folder opened for a moment, so that the other user can make the folder.
-        QCOMPARE(::chmod(runtime.constData(), 0777), 0);
-        const auto close = qScopeGuard([&runtime] { ::chmod(runtime.constData(), 0700); });
-        if (!asOtherUser([&place] { ::mkdir(place.constData(), 0700); }))
-            QSKIP("Only a privileged user can act as another user.");
-    } else if (kind == QLatin1String("link")) {
-        QCOMPARE(::symlink(target.constData(), place.constData()), 0);
+    if (!plant(kind, place)) {
+        QVERIFY(kind == QLatin1String("other") && ::geteuid() != 0);
+        QSKIP("Only a privileged user can act as another user.");
     }
     const mode_t before = modeOf(place);
 
@@ -167,7 +177,7 @@ void TestPrivateFolder::aProgramsFolderIsTheUsersOwn()
         QCOMPARE(modeOf(place) & 07777, mode_t(0700));
     else
         QCOMPARE(modeOf(place), before);
-    QVERIFY(QDir(QFile::decodeName(target)).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    QVERIFY(targetIsEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestPrivateFolder)
