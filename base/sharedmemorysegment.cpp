@@ -1,12 +1,13 @@
 #include "sharedmemorysegment.h"
 
+#include "privatefolder.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QMutex>
 #include <QtEndian>
 
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -15,7 +16,6 @@
 #include <map>
 #include <optional>
 #include <pthread.h>
-#include <pwd.h>
 #include <sys/ipc.h>
 #include <sys/mman.h>
 #include <sys/shm.h>
@@ -224,97 +224,11 @@ private:
     pthread_mutex_t* m_mutex = nullptr;
 };
 
-// Whether the parent of the key folder keeps others from replacing the folder: owned by this user or
-// the system, and writable by others only where the sticky bit lets each remove only their own.
-bool isSafeParent(const QByteArray& parent)
-{
-    struct stat status
-    { };
-    if (::stat(parent.constData(), &status) != 0 || !S_ISDIR(status.st_mode))
-        return false;
-    if (status.st_uid != ::geteuid() && status.st_uid != 0)
-        return false;
-    return (status.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (status.st_mode & S_ISVTX) != 0;
-}
-
-// Whether the path is a folder (no link) of this user that nobody else may enter.
-bool isPrivateFolder(const QByteArray& path)
-{
-    struct stat status
-    { };
-    return ::lstat(path.constData(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == ::geteuid()
-        && (status.st_mode & 077) == 0;
-}
-
-// The folder of the given name in the parent, made if it is missing, when it is the user's own, closed
-// to others and no link, inside a parent that keeps others from replacing it; empty otherwise.
-QString ownFolderIn(const QByteArray& parent, const QByteArray& name)
-{
-    if (!isSafeParent(parent))
-        return QString();
-    const QByteArray folder = parent + '/' + name;
-    if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST)
-        return QString();
-    return isPrivateFolder(folder) ? QFile::decodeName(folder) : QString();
-}
-
-// The user's folder of state data ($XDG_STATE_HOME, else .local/state in the home of the user's
-// entry), made if it is missing; empty when there is none.
-QByteArray stateFolder()
-{
-    QByteArray state = qgetenv("XDG_STATE_HOME");
-    if (state.isEmpty() || state.front() != '/') {
-        QByteArray home;
-        passwd entry {};
-        passwd* found = nullptr;
-        QByteArray buffer(16384, '\0');
-        if (::getpwuid_r(::geteuid(), &entry, buffer.data(), size_t(buffer.size()), &found) == 0 && found
-            && entry.pw_dir)
-            home = entry.pw_dir;
-        if (home.isEmpty() || home.front() != '/')
-            return QByteArray();
-        // Made for the user alone, as the rules of the user's folders ask.
-        ::mkdir((home + "/.local").constData(), 0700);
-        state = home + "/.local/state";
-    }
-    if (::mkdir(state.constData(), 0700) != 0 && errno != EEXIST)
-        return QByteArray();
-    return state;
-}
-
-// The machine's name as it may stand in a file name.
-QByteArray hostName()
-{
-    char name[256] = {};
-    if (::gethostname(name, sizeof(name) - 1) != 0 || name[0] == '\0')
-        return "localhost";
-    QByteArray text(name);
-    for (char& character : text) {
-        if (!std::isalnum(static_cast<unsigned char>(character)) && character != '.' && character != '-')
-            character = '_';
-    }
-    return text;
-}
-
 } // namespace
 
 QString keyFolder()
 {
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime))
-        return ownFolderIn(QFile::encodeName(runtime), "finora-blocks-" + QByteArray::number(::geteuid()));
-    // Without it (su, sudo -i, cron, some remote sessions): the runtime folder the system keeps for the
-    // user, which a desktop session of the user names, so that programs started either way find each
-    // other's blocks; else a folder under the user's home, named after the machine, as the segments
-    // and the lock are the machine's. Never the shared temporary folder, where another user could make
-    // the folder first and leave the user without an answer for good.
-    const QByteArray systemRuntime = "/run/user/" + QByteArray::number(::geteuid());
-    if (isPrivateFolder(systemRuntime))
-        return ownFolderIn(systemRuntime, "finora-blocks-" + QByteArray::number(::geteuid()));
-    const QByteArray state = stateFolder();
-    if (state.isEmpty())
-        return QString();
-    return ownFolderIn(state, "finora-blocks-" + hostName());
+    return PrivateFolder::folder("finora-blocks-" + QByteArray::number(::geteuid()));
 }
 
 QString keyFilePath(const QString& key)

@@ -55,12 +55,10 @@ enum class Presence
     Unknown,
 };
 
-// The folder of this user's key files and lock, made on first use: a folder that belongs to the
-// user, with no access for anyone else and no link, "finora-blocks-<uid>" in $XDG_RUNTIME_DIR; where
-// that is unset, the same in /run/user/<uid> when that is the user's own and private, else
-// "finora-blocks-<host name>" in the user's state folder ($XDG_STATE_HOME, else ~/.local/state).
-// Empty when no such folder can be had (its name is taken by another user's folder or a link, or its
-// parent is open to others).
+// The folder of this user's key files and lock, made on first use: "finora-blocks-<uid>" in the user's
+// runtime folder (PrivateFolder::folder, which says where that is and what makes a folder the user's
+// own and private). Empty when no such folder can be had (its name is taken by another user's folder
+// or a link, or its parent is open to others).
 QString keyFolder();
 
 // The key file of a key, inside keyFolder(); empty when there is no folder or the key is empty.

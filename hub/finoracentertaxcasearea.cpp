@@ -548,17 +548,15 @@ void FinoraCenterTaxCaseArea::renameTaxFile(const QString& taxFileId)
     // A file the tax-return program may have open is not renamed under it: not when it has, and not
     // when nobody can tell (the lock of the blocks is held too long, or there is no folder for them).
     const auto refusedAsOpen = [this](const TaxFile* file) {
-        const SharedMemorySegment::Presence open = file->openElsewhere();
+        const SharedMemorySegment::Presence open = file->openElsewhere(SharedMemorySegment::lockWaitMs);
         if (open == SharedMemorySegment::Presence::Missing)
             return false;
         platformMessage(m_window,
             open == SharedMemorySegment::Presence::Present
                 ? QStringLiteral("Der Steuerfall kann nicht umbenannt werden, da die Datei aktuell ge\u00f6ffnet ist.")
-                : QStringLiteral(
-                    "Es l\u00e4sst sich gerade nicht feststellen, ob der Steuerfall in einem anderen "
-                    "Fenster ge\u00f6ffnet ist.\nDamit er nicht umbenannt wird, w\u00e4hrend er bearbeitet "
-                    "wird, beh\u00e4lt er jetzt seinen Namen. Versuchen Sie es bitte in einigen Sekunden "
-                    "erneut."),
+                : TaxFile::cannotTellWhetherOpenText(QStringLiteral(
+                    "Damit er nicht umbenannt wird, w\u00e4hrend er bearbeitet wird, beh\u00e4lt er jetzt "
+                    "seinen Namen.")),
             QStringLiteral("Umbenennen nicht m\u00f6glich"), CrossPlatformApi::styleWarningOk);
         return true;
     };

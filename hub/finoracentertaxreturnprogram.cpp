@@ -10,6 +10,7 @@
 #include "inifile.h"
 #include "platformmessagebox.h"
 #include "runningprocesses.h"
+#include "sharedmemorysegment.h"
 #include "stringfunctions.h"
 #include "systemwideinfo.h"
 #include "taxfile.h"
@@ -89,8 +90,7 @@ void FinoraCenterTaxReturnProgram::openTaxFile(const QString& taxFileId)
     // program has published its block, the block answers instead. Asked without waiting for the lock
     // of the blocks: while it is busy, the start under way is reason enough to start nothing.
     if (isTaxFileStarting(taxFile->path(false))) {
-        if (SystemWideInfo(taxFile->path(false)).presence(SharedMemorySegment::noLockWait)
-            != SharedMemorySegment::Presence::Present)
+        if (taxFile->openElsewhere(SharedMemorySegment::noLockWait) != SharedMemorySegment::Presence::Present)
             return;
         m_taxFilesStarting.remove(taxFile->path(false));
     }
@@ -104,14 +104,12 @@ void FinoraCenterTaxReturnProgram::openTaxFile(const QString& taxFileId)
 
 bool FinoraCenterTaxReturnProgram::isTaxFileOpenElsewhere(const QString& path, QWidget* parent)
 {
-    SystemWideInfo info(path);
-    const SharedMemorySegment::Presence presence = info.presence();
+    const SharedMemorySegment::Presence presence = TaxFile::openElsewhere(path, SharedMemorySegment::lockWaitMs);
     if (presence == SharedMemorySegment::Presence::Unknown) {
         // Without an answer the program is not started: it might be open in another window already.
         const std::unique_ptr<QMessageBox> box = PlatformMessageBox::create(
-            QStringLiteral("Es l\u00e4sst sich gerade nicht feststellen, ob der Steuerfall bereits in einem anderen "
-                           "Fenster ge\u00f6ffnet ist.\nDamit er nicht zweimal bearbeitet wird, wird er jetzt nicht "
-                           "ge\u00f6ffnet. Versuchen Sie es bitte in einigen Sekunden erneut."),
+            TaxFile::cannotTellWhetherOpenText(
+                QStringLiteral("Damit er nicht zweimal bearbeitet wird, wird er jetzt nicht ge\u00f6ffnet.")),
             QStringLiteral("Steuerfall nicht ge\u00f6ffnet"),
             CrossPlatformApi::styleIconWarning | CrossPlatformApi::styleOk, parent);
         box->exec();
@@ -119,8 +117,10 @@ bool FinoraCenterTaxReturnProgram::isTaxFileOpenElsewhere(const QString& path, Q
     }
     if (presence == SharedMemorySegment::Presence::Missing)
         return false;
+    // The block is there: whatever comes next, the file is not opened again. One that cannot be read
+    // asks nothing.
     ValidatedBuffer buffer(8, 0);
-    if (!info.read(buffer))
+    if (!SystemWideInfo(path).read(buffer))
         return true;
     // Yes and No without a default button: QMessageBox would otherwise make Yes the default.
     const std::unique_ptr<QMessageBox> box = PlatformMessageBox::create(
@@ -162,7 +162,7 @@ void FinoraCenterTaxReturnProgram::guardTaxFileStart(const QString& path, QProce
             self->m_taxFilesStarting.remove(path);
     };
     connect(watch, &QTimer::timeout, this, [path, release] {
-        if (SystemWideInfo(path).presence(SharedMemorySegment::noLockWait) == SharedMemorySegment::Presence::Present)
+        if (TaxFile::openElsewhere(path, SharedMemorySegment::noLockWait) == SharedMemorySegment::Presence::Present)
             release();
     });
     connect(process, &QProcess::finished, this, release);

@@ -1,5 +1,7 @@
 #include "singleinstanceguard.h"
 
+#include "privatefolder.h"
+
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -8,12 +10,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
-#include <QStandardPaths>
 #include <QThread>
-
-#include <cerrno>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -21,37 +18,6 @@ QString baseName(const QString& applicationName)
 {
     const QByteArray hash = QCryptographicHash::hash(applicationName.toUtf8(), QCryptographicHash::Sha256).toHex();
     return QStringLiteral("finoracenter-") + QString::fromLatin1(hash.left(24));
-}
-
-// Makes the folder if it is missing and answers whether it is a folder (not a link) of this user
-// that nobody else may enter. A folder of ours that others may enter is closed first.
-bool isPrivateFolder(const QString& folder)
-{
-    if (!QDir().mkpath(QFileInfo(folder).absolutePath()))
-        return false;
-    const QByteArray path = QFile::encodeName(folder);
-    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
-        return false;
-    struct stat status
-    { };
-    if (::lstat(path.constData(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::geteuid())
-        return false;
-    if ((status.st_mode & 077) != 0 && ::chmod(path.constData(), 0700) != 0)
-        return false;
-    return true;
-}
-
-QString resolvedRuntimeFolder(const QString& runtimeFolder)
-{
-    if (!runtimeFolder.isEmpty())
-        return runtimeFolder;
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (!folder.isEmpty())
-        return folder;
-    // No runtime folder of this user's own: never the shared temporary folder, where anybody could
-    // make the lock or the socket first and keep the hub from starting.
-    const QString fallback = SingleInstanceGuard::fallbackRuntimeFolder();
-    return isPrivateFolder(fallback) ? fallback : QString();
 }
 
 // A knock is a single byte; whatever arrives is read and thrown away.
@@ -62,7 +28,7 @@ constexpr char knockByte = 'a';
 SingleInstanceGuard::SingleInstanceGuard(const QString& applicationName, const QString& runtimeFolder, QObject* parent)
     : QObject(parent)
 {
-    const QString folder = resolvedRuntimeFolder(runtimeFolder);
+    const QString folder = runtimeFolder.isEmpty() ? defaultFolder() : runtimeFolder;
     if (folder.isEmpty() || (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)))
         return;
     m_serverPath = serverPath(applicationName, folder);
@@ -95,10 +61,9 @@ SingleInstanceGuard::~SingleInstanceGuard()
         m_lock->unlock();
 }
 
-QString SingleInstanceGuard::fallbackRuntimeFolder()
+QString SingleInstanceGuard::defaultFolder()
 {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation))
-        .filePath(QStringLiteral("finoracenter-runtime"));
+    return PrivateFolder::folder("finora-hub");
 }
 
 QString SingleInstanceGuard::lockFilePath(const QString& applicationName, const QString& runtimeFolder)

@@ -9,9 +9,10 @@ class QLocalServer;
 class QLockFile;
 
 // Lets one running hub per user and application name be the primary instance. The first process
-// takes a lock file in the user's runtime folder and listens on a local socket that only the same
-// user may reach; a later process finds the lock taken, knocks on the socket and is told it is not
-// primary, and the primary emits instanceStarted. A knock carries no data that anything acts upon.
+// takes a lock file in the hub's private folder (defaultFolder()) and listens on a local socket that
+// only the same user may reach; a later process finds the lock taken, knocks on the socket and is told
+// it is not primary, and the primary emits instanceStarted. A knock carries no data that anything acts
+// upon.
 // A lock or socket left behind by a killed process never blocks the next start.
 //
 // Lives on the GUI thread of the process; created after the application object and its name.
@@ -20,19 +21,19 @@ class SingleInstanceGuard : public QObject
     Q_OBJECT
 
 public:
-    // The runtime folder is QStandardPaths::RuntimeLocation unless one is given; without a runtime
-    // folder of the user's own it is fallbackRuntimeFolder().
+    // The lock and the socket lie in the runtime folder given, else in defaultFolder().
     explicit SingleInstanceGuard(
         const QString& applicationName, const QString& runtimeFolder = QString(), QObject* parent = nullptr);
     ~SingleInstanceGuard() override;
 
-    // False when the guard could not take or test its lock (no usable runtime folder); the caller
-    // then goes on as if it were primary.
+    // False when the guard could not take or test its lock (no usable folder); the caller then goes on
+    // as if it were primary.
     bool isOperational() const { return m_operational; }
     bool isPrimaryInstance() const { return m_primary; }
 
-    // A folder of the user's own (made with mode 0700) for when there is no runtime folder.
-    static QString fallbackRuntimeFolder();
+    // The hub's private folder, "finora-hub" in the user's runtime folder (PrivateFolder::folder),
+    // made if it is missing; empty when there is none.
+    static QString defaultFolder();
 
     // The lock file and socket path for an application name in a runtime folder.
     static QString lockFilePath(const QString& applicationName, const QString& runtimeFolder);

@@ -46,14 +46,16 @@ bool TaxFile::exists() const
     return QFileInfo::exists(path(false));
 }
 
-bool TaxFile::isOpenElsewhere() const
+SharedMemorySegment::Presence TaxFile::openElsewhere(const QString& path, int waitMs)
 {
-    return openElsewhere() == SharedMemorySegment::Presence::Present;
+    return SystemWideInfo(path).presence(waitMs);
 }
 
-SharedMemorySegment::Presence TaxFile::openElsewhere() const
+QString TaxFile::cannotTellWhetherOpenText(const QString& consequence)
 {
-    return SystemWideInfo(path(false)).presence();
+    return QStringLiteral("Es l\u00e4sst sich gerade nicht feststellen, ob der Steuerfall bereits in einem anderen "
+                          "Fenster ge\u00f6ffnet ist.\n")
+        + consequence + QStringLiteral(" Versuchen Sie es bitte in einigen Sekunden erneut.");
 }
 
 TaxFileStorage* TaxFile::storage() const

@@ -45,11 +45,15 @@ public:
 
     QString displayName() const;
     bool exists() const;
-    // Whether the tax-return program has the file open in a window now; false also when nobody can
-    // tell (see openElsewhere()).
-    bool isOpenElsewhere() const;
-    // Whether the tax-return program has the file open in a window now, has not, or nobody can tell.
-    SharedMemorySegment::Presence openElsewhere() const;
+    // Whether the tax-return program has the file at the path open in a window now, has not, or nobody
+    // can tell: the one way the hub asks. waitMs is how long the question may wait for the lock of the
+    // blocks (SharedMemorySegment::lockWaitMs; noLockWait on a window's thread that looks again and
+    // again): a lock that cannot be had in that time answers that nobody can tell.
+    static SharedMemorySegment::Presence openElsewhere(const QString& path, int waitMs);
+    SharedMemorySegment::Presence openElsewhere(int waitMs) const { return openElsewhere(path(false), waitMs); }
+    // What the hub says where nobody can tell whether the file is open elsewhere: the same first
+    // sentence, what is not done therefore (the consequence), and the advice to try again.
+    static QString cannotTellWhetherOpenText(const QString& consequence);
     TaxFileStorage* storage() const;
     bool loadInfo();
 

@@ -114,8 +114,6 @@ QVariant TaxFilesModel::data(const QModelIndex& index, int role) const
         return taxFile->elsterTransferTime();
     case ElsterBescheidTimeRole:
         return taxFile->elsterBescheidTime();
-    case OpenElsewhereRole:
-        return taxFile->isOpenElsewhere();
     case QuickViewUnreadableRole:
         return !taxFile->quickViewReadable();
     default:

@@ -29,9 +29,9 @@ public:
         CommentRole,
         ElsterTransferTimeRole,
         ElsterBescheidTimeRole,
-        OpenElsewhereRole,
-        // No data: marks the "more" column of the list view.
-        MoreColumnRole,
+        // No data: marks the "more" column of the list view. The number before it is answered by no
+        // role: whether a file is open elsewhere is asked when it is acted on (TaxFile::openElsewhere).
+        MoreColumnRole = ElsterBescheidTimeRole + 2,
         // True when the file's quick-view values could not be read: the send state is then unknown.
         QuickViewUnreadableRole,
     };

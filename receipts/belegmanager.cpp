@@ -265,19 +265,25 @@ QString BelegManager::instanceName(int number)
     return QStringLiteral("BelegManagerInstance") + QString::number(number);
 }
 
-int BelegManager::findFreeInstance() const
+int BelegManager::firstInstance(SharedMemorySegment::Presence wanted, const QString& ownKey)
 {
     for (int number = 0; number < 10; ++number) {
-        // A number whose block nobody can tell about is not taken as free. Nor is a later one: the
-        // lock that could not be had is the same for every number, and each would wait for it again.
-        SystemWideInfo block(instanceName(number));
-        const SharedMemorySegment::Presence presence = block.presence();
-        if (presence == SharedMemorySegment::Presence::Missing)
+        const QString name = instanceName(number);
+        if (!ownKey.isEmpty() && SystemWideInfo::makeKey(name) == ownKey)
+            continue;
+        const SharedMemorySegment::Presence presence = SystemWideInfo(name).presence();
+        if (presence == wanted)
             return number;
         if (presence == SharedMemorySegment::Presence::Unknown)
             return -1;
     }
     return -1;
+}
+
+int BelegManager::findFreeInstance() const
+{
+    // A number whose block nobody can tell about is not taken as free.
+    return firstInstance(SharedMemorySegment::Presence::Missing, QString());
 }
 
 void BelegManager::publishInstance()
@@ -296,21 +302,9 @@ void BelegManager::publishInstance()
 
 bool BelegManager::otherInstanceRunning() const
 {
+    // Where nobody can tell, no other receipt manager is claimed.
     const QString ownKey = m_instanceBlock ? m_instanceBlock->key() : QString();
-    for (int number = 0; number < 10; ++number) {
-        const QString name = instanceName(number);
-        if (!ownKey.isEmpty() && SystemWideInfo::makeKey(name) == ownKey)
-            continue;
-        // Where nobody can tell, no other receipt manager is claimed; the lock that could not be had is
-        // the same for every number, so the others are not asked (each would wait for it again).
-        SystemWideInfo block(name);
-        const SharedMemorySegment::Presence presence = block.presence();
-        if (presence == SharedMemorySegment::Presence::Present)
-            return true;
-        if (presence == SharedMemorySegment::Presence::Unknown)
-            return false;
-    }
-    return false;
+    return firstInstance(SharedMemorySegment::Presence::Present, ownKey) >= 0;
 }
 
 QString BelegManager::windowTitle() const

@@ -13,6 +13,9 @@
 class DcDocument;
 class StorageManagerSQLite;
 class SystemWideInfo;
+namespace SharedMemorySegment {
+enum class Presence;
+}
 
 // The core of one opening of the receipt manager. It embeds the document registry and the settings,
 // opens and changes the receipt database, holds the reference target with which the opener asks the
@@ -87,6 +90,10 @@ Q_SIGNALS:
 private:
     static void loadProcessResources();
     int findFreeInstance() const;
+    // The first instance number, from 0 on and leaving out the block of the given key, whose block is
+    // as asked (present or missing); -1 where none is, and as soon as nobody can tell about a block:
+    // the lock that could not be had is the same for every number, and each would wait for it again.
+    static int firstInstance(SharedMemorySegment::Presence wanted, const QString& ownKey);
     void closeStorage();
 
     DcDocManager m_docManager;

@@ -200,7 +200,7 @@ void QIVDateEdit::setHeldText(const QString& text)
 void QIVDateEdit::hideRejectedTextHint()
 {
     // Typing may have withdrawn the hint already while its tip is still up.
-    if (!m_hintOnScreen.isEmpty() && QToolTip::isVisible() && QToolTip::text() == m_hintOnScreen)
+    if (isRejectedTextHintShown())
         QToolTip::hideText();
     m_hintOnScreen.clear();
 }
@@ -237,23 +237,24 @@ void QIVDateEdit::showRejectedTextHint(const QString& hint, bool afterCover)
         return;
     }
     m_rejectionUnseen = false;
-    placeRejectedTextHint();
+    placeRejectedTextHint(hint);
     // The tip follows the field when its window is moved or resized.
     window()->installEventFilter(this);
 }
 
-void QIVDateEdit::placeRejectedTextHint()
+void QIVDateEdit::placeRejectedTextHint(const QString& hint)
 {
     // With the field's rectangle the tip moves when it is shown again at another place; without it a
     // tip of the same text stays where it is.
-    m_hintOnScreen = m_rejectedHint;
-    QToolTip::showText(
-        m_lineEdit->mapToGlobal(QPoint(0, m_lineEdit->height())), m_rejectedHint, m_lineEdit, m_lineEdit->rect());
+    m_hintOnScreen = hint;
+    QToolTip::showText(m_lineEdit->mapToGlobal(QPoint(0, m_lineEdit->height())), hint, m_lineEdit, m_lineEdit->rect());
 }
 
 bool QIVDateEdit::isRejectedTextHintShown() const
 {
-    return !m_rejectedHint.isEmpty() && QToolTip::isVisible() && QToolTip::text() == m_rejectedHint;
+    // Qt takes a tip down of its own accord too (a key, a click): the tip this field put up is up only
+    // while Qt still shows its text.
+    return !m_hintOnScreen.isEmpty() && QToolTip::isVisible() && QToolTip::text() == m_hintOnScreen;
 }
 
 bool QIVDateEdit::eventFilter(QObject* watched, QEvent* event)
@@ -279,9 +280,9 @@ bool QIVDateEdit::eventFilter(QObject* watched, QEvent* event)
         if (!isRejectedTextHintShown())
             return;
         if (m_lineEdit->isVisible())
-            placeRejectedTextHint();
+            placeRejectedTextHint(m_hintOnScreen);
         else
-            QToolTip::hideText();
+            hideRejectedTextHint();
     });
     return QWidget::eventFilter(watched, event);
 }

@@ -84,8 +84,9 @@ private:
     void scheduleRejectedTextHint();
     // afterCover: a popup of another widget or another window was in front since the typing ended.
     void showRejectedTextHint(const QString& hint, bool afterCover = false);
-    // Puts the tip under the field where the field is now.
-    void placeRejectedTextHint();
+    // Puts the tip with the hint under the field where the field is now.
+    void placeRejectedTextHint(const QString& hint);
+    // Whether the tip this field put up is on the screen.
     bool isRejectedTextHintShown() const;
     // Whether the popup window is one of this field's own (its calendar).
     bool isOwnPopup(const QWidget* popup) const;
@@ -99,9 +100,12 @@ private:
     // The text of the last date set or confirmed (empty for no date): what typed text that is no
     // date gives way to.
     QString m_heldText;
-    // Why the last typed text was not taken; empty once it was taken or typing started again.
+    // Why the last typed text was not taken; empty once it was taken or typing started again. Says
+    // nothing of whether its tip is up: a tip put up stays while the user goes on typing text that is
+    // no date yet, as the form's example.
     QString m_rejectedHint;
-    // The text of the tip about rejected text last put on the screen; empty once it was taken off.
+    // The one record of the tip about rejected text on the screen: its text, empty once it was taken
+    // off.
     QString m_hintOnScreen;
     // Typed text was given up and the user has not seen the tip yet.
     bool m_rejectionUnseen = false;

@@ -1,6 +1,7 @@
 // ctest-labels: fault
 #include "blocktesting.h"
 #include "otheruser.h"
+#include "privatefolder.h"
 #include "sharedmemorysegment.h"
 #include "systemwideinfo.h"
 #include "testpeerprocess.h"
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <pwd.h>
 #include <sys/ipc.h>
 #include <sys/sem.h>
 #include <sys/shm.h>
@@ -523,19 +525,27 @@ void TestSharedMemoryFaults::lockHeldTooLongTellsNothing()
 void TestSharedMemoryFaults::withoutARuntimeFolderTheTemporaryFolderPlaysNoPart_data()
 {
     QTest::addColumn<QString>("planted");
-    QTest::newRow("another user's folder") << QStringLiteral("folder");
-    QTest::newRow("another user's file") << QStringLiteral("file");
-    QTest::newRow("another user's link") << QStringLiteral("link");
+    QTest::addColumn<bool>("qtRuntime");
+    QTest::newRow("another user's folder") << QStringLiteral("folder") << false;
+    QTest::newRow("another user's file") << QStringLiteral("file") << false;
+    QTest::newRow("another user's link") << QStringLiteral("link") << false;
+    QTest::newRow("another user's folder where Qt's runtime location is") << QStringLiteral("folder") << true;
 }
 
 // Without $XDG_RUNTIME_DIR (su, sudo -i, cron) the key folder is not in the shared temporary folder,
 // where another user could work out its name and take it first: what another user made there under
-// the name the folder once had neither refuses the blocks nor is used, and is left as it was.
+// the name the folder once had, or as Qt's runtime location ("runtime-<user>"), neither refuses the
+// blocks nor is used, and is left as it was.
 void TestSharedMemoryFaults::withoutARuntimeFolderTheTemporaryFolderPlaysNoPart()
 {
     QFETCH(QString, planted);
+    QFETCH(bool, qtRuntime);
     QCOMPARE(::chmod(QFile::encodeName(QDir::tempPath()).constData(), 01777), 0);
-    const QString oldName = QDir::tempPath() + QStringLiteral("/finora-blocks-%1").arg(::geteuid());
+    const passwd* user = ::getpwuid(::geteuid());
+    QVERIFY(user != nullptr);
+    const QString oldName = QDir::tempPath()
+        + (qtRuntime ? QStringLiteral("/runtime-") + QString::fromLocal8Bit(user->pw_name)
+                     : QStringLiteral("/finora-blocks-%1").arg(::geteuid()));
     const QByteArray old = QFile::encodeName(oldName);
     const QByteArray target = QFile::encodeName(m_sandbox.filePath(QStringLiteral("fremdes-ziel")));
     QCOMPARE(::mkdir(target.constData(), 0777), 0);
@@ -574,8 +584,10 @@ void TestSharedMemoryFaults::withoutARuntimeFolderTheTemporaryFolderPlaysNoPart(
         && (systemRuntimeStatus.st_mode & 077) == 0)
         QCOMPARE(folder, systemRuntime + QStringLiteral("/finora-blocks-%1").arg(::geteuid()));
     else
-        QVERIFY2(folder.startsWith(m_sandbox.filePath(QStringLiteral("home/.local/state/finora-blocks-"))),
-            qPrintable(folder));
+        QCOMPARE(folder,
+            m_sandbox.filePath(QStringLiteral("home/.local/state/finora-run-%1/finora-blocks-%2")
+                                   .arg(QString::fromLatin1(PrivateFolder::hostName()))
+                                   .arg(::geteuid())));
 
     // The blocks work as ever, between processes of the user that both lack the variable.
     const QString name = uniqueName("ohne-laufzeit");

@@ -122,7 +122,9 @@ void TestFinoraCenterProgram::refusesModeFileWithoutPrefix()
 void TestFinoraCenterProgram::secondStartActivatesTheFirstAndAKilledFirstBlocksNothing()
 {
     QVERIFY(installProgram(true));
-    const QString socket = SingleInstanceGuard::serverPath(QStringLiteral("Finora-Center 2026"), m_runtime);
+    // The hub's folder in the user's runtime folder.
+    const QString socket = SingleInstanceGuard::serverPath(
+        QStringLiteral("Finora-Center 2026"), m_runtime + QStringLiteral("/finora-hub"));
 
     auto first = start();
     QVERIFY(first->waitForStarted());

@@ -572,8 +572,8 @@ void TestFinoraCenterTaxFiles::renameRefusesAFileNobodyCanTellAbout()
     QCOMPARE(platformBoxes.count(), 1);
     QCOMPARE(platformBoxes.last().caption, QStringLiteral("Umbenennen nicht m\u00f6glich"));
     QCOMPARE(platformBoxes.last().text,
-        QStringLiteral("Es l\u00e4sst sich gerade nicht feststellen, ob der Steuerfall in einem anderen Fenster "
-                       "ge\u00f6ffnet ist.\nDamit er nicht umbenannt wird, w\u00e4hrend er bearbeitet wird, "
+        QStringLiteral("Es l\u00e4sst sich gerade nicht feststellen, ob der Steuerfall bereits in einem anderen "
+                       "Fenster ge\u00f6ffnet ist.\nDamit er nicht umbenannt wird, w\u00e4hrend er bearbeitet wird, "
                        "beh\u00e4lt er jetzt seinen Namen. Versuchen Sie es bitte in einigen Sekunden erneut."));
     QCOMPARE(platformBoxes.last().style, 48u);
     QCOMPARE(platformBoxes.last().owner.data(), m_window.get());

@@ -1,3 +1,5 @@
+#include "otheruser.h"
+#include "privatefolder.h"
 #include "singleinstanceguard.h"
 #include "testsandbox.h"
 
@@ -24,14 +26,9 @@ private Q_SLOTS:
     void leftoversOfADeadProcessDoNotBlock();
     void unusableRuntimeFolderLeavesItNonOperational();
     void socketIsForTheUserOnly();
-    void noRuntimeFolderMeansAFolderOfTheUsersOwn();
-    void fallbackFolderMustBeTheUsersOwn_data();
-    void fallbackFolderMustBeTheUsersOwn();
+    void withoutARuntimeFolderTheTemporaryFolderPlaysNoPart();
 
 private:
-    // Leaves the process without a runtime folder to be had; cleanup() gives the environment back.
-    [[nodiscard]] bool takeAwayTheRuntimeFolder();
-
     std::unique_ptr<TestSandbox> m_sandbox;
     QString m_runtime;
     QList<std::pair<QByteArray, QByteArray>> m_environment;
@@ -49,22 +46,6 @@ void TestSingleInstanceGuard::cleanup()
     for (const auto& [name, value] : std::as_const(m_environment))
         qputenv(name.constData(), value);
     m_environment.clear();
-}
-
-bool TestSingleInstanceGuard::takeAwayTheRuntimeFolder()
-{
-    for (const char* name : { "XDG_RUNTIME_DIR", "TMPDIR", "HOME" })
-        m_environment.append({ QByteArray(name), qgetenv(name) });
-    // A home whose path leaves room for the socket's name within the platform's 107 bytes.
-    qputenv("HOME", QFile::encodeName(m_runtime));
-    // XDG_RUNTIME_DIR names a file, and so does Qt's own fallback in the temporary folder.
-    const passwd* user = ::getpwuid(::geteuid());
-    if (user == nullptr || !m_sandbox->writeFile(QStringLiteral("kein-laufzeitordner"), "x")
-        || !m_sandbox->writeFile(QStringLiteral("geteilt/runtime-") + QString::fromLocal8Bit(user->pw_name), "x"))
-        return false;
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_sandbox->filePath(QStringLiteral("kein-laufzeitordner"))));
-    qputenv("TMPDIR", QFile::encodeName(m_sandbox->filePath(QStringLiteral("geteilt"))));
-    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation).isEmpty();
 }
 
 void TestSingleInstanceGuard::secondInstanceActivatesTheFirst()
@@ -137,84 +118,60 @@ void TestSingleInstanceGuard::socketIsForTheUserOnly()
         QFile::Permissions());
 }
 
-void TestSingleInstanceGuard::noRuntimeFolderMeansAFolderOfTheUsersOwn()
+// Without $XDG_RUNTIME_DIR (su, sudo -i, cron) Qt's runtime location is "runtime-<user>" in the shared
+// temporary folder, which another user may have made first; and what another user made there under the
+// guard's names would keep the hub from starting. Neither plays a part: the second start finds the
+// first in the hub's folder of the user's runtime folder (without /run/user/<uid> of the user's own:
+// the folder named after the machine in the user's state folder, as a home may be shared by machines).
+void TestSingleInstanceGuard::withoutARuntimeFolderTheTemporaryFolderPlaysNoPart()
 {
-    QVERIFY(takeAwayTheRuntimeFolder());
+    for (const char* name : { "XDG_RUNTIME_DIR", "TMPDIR", "XDG_STATE_HOME", "HOME" })
+        m_environment.append({ QByteArray(name), qgetenv(name) });
+    const QString shared = m_sandbox->filePath(QStringLiteral("geteilt"));
+    QVERIFY(QDir().mkpath(shared));
+    QCOMPARE(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    // Short, so that the socket's name stays within the platform's 107 bytes.
+    const QString state = m_runtime + QStringLiteral("/s");
+    QVERIFY(QDir().mkpath(state));
+    qputenv("HOME", QFile::encodeName(m_runtime));
+    qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("TMPDIR", QFile::encodeName(shared));
+    qputenv("XDG_STATE_HOME", QFile::encodeName(state));
 
-    // What another user of the machine could have made first in the shared temporary folder.
+    const passwd* user = ::getpwuid(::geteuid());
+    QVERIFY(user != nullptr);
+    const QByteArray qtRuntime
+        = QFile::encodeName(shared + QStringLiteral("/runtime-") + QString::fromLocal8Bit(user->pw_name));
     const QString name = QStringLiteral("Finora-Center 2026");
-    const QString shared = QDir::tempPath();
-    QVERIFY(QDir().mkpath(SingleInstanceGuard::lockFilePath(name, shared)));
-    QVERIFY(QDir().mkpath(SingleInstanceGuard::serverPath(name, shared)));
+    const bool planted = asOtherUser([&] {
+        ::mkdir(qtRuntime.constData(), 0700);
+        ::mkdir(QFile::encodeName(SingleInstanceGuard::lockFilePath(name, shared)).constData(), 0700);
+        ::mkdir(QFile::encodeName(SingleInstanceGuard::serverPath(name, shared)).constData(), 0700);
+    });
+    if (!planted)
+        QSKIP("Only a privileged user can act as another user.");
+    QVERIFY(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation).isEmpty());
 
     SingleInstanceGuard first(name);
     QVERIFY(first.isOperational());
     QVERIFY(first.isPrimaryInstance());
-    const QString folder = SingleInstanceGuard::fallbackRuntimeFolder();
-    QVERIFY(!folder.startsWith(shared));
-    QVERIFY(QFile::exists(SingleInstanceGuard::lockFilePath(name, folder)));
+    QSignalSpy started(&first, &SingleInstanceGuard::instanceStarted);
+    {
+        SingleInstanceGuard second(name);
+        QVERIFY(second.isOperational());
+        QVERIFY(!second.isPrimaryInstance());
+    }
+    QVERIFY(started.wait(5000));
+
+    QString runtime = QStringLiteral("/run/user/%1").arg(::geteuid());
     struct stat status
     { };
-    QCOMPARE(::lstat(QFile::encodeName(folder).constData(), &status), 0);
-    QVERIFY(S_ISDIR(status.st_mode));
-    QCOMPARE(status.st_uid, ::geteuid());
-    QCOMPARE(status.st_mode & 0777, 0700u);
-
-    QSignalSpy started(&first, &SingleInstanceGuard::instanceStarted);
-    SingleInstanceGuard second(name);
-    QVERIFY(second.isOperational());
-    QVERIFY(!second.isPrimaryInstance());
-    QVERIFY(started.wait(5000));
-}
-
-void TestSingleInstanceGuard::fallbackFolderMustBeTheUsersOwn_data()
-{
-    QTest::addColumn<QString>("kind");
-    QTest::addColumn<bool>("taken");
-    QTest::newRow("another owner's folder") << "owner" << false;
-    QTest::newRow("a link to a folder of the user's") << "link" << false;
-    QTest::newRow("the user's folder, open to others") << "open" << true;
-}
-
-// What may stand at the fallback folder's place before the hub starts: only a folder of the user's
-// own is taken, and closed to everybody else first.
-void TestSingleInstanceGuard::fallbackFolderMustBeTheUsersOwn()
-{
-    QFETCH(QString, kind);
-    QFETCH(bool, taken);
-    QVERIFY(takeAwayTheRuntimeFolder());
-    const QString folder = SingleInstanceGuard::fallbackRuntimeFolder();
-    QVERIFY(QDir().mkpath(QFileInfo(folder).absolutePath()));
-    const QByteArray path = QFile::encodeName(folder);
-    // Where the lock would go when the place were taken as it is.
-    QString lockFolder = folder;
-    if (kind == QLatin1String("link")) {
-        lockFolder = m_sandbox->filePath(QStringLiteral("verweisziel"));
-        QVERIFY(QDir().mkpath(lockFolder));
-        QCOMPARE(::chmod(QFile::encodeName(lockFolder).constData(), 0700), 0);
-        QVERIFY(QFile::link(lockFolder, folder));
-    } else {
-        QCOMPARE(::mkdir(path.constData(), 0700), 0);
-        QCOMPARE(::chmod(path.constData(), kind == QLatin1String("open") ? 0777 : 0700), 0);
-        if (kind == QLatin1String("owner")) {
-            const passwd* nobody = ::getpwnam("nobody");
-            QVERIFY(nobody != nullptr);
-            if (::chown(path.constData(), nobody->pw_uid, nobody->pw_gid) != 0)
-                QSKIP("This user cannot give a folder to another user.");
-        }
-    }
-
-    const QString name = QStringLiteral("Finora-Center 2026");
-    SingleInstanceGuard guard(name);
-    QCOMPARE(guard.isOperational(), taken);
-    QVERIFY(guard.isPrimaryInstance());
-    QCOMPARE(QFileInfo::exists(SingleInstanceGuard::lockFilePath(name, lockFolder)), taken);
-    if (taken) {
-        struct stat status
-        { };
-        QCOMPARE(::lstat(path.constData(), &status), 0);
-        QCOMPARE(status.st_mode & 0777, 0700u);
-    }
+    if (::lstat(QFile::encodeName(runtime).constData(), &status) != 0 || !S_ISDIR(status.st_mode)
+        || status.st_uid != ::geteuid() || (status.st_mode & 077) != 0)
+        runtime = state + QStringLiteral("/finora-run-") + QString::fromLatin1(PrivateFolder::hostName());
+    QVERIFY2(QFile::exists(SingleInstanceGuard::lockFilePath(name, runtime + QStringLiteral("/finora-hub"))),
+        qPrintable(runtime));
+    QVERIFY(QDir(QFile::decodeName(qtRuntime)).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
 }
 
 QTEST_GUILESS_MAIN(TestSingleInstanceGuard)

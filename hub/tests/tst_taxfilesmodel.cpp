@@ -145,8 +145,8 @@ void TestTaxFilesModel::givesRolesAndColumns()
         QCOMPARE(value(column, TaxFilesModel::CommentRole).toString(), QStringLiteral("Versand geplant"));
         QCOMPARE(value(column, TaxFilesModel::ElsterTransferTimeRole).toDateTime(), dateTime(2022, 3, 1));
         QCOMPARE(value(column, TaxFilesModel::ElsterBescheidTimeRole).toDateTime(), dateTime(2023, 4, 5));
-        QCOMPARE(value(column, TaxFilesModel::OpenElsewhereRole), QVariant(false));
-        QVERIFY(!value(column, TaxFilesModel::OpenElsewhereRole + 1).isValid());
+        QVERIFY(!value(column, TaxFilesModel::ElsterBescheidTimeRole + 1).isValid());
+        QVERIFY(!value(column, TaxFilesModel::MoreColumnRole).isValid());
         QVERIFY(!value(column, Qt::DecorationRole).isValid());
     }
     QCOMPARE(model.index(carlaRow, 2).data(TaxFilesModel::TaxNumberRole), QVariant(QString()));

@@ -1,35 +1,21 @@
 #include "signalpostdirectory.h"
 
+#include "privatefolder.h"
 #include "signalpostprotocol.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
-#include <QStandardPaths>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr qint64 maximumRegistrationSize = 64 * 1024;
-
-bool isPrivateFolder(const QByteArray& nativePath)
-{
-    struct stat status
-    { };
-    if (::lstat(nativePath.constData(), &status) != 0)
-        return false;
-    if (!S_ISDIR(status.st_mode) || status.st_uid != ::geteuid())
-        return false;
-    if ((status.st_mode & 07777) == S_IRWXU)
-        return true;
-    return ::chmod(nativePath.constData(), S_IRWXU) == 0;
-}
 
 // Replaces the file only when the new content is on the disk whole. QSaveFile::commit alone
 // answers true after a last write-out of its buffer failed (a full disk), and would put a cut-off
@@ -57,16 +43,7 @@ bool isRunning(qint64 processId)
 
 QString SignalpostDirectory::path()
 {
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (runtime.isEmpty())
-        return {};
-    const QString folder = runtime + QStringLiteral("/signalpost");
-    const QByteArray nativePath = QFile::encodeName(folder);
-    if (::mkdir(nativePath.constData(), S_IRWXU) != 0 && errno != EEXIST)
-        return {};
-    if (!isPrivateFolder(nativePath))
-        return {};
-    return folder;
+    return PrivateFolder::folder("signalpost");
 }
 
 QString SignalpostDirectory::socketPath(quint64 window)

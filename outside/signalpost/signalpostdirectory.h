@@ -20,13 +20,14 @@ struct SignalpostRegistration
     QStringList messages;
 };
 
-// The folder that the processes of one user share: "signalpost" in the user's runtime folder,
-// readable by its owner only. Every function works on the folder of the current environment.
+// The folder that the processes of one user share: "signalpost" in the user's runtime folder
+// (PrivateFolder::folder), which only its owner may enter. Every function works on the folder of the
+// current environment.
 class SignalpostDirectory
 {
 public:
     // The folder, created when missing; empty when it is not a folder of our own that only we can
-    // enter (the rights of one of our own are narrowed to 0700 first).
+    // enter.
     static QString path();
     static QString socketPath(quint64 window);
 

@@ -1,5 +1,6 @@
 // ctest-labels: widget;fault
 #include "belegmanager.h"
+#include "blocktesting.h"
 #include "dcdocbeleg.h"
 #include "dcdocconverterjson.h"
 #include "dcdocviewmodel.h"
@@ -40,6 +41,7 @@ private Q_SLOTS:
     void instanceBlocks();
     void allInstanceBlocksTaken();
     void killedInstanceLeavesNoStaleBlock();
+    void instanceBlocksNobodyCanTellAbout();
     void changeDataDir();
     void changeDataDirRefusals();
 
@@ -422,6 +424,25 @@ void TestBelegManager::killedInstanceLeavesNoStaleBlock()
     QVERIFY(!next.otherInstanceRunning());
     next.publishInstance();
     QCOMPARE(next.instanceNumber(), 0);
+}
+
+// While the lock of the blocks cannot be had, nobody can tell which numbers are taken: none is taken
+// as free, and no other receipt manager is claimed.
+void TestBelegManager::instanceBlocksNobodyCanTellAbout()
+{
+    SystemWideInfo other(BelegManager::instanceName(1));
+    QVERIFY(other.publish(ValidatedBuffer(QStringLiteral("Fenster 1"))));
+    auto held = std::make_unique<BlockTesting::HeldLockOfTheBlocks>();
+    QVERIFY(held->isHeld());
+    BelegManager core;
+    core.publishInstance();
+    QCOMPARE(core.instanceNumber(), -1);
+    QVERIFY(!core.otherInstanceRunning());
+
+    held.reset();
+    QVERIFY(core.otherInstanceRunning());
+    core.publishInstance();
+    QCOMPARE(core.instanceNumber(), 0);
 }
 
 void TestBelegManager::changeDataDir()

@@ -1,14 +1,18 @@
 // ctest-labels: net
 // Two processes exchange named messages through the real inter-process library.
+#include "otheruser.h"
 #include "signalpostapiwrapper.h"
 #include "signalpostqt.h"
 #include "testsandbox.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTest>
 #include <QThread>
 
@@ -19,7 +23,9 @@
 #include <mutex>
 #include <thread>
 
+#include <pwd.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -67,6 +73,7 @@ private Q_SLOTS:
     void unknownApplicationIsNotReached();
     void receiverSendsBackFromItsHandler();
     void stoppedReceiverIsNotSentTo();
+    void withoutARuntimeFolderTheTemporaryFolderPlaysNoPart();
 
 private:
     bool startPeer(const QStringList& arguments)
@@ -219,6 +226,49 @@ void TestRelayMessaging::stoppedReceiverIsNotSentTo()
     QVERIFY(SignalpostApiWrapper::fireStringMessageToApplication("relay_testpeer", "Danach", "zwei", result));
     QCOMPARE(result, 10L);
     QCOMPARE(peerLine().section(QLatin1Char('\t'), 0, 2), QStringLiteral("arrived\tDanach\tzwei"));
+}
+
+// Without $XDG_RUNTIME_DIR (su, sudo -i, cron) Qt's runtime location is "runtime-<user>" in the shared
+// temporary folder, which another user may have made first. Two programs started so reach each other
+// all the same: the relay's folder lies in the user's runtime folder by the rule every program shares.
+void TestRelayMessaging::withoutARuntimeFolderTheTemporaryFolderPlaysNoPart()
+{
+    const QString shared = m_sandbox.filePath(QStringLiteral("geteilt"));
+    QVERIFY(QDir().mkpath(shared));
+    QCOMPARE(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    const passwd* user = ::getpwuid(::geteuid());
+    QVERIFY(user != nullptr);
+    const QByteArray qtRuntime
+        = QFile::encodeName(shared + QStringLiteral("/runtime-") + QString::fromLocal8Bit(user->pw_name));
+    if (!asOtherUser([&qtRuntime] { ::mkdir(qtRuntime.constData(), 0700); }))
+        QSKIP("Only a privileged user can act as another user.");
+    // Short, so that the sockets' names stay within the platform's 107 bytes.
+    const QString state = m_sandbox.runtimePath() + QStringLiteral("/s");
+    QVERIFY(QDir().mkpath(state));
+    const QList<QByteArray> names { "XDG_RUNTIME_DIR", "TMPDIR", "XDG_STATE_HOME" };
+    QList<QByteArray> values;
+    for (const QByteArray& name : names)
+        values.append(qgetenv(name.constData()));
+    const auto restore = qScopeGuard([&names, &values] {
+        for (qsizetype index = 0; index < names.size(); ++index)
+            qputenv(names[index].constData(), values[index]);
+    });
+    // This process and the peer, both started so.
+    qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("TMPDIR", QFile::encodeName(shared));
+    qputenv("XDG_STATE_HOME", QFile::encodeName(state));
+    QVERIFY(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation).isEmpty());
+    m_peer.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+    const auto inherit = qScopeGuard([this] { m_peer.setProcessEnvironment(QProcessEnvironment::InheritFromParent); });
+    QVERIFY(startPeer({ QStringLiteral("receive"), QStringLiteral("10") }));
+    const QString ready = peerLine();
+    QVERIFY2(ready.startsWith(QLatin1String("ready ")) && ready != QLatin1String("ready 0"), qPrintable(ready));
+
+    long result = -5;
+    QVERIFY(SignalpostApiWrapper::fireStringMessageToApplication("relay_testpeer", "ShowFile", "ohne", result));
+    QCOMPARE(result, 10L);
+    QCOMPARE(peerLine().section(QLatin1Char('\t'), 0, 2), QStringLiteral("arrived\tShowFile\tohne"));
+    QVERIFY(QDir(QFile::decodeName(qtRuntime)).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
 }
 
 QTEST_GUILESS_MAIN(TestRelayMessaging)

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -483,7 +484,22 @@ void TestQIVDateEdit::tipFollowsItsField()
     QTRY_COMPARE(offset(), under);
     QVERIFY(QToolTip::isVisible());
     QCOMPARE(QToolTip::text(), hint);
-    QToolTip::hideText();
+
+    // Text an input method gives the field comes without a key, so the tip stays up: while the text is
+    // no date yet it is the form's example, withdrawn as the reason it was, and still follows.
+    QInputMethodEvent typed;
+    typed.setCommitString(QStringLiteral("3"));
+    QApplication::sendEvent(lineEdit, &typed);
+    QCOMPARE(lineEdit->text(), QStringLiteral("3"));
+    QVERIFY(edit->rejectedTextHint().isEmpty());
+    QVERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), hint);
+    window.move(window.pos() + QPoint(0, 30));
+    QTRY_COMPARE(lineEdit->mapToGlobal(QPoint()), fieldBefore + QPoint(0, 160));
+    QTRY_COMPARE(offset(), under);
+    // A date set goes with it.
+    edit->setDate(QDate(2025, 2, 28));
+    QTRY_VERIFY(!QToolTip::isVisible());
 }
 
 void TestQIVDateEdit::popupShowsFieldDateAndReturnWritesIt_data()

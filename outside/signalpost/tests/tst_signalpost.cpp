@@ -136,11 +136,6 @@ private:
 void TestSignalpost::initTestCase()
 {
     QVERIFY(m_sandbox.isValid());
-    // A folder left too open is narrowed before use.
-    QVERIFY(QDir().mkpath(folder()));
-    QFile::setPermissions(folder(),
-        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther
-            | QFileDevice::ExeOther);
     QCoreApplication::setApplicationName(QStringLiteral("Buchhaltung"));
     m_manager = createWinApplicationIpcManager();
     QVERIFY(m_manager);

@@ -1,0 +1,184 @@
+// Where the user's private folders lie without $XDG_RUNTIME_DIR, and what makes a folder the user's
+// own. The system's runtime folder of the user is played by a folder of the test's, given to the rule:
+// the machines the tests run on have no "/run/user/<uid>" of their own as a rule.
+#include "otheruser.h"
+#include "privatefolder.h"
+#include "testsandbox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QScopeGuard>
+#include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+class TestPrivateFolder : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void systemRuntimeFolderOnlyWhereItIsTheUsersOwn_data();
+    void systemRuntimeFolderOnlyWhereItIsTheUsersOwn();
+    void runtimeFolderOfTheSessionComesFirst();
+    void aProgramsFolderIsTheUsersOwn_data();
+    void aProgramsFolderIsTheUsersOwn();
+
+private:
+    // Puts at the place what a row names: a folder of the user's, closed to others ("own") or open
+    // ("open"); another user's folder ("other"); a link to a folder of the user's own ("link", to
+    // target()); a file ("file"); nothing ("none"). False where it could not be put there.
+    bool plant(const QString& kind, const QByteArray& place) const;
+    QByteArray target() const { return QFile::encodeName(m_sandbox->filePath(QStringLiteral("ziel"))); }
+    bool targetIsEmpty() const
+    {
+        return QDir(QFile::decodeName(target())).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
+    static mode_t modeOf(const QByteArray& path)
+    {
+        struct stat status
+        { };
+        return ::lstat(path.constData(), &status) == 0 ? status.st_mode : 0;
+    }
+    // The folder the rule falls back to: named after the machine, in the user's state folder.
+    QByteArray stateRuntime() const
+    {
+        return QFile::encodeName(m_sandbox->filePath(QStringLiteral("home/.local/state/finora-run-")))
+            + PrivateFolder::hostName();
+    }
+
+    std::unique_ptr<TestSandbox> m_sandbox;
+    QByteArray m_runtimeVariable;
+};
+
+void TestPrivateFolder::init()
+{
+    m_sandbox = std::make_unique<TestSandbox>();
+    QVERIFY(m_sandbox->isValid());
+    m_runtimeVariable = qgetenv("XDG_RUNTIME_DIR");
+    qunsetenv("XDG_RUNTIME_DIR");
+}
+
+void TestPrivateFolder::cleanup()
+{
+    qputenv("XDG_RUNTIME_DIR", m_runtimeVariable);
+    m_sandbox.reset();
+}
+
+bool TestPrivateFolder::plant(const QString& kind, const QByteArray& place) const
+{
+    if (::mkdir(target().constData(), 0700) != 0)
+        return false;
+    if (kind == QLatin1String("own") || kind == QLatin1String("open"))
+        return ::mkdir(place.constData(), 0700) == 0
+            && ::chmod(place.constData(), kind == QLatin1String("own") ? 0700 : 0755) == 0;
+    if (kind == QLatin1String("other")) {
+        // The parent opened for a moment, so that the other user can make the folder.
+        const QByteArray parent = place.left(place.lastIndexOf('/'));
+        const mode_t parentMode = modeOf(parent) & 07777;
+        if (::chmod(parent.constData(), 0777) != 0)
+            return false;
+        const auto close = qScopeGuard([&parent, parentMode] { ::chmod(parent.constData(), parentMode); });
+        bool made = false;
+        return asOtherUser([&place, &made] { made = ::mkdir(place.constData(), 0700) == 0; }) && made;
+    }
+    if (kind == QLatin1String("link"))
+        return ::symlink(target().constData(), place.constData()) == 0;
+    if (kind == QLatin1String("file"))
+        return ::close(::open(place.constData(), O_CREAT | O_EXCL | O_WRONLY, 0600)) == 0;
+    return true;
+}
+
+void TestPrivateFolder::systemRuntimeFolderOnlyWhereItIsTheUsersOwn_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("the user's own, closed to others") << QStringLiteral("own") << true;
+    QTest::newRow("none") << QStringLiteral("none") << false;
+    QTest::newRow("the user's own, open to others") << QStringLiteral("open") << false;
+    QTest::newRow("another user's") << QStringLiteral("other") << false;
+    QTest::newRow("a link to a folder of the user's own") << QStringLiteral("link") << false;
+    QTest::newRow("a file") << QStringLiteral("file") << false;
+}
+
+// Without $XDG_RUNTIME_DIR the system's runtime folder of the user is taken only where it is a folder of
+// the user's, closed to others and no link; else the folder named after the machine in the state folder.
+// Neither the one nor the other is changed on the way.
+void TestPrivateFolder::systemRuntimeFolderOnlyWhereItIsTheUsersOwn()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, taken);
+    const QByteArray system = QFile::encodeName(m_sandbox->filePath(QStringLiteral("run-user")));
+    if (!plant(kind, system)) {
+        QVERIFY(kind == QLatin1String("other") && ::geteuid() != 0);
+        QSKIP("Only a privileged user can act as another user.");
+    }
+    const mode_t before = modeOf(system);
+
+    const QByteArray folder = PrivateFolder::runtimeFolder(system);
+    QCOMPARE(folder, taken ? system : stateRuntime());
+    QCOMPARE(modeOf(system), before);
+    if (!taken) {
+        QCOMPARE(modeOf(folder) & 07777, mode_t(0700));
+        QVERIFY(PrivateFolder::isPrivate(folder));
+    }
+    // A program's folder lies in it, and nothing of the user's in the link's target.
+    const QString blocks = PrivateFolder::folder("finora-blocks", system);
+    QCOMPARE(blocks, QFile::decodeName(folder + "/finora-blocks"));
+    QVERIFY(targetIsEmpty());
+}
+
+// The folder the session names is the runtime folder, even where the system keeps one of the user's.
+void TestPrivateFolder::runtimeFolderOfTheSessionComesFirst()
+{
+    const QByteArray system = QFile::encodeName(m_sandbox->filePath(QStringLiteral("run-user")));
+    QCOMPARE(::mkdir(system.constData(), 0700), 0);
+    const QByteArray session = QFile::encodeName(m_sandbox->runtimePath());
+    qputenv("XDG_RUNTIME_DIR", session);
+    QCOMPARE(PrivateFolder::runtimeFolder(system), session);
+    QCOMPARE(PrivateFolder::folder("signalpost", system), QFile::decodeName(session + "/signalpost"));
+    // A relative path names no folder of the session's.
+    qputenv("XDG_RUNTIME_DIR", "laufzeit");
+    QCOMPARE(PrivateFolder::runtimeFolder(system), system);
+}
+
+void TestPrivateFolder::aProgramsFolderIsTheUsersOwn_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("missing: made") << QStringLiteral("none") << true;
+    QTest::newRow("the user's own") << QStringLiteral("own") << true;
+    QTest::newRow("the user's own, open to others: refused") << QStringLiteral("open") << false;
+    QTest::newRow("another user's") << QStringLiteral("other") << false;
+    QTest::newRow("a link to a folder of the user's own") << QStringLiteral("link") << false;
+}
+
+// A program's folder in the runtime folder: one answer for what stands at its place, and that answer
+// leaves it as it was.
+void TestPrivateFolder::aProgramsFolderIsTheUsersOwn()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, taken);
+    const QByteArray runtime = QFile::encodeName(m_sandbox->runtimePath());
+    qputenv("XDG_RUNTIME_DIR", runtime);
+    const QByteArray place = runtime + "/finora-hub";
+    if (!plant(kind, place)) {
+        QVERIFY(kind == QLatin1String("other") && ::geteuid() != 0);
+        QSKIP("Only a privileged user can act as another user.");
+    }
+    const mode_t before = modeOf(place);
+
+    const QString folder = PrivateFolder::folder("finora-hub");
+    QCOMPARE(folder, taken ? QFile::decodeName(place) : QString());
+    if (kind == QLatin1String("none"))
+        QCOMPARE(modeOf(place) & 07777, mode_t(0700));
+    else
+        QCOMPARE(modeOf(place), before);
+    QVERIFY(targetIsEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestPrivateFolder)
+#include "tst_privatefolder.moc"
