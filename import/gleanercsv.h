@@ -61,6 +61,10 @@ private:
         bool ofHeader = false;
         int titles = 0;
         int titlesLine = 0;
+        // The titles; the lines equal to them are their repeats.
+        const CollectedRow* titlesRow = nullptr;
+        // Whether a booking below the titles has cents: a whole number beside it is in doubt.
+        bool amountsWithCents = false;
     };
     FieldWidth fieldWidth(const ImportInputParams& params) const;
     // The titles: of the read lines whose date field holds a word (without a date assigned, whose
@@ -74,6 +78,17 @@ private:
     // and the untitled columns after them that every booking fills.
     FieldWidth widthOfTitles(const CollectedRow& titles, std::list<CollectedRow>::const_iterator firstBooking,
         int dateColumn, int amountColumn) const;
+    // Whether a booking from firstBooking on has an amount with cents (hasCents).
+    bool amountsWithCents(std::list<CollectedRow>::const_iterator firstBooking, int amountColumn) const;
+    // Whether the first number of the text ends in one or two digits after a comma or point.
+    static bool hasCents(const char* text);
+    // Whether the text is digits alone, with blanks and signs around them.
+    static bool isWholeNumber(const char* text);
+    // Whether the two lines have the same filled fields.
+    static bool sameLine(const CollectedRow& one, const CollectedRow& other);
+    // The line the run takes as its header: the titles and their repeats, without titles the
+    // first line where a header line is told.
+    bool isHeader(const CollectedRow& collected, const ImportInputParams& params, bool firstRow) const;
     // Without titles: the number of fields most rows have.
     FieldWidth widthOfRows() const;
     // A row that was read and whose date field reads as a date and amount field as an amount, of

@@ -735,6 +735,17 @@ void TestGleanerCsv::moreFieldsThanTheHeader_data()
     const QString overRows = QString::fromUtf8("sie hat mehr Felder als die übrigen Zeilen der Datei (4 statt 3)");
     const QString noAmount = QString::fromUtf8("kein gültiger Betrag \"\"");
     const auto noDate = [](const char* text) { return QString::fromUtf8("kein gültiges Datum \"%1\"").arg(text); };
+    const auto fewerThanMost = [](int filled, int most) {
+        return QString::fromUtf8("sie hat weniger Felder als die meisten Buchungen der Datei (%1 statt %2)")
+            .arg(filled)
+            .arg(most);
+    };
+    const auto wholeNumber = [](const char* text) {
+        return QString::fromUtf8("ihr Betrag \"%1\" hat anders als andere Beträge der Datei keine Nachkommastellen, "
+                                 "und dahinter steht ein weiterer Betrag (ein Trennzeichen im Text kann ihn "
+                                 "verschoben haben)")
+            .arg(text);
+    };
     // "@n" stands for the file line of lines[n].
     const auto aboveTitles = [](int titles) {
         return QString::fromUtf8("sie steht über der Kopfzeile (Zeile @%1) und ist keine Buchung").arg(titles);
@@ -775,15 +786,15 @@ void TestGleanerCsv::moreFieldsThanTheHeader_data()
                 "01.03.2024;Schrauben;-12,50", "02.03.2024;Miete; 15;-700,00", "03.03.2024;Strom;-50,00",
                 "Kontostand;;-762,50" },
             true, { "01.03.2024|Schrauben|-12,50", "03.03.2024|Strom|-50,00" },
-            { { 1, QString::fromUtf8("kein gültiges Datum \"Zeitraum\"") },
-                { 2, QString::fromUtf8("kein gültiges Datum \"Datum\"") }, { 4, overHeader },
+            { { 0, noDate("Kontonummer") }, { 1, QString::fromUtf8("kein gültiges Datum \"Zeitraum\"") },
+                { 4, overHeader },
                 { 6, QString::fromUtf8("kein gültiges Datum \"Kontostand\"") } } },
         { "preamble padded to the width",
             { "Umsätze;;", "Kontonummer: DE12 3456 7890;;", "Datum;Verwendungszweck;Betrag",
                 "01.03.2024;Schrauben;-12,50", "02.03.2024;Miete; 15;-700,00" },
             true, { "01.03.2024|Schrauben|-12,50" },
-            { { 1, QString::fromUtf8("kein gültiges Datum \"Kontonummer: DE12 3456 7890\"") },
-                { 2, QString::fromUtf8("kein gültiges Datum \"Datum\"") }, { 4, overHeader } } },
+            { { 0, noDate("Umsätze") },
+                { 1, QString::fromUtf8("kein gültiges Datum \"Kontonummer: DE12 3456 7890\"") }, { 4, overHeader } } },
         // Rows with fewer fields are read as before: a missing amount refuses, a missing purpose not.
         { "fewer fields",
             { "Datum;Verwendungszweck;Betrag", "01.03.2024;Schrauben", "02.03.2024", "03.03.2024;Strom;-50,00" }, true,
@@ -811,21 +822,21 @@ void TestGleanerCsv::moreFieldsThanTheHeader_data()
                 "\"01.03.2024\";\"02.03.2024\";\"Miete\";\"-700,00\"", "03.03.2024;04.03.2024;Schrauben; 15;-12,50",
                 "\"05.03.2024\";\"06.03.2024\";\"Gehalt\";\"2.500,00\"" },
             true, { "02.03.2024|Miete|-700,00", "06.03.2024|Gehalt|2.500,00" },
-            { { 1, noAmount }, { 2, noAmount }, { 3, noDate("Valuta") },
+            { { 0, noDate("Max Mustermann") }, { 1, noAmount }, { 2, noAmount },
                 { 5, QString::fromUtf8("sie hat mehr Felder als die Kopfzeile (5 statt 4)") } },
             { 1, 2, 3 } },
         { "preamble with a bare period line, booking date",
             { "Kontonummer;DE12 3456 7890", "01.01.2024 - 31.03.2024", "Datum;Verwendungszweck;Betrag",
                 "01.03.2024;Miete;-700,00", "02.03.2024;Schrauben; 15;-12,50", "03.03.2024;Gehalt;2.500,00" },
             true, { "01.03.2024|Miete|-700,00", "03.03.2024|Gehalt|2.500,00" },
-            { { 1, noAmount }, { 2, noDate("Datum") }, { 4, overHeader } } },
+            { { 0, noDate("Kontonummer") }, { 1, noAmount }, { 4, overHeader } } },
         // The owner line has more fields than the titles below it.
         { "owner line wider than the titles",
             { "Ums\xE4tze Girokonto", "Kontoinhaber;Max Mustermann;IBAN;DE12 3456 7890 1234 5678 90",
                 "Datum;Verwendungszweck;Betrag", "01.03.2024;Miete;-700,00", "02.03.2024;Schrauben; 15;-12,50",
                 "03.03.2024;Gehalt;2.500,00" },
             true, { "01.03.2024|Miete|-700,00", "03.03.2024|Gehalt|2.500,00" },
-            { { 1, noDate("Kontoinhaber") }, { 2, noDate("Datum") }, { 4, overHeader } } },
+            { { 0, noDate("Umsätze Girokonto") }, { 1, noDate("Kontoinhaber") }, { 4, overHeader } } },
         // Every booking fills a column without a title; a row with one field more is still refused.
         { "untitled column on every row",
             { "Datum;Verwendungszweck;Betrag", "01.03.2024;Miete;-700,00;EUR", "02.03.2024;Schrauben; 15;-12,50;EUR",
@@ -865,16 +876,16 @@ void TestGleanerCsv::moreFieldsThanTheHeader_data()
             { "Kontoinhaber;Max Mustermann", "01.12.2025;Anfangssaldo;1.234,56", "Datum;Text;Betrag",
                 "02.12.2025;Miete;-700,00", "03.12.2025;Strom;-50,00", "04.12.2025;Gehalt;2.500,00" },
             true, { "02.12.2025|Miete|-700,00", "03.12.2025|Strom|-50,00", "04.12.2025|Gehalt|2.500,00" },
-            { { 1, aboveTitles(2) }, { 2, noDate("Datum") } } },
+            { { 0, noDate("Kontoinhaber") }, { 1, aboveTitles(2) } } },
         { "a dated opening balance above the titles of one booking",
             { "Kontoinhaber;Max Mustermann", "01.12.2025;Anfangssaldo;1.234,56", "Datum;Text;Betrag",
                 "02.12.2025;Miete;-700,00" },
-            true, { "02.12.2025|Miete|-700,00" }, { { 1, aboveTitles(2) }, { 2, noDate("Datum") } } },
+            true, { "02.12.2025|Miete|-700,00" }, { { 0, noDate("Kontoinhaber") }, { 1, aboveTitles(2) } } },
         { "dated opening and closing balances above the titles",
             { "Ums\xE4tze Girokonto", "01.12.2025;Anfangssaldo;1.234,56", "19.12.2025;Endsaldo;3.034,56",
                 "Buchungstag;Text;Betrag", "02.12.2025;Miete;-700,00", "03.12.2025;Gehalt;2.500,00" },
             true, { "02.12.2025|Miete|-700,00", "03.12.2025|Gehalt|2.500,00" },
-            { { 1, aboveTitles(3) }, { 2, aboveTitles(3) }, { 3, noDate("Buchungstag") } } },
+            { { 0, noDate("Umsätze Girokonto") }, { 1, aboveTitles(3) }, { 2, aboveTitles(3) } } },
         // An untitled column counts only where every booking fills it, and never for a row that
         // holds an amount after the titles: its own amount may stand there.
         { "one sloppy row alone", { "Datum;Verwendungszweck;Betrag", "02.03.2024;Schrauben; 15;-12,50" }, true, {},
@@ -889,7 +900,7 @@ void TestGleanerCsv::moreFieldsThanTheHeader_data()
         { "untitled column not on every booking",
             { "Datum;Verwendungszweck;Betrag", "01.03.2024;Miete;-700,00;EUR", "02.03.2024;Strom;-50,00",
                 "03.03.2024;Gehalt;2.500,00;EUR" },
-            true, { "02.03.2024|Strom|-50,00" }, { { 1, overHeader }, { 3, overHeader } } },
+            true, { "01.03.2024|Miete|-700,00", "03.03.2024|Gehalt|2.500,00" }, { { 2, fewerThanMost(3, 4) } } },
         { "amount column without a title",
             { "Datum;Verwendungszweck", "01.03.2024;Miete;-700,00", "02.03.2024;Schrauben; 15;-12,50",
                 "03.03.2024;Gehalt;2.500,00" },
@@ -898,6 +909,65 @@ void TestGleanerCsv::moreFieldsThanTheHeader_data()
             { "Datum;Verwendungszweck;Betrag", "01.03.2024;Miete;-700,00;EUR", "02.03.2024;Schrauben; 15;-12,50",
                 "03.03.2024;Gehalt;2.500,00;EUR" },
             true, { "01.03.2024|Miete|-700,00", "03.03.2024|Gehalt|2.500,00" }, { { 2, overHeader } } },
+        // A row as wide as the titles can hold a number from its purpose where a column it would
+        // fill is empty on it: the amount moved into the empty balance or credit, a piece of the
+        // purpose into the amount field. A whole number there, where the file's amounts have cents,
+        // with an amount behind it is refused.
+        { "balance column, empty on a row whose purpose holds the delimiter",
+            { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;-700,00;1.300,00", "02.03.2024;Schrauben; 15;-12,50",
+                "03.03.2024;Strom;-50,00;", "04.03.2024;Kabel;3;-7,00", "05.03.2024;Gehalt;2.500,00;3.737,50" },
+            true, { "01.03.2024|Miete|-700,00", "03.03.2024|Strom|-50,00", "05.03.2024|Gehalt|2.500,00" },
+            { { 2, wholeNumber(" 15") }, { 4, wholeNumber("3") } } },
+        { "debit and credit columns, purposes spilling into the debit",
+            { "Datum;Text;Soll;Haben;Saldo", "01.03.2024;Miete;700,00;;1.300,00", "02.03.2024;Schrauben; 15;12,50;",
+                "03.03.2024;Gehalt;;2.500,00;3.800,00", "04.03.2024;Bonus; 15;;250,00", "05.03.2024;Strom;50,00;;" },
+            true, { "01.03.2024|Miete|700,00", "05.03.2024|Strom|50,00" },
+            { { 2, wholeNumber(" 15") }, { 3, noAmount }, { 4, wholeNumber(" 15") } } },
+        // Whole amounts throughout put no row in doubt.
+        { "balance column, whole amounts throughout",
+            { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;-700;1300", "02.03.2024;Strom;-50;1250",
+                "03.03.2024;Gas;-40;" },
+            true, { "01.03.2024|Miete|-700,00", "02.03.2024|Strom|-50,00", "03.03.2024|Gas|-40,00" }, {} },
+        // Titles that name the date and the amount column are the titles whatever stands above
+        // them; lines above are never booked, the titles never told.
+        { "balances above the titles, rows with a currency column",
+            { "Kontoinhaber;Max Mustermann", "01.12.2025;Anfangssaldo;1.234,56", "19.12.2025;Endsaldo;3.034,56",
+                "Datum;Text;Betrag", "02.12.2025;Miete;-700,00;EUR", "03.12.2025;Gehalt;2.500,00;EUR" },
+            true, { "02.12.2025|Miete|-700,00", "03.12.2025|Gehalt|2.500,00" },
+            { { 0, noDate("Kontoinhaber") }, { 1, aboveTitles(3) }, { 2, aboveTitles(3) } } },
+        { "a month without bookings",
+            { "Kontoinhaber;Max Mustermann", "01.12.2025;Anfangssaldo;1.234,56", "Datum;Text;Betrag" }, true, {},
+            { { 0, noDate("Kontoinhaber") }, { 1, aboveTitles(2) } } },
+        { "titles alone", { "Datum;Text;Betrag" }, true, {}, {} },
+        // A column the titles do not name counts where at least half of the bookings fill it; a
+        // booking without it is refused.
+        { "closing balance below the rows without their currency column",
+            { "Datum;Text;Betrag", "01.12.2025;Miete;-700,00;EUR", "02.12.2025;Strom;-50,00;EUR",
+                "03.12.2025;Gehalt;2.500,00;EUR", "31.12.2025;Endsaldo;2.984,56" },
+            true, { "01.12.2025|Miete|-700,00", "02.12.2025|Strom|-50,00", "03.12.2025|Gehalt|2.500,00" },
+            { { 4, fewerThanMost(3, 4) } } },
+        // Only bookings count for the width: lines without an amount do not make the untitled column
+        // one that too few rows fill.
+        { "dated lines without an amount among bookings with a currency column",
+            { "Datum;Text;Betrag", "01.03.2024;Miete;-700,00;EUR", "02.03.2024;Vorgemerkt", "03.03.2024;Vorgemerkt",
+                "04.03.2024;Vorgemerkt", "05.03.2024;Gehalt;2.500,00;EUR" },
+            true, { "01.03.2024|Miete|-700,00", "05.03.2024|Gehalt|2.500,00" },
+            { { 2, noAmount }, { 3, noAmount }, { 4, noAmount } } },
+        // The titles again further down are the same titles: every section's rows are booked.
+        { "two sections",
+            { "Datum;Text;Betrag", "01.03.2024;Miete;-700,00", "02.03.2024;Strom;-50,00", "", "Datum;Text;Betrag",
+                "03.04.2024;Miete;-700,00", "04.04.2024;Strom;-50,00", "05.04.2024;Gas;-40,00",
+                "06.04.2024;Gehalt;2.500,00", "07.04.2024;Brot;-2,20" },
+            true,
+            { "01.03.2024|Miete|-700,00", "02.03.2024|Strom|-50,00", "03.04.2024|Miete|-700,00",
+                "04.04.2024|Strom|-50,00", "05.04.2024|Gas|-40,00", "06.04.2024|Gehalt|2.500,00",
+                "07.04.2024|Brot|-2,20" },
+            {} },
+        { "a page header repeated under a preamble",
+            { "Ums\xE4tze;;", "Datum;Text;Betrag", "01.03.2024;Miete;-700,00", "02.03.2024;Strom;-50,00", "Seite 2",
+                "Datum;Text;Betrag", "03.03.2024;Gas;-40,00", "04.03.2024;Schrauben; 15;-12,50" },
+            true, { "01.03.2024|Miete|-700,00", "02.03.2024|Strom|-50,00", "03.03.2024|Gas|-40,00" },
+            { { 0, noDate("Umsätze") }, { 4, noDate("Seite 2") }, { 7, overHeader } } },
     };
     const struct
     {
@@ -944,8 +1014,10 @@ void TestGleanerCsv::moreFieldsThanTheHeader()
     if (!message.isEmpty())
         message.prepend(QStringLiteral("Fehler beim Analysieren der Daten aus der Importdatei.<br>"));
     // A file of which no row is booked fails the run and says so.
-    if (booked.isEmpty())
-        message += QString::fromUtf8("<br>Die Importdatei enthält keine Buchung, die übernommen werden konnte.");
+    if (booked.isEmpty()) {
+        message += QString::fromUtf8("%1Die Importdatei enthält keine Buchung, die übernommen werden konnte.")
+                       .arg(message.isEmpty() ? QString() : QStringLiteral("<br>"));
+    }
     QTemporaryDir folder;
     const std::string path = ImportTest::writeFile(folder, "konto.csv", lines.join());
     ColumnAssignment assignment = ImportTest::assignment(
