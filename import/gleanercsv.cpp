@@ -83,12 +83,13 @@ bool GleanerCSV::isBooking(const CollectedRow& collected, int dateColumn, int am
         && (amountColumn < 0 || isReadableAmount(collected.row.field(amountColumn)));
 }
 
-bool GleanerCSV::holdsAmountAfter(const CollectedRow& collected, int titles, int amountColumn)
+bool GleanerCSV::holdsAmountAfter(const CollectedRow& collected, int titles, int amountColumn, bool withCents)
 {
     if (amountColumn < 0)
         return false;
     for (int field = std::max(titles, amountColumn + 1); field < collected.filled; ++field) {
-        if (isReadableAmount(collected.row.field(field)))
+        const char* text = collected.row.field(field);
+        if ((!withCents || hasCents(text)) && isReadableAmount(text))
             return true;
     }
     return false;
@@ -119,60 +120,43 @@ const GleanerCSV::CollectedRow* GleanerCSV::findTitles(
     };
     // Titles that name the amount column too (a word that is no amount in its field) are the
     // titles whatever stands above them: a line that names no amount column (an owner, account or
-    // period line) is never preferred to them, however many balance lines follow it. A line equal
-    // to such titles further down (a second section, a page header repeated) is the same titles:
-    // the bookings below each count for them.
+    // period line) is never preferred to them, however many balance lines follow it. Of such
+    // lines the last one is the titles, a line equal to it further up or down (a second section,
+    // a page header repeated) being the same titles: an owner line that holds a word where the
+    // amount stands (`Kontoinhaber;Max Mustermann;IBAN;DE12 …`) lies above the titles, and the
+    // balances below it are no bookings whatever the rows below the titles are.
     const auto namesAmount = [amountColumn](const CollectedRow& collected) {
         if (amountColumn < 0)
             return true;
         const char* amount = collected.row.field(amountColumn);
         return DateText::hasLetter(amount) && !isReadableAmount(amount);
     };
-    struct Titles
-    {
-        std::list<CollectedRow>::const_iterator line;
-        int bookings = 0;
-    };
-    std::vector<Titles> named;
+    const CollectedRow* titles = nullptr;
+    auto titlesAt = m_CollectedRows.cend();
     for (auto collected = m_CollectedRows.cbegin(); collected != m_CollectedRows.cend(); ++collected) {
         if (!collected->refusal.empty() || !holdsWord(*collected) || !namesAmount(*collected))
             continue;
-        if (std::none_of(named.begin(), named.end(),
-                [&collected](const Titles& titles) { return sameLine(*titles.line, *collected); }))
-            named.push_back({ collected });
+        if (!titles || !sameLine(*titles, *collected)) {
+            titles = &*collected;
+            titlesAt = collected;
+        }
     }
-    if (!named.empty()) {
-        std::size_t chosen = 0;
-        if (named.size() > 1) {
-            // Different titles: the ones with the most bookings below them (up to the next other
-            // titles), the later of equally many, nearer the rows.
-            std::size_t current = named.size();
-            for (auto collected = m_CollectedRows.cbegin(); collected != m_CollectedRows.cend(); ++collected) {
-                if (!collected->refusal.empty())
-                    continue;
-                if (holdsWord(*collected) && namesAmount(*collected)) {
-                    for (std::size_t index = 0; index < named.size(); ++index) {
-                        if (sameLine(*named[index].line, *collected))
-                            current = index;
-                    }
-                    continue;
-                }
-                if (current < named.size() && isBooking(*collected, dateColumn, amountColumn))
-                    ++named[current].bookings;
-            }
-            for (std::size_t index = 1; index < named.size(); ++index) {
-                if (named[index].bookings >= named[chosen].bookings)
-                    chosen = index;
+    if (titles) {
+        // The first line equal to the titles, and the first booking below it.
+        for (auto collected = m_CollectedRows.cbegin(); collected != titlesAt; ++collected) {
+            if (collected->refusal.empty() && sameLine(*collected, *titles)) {
+                titlesAt = collected;
+                break;
             }
         }
         firstBooking = m_CollectedRows.cend();
-        for (auto collected = std::next(named[chosen].line); collected != m_CollectedRows.cend(); ++collected) {
+        for (auto collected = std::next(titlesAt); collected != m_CollectedRows.cend(); ++collected) {
             if (isBooking(*collected, dateColumn, amountColumn)) {
                 firstBooking = collected;
                 break;
             }
         }
-        return &*named[chosen].line;
+        return &*titlesAt;
     }
     // First the read rows of each block, the most bookings it can have: the most of any block (the
     // rows before the first line holding a word are block 0) and the next most.
@@ -426,11 +410,12 @@ ImportFileBase::RowTexts GleanerCSV::rowTexts(
         // theirs (a balance line, say).
         texts.shapeRefusal = "sie hat weniger Felder als die meisten Buchungen der Datei ("
             + std::to_string(collected.filled) + " statt " + std::to_string(m_FieldWidth.fields) + ")";
-    } else if (m_FieldWidth.amountsWithCents && amountColumn >= 0 && isWholeNumber(texts.amount)
-        && holdsAmountAfter(collected, 0, amountColumn)) {
-        // A whole number where the file's amounts have cents, and an amount behind it: a delimiter
-        // in the text before may have moved the amount on, and a piece of the text stands in the
-        // amount field (a row as wide as the titles when the column it moved into was empty).
+    } else if (m_FieldWidth.titles > 0 && isWholeNumber(texts.amount)
+        && holdsAmountAfter(collected, 0, amountColumn, !m_FieldWidth.amountsWithCents)) {
+        // A whole number in the amount field and behind it an amount, where the file's amounts
+        // have cents (that one's or the bookings'): a delimiter in the text before may have moved
+        // the amount on, and a piece of the text stands in the amount field (a row as wide as the
+        // titles when the column it moved into was empty).
         texts.shapeRefusal = std::string("ihr Betrag \"") + texts.amount
             + "\" hat anders als andere Betr\xE4ge der Datei keine Nachkommastellen, und dahinter steht ein "
               "weiterer Betrag (ein Trennzeichen im Text kann ihn verschoben haben)";

@@ -94,10 +94,10 @@ private:
     // A row that was read and whose date field reads as a date and amount field as an amount, of
     // those assigned (a column below 0 is not), the order of day and month still open.
     static bool isBooking(const CollectedRow& collected, int dateColumn, int amountColumn);
-    // Whether a row holds an amount in a field after the titles' fields and after its amount field:
-    // its own amount may stand there, moved on by a delimiter in its purpose. False without an
-    // amount assigned.
-    static bool holdsAmountAfter(const CollectedRow& collected, int titles, int amountColumn);
+    // Whether a row holds an amount (withCents: one with cents) in a field after the titles' fields
+    // and after its amount field: its own amount may stand there, moved on by a delimiter in its
+    // purpose. False without an amount assigned.
+    static bool holdsAmountAfter(const CollectedRow& collected, int titles, int amountColumn, bool withCents = false);
     // What the row is judged by (ImportFileBase::refusalOf); fields are those of the row.
     RowTexts rowTexts(const CollectedRow& collected, const std::vector<const char*>& fields) const;
     int assignedColumn(int field) const;

@@ -5,7 +5,11 @@
 #include "yrnimporttarget.h"
 
 #include <QMap>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTest>
+
+#include <random>
 
 // File rows (0-based data rows) and a text each.
 using RowTexts = QMap<int, QByteArray>;
@@ -42,6 +46,8 @@ private Q_SLOTS:
     void trailingMinus();
     void moreFieldsThanTheHeader_data();
     void moreFieldsThanTheHeader();
+    void generatedBankFiles_data();
+    void generatedBankFiles();
     void bestDelimiter_data();
     void bestDelimiter();
     void bestDelimiterOfBankFile_data();
@@ -938,6 +944,15 @@ void TestGleanerCsv::moreFieldsThanTheHeader_data()
             { "Kontoinhaber;Max Mustermann", "01.12.2025;Anfangssaldo;1.234,56", "Datum;Text;Betrag" }, true, {},
             { { 0, noDate("Kontoinhaber") }, { 1, aboveTitles(2) } } },
         { "titles alone", { "Datum;Text;Betrag" }, true, {}, {} },
+        // An owner line with a word where the amount stands lies above the titles below it.
+        { "owner line naming columns, two balances above the titles of one booking",
+            { "Kontoinhaber;Max Mustermann;IBAN;DE12 3456", "01.12.2025;Anfangssaldo;1.234,56",
+                "19.12.2025;Endsaldo;3.034,56", "Datum;Text;Betrag", "02.12.2025;Miete;-700,00" },
+            true, { "02.12.2025|Miete|-700,00" },
+            { { 0, noDate("Kontoinhaber") }, { 1, aboveTitles(3) }, { 2, aboveTitles(3) } } },
+        { "owner line naming columns, a month without bookings",
+            { "Kontoinhaber;Max Mustermann;IBAN;DE12 3456", "01.12.2025;Anfangssaldo;1.234,56", "Datum;Text;Betrag" },
+            true, {}, { { 0, noDate("Kontoinhaber") }, { 1, aboveTitles(2) } } },
         // A column the titles do not name counts where at least half of the bookings fill it; a
         // booking without it is refused.
         { "closing balance below the rows without their currency column",
@@ -1048,6 +1063,210 @@ void TestGleanerCsv::moreFieldsThanTheHeader()
         }
         QCOMPARE(rows, booked);
     }
+}
+
+namespace {
+
+// A bank file made by the generated test, with what the rules make of it.
+struct GeneratedFile
+{
+    QByteArray content;
+    // The bookings as "date|purpose|amount", in file order.
+    QStringList booked;
+    // The file lines that must be refused: every line that is neither booked nor the titles.
+    QSet<int> refused;
+    int titlesLine = 0;
+    // The first line of a row whose purpose holds the delimiter, for the report.
+    QList<int> moved;
+};
+
+enum class Layout
+{
+    // Datum;Text;Betrag
+    Amount,
+    // ... and ;EUR on every row, without a title
+    Currency,
+    // Datum;Text;Betrag;Saldo, the balance on some rows
+    Balance,
+    // Datum;Text;Soll;Haben;Saldo, the amount taken from the debit
+    DebitCredit,
+};
+
+// A file of the layout: maybe an owner line, a period line, dated opening and closing balances
+// above the titles, one to three sections under the same titles, rows of which some hold the
+// delimiter in their purpose (unquoted: a piece of the purpose takes the amount field), some in
+// quotes (a sound row), balances left empty on some rows, and in the currency layout maybe a
+// closing balance below the rows without the currency.
+GeneratedFile generatedFile(std::mt19937& random, Layout layout, const QByteArray& end)
+{
+    const auto chance = [&random](int percent) { return int(random() % 100) < percent; };
+    const auto pick = [&random](const auto& list) { return list[random() % std::size(list)]; };
+    const auto money = [&random](bool sign) {
+        const int cents = int(random() % 99900) + 100;
+        return QByteArray(sign && random() % 3 != 0 ? "-" : "") + QByteArray::number(cents / 100) + ','
+            + QByteArray::number(cents % 100).rightJustified(2, '0');
+    };
+    static const char* const purposes[] = { "Miete", "Strom", "Gehalt", "Brot", "Versicherung", "Tanken" };
+    // What stands after the delimiter in a purpose: numbers that read as an amount and words.
+    static const char* const pieces[] = { " 15", "15", " 3", " 200", " 3m", "Kabel", " 2024" };
+    GeneratedFile file;
+    int line = 0;
+    const auto add = [&](const QByteArray& text) {
+        file.content += text + end;
+        return ++line;
+    };
+    if (chance(40))
+        file.refused << add(chance(50) ? "Kontoinhaber;Max Mustermann" : "Kontoinhaber;Max Mustermann;IBAN;DE12 3456");
+    if (chance(30))
+        file.refused << add("Zeitraum;13.03.2024 - 28.03.2024");
+    if (chance(40))
+        file.refused << add("13.03.2024;Anfangssaldo;" + money(false));
+    if (chance(20))
+        file.refused << add("28.03.2024;Endsaldo;" + money(false));
+    const QByteArray titles = layout == Layout::DebitCredit ? "Datum;Text;Soll;Haben;Saldo"
+        : layout == Layout::Balance                         ? "Datum;Text;Betrag;Saldo"
+                                                            : "Datum;Text;Betrag";
+    const int sections = chance(30) ? int(random() % 2) + 2 : 1;
+    int soundCurrencyRows = 0;
+    for (int section = 0; section < sections; ++section) {
+        if (section > 0 && chance(50))
+            add("");
+        const int titlesLine = add(titles);
+        if (section == 0)
+            file.titlesLine = titlesLine;
+        const int rows = int(random() % 8) + (section == 0 ? 0 : 1);
+        for (int row = 0; row < rows; ++row) {
+            const QByteArray date = QByteArray::number(13 + int(random() % 16)) + ".0"
+                + QByteArray::number(1 + int(random() % 9)) + ".2024";
+            QByteArray purpose = pick(purposes);
+            const bool moved = chance(25);
+            const bool quoted = !moved && chance(15);
+            QByteArray purposeField = purpose;
+            if (moved) {
+                purposeField += ';' + QByteArray(pick(pieces));
+                if (chance(20))
+                    purposeField += ';' + QByteArray(pick(pieces));
+            } else if (quoted) {
+                purpose += "; Nr. 7";
+                purposeField = '"' + purpose + '"';
+            }
+            const QByteArray balance = chance(50) ? money(true) : QByteArray();
+            QByteArray text;
+            QByteArray amount;
+            if (layout == Layout::DebitCredit) {
+                const bool credit = chance(30);
+                amount = money(false);
+                text = date + ';' + purposeField + ';' + (credit ? QByteArray() : amount) + ';'
+                    + (credit ? amount : QByteArray()) + ';' + balance;
+                if (credit)
+                    amount.clear();
+            } else {
+                amount = money(true);
+                text = date + ';' + purposeField + ';' + amount;
+                if (layout == Layout::Balance)
+                    text += ';' + balance;
+                if (layout == Layout::Currency)
+                    text += ";EUR";
+            }
+            const int at = add(text);
+            if (moved || amount.isEmpty()) {
+                file.refused << at;
+                if (moved)
+                    file.moved << at;
+            } else {
+                file.booked << QString::fromLatin1(date + '|' + purpose + '|' + amount);
+                soundCurrencyRows += layout == Layout::Currency ? 1 : 0;
+            }
+        }
+    }
+    // A balance without the currency below rows that have it; with no sound row it would be the
+    // one booking of the file, which no rule can tell from a booking.
+    if (layout == Layout::Currency && soundCurrencyRows > 0 && chance(40))
+        file.refused << add("28.03.2024;Endsaldo;" + money(false));
+    return file;
+}
+
+} // namespace
+
+void TestGleanerCsv::generatedBankFiles_data()
+{
+    QTest::addColumn<int>("layout");
+    QTest::addColumn<QByteArray>("end");
+    const struct
+    {
+        const char* name;
+        Layout layout;
+    } layouts[] = { { "amount", Layout::Amount }, { "untitled currency", Layout::Currency },
+        { "balance", Layout::Balance }, { "debit and credit", Layout::DebitCredit } };
+    for (const auto& layout : layouts) {
+        QTest::addRow("%s, LF", layout.name) << int(layout.layout) << QByteArray("\n");
+        QTest::addRow("%s, CR LF", layout.name) << int(layout.layout) << QByteArray("\r\n");
+    }
+}
+
+void TestGleanerCsv::generatedBankFiles()
+{
+    // Files of bank layouts made from a fixed seed, each read in a real run and a dry run: every
+    // sound row under the titles is booked with its own amount, every other line is refused by its
+    // line, no line above the titles is booked and none is told to stand there wrongly, the titles
+    // are never told.
+    QFETCH(int, layout);
+    QFETCH(QByteArray, end);
+    std::mt19937 random(std::uint32_t(85 + layout * 2 + end.size()));
+    const ColumnAssignment assignment
+        = ImportTest::assignment({ { 0, Import::eDatum }, { 1, Import::eVerwendungszweck }, { 2, Import::eBetrag } });
+    const QRegularExpression refusedLine(QStringLiteral("^Zeile (\\d+): (.*), die Zeile wird nicht "));
+    QTemporaryDir folder;
+    int files = 0;
+    int moved = 0;
+    const int count
+        = qEnvironmentVariableIntValue("GENERATED_FILES") > 0 ? qEnvironmentVariableIntValue("GENERATED_FILES") : 120;
+    for (int index = 0; index < count; ++index) {
+        const GeneratedFile file = generatedFile(random, Layout(layout), end);
+        const std::string path = ImportTest::writeFile(folder, QStringLiteral("konto%1.csv").arg(index), file.content);
+        const QByteArray shown = "\n" + file.content;
+        for (const bool simulate : { false, true }) {
+            auto target = YRNImportTarget::create();
+            ImportExternData facade;
+            ColumnAssignment columns = assignment;
+            const int result = ImportTest::run(facade, path, target.get(), simulate, ';', &columns, true);
+            QStringList rows;
+            if (simulate) {
+                const ImportRecordSet& records = facade.getLastSimulatedImport();
+                for (int row = 0; row < records.getRowCount(); ++row) {
+                    rows << ImportTest::text(records.getValue(row, 0)) + '|'
+                            + ImportTest::text(records.getValue(row, 1)) + '|'
+                            + ImportTest::text(records.getValue(row, 2));
+                }
+            } else {
+                for (int row = 1; row <= ImportTest::rowCount(target.get()); ++row) {
+                    rows << ImportTest::cell(target.get(), row, "Datum") + '|'
+                            + ImportTest::cell(target.get(), row, "Verwendungszweck") + '|'
+                            + ImportTest::cell(target.get(), row, "Betrag");
+                }
+            }
+            QVERIFY2(rows == file.booked, shown.constData());
+            QCOMPARE(result,
+                int(file.booked.isEmpty() ? Import::eImportFailed
+                        : simulate        ? Import::eImportSimulated
+                                          : Import::eImportDone));
+            QSet<int> told;
+            for (const QString& message : ImportTest::text(facade.getErrorMsg()).split(QStringLiteral("<br>"))) {
+                const QRegularExpressionMatch match = refusedLine.match(message);
+                if (!match.hasMatch())
+                    continue;
+                const int line = match.captured(1).toInt();
+                QVERIFY2(!told.contains(line), qPrintable(message));
+                told << line;
+                QVERIFY2(line < file.titlesLine || !match.captured(2).contains(QString::fromUtf8("über der Kopfzeile")),
+                    qPrintable(message + shown));
+            }
+            QVERIFY2(told == file.refused, shown.constData());
+        }
+        ++files;
+        moved += int(file.moved.size());
+    }
+    qInfo("%d files, %d rows with the delimiter in their purpose", files, moved);
 }
 
 void TestGleanerCsv::bestDelimiter_data()
