@@ -110,9 +110,7 @@ const GleanerCSV::CollectedRow* GleanerCSV::findTitles(
     int dateColumn, int amountColumn, std::list<CollectedRow>::const_iterator& firstBooking) const
 {
     // The lines that can be titles hold a word in the date field (or, without a date, in the amount
-    // field); each one's bookings are those below it up to the next such line. The account, owner,
-    // period and balance lines banks write before the titles have fewer bookings below them, if any
-    // (an opening balance is one, wider than the owner line above it).
+    // field).
     const int keyColumn = dateColumn >= 0 ? dateColumn : amountColumn;
     const auto holdsWord = [keyColumn, dateColumn](const CollectedRow& collected) {
         const char* key = collected.row.field(keyColumn);
@@ -158,6 +156,10 @@ const GleanerCSV::CollectedRow* GleanerCSV::findTitles(
         }
         return &*titlesAt;
     }
+    // No line names the amount column (its title may be missing): each line holding a word has the
+    // bookings below it up to the next such line. The account, owner, period and balance lines
+    // banks write before the titles have fewer bookings below them, if any (an opening balance is
+    // one, wider than the owner line above it).
     // First the read rows of each block, the most bookings it can have: the most of any block (the
     // rows before the first line holding a word are block 0) and the next most.
     int block = 0;
