@@ -1145,8 +1145,10 @@ GeneratedFile generatedFile(std::mt19937& random, Layout layout, const QByteArra
             file.titlesLine = titlesLine;
         const int rows = int(random() % 8) + (section == 0 ? 0 : 1);
         for (int row = 0; row < rows; ++row) {
-            const QByteArray date = QByteArray::number(13 + int(random() % 16)) + ".0"
-                + QByteArray::number(1 + int(random() % 9)) + ".2024";
+            // One draw a statement: the order is the same in every build.
+            const int day = 13 + int(random() % 16);
+            const int month = 1 + int(random() % 9);
+            const QByteArray date = QByteArray::number(day) + ".0" + QByteArray::number(month) + ".2024";
             QByteArray purpose = pick(purposes);
             const bool moved = chance(25);
             const bool quoted = !moved && chance(15);
