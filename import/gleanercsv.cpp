@@ -83,16 +83,22 @@ bool GleanerCSV::isBooking(const CollectedRow& collected, int dateColumn, int am
         && (amountColumn < 0 || isReadableAmount(collected.row.field(amountColumn)));
 }
 
-bool GleanerCSV::holdsAmountAfter(const CollectedRow& collected, int titles, int amountColumn, bool withCents)
+bool GleanerCSV::holdsAmountAfter(
+    const CollectedRow& collected, int titles, int amountColumn, bool withCents, bool withoutBlank)
 {
     if (amountColumn < 0)
         return false;
     for (int field = std::max(titles, amountColumn + 1); field < collected.filled; ++field) {
         const char* text = collected.row.field(field);
-        if ((!withCents || hasCents(text)) && isReadableAmount(text))
+        if ((!withCents || hasCents(text)) && (!withoutBlank || !startsWithBlank(text)) && isReadableAmount(text))
             return true;
     }
     return false;
+}
+
+bool GleanerCSV::startsWithBlank(const char* text)
+{
+    return text && (*text == ' ' || *text == '\t');
 }
 
 bool GleanerCSV::sameLine(const CollectedRow& one, const CollectedRow& other)
@@ -249,6 +255,18 @@ GleanerCSV::FieldWidth GleanerCSV::widthOfTitles(const CollectedRow& titles,
     // (rowTexts), its own amount may stand there: it does not count.
     FieldWidth width { titles.filled, true, titles.filled, titles.line, &titles };
     width.amountsWithCents = amountsWithCents(firstBooking, amountColumn);
+    // The filled fields after the amount field below the titles that begin with a blank, and
+    // those that begin otherwise: in a file that pads its columns with blanks most do.
+    int blankFirst = 0;
+    int otherFirst = 0;
+    for (auto collected = firstBooking; amountColumn >= 0 && collected != m_CollectedRows.end(); ++collected) {
+        for (int field = amountColumn + 1; field < collected->filled; ++field) {
+            const char* text = collected->row.field(field);
+            if (*text)
+                ++(startsWithBlank(text) ? blankFirst : otherFirst);
+        }
+    }
+    width.unpadded = otherFirst >= blankFirst;
     int wider = 0;
     const auto widerAlone = [&width, amountColumn](const CollectedRow& collected) {
         return collected.refusal.empty() && collected.filled > width.titles
@@ -421,6 +439,14 @@ ImportFileBase::RowTexts GleanerCSV::rowTexts(
         texts.shapeRefusal = std::string("ihr Betrag \"") + texts.amount
             + "\" hat anders als andere Betr\xE4ge der Datei keine Nachkommastellen, und dahinter steht ein "
               "weiterer Betrag (ein Trennzeichen im Text kann ihn verschoben haben)";
+    } else if (m_FieldWidth.unpadded && startsWithBlank(texts.amount)
+        && holdsAmountAfter(collected, 0, amountColumn, false, true)) {
+        // The same for an amount that begins with a blank where an amount behind it does not, in
+        // a file that does not pad its columns: the piece of a purpose after its delimiter
+        // (`Schrauben; 12,50`).
+        texts.shapeRefusal = std::string("ihr Betrag \"") + texts.amount
+            + "\" beginnt anders als der Betrag dahinter mit einem Leerzeichen (ein Trennzeichen im Text kann "
+              "den Betrag verschoben haben)";
     }
     return texts;
 }

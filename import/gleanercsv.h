@@ -71,6 +71,9 @@ private:
         const CollectedRow* titlesRow = nullptr;
         // Whether a booking below the titles has cents: a whole number beside it is in doubt.
         bool amountsWithCents = false;
+        // Whether the file does not pad its columns with blanks: at least as many filled fields
+        // after the amount field below the titles begin otherwise as with a blank.
+        bool unpadded = false;
     };
     FieldWidth fieldWidth(const ImportInputParams& params) const;
     // The titles: the first of the lines equal to the last read line whose date field holds a word
@@ -103,10 +106,13 @@ private:
     // A row that was read and whose date field reads as a date and amount field as an amount, of
     // those assigned (a column below 0 is not), the order of day and month still open.
     static bool isBooking(const CollectedRow& collected, int dateColumn, int amountColumn);
-    // Whether a row holds an amount (withCents: one with cents) in a field after the titles' fields
-    // and after its amount field: its own amount may stand there, moved on by a delimiter in its
-    // purpose. False without an amount assigned.
-    static bool holdsAmountAfter(const CollectedRow& collected, int titles, int amountColumn, bool withCents = false);
+    // Whether a row holds an amount (withCents: one with cents; withoutBlank: one that does not
+    // begin with a blank) in a field after the titles' fields and after its amount field: its own
+    // amount may stand there, moved on by a delimiter in its purpose. False without an amount
+    // assigned.
+    static bool holdsAmountAfter(
+        const CollectedRow& collected, int titles, int amountColumn, bool withCents = false, bool withoutBlank = false);
+    static bool startsWithBlank(const char* text);
     // What the row is judged by (ImportFileBase::refusalOf); fields are those of the row.
     RowTexts rowTexts(const CollectedRow& collected, const std::vector<const char*>& fields) const;
     int assignedColumn(int field) const;

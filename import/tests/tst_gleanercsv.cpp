@@ -746,6 +746,11 @@ void TestGleanerCsv::moreFieldsThanTheHeader_data()
             .arg(filled)
             .arg(most);
     };
+    const auto blankFirst = [](const char* text) {
+        return QString::fromUtf8("ihr Betrag \"%1\" beginnt anders als der Betrag dahinter mit einem Leerzeichen (ein "
+                                 "Trennzeichen im Text kann den Betrag verschoben haben)")
+            .arg(text);
+    };
     const auto wholeNumber = [](const char* text) {
         return QString::fromUtf8("ihr Betrag \"%1\" hat anders als andere Beträge der Datei keine Nachkommastellen, "
                                  "und dahinter steht ein weiterer Betrag (ein Trennzeichen im Text kann ihn "
@@ -931,7 +936,15 @@ void TestGleanerCsv::moreFieldsThanTheHeader_data()
                 "03.03.2024;Gehalt;;2.500,00;3.800,00", "04.03.2024;Bonus; 15;;250,00", "05.03.2024;Strom;50,00;;" },
             true, { "01.03.2024|Miete|700,00", "05.03.2024|Strom|50,00" },
             { { 2, wholeNumber(" 15") }, { 3, noAmount }, { 4, wholeNumber(" 15") } } },
-        // Whole amounts throughout put no row in doubt.
+        { "balance column, a piece with cents after the delimiter",
+            { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;-700,00;1.300,00", "02.03.2024;Schrauben; 12,50;-12,50",
+                "03.03.2024;Strom;-50,00;" },
+            true, { "01.03.2024|Miete|-700,00", "03.03.2024|Strom|-50,00" }, { { 2, blankFirst(" 12,50") } } },
+        // Whole amounts throughout, or amounts padded with blanks, put no row in doubt.
+        { "balance column, amounts padded with blanks",
+            { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;  -700,00; 1.300,00", "02.03.2024;Strom;   -50,00; 1.250,00",
+                "03.03.2024;Gehalt; 2.500,00; 3.750,00" },
+            true, { "01.03.2024|Miete|-700,00", "02.03.2024|Strom|-50,00", "03.03.2024|Gehalt|2.500,00" }, {} },
         { "balance column, whole amounts throughout",
             { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;-700;1300", "02.03.2024;Strom;-50;1250",
                 "03.03.2024;Gas;-40;" },
@@ -1117,7 +1130,7 @@ GeneratedFile generatedFile(std::mt19937& random, Layout layout, const QByteArra
     };
     static const char* const purposes[] = { "Miete", "Strom", "Gehalt", "Brot", "Versicherung", "Tanken" };
     // What stands after the delimiter in a purpose: numbers that read as an amount and words.
-    static const char* const pieces[] = { " 15", "15", " 3", " 200", " 3m", "Kabel", " 2024" };
+    static const char* const pieces[] = { " 15", "15", " 3", " 200", " 12,50", " 7,5", " 3m", "Kabel", " 2024" };
     GeneratedFile file;
     int line = 0;
     const auto add = [&](const QByteArray& text) {
