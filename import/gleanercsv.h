@@ -23,8 +23,9 @@
 // and a booking without it is refused. No row is booked with a number from its purpose: a row
 // wider than the titles with an amount after them and after its amount field is refused, and so
 // is a row whose amount field holds a whole number with an amount behind it where the file's
-// amounts have cents (that one or the bookings'): a delimiter in the purpose moved the amount into
-// a column left empty on the row (a balance, a credit), so the row is as wide as the titles.
+// amounts have cents (that one or the bookings'), or begins with a blank where an amount behind it
+// does not (in a file that does not pad its columns): a delimiter in the purpose moved the amount
+// into a column left empty on the row (a balance, a credit), so the row is as wide as the titles.
 class GleanerCSV : public ImportCSVBase<UnknownRowInfo>
 {
 public:
