@@ -791,7 +791,7 @@ void TestGleanerCsv::moreFieldsThanTheHeader_data()
             { "Datum;Verwendungszweck;Betrag;", "01.03.2024;Schrauben;-12,50;EUR", "02.03.2024;Miete;-700,00;EUR" },
             true, { "01.03.2024|Schrauben|-12,50", "02.03.2024|Miete|-700,00" }, {} },
         // Account, period and balance lines around the column titles are no header; they are
-        // refused as before, the first one taken as the header line.
+        // refused by what they lack, the titles are the header.
         { "preamble and balance",
             { "Kontonummer;DE12 3456 7890", "Zeitraum;01.03.2024 - 31.03.2024", "Datum;Verwendungszweck;Betrag",
                 "01.03.2024;Schrauben;-12,50", "02.03.2024;Miete; 15;-700,00", "03.03.2024;Strom;-50,00",
@@ -896,8 +896,9 @@ void TestGleanerCsv::moreFieldsThanTheHeader_data()
                 "Buchungstag;Text;Betrag", "02.12.2025;Miete;-700,00", "03.12.2025;Gehalt;2.500,00" },
             true, { "02.12.2025|Miete|-700,00", "03.12.2025|Gehalt|2.500,00" },
             { { 0, noDate("Umsätze Girokonto") }, { 1, aboveTitles(3) }, { 2, aboveTitles(3) } } },
-        // An untitled column counts only where every booking fills it, and never for a row that
-        // holds an amount after the titles: its own amount may stand there.
+        // An untitled column counts where at least half of the bookings fill it (a booking without
+        // it is refused), and never for a row that holds an amount after the titles: its own amount
+        // may stand there.
         { "one sloppy row alone", { "Datum;Verwendungszweck;Betrag", "02.03.2024;Schrauben; 15;-12,50" }, true, {},
             { { 1, overHeader } } },
         { "sloppy rows in the majority",
