@@ -255,7 +255,18 @@ GleanerCSV::FieldWidth GleanerCSV::widthOfTitles(const CollectedRow& titles,
     // (rowTexts), its own amount may stand there: it does not count.
     FieldWidth width { titles.filled, true, titles.filled, titles.line, &titles };
     width.amountsWithCents = amountsWithCents(firstBooking, amountColumn);
-    width.firstBooking = firstBooking;
+    // The filled fields after the amount field below the titles that begin with a blank, and
+    // those that begin otherwise: in a file that pads its columns with blanks most do.
+    int blankFirst = 0;
+    int otherFirst = 0;
+    for (auto collected = firstBooking; amountColumn >= 0 && collected != m_CollectedRows.end(); ++collected) {
+        for (int field = amountColumn + 1; field < collected->filled; ++field) {
+            const char* text = collected->row.field(field);
+            if (*text)
+                ++(startsWithBlank(text) ? blankFirst : otherFirst);
+        }
+    }
+    width.unpadded = otherFirst >= blankFirst;
     int wider = 0;
     const auto widerAlone = [&width, amountColumn](const CollectedRow& collected) {
         return collected.refusal.empty() && collected.filled > width.titles
@@ -428,8 +439,8 @@ ImportFileBase::RowTexts GleanerCSV::rowTexts(
         texts.shapeRefusal = std::string("ihr Betrag \"") + texts.amount
             + "\" hat anders als andere Betr\xE4ge der Datei keine Nachkommastellen, und dahinter steht ein "
               "weiterer Betrag (ein Trennzeichen im Text kann ihn verschoben haben)";
-    } else if (m_FieldWidth.titles > 0 && startsWithBlank(texts.amount)
-        && holdsAmountAfter(collected, 0, amountColumn, false, true) && isUnpadded(amountColumn)) {
+    } else if (m_FieldWidth.unpadded && startsWithBlank(texts.amount)
+        && holdsAmountAfter(collected, 0, amountColumn, false, true)) {
         // The same for an amount that begins with a blank where an amount behind it does not, in
         // a file that does not pad its columns: the piece of a purpose after its delimiter
         // (`Schrauben; 12,50`).
@@ -438,25 +449,6 @@ ImportFileBase::RowTexts GleanerCSV::rowTexts(
               "den Betrag verschoben haben)";
     }
     return texts;
-}
-
-bool GleanerCSV::isUnpadded(int amountColumn) const
-{
-    if (m_Unpadded < 0) {
-        // The filled fields after the amount field below the titles that begin with a blank, and
-        // those that begin otherwise: in a file that pads its columns with blanks most do.
-        int blankFirst = 0;
-        int otherFirst = 0;
-        for (auto collected = m_FieldWidth.firstBooking; collected != m_CollectedRows.end(); ++collected) {
-            for (int field = amountColumn + 1; field < collected->filled; ++field) {
-                const char* text = collected->row.field(field);
-                if (*text)
-                    ++(startsWithBlank(text) ? blankFirst : otherFirst);
-            }
-        }
-        m_Unpadded = otherFirst >= blankFirst ? 1 : 0;
-    }
-    return m_Unpadded == 1;
 }
 
 bool GleanerCSV::isHeader(const CollectedRow& collected, const ImportInputParams& params, bool firstRow) const
@@ -488,7 +480,6 @@ bool GleanerCSV::writeRows(const ImportInputParams& params)
     if (!assigned && !m_SimulateRun)
         return true;
     m_FieldWidth = assigned ? fieldWidth(params) : FieldWidth();
-    m_Unpadded = -1;
     learnDateOrder(params);
     bool firstRow = true;
     int booked = 0;

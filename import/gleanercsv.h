@@ -72,8 +72,9 @@ private:
         const CollectedRow* titlesRow = nullptr;
         // Whether a booking below the titles has cents: a whole number beside it is in doubt.
         bool amountsWithCents = false;
-        // The first booking below the titles.
-        std::list<CollectedRow>::const_iterator firstBooking {};
+        // Whether the file does not pad its columns with blanks: at least as many filled fields
+        // after the amount field below the titles begin otherwise as with a blank.
+        bool unpadded = false;
     };
     FieldWidth fieldWidth(const ImportInputParams& params) const;
     // The titles: the first of the lines equal to the last read line whose date field holds a word
@@ -113,10 +114,6 @@ private:
     static bool holdsAmountAfter(
         const CollectedRow& collected, int titles, int amountColumn, bool withCents = false, bool withoutBlank = false);
     static bool startsWithBlank(const char* text);
-    // Whether the file does not pad its columns with blanks: at least as many filled fields after
-    // the amount field below the titles begin otherwise as with a blank. Asked once a run, where
-    // an amount field begins with a blank.
-    bool isUnpadded(int amountColumn) const;
     // What the row is judged by (ImportFileBase::refusalOf); fields are those of the row.
     RowTexts rowTexts(const CollectedRow& collected, const std::vector<const char*>& fields) const;
     int assignedColumn(int field) const;
@@ -126,8 +123,6 @@ private:
     std::list<CollectedRow> m_CollectedRows;
     // The width of the rows of the run being written; 0 while none is known.
     FieldWidth m_FieldWidth;
-    // isUnpadded's answer for the run being written; -1 while not asked.
-    mutable int m_Unpadded = -1;
     DelimiterStatistics m_Statistics;
     bool m_SimulateRun = false;
 };
