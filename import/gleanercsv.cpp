@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 const char* GleanerCSV::getFileExtension() const
 {
@@ -82,29 +83,89 @@ bool GleanerCSV::isBooking(const CollectedRow& collected, int dateColumn, int am
         && (amountColumn < 0 || isReadableAmount(collected.row.field(amountColumn)));
 }
 
-bool GleanerCSV::holdsAmountAfter(const CollectedRow& collected, int titles, int amountColumn)
+bool GleanerCSV::holdsAmountAfter(
+    const CollectedRow& collected, int titles, int amountColumn, bool withCents, bool withoutBlank)
 {
     if (amountColumn < 0)
         return false;
     for (int field = std::max(titles, amountColumn + 1); field < collected.filled; ++field) {
-        if (isReadableAmount(collected.row.field(field)))
+        const char* text = collected.row.field(field);
+        if ((!withCents || hasCents(text)) && (!withoutBlank || !startsWithBlank(text)) && isReadableAmount(text))
             return true;
     }
     return false;
+}
+
+bool GleanerCSV::startsWithBlank(const char* text)
+{
+    return text && (*text == ' ' || *text == '\t');
+}
+
+bool GleanerCSV::sameLine(const CollectedRow& one, const CollectedRow& other)
+{
+    if (one.filled != other.filled)
+        return false;
+    for (int field = 0; field < one.filled; ++field) {
+        if (std::strcmp(one.row.field(field), other.row.field(field)) != 0)
+            return false;
+    }
+    return true;
 }
 
 const GleanerCSV::CollectedRow* GleanerCSV::findTitles(
     int dateColumn, int amountColumn, std::list<CollectedRow>::const_iterator& firstBooking) const
 {
     // The lines that can be titles hold a word in the date field (or, without a date, in the amount
-    // field); each one's bookings are those below it up to the next such line. The account, owner,
-    // period and balance lines banks write before the titles have fewer bookings below them, if any
-    // (an opening balance is one, wider than the owner line above it).
+    // field).
     const int keyColumn = dateColumn >= 0 ? dateColumn : amountColumn;
     const auto holdsWord = [keyColumn, dateColumn](const CollectedRow& collected) {
         const char* key = collected.row.field(keyColumn);
         return DateText::hasLetter(key) && (keyColumn == dateColumn || !isReadableAmount(key));
     };
+    // Titles that name the amount column too (a word that is no amount in its field) are the
+    // titles whatever stands above them: a line that names no amount column (an owner, account or
+    // period line) is never preferred to them, however many balance lines follow it. Of such
+    // lines the last one is the titles, a line equal to it further up or down (a second section,
+    // a page header repeated) being the same titles: an owner line that holds a word where the
+    // amount stands (`Kontoinhaber;Max Mustermann;IBAN;DE12 …`) lies above the titles, and the
+    // balances below it are no bookings whatever the rows below the titles are.
+    const auto namesAmount = [amountColumn](const CollectedRow& collected) {
+        if (amountColumn < 0)
+            return true;
+        const char* amount = collected.row.field(amountColumn);
+        return DateText::hasLetter(amount) && !isReadableAmount(amount);
+    };
+    const CollectedRow* titles = nullptr;
+    auto titlesAt = m_CollectedRows.cend();
+    for (auto collected = m_CollectedRows.cbegin(); collected != m_CollectedRows.cend(); ++collected) {
+        if (!collected->refusal.empty() || !holdsWord(*collected) || !namesAmount(*collected))
+            continue;
+        if (!titles || !sameLine(*titles, *collected)) {
+            titles = &*collected;
+            titlesAt = collected;
+        }
+    }
+    if (titles) {
+        // The first line equal to the titles, and the first booking below it.
+        for (auto collected = m_CollectedRows.cbegin(); collected != titlesAt; ++collected) {
+            if (collected->refusal.empty() && sameLine(*collected, *titles)) {
+                titlesAt = collected;
+                break;
+            }
+        }
+        firstBooking = m_CollectedRows.cend();
+        for (auto collected = std::next(titlesAt); collected != m_CollectedRows.cend(); ++collected) {
+            if (isBooking(*collected, dateColumn, amountColumn)) {
+                firstBooking = collected;
+                break;
+            }
+        }
+        return &*titlesAt;
+    }
+    // No line names the amount column (its title may be missing): each line holding a word has the
+    // bookings below it up to the next such line. The account, owner, period and balance lines
+    // banks write before the titles have fewer bookings below them, if any (an opening balance is
+    // one, wider than the owner line above it).
     // First the read rows of each block, the most bookings it can have: the most of any block (the
     // rows before the first line holding a word are block 0) and the next most.
     int block = 0;
@@ -189,19 +250,118 @@ GleanerCSV::FieldWidth GleanerCSV::widthOfTitles(const CollectedRow& titles,
     std::list<CollectedRow>::const_iterator firstBooking, int dateColumn, int amountColumn) const
 {
     // The titles' filled fields, and the untitled columns after them (a column of currencies, say)
-    // that every booking fills. A booking with an amount after the titles is refused all the same
-    // (rowTexts): its own amount may stand there.
-    FieldWidth width { titles.filled, true, titles.filled, titles.line };
-    int reached = UnknownRowInfo::fieldLimit;
-    for (auto collected = firstBooking; collected != m_CollectedRows.end(); ++collected) {
-        if (collected->filled < reached && isBooking(*collected, dateColumn, amountColumn)) {
-            reached = collected->filled;
-            if (reached <= width.titles)
-                return width;
+    // that at least half of the bookings fill: a balance line without the column does not make the
+    // rows with it too wide. A row with an amount after the titles is refused whatever the width
+    // (rowTexts), its own amount may stand there: it does not count.
+    FieldWidth width { titles.filled, true, titles.filled, titles.line, &titles };
+    width.amountsWithCents = amountsWithCents(firstBooking, amountColumn);
+    // The filled fields after the amount field below the titles that begin with a blank, and
+    // those that begin otherwise: in a file that pads its columns with blanks most do.
+    int blankFirst = 0;
+    int otherFirst = 0;
+    for (auto collected = firstBooking; amountColumn >= 0 && collected != m_CollectedRows.end(); ++collected) {
+        for (int field = amountColumn + 1; field < collected->filled; ++field) {
+            const char* text = collected->row.field(field);
+            if (*text)
+                ++(startsWithBlank(text) ? blankFirst : otherFirst);
         }
     }
-    width.fields = reached;
+    width.unpadded = otherFirst >= blankFirst;
+    int wider = 0;
+    const auto widerAlone = [&width, amountColumn](const CollectedRow& collected) {
+        return collected.refusal.empty() && collected.filled > width.titles
+            && !holdsAmountAfter(collected, width.titles, amountColumn);
+    };
+    for (auto collected = firstBooking; collected != m_CollectedRows.end(); ++collected) {
+        if (widerAlone(*collected))
+            ++wider;
+    }
+    if (wider == 0)
+        return width;
+    // The bookings no wider than the titles, until they outnumber the rows that are wider (most
+    // files stop here), and the wider bookings by their width.
+    int narrow = 0;
+    std::array<int, UnknownRowInfo::fieldLimit + 1> byWidth {};
+    for (auto collected = firstBooking; collected != m_CollectedRows.end(); ++collected) {
+        if (!isBooking(*collected, dateColumn, amountColumn))
+            continue;
+        if (collected->filled <= width.titles) {
+            if (++narrow > wider)
+                return width;
+        } else if (widerAlone(*collected)) {
+            ++byWidth[std::size_t(collected->filled)];
+        }
+    }
+    // The widest count that at least as many bookings reach as fall short of it.
+    int reaching = 0;
+    for (int fields = UnknownRowInfo::fieldLimit; fields > width.titles; --fields) {
+        reaching += byWidth[std::size_t(fields)];
+        int shortOf = narrow;
+        for (int fewer = width.titles + 1; fewer < fields; ++fewer)
+            shortOf += byWidth[std::size_t(fewer)];
+        if (reaching > 0 && reaching >= shortOf) {
+            width.fields = fields;
+            return width;
+        }
+    }
     return width;
+}
+
+bool GleanerCSV::amountsWithCents(std::list<CollectedRow>::const_iterator firstBooking, int amountColumn) const
+{
+    if (amountColumn < 0)
+        return false;
+    const int dateColumn = assignedColumn(Import::eDatum);
+    for (auto collected = firstBooking; collected != m_CollectedRows.end(); ++collected) {
+        if (hasCents(collected->row.field(amountColumn)) && isBooking(*collected, dateColumn, amountColumn))
+            return true;
+    }
+    return false;
+}
+
+bool GleanerCSV::hasCents(const char* text)
+{
+    // One or two digits after the last separator of the first number, a separator being a comma
+    // or point between digits (a blank between digits groups them).
+    if (!text)
+        return false;
+    int digitsAfter = -1;
+    bool inNumber = false;
+    for (const char* position = text; *position; ++position) {
+        const char character = *position;
+        const bool digitBefore = position > text && position[-1] >= '0' && position[-1] <= '9';
+        const bool digitBehind = position[1] >= '0' && position[1] <= '9';
+        if (character >= '0' && character <= '9') {
+            inNumber = true;
+            if (digitsAfter >= 0)
+                ++digitsAfter;
+        } else if ((character == ',' || character == '.') && digitBefore && digitBehind) {
+            digitsAfter = 0;
+        } else if (character == ' ' && digitBefore && digitBehind) {
+            continue;
+        } else if (inNumber) {
+            break;
+        }
+    }
+    return digitsAfter == 1 || digitsAfter == 2;
+}
+
+bool GleanerCSV::isWholeNumber(const char* text)
+{
+    // Digits only, with blanks and a sign around them.
+    if (!text)
+        return false;
+    const char* position = text;
+    while (*position == ' ' || *position == '\t' || *position == '+' || *position == '-')
+        ++position;
+    const char* digits = position;
+    while (*position >= '0' && *position <= '9')
+        ++position;
+    if (position == digits)
+        return false;
+    while (*position == ' ' || *position == '\t' || *position == '+' || *position == '-')
+        ++position;
+    return *position == '\0';
 }
 
 GleanerCSV::FieldWidth GleanerCSV::widthOfRows() const
@@ -264,8 +424,39 @@ ImportFileBase::RowTexts GleanerCSV::rowTexts(
     } else if (m_FieldWidth.titles > 0 && collected.filled > m_FieldWidth.titles
         && holdsAmountAfter(collected, m_FieldWidth.titles, amountColumn)) {
         texts.shapeRefusal = wider(m_FieldWidth.titles);
+    } else if (m_FieldWidth.fields > m_FieldWidth.titles && m_FieldWidth.titles > 0
+        && collected.filled < m_FieldWidth.fields) {
+        // Most bookings fill a column the titles do not name; a line without it is no row like
+        // theirs (a balance line, say).
+        texts.shapeRefusal = "sie hat weniger Felder als die meisten Buchungen der Datei ("
+            + std::to_string(collected.filled) + " statt " + std::to_string(m_FieldWidth.fields) + ")";
+    } else if (m_FieldWidth.titles > 0 && isWholeNumber(texts.amount)
+        && holdsAmountAfter(collected, 0, amountColumn, !m_FieldWidth.amountsWithCents)) {
+        // A whole number in the amount field and behind it an amount, where the file's amounts
+        // have cents (that one's or the bookings'): a delimiter in the text before may have moved
+        // the amount on, and a piece of the text stands in the amount field (a row as wide as the
+        // titles when the column it moved into was empty).
+        texts.shapeRefusal = std::string("ihr Betrag \"") + texts.amount
+            + "\" hat anders als andere Betr\xE4ge der Datei keine Nachkommastellen, und dahinter steht ein "
+              "weiterer Betrag (ein Trennzeichen im Text kann ihn verschoben haben)";
+    } else if (m_FieldWidth.unpadded && startsWithBlank(texts.amount)
+        && holdsAmountAfter(collected, 0, amountColumn, false, true)) {
+        // The same for an amount that begins with a blank where an amount behind it does not, in
+        // a file that does not pad its columns: the piece of a purpose after its delimiter
+        // (`Schrauben; 12,50`).
+        texts.shapeRefusal = std::string("ihr Betrag \"") + texts.amount
+            + "\" beginnt anders als der Betrag dahinter mit einem Leerzeichen (ein Trennzeichen im Text kann "
+              "den Betrag verschoben haben)";
     }
     return texts;
+}
+
+bool GleanerCSV::isHeader(const CollectedRow& collected, const ImportInputParams& params, bool firstRow) const
+{
+    if (!m_FieldWidth.titlesRow)
+        return params.m_FirstLineIsHeader && firstRow;
+    return collected.refusal.empty() && collected.filled == m_FieldWidth.titlesRow->filled
+        && sameLine(collected, *m_FieldWidth.titlesRow);
 }
 
 void GleanerCSV::learnDateOrder(const ImportInputParams& params) const
@@ -276,9 +467,9 @@ void GleanerCSV::learnDateOrder(const ImportInputParams& params) const
     for (const CollectedRow& collected : m_CollectedRows) {
         if (DateText::s_DateOrder != DateText::OrderUnknown)
             return;
-        const bool isHeader = params.m_FirstLineIsHeader && firstRow;
+        const bool header = isHeader(collected, params, firstRow);
         firstRow = false;
-        if (!isHeader)
+        if (!header)
             ImportFileBase::learnDateOrder(rowTexts(collected, collected.row.fields()));
     }
 }
@@ -293,8 +484,12 @@ bool GleanerCSV::writeRows(const ImportInputParams& params)
     bool firstRow = true;
     int booked = 0;
     for (const CollectedRow& collected : m_CollectedRows) {
-        const bool isHeader = params.m_FirstLineIsHeader && firstRow;
+        const bool header = isHeader(collected, params, firstRow);
         firstRow = false;
+        if (header && &collected != m_FieldWidth.titlesRow && m_FieldWidth.titlesRow) {
+            // The titles again (a second section, a page header): no row, and nothing to tell.
+            continue;
+        }
         if (!collected.refusal.empty()) {
             appendValueError(valueHeading, refusedLine(collected.line, collected.refusal));
             continue;
@@ -302,26 +497,26 @@ bool GleanerCSV::writeRows(const ImportInputParams& params)
         const std::vector<const char*> fields = collected.row.fields();
         const int count = collected.row.count();
         m_RowLine = collected.line;
-        if (assigned && !isHeader) {
+        if (assigned && !header) {
             const std::string reason = refusalOf(rowTexts(collected, fields));
             if (!reason.empty()) {
                 appendValueError(valueHeading, refusedLine(collected.line, reason));
                 continue;
             }
         }
-        const RowHandle handle = beginRow(count, isHeader);
+        const RowHandle handle = beginRow(count, header);
         bool rowDropped = false;
         for (int column = 0; column < count; ++column) {
             const char* text = fields[std::size_t(column)];
             if (m_SimulateRun && !assigned) {
-                if (!storeSimulatedValue(handle.recordRow, column, text, isHeader, Import::eNoField))
+                if (!storeSimulatedValue(handle.recordRow, column, text, header, Import::eNoField))
                     return false;
                 continue;
             }
             const char* name = columnName(column);
             if (!name)
                 continue;
-            if (setColumnValue(handle, name, text, isHeader))
+            if (setColumnValue(handle, name, text, header))
                 continue;
             if (m_SimulateRun)
                 return false;
@@ -329,8 +524,8 @@ bool GleanerCSV::writeRows(const ImportInputParams& params)
             break;
         }
         if (!rowDropped) {
-            ImportFileBase::finishRow(isHeader);
-            if (!isHeader)
+            ImportFileBase::finishRow(header);
+            if (!header)
                 ++booked;
         }
     }

@@ -13,12 +13,19 @@
 // A row whose assigned date or amount cannot be read is refused with a message naming its file
 // line, so is a line whose quoted field is not closed and one with more fields than the column
 // titles (or, without them, than the file's rows); a run with an assignment that books no row at
-// all fails. With a header line told, the titles are the line whose date field holds a word right
-// above the bank's rows (a row whose date field holds a date, valid or not, is never the titles);
-// a line above them is never booked, and one that would be is named as no booking. A column
-// without a title counts only where every booking fills it, and a row wider than the titles with
-// an amount after them and after its amount field is refused: no row is booked with a number from
-// its purpose.
+// all fails. With a header line told, the titles are the last line whose date field and amount
+// field hold words that are no date and no amount (without such a line, the line whose date field
+// holds a word with the most bookings below it); a row whose date field holds a date, valid or
+// not, is never the titles. A line above the titles is never booked, whatever stands below them,
+// and one that would be is named as no booking. The titles and every line equal to them (a second
+// section, a page header repeated) are headers: never booked, never told, the rows of every
+// section booked. A column without a title counts where at least half of the bookings fill it,
+// and a booking without it is refused. No row is booked with a number from its purpose: a row
+// wider than the titles with an amount after them and after its amount field is refused, and so
+// is a row whose amount field holds a whole number with an amount behind it where the file's
+// amounts have cents (that one or the bookings'), or begins with a blank where an amount behind it
+// does not (in a file that does not pad its columns): a delimiter in the purpose moved the amount
+// into a column left empty on the row (a balance, a credit), so the row is as wide as the titles.
 class GleanerCSV : public ImportCSVBase<UnknownRowInfo>
 {
 public:
@@ -52,37 +59,61 @@ private:
     };
 
     // The fields a row may have: those of the titles with the untitled columns after them that
-    // every booking fills (see widthOfTitles) or, without titles, those of the file's rows; empty
-    // fields at the end of a line do not count. With titles, also their own fields and their file
-    // line: a line above them is no booking.
+    // at least half of the bookings fill (see widthOfTitles) or, without titles, those of the
+    // file's rows; empty fields at the end of a line do not count. With titles, also their own
+    // fields and their file line: a line above them is no booking.
     struct FieldWidth
     {
         int fields = 0;
         bool ofHeader = false;
         int titles = 0;
         int titlesLine = 0;
+        // The titles; the lines equal to them are their repeats.
+        const CollectedRow* titlesRow = nullptr;
+        // Whether a booking below the titles has cents: a whole number beside it is in doubt.
+        bool amountsWithCents = false;
+        // Whether the file does not pad its columns with blanks: at least as many filled fields
+        // after the amount field below the titles begin otherwise as with a blank.
+        bool unpadded = false;
     };
     FieldWidth fieldWidth(const ImportInputParams& params) const;
-    // The titles: of the read lines whose date field holds a word (without a date assigned, whose
+    // The titles: the first of the lines equal to the last read line whose date field holds a word
+    // and whose amount field a word that is no amount (the titles name both columns). Without such
+    // a line, of the read lines whose date field holds a word (without a date assigned, whose
     // amount field holds a word that is no amount), the one with the most bookings below it before
     // the next such line, then with the most of those no wider than itself, the first of equally
-    // many. firstBooking is set to the first booking below them. Null where the bookings before
-    // every such line are at least as many: the file has no titles.
+    // many, and null where the bookings before every such line are at least as many: the file has
+    // no titles. firstBooking is set to the first booking below them.
     const CollectedRow* findTitles(
         int dateColumn, int amountColumn, std::list<CollectedRow>::const_iterator& firstBooking) const;
     // The width of the titles and of the bookings from the first one on: the titles' filled fields
-    // and the untitled columns after them that every booking fills.
+    // and the untitled columns after them that at least half of the bookings fill, of those that
+    // hold no amount after the titles.
     FieldWidth widthOfTitles(const CollectedRow& titles, std::list<CollectedRow>::const_iterator firstBooking,
         int dateColumn, int amountColumn) const;
+    // Whether a booking from firstBooking on has an amount with cents (hasCents).
+    bool amountsWithCents(std::list<CollectedRow>::const_iterator firstBooking, int amountColumn) const;
+    // Whether the first number of the text ends in one or two digits after a comma or point.
+    static bool hasCents(const char* text);
+    // Whether the text is digits alone, with blanks and signs around them.
+    static bool isWholeNumber(const char* text);
+    // Whether the two lines have the same filled fields.
+    static bool sameLine(const CollectedRow& one, const CollectedRow& other);
+    // The line the run takes as its header: the titles and their repeats, without titles the
+    // first line where a header line is told.
+    bool isHeader(const CollectedRow& collected, const ImportInputParams& params, bool firstRow) const;
     // Without titles: the number of fields most rows have.
     FieldWidth widthOfRows() const;
     // A row that was read and whose date field reads as a date and amount field as an amount, of
     // those assigned (a column below 0 is not), the order of day and month still open.
     static bool isBooking(const CollectedRow& collected, int dateColumn, int amountColumn);
-    // Whether a row holds an amount in a field after the titles' fields and after its amount field:
-    // its own amount may stand there, moved on by a delimiter in its purpose. False without an
-    // amount assigned.
-    static bool holdsAmountAfter(const CollectedRow& collected, int titles, int amountColumn);
+    // Whether a row holds an amount (withCents: one with cents; withoutBlank: one that does not
+    // begin with a blank) in a field after the titles' fields and after its amount field: its own
+    // amount may stand there, moved on by a delimiter in its purpose. False without an amount
+    // assigned.
+    static bool holdsAmountAfter(
+        const CollectedRow& collected, int titles, int amountColumn, bool withCents = false, bool withoutBlank = false);
+    static bool startsWithBlank(const char* text);
     // What the row is judged by (ImportFileBase::refusalOf); fields are those of the row.
     RowTexts rowTexts(const CollectedRow& collected, const std::vector<const char*>& fields) const;
     int assignedColumn(int field) const;

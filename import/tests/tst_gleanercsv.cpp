@@ -5,7 +5,11 @@
 #include "yrnimporttarget.h"
 
 #include <QMap>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTest>
+
+#include <random>
 
 // File rows (0-based data rows) and a text each.
 using RowTexts = QMap<int, QByteArray>;
@@ -42,6 +46,8 @@ private Q_SLOTS:
     void trailingMinus();
     void moreFieldsThanTheHeader_data();
     void moreFieldsThanTheHeader();
+    void generatedBankFiles_data();
+    void generatedBankFiles();
     void bestDelimiter_data();
     void bestDelimiter();
     void bestDelimiterOfBankFile_data();
@@ -735,6 +741,22 @@ void TestGleanerCsv::moreFieldsThanTheHeader_data()
     const QString overRows = QString::fromUtf8("sie hat mehr Felder als die übrigen Zeilen der Datei (4 statt 3)");
     const QString noAmount = QString::fromUtf8("kein gültiger Betrag \"\"");
     const auto noDate = [](const char* text) { return QString::fromUtf8("kein gültiges Datum \"%1\"").arg(text); };
+    const auto fewerThanMost = [](int filled, int most) {
+        return QString::fromUtf8("sie hat weniger Felder als die meisten Buchungen der Datei (%1 statt %2)")
+            .arg(filled)
+            .arg(most);
+    };
+    const auto blankFirst = [](const char* text) {
+        return QString::fromUtf8("ihr Betrag \"%1\" beginnt anders als der Betrag dahinter mit einem Leerzeichen (ein "
+                                 "Trennzeichen im Text kann den Betrag verschoben haben)")
+            .arg(text);
+    };
+    const auto wholeNumber = [](const char* text) {
+        return QString::fromUtf8("ihr Betrag \"%1\" hat anders als andere Beträge der Datei keine Nachkommastellen, "
+                                 "und dahinter steht ein weiterer Betrag (ein Trennzeichen im Text kann ihn "
+                                 "verschoben haben)")
+            .arg(text);
+    };
     // "@n" stands for the file line of lines[n].
     const auto aboveTitles = [](int titles) {
         return QString::fromUtf8("sie steht über der Kopfzeile (Zeile @%1) und ist keine Buchung").arg(titles);
@@ -769,21 +791,20 @@ void TestGleanerCsv::moreFieldsThanTheHeader_data()
             { "Datum;Verwendungszweck;Betrag;", "01.03.2024;Schrauben;-12,50;EUR", "02.03.2024;Miete;-700,00;EUR" },
             true, { "01.03.2024|Schrauben|-12,50", "02.03.2024|Miete|-700,00" }, {} },
         // Account, period and balance lines around the column titles are no header; they are
-        // refused as before, the first one taken as the header line.
+        // refused by what they lack, the titles are the header.
         { "preamble and balance",
             { "Kontonummer;DE12 3456 7890", "Zeitraum;01.03.2024 - 31.03.2024", "Datum;Verwendungszweck;Betrag",
                 "01.03.2024;Schrauben;-12,50", "02.03.2024;Miete; 15;-700,00", "03.03.2024;Strom;-50,00",
                 "Kontostand;;-762,50" },
             true, { "01.03.2024|Schrauben|-12,50", "03.03.2024|Strom|-50,00" },
-            { { 1, QString::fromUtf8("kein gültiges Datum \"Zeitraum\"") },
-                { 2, QString::fromUtf8("kein gültiges Datum \"Datum\"") }, { 4, overHeader },
-                { 6, QString::fromUtf8("kein gültiges Datum \"Kontostand\"") } } },
+            { { 0, noDate("Kontonummer") }, { 1, QString::fromUtf8("kein gültiges Datum \"Zeitraum\"") },
+                { 4, overHeader }, { 6, QString::fromUtf8("kein gültiges Datum \"Kontostand\"") } } },
         { "preamble padded to the width",
             { "Umsätze;;", "Kontonummer: DE12 3456 7890;;", "Datum;Verwendungszweck;Betrag",
                 "01.03.2024;Schrauben;-12,50", "02.03.2024;Miete; 15;-700,00" },
             true, { "01.03.2024|Schrauben|-12,50" },
-            { { 1, QString::fromUtf8("kein gültiges Datum \"Kontonummer: DE12 3456 7890\"") },
-                { 2, QString::fromUtf8("kein gültiges Datum \"Datum\"") }, { 4, overHeader } } },
+            { { 0, noDate("Umsätze") }, { 1, QString::fromUtf8("kein gültiges Datum \"Kontonummer: DE12 3456 7890\"") },
+                { 4, overHeader } } },
         // Rows with fewer fields are read as before: a missing amount refuses, a missing purpose not.
         { "fewer fields",
             { "Datum;Verwendungszweck;Betrag", "01.03.2024;Schrauben", "02.03.2024", "03.03.2024;Strom;-50,00" }, true,
@@ -811,21 +832,21 @@ void TestGleanerCsv::moreFieldsThanTheHeader_data()
                 "\"01.03.2024\";\"02.03.2024\";\"Miete\";\"-700,00\"", "03.03.2024;04.03.2024;Schrauben; 15;-12,50",
                 "\"05.03.2024\";\"06.03.2024\";\"Gehalt\";\"2.500,00\"" },
             true, { "02.03.2024|Miete|-700,00", "06.03.2024|Gehalt|2.500,00" },
-            { { 1, noAmount }, { 2, noAmount }, { 3, noDate("Valuta") },
+            { { 0, noDate("Max Mustermann") }, { 1, noAmount }, { 2, noAmount },
                 { 5, QString::fromUtf8("sie hat mehr Felder als die Kopfzeile (5 statt 4)") } },
             { 1, 2, 3 } },
         { "preamble with a bare period line, booking date",
             { "Kontonummer;DE12 3456 7890", "01.01.2024 - 31.03.2024", "Datum;Verwendungszweck;Betrag",
                 "01.03.2024;Miete;-700,00", "02.03.2024;Schrauben; 15;-12,50", "03.03.2024;Gehalt;2.500,00" },
             true, { "01.03.2024|Miete|-700,00", "03.03.2024|Gehalt|2.500,00" },
-            { { 1, noAmount }, { 2, noDate("Datum") }, { 4, overHeader } } },
+            { { 0, noDate("Kontonummer") }, { 1, noAmount }, { 4, overHeader } } },
         // The owner line has more fields than the titles below it.
         { "owner line wider than the titles",
             { "Ums\xE4tze Girokonto", "Kontoinhaber;Max Mustermann;IBAN;DE12 3456 7890 1234 5678 90",
                 "Datum;Verwendungszweck;Betrag", "01.03.2024;Miete;-700,00", "02.03.2024;Schrauben; 15;-12,50",
                 "03.03.2024;Gehalt;2.500,00" },
             true, { "01.03.2024|Miete|-700,00", "03.03.2024|Gehalt|2.500,00" },
-            { { 1, noDate("Kontoinhaber") }, { 2, noDate("Datum") }, { 4, overHeader } } },
+            { { 0, noDate("Umsätze Girokonto") }, { 1, noDate("Kontoinhaber") }, { 4, overHeader } } },
         // Every booking fills a column without a title; a row with one field more is still refused.
         { "untitled column on every row",
             { "Datum;Verwendungszweck;Betrag", "01.03.2024;Miete;-700,00;EUR", "02.03.2024;Schrauben; 15;-12,50;EUR",
@@ -865,18 +886,19 @@ void TestGleanerCsv::moreFieldsThanTheHeader_data()
             { "Kontoinhaber;Max Mustermann", "01.12.2025;Anfangssaldo;1.234,56", "Datum;Text;Betrag",
                 "02.12.2025;Miete;-700,00", "03.12.2025;Strom;-50,00", "04.12.2025;Gehalt;2.500,00" },
             true, { "02.12.2025|Miete|-700,00", "03.12.2025|Strom|-50,00", "04.12.2025|Gehalt|2.500,00" },
-            { { 1, aboveTitles(2) }, { 2, noDate("Datum") } } },
+            { { 0, noDate("Kontoinhaber") }, { 1, aboveTitles(2) } } },
         { "a dated opening balance above the titles of one booking",
             { "Kontoinhaber;Max Mustermann", "01.12.2025;Anfangssaldo;1.234,56", "Datum;Text;Betrag",
                 "02.12.2025;Miete;-700,00" },
-            true, { "02.12.2025|Miete|-700,00" }, { { 1, aboveTitles(2) }, { 2, noDate("Datum") } } },
+            true, { "02.12.2025|Miete|-700,00" }, { { 0, noDate("Kontoinhaber") }, { 1, aboveTitles(2) } } },
         { "dated opening and closing balances above the titles",
             { "Ums\xE4tze Girokonto", "01.12.2025;Anfangssaldo;1.234,56", "19.12.2025;Endsaldo;3.034,56",
                 "Buchungstag;Text;Betrag", "02.12.2025;Miete;-700,00", "03.12.2025;Gehalt;2.500,00" },
             true, { "02.12.2025|Miete|-700,00", "03.12.2025|Gehalt|2.500,00" },
-            { { 1, aboveTitles(3) }, { 2, aboveTitles(3) }, { 3, noDate("Buchungstag") } } },
-        // An untitled column counts only where every booking fills it, and never for a row that
-        // holds an amount after the titles: its own amount may stand there.
+            { { 0, noDate("Umsätze Girokonto") }, { 1, aboveTitles(3) }, { 2, aboveTitles(3) } } },
+        // An untitled column counts where at least half of the bookings fill it (a booking without
+        // it is refused), and never for a row that holds an amount after the titles: its own amount
+        // may stand there.
         { "one sloppy row alone", { "Datum;Verwendungszweck;Betrag", "02.03.2024;Schrauben; 15;-12,50" }, true, {},
             { { 1, overHeader } } },
         { "sloppy rows in the majority",
@@ -889,7 +911,7 @@ void TestGleanerCsv::moreFieldsThanTheHeader_data()
         { "untitled column not on every booking",
             { "Datum;Verwendungszweck;Betrag", "01.03.2024;Miete;-700,00;EUR", "02.03.2024;Strom;-50,00",
                 "03.03.2024;Gehalt;2.500,00;EUR" },
-            true, { "02.03.2024|Strom|-50,00" }, { { 1, overHeader }, { 3, overHeader } } },
+            true, { "01.03.2024|Miete|-700,00", "03.03.2024|Gehalt|2.500,00" }, { { 2, fewerThanMost(3, 4) } } },
         { "amount column without a title",
             { "Datum;Verwendungszweck", "01.03.2024;Miete;-700,00", "02.03.2024;Schrauben; 15;-12,50",
                 "03.03.2024;Gehalt;2.500,00" },
@@ -898,6 +920,92 @@ void TestGleanerCsv::moreFieldsThanTheHeader_data()
             { "Datum;Verwendungszweck;Betrag", "01.03.2024;Miete;-700,00;EUR", "02.03.2024;Schrauben; 15;-12,50",
                 "03.03.2024;Gehalt;2.500,00;EUR" },
             true, { "01.03.2024|Miete|-700,00", "03.03.2024|Gehalt|2.500,00" }, { { 2, overHeader } } },
+        // A row as wide as the titles can hold a number from its purpose where a column it would
+        // fill is empty on it: the amount moved into the empty balance or credit, a piece of the
+        // purpose into the amount field. A whole number there, where the file's amounts have cents,
+        // with an amount behind it is refused.
+        { "balance column, empty on a row whose purpose holds the delimiter",
+            { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;-700,00;1.300,00", "02.03.2024;Schrauben; 15;-12,50",
+                "03.03.2024;Strom;-50,00;", "04.03.2024;Kabel;3;-7,00", "05.03.2024;Gehalt;2.500,00;3.737,50",
+                "06.03.2024;Dübel; 2;-4" },
+            true, { "01.03.2024|Miete|-700,00", "03.03.2024|Strom|-50,00", "05.03.2024|Gehalt|2.500,00" },
+            { { 2, wholeNumber(" 15") }, { 4, wholeNumber("3") }, { 6, wholeNumber(" 2") } } },
+        { "balance column, one row alone, its purpose holding the delimiter",
+            { "Datum;Text;Betrag;Saldo", "02.03.2024;Schrauben; 15;-12,50" }, true, {}, { { 1, wholeNumber(" 15") } } },
+        { "debit and credit columns, purposes spilling into the debit",
+            { "Datum;Text;Soll;Haben;Saldo", "01.03.2024;Miete;700,00;;1.300,00", "02.03.2024;Schrauben; 15;12,50;",
+                "03.03.2024;Gehalt;;2.500,00;3.800,00", "04.03.2024;Bonus; 15;;250,00", "05.03.2024;Strom;50,00;;" },
+            true, { "01.03.2024|Miete|700,00", "05.03.2024|Strom|50,00" },
+            { { 2, wholeNumber(" 15") }, { 3, noAmount }, { 4, wholeNumber(" 15") } } },
+        { "balance column, a piece with cents after the delimiter",
+            { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;-700,00;1.300,00", "02.03.2024;Schrauben; 12,50;-12,50",
+                "03.03.2024;Strom;-50,00;", "04.03.2024;Gehalt; 2.500,00; 3.737,50" },
+            true, { "01.03.2024|Miete|-700,00", "03.03.2024|Strom|-50,00", "04.03.2024|Gehalt|2.500,00" },
+            { { 2, blankFirst(" 12,50") } } },
+        // Whole amounts throughout, or amounts padded with blanks, put no row in doubt.
+        { "balance column, amounts padded with blanks",
+            { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;  -700,00; 1.300,00", "02.03.2024;Strom;   -50,00; 1.250,00",
+                "03.03.2024;Gehalt; 2.500,00;-3.750,00" },
+            true, { "01.03.2024|Miete|-700,00", "02.03.2024|Strom|-50,00", "03.03.2024|Gehalt|2.500,00" }, {} },
+        { "balance column, whole amounts throughout",
+            { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;-700;1300", "02.03.2024;Strom;-50;1250",
+                "03.03.2024;Gas;-40;" },
+            true, { "01.03.2024|Miete|-700,00", "02.03.2024|Strom|-50,00", "03.03.2024|Gas|-40,00" }, {} },
+        // Titles that name the date and the amount column are the titles whatever stands above
+        // them; lines above are never booked, the titles never told.
+        { "balances above the titles, rows with a currency column",
+            { "Kontoinhaber;Max Mustermann", "01.12.2025;Anfangssaldo;1.234,56", "19.12.2025;Endsaldo;3.034,56",
+                "Datum;Text;Betrag", "02.12.2025;Miete;-700,00;EUR", "03.12.2025;Gehalt;2.500,00;EUR" },
+            true, { "02.12.2025|Miete|-700,00", "03.12.2025|Gehalt|2.500,00" },
+            { { 0, noDate("Kontoinhaber") }, { 1, aboveTitles(3) }, { 2, aboveTitles(3) } } },
+        { "a month without bookings",
+            { "Kontoinhaber;Max Mustermann", "01.12.2025;Anfangssaldo;1.234,56", "Datum;Text;Betrag" }, true, {},
+            { { 0, noDate("Kontoinhaber") }, { 1, aboveTitles(2) } } },
+        { "titles alone", { "Datum;Text;Betrag" }, true, {}, {} },
+        // An owner line with a word where the amount stands lies above the titles below it.
+        { "owner line naming columns, two balances above the titles of one booking",
+            { "Kontoinhaber;Max Mustermann;IBAN;DE12 3456", "01.12.2025;Anfangssaldo;1.234,56",
+                "19.12.2025;Endsaldo;3.034,56", "Datum;Text;Betrag", "02.12.2025;Miete;-700,00" },
+            true, { "02.12.2025|Miete|-700,00" },
+            { { 0, noDate("Kontoinhaber") }, { 1, aboveTitles(3) }, { 2, aboveTitles(3) } } },
+        { "owner line naming columns, a month without bookings",
+            { "Kontoinhaber;Max Mustermann;IBAN;DE12 3456", "01.12.2025;Anfangssaldo;1.234,56", "Datum;Text;Betrag" },
+            true, {}, { { 0, noDate("Kontoinhaber") }, { 1, aboveTitles(2) } } },
+        // A column the titles do not name counts where at least half of the bookings fill it; a
+        // booking without it is refused.
+        { "closing balance below the rows without their currency column",
+            { "Datum;Text;Betrag", "01.12.2025;Miete;-700,00;EUR", "02.12.2025;Strom;-50,00;EUR",
+                "03.12.2025;Gehalt;2.500,00;EUR", "31.12.2025;Endsaldo;2.984,56" },
+            true, { "01.12.2025|Miete|-700,00", "02.12.2025|Strom|-50,00", "03.12.2025|Gehalt|2.500,00" },
+            { { 4, fewerThanMost(3, 4) } } },
+        // Only bookings count for the width: lines without an amount do not make the untitled column
+        // one that too few rows fill.
+        { "dated lines without an amount among bookings with a currency column",
+            { "Datum;Text;Betrag", "01.03.2024;Miete;-700,00;EUR", "02.03.2024;Vorgemerkt", "03.03.2024;Vorgemerkt",
+                "04.03.2024;Vorgemerkt", "05.03.2024;Gehalt;2.500,00;EUR" },
+            true, { "01.03.2024|Miete|-700,00", "05.03.2024|Gehalt|2.500,00" },
+            { { 2, noAmount }, { 3, noAmount }, { 4, noAmount } } },
+        // The titles again further down are the same titles: every section's rows are booked.
+        { "two sections",
+            { "Datum;Text;Betrag", "01.03.2024;Miete;-700,00", "02.03.2024;Strom;-50,00", "", "Datum;Text;Betrag",
+                "03.04.2024;Miete;-700,00", "04.04.2024;Strom;-50,00", "05.04.2024;Gas;-40,00",
+                "06.04.2024;Gehalt;2.500,00", "07.04.2024;Brot;-2,20" },
+            true,
+            { "01.03.2024|Miete|-700,00", "02.03.2024|Strom|-50,00", "03.04.2024|Miete|-700,00",
+                "04.04.2024|Strom|-50,00", "05.04.2024|Gas|-40,00", "06.04.2024|Gehalt|2.500,00",
+                "07.04.2024|Brot|-2,20" },
+            {} },
+        { "two accounts, each with its owner line naming columns",
+            { "Kontoinhaber;Max Mustermann;IBAN;DE12 3456", "Datum;Text;Betrag", "01.03.2024;Miete;-700,00",
+                "02.03.2024;Strom;-50,00", "Kontoinhaber;Max Mustermann;IBAN;DE98 7654", "Datum;Text;Betrag",
+                "03.03.2024;Gas;-40,00" },
+            true, { "01.03.2024|Miete|-700,00", "02.03.2024|Strom|-50,00", "03.03.2024|Gas|-40,00" },
+            { { 0, noDate("Kontoinhaber") }, { 4, noDate("Kontoinhaber") } } },
+        { "a page header repeated under a preamble",
+            { "Ums\xE4tze;;", "Datum;Text;Betrag", "01.03.2024;Miete;-700,00", "02.03.2024;Strom;-50,00", "Seite 2",
+                "Datum;Text;Betrag", "03.03.2024;Gas;-40,00", "04.03.2024;Schrauben; 15;-12,50" },
+            true, { "01.03.2024|Miete|-700,00", "02.03.2024|Strom|-50,00", "03.03.2024|Gas|-40,00" },
+            { { 0, noDate("Umsätze") }, { 4, noDate("Seite 2") }, { 7, overHeader } } },
     };
     const struct
     {
@@ -944,8 +1052,10 @@ void TestGleanerCsv::moreFieldsThanTheHeader()
     if (!message.isEmpty())
         message.prepend(QStringLiteral("Fehler beim Analysieren der Daten aus der Importdatei.<br>"));
     // A file of which no row is booked fails the run and says so.
-    if (booked.isEmpty())
-        message += QString::fromUtf8("<br>Die Importdatei enthält keine Buchung, die übernommen werden konnte.");
+    if (booked.isEmpty()) {
+        message += QString::fromUtf8("%1Die Importdatei enthält keine Buchung, die übernommen werden konnte.")
+                       .arg(message.isEmpty() ? QString() : QStringLiteral("<br>"));
+    }
     QTemporaryDir folder;
     const std::string path = ImportTest::writeFile(folder, "konto.csv", lines.join());
     ColumnAssignment assignment = ImportTest::assignment(
@@ -977,6 +1087,212 @@ void TestGleanerCsv::moreFieldsThanTheHeader()
         }
         QCOMPARE(rows, booked);
     }
+}
+
+namespace {
+
+// A bank file made by the generated test, with what the rules make of it.
+struct GeneratedFile
+{
+    QByteArray content;
+    // The bookings as "date|purpose|amount", in file order.
+    QStringList booked;
+    // The file lines that must be refused: every line that is neither booked nor the titles.
+    QSet<int> refused;
+    int titlesLine = 0;
+    // The first line of a row whose purpose holds the delimiter, for the report.
+    QList<int> moved;
+};
+
+enum class Layout
+{
+    // Datum;Text;Betrag
+    Amount,
+    // ... and ;EUR on every row, without a title
+    Currency,
+    // Datum;Text;Betrag;Saldo, the balance on some rows
+    Balance,
+    // Datum;Text;Soll;Haben;Saldo, the amount taken from the debit
+    DebitCredit,
+};
+
+// A file of the layout: maybe an owner line, a period line, dated opening and closing balances
+// above the titles, one to three sections under the same titles, rows of which some hold the
+// delimiter in their purpose (unquoted: a piece of the purpose takes the amount field), some in
+// quotes (a sound row), balances left empty on some rows, and in the currency layout maybe a
+// closing balance below the rows without the currency.
+GeneratedFile generatedFile(std::mt19937& random, Layout layout, const QByteArray& end)
+{
+    const auto chance = [&random](int percent) { return int(random() % 100) < percent; };
+    const auto pick = [&random](const auto& list) { return list[random() % std::size(list)]; };
+    const auto money = [&random](bool sign) {
+        const int cents = int(random() % 99900) + 100;
+        return QByteArray(sign && random() % 3 != 0 ? "-" : "") + QByteArray::number(cents / 100) + ','
+            + QByteArray::number(cents % 100).rightJustified(2, '0');
+    };
+    static const char* const purposes[] = { "Miete", "Strom", "Gehalt", "Brot", "Versicherung", "Tanken" };
+    // What stands after the delimiter in a purpose: numbers that read as an amount and words.
+    static const char* const pieces[] = { " 15", "15", " 3", " 200", " 12,50", " 7,5", " 3m", "Kabel", " 2024" };
+    GeneratedFile file;
+    int line = 0;
+    const auto add = [&](const QByteArray& text) {
+        file.content += text + end;
+        return ++line;
+    };
+    if (chance(40))
+        file.refused << add(chance(50) ? "Kontoinhaber;Max Mustermann" : "Kontoinhaber;Max Mustermann;IBAN;DE12 3456");
+    if (chance(30))
+        file.refused << add("Zeitraum;13.03.2024 - 28.03.2024");
+    if (chance(40))
+        file.refused << add("13.03.2024;Anfangssaldo;" + money(false));
+    if (chance(20))
+        file.refused << add("28.03.2024;Endsaldo;" + money(false));
+    const QByteArray titles = layout == Layout::DebitCredit ? "Datum;Text;Soll;Haben;Saldo"
+        : layout == Layout::Balance                         ? "Datum;Text;Betrag;Saldo"
+                                                            : "Datum;Text;Betrag";
+    const int sections = chance(30) ? int(random() % 2) + 2 : 1;
+    int soundCurrencyRows = 0;
+    for (int section = 0; section < sections; ++section) {
+        if (section > 0 && chance(50))
+            add("");
+        const int titlesLine = add(titles);
+        if (section == 0)
+            file.titlesLine = titlesLine;
+        const int rows = int(random() % 8) + (section == 0 ? 0 : 1);
+        for (int row = 0; row < rows; ++row) {
+            // One draw a statement: the order is the same in every build.
+            const int day = 13 + int(random() % 16);
+            const int month = 1 + int(random() % 9);
+            const QByteArray date = QByteArray::number(day) + ".0" + QByteArray::number(month) + ".2024";
+            QByteArray purpose = pick(purposes);
+            const bool moved = chance(25);
+            const bool quoted = !moved && chance(15);
+            QByteArray purposeField = purpose;
+            if (moved) {
+                purposeField += ';' + QByteArray(pick(pieces));
+                if (chance(20))
+                    purposeField += ';' + QByteArray(pick(pieces));
+            } else if (quoted) {
+                purpose += "; Nr. 7";
+                purposeField = '"' + purpose + '"';
+            }
+            const QByteArray balance = chance(50) ? money(true) : QByteArray();
+            QByteArray text;
+            QByteArray amount;
+            if (layout == Layout::DebitCredit) {
+                const bool credit = chance(30);
+                amount = money(false);
+                text = date + ';' + purposeField + ';' + (credit ? QByteArray() : amount) + ';'
+                    + (credit ? amount : QByteArray()) + ';' + balance;
+                if (credit)
+                    amount.clear();
+            } else {
+                amount = money(true);
+                text = date + ';' + purposeField + ';' + amount;
+                if (layout == Layout::Balance)
+                    text += ';' + balance;
+                if (layout == Layout::Currency)
+                    text += ";EUR";
+            }
+            const int at = add(text);
+            if (moved || amount.isEmpty()) {
+                file.refused << at;
+                if (moved)
+                    file.moved << at;
+            } else {
+                file.booked << QString::fromLatin1(date + '|' + purpose + '|' + amount);
+                soundCurrencyRows += layout == Layout::Currency ? 1 : 0;
+            }
+        }
+    }
+    // A balance without the currency below rows that have it; with no sound row it would be the
+    // one booking of the file, which no rule can tell from a booking.
+    if (layout == Layout::Currency && soundCurrencyRows > 0 && chance(40))
+        file.refused << add("28.03.2024;Endsaldo;" + money(false));
+    return file;
+}
+
+} // namespace
+
+void TestGleanerCsv::generatedBankFiles_data()
+{
+    QTest::addColumn<int>("layout");
+    QTest::addColumn<QByteArray>("end");
+    const struct
+    {
+        const char* name;
+        Layout layout;
+    } layouts[] = { { "amount", Layout::Amount }, { "untitled currency", Layout::Currency },
+        { "balance", Layout::Balance }, { "debit and credit", Layout::DebitCredit } };
+    for (const auto& layout : layouts) {
+        QTest::addRow("%s, LF", layout.name) << int(layout.layout) << QByteArray("\n");
+        QTest::addRow("%s, CR LF", layout.name) << int(layout.layout) << QByteArray("\r\n");
+    }
+}
+
+void TestGleanerCsv::generatedBankFiles()
+{
+    // Files of bank layouts made from a fixed seed, each read in a real run and a dry run: every
+    // sound row under the titles is booked with its own amount, every other line is refused by its
+    // line, no line above the titles is booked and none is told to stand there wrongly, the titles
+    // are never told.
+    QFETCH(int, layout);
+    QFETCH(QByteArray, end);
+    std::mt19937 random(std::uint32_t(85 + layout * 2 + end.size()));
+    const ColumnAssignment assignment
+        = ImportTest::assignment({ { 0, Import::eDatum }, { 1, Import::eVerwendungszweck }, { 2, Import::eBetrag } });
+    const QRegularExpression refusedLine(QStringLiteral("^Zeile (\\d+): (.*), die Zeile wird nicht "));
+    QTemporaryDir folder;
+    int files = 0;
+    int moved = 0;
+    const int count
+        = qEnvironmentVariableIntValue("GENERATED_FILES") > 0 ? qEnvironmentVariableIntValue("GENERATED_FILES") : 120;
+    for (int index = 0; index < count; ++index) {
+        const GeneratedFile file = generatedFile(random, Layout(layout), end);
+        const std::string path = ImportTest::writeFile(folder, QStringLiteral("konto%1.csv").arg(index), file.content);
+        const QByteArray shown = "\n" + file.content;
+        for (const bool simulate : { false, true }) {
+            auto target = YRNImportTarget::create();
+            ImportExternData facade;
+            ColumnAssignment columns = assignment;
+            const int result = ImportTest::run(facade, path, target.get(), simulate, ';', &columns, true);
+            QStringList rows;
+            if (simulate) {
+                const ImportRecordSet& records = facade.getLastSimulatedImport();
+                for (int row = 0; row < records.getRowCount(); ++row) {
+                    rows << ImportTest::text(records.getValue(row, 0)) + '|'
+                            + ImportTest::text(records.getValue(row, 1)) + '|'
+                            + ImportTest::text(records.getValue(row, 2));
+                }
+            } else {
+                for (int row = 1; row <= ImportTest::rowCount(target.get()); ++row) {
+                    rows << ImportTest::cell(target.get(), row, "Datum") + '|'
+                            + ImportTest::cell(target.get(), row, "Verwendungszweck") + '|'
+                            + ImportTest::cell(target.get(), row, "Betrag");
+                }
+            }
+            QVERIFY2(rows == file.booked, shown.constData());
+            QCOMPARE(result,
+                int(file.booked.isEmpty() ? Import::eImportFailed
+                        : simulate        ? Import::eImportSimulated
+                                          : Import::eImportDone));
+            QSet<int> told;
+            for (const QString& message : ImportTest::text(facade.getErrorMsg()).split(QStringLiteral("<br>"))) {
+                const QRegularExpressionMatch match = refusedLine.match(message);
+                if (!match.hasMatch())
+                    continue;
+                const int line = match.captured(1).toInt();
+                QVERIFY2(!told.contains(line), qPrintable(message));
+                told << line;
+                QVERIFY2(line < file.titlesLine || !match.captured(2).contains(QString::fromUtf8("über der Kopfzeile")),
+                    qPrintable(message + shown));
+            }
+            QVERIFY2(told == file.refused, shown.constData());
+        }
+        ++files;
+        moved += int(file.moved.size());
+    }
+    qInfo("%d files, %d rows with the delimiter in their purpose", files, moved);
 }
 
 void TestGleanerCsv::bestDelimiter_data()

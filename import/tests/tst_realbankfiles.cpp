@@ -69,8 +69,8 @@ void TestRealBankFiles::dateOrderPerRun()
 
 void TestRealBankFiles::refusedRows()
 {
-    // Lines before the header row, a booking without an amount and the balance line are refused,
-    // each with its own file line; the bookings are imported.
+    // Lines before the column titles, a booking without an amount and the balance line are refused,
+    // each with its own file line; the titles are the header, and the bookings are imported.
     auto target = YRNImportTarget::create();
     ImportExternData facade;
     ColumnAssignment columns = bankColumns();
@@ -81,7 +81,7 @@ void TestRealBankFiles::refusedRows()
     QStringList refused;
     for (const QString& line : errors.split("<br>", Qt::SkipEmptyParts).mid(1))
         refused << line.section(QLatin1Char(':'), 0, 0);
-    QCOMPARE(refused, QStringList({ "Zeile 2", "Zeile 3", "Zeile 5", "Zeile 9", "Zeile 11" }));
+    QCOMPARE(refused, QStringList({ "Zeile 1", "Zeile 2", "Zeile 3", "Zeile 9", "Zeile 11" }));
     QVERIFY(errors.contains(QString::fromUtf8("Zeile 9: kein gültiger Betrag \"\", die Zeile wird nicht übernommen.")));
     QVERIFY(errors.contains(QString::fromUtf8("Zeile 11: kein gültiges Datum \"Kontostand vom 19.12.2025:\"")));
     QCOMPARE(facade.getLastImportedDataSetsCount(), 3);
