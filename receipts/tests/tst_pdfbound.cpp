@@ -456,21 +456,24 @@ void TestPdfBound::aPageIsDrawnWholeOrToldOnEveryRoad_data()
     QTest::addColumn<QByteArray>("bytes");
     // The colour at the middle of a page drawn; invalid where anything drawn is right.
     QTest::addColumn<QColor>("middle");
+    // Whether every road must draw the page: a harmless scanner page is never refused.
+    QTest::addColumn<bool>("harmless");
     if (m_scan.isEmpty()) {
         const TestSandbox folder;
         m_scan = jpegTwoThousandScan(folder.filePath(QString()));
     }
     QVERIFY2(!m_scan.isEmpty(), "opj_compress (libopenjp2-tools, which scripts/setup installs) made no scan");
-    QTest::newRow("a JPEG 2000 scan of A4 at 600 dpi") << scanPage(m_scan) << scanBlock;
-    QTest::newRow("a colour Type 3 glyph picture") << scanInGlyphPage(m_scan) << scanBlock;
-    QTest::newRow("a lying JPX") << jpxPage(16, 20000) << QColor();
-    QTest::newRow("a masked picture of 20000 x 20000") << maskedPicturePage() << QColor();
+    QTest::newRow("a JPEG 2000 scan of A4 at 600 dpi") << scanPage(m_scan) << scanBlock << true;
+    QTest::newRow("a colour Type 3 glyph picture") << scanInGlyphPage(m_scan) << scanBlock << false;
+    QTest::newRow("a lying JPX") << jpxPage(16, 20000) << QColor() << false;
+    QTest::newRow("a masked picture of 20000 x 20000") << maskedPicturePage() << QColor() << false;
 }
 
 void TestPdfBound::aPageIsDrawnWholeOrToldOnEveryRoad()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QColor, middle);
+    QFETCH(bool, harmless);
     const QString stored = write(bytes, QStringLiteral("Beleg.pdf"));
     QVERIFY(!stored.isEmpty());
     qint64 processorBefore = 0;
@@ -497,6 +500,7 @@ void TestPdfBound::aPageIsDrawnWholeOrToldOnEveryRoad()
         QVERIFY(picture.canRead());
         const QImage shown = picture.read(0);
         qInfo("the preview: %s", shown.isNull() ? qPrintable(picture.refusalText()) : "drawn");
+        QVERIFY2(!harmless || !shown.isNull(), qPrintable(picture.refusalText()));
         if (shown.isNull()) {
             QVERIFY(picture.isRefused());
             QVERIFY2(
@@ -525,6 +529,7 @@ void TestPdfBound::aPageIsDrawnWholeOrToldOnEveryRoad()
     }
     costWithin("the print");
     qInfo("the print: %s", told.isEmpty() ? "printed" : qPrintable(told.join(QLatin1Char(' '))));
+    QVERIFY2(!harmless || told.isEmpty(), qPrintable(told.join(QLatin1Char(' '))));
     if (told.isEmpty()) {
         drawnRight(firstPageOf(printed), "the print");
     } else {
@@ -539,6 +544,7 @@ void TestPdfBound::aPageIsDrawnWholeOrToldOnEveryRoad()
     const QString made = converter.makePdf({ path }, m_sandbox->filePath(QStringLiteral("import.pdf")));
     costWithin("the import");
     qInfo("the import: %s", made.isEmpty() ? qPrintable(converter.failureText()) : "taken");
+    QVERIFY2(!harmless || !made.isEmpty(), qPrintable(converter.failureText()));
     if (made.isEmpty())
         QVERIFY2(
             converter.failureText().contains(QStringLiteral("\"Import.PDF\"")), qPrintable(converter.failureText()));
