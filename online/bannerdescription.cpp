@@ -140,6 +140,17 @@ QImage BannerImage::decodeOnce(const QByteArray& bytes)
     return image;
 }
 
+QThreadPool* BannerImage::drawingThread()
+{
+    // Made on the window's thread; ended with the application object, which waits for its drawing.
+    static QPointer<QThreadPool> pool;
+    if (!pool) {
+        pool = new QThreadPool(QCoreApplication::instance());
+        pool->setMaxThreadCount(1);
+    }
+    return pool;
+}
+
 QPixmap BannerImage::pixmap()
 {
     return pixmap(windowWaitMilliseconds);
@@ -160,7 +171,7 @@ QPixmap BannerImage::pixmap(int waitMilliseconds)
         }
         auto drawing = std::make_shared<Drawing>();
         m_drawing = drawing;
-        QThreadPool::globalInstance()->start([drawing, bytes] { drawing->finish(decodeOnce(bytes)); });
+        drawingThread()->start([drawing, bytes] { drawing->finish(decodeOnce(bytes)); });
     }
     QImage image;
     {

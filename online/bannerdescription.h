@@ -14,6 +14,7 @@
 class BannerDescription;
 class DynamicBanner;
 class QObject;
+class QThreadPool;
 
 // Relevance factor of one banner, in percent; owned by its banner.
 class BannerCondition
@@ -115,6 +116,9 @@ public:
     bool whenDrawn(QObject* context, std::function<void()> done);
     // Whether a PDF of these bytes had its page refused in this process: it is not drawn again.
     static bool wasRefused(const QByteArray& bytes);
+    // The thread banner PDFs are drawn on, one after another: beside the window, and never many at
+    // once beside a receipt's pages.
+    static QThreadPool* drawingThread();
     // Whether the bytes are a PDF's.
     static bool isPdf(const QByteArray& bytes);
 

@@ -500,7 +500,7 @@ void DynamicBanner::imageReplyFinished(QNetworkReply* reply)
     // ended: the check runs beside the window, which is served meanwhile.
     const quint64 generation = m_generation;
     const QPointer<DynamicBanner> self(this);
-    QThreadPool::globalInstance()->start([self, generation, id, localPath, body] {
+    BannerImage::drawingThread()->start([self, generation, id, localPath, body] {
         const bool decoded = !BannerImage::decodeOnce(body).isNull();
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
