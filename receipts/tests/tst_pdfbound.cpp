@@ -229,8 +229,13 @@ void TestPdfBound::aLyingPdfEndsOnEveryRoad()
         ReceiptPicture picture(stored, ReceiptPicture::Road::Preview, QSize(300, 424));
         const QImage shown = picture.read(0);
         QVERIFY(!shown.isNull() || !picture.canRead() || picture.isRefused());
-        if (picture.isRefused() && picture.refusalText().contains(boundText))
-            QVERIFY(picture.refusalText().contains(QStringLiteral("Die Seite 1 der Datei \"Beleg.pdf\"")));
+        // Whatever refused it, the notice names the page and says what to do.
+        if (picture.isRefused()) {
+            const QString text = picture.refusalText();
+            QVERIFY2(text.contains(QStringLiteral("Seite 1")) && text.contains(QStringLiteral("\"Beleg.pdf\""))
+                    && text.contains(QStringLiteral("Drucken Sie die Datei")),
+                qPrintable(text));
+        }
     }
     QVERIFY2(clock.elapsed() < roadMilliseconds(2), qPrintable(QString::number(clock.elapsed())));
     costWithin("the preview");
