@@ -102,8 +102,8 @@ public:
 
     // The picture at localPath, decoded the first time it is asked for; null when it is missing,
     // damaged or too large. A PDF's page is drawn beside the window's thread, which waits for it at
-    // most windowWaitMilliseconds: a page not drawn by then is null now and taken at a later request;
-    // a page that could not be drawn is not tried again.
+    // most windowWaitMilliseconds: a page not drawn by then is null now and taken at a later request
+    // (whenDrawn() tells when); a page that could not be drawn is not tried again.
     QPixmap pixmap();
     static constexpr int windowWaitMilliseconds = 50;
     // As pixmap(), waiting at most waitMilliseconds for a PDF's page being drawn (0: not at all).
