@@ -124,8 +124,6 @@ int pdfPages(const QString& path)
     return document.pageCount();
 }
 
-const QString boundText = QStringLiteral("braucht mehr Arbeitsspeicher oder Zeit, als eine");
-
 } // namespace
 
 class TestPdfBound : public QObject
@@ -256,8 +254,12 @@ void TestPdfBound::aLyingPdfEndsOnEveryRoad()
         QVERIFY(job.printFile(stored, true, true));
         told = job.refusedPictures();
     }
-    for (const QString& text : told)
-        QVERIFY2(!text.contains(boundText) || text.contains(QStringLiteral("Drucken Sie die Datei")), qPrintable(text));
+    // Every page the print box names is named with what to do.
+    for (const QString& text : told) {
+        QVERIFY2(text.contains(QStringLiteral("Seite")) && text.contains(QStringLiteral("\"Beleg.pdf\""))
+                && text.contains(QStringLiteral("Drucken Sie die Datei")),
+            qPrintable(text));
+    }
     QVERIFY2(clock.elapsed() < roadMilliseconds(4), qPrintable(QString::number(clock.elapsed())));
     costWithin("the print");
     heldWithin();
