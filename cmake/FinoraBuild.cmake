@@ -204,3 +204,18 @@ function(finora_add_tests)
             ENVIRONMENT "${test_environment}")
     endforeach()
 endfunction()
+
+# Copies the PDF image plug-in and its page helper beside a program ("plugins/imageformats"), where the
+# program looks for the plug-in (PluginFolders, base/pluginfolders.h) and the plug-in for its helper: a
+# copy of the plug-in without its helper draws no PDF.
+function(finora_copy_pdf_plugin target)
+    if(NOT TARGET pdfplugin)
+        return()
+    endif()
+    add_dependencies(${target} pdfplugin)
+    add_custom_command(TARGET ${target} POST_BUILD
+        COMMAND ${CMAKE_COMMAND} -E make_directory $<TARGET_FILE_DIR:${target}>/plugins/imageformats
+        COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:pdfplugin> $<TARGET_FILE:pdfpagehelper>
+                $<TARGET_FILE_DIR:${target}>/plugins/imageformats/
+        VERBATIM)
+endfunction()

@@ -39,6 +39,10 @@ install(TARGETS ${finora_libraries} yrn LIBRARY DESTINATION . COMPONENT librarie
 install(TARGETS pagewright_host Pagewright Relay yrn
         RUNTIME DESTINATION . COMPONENT printengine
         LIBRARY DESTINATION . COMPONENT printengine)
+# The host reads its PDF form pictures through the PDF plug-in beside it, as the hub does.
+install(TARGETS pdfplugin pdfpagehelper
+        LIBRARY DESTINATION plugins/imageformats COMPONENT printengine
+        RUNTIME DESTINATION plugins/imageformats COMPONENT printengine)
 # The host takes the folder of its first description as the program folder: the samples keep their
 # picture folder "frw" beside them.
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/printengine/samples/ DESTINATION Druckbeispiele COMPONENT printengine

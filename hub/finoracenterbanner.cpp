@@ -1,6 +1,7 @@
 // The banner area of the main window and the notice about a new program version.
 #include "finoracenterbanner.h"
 
+#include "bannerdescription.h"
 #include "crossplatformapi.h"
 #include "finoracenterform.h"
 #include "inifile.h"
@@ -142,10 +143,18 @@ void FinoraCenterBanner::updateBannerContent()
         content->setMinimumHeight(scaledLength(120));
         content->setMargin(0);
         content->setText(QString());
-        const QPixmap pixmap = m_currentBanner->image->pixmap();
+        BannerImage* image = m_currentBanner->image.get();
+        const QPixmap pixmap = image->pixmap();
         content->setPixmap(pixmap.isNull()
                 ? QPixmap()
                 : pixmap.scaled(content->maximumSize(), Qt::KeepAspectRatio, Qt::FastTransformation));
+        // A PDF's page still being drawn is shown once it is drawn, where the same banner is still shown.
+        if (pixmap.isNull()) {
+            image->whenDrawn(this, [this, image] {
+                if (m_currentBanner && m_currentBanner->image.get() == image)
+                    updateBannerContent();
+            });
+        }
         content->setCursor(Qt::PointingHandCursor);
     } else {
         content->setMaximumHeight(4 * lineHeight + 2 * scaledLength(8));

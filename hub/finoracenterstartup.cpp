@@ -15,6 +15,7 @@
 #include "metricmanager.h"
 #include "pixmapmanager.h"
 #include "platformmessagebox.h"
+#include "pluginfolders.h"
 #include "singleinstanceguard.h"
 #include "stringfunctions.h"
 #include "stylevlm.h"
@@ -231,9 +232,8 @@ void addPluginFolders(const QString& programDirectory)
 {
     const QDir program(programDirectory);
     QCoreApplication::addLibraryPath(program.absolutePath());
-    const QString plugins = program.filePath(QStringLiteral("plugins"));
-    if (QFileInfo(plugins).isDir())
-        QCoreApplication::addLibraryPath(plugins);
+    // The program's own plug-ins first: its PDF plug-in, not another of the same format.
+    PluginFolders::putFirst(program.filePath(QStringLiteral("plugins")));
 }
 
 int run(int& argc, char** argv)

@@ -5,17 +5,22 @@
 #include "pictureheader.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QImageReader>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QPointer>
+#include <QSet>
 #include <QThreadPool>
 #include <QWaitCondition>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 struct BannerImage::Drawing
 {
@@ -23,7 +28,54 @@ struct BannerImage::Drawing
     QWaitCondition done;
     bool finished = false;
     QImage image;
+    // Who is told on the window's thread when the drawing is finished.
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> listeners;
+
+    // Takes the page (null: refused) and tells the listeners.
+    void finish(QImage page)
+    {
+        std::vector<std::pair<QPointer<QObject>, std::function<void()>>> told;
+        {
+            QMutexLocker locker(&mutex);
+            image = std::move(page);
+            finished = true;
+            done.wakeAll();
+            told.swap(listeners);
+        }
+        if (told.empty() || !QCoreApplication::instance())
+            return;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [told = std::move(told)] {
+                for (const auto& [context, call] : told)
+                    if (context)
+                        call();
+            },
+            Qt::QueuedConnection);
+    }
 };
+
+namespace {
+
+// The PDFs whose page was refused in this process, by the digest of their bytes.
+struct RefusedPdfs
+{
+    QMutex mutex;
+    QSet<QByteArray> digests;
+};
+
+RefusedPdfs& refusedPdfs()
+{
+    static RefusedPdfs instance;
+    return instance;
+}
+
+QByteArray digestOf(const QByteArray& bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+}
+
+} // namespace
 
 BannerImage::BannerImage() = default;
 
@@ -43,7 +95,68 @@ bool BannerImage::isPdf(const QByteArray& bytes)
     return bytes.startsWith("%PDF-");
 }
 
+bool BannerImage::whenDrawn(QObject* context, std::function<void()> done)
+{
+    if (!m_drawing || m_settled || !m_pixmap.isNull() || !context)
+        return false;
+    {
+        QMutexLocker locker(&m_drawing->mutex);
+        if (!m_drawing->finished) {
+            m_drawing->listeners.emplace_back(context, std::move(done));
+            return true;
+        }
+    }
+    // Finished since the pixmap was asked for: told at once.
+    QMetaObject::invokeMethod(context, std::move(done), Qt::QueuedConnection);
+    return true;
+}
+
+bool BannerImage::wasRefused(const QByteArray& bytes)
+{
+    if (!isPdf(bytes))
+        return false;
+    const QByteArray digest = digestOf(bytes);
+    RefusedPdfs& refused = refusedPdfs();
+    QMutexLocker locker(&refused.mutex);
+    return refused.digests.contains(digest);
+}
+
+QImage BannerImage::decodeOnce(const QByteArray& bytes)
+{
+    if (!isPdf(bytes))
+        return decode(bytes);
+    const QByteArray digest = digestOf(bytes);
+    RefusedPdfs& refused = refusedPdfs();
+    {
+        QMutexLocker locker(&refused.mutex);
+        if (refused.digests.contains(digest))
+            return {};
+    }
+    QImage image = decode(bytes);
+    if (image.isNull()) {
+        QMutexLocker locker(&refused.mutex);
+        refused.digests.insert(digest);
+    }
+    return image;
+}
+
+QThreadPool* BannerImage::drawingThread()
+{
+    // Made on the window's thread; ended with the application object, which waits for its drawing.
+    static QPointer<QThreadPool> pool;
+    if (!pool) {
+        pool = new QThreadPool(QCoreApplication::instance());
+        pool->setMaxThreadCount(1);
+    }
+    return pool;
+}
+
 QPixmap BannerImage::pixmap()
+{
+    return pixmap(windowWaitMilliseconds);
+}
+
+QPixmap BannerImage::pixmap(int waitMilliseconds)
 {
     if (!m_pixmap.isNull() || localPath.isEmpty())
         return m_pixmap;
@@ -58,24 +171,19 @@ QPixmap BannerImage::pixmap()
         }
         auto drawing = std::make_shared<Drawing>();
         m_drawing = drawing;
-        QThreadPool::globalInstance()->start([drawing, bytes] {
-            QImage image = decode(bytes);
-            QMutexLocker locker(&drawing->mutex);
-            drawing->image = std::move(image);
-            drawing->finished = true;
-            drawing->done.wakeAll();
-        });
+        drawingThread()->start([drawing, bytes] { drawing->finish(decodeOnce(bytes)); });
     }
     QImage image;
     {
         QMutexLocker locker(&m_drawing->mutex);
-        const QDeadlineTimer deadline(windowWaitMilliseconds);
+        const QDeadlineTimer deadline(std::max(waitMilliseconds, 0));
         while (!m_drawing->finished)
             if (!m_drawing->done.wait(&m_drawing->mutex, deadline))
                 return m_pixmap;
         image = m_drawing->image;
     }
     // A page that could not be drawn stays undrawn: drawing it again would cost the same.
+    m_settled = true;
     m_pixmap = QPixmap::fromImage(image);
     return m_pixmap;
 }
@@ -208,6 +316,8 @@ std::unique_ptr<BannerDescription> BannerDescription::clone() const
         copy->image->imageUrl = image->imageUrl;
         copy->image->actionUrl = image->actionUrl;
         copy->image->localPath = image->localPath;
+        copy->image->m_pixmap = image->m_pixmap;
+        copy->image->m_drawing = image->m_drawing;
     }
     return copy;
 }

@@ -7,11 +7,14 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 class BannerDescription;
 class DynamicBanner;
+class QObject;
+class QThreadPool;
 
 // Relevance factor of one banner, in percent; owned by its banner.
 class BannerCondition
@@ -83,7 +86,8 @@ public:
 
 // The picture of an image banner: where it comes from, the page a click opens and its cache file.
 // The pixmap is loaded from the cache file the first time it is asked for; a failed load is tried
-// again at the next request.
+// again at the next request, except for a PDF whose page was refused: that one is not drawn again in
+// this process until the file's bytes change (each try would cost the helper's whole bound again).
 class BannerImage
 {
 public:
@@ -98,12 +102,23 @@ public:
 
     // The picture at localPath, decoded the first time it is asked for; null when it is missing,
     // damaged or too large. A PDF's page is drawn beside the window's thread, which waits for it at
-    // most windowWaitMilliseconds: a page not drawn by then is null now and taken at a later request;
-    // a page that could not be drawn is not tried again.
+    // most windowWaitMilliseconds: a page not drawn by then is null now and taken at a later request
+    // (whenDrawn() tells when); a page that could not be drawn is not tried again.
     QPixmap pixmap();
     static constexpr int windowWaitMilliseconds = 50;
+    // As pixmap(), waiting at most waitMilliseconds for a PDF's page being drawn (0: not at all).
+    QPixmap pixmap(int waitMilliseconds);
     // Whether a PDF's page is being drawn for the pixmap still.
     bool isDrawing() const;
+    // Where a PDF's page is being drawn for the pixmap: done is called on the window's thread once the
+    // page is drawn or refused (pixmap() then answers at once), unless context is gone by then. False
+    // where nothing is being drawn, and done is not called.
+    bool whenDrawn(QObject* context, std::function<void()> done);
+    // Whether a PDF of these bytes had its page refused in this process: it is not drawn again.
+    static bool wasRefused(const QByteArray& bytes);
+    // The thread banner PDFs are drawn on, one after another: beside the window, and never many at
+    // once beside a receipt's pages.
+    static QThreadPool* drawingThread();
     // Whether the bytes are a PDF's.
     static bool isPdf(const QByteArray& bytes);
 
@@ -117,13 +132,19 @@ public:
     // truly, which are then not decoded at all. A PDF's first page counts what the PDF engine holds for
     // the pictures it is drawn from, and one whose pictures cannot be read is not decoded either.
     static QImage decode(const QByteArray& bytes);
+    // As decode(), but a PDF whose page was refused before is not drawn again, and one refused now is
+    // remembered (wasRefused()). Any thread.
+    static QImage decodeOnce(const QByteArray& bytes);
 
 private:
+    friend class BannerDescription;
     struct Drawing;
 
     QPixmap m_pixmap;
     // The PDF page being drawn beside the window's thread, shared with the drawing.
     std::shared_ptr<Drawing> m_drawing;
+    // Whether pixmap() took the drawing's end: nothing is drawn any more.
+    bool m_settled = false;
 };
 
 // One entry of a banner description. Owned by its DynamicBanner (or, as a clone, by whoever asked
@@ -141,7 +162,8 @@ public:
     // The start relevance scaled by every condition: ceil(r * c / 100) each, never below 0 and
     // held at the largest unsigned value instead of wrapping.
     unsigned int relevance() const;
-    // A copy with id, colours, text and image record; no owner, no conditions, relevance 100.
+    // A copy with id, colours, text and image record; no owner, no conditions, relevance 100. The copy's
+    // picture is the one this entry loaded or is drawing, not loaded again.
     std::unique_ptr<BannerDescription> clone() const;
 
     DynamicBanner* owner = nullptr;

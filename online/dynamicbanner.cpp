@@ -441,18 +441,41 @@ void DynamicBanner::startImageDownloads()
 {
     m_pendingImages = 0;
     for (const auto& banner : m_banners) {
-        if (!banner->image || !banner->image->pixmap().isNull())
+        // A PDF in the cache is drawn beside the window, which does not wait for it here: whether its
+        // page loads is known when it is drawn, and only a page that could not be drawn is fetched.
+        if (!banner->image || !banner->image->pixmap(0).isNull())
             continue;
         ++m_pendingImages;
-        QNetworkReply* reply = get(banner->image->imageUrl);
-        reply->setProperty(localPathProperty, banner->image->localPath);
-        reply->setProperty(bannerIdProperty, banner->id);
-        // A banner is a small picture: a longer download is stopped, and fails.
-        connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
-            if (received > BannerImage::largestFileBytes || total > BannerImage::largestFileBytes)
-                reply->abort();
-        });
+        const quint64 generation = m_generation;
+        const QString id = banner->id;
+        if (!banner->image->whenDrawn(this, [this, generation, id] { cachedPdfDrawn(generation, id); }))
+            startImageDownload(*banner);
     }
+}
+
+void DynamicBanner::cachedPdfDrawn(quint64 generation, const QString& id)
+{
+    if (generation != m_generation)
+        return;
+    BannerDescription* drawn = banner(id);
+    if (drawn && drawn->image && drawn->image->pixmap(0).isNull()) {
+        startImageDownload(*drawn);
+        return;
+    }
+    if (--m_pendingImages <= 0)
+        endLoading();
+}
+
+void DynamicBanner::startImageDownload(const BannerDescription& banner)
+{
+    QNetworkReply* reply = get(banner.image->imageUrl);
+    reply->setProperty(localPathProperty, banner.image->localPath);
+    reply->setProperty(bannerIdProperty, banner.id);
+    // A banner is a small picture: a longer download is stopped, and fails.
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
+        if (received > BannerImage::largestFileBytes || total > BannerImage::largestFileBytes)
+            reply->abort();
+    });
 }
 
 void DynamicBanner::imageReplyFinished(QNetworkReply* reply)
@@ -477,8 +500,8 @@ void DynamicBanner::imageReplyFinished(QNetworkReply* reply)
     // ended: the check runs beside the window, which is served meanwhile.
     const quint64 generation = m_generation;
     const QPointer<DynamicBanner> self(this);
-    QThreadPool::globalInstance()->start([self, generation, id, localPath, body] {
-        const bool decoded = !BannerImage::decode(body).isNull();
+    BannerImage::drawingThread()->start([self, generation, id, localPath, body] {
+        const bool decoded = !BannerImage::decodeOnce(body).isNull();
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [self, generation, id, localPath, body, decoded] {

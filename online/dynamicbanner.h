@@ -26,7 +26,9 @@ class QNetworkReply;
 //
 // GUI thread only. Every `update` starts a new load; replies of an earlier load are aborted and
 // ignored, so `active` is emitted once, for the last load. Addresses in a description are accepted
-// only for http and https, so a click can never open a local file or start a program.
+// only for http and https, so a click can never open a local file or start a program. A PDF in the
+// cache is drawn beside the window's thread: the load waits for its page, and fetches the picture
+// again only where the page could not be drawn.
 class DynamicBanner : public QObject
 {
     Q_OBJECT
@@ -114,6 +116,9 @@ private:
     std::unique_ptr<BannerDescription> parseEntry(const QJsonObject& object, QString& error);
     bool parseConditions(BannerDescription* banner, const QJsonObject& object, QString& error);
     void startImageDownloads();
+    void startImageDownload(const BannerDescription& banner);
+    // The page of a banner's PDF in the cache was drawn or refused; refused, the picture is fetched.
+    void cachedPdfDrawn(quint64 generation, const QString& id);
     void imageReplyFinished(QNetworkReply* reply);
     // A downloaded picture checked and stored in the cache, or not; the load ends after the last.
     void imageStored(const QString& id, const QString& localPath, bool stored);

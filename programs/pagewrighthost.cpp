@@ -16,6 +16,7 @@
 #include "nodetable.h"
 #include "pageitem.h"
 #include "pagerenderer.h"
+#include "pluginfolders.h"
 #include "printenginewidget.h"
 #include "stringfunctions.h"
 #include "yrnfileenvironment.h"
@@ -142,6 +143,9 @@ bool editField(PeQt::PrintEngineWidget& widget, Node& root, const QString& assig
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
+    // The PDF plug-in beside the program reads the PDF form pictures, in its helper; no other plug-in of
+    // the format.
+    PluginFolders::putFirst(PluginFolders::besideProgram());
     QCommandLineParser parser;
     parser.addOptions({ { "zoom", "Zoom in percent, -2 width, -3 height.", "zoom" },
         { "edit", "Fills the field KEY with VALUE.", "assignment" },

@@ -72,6 +72,7 @@ private Q_SLOTS:
     void cacheSizeLimitIsWide();
     void destroyedDocumentsAndManagerWhileJobsRun();
     void aNoticeOfAKilledHelperIsShownOnce();
+    void aPageRefusedForItsBoundsIsPreviewedAsANotice();
 
 private:
     std::unique_ptr<DcDocAsset> makeAsset(const QString& filePath);
@@ -484,6 +485,26 @@ void TestDcPreviewManager::aNoticeOfAKilledHelperIsShownOnce()
     QVERIFY(!QFileInfo::exists(stored));
     QCOMPARE(m_manager->preview(asset.get(), DcPreviewManager::PreviewSmall, true).size(), m_pendingPixmap.size());
     QCOMPARE(m_manager->queuedRequestCount(), 1);
+}
+
+// A PDF whose page the engine could not draw within its bounds is previewed as the notice that says
+// so, naming the page and what to do, not left with the default picture that says nothing.
+void TestDcPreviewManager::aPageRefusedForItsBoundsIsPreviewedAsANotice()
+{
+    const QString stored = m_sandbox->filePath(QStringLiteral("Beleg.pdf"));
+    QFile file(stored);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.write(LyingPdf::overlongContentPage()) > 0);
+    file.close();
+    const QString preview = m_sandbox->filePath(QStringLiteral("vorschau.png"));
+    PreviewGeneratorImage generator(
+        QStringLiteral("{1}"), DcPreviewManager::PreviewLarge, QSize(600, 900), stored, preview);
+    QVERIFY(generator.generate());
+    const QImage shown(preview);
+    QVERIFY(!shown.isNull());
+    const QImage notice = PreviewGeneratorImage::composeNotice(
+        ReceiptPicture::pdfBoundText(QStringLiteral("Beleg.pdf"), 1), QSize(600, 900));
+    QCOMPARE(shown.convertToFormat(QImage::Format_ARGB32), notice.convertToFormat(QImage::Format_ARGB32));
 }
 
 QTEST_MAIN(TestDcPreviewManager)

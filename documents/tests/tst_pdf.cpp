@@ -43,10 +43,10 @@ int runScenario(int argc, char** argv)
         return 0;
     }
     if (scenario == QLatin1String("fremd")) {
-        // Qt's own PDF image plug-in has another root class.
-        const QString qtPlugin = QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/imageformats/libqpdf.so";
+        // An image plug-in of Qt's own (GIF, always there) under the plug-in's name has another root class.
+        const QString qtPlugin = QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/imageformats/libqgif.so";
         if (!folder.mkpath("imageformats") || !QFile::copy(qtPlugin, folder.filePath("imageformats/libpdf.so")))
-            return fail("Qt's PDF image plug-in could not be copied");
+            return fail("Qt's GIF image plug-in could not be copied");
         QCoreApplication::addLibraryPath(folder.path());
         if (Pdf::isAvailable() || Pdf::isAvailable() || !Pdf::findTextRects(pdf).isEmpty())
             return fail("a plug-in of another class was used");

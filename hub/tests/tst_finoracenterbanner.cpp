@@ -7,10 +7,13 @@
 #include "finoracenterform.h"
 #include "hubinstallationfixture.h"
 #include "inifile.h"
+#include "lyingpdf.h"
 #include "messageboxanswerer.h"
 #include "metricmanager.h"
 #include "modaldialog.h"
+#include "patience.h"
 #include "proceedupdatedlg.h"
+#include "processorwait.h"
 #include "scriptedhttpserver.h"
 #include "startrecorder.h"
 #include "vlmskyhop.h"
@@ -19,6 +22,7 @@
 #include <QBuffer>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QHBoxLayout>
@@ -29,6 +33,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -107,6 +112,7 @@ private Q_SLOTS:
     void brokenDescriptionIsReported();
     void updateQuestionDeclined();
     void updateQuestionOverAnotherDialog();
+    void aBannerPdfIsShownOnceDrawn();
     // Last: ending the event loop leaves the application quitting, so no test may follow it.
     void updateAcceptedEndsTheEventLoopNotTheProcess();
     void newVersionFoundAsksAndStartsTheUpdater();
@@ -121,6 +127,8 @@ private:
 
 void TestFinoraCenterBanner::initTestCase()
 {
+    // A banner's PDF is drawn through the build's PDF plug-in, found before any picture is read.
+    QCoreApplication::addLibraryPath(QStringLiteral(FINORA_PLUGIN_DIR));
     QVERIFY(m_sandbox.isValid());
     const QString program = HubInstallationFixture::install(m_sandbox);
     QVERIFY(!program.isEmpty());
@@ -336,6 +344,79 @@ void TestFinoraCenterBanner::updateQuestionOverAnotherDialog()
     });
     outer.exec();
     QCOMPARE(questionParent, &outer);
+}
+
+// Banner PDFs found in the cache at the program's start are drawn beside the window: the best one is
+// shown once its page is drawn, without the user doing anything, and none is fetched again; a banner
+// shown before its page is drawn shows it once drawn. The window's thread is never held longer than a
+// quarter second meanwhile.
+void TestFinoraCenterBanner::aBannerPdfIsShownOnceDrawn()
+{
+    // Pages that take the PDF engine far longer to draw than the window waits.
+    const QByteArray slowPage = LyingPdf::onePage(QByteArray("0 0 m 595 842 l S ").repeated(2000), "<< >>");
+    constexpr int banners = 6;
+    ScriptedHttpServer server;
+    QByteArray entries;
+    for (int index = 0; index < banners; ++index) {
+        const QString path = QStringLiteral("/bild%1.pdf").arg(index);
+        ScriptedHttpServer::Reply pdf;
+        pdf.body = slowPage;
+        pdf.contentType = "application/pdf";
+        server.setReply(path, pdf);
+        QVERIFY(m_sandbox.writeFile(QStringLiteral("common/BannerCache/p%1_bild%1.pdf").arg(index), slowPage));
+        entries += QByteArray(index ? "," : "") + "{\"id\": \"p" + QByteArray::number(index)
+            + "\", \"relevance\": " + QByteArray::number(100 - index)
+            + ", \"color_bg\": \"#000000\", \"color_fg\": \"#ffffff\", \"image\": {\"image_url\": \""
+            + server.url(path).toString().toUtf8() + "\"}}";
+    }
+    server.setReply(QStringLiteral("/banner.json"), ScriptedHttpServer::Reply::json(description(entries)));
+    configure(server.url(QStringLiteral("/banner.json")).toString(), QString());
+
+    QMainWindow window;
+    FinoraCenterClass ui;
+    ui.setupUi(&window);
+    window.resize(1000, 700);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // The longest time the window's thread did not come back to its events, less its waits for a
+    // processor (a busy machine's share, not the banner's doing).
+    qint64 longest = 0;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastTick = 0;
+    qint64 lastWait = ProcessorWait::waitedForAProcessorMs();
+    QTimer ticks;
+    ticks.setInterval(5);
+    connect(&ticks, &QTimer::timeout, &ticks, [&] {
+        const qint64 now = clock.elapsed();
+        const qint64 waited = ProcessorWait::waitedForAProcessorMs();
+        longest = std::max(longest, now - lastTick - (waited - lastWait));
+        lastTick = now;
+        lastWait = waited;
+    });
+    ticks.start();
+    FinoraCenterBanner banner(&window, &ui);
+    banner.setupBanner(nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(!ui.m_bannerContent->pixmap().isNull(), Patience::untilItComes());
+    qInfo("Shown after %lld ms.", clock.elapsed());
+    QVERIFY(banner.currentBanner());
+    QCOMPARE(banner.currentBanner()->id, QStringLiteral("p0"));
+    QCOMPARE(ui.m_bannerContent->pixmap().height(), MetricManager::instance()->scale(120));
+    for (int index = 0; index < banners; ++index)
+        QCOMPARE(server.requestCount(QStringLiteral("/bild%1.pdf").arg(index)), 0);
+
+    // A banner shown before its page is drawn shows the page once it is drawn.
+    QVERIFY(m_sandbox.writeFile(QStringLiteral("banner/neu.pdf"), slowPage));
+    auto undrawn = std::make_unique<BannerDescription>(nullptr, QStringLiteral("neu"));
+    undrawn->image = std::make_unique<BannerImage>();
+    undrawn->image->localPath = m_sandbox.filePath(QStringLiteral("banner/neu.pdf"));
+    banner.showBanner(std::move(undrawn));
+    QVERIFY(ui.m_bannerContent->pixmap().isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(!ui.m_bannerContent->pixmap().isNull(), Patience::untilItComes());
+    QCOMPARE(banner.currentBanner()->id, QStringLiteral("neu"));
+    ticks.stop();
+    qInfo("The window's thread was held at most %lld ms.", longest);
+    QVERIFY2(longest <= 250, qPrintable(QStringLiteral("the window's thread was held %1 ms").arg(longest)));
 }
 
 void TestFinoraCenterBanner::updateAcceptedEndsTheEventLoopNotTheProcess()

@@ -14,6 +14,7 @@
 #include "testsandbox.h"
 
 #include <QBuffer>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -57,6 +58,22 @@ QByteArray textEntry(const QByteArray& id, const QByteArray& extra = QByteArray(
         + "\", \"color_bg\": \"#112233\", \"color_fg\": \"#ffffffff\"" + extra + "}";
 }
 
+// A banner PDF whose one page takes the PDF engine a while to draw: far longer than the window waits.
+QByteArray slowBannerPdf()
+{
+    return LyingPdf::onePage(QByteArray("0 0 m 595 842 l S ").repeated(2000), "<< >>");
+}
+
+// A banner PDF whose page cannot be drawn within a banner's memory: a soft mask of 12000 x 12000
+// (137 MiB decoded, beyond Qt's 128 MiB).
+QByteArray refusedBannerPdf()
+{
+    const QByteArray mask = "<< /Type /XObject /Subtype /Image /Width 12000 /Height 12000 /ColorSpace /DeviceGray "
+                            "/BitsPerComponent 8 /Length 16 >>\nstream\n"
+        + QByteArray(16, '\x80') + "\nendstream";
+    return ScannedPicture::pdfWithPicture("12000", "12000", { mask }, "/Image /SMask 6 0 R");
+}
+
 } // namespace
 
 class TestDynamicBanner : public QObject
@@ -90,6 +107,8 @@ private Q_SLOTS:
     void countsStopAtTheLargestNumber();
     void staleRepliesIgnored();
     void thousandsOfEntries();
+    void aCachedBannerPdfIsDrawnNotFetchedAgain();
+    void aRefusedBannerPdfIsNotDrawnAgainUntilItChanges();
 
 private:
     void configure(const QString& url, const QString& file);
@@ -820,6 +839,99 @@ void TestDynamicBanner::thousandsOfEntries()
     QVERIFY(banners.parseDescription(description(entries)));
     QCOMPARE(int(banners.banners().size()), 10000);
     QCOMPARE(banners.bestBanner(1)->id, QStringLiteral("id96"));
+}
+
+// A banner's PDF found in the cache by a later load (the program's next start) is drawn beside the
+// window: the load ends once its page is drawn, the picture is not fetched again, and the entry and the
+// copy the window shows have the page without drawing it again.
+void TestDynamicBanner::aCachedBannerPdfIsDrawnNotFetchedAgain()
+{
+    ScriptedHttpServer server;
+    ScriptedHttpServer::Reply pdf;
+    pdf.body = slowBannerPdf();
+    pdf.contentType = "application/pdf";
+    QVERIFY(pdf.body.size() < 100'000);
+    serveBannerWithPicture(server, QStringLiteral("/img/banner.pdf"), pdf);
+    {
+        DynamicBanner banners;
+        QSignalSpy active(&banners, &DynamicBanner::active);
+        QVERIFY(banners.startFromConfiguration());
+        QVERIFY(banners.update());
+        QVERIFY(active.wait(Patience::untilItComes()));
+        QVERIFY2(banners.banner(QStringLiteral("pic")), qPrintable(banners.lastError()));
+        QCOMPARE(server.requestCount(QStringLiteral("/img/banner.pdf")), 1);
+    }
+    server.clearRequests();
+    DynamicBanner banners;
+    QSignalSpy active(&banners, &DynamicBanner::active);
+    QVERIFY(banners.startFromConfiguration());
+    QElapsedTimer loading;
+    loading.start();
+    QVERIFY(banners.update());
+    QVERIFY(active.wait(Patience::untilItComes()));
+    qInfo("The cached banner PDF was drawn in %lld ms.", loading.elapsed());
+    QCOMPARE(server.requestCount(QStringLiteral("/img/banner.pdf")), 0);
+    BannerDescription* picture = banners.banner(QStringLiteral("pic"));
+    QVERIFY2(picture, qPrintable(banners.lastError()));
+    QCOMPARE(picture->type(), 2);
+    QVERIFY(!picture->image->isDrawing());
+    QCOMPARE(picture->image->pixmap(0).size(), QSize(1240, 1754));
+    const std::unique_ptr<BannerDescription> shown = picture->clone();
+    QVERIFY(!shown->image->isDrawing());
+    QCOMPARE(shown->image->pixmap(0).size(), QSize(1240, 1754));
+}
+
+// A banner PDF whose page was refused is not drawn again in this process until its bytes change: a
+// later entry of the same file answers nothing at once, its download again is not drawn either, and a
+// changed file is drawn.
+void TestDynamicBanner::aRefusedBannerPdfIsNotDrawnAgainUntilItChanges()
+{
+    const QByteArray refused = refusedBannerPdf();
+    QVERIFY(!BannerImage::wasRefused(refused));
+    QVERIFY(m_sandbox.writeFile(QStringLiteral("refused/banner.pdf"), refused));
+    // The page drawn for a new entry of the file, once the entry tells that it is done; then settled:
+    // nothing is drawn any more, and nobody is told of anything.
+    const auto drawn = [this](BannerImage& image) {
+        image.localPath = m_sandbox.filePath(QStringLiteral("refused/banner.pdf"));
+        QPixmap shown = image.pixmap(0);
+        bool told = false;
+        if (shown.isNull() && image.whenDrawn(this, [&told] { told = true; })) {
+            QDeadlineTimer patience(Patience::untilItComes());
+            while (!told && !patience.hasExpired())
+                QTest::qWait(10);
+        }
+        shown = image.pixmap(0);
+        if (image.isDrawing() || image.whenDrawn(this, [] {}))
+            return QPixmap(1, 1);
+        return shown;
+    };
+    BannerImage first;
+    QVERIFY(drawn(first).isNull());
+    QVERIFY(BannerImage::wasRefused(refused));
+    BannerImage later;
+    QVERIFY(drawn(later).isNull());
+    QVERIFY(BannerImage::decodeOnce(refused).isNull());
+
+    // The server gives the same bytes again: the banner falls back to its text, and they stay refused.
+    ScriptedHttpServer server;
+    ScriptedHttpServer::Reply pdf;
+    pdf.body = refused;
+    pdf.contentType = "application/pdf";
+    serveBannerWithPicture(server, QStringLiteral("/img/refused.pdf"), pdf);
+    DynamicBanner banners;
+    QSignalSpy active(&banners, &DynamicBanner::active);
+    QVERIFY(banners.startFromConfiguration());
+    QVERIFY(banners.update());
+    QVERIFY(active.wait(Patience::untilItComes()));
+    QVERIFY(!banners.banner(QStringLiteral("pic")));
+    QVERIFY(banners.lastError().contains(QStringLiteral("Fehler beim Download (pic): ")));
+
+    // Changed, the file is drawn.
+    const QByteArray changed = ScannedPicture::pdfWithPicture("200", "200");
+    QVERIFY(!BannerImage::wasRefused(changed));
+    QVERIFY(m_sandbox.writeFile(QStringLiteral("refused/banner.pdf"), changed));
+    BannerImage afterTheChange;
+    QCOMPARE(drawn(afterTheChange).size(), QSize(1240, 1754));
 }
 
 QTEST_MAIN(TestDynamicBanner)

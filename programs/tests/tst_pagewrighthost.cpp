@@ -1,12 +1,14 @@
 // ctest-labels: widget
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPdfDocument>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -31,6 +33,7 @@ private Q_SLOTS:
     void badInput();
     void fullDisk_data();
     void fullDisk();
+    void pdfFormsAreReadOnlyByThePluginBesideTheHost();
 
 private:
     // Runs the host with the arguments and "--quit"; its output lines. A file size limit other
@@ -284,6 +287,57 @@ void TestPagewrightHost::fullDisk()
         QFile file(folder.filePath(files.at(index)));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY2(file.readAll() == before.at(index), qPrintable(files.at(index)));
+    }
+}
+
+// The host reads its PDF form pictures only through the PDF plug-in beside it, whose helper draws them:
+// another plug-in of the format found before it (in a folder of QT_PLUGIN_PATH, as the system's
+// plug-ins are) is not taken. Beside a copy of the host, the plug-in without its helper draws no form;
+// the other one, with its helper, would.
+void TestPagewrightHost::pdfFormsAreReadOnlyByThePluginBesideTheHost()
+{
+    const QString built = QFileInfo(QStringLiteral(FINORA_PAGEWRIGHT_HOST)).absolutePath();
+    const QString plugin = built + QStringLiteral("/plugins/imageformats/libpdf.so");
+    const QString helper = built + QStringLiteral("/plugins/imageformats/finora-pdfpage");
+    QVERIFY(QFileInfo(plugin).isFile() && QFileInfo(helper).isExecutable());
+    const QDir program(m_directory.filePath(QStringLiteral("programm")));
+    const QDir other(m_directory.filePath(QStringLiteral("andere")));
+    QVERIFY(program.mkpath(QStringLiteral("plugins/imageformats")) && other.mkpath(QStringLiteral("imageformats")));
+    const auto copy = [](const QString& from, const QString& to) {
+        return QFile::copy(from, to)
+            && QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    };
+    QVERIFY(copy(QStringLiteral(FINORA_PAGEWRIGHT_HOST), program.filePath(QStringLiteral("pagewright_host"))));
+    QVERIFY(copy(plugin, program.filePath(QStringLiteral("plugins/imageformats/libpdf.so"))));
+    QVERIFY(copy(plugin, other.filePath(QStringLiteral("imageformats/libpdf.so"))));
+    QVERIFY(copy(helper, other.filePath(QStringLiteral("imageformats/finora-pdfpage"))));
+
+    for (const bool withHelper : { false, true }) {
+        if (withHelper)
+            QVERIFY(copy(helper, program.filePath(QStringLiteral("plugins/imageformats/finora-pdfpage"))));
+        const QString png = m_directory.filePath(QStringLiteral("form%1.png").arg(int(withHelper)));
+        QProcess host;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_PLUGIN_PATH"), other.path());
+        host.setProcessEnvironment(environment);
+        host.start(program.filePath(QStringLiteral("pagewright_host")),
+            { "--png", png, "--quit", sample(QStringLiteral("formular.frb")) });
+        QVERIFY(host.waitForFinished(120000));
+        const QString output = QString::fromUtf8(host.readAllStandardOutput());
+        QVERIFY2(output.contains(QStringLiteral("Seiten: 1")), qPrintable(output));
+        const QImage page(m_directory.filePath(QStringLiteral("form%1_1.png").arg(int(withHelper))));
+        QVERIFY2(!page.isNull(), qPrintable(output));
+        int green = 0;
+        for (int y = 0; y < page.height(); ++y) {
+            for (int x = 0; x < page.width(); ++x) {
+                const QColor colour = page.pixelColor(x, y);
+                green += colour.green() > colour.red() + 15 && colour.green() > colour.blue() + 15 ? 1 : 0;
+            }
+        }
+        if (withHelper)
+            QVERIFY2(green > page.width() * page.height() / 4, qPrintable(QString::number(green)));
+        else
+            QVERIFY2(green < 100, qPrintable(QString::number(green)));
     }
 }
 

@@ -356,8 +356,15 @@ void TestPdfBound::aLyingPdfEndsOnEveryRoad()
         ReceiptPicture picture(stored, ReceiptPicture::Road::Preview, QSize(300, 424));
         const QImage shown = picture.read(0);
         QVERIFY(!shown.isNull() || !picture.canRead() || picture.isRefused());
-        if (picture.isRefused() && picture.refusalText().contains(boundText))
-            QVERIFY(picture.refusalText().contains(QStringLiteral("Die Seite 1 der Datei \"Beleg.pdf\"")));
+        // Whatever refused it, the notice says why: the page beyond its bounds, named, with what to do, or
+        // the picture the helper found too large, with its size.
+        if (picture.isRefused()) {
+            const QString text = picture.refusalText();
+            QVERIFY2(text == ReceiptPicture::pdfBoundText(QStringLiteral("Beleg.pdf"), 1)
+                    || (text.startsWith(QStringLiteral("Die Datei \"Beleg.pdf\" enthält ein Bild von "))
+                        && text.contains(QStringLiteral("das ist zu groß"))),
+                qPrintable(text));
+        }
     }
     QVERIFY2(clock.elapsed() < roadMilliseconds(2), qPrintable(QString::number(clock.elapsed())));
     costWithin("the preview");
@@ -378,8 +385,15 @@ void TestPdfBound::aLyingPdfEndsOnEveryRoad()
         QVERIFY(job.printFile(stored, true, true));
         told = job.refusedPictures();
     }
-    for (const QString& text : told)
-        QVERIFY2(!text.contains(boundText) || text.contains(QStringLiteral("Drucken Sie die Datei")), qPrintable(text));
+    // Every page the print box names is named with what to do, or the picture found too large with its
+    // size and what to do.
+    for (const QString& text : told) {
+        const bool pageBeyond
+            = text.contains(QStringLiteral("Seite")) && text.contains(QStringLiteral("Drucken Sie die Datei"));
+        const bool pictureTooLarge = text.contains(QStringLiteral("enthält ein Bild von"))
+            && text.contains(QStringLiteral("Scannen Sie den Beleg mit einer geringeren Auflösung"));
+        QVERIFY2(text.contains(QStringLiteral("\"Beleg.pdf\"")) && (pageBeyond || pictureTooLarge), qPrintable(text));
+    }
     QVERIFY2(clock.elapsed() < roadMilliseconds(4), qPrintable(QString::number(clock.elapsed())));
     costWithin("the print");
     heldWithin();

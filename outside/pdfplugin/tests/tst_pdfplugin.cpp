@@ -4,6 +4,7 @@
 #include <QImageIOPlugin>
 
 #include <QBuffer>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
@@ -57,9 +58,22 @@ private Q_SLOTS:
     void eachPageIsToldWhyItWasNotRead();
     void aPageIsTakenOnlyAtTheSizeAsked_data();
     void aPageIsTakenOnlyAtTheSizeAsked();
+    void aPageFileThatCouldBeCutShortIsNotMapped_data();
+    void aPageFileThatCouldBeCutShortIsNotMapped();
+    void aHelperThatWaitsWithoutComputingIsEndedAtTheDeadline();
 
 private:
     QImageIOHandler* handlerFor(QBuffer& buffer);
+    // A copy of the plug-in beside the fake page helper (FINORA_FAKE_PAGE_HELPER), which answers as
+    // the word in m_fakeMode says; null where it cannot be loaded.
+    QImageIOPlugin* fakePlugin();
+    void setFakeMode(const QByteArray& mode);
+    // The fake page helpers running now, by process id.
+    QList<QByteArray> runningFakeHelpers() const;
+
+    QTemporaryDir m_fakeFolder;
+    QString m_fakeMode;
+    QObject* m_fakePlugin = nullptr;
 
     QObject* m_plugin = nullptr;
     QByteArray m_pdf;
@@ -824,6 +838,108 @@ void TestPdfPlugin::aPageIsTakenOnlyAtTheSizeAsked()
     QCOMPARE(heldHelperFiles(), 0);
 }
 
+QImageIOPlugin* TestPdfPlugin::fakePlugin()
+{
+    if (!m_fakePlugin && m_fakeFolder.isValid()) {
+        const QDir folder(m_fakeFolder.path());
+        const QString helper = folder.filePath(QStringLiteral("imageformats/finora-pdfpage"));
+        const QString plugin = folder.filePath(QStringLiteral("imageformats/libpdf.so"));
+        m_fakeMode = folder.filePath(QStringLiteral("mode"));
+        qputenv("FINORA_FAKE_PAGE_HELPER", QFile::encodeName(m_fakeMode));
+        if (folder.mkpath(QStringLiteral("imageformats"))
+            && QFile::copy(QStringLiteral(FINORA_PLUGIN_DIR "/imageformats/libpdf.so"), plugin)
+            && QFile::copy(QStringLiteral(FINORA_FAKE_PAGE_HELPER), helper)
+            && QFile::setPermissions(helper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
+            QPluginLoader loader(plugin);
+            m_fakePlugin = loader.instance();
+        }
+    }
+    return qobject_cast<QImageIOPlugin*>(m_fakePlugin);
+}
+
+void TestPdfPlugin::setFakeMode(const QByteArray& mode)
+{
+    QFile file(m_fakeMode);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(mode) == mode.size());
+}
+
+QList<QByteArray> TestPdfPlugin::runningFakeHelpers() const
+{
+    QList<QByteArray> fakes;
+    const QString helper = QDir(m_fakeFolder.path()).filePath(QStringLiteral("imageformats/finora-pdfpage"));
+    for (const QByteArray& process : ChildProcesses::running()) {
+        if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(QString::fromLatin1(process))).symLinkTarget() == helper)
+            fakes.append(process);
+    }
+    return fakes;
+}
+
+// The plug-in maps the memory file a page comes in only where nothing can cut it short while it is
+// mapped (reading beyond its end would end the process): a file its helper sent unsealed, sealed only
+// against growing, or shorter than the page, is not taken, and the page is not read.
+void TestPdfPlugin::aPageFileThatCouldBeCutShortIsNotMapped_data()
+{
+    QTest::addColumn<QByteArray>("mode");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("sealed as the helper seals it") << QByteArray("sealed") << true;
+    QTest::newRow("not sealed") << QByteArray("unsealed") << false;
+    QTest::newRow("sealed against growing only") << QByteArray("shrinkable") << false;
+    QTest::newRow("shorter than the page") << QByteArray("short") << false;
+}
+
+void TestPdfPlugin::aPageFileThatCouldBeCutShortIsNotMapped()
+{
+    QFETCH(QByteArray, mode);
+    QFETCH(bool, taken);
+    QImageIOPlugin* plugin = fakePlugin();
+    QVERIFY(plugin);
+    setFakeMode(mode);
+    QBuffer buffer(&m_pdf);
+    buffer.open(QIODevice::ReadOnly);
+    std::unique_ptr<QImageIOHandler> handler(plugin->create(&buffer, "pdf"));
+    QImage page;
+    QCOMPARE(handler->read(&page), taken);
+    if (taken) {
+        QCOMPARE(page.size(), QSize(417, 417));
+        QCOMPARE(QColor(page.pixel(200, 200)), QColor(Qt::white));
+    } else {
+        QVERIFY(page.isNull());
+    }
+}
+
+// A helper that stops answering without computing (stopped, its CPU time does not run out) is ended at
+// the question's deadline on the clock, here the two seconds a helper has to say what it holds when
+// its reader is done. Without the deadline the reader would wait for ever: it waits on a thread of its
+// own, and the test ends the helper itself where the reader does not come back.
+void TestPdfPlugin::aHelperThatWaitsWithoutComputingIsEndedAtTheDeadline()
+{
+    QImageIOPlugin* plugin = fakePlugin();
+    QVERIFY(plugin);
+    setFakeMode("sealed");
+    QBuffer buffer(&m_pdf);
+    buffer.open(QIODevice::ReadOnly);
+    std::unique_ptr<QImageIOHandler> handler(plugin->create(&buffer, "pdf"));
+    QImage page;
+    QVERIFY(handler->read(&page));
+    const QList<QByteArray> helpers = runningFakeHelpers();
+    QCOMPARE(helpers.size(), 1);
+    setFakeMode("stop");
+    QElapsedTimer clock;
+    clock.start();
+    std::unique_ptr<QThread> reader(QThread::create([&handler] { handler.reset(); }));
+    reader->start();
+    const bool done = reader->wait(QDeadlineTimer(30000));
+    const qint64 took = clock.elapsed();
+    if (!done) {
+        for (const QByteArray& helper : helpers)
+            ::kill(pid_t(helper.toLongLong()), SIGKILL);
+        reader->wait();
+    }
+    qInfo("The reader was done after %lld ms.", took);
+    QVERIFY2(done, "the reader waited for the stopped helper");
+    QTRY_VERIFY(runningFakeHelpers().isEmpty());
+}
+
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsSet("FINORA_PDF_CALLER"))
@@ -833,4 +949,5 @@ int main(int argc, char** argv)
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
 }
+
 #include "tst_pdfplugin.moc"

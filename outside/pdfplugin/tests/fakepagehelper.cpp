@@ -1,0 +1,148 @@
+// A page helper that plays finora-pdfpage for the plug-in's tests, answering as the real one does
+// except where the test asks otherwise. It reads how to answer, at every question, from the file the
+// environment variable FINORA_FAKE_PAGE_HELPER names (one word):
+//   sealed      a page of the size asked in a memory file sealed as the real helper seals it
+//   unsealed    the same file without any seal
+//   shrinkable  the same file sealed against growing, not against shrinking
+//   short       a sealed file shorter than the page
+//   stop        the process stops itself (SIGSTOP) instead of answering: it waits without computing
+// The load of any PDF is answered with one page of 200 x 200 points.
+#include "pdfpagequestion.h"
+
+#include <QByteArray>
+#include <QDataStream>
+#include <QFile>
+#include <QList>
+#include <QSize>
+#include <QSizeF>
+
+#include <csignal>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+bool readExactly(char* data, qint64 length)
+{
+    while (length > 0) {
+        const ssize_t got = ::read(STDIN_FILENO, data, size_t(length));
+        if (got <= 0)
+            return false;
+        data += got;
+        length -= got;
+    }
+    return true;
+}
+
+bool writeExactly(const char* data, qint64 length)
+{
+    while (length > 0) {
+        const ssize_t put = ::write(STDOUT_FILENO, data, size_t(length));
+        if (put <= 0)
+            return false;
+        data += put;
+        length -= put;
+    }
+    return true;
+}
+
+bool answer(const QByteArray& body)
+{
+    QByteArray length;
+    QDataStream(&length, QIODevice::WriteOnly) << quint64(body.size());
+    return writeExactly(length.constData(), length.size()) && writeExactly(body.constData(), body.size());
+}
+
+QByteArray mode()
+{
+    QFile file(QFile::decodeName(qgetenv("FINORA_FAKE_PAGE_HELPER")));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray("sealed");
+}
+
+// A white page in a memory file as the mode says, sent over the pixel socket (descriptor 3).
+bool sendPage(const QByteArray& how, QSize size, qint32 bytesPerLine)
+{
+    const qint64 length = qint64(bytesPerLine) * size.height() + PdfPageQuestion::pageFileTrailerBytes;
+    const int file = ::memfd_create("page", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (file < 0 || ::ftruncate(file, how == "short" ? length / 2 : length) != 0)
+        return false;
+    void* mapped = ::mmap(nullptr, size_t(length / 2), PROT_READ | PROT_WRITE, MAP_SHARED, file, 0);
+    if (mapped != MAP_FAILED) {
+        std::memset(mapped, 0xff, size_t(length / 2));
+        ::munmap(mapped, size_t(length / 2));
+    }
+    if (how == "sealed" || how == "short")
+        ::fcntl(file, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL);
+    else if (how == "shrinkable")
+        ::fcntl(file, F_ADD_SEALS, F_SEAL_GROW | F_SEAL_SEAL);
+    char tag = 'p';
+    iovec part { &tag, 1 };
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] {};
+    msghdr message {};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof(control);
+    cmsghdr* header = CMSG_FIRSTHDR(&message);
+    header->cmsg_level = SOL_SOCKET;
+    header->cmsg_type = SCM_RIGHTS;
+    header->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(header), &file, sizeof(int));
+    const bool sent = ::sendmsg(3, &message, MSG_NOSIGNAL) == 1;
+    ::close(file);
+    return sent;
+}
+
+} // namespace
+
+int main()
+{
+    for (;;) {
+        QByteArray length(8, Qt::Uninitialized);
+        if (!readExactly(length.data(), length.size()))
+            return 0;
+        quint64 size = 0;
+        QDataStream(length) >> size;
+        if (size > quint64(PdfPageQuestion::largestFrameBytes))
+            return 1;
+        QByteArray question(qsizetype(size), Qt::Uninitialized);
+        if (!readExactly(question.data(), question.size()))
+            return 0;
+        const QByteArray how = mode();
+        if (how == "stop")
+            ::raise(SIGSTOP);
+        QDataStream in(question);
+        qint32 kind = 0;
+        qint64 memory = 0;
+        qint64 seconds = 0;
+        in >> kind >> memory >> seconds;
+        QByteArray body;
+        QDataStream out(&body, QIODevice::WriteOnly);
+        switch (PdfPageQuestion::Kind(kind)) {
+        case PdfPageQuestion::Kind::Load:
+            out << true << QList<QSizeF> { QSizeF(200, 200) };
+            break;
+        case PdfPageQuestion::Kind::Render: {
+            qint32 page = 0;
+            QSize pageSize;
+            in >> page >> pageSize;
+            const qint32 bytesPerLine = pageSize.width() * 4;
+            if (!sendPage(how, pageSize, bytesPerLine))
+                return 1;
+            out << true << pageSize << bytesPerLine << true;
+            break;
+        }
+        case PdfPageQuestion::Kind::Close:
+            out << qint64(1024 * 1024);
+            break;
+        default:
+            break;
+        }
+        if (!answer(body))
+            return 0;
+    }
+}
