@@ -362,8 +362,7 @@ QByteArray PdfImageHandler::pictures() const
         stream << qint32(0) << qint32(scope == "first" ? 1 : m_pageSizes.size()) << qint32(picturesMilliseconds);
     }
     QByteArray answer;
-    const auto outcome
-        = m_helper.ask(PdfPageQuestion::Kind::Pictures, arguments, loadLimits(m_fileBytes), answer);
+    const auto outcome = m_helper.ask(PdfPageQuestion::Kind::Pictures, arguments, loadLimits(m_fileBytes), answer);
     if (outcome == PageHelperProcess::Outcome::Answered)
         m_pictures = answer;
     else
