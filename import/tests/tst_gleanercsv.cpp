@@ -757,6 +757,17 @@ void TestGleanerCsv::moreFieldsThanTheHeader_data()
                                  "verschoben haben)")
             .arg(text);
     };
+    const auto balanceAmiss = [](const char* balance) {
+        return QString::fromUtf8(
+            "ihr Saldo \"%1\" folgt nicht aus dem vorigen Saldo und ihrem Betrag (ein Trennzeichen "
+            "im Text kann ihre Felder verschoben haben)")
+            .arg(balance);
+    };
+    const auto nextBalanceAmiss = [](const char* balance) {
+        return QString::fromUtf8("der nächste Saldo folgt nicht aus ihrem Saldo \"%1\" (ein Trennzeichen im Text kann "
+                                 "ihre Felder verschoben haben)")
+            .arg(balance);
+    };
     // "@n" stands for the file line of lines[n].
     const auto aboveTitles = [](int titles) {
         return QString::fromUtf8("sie steht über der Kopfzeile (Zeile @%1) und ist keine Buchung").arg(titles);
@@ -942,10 +953,43 @@ void TestGleanerCsv::moreFieldsThanTheHeader_data()
                 "03.03.2024;Strom;-50,00;", "04.03.2024;Gehalt; 2.500,00; 3.737,50" },
             true, { "01.03.2024|Miete|-700,00", "03.03.2024|Strom|-50,00", "04.03.2024|Gehalt|2.500,00" },
             { { 2, blankFirst(" 12,50") } } },
+        // A piece with cents and without a blank in the amount field, the amount in the empty
+        // balance column: where the balances of the file run (each the one before plus the amounts
+        // between, oldest or newest first), the row's balance does not follow, and read with its
+        // last field as the amount the balances around it do.
+        { "balance column, pieces with cents in the amount field, oldest first",
+            { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;-700,00;1.300,00", "02.03.2024;Schrauben;12,50;-12,50",
+                "03.03.2024;Dübel;4,00;-4,20", "04.03.2024;Strom;-50,00;1.233,30",
+                "05.03.2024;Gehalt;2.500,00;3.733,30", "06.03.2024;Kabel;7,5;-7,00" },
+            true, { "01.03.2024|Miete|-700,00", "04.03.2024|Strom|-50,00", "05.03.2024|Gehalt|2.500,00" },
+            { { 2, balanceAmiss("-12,50") }, { 3, balanceAmiss("-4,20") }, { 6, balanceAmiss("-7,00") } } },
+        { "balance column, pieces with cents in the amount field, newest first",
+            { "Datum;Text;Betrag;Saldo", "05.03.2024;Gehalt;2.500,00;3.733,30", "04.03.2024;Strom;-50,00;1.233,30",
+                "03.03.2024;Dübel;4,00;-4,20", "02.03.2024;Miete;-700,00;1.287,50",
+                "01.03.2024;Schrauben;12,50;-12,50" },
+            true, { "05.03.2024|Gehalt|2.500,00", "04.03.2024|Strom|-50,00", "02.03.2024|Miete|-700,00" },
+            { { 3, balanceAmiss("-4,20") }, { 5, nextBalanceAmiss("-12,50") } } },
+        { "debit and credit columns, a credit in the empty balance column",
+            { "Datum;Text;Soll;Haben;Saldo", "01.03.2024;Miete;700,00;;1.300,00", "02.03.2024;Erstattung;12,50;;7,00",
+                "03.03.2024;Strom;50,00;;1.257,00", "04.03.2024;Gehalt;;2.500,00;3.757,00" },
+            true, { "01.03.2024|Miete|700,00", "03.03.2024|Strom|50,00" },
+            { { 2, balanceAmiss("7,00") }, { 4, noAmount } } },
+        // Balances that do not run, or that run with a gap a later balance follows, put no row in
+        // doubt.
+        { "balance column, balances that do not run",
+            { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;-700,00;1.300,00", "02.03.2024;Strom;-50,00;900,00",
+                "03.03.2024;Gas;-40,00;100,00" },
+            true, { "01.03.2024|Miete|-700,00", "02.03.2024|Strom|-50,00", "03.03.2024|Gas|-40,00" }, {} },
+        { "balance column, a gap in the balances",
+            { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;-700,00;1.300,00", "02.03.2024;Strom;-50,00;1.250,00",
+                "04.03.2024;Gas;-40,00;2.000,00", "05.03.2024;Brot;-2,20;1.997,80" },
+            true,
+            { "01.03.2024|Miete|-700,00", "02.03.2024|Strom|-50,00", "04.03.2024|Gas|-40,00", "05.03.2024|Brot|-2,20" },
+            {} },
         // Whole amounts throughout, or amounts padded with blanks, put no row in doubt.
         { "balance column, amounts padded with blanks",
             { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;  -700,00; 1.300,00", "02.03.2024;Strom;   -50,00; 1.250,00",
-                "03.03.2024;Gehalt; 2.500,00;-3.750,00" },
+                "03.03.2024;Gehalt; 2.500,00; 3.750,00" },
             true, { "01.03.2024|Miete|-700,00", "02.03.2024|Strom|-50,00", "03.03.2024|Gehalt|2.500,00" }, {} },
         { "balance column, whole amounts throughout",
             { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;-700;1300", "02.03.2024;Strom;-50;1250",
