@@ -391,8 +391,11 @@ struct BalanceScore
 BalanceScore readBalanceRun(const std::vector<const BalanceRow*>& rows, int debitSign, int creditSign,
     std::vector<std::pair<int, bool>>& shifted)
 {
-    // At most so many rows with a balance in a row are read shifted.
+    // At most so many rows with a balance in a row are read shifted between two balances, and one
+    // at either end of the run: there nothing tells two rows read shifted from two balances out of
+    // line whose amounts are right.
     constexpr int mostShifted = 8;
+    constexpr int mostShiftedAtEnd = 1;
     const auto movement = [debitSign, creditSign](const std::array<long long, 2>& amounts) {
         return debitSign * amounts[0] + creditSign * amounts[1];
     };
@@ -439,7 +442,7 @@ BalanceScore readBalanceRun(const std::vector<const BalanceRow*>& rows, int debi
         int fromState = First;
     };
     std::vector<std::array<Step, States>> steps(static_cast<std::size_t>(count));
-    for (int to = 0; to < count && to <= mostShifted && fixedFrom[0] >= to; ++to) {
+    for (int to = 0; to < count && to <= mostShiftedAtEnd && fixedFrom[0] >= to; ++to) {
         Step& step = steps[std::size_t(to)][to == 0 ? First : FirstAfterShifted];
         step.reached = true;
         step.score.shifted = to;
@@ -454,6 +457,9 @@ BalanceScore readBalanceRun(const std::vector<const BalanceRow*>& rows, int debi
             const long long expected = balanceAt(from)->balance + before[toRow + 1] - before[fromRow + 1]
                 + change[std::size_t(to)] - change[std::size_t(from) + 1];
             const bool follows = expected == balanceAt(to)->balance;
+            // Rows read shifted between two balances make the second follow from the first.
+            if (!follows && to - from > 1)
+                continue;
             for (int state = First; state < States; ++state) {
                 const Step& step = steps[std::size_t(from)][std::size_t(state)];
                 if (!step.reached || (state == FirstAfterShifted && !follows))
@@ -471,7 +477,7 @@ BalanceScore readBalanceRun(const std::vector<const BalanceRow*>& rows, int debi
     int last = -1;
     int lastState = First;
     BalanceScore best;
-    for (int at = std::max(0, count - mostShifted - 1); at < count; ++at) {
+    for (int at = std::max(0, count - mostShiftedAtEnd - 1); at < count; ++at) {
         const int tail = count - 1 - at;
         if (tail > 0 && fixedFrom[std::size_t(at) + 1] < count)
             continue;
@@ -559,6 +565,17 @@ void GleanerCSV::doubtBalances(FieldWidth& width, int dateColumn, int amountColu
             filledShifted += field == AmountField::Amount ? 1 : 0;
         }
         row.canShift = row.canShift && filledShifted == 1;
+        if (row.hasBalance && !shapeRefusal(collected, width).empty()) {
+            // A row that its shape puts in doubt already is read shifted where it can be.
+            if (!row.canShift) {
+                if (!runs.back().empty())
+                    runs.emplace_back();
+                continue;
+            }
+            row.amounts = row.shifted;
+            row.hasBalance = false;
+            row.canShift = false;
+        }
         anyShift = anyShift || row.canShift;
         runs.back().push_back(row);
     }
@@ -593,7 +610,7 @@ void GleanerCSV::doubtBalances(FieldWidth& width, int dateColumn, int amountColu
             }
         }
     }
-    if (best.follow <= best.amiss)
+    if (best.follow == 0 || best.follow < best.amiss)
         return;
     std::sort(bestShifted.begin(), bestShifted.end());
     width.balancesAmiss = std::move(bestShifted);
@@ -667,6 +684,65 @@ GleanerCSV::FieldWidth GleanerCSV::widthOfRows() const
     return width;
 }
 
+std::string GleanerCSV::shapeRefusal(const CollectedRow& collected, const FieldWidth& width) const
+{
+    const int amountColumn = assignedColumn(Import::eBetrag);
+    const char* amount = amountColumn >= 0 ? collected.row.field(amountColumn) : nullptr;
+    std::string refusal;
+    const auto wider = [&collected, &width](int fields) {
+        return "sie hat mehr Felder als "
+            + std::string(width.ofHeader ? "die Kopfzeile"
+                                         : "die \xFC"
+                                           "brigen Zeilen der Datei")
+            + " (" + std::to_string(collected.filled) + " statt " + std::to_string(fields) + ")";
+    };
+    if (collected.line < width.titlesLine) {
+        refusal = "sie steht \xFC"
+                  "ber der Kopfzeile (Zeile "
+            + std::to_string(width.titlesLine) + ") und ist keine Buchung";
+    } else if (width.fields > 0 && collected.filled > width.fields) {
+        refusal = wider(width.fields);
+    } else if (width.titles > 0 && collected.filled > width.titles
+        && holdsAmountAfter(collected, width.titles, amountColumn)) {
+        refusal = wider(width.titles);
+    } else if (width.fields > width.titles && width.titles > 0 && collected.filled < width.fields) {
+        // Most bookings fill a column the titles do not name; a line without it is no row like
+        // theirs (a balance line, say).
+        refusal = "sie hat weniger Felder als die meisten Buchungen der Datei (" + std::to_string(collected.filled)
+            + " statt " + std::to_string(width.fields) + ")";
+    } else if (width.titles > 0 && isWholeNumber(amount)
+        && holdsAmountAfter(collected, 0, amountColumn, !width.amountsWithCents)) {
+        // A whole number in the amount field and behind it an amount, where the file's amounts
+        // have cents (that one's or the bookings'): a delimiter in the text before may have moved
+        // the amount on, and a piece of the text stands in the amount field (a row as wide as the
+        // titles when the column it moved into was empty).
+        refusal = std::string("ihr Betrag \"") + amount
+            + "\" hat anders als andere Betr\xE4ge der Datei keine Nachkommastellen, und dahinter steht ein "
+              "weiterer Betrag (ein Trennzeichen im Text kann ihn verschoben haben)";
+    } else if (width.unpadded && startsWithBlank(amount) && holdsAmountAfter(collected, 0, amountColumn, false, true)) {
+        // The same for an amount that begins with a blank where an amount behind it does not, in
+        // a file that does not pad its columns: the piece of a purpose after its delimiter
+        // (`Schrauben; 12,50`).
+        refusal = std::string("ihr Betrag \"") + amount
+            + "\" beginnt anders als der Betrag dahinter mit einem Leerzeichen (ein Trennzeichen im Text kann "
+              "den Betrag verschoben haben)";
+    } else if (const auto amiss = std::lower_bound(
+                   width.balancesAmiss.begin(), width.balancesAmiss.end(), std::make_pair(collected.line, false));
+               amiss != width.balancesAmiss.end() && amiss->first == collected.line) {
+        // In a file whose balances run, a balance that does not follow where the balances around
+        // it do with the row's last field as its amount: a delimiter in the purpose moved the
+        // amount into the balance column, left empty on the row, and a piece of the purpose into
+        // the amount field.
+        const std::string balance = collected.row.field(width.titles - 1);
+        refusal = amiss->second ? "ihr Saldo \"" + balance + "\" folgt nicht aus dem vorigen Saldo und ihrem Betrag"
+                                : "der n\xE4"
+                                  "chste Saldo folgt nicht aus ihrem Saldo \""
+                + balance + "\"";
+        refusal += " (ein Trennzeichen im Text kann ihre Felder verschoben haben)";
+    }
+    return refusal;
+}
+
 ImportFileBase::RowTexts GleanerCSV::rowTexts(
     const CollectedRow& collected, const std::vector<const char*>& fields) const
 {
@@ -688,60 +764,7 @@ ImportFileBase::RowTexts GleanerCSV::rowTexts(
         texts.amount = amountColumn < count ? fields[std::size_t(amountColumn)] : nullptr;
         texts.amountInOpenField = inOpenField(amountColumn);
     }
-    const auto wider = [&collected, this](int fields) {
-        return "sie hat mehr Felder als "
-            + std::string(m_FieldWidth.ofHeader ? "die Kopfzeile"
-                                                : "die \xFC"
-                                                  "brigen Zeilen der Datei")
-            + " (" + std::to_string(collected.filled) + " statt " + std::to_string(fields) + ")";
-    };
-    if (collected.line < m_FieldWidth.titlesLine) {
-        texts.shapeRefusal = "sie steht \xFC"
-                             "ber der Kopfzeile (Zeile "
-            + std::to_string(m_FieldWidth.titlesLine) + ") und ist keine Buchung";
-    } else if (m_FieldWidth.fields > 0 && collected.filled > m_FieldWidth.fields) {
-        texts.shapeRefusal = wider(m_FieldWidth.fields);
-    } else if (m_FieldWidth.titles > 0 && collected.filled > m_FieldWidth.titles
-        && holdsAmountAfter(collected, m_FieldWidth.titles, amountColumn)) {
-        texts.shapeRefusal = wider(m_FieldWidth.titles);
-    } else if (m_FieldWidth.fields > m_FieldWidth.titles && m_FieldWidth.titles > 0
-        && collected.filled < m_FieldWidth.fields) {
-        // Most bookings fill a column the titles do not name; a line without it is no row like
-        // theirs (a balance line, say).
-        texts.shapeRefusal = "sie hat weniger Felder als die meisten Buchungen der Datei ("
-            + std::to_string(collected.filled) + " statt " + std::to_string(m_FieldWidth.fields) + ")";
-    } else if (m_FieldWidth.titles > 0 && isWholeNumber(texts.amount)
-        && holdsAmountAfter(collected, 0, amountColumn, !m_FieldWidth.amountsWithCents)) {
-        // A whole number in the amount field and behind it an amount, where the file's amounts
-        // have cents (that one's or the bookings'): a delimiter in the text before may have moved
-        // the amount on, and a piece of the text stands in the amount field (a row as wide as the
-        // titles when the column it moved into was empty).
-        texts.shapeRefusal = std::string("ihr Betrag \"") + texts.amount
-            + "\" hat anders als andere Betr\xE4ge der Datei keine Nachkommastellen, und dahinter steht ein "
-              "weiterer Betrag (ein Trennzeichen im Text kann ihn verschoben haben)";
-    } else if (m_FieldWidth.unpadded && startsWithBlank(texts.amount)
-        && holdsAmountAfter(collected, 0, amountColumn, false, true)) {
-        // The same for an amount that begins with a blank where an amount behind it does not, in
-        // a file that does not pad its columns: the piece of a purpose after its delimiter
-        // (`Schrauben; 12,50`).
-        texts.shapeRefusal = std::string("ihr Betrag \"") + texts.amount
-            + "\" beginnt anders als der Betrag dahinter mit einem Leerzeichen (ein Trennzeichen im Text kann "
-              "den Betrag verschoben haben)";
-    } else if (const auto amiss = std::lower_bound(m_FieldWidth.balancesAmiss.begin(), m_FieldWidth.balancesAmiss.end(),
-                   std::make_pair(collected.line, false));
-               amiss != m_FieldWidth.balancesAmiss.end() && amiss->first == collected.line) {
-        // In a file whose balances run, a balance that does not follow where the balances around
-        // it do with the row's last field as its amount: a delimiter in the purpose moved the
-        // amount into the balance column, left empty on the row, and a piece of the purpose into
-        // the amount field.
-        const std::string balance = fields[std::size_t(m_FieldWidth.titles - 1)];
-        texts.shapeRefusal = amiss->second
-            ? "ihr Saldo \"" + balance + "\" folgt nicht aus dem vorigen Saldo und ihrem Betrag"
-            : "der n\xE4"
-              "chste Saldo folgt nicht aus ihrem Saldo \""
-                + balance + "\"";
-        texts.shapeRefusal += " (ein Trennzeichen im Text kann ihre Felder verschoben haben)";
-    }
+    texts.shapeRefusal = shapeRefusal(collected, m_FieldWidth);
     return texts;
 }
 

@@ -131,6 +131,9 @@ private:
     static bool holdsAmountAfter(
         const CollectedRow& collected, int titles, int amountColumn, bool withCents = false, bool withoutBlank = false);
     static bool startsWithBlank(const char* text);
+    // Why the row's shape refuses it against the width (its place, its fields, a number that may
+    // come from its purpose); empty where it does not.
+    std::string shapeRefusal(const CollectedRow& collected, const FieldWidth& width) const;
     // What the row is judged by (ImportFileBase::refusalOf); fields are those of the row.
     RowTexts rowTexts(const CollectedRow& collected, const std::vector<const char*>& fields) const;
     int assignedColumn(int field) const;
