@@ -28,6 +28,13 @@
 // amounts have cents (that one or the bookings'), or begins with a blank where an amount behind it
 // does not (in a file that does not pad its columns): a delimiter in the purpose moved the amount
 // into a column left empty on the row (a balance, a credit), so the row is as wide as the titles.
+// Where the titles' last column after the amount (or after debit and credit) holds a running
+// balance (each balance the one before plus the amounts between, to the cent, oldest or newest
+// first), a row of the titles' width whose balance does not follow is refused where, read with its
+// last field as the amount and without a balance, it makes the balances around it follow, or
+// where it stands alone at the end of a run of balances next to one that follows: the amount
+// moved into the empty balance column, whatever piece of the purpose took the amount field. A file
+// in which no balance follows, or fewer follow than do not, puts no row in doubt by its balances.
 class GleanerCSV : public ImportCSVBase<UnknownRowInfo>
 {
 public:
