@@ -971,6 +971,12 @@ void TestGleanerCsv::moreFieldsThanTheHeader_data()
                 "01.03.2024;Schrauben;12,50;-12,50" },
             true, { "05.03.2024|Gehalt|2.500,00", "04.03.2024|Strom|-50,00", "02.03.2024|Miete|-700,00" },
             { { 3, balanceAmiss("-4,20") }, { 5, nextBalanceAmiss("-12,50") } } },
+        // Rows that other rules refuse are read shifted: they do not stop the balances from running.
+        { "balance column, a piece with cents among rows that other rules refuse",
+            { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;-700,00;1.300,00", "02.03.2024;Schrauben;12,50;-12,50",
+                "03.03.2024;Strom;-50,00;1.237,50", "04.03.2024;Kabel; 3;-7,00", "05.03.2024;Dübel; 2;-4,00" },
+            true, { "01.03.2024|Miete|-700,00", "03.03.2024|Strom|-50,00" },
+            { { 2, balanceAmiss("-12,50") }, { 4, wholeNumber(" 3") }, { 5, wholeNumber(" 2") } } },
         { "debit and credit columns, a credit in the empty balance column",
             { "Datum;Text;Soll;Haben;Saldo", "01.03.2024;Miete;700,00;;1.300,00", "02.03.2024;Erstattung;12,50;;7,00",
                 "03.03.2024;Strom;50,00;;1.257,00", "04.03.2024;Gehalt;;2.500,00;3.757,00" },
