@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
+#include <tuple>
 
 const char* GleanerCSV::getFileExtension() const
 {
@@ -243,7 +245,11 @@ GleanerCSV::FieldWidth GleanerCSV::fieldWidth(const ImportInputParams& params) c
         return widthOfRows();
     auto firstBooking = m_CollectedRows.cend();
     const CollectedRow* titles = findTitles(dateColumn, amountColumn, firstBooking);
-    return titles ? widthOfTitles(*titles, firstBooking, dateColumn, amountColumn) : widthOfRows();
+    if (!titles)
+        return widthOfRows();
+    FieldWidth width = widthOfTitles(*titles, firstBooking, dateColumn, amountColumn);
+    doubtBalances(width, dateColumn, amountColumn);
+    return width;
 }
 
 GleanerCSV::FieldWidth GleanerCSV::widthOfTitles(const CollectedRow& titles,
@@ -253,7 +259,12 @@ GleanerCSV::FieldWidth GleanerCSV::widthOfTitles(const CollectedRow& titles,
     // that at least half of the bookings fill: a balance line without the column does not make the
     // rows with it too wide. A row with an amount after the titles is refused whatever the width
     // (rowTexts), its own amount may stand there: it does not count.
-    FieldWidth width { titles.filled, true, titles.filled, titles.line, &titles };
+    FieldWidth width;
+    width.fields = titles.filled;
+    width.ofHeader = true;
+    width.titles = titles.filled;
+    width.titlesLine = titles.line;
+    width.titlesRow = &titles;
     width.amountsWithCents = amountsWithCents(firstBooking, amountColumn);
     // The filled fields after the amount field below the titles that begin with a blank, and
     // those that begin otherwise: in a file that pads its columns with blanks most do.
@@ -319,6 +330,292 @@ bool GleanerCSV::amountsWithCents(std::list<CollectedRow>::const_iterator firstB
     return false;
 }
 
+namespace {
+
+enum class AmountField
+{
+    Empty,
+    Amount,
+    // No amount, or one beyond any account.
+    Other,
+};
+
+// The cents of an amount field.
+AmountField centsOf(const char* text, long long& cents)
+{
+    cents = 0;
+    if (!text || ImportFileBase::isBlankLine(text))
+        return AmountField::Empty;
+    double amount = 0.0;
+    if (!readAmount(text, amount) || !(std::fabs(amount) < 1e13))
+        return AmountField::Other;
+    cents = std::llround(amount * 100.0);
+    return AmountField::Amount;
+}
+
+// A row below the titles as its balance is judged: the amounts (the amount, or debit and credit)
+// as the row stands and read shifted by one field, and its balance.
+struct BalanceRow
+{
+    int line = 0;
+    std::array<long long, 2> amounts {};
+    std::array<long long, 2> shifted {};
+    long long balance = 0;
+    bool hasBalance = false;
+    bool canShift = false;
+};
+
+// A reading of the rows: the balances that follow from the one before and the movements between,
+// those that do not, and the rows read shifted.
+struct BalanceScore
+{
+    int follow = 0;
+    int amiss = 0;
+    int shifted = 0;
+
+    bool operator>(const BalanceScore& other) const
+    {
+        return std::tie(follow, other.amiss, other.shifted) > std::tie(other.follow, amiss, shifted);
+    }
+    BalanceScore& operator+=(const BalanceScore& other)
+    {
+        follow += other.follow;
+        amiss += other.amiss;
+        shifted += other.shifted;
+        return *this;
+    }
+};
+
+// The best reading of one run of rows in the order of the bookings, the oldest first; the rows
+// read shifted go to shifted, each with whether a balance stands before it.
+BalanceScore readBalanceRun(const std::vector<const BalanceRow*>& rows, int debitSign, int creditSign,
+    std::vector<std::pair<int, bool>>& shifted)
+{
+    // At most so many rows with a balance in a row are read shifted between two balances, and one
+    // at either end of the run: there nothing tells two rows read shifted from two balances out of
+    // line whose amounts are right.
+    constexpr int mostShifted = 8;
+    constexpr int mostShiftedAtEnd = 1;
+    const auto movement = [debitSign, creditSign](const std::array<long long, 2>& amounts) {
+        return debitSign * amounts[0] + creditSign * amounts[1];
+    };
+    // The movement of the rows before each row, and the rows with a balance.
+    std::vector<long long> before(rows.size() + 1);
+    std::vector<int> balances;
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+        before[index + 1] = before[index] + movement(rows[index]->amounts);
+        if (rows[index]->hasBalance)
+            balances.push_back(int(index));
+    }
+    const int count = int(balances.size());
+    if (count < 2)
+        return {};
+    // What reading the rows with a balance before each one shifted changes in the movement, and
+    // the first row with a balance from each one on that cannot be read shifted.
+    std::vector<long long> change(std::size_t(count) + 1);
+    std::vector<int> fixedFrom(std::size_t(count) + 1, count);
+    for (int at = 0; at < count; ++at) {
+        const BalanceRow& row = *rows[std::size_t(balances[std::size_t(at)])];
+        change[std::size_t(at) + 1]
+            = change[std::size_t(at)] + (row.canShift ? movement(row.shifted) - movement(row.amounts) : 0);
+    }
+    for (int at = count - 1; at >= 0; --at) {
+        fixedFrom[std::size_t(at)]
+            = rows[std::size_t(balances[std::size_t(at)])]->canShift ? fixedFrom[std::size_t(at) + 1] : at;
+    }
+    // How a row with its balance as written is reached: as the first of the run (after rows read
+    // shifted, which the next balance must then confirm), or from the last balance kept before it,
+    // which its balance follows or not.
+    enum State
+    {
+        First,
+        FirstAfterShifted,
+        Follows,
+        Amiss,
+        States
+    };
+    struct Step
+    {
+        BalanceScore score;
+        bool reached = false;
+        int from = -1;
+        int fromState = First;
+    };
+    std::vector<std::array<Step, States>> steps(static_cast<std::size_t>(count));
+    for (int to = 0; to < count && to <= mostShiftedAtEnd && fixedFrom[0] >= to; ++to) {
+        Step& step = steps[std::size_t(to)][to == 0 ? First : FirstAfterShifted];
+        step.reached = true;
+        step.score.shifted = to;
+    }
+    const auto balanceAt = [&rows, &balances](int at) { return rows[std::size_t(balances[std::size_t(at)])]; };
+    for (int to = 1; to < count; ++to) {
+        for (int from = std::max(0, to - mostShifted - 1); from < to; ++from) {
+            if (fixedFrom[std::size_t(from) + 1] < to)
+                continue;
+            const std::size_t toRow = std::size_t(balances[std::size_t(to)]);
+            const std::size_t fromRow = std::size_t(balances[std::size_t(from)]);
+            const long long expected = balanceAt(from)->balance + before[toRow + 1] - before[fromRow + 1]
+                + change[std::size_t(to)] - change[std::size_t(from) + 1];
+            const bool follows = expected == balanceAt(to)->balance;
+            // Rows read shifted between two balances make the second follow from the first.
+            if (!follows && to - from > 1)
+                continue;
+            for (int state = First; state < States; ++state) {
+                const Step& step = steps[std::size_t(from)][std::size_t(state)];
+                if (!step.reached || (state == FirstAfterShifted && !follows))
+                    continue;
+                BalanceScore score = step.score;
+                ++(follows ? score.follow : score.amiss);
+                score.shifted += to - from - 1;
+                Step& next = steps[std::size_t(to)][follows ? Follows : Amiss];
+                if (!next.reached || score > next.score)
+                    next = Step { score, true, from, state };
+            }
+        }
+    }
+    // The run ends with its last balance, or with rows read shifted after a balance that follows.
+    int last = -1;
+    int lastState = First;
+    BalanceScore best;
+    for (int at = std::max(0, count - mostShiftedAtEnd - 1); at < count; ++at) {
+        const int tail = count - 1 - at;
+        if (tail > 0 && fixedFrom[std::size_t(at) + 1] < count)
+            continue;
+        for (int state = First; state < States; ++state) {
+            const Step& step = steps[std::size_t(at)][std::size_t(state)];
+            if (!step.reached || (tail == 0 ? state == FirstAfterShifted : state != Follows))
+                continue;
+            BalanceScore score = step.score;
+            score.shifted += tail;
+            if (last < 0 || score > best) {
+                best = score;
+                last = at;
+                lastState = state;
+            }
+        }
+    }
+    for (int at = last + 1; at < count; ++at)
+        shifted.emplace_back(balanceAt(at)->line, true);
+    for (int at = last, state = lastState; at >= 0;) {
+        const Step& step = steps[std::size_t(at)][std::size_t(state)];
+        if (step.from < 0) {
+            for (int first = 0; first < at; ++first)
+                shifted.emplace_back(balanceAt(first)->line, false);
+            break;
+        }
+        for (int between = step.from + 1; between < at; ++between)
+            shifted.emplace_back(balanceAt(between)->line, true);
+        at = step.from;
+        state = step.fromState;
+    }
+    return best;
+}
+
+} // namespace
+
+void GleanerCSV::doubtBalances(FieldWidth& width, int dateColumn, int amountColumn) const
+{
+    // The balance is the titles' last column, after the amount or after debit and credit, and no
+    // column from the amount's on is assigned but the amount's.
+    const int balanceColumn = width.titles - 1;
+    const int amounts = balanceColumn - amountColumn;
+    if (amountColumn < 0 || !width.titlesRow || width.fields != width.titles || amounts < 1 || amounts > 2)
+        return;
+    for (const ColumnAssignment::Entry& entry : m_ColumnAssignment.m_Entries) {
+        if (entry.column > amountColumn && entry.column <= balanceColumn)
+            return;
+    }
+    // The runs of rows below the titles.
+    std::vector<std::vector<BalanceRow>> runs(1);
+    bool anyShift = false;
+    bool below = false;
+    for (const CollectedRow& collected : m_CollectedRows) {
+        if (!below) {
+            below = &collected == width.titlesRow;
+            continue;
+        }
+        BalanceRow row;
+        row.line = collected.line;
+        bool read = collected.refusal.empty() && collected.filled <= width.titles
+            && (dateColumn < 0 || DateText::isReadableDateInEitherOrder(collected.row.field(dateColumn)))
+            && !sameLine(collected, *width.titlesRow);
+        int filledAmounts = 0;
+        for (int index = 0; read && index < amounts; ++index) {
+            const AmountField field
+                = centsOf(collected.row.field(amountColumn + index), row.amounts[std::size_t(index)]);
+            read = field != AmountField::Other;
+            filledAmounts += field == AmountField::Amount ? 1 : 0;
+        }
+        AmountField balance = AmountField::Other;
+        if (read && filledAmounts <= 1)
+            balance = centsOf(collected.row.field(balanceColumn), row.balance);
+        if (balance == AmountField::Other) {
+            if (!runs.back().empty())
+                runs.emplace_back();
+            continue;
+        }
+        row.hasBalance = balance == AmountField::Amount;
+        // Read shifted, the balance field holds the last amount and the row has no balance.
+        row.canShift = row.hasBalance && collected.filled == width.titles;
+        int filledShifted = 0;
+        for (int index = 0; row.canShift && index < amounts; ++index) {
+            const AmountField field
+                = centsOf(collected.row.field(amountColumn + index + 1), row.shifted[std::size_t(index)]);
+            row.canShift = field != AmountField::Other;
+            filledShifted += field == AmountField::Amount ? 1 : 0;
+        }
+        row.canShift = row.canShift && filledShifted == 1;
+        if (row.hasBalance && !shapeRefusal(collected, width).empty()) {
+            // A row that its shape puts in doubt already is read shifted where it can be.
+            if (!row.canShift) {
+                if (!runs.back().empty())
+                    runs.emplace_back();
+                continue;
+            }
+            row.amounts = row.shifted;
+            row.hasBalance = false;
+            row.canShift = false;
+        }
+        anyShift = anyShift || row.canShift;
+        runs.back().push_back(row);
+    }
+    if (!anyShift)
+        return;
+    // The reading with the most balances that follow, over both orders and the signs of the amounts.
+    BalanceScore best;
+    std::vector<std::pair<int, bool>> bestShifted;
+    bool first = true;
+    std::vector<const BalanceRow*> ordered;
+    std::vector<std::pair<int, bool>> shifted;
+    for (const bool newestFirst : { false, true }) {
+        for (const int debitSign : { 1, -1 }) {
+            for (const int creditSign : { 1, -1 }) {
+                if (amounts == 1 && creditSign < 0)
+                    continue;
+                BalanceScore total;
+                shifted.clear();
+                for (const std::vector<BalanceRow>& run : runs) {
+                    ordered.clear();
+                    for (const BalanceRow& row : run)
+                        ordered.push_back(&row);
+                    if (newestFirst)
+                        std::reverse(ordered.begin(), ordered.end());
+                    total += readBalanceRun(ordered, debitSign, creditSign, shifted);
+                }
+                if (first || total > best) {
+                    first = false;
+                    best = total;
+                    bestShifted = shifted;
+                }
+            }
+        }
+    }
+    if (best.follow == 0 || best.follow < best.amiss)
+        return;
+    std::sort(bestShifted.begin(), bestShifted.end());
+    width.balancesAmiss = std::move(bestShifted);
+}
+
 bool GleanerCSV::hasCents(const char* text)
 {
     // One or two digits after the last separator of the first number, a separator being a comma
@@ -379,12 +676,71 @@ GleanerCSV::FieldWidth GleanerCSV::widthOfRows() const
     }
     // Empty fields at the end count where no row of that number of fields fills them: exports end
     // every line with the delimiter, and a column may have no title.
-    FieldWidth width { 0, false };
+    FieldWidth width;
     for (const CollectedRow& collected : m_CollectedRows) {
         if (collected.refusal.empty() && collected.row.count() == count && collected.filled > width.fields)
             width.fields = collected.filled;
     }
     return width;
+}
+
+std::string GleanerCSV::shapeRefusal(const CollectedRow& collected, const FieldWidth& width) const
+{
+    const int amountColumn = assignedColumn(Import::eBetrag);
+    const char* amount = amountColumn >= 0 ? collected.row.field(amountColumn) : nullptr;
+    std::string refusal;
+    const auto wider = [&collected, &width](int fields) {
+        return "sie hat mehr Felder als "
+            + std::string(width.ofHeader ? "die Kopfzeile"
+                                         : "die \xFC"
+                                           "brigen Zeilen der Datei")
+            + " (" + std::to_string(collected.filled) + " statt " + std::to_string(fields) + ")";
+    };
+    if (collected.line < width.titlesLine) {
+        refusal = "sie steht \xFC"
+                  "ber der Kopfzeile (Zeile "
+            + std::to_string(width.titlesLine) + ") und ist keine Buchung";
+    } else if (width.fields > 0 && collected.filled > width.fields) {
+        refusal = wider(width.fields);
+    } else if (width.titles > 0 && collected.filled > width.titles
+        && holdsAmountAfter(collected, width.titles, amountColumn)) {
+        refusal = wider(width.titles);
+    } else if (width.fields > width.titles && width.titles > 0 && collected.filled < width.fields) {
+        // Most bookings fill a column the titles do not name; a line without it is no row like
+        // theirs (a balance line, say).
+        refusal = "sie hat weniger Felder als die meisten Buchungen der Datei (" + std::to_string(collected.filled)
+            + " statt " + std::to_string(width.fields) + ")";
+    } else if (width.titles > 0 && isWholeNumber(amount)
+        && holdsAmountAfter(collected, 0, amountColumn, !width.amountsWithCents)) {
+        // A whole number in the amount field and behind it an amount, where the file's amounts
+        // have cents (that one's or the bookings'): a delimiter in the text before may have moved
+        // the amount on, and a piece of the text stands in the amount field (a row as wide as the
+        // titles when the column it moved into was empty).
+        refusal = std::string("ihr Betrag \"") + amount
+            + "\" hat anders als andere Betr\xE4ge der Datei keine Nachkommastellen, und dahinter steht ein "
+              "weiterer Betrag (ein Trennzeichen im Text kann ihn verschoben haben)";
+    } else if (width.unpadded && startsWithBlank(amount) && holdsAmountAfter(collected, 0, amountColumn, false, true)) {
+        // The same for an amount that begins with a blank where an amount behind it does not, in
+        // a file that does not pad its columns: the piece of a purpose after its delimiter
+        // (`Schrauben; 12,50`).
+        refusal = std::string("ihr Betrag \"") + amount
+            + "\" beginnt anders als der Betrag dahinter mit einem Leerzeichen (ein Trennzeichen im Text kann "
+              "den Betrag verschoben haben)";
+    } else if (const auto amiss = std::lower_bound(
+                   width.balancesAmiss.begin(), width.balancesAmiss.end(), std::make_pair(collected.line, false));
+               amiss != width.balancesAmiss.end() && amiss->first == collected.line) {
+        // In a file whose balances run, a balance that does not follow where the balances around
+        // it do with the row's last field as its amount: a delimiter in the purpose moved the
+        // amount into the balance column, left empty on the row, and a piece of the purpose into
+        // the amount field.
+        const std::string balance = collected.row.field(width.titles - 1);
+        refusal = amiss->second ? "ihr Saldo \"" + balance + "\" folgt nicht aus dem vorigen Saldo und ihrem Betrag"
+                                : "der n\xE4"
+                                  "chste Saldo folgt nicht aus ihrem Saldo \""
+                + balance + "\"";
+        refusal += " (ein Trennzeichen im Text kann ihre Felder verschoben haben)";
+    }
+    return refusal;
 }
 
 ImportFileBase::RowTexts GleanerCSV::rowTexts(
@@ -408,46 +764,7 @@ ImportFileBase::RowTexts GleanerCSV::rowTexts(
         texts.amount = amountColumn < count ? fields[std::size_t(amountColumn)] : nullptr;
         texts.amountInOpenField = inOpenField(amountColumn);
     }
-    const auto wider = [&collected, this](int fields) {
-        return "sie hat mehr Felder als "
-            + std::string(m_FieldWidth.ofHeader ? "die Kopfzeile"
-                                                : "die \xFC"
-                                                  "brigen Zeilen der Datei")
-            + " (" + std::to_string(collected.filled) + " statt " + std::to_string(fields) + ")";
-    };
-    if (collected.line < m_FieldWidth.titlesLine) {
-        texts.shapeRefusal = "sie steht \xFC"
-                             "ber der Kopfzeile (Zeile "
-            + std::to_string(m_FieldWidth.titlesLine) + ") und ist keine Buchung";
-    } else if (m_FieldWidth.fields > 0 && collected.filled > m_FieldWidth.fields) {
-        texts.shapeRefusal = wider(m_FieldWidth.fields);
-    } else if (m_FieldWidth.titles > 0 && collected.filled > m_FieldWidth.titles
-        && holdsAmountAfter(collected, m_FieldWidth.titles, amountColumn)) {
-        texts.shapeRefusal = wider(m_FieldWidth.titles);
-    } else if (m_FieldWidth.fields > m_FieldWidth.titles && m_FieldWidth.titles > 0
-        && collected.filled < m_FieldWidth.fields) {
-        // Most bookings fill a column the titles do not name; a line without it is no row like
-        // theirs (a balance line, say).
-        texts.shapeRefusal = "sie hat weniger Felder als die meisten Buchungen der Datei ("
-            + std::to_string(collected.filled) + " statt " + std::to_string(m_FieldWidth.fields) + ")";
-    } else if (m_FieldWidth.titles > 0 && isWholeNumber(texts.amount)
-        && holdsAmountAfter(collected, 0, amountColumn, !m_FieldWidth.amountsWithCents)) {
-        // A whole number in the amount field and behind it an amount, where the file's amounts
-        // have cents (that one's or the bookings'): a delimiter in the text before may have moved
-        // the amount on, and a piece of the text stands in the amount field (a row as wide as the
-        // titles when the column it moved into was empty).
-        texts.shapeRefusal = std::string("ihr Betrag \"") + texts.amount
-            + "\" hat anders als andere Betr\xE4ge der Datei keine Nachkommastellen, und dahinter steht ein "
-              "weiterer Betrag (ein Trennzeichen im Text kann ihn verschoben haben)";
-    } else if (m_FieldWidth.unpadded && startsWithBlank(texts.amount)
-        && holdsAmountAfter(collected, 0, amountColumn, false, true)) {
-        // The same for an amount that begins with a blank where an amount behind it does not, in
-        // a file that does not pad its columns: the piece of a purpose after its delimiter
-        // (`Schrauben; 12,50`).
-        texts.shapeRefusal = std::string("ihr Betrag \"") + texts.amount
-            + "\" beginnt anders als der Betrag dahinter mit einem Leerzeichen (ein Trennzeichen im Text kann "
-              "den Betrag verschoben haben)";
-    }
+    texts.shapeRefusal = shapeRefusal(collected, m_FieldWidth);
     return texts;
 }
 

@@ -5,6 +5,8 @@
 #include "packedrow.h"
 
 #include <list>
+#include <utility>
+#include <vector>
 
 // The reader of delimiter-separated files. It collects every row of the file first and writes them
 // afterwards, so that the order of day and month is learnt from all dates of the file before the
@@ -26,6 +28,13 @@
 // amounts have cents (that one or the bookings'), or begins with a blank where an amount behind it
 // does not (in a file that does not pad its columns): a delimiter in the purpose moved the amount
 // into a column left empty on the row (a balance, a credit), so the row is as wide as the titles.
+// Where the titles' last column after the amount (or after debit and credit) holds a running
+// balance (each balance the one before plus the amounts between, to the cent, oldest or newest
+// first), a row of the titles' width whose balance does not follow is refused where, read with its
+// last field as the amount and without a balance, it makes the balances around it follow, or
+// where it stands alone at the end of a run of balances next to one that follows: the amount
+// moved into the empty balance column, whatever piece of the purpose took the amount field. A file
+// in which no balance follows, or fewer follow than do not, puts no row in doubt by its balances.
 class GleanerCSV : public ImportCSVBase<UnknownRowInfo>
 {
 public:
@@ -75,6 +84,9 @@ private:
         // Whether the file does not pad its columns with blanks: at least as many filled fields
         // after the amount field below the titles begin otherwise as with a blank.
         bool unpadded = false;
+        // The rows whose balance puts them in doubt (doubtBalances), by file line, each with whether
+        // a balance stands before it in the order of the bookings.
+        std::vector<std::pair<int, bool>> balancesAmiss;
     };
     FieldWidth fieldWidth(const ImportInputParams& params) const;
     // The titles: the first of the lines equal to the last read line whose date field holds a word
@@ -91,6 +103,18 @@ private:
     // hold no amount after the titles.
     FieldWidth widthOfTitles(const CollectedRow& titles, std::list<CollectedRow>::const_iterator firstBooking,
         int dateColumn, int amountColumn) const;
+    // Where the titled column after the amount (and, with debit and credit, after the credit) holds
+    // a running balance: each balance the previous one plus the movement of the rows up to it, in
+    // the file's order or the reverse, the movement the amount (debit and credit, each with its
+    // sign). The reading of the rows with the most balances that follow, then the fewest that do
+    // not, then the fewest rows read shifted; a row of the titles' width may be read shifted (its
+    // last field the last of the amounts, its amount field a piece of the purpose, its balance
+    // empty) where that makes the balances around it follow, or where it stands at the end of its
+    // run of balances next to one that follows. The rows read so fill width.balancesAmiss where
+    // more balances follow than not. A line that is no dated row, a repeat of the titles, a row
+    // wider than the titles, one whose amounts or balance are no amounts or that fills both debit
+    // and credit ends a run.
+    void doubtBalances(FieldWidth& width, int dateColumn, int amountColumn) const;
     // Whether a booking from firstBooking on has an amount with cents (hasCents).
     bool amountsWithCents(std::list<CollectedRow>::const_iterator firstBooking, int amountColumn) const;
     // Whether the first number of the text ends in one or two digits after a comma or point.
@@ -114,6 +138,9 @@ private:
     static bool holdsAmountAfter(
         const CollectedRow& collected, int titles, int amountColumn, bool withCents = false, bool withoutBlank = false);
     static bool startsWithBlank(const char* text);
+    // Why the row's shape refuses it against the width (its place, its fields, a number that may
+    // come from its purpose); empty where it does not.
+    std::string shapeRefusal(const CollectedRow& collected, const FieldWidth& width) const;
     // What the row is judged by (ImportFileBase::refusalOf); fields are those of the row.
     RowTexts rowTexts(const CollectedRow& collected, const std::vector<const char*>& fields) const;
     int assignedColumn(int field) const;

@@ -9,7 +9,9 @@
 #include <QSet>
 #include <QTest>
 
+#include <algorithm>
 #include <random>
+#include <vector>
 
 // File rows (0-based data rows) and a text each.
 using RowTexts = QMap<int, QByteArray>;
@@ -757,6 +759,17 @@ void TestGleanerCsv::moreFieldsThanTheHeader_data()
                                  "verschoben haben)")
             .arg(text);
     };
+    const auto balanceAmiss = [](const char* balance) {
+        return QString::fromUtf8(
+            "ihr Saldo \"%1\" folgt nicht aus dem vorigen Saldo und ihrem Betrag (ein Trennzeichen "
+            "im Text kann ihre Felder verschoben haben)")
+            .arg(balance);
+    };
+    const auto nextBalanceAmiss = [](const char* balance) {
+        return QString::fromUtf8("der nächste Saldo folgt nicht aus ihrem Saldo \"%1\" (ein Trennzeichen im Text kann "
+                                 "ihre Felder verschoben haben)")
+            .arg(balance);
+    };
     // "@n" stands for the file line of lines[n].
     const auto aboveTitles = [](int titles) {
         return QString::fromUtf8("sie steht über der Kopfzeile (Zeile @%1) und ist keine Buchung").arg(titles);
@@ -942,10 +955,61 @@ void TestGleanerCsv::moreFieldsThanTheHeader_data()
                 "03.03.2024;Strom;-50,00;", "04.03.2024;Gehalt; 2.500,00; 3.737,50" },
             true, { "01.03.2024|Miete|-700,00", "03.03.2024|Strom|-50,00", "04.03.2024|Gehalt|2.500,00" },
             { { 2, blankFirst(" 12,50") } } },
+        // A piece with cents and without a blank in the amount field, the amount in the empty
+        // balance column: where the balances of the file run (each the one before plus the amounts
+        // between, oldest or newest first), the row's balance does not follow, and read with its
+        // last field as the amount the balances around it do.
+        { "balance column, pieces with cents in the amount field, oldest first",
+            { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;-700,00;1.300,00", "02.03.2024;Schrauben;12,50;-12,50",
+                "03.03.2024;Dübel;4,00;-4,20", "04.03.2024;Strom;-50,00;1.233,30",
+                "05.03.2024;Gehalt;2.500,00;3.733,30", "06.03.2024;Kabel;7,5;-7,00" },
+            true, { "01.03.2024|Miete|-700,00", "04.03.2024|Strom|-50,00", "05.03.2024|Gehalt|2.500,00" },
+            { { 2, balanceAmiss("-12,50") }, { 3, balanceAmiss("-4,20") }, { 6, balanceAmiss("-7,00") } } },
+        { "balance column, pieces with cents in the amount field, newest first",
+            { "Datum;Text;Betrag;Saldo", "05.03.2024;Gehalt;2.500,00;3.733,30", "04.03.2024;Strom;-50,00;1.233,30",
+                "03.03.2024;Dübel;4,00;-4,20", "02.03.2024;Miete;-700,00;1.287,50",
+                "01.03.2024;Schrauben;12,50;-12,50" },
+            true, { "05.03.2024|Gehalt|2.500,00", "04.03.2024|Strom|-50,00", "02.03.2024|Miete|-700,00" },
+            { { 3, balanceAmiss("-4,20") }, { 5, nextBalanceAmiss("-12,50") } } },
+        // Rows that other rules refuse are read shifted: they do not stop the balances from running.
+        { "balance column, a piece with cents among rows that other rules refuse",
+            { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;-700,00;1.300,00", "02.03.2024;Schrauben;12,50;-12,50",
+                "03.03.2024;Strom;-50,00;1.237,50", "04.03.2024;Kabel; 3;-7,00", "05.03.2024;Dübel; 2;-4,00" },
+            true, { "01.03.2024|Miete|-700,00", "03.03.2024|Strom|-50,00" },
+            { { 2, balanceAmiss("-12,50") }, { 4, wholeNumber(" 3") }, { 5, wholeNumber(" 2") } } },
+        { "debit and credit columns, a credit in the empty balance column",
+            { "Datum;Text;Soll;Haben;Saldo", "01.03.2024;Miete;700,00;;1.300,00", "02.03.2024;Erstattung;12,50;;7,00",
+                "03.03.2024;Strom;50,00;;1.257,00", "04.03.2024;Gehalt;;2.500,00;3.757,00" },
+            true, { "01.03.2024|Miete|700,00", "03.03.2024|Strom|50,00" },
+            { { 2, balanceAmiss("7,00") }, { 4, noAmount } } },
+        // Balances that do not run, or that run with a gap a later balance follows, put no row in
+        // doubt.
+        { "balance column, balances that do not run",
+            { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;-700,00;1.300,00", "02.03.2024;Strom;-50,00;900,00",
+                "03.03.2024;Gas;-40,00;100,00" },
+            true, { "01.03.2024|Miete|-700,00", "02.03.2024|Strom|-50,00", "03.03.2024|Gas|-40,00" }, {} },
+        { "balance column, a gap in the balances",
+            { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;-700,00;1.300,00", "02.03.2024;Strom;-50,00;1.250,00",
+                "04.03.2024;Gas;-40,00;2.000,00", "05.03.2024;Brot;-2,20;1.997,80" },
+            true,
+            { "01.03.2024|Miete|-700,00", "02.03.2024|Strom|-50,00", "04.03.2024|Gas|-40,00", "05.03.2024|Brot|-2,20" },
+            {} },
+        { "balance column, a balance out of line whose amount the balances around it confirm",
+            { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;-700,00;1.300,00", "02.03.2024;Strom;-50,00;1.250,00",
+                "03.03.2024;Gas;-40,00;5.000,00", "04.03.2024;Brot;-2,20;1.207,80" },
+            true,
+            { "01.03.2024|Miete|-700,00", "02.03.2024|Strom|-50,00", "03.03.2024|Gas|-40,00", "04.03.2024|Brot|-2,20" },
+            {} },
+        { "balance column, a second section whose balances do not run",
+            { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;-700,00;1.300,00", "02.03.2024;Strom;-50,00;1.250,00", "",
+                "Datum;Text;Betrag;Saldo", "03.03.2024;Gas;-40,00;2.000,00", "04.03.2024;Brot;-2,20;500,00" },
+            true,
+            { "01.03.2024|Miete|-700,00", "02.03.2024|Strom|-50,00", "03.03.2024|Gas|-40,00", "04.03.2024|Brot|-2,20" },
+            {} },
         // Whole amounts throughout, or amounts padded with blanks, put no row in doubt.
         { "balance column, amounts padded with blanks",
             { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;  -700,00; 1.300,00", "02.03.2024;Strom;   -50,00; 1.250,00",
-                "03.03.2024;Gehalt; 2.500,00;-3.750,00" },
+                "03.03.2024;Gehalt; 2.500,00; 3.750,00" },
             true, { "01.03.2024|Miete|-700,00", "02.03.2024|Strom|-50,00", "03.03.2024|Gehalt|2.500,00" }, {} },
         { "balance column, whole amounts throughout",
             { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;-700;1300", "02.03.2024;Strom;-50;1250",
@@ -1100,8 +1164,10 @@ struct GeneratedFile
     // The file lines that must be refused: every line that is neither booked nor the titles.
     QSet<int> refused;
     int titlesLine = 0;
-    // The first line of a row whose purpose holds the delimiter, for the report.
+    // The first line of a row whose purpose holds the delimiter, and of those whose balance tells
+    // them, for the report.
     QList<int> moved;
+    QList<int> toldByBalance;
 };
 
 enum class Layout
@@ -1120,23 +1186,34 @@ enum class Layout
 // above the titles, one to three sections under the same titles, rows of which some hold the
 // delimiter in their purpose (unquoted: a piece of the purpose takes the amount field), some in
 // quotes (a sound row), balances left empty on some rows, and in the currency layout maybe a
-// closing balance below the rows without the currency.
+// closing balance below the rows without the currency. In the layouts with a balance, most files
+// have running balances, oldest or newest first; there a row with an empty balance between two
+// sound rows with a balance may take a piece with cents and without a blank (`Schrauben;12,50`)
+// into its amount field, a credit into the empty balance column with debit and credit. (A debit
+// row whose purpose spills has no balance to tell it; a file whose balances do not run has none
+// either.)
 GeneratedFile generatedFile(std::mt19937& random, Layout layout, const QByteArray& end)
 {
     const auto chance = [&random](int percent) { return int(random() % 100) < percent; };
     const auto pick = [&random](const auto& list) { return list[random() % std::size(list)]; };
-    const auto money = [&random](bool sign) {
-        const int cents = int(random() % 99900) + 100;
-        return QByteArray(sign && random() % 3 != 0 ? "-" : "") + QByteArray::number(cents / 100) + ','
-            + QByteArray::number(cents % 100).rightJustified(2, '0');
+    const auto cents = [&random](bool sign) {
+        const long long value = int(random() % 99900) + 100;
+        return sign && random() % 3 != 0 ? -value : value;
+    };
+    const auto text = [](long long value) {
+        const long long size = value < 0 ? -value : value;
+        return QByteArray(value < 0 ? "-" : "") + QByteArray::number(size / 100) + ','
+            + QByteArray::number(size % 100).rightJustified(2, '0');
     };
     static const char* const purposes[] = { "Miete", "Strom", "Gehalt", "Brot", "Versicherung", "Tanken" };
     // What stands after the delimiter in a purpose: numbers that read as an amount and words.
     static const char* const pieces[] = { " 15", "15", " 3", " 200", " 12,50", " 7,5", " 3m", "Kabel", " 2024" };
+    // Pieces that only the balances tell from an amount.
+    static const char* const piecesWithCents[] = { "12,50", "7,5", "1.200,00", "3,99" };
     GeneratedFile file;
     int line = 0;
-    const auto add = [&](const QByteArray& text) {
-        file.content += text + end;
+    const auto add = [&](const QByteArray& content) {
+        file.content += content + end;
         return ++line;
     };
     if (chance(40))
@@ -1144,63 +1221,100 @@ GeneratedFile generatedFile(std::mt19937& random, Layout layout, const QByteArra
     if (chance(30))
         file.refused << add("Zeitraum;13.03.2024 - 28.03.2024");
     if (chance(40))
-        file.refused << add("13.03.2024;Anfangssaldo;" + money(false));
+        file.refused << add("13.03.2024;Anfangssaldo;" + text(cents(false)));
     if (chance(20))
-        file.refused << add("28.03.2024;Endsaldo;" + money(false));
+        file.refused << add("28.03.2024;Endsaldo;" + text(cents(false)));
+    const bool withBalance = layout == Layout::Balance || layout == Layout::DebitCredit;
     const QByteArray titles = layout == Layout::DebitCredit ? "Datum;Text;Soll;Haben;Saldo"
         : layout == Layout::Balance                         ? "Datum;Text;Betrag;Saldo"
                                                             : "Datum;Text;Betrag";
+    const bool running = withBalance && chance(70);
+    const bool newestFirst = chance(50);
     const int sections = chance(30) ? int(random() % 2) + 2 : 1;
     int soundCurrencyRows = 0;
+    struct Row
+    {
+        QByteArray date;
+        QByteArray purpose;
+        // The amount, with debit and credit the debit's or the credit's.
+        long long amount = 0;
+        bool credit = false;
+        bool moved = false;
+        bool quoted = false;
+        bool withBalance = false;
+        long long balance = 0;
+    };
     for (int section = 0; section < sections; ++section) {
         if (section > 0 && chance(50))
             add("");
         const int titlesLine = add(titles);
         if (section == 0)
             file.titlesLine = titlesLine;
-        const int rows = int(random() % 8) + (section == 0 ? 0 : 1);
-        for (int row = 0; row < rows; ++row) {
+        // The rows in the order of the bookings.
+        std::vector<Row> rows(std::size_t(random() % 8) + (section == 0 ? 0 : 1));
+        long long balance = cents(true) * 10;
+        for (Row& row : rows) {
             // One draw a statement: the order is the same in every build.
             const int day = 13 + int(random() % 16);
             const int month = 1 + int(random() % 9);
-            const QByteArray date = QByteArray::number(day) + ".0" + QByteArray::number(month) + ".2024";
-            QByteArray purpose = pick(purposes);
-            const bool moved = chance(25);
-            const bool quoted = !moved && chance(15);
-            QByteArray purposeField = purpose;
-            if (moved) {
-                purposeField += ';' + QByteArray(pick(pieces));
-                if (chance(20))
+            row.date = QByteArray::number(day) + ".0" + QByteArray::number(month) + ".2024";
+            row.purpose = pick(purposes);
+            row.moved = chance(25);
+            row.quoted = !row.moved && chance(15);
+            row.withBalance = chance(running ? 70 : 50);
+            row.credit = layout == Layout::DebitCredit && chance(30);
+            row.amount = cents(layout != Layout::DebitCredit);
+            balance += layout != Layout::DebitCredit ? row.amount : row.credit ? row.amount : -row.amount;
+            row.balance = balance;
+            if (!running && row.withBalance)
+                row.balance = cents(true);
+        }
+        if (newestFirst)
+            std::reverse(rows.begin(), rows.end());
+        for (std::size_t index = 0; index < rows.size(); ++index) {
+            Row& row = rows[index];
+            QByteArray purposeField = row.purpose;
+            bool toldByBalance = false;
+            if (row.moved) {
+                const auto sound = [&rows](std::size_t at) { return !rows[at].moved && rows[at].withBalance; };
+                const bool told = running && !row.withBalance && (layout == Layout::Balance || row.credit) && index > 0
+                    && index + 1 < rows.size() && sound(index - 1) && sound(index + 1);
+                toldByBalance = told && chance(80);
+                if (toldByBalance) {
+                    purposeField += ';' + QByteArray(pick(piecesWithCents));
+                } else {
                     purposeField += ';' + QByteArray(pick(pieces));
-            } else if (quoted) {
-                purpose += "; Nr. 7";
-                purposeField = '"' + purpose + '"';
+                    if (chance(20))
+                        purposeField += ';' + QByteArray(pick(pieces));
+                }
+            } else if (row.quoted) {
+                row.purpose += "; Nr. 7";
+                purposeField = '"' + row.purpose + '"';
             }
-            const QByteArray balance = chance(50) ? money(true) : QByteArray();
-            QByteArray text;
-            QByteArray amount;
+            const QByteArray balanceText = row.withBalance ? text(row.balance) : QByteArray();
+            QByteArray content;
+            QByteArray amount = text(row.amount);
             if (layout == Layout::DebitCredit) {
-                const bool credit = chance(30);
-                amount = money(false);
-                text = date + ';' + purposeField + ';' + (credit ? QByteArray() : amount) + ';'
-                    + (credit ? amount : QByteArray()) + ';' + balance;
-                if (credit)
+                content = row.date + ';' + purposeField + ';' + (row.credit ? QByteArray() : amount) + ';'
+                    + (row.credit ? amount : QByteArray()) + ';' + balanceText;
+                if (row.credit)
                     amount.clear();
             } else {
-                amount = money(true);
-                text = date + ';' + purposeField + ';' + amount;
+                content = row.date + ';' + purposeField + ';' + amount;
                 if (layout == Layout::Balance)
-                    text += ';' + balance;
+                    content += ';' + balanceText;
                 if (layout == Layout::Currency)
-                    text += ";EUR";
+                    content += ";EUR";
             }
-            const int at = add(text);
-            if (moved || amount.isEmpty()) {
+            const int at = add(content);
+            if (row.moved || amount.isEmpty()) {
                 file.refused << at;
-                if (moved)
+                if (row.moved)
                     file.moved << at;
+                if (toldByBalance)
+                    file.toldByBalance << at;
             } else {
-                file.booked << QString::fromLatin1(date + '|' + purpose + '|' + amount);
+                file.booked << QString::fromLatin1(row.date + '|' + row.purpose + '|' + amount);
                 soundCurrencyRows += layout == Layout::Currency ? 1 : 0;
             }
         }
@@ -1208,7 +1322,7 @@ GeneratedFile generatedFile(std::mt19937& random, Layout layout, const QByteArra
     // A balance without the currency below rows that have it; with no sound row it would be the
     // one booking of the file, which no rule can tell from a booking.
     if (layout == Layout::Currency && soundCurrencyRows > 0 && chance(40))
-        file.refused << add("28.03.2024;Endsaldo;" + money(false));
+        file.refused << add("28.03.2024;Endsaldo;" + text(cents(false)));
     return file;
 }
 
@@ -1245,8 +1359,9 @@ void TestGleanerCsv::generatedBankFiles()
     QTemporaryDir folder;
     int files = 0;
     int moved = 0;
+    int toldByBalance = 0;
     const int count
-        = qEnvironmentVariableIntValue("GENERATED_FILES") > 0 ? qEnvironmentVariableIntValue("GENERATED_FILES") : 120;
+        = qEnvironmentVariableIntValue("GENERATED_FILES") > 0 ? qEnvironmentVariableIntValue("GENERATED_FILES") : 400;
     for (int index = 0; index < count; ++index) {
         const GeneratedFile file = generatedFile(random, Layout(layout), end);
         const std::string path = ImportTest::writeFile(folder, QStringLiteral("konto%1.csv").arg(index), file.content);
@@ -1291,8 +1406,10 @@ void TestGleanerCsv::generatedBankFiles()
         }
         ++files;
         moved += int(file.moved.size());
+        toldByBalance += int(file.toldByBalance.size());
     }
-    qInfo("%d files, %d rows with the delimiter in their purpose", files, moved);
+    qInfo("%d files, %d rows with the delimiter in their purpose, %d of them told by their balance", files, moved,
+        toldByBalance);
 }
 
 void TestGleanerCsv::bestDelimiter_data()
