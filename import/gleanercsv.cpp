@@ -249,6 +249,7 @@ GleanerCSV::FieldWidth GleanerCSV::fieldWidth(const ImportInputParams& params) c
         return widthOfRows();
     FieldWidth width = widthOfTitles(*titles, firstBooking, dateColumn, amountColumn);
     doubtBalances(width, dateColumn, amountColumn);
+    width.debitCreditApart = debitAndCreditApart(width, dateColumn, amountColumn);
     return width;
 }
 
@@ -612,8 +613,47 @@ void GleanerCSV::doubtBalances(FieldWidth& width, int dateColumn, int amountColu
     }
     if (best.follow == 0 || best.follow < best.amiss)
         return;
+    width.balancesRun = true;
     std::sort(bestShifted.begin(), bestShifted.end());
     width.balancesAmiss = std::move(bestShifted);
+}
+
+bool GleanerCSV::debitAndCreditApart(const FieldWidth& width, int dateColumn, int amountColumn) const
+{
+    const int creditColumn = amountColumn + 1;
+    if (amountColumn < 0 || !width.titlesRow || creditColumn >= width.titles || width.balancesRun)
+        return false;
+    for (const ColumnAssignment::Entry& entry : m_ColumnAssignment.m_Entries) {
+        if (entry.column == creditColumn)
+            return false;
+    }
+    const auto fills = [](const char* text) {
+        long long cents = 0;
+        return centsOf(text, cents) == AmountField::Amount && cents != 0;
+    };
+    int both = 0;
+    int one = 0;
+    int creditAlone = 0;
+    bool below = false;
+    for (const CollectedRow& collected : m_CollectedRows) {
+        if (!below) {
+            below = &collected == width.titlesRow;
+            continue;
+        }
+        if (!collected.refusal.empty() || collected.filled > width.titles || sameLine(collected, *width.titlesRow)
+            || (dateColumn >= 0 && !DateText::isReadableDateInEitherOrder(collected.row.field(dateColumn))))
+            continue;
+        long long cents = 0;
+        const AmountField debitField = centsOf(collected.row.field(amountColumn), cents);
+        const bool debit = debitField == AmountField::Amount && cents != 0;
+        const bool credit = fills(collected.row.field(creditColumn));
+        both += debit && credit ? 1 : 0;
+        one += debit != credit ? 1 : 0;
+        // The debit empty or zero: a piece of a purpose in it does not make a row of credit alone.
+        creditAlone
+            += credit && (debitField == AmountField::Empty || (debitField == AmountField::Amount && !debit)) ? 1 : 0;
+    }
+    return creditAlone > 0 && both < one;
 }
 
 bool GleanerCSV::hasCents(const char* text)
@@ -696,6 +736,12 @@ std::string GleanerCSV::shapeRefusal(const CollectedRow& collected, const FieldW
                                            "brigen Zeilen der Datei")
             + " (" + std::to_string(collected.filled) + " statt " + std::to_string(fields) + ")";
     };
+    const auto bothAmounts = [&collected, amountColumn]() {
+        long long debit = 0;
+        long long credit = 0;
+        return centsOf(collected.row.field(amountColumn), debit) == AmountField::Amount && debit != 0
+            && centsOf(collected.row.field(amountColumn + 1), credit) == AmountField::Amount && credit != 0;
+    };
     if (collected.line < width.titlesLine) {
         refusal = "sie steht \xFC"
                   "ber der Kopfzeile (Zeile "
@@ -726,6 +772,14 @@ std::string GleanerCSV::shapeRefusal(const CollectedRow& collected, const FieldW
         refusal = std::string("ihr Betrag \"") + amount
             + "\" beginnt anders als der Betrag dahinter mit einem Leerzeichen (ein Trennzeichen im Text kann "
               "den Betrag verschoben haben)";
+    } else if (width.debitCreditApart && bothAmounts()) {
+        // Debit and credit, where the other rows fill one of them: a delimiter in the purpose moved
+        // the amount from the debit into the empty credit, and a piece of the purpose into the
+        // debit (`Schrauben;12,50`).
+        refusal = std::string("sie f\xFCllt sowohl \"") + width.titlesRow->row.field(amountColumn) + "\" als auch \""
+            + width.titlesRow->row.field(amountColumn + 1)
+            + "\", anders als die meisten Zeilen der Datei, die nur eine der beiden Spalten f\xFCllen (ein "
+              "Trennzeichen im Text kann ihre Felder verschoben haben)";
     } else if (const auto amiss = std::lower_bound(
                    width.balancesAmiss.begin(), width.balancesAmiss.end(), std::make_pair(collected.line, false));
                amiss != width.balancesAmiss.end() && amiss->first == collected.line) {

@@ -35,6 +35,10 @@
 // where it stands alone at the end of a run of balances next to one that follows: the amount
 // moved into the empty balance column, whatever piece of the purpose took the amount field. A file
 // in which no balance follows, or fewer follow than do not, puts no row in doubt by its balances.
+// Where the titled column after the amount is no assigned one and no running balance, and fewer of
+// the rows fill both with an amount other than zero than fill one of them (a credit alone among
+// them), a row that fills both is refused: a delimiter in its purpose moved the debit into the
+// empty credit.
 class GleanerCSV : public ImportCSVBase<UnknownRowInfo>
 {
 public:
@@ -87,6 +91,11 @@ private:
         // The rows whose balance puts them in doubt (doubtBalances), by file line, each with whether
         // a balance stands before it in the order of the bookings.
         std::vector<std::pair<int, bool>> balancesAmiss;
+        // Whether more balances of the titles' last column follow than do not (doubtBalances).
+        bool balancesRun = false;
+        // Whether the amount column and the titled, unassigned column after it are debit and
+        // credit, each row filling one of them (debitAndCreditApart).
+        bool debitCreditApart = false;
     };
     FieldWidth fieldWidth(const ImportInputParams& params) const;
     // The titles: the first of the lines equal to the last read line whose date field holds a word
@@ -115,6 +124,12 @@ private:
     // wider than the titles, one whose amounts or balance are no amounts or that fills both debit
     // and credit ends a run.
     void doubtBalances(FieldWidth& width, int dateColumn, int amountColumn) const;
+    // Whether the amount column and the titled column after it, which no field is assigned to, are
+    // debit and credit: the balances of that column do not run, and of the dated rows below the
+    // titles no wider than them, fewer fill both with an amount other than zero than fill one, and
+    // at least one fills the column after the amount with the amount field empty or zero (a
+    // balance stands beside the amount, on most rows).
+    bool debitAndCreditApart(const FieldWidth& width, int dateColumn, int amountColumn) const;
     // Whether a booking from firstBooking on has an amount with cents (hasCents).
     bool amountsWithCents(std::list<CollectedRow>::const_iterator firstBooking, int amountColumn) const;
     // Whether the first number of the text ends in one or two digits after a comma or point.

@@ -770,6 +770,9 @@ void TestGleanerCsv::moreFieldsThanTheHeader_data()
                                  "ihre Felder verschoben haben)")
             .arg(balance);
     };
+    const QString bothFilled = QString::fromUtf8(
+        "sie füllt sowohl \"Soll\" als auch \"Haben\", anders als die meisten Zeilen der Datei, die nur eine der "
+        "beiden Spalten füllen (ein Trennzeichen im Text kann ihre Felder verschoben haben)");
     // "@n" stands for the file line of lines[n].
     const auto aboveTitles = [](int titles) {
         return QString::fromUtf8("sie steht über der Kopfzeile (Zeile @%1) und ist keine Buchung").arg(titles);
@@ -982,6 +985,30 @@ void TestGleanerCsv::moreFieldsThanTheHeader_data()
                 "03.03.2024;Strom;50,00;;1.257,00", "04.03.2024;Gehalt;;2.500,00;3.757,00" },
             true, { "01.03.2024|Miete|700,00", "03.03.2024|Strom|50,00" },
             { { 2, balanceAmiss("7,00") }, { 4, noAmount } } },
+        // Without a balance, a row that fills both debit and credit where the other rows fill one:
+        // a piece of the purpose in the debit, the debit moved into the empty credit. Amounts of
+        // zero fill neither.
+        { "debit and credit columns without a balance, a purpose spilling into the debit",
+            { "Datum;Text;Soll;Haben", "01.03.2024;Miete;700,00;", "02.03.2024;Schrauben;12,50;7,00",
+                "03.03.2024;Gehalt;;2.500,00", "04.03.2024;Strom;50,00;" },
+            true, { "01.03.2024|Miete|700,00", "04.03.2024|Strom|50,00" }, { { 2, bothFilled }, { 3, noAmount } } },
+        { "debit and credit columns without a balance, no row filling both",
+            { "Datum;Text;Soll;Haben", "01.03.2024;Miete;700,00;", "02.03.2024;Schrauben;12,50;",
+                "03.03.2024;Gehalt;;2.500,00", "04.03.2024;Strom;50,00;" },
+            true, { "01.03.2024|Miete|700,00", "02.03.2024|Schrauben|12,50", "04.03.2024|Strom|50,00" },
+            { { 3, noAmount } } },
+        { "debit and credit columns without a balance, zero in the other on every row",
+            { "Datum;Text;Soll;Haben", "01.03.2024;Miete;700,00;0,00", "02.03.2024;Schrauben;12,50;0,00",
+                "03.03.2024;Gehalt;0,00;2.500,00", "04.03.2024;Strom;50,00;0,00" },
+            true,
+            { "01.03.2024|Miete|700,00", "02.03.2024|Schrauben|12,50", "03.03.2024|Gehalt|0,00",
+                "04.03.2024|Strom|50,00" },
+            {} },
+        { "debit and credit columns without a balance, zero in the other on some rows",
+            { "Datum;Text;Soll;Haben", "01.03.2024;Miete;700,00;0,00", "02.03.2024;Schrauben;12,50;",
+                "03.03.2024;Gehalt;;2.500,00", "04.03.2024;Strom;50,00;" },
+            true, { "01.03.2024|Miete|700,00", "02.03.2024|Schrauben|12,50", "04.03.2024|Strom|50,00" },
+            { { 3, noAmount } } },
         // Balances that do not run, or that run with a gap a later balance follows, put no row in
         // doubt.
         { "balance column, balances that do not run",
@@ -1168,6 +1195,7 @@ struct GeneratedFile
     // them, for the report.
     QList<int> moved;
     QList<int> toldByBalance;
+    QList<int> toldByBoth;
 };
 
 enum class Layout
@@ -1180,6 +1208,8 @@ enum class Layout
     Balance,
     // Datum;Text;Soll;Haben;Saldo, the amount taken from the debit
     DebitCredit,
+    // Datum;Text;Soll;Haben, the amount taken from the debit
+    DebitCreditWithoutBalance,
 };
 
 // A file of the layout: maybe an owner line, a period line, dated opening and closing balances
@@ -1191,7 +1221,9 @@ enum class Layout
 // sound rows with a balance may take a piece with cents and without a blank (`Schrauben;12,50`)
 // into its amount field, a credit into the empty balance column with debit and credit. (A debit
 // row whose purpose spills has no balance to tell it; a file whose balances do not run has none
-// either.)
+// either.) Without a balance, in a file of one section with fewer such rows than sound ones and a
+// sound credit among them, a debit row may take a piece with cents into its debit and its debit
+// into the empty credit: it fills both where the other rows fill one.
 GeneratedFile generatedFile(std::mt19937& random, Layout layout, const QByteArray& end)
 {
     const auto chance = [&random](int percent) { return int(random() % 100) < percent; };
@@ -1225,7 +1257,9 @@ GeneratedFile generatedFile(std::mt19937& random, Layout layout, const QByteArra
     if (chance(20))
         file.refused << add("28.03.2024;Endsaldo;" + text(cents(false)));
     const bool withBalance = layout == Layout::Balance || layout == Layout::DebitCredit;
+    const bool debitCredit = layout == Layout::DebitCredit || layout == Layout::DebitCreditWithoutBalance;
     const QByteArray titles = layout == Layout::DebitCredit ? "Datum;Text;Soll;Haben;Saldo"
+        : layout == Layout::DebitCreditWithoutBalance       ? "Datum;Text;Soll;Haben"
         : layout == Layout::Balance                         ? "Datum;Text;Betrag;Saldo"
                                                             : "Datum;Text;Betrag";
     const bool running = withBalance && chance(70);
@@ -1262,25 +1296,36 @@ GeneratedFile generatedFile(std::mt19937& random, Layout layout, const QByteArra
             row.moved = chance(25);
             row.quoted = !row.moved && chance(15);
             row.withBalance = chance(running ? 70 : 50);
-            row.credit = layout == Layout::DebitCredit && chance(30);
-            row.amount = cents(layout != Layout::DebitCredit);
-            balance += layout != Layout::DebitCredit ? row.amount : row.credit ? row.amount : -row.amount;
+            row.credit = debitCredit && chance(30);
+            row.amount = cents(!debitCredit);
+            balance += !debitCredit ? row.amount : row.credit ? row.amount : -row.amount;
             row.balance = balance;
             if (!running && row.withBalance)
                 row.balance = cents(true);
         }
         if (newestFirst)
             std::reverse(rows.begin(), rows.end());
+        int spilled = 0;
+        int sound = 0;
+        int soundCredits = 0;
+        for (const Row& row : rows) {
+            ++(row.moved ? spilled : sound);
+            soundCredits += !row.moved && row.credit ? 1 : 0;
+        }
+        const bool toldByBothPossible
+            = layout == Layout::DebitCreditWithoutBalance && sections == 1 && spilled < sound && soundCredits > 0;
         for (std::size_t index = 0; index < rows.size(); ++index) {
             Row& row = rows[index];
             QByteArray purposeField = row.purpose;
             bool toldByBalance = false;
+            bool toldByBoth = false;
             if (row.moved) {
                 const auto sound = [&rows](std::size_t at) { return !rows[at].moved && rows[at].withBalance; };
                 const bool told = running && !row.withBalance && (layout == Layout::Balance || row.credit) && index > 0
                     && index + 1 < rows.size() && sound(index - 1) && sound(index + 1);
                 toldByBalance = told && chance(80);
-                if (toldByBalance) {
+                toldByBoth = toldByBothPossible && !row.credit && chance(80);
+                if (toldByBalance || toldByBoth) {
                     purposeField += ';' + QByteArray(pick(piecesWithCents));
                 } else {
                     purposeField += ';' + QByteArray(pick(pieces));
@@ -1294,9 +1339,11 @@ GeneratedFile generatedFile(std::mt19937& random, Layout layout, const QByteArra
             const QByteArray balanceText = row.withBalance ? text(row.balance) : QByteArray();
             QByteArray content;
             QByteArray amount = text(row.amount);
-            if (layout == Layout::DebitCredit) {
+            if (debitCredit) {
                 content = row.date + ';' + purposeField + ';' + (row.credit ? QByteArray() : amount) + ';'
-                    + (row.credit ? amount : QByteArray()) + ';' + balanceText;
+                    + (row.credit ? amount : QByteArray());
+                if (withBalance)
+                    content += ';' + balanceText;
                 if (row.credit)
                     amount.clear();
             } else {
@@ -1313,6 +1360,8 @@ GeneratedFile generatedFile(std::mt19937& random, Layout layout, const QByteArra
                     file.moved << at;
                 if (toldByBalance)
                     file.toldByBalance << at;
+                if (toldByBoth)
+                    file.toldByBoth << at;
             } else {
                 file.booked << QString::fromLatin1(row.date + '|' + row.purpose + '|' + amount);
                 soundCurrencyRows += layout == Layout::Currency ? 1 : 0;
@@ -1337,7 +1386,8 @@ void TestGleanerCsv::generatedBankFiles_data()
         const char* name;
         Layout layout;
     } layouts[] = { { "amount", Layout::Amount }, { "untitled currency", Layout::Currency },
-        { "balance", Layout::Balance }, { "debit and credit", Layout::DebitCredit } };
+        { "balance", Layout::Balance }, { "debit and credit", Layout::DebitCredit },
+        { "debit and credit without a balance", Layout::DebitCreditWithoutBalance } };
     for (const auto& layout : layouts) {
         QTest::addRow("%s, LF", layout.name) << int(layout.layout) << QByteArray("\n");
         QTest::addRow("%s, CR LF", layout.name) << int(layout.layout) << QByteArray("\r\n");
@@ -1360,6 +1410,7 @@ void TestGleanerCsv::generatedBankFiles()
     int files = 0;
     int moved = 0;
     int toldByBalance = 0;
+    int toldByBoth = 0;
     const int count
         = qEnvironmentVariableIntValue("GENERATED_FILES") > 0 ? qEnvironmentVariableIntValue("GENERATED_FILES") : 400;
     for (int index = 0; index < count; ++index) {
@@ -1407,9 +1458,11 @@ void TestGleanerCsv::generatedBankFiles()
         ++files;
         moved += int(file.moved.size());
         toldByBalance += int(file.toldByBalance.size());
+        toldByBoth += int(file.toldByBoth.size());
     }
-    qInfo("%d files, %d rows with the delimiter in their purpose, %d of them told by their balance", files, moved,
-        toldByBalance);
+    qInfo("%d files, %d rows with the delimiter in their purpose, %d of them told by their balance, %d by filling "
+          "debit and credit",
+        files, moved, toldByBalance, toldByBoth);
 }
 
 void TestGleanerCsv::bestDelimiter_data()
