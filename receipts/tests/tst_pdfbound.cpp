@@ -153,9 +153,9 @@ QImage scanImage()
     return scan;
 }
 
-// The scan as a scanner writes it in JPEG 2000, compressed by
-// opj_compress (a codestream); empty where it cannot be made. Its decoder takes about 4 bytes a sample,
-// far more than the scan's few hundred KB tell.
+// The scan as a scanner writes it in JPEG 2000, compressed by opj_compress (a codestream); empty where
+// it cannot be made. Its decoder takes about 4 bytes a sample, far more than the scan's few hundred KB
+// tell.
 QByteArray jpegTwoThousandScan(const QString& folder)
 {
     const QString raw = folder + QStringLiteral("/scan.ppm");
