@@ -28,6 +28,8 @@
 
 #include <sys/resource.h>
 
+#include <tiffio.h>
+
 // PDFs whose pages make the PDF engine allocate or compute far more than their few bytes tell: every
 // road that reads a PDF (the preview, the print, the import) ends after the bounds of the plug-in's
 // helper, whose memory stays within the picture budget, and tells a page it could not draw. Harmless
@@ -137,25 +139,29 @@ const QColor scanPaperTop(240, 240, 232);
 const QColor scanPaperBottom(208, 216, 240);
 const QColor scanBlock(32, 48, 128);
 
-// A colour scan of an A4 page at 600 dpi as a scanner writes it in JPEG 2000, compressed by
-// opj_compress (a codestream); empty where it cannot be made. Its decoder takes about 4 bytes a sample,
-// far more than the scan's few hundred KB tell.
-QByteArray jpegTwoThousandScan(const QString& folder)
+// The scan: an A4 page at 600 dpi, the paper's gradient with the dark block.
+QImage scanImage()
 {
     QImage scan(ScannedPicture::a4At600Dpi(), QImage::Format_RGB888);
-    {
-        QPainter painter(&scan);
-        QLinearGradient paper(0, 0, 0, scan.height());
-        paper.setColorAt(0, scanPaperTop);
-        paper.setColorAt(1, scanPaperBottom);
-        painter.fillRect(scan.rect(), paper);
-        painter.fillRect(QRect(1500, 3000, 2000, 1000), scanBlock);
-    }
+    QPainter painter(&scan);
+    QLinearGradient paper(0, 0, 0, scan.height());
+    paper.setColorAt(0, scanPaperTop);
+    paper.setColorAt(1, scanPaperBottom);
+    painter.fillRect(scan.rect(), paper);
+    painter.fillRect(QRect(1500, 3000, 2000, 1000), scanBlock);
+    painter.end();
+    return scan;
+}
+
+// The scan as a scanner writes it in JPEG 2000, compressed by opj_compress (a codestream); empty where
+// it cannot be made. Its decoder takes about 4 bytes a sample, far more than the scan's few hundred KB
+// tell.
+QByteArray jpegTwoThousandScan(const QString& folder)
+{
     const QString raw = folder + QStringLiteral("/scan.ppm");
     const QString coded = folder + QStringLiteral("/scan.j2k");
-    if (!scan.save(raw, "PPM"))
+    if (!scanImage().save(raw, "PPM"))
         return {};
-    scan = QImage();
     QProcess compress;
     compress.start(QStringLiteral("opj_compress"),
         { QStringLiteral("-i"), raw, QStringLiteral("-o"), coded, QStringLiteral("-r"), QStringLiteral("200") });
@@ -165,14 +171,87 @@ QByteArray jpegTwoThousandScan(const QString& folder)
     return made && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// The scan as the one picture of an A4 page.
-QByteArray scanPage(const QByteArray& codestream)
+// The scan as the one picture of an A4 page, its data filtered by filter (with its parameters) and of
+// colour space and depth as said.
+QByteArray scanPage(
+    const QByteArray& data, const QByteArray& filter, const QByteArray& colours = "/DeviceRGB", int depth = 8)
 {
     const QSize size = ScannedPicture::a4At600Dpi();
     return onePage("q 595 0 0 842 0 0 cm /Im0 Do Q", "<< /XObject << /Im0 5 0 R >> >>",
         { stream("/Type /XObject /Subtype /Image /Width " + QByteArray::number(size.width()) + " /Height "
-                + QByteArray::number(size.height()) + " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /JPXDecode",
-            codestream) });
+                + QByteArray::number(size.height()) + " /ColorSpace " + colours + " /BitsPerComponent "
+                + QByteArray::number(depth) + " /Filter " + filter,
+            data) });
+}
+
+// The scan in JPEG, as most scanners write a colour page.
+QByteArray jpegScanPage()
+{
+    QByteArray bytes;
+    QBuffer output(&bytes);
+    if (!output.open(QIODevice::WriteOnly) || !scanImage().save(&output, "JPG", 90))
+        return {};
+    return scanPage(bytes, "/DCTDecode");
+}
+
+// The scan's samples deflated, as a scanner writes a page without loss.
+QByteArray flateScanPage()
+{
+    const QImage scan = scanImage();
+    const qsizetype row = qsizetype(scan.width()) * 3;
+    QByteArray samples;
+    samples.reserve(row * scan.height());
+    for (int y = 0; y < scan.height(); ++y)
+        samples.append(reinterpret_cast<const char*>(scan.constScanLine(y)), row);
+    return scanPage(deflated(samples), "/FlateDecode");
+}
+
+// The scan in black and white, as a scanner writes a page of text: one bit a pixel, the dark block black
+// on white paper, coded in CCITT Group 4 by libtiff (one strip, taken out of the TIFF written). Empty
+// where it cannot be made.
+QByteArray ccittScanPage(const QString& folder)
+{
+    const QImage grey = scanImage().convertToFormat(QImage::Format_Grayscale8);
+    const QString path = folder + QStringLiteral("/scan.tif");
+    TIFF* tiff = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    if (!tiff)
+        return {};
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, quint32(grey.width()));
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, quint32(grey.height()));
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(tiff, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, quint32(grey.height()));
+    QByteArray bits((grey.width() + 7) / 8, '\0');
+    bool written = true;
+    for (int y = 0; y < grey.height() && written; ++y) {
+        bits.fill('\0');
+        const uchar* line = grey.constScanLine(y);
+        for (int x = 0; x < grey.width(); ++x)
+            if (line[x] < 128)
+                bits[x / 8] = char(bits.at(x / 8) | (0x80 >> (x % 8)));
+        written = TIFFWriteScanline(tiff, bits.data(), quint32(y), 0) == 1;
+    }
+    TIFFClose(tiff);
+    tiff = written ? TIFFOpen(QFile::encodeName(path).constData(), "r") : nullptr;
+    if (!tiff)
+        return {};
+    QByteArray strip;
+    if (TIFFNumberOfStrips(tiff) == 1) {
+        strip.resize(qsizetype(TIFFRawStripSize(tiff, 0)));
+        if (strip.isEmpty() || TIFFReadRawStrip(tiff, 0, strip.data(), strip.size()) != strip.size())
+            strip.clear();
+    }
+    TIFFClose(tiff);
+    QFile::remove(path);
+    if (strip.isEmpty())
+        return {};
+    return scanPage(strip,
+        "/CCITTFaxDecode /DecodeParms << /K -1 /Columns " + QByteArray::number(grey.width()) + " /Rows "
+            + QByteArray::number(grey.height()) + " >>",
+        "/DeviceGray", 1);
 }
 
 // The scan as the picture of a Type 3 font's glyph, over the whole page.
@@ -470,23 +549,32 @@ void TestPdfBound::aPageIsDrawnWholeOrToldOnEveryRoad_data()
     QTest::addColumn<QByteArray>("bytes");
     // The colour at the middle of a page drawn; invalid where anything drawn is right.
     QTest::addColumn<QColor>("middle");
+    // The colour of the paper at the top of a page drawn; invalid where not told.
+    QTest::addColumn<QColor>("paper");
     // Whether every road must draw the page: a harmless scanner page is never refused.
     QTest::addColumn<bool>("harmless");
-    if (m_scan.isEmpty()) {
-        const TestSandbox folder;
+    const TestSandbox folder;
+    if (m_scan.isEmpty())
         m_scan = jpegTwoThousandScan(folder.filePath(QString()));
-    }
     QVERIFY2(!m_scan.isEmpty(), "opj_compress (libopenjp2-tools, which scripts/setup installs) made no scan");
-    QTest::newRow("a JPEG 2000 scan of A4 at 600 dpi") << scanPage(m_scan) << scanBlock << true;
-    QTest::newRow("a colour Type 3 glyph picture") << scanInGlyphPage(m_scan) << scanBlock << false;
-    QTest::newRow("a lying JPX") << jpxPage(16, 20000) << QColor() << false;
-    QTest::newRow("a masked picture of 20000 x 20000") << maskedPicturePage() << QColor() << false;
+    const QByteArray ccitt = ccittScanPage(folder.filePath(QString()));
+    QVERIFY2(!ccitt.isEmpty(), "libtiff wrote no Group 4 scan");
+    // A harmless scan of A4 at 600 dpi in each compression scanners write.
+    QTest::newRow("a JPEG 2000 scan of A4 at 600 dpi")
+        << scanPage(m_scan, "/JPXDecode") << scanBlock << scanPaperTop << true;
+    QTest::newRow("a JPEG scan of A4 at 600 dpi") << jpegScanPage() << scanBlock << scanPaperTop << true;
+    QTest::newRow("a deflated scan of A4 at 600 dpi") << flateScanPage() << scanBlock << scanPaperTop << true;
+    QTest::newRow("a CCITT Group 4 scan of A4 at 600 dpi") << ccitt << QColor(Qt::black) << QColor(Qt::white) << true;
+    QTest::newRow("a colour Type 3 glyph picture") << scanInGlyphPage(m_scan) << scanBlock << scanPaperTop << false;
+    QTest::newRow("a lying JPX") << jpxPage(16, 20000) << QColor() << QColor() << false;
+    QTest::newRow("a masked picture of 20000 x 20000") << maskedPicturePage() << QColor() << QColor() << false;
 }
 
 void TestPdfBound::aPageIsDrawnWholeOrToldOnEveryRoad()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QColor, middle);
+    QFETCH(QColor, paper);
     QFETCH(bool, harmless);
     const QString stored = write(bytes, QStringLiteral("Beleg.pdf"));
     QVERIFY(!stored.isEmpty());
@@ -496,15 +584,17 @@ void TestPdfBound::aPageIsDrawnWholeOrToldOnEveryRoad()
         qInfo("%s: %lld ms of processor time", road, cost);
         QVERIFY2(cost <= roadProcessorMilliseconds(), qPrintable(QStringLiteral("%1: %2 ms").arg(road).arg(cost)));
     };
-    const auto drawnRight = [&middle](const QImage& page, const char* road) {
+    const auto drawnRight = [&middle, &paper](const QImage& page, const char* road) {
         QVERIFY2(!page.isNull(), road);
-        if (!middle.isValid())
-            return;
-        const QColor found = page.pixelColor(page.width() / 2, page.height() / 2);
-        QVERIFY2(near(found, middle), qPrintable(QStringLiteral("%1: %2").arg(road, found.name())));
-        // The paper of the scan at the top, not white.
-        const QColor top = page.pixelColor(page.width() / 2, page.height() / 20);
-        QVERIFY2(top != QColor(Qt::white), qPrintable(QStringLiteral("%1: %2 at the top").arg(road, top.name())));
+        if (middle.isValid()) {
+            const QColor found = page.pixelColor(page.width() / 2, page.height() / 2);
+            QVERIFY2(near(found, middle), qPrintable(QStringLiteral("%1: %2").arg(road, found.name())));
+        }
+        // The paper of the scan at the top.
+        if (paper.isValid()) {
+            const QColor top = page.pixelColor(page.width() / 2, page.height() / 20);
+            QVERIFY2(near(top, paper), qPrintable(QStringLiteral("%1: %2 at the top").arg(road, top.name())));
+        }
     };
 
     // The preview: the page drawn right, or a refusal that names it.

@@ -38,6 +38,7 @@ private Q_SLOTS:
     void textSearchByName();
     void aPageBeyondItsMemoryIsToldAndTheNextDrawn_data();
     void aPageBeyondItsMemoryIsToldAndTheNextDrawn();
+    void aHeldRoomLendsNoMemoryBeyondAPagesOwn();
     void aWaitingHelperThatEndedIsNotAsked();
     void eachReadGivesThePageAsked_data();
     void eachReadGivesThePageAsked();
@@ -272,6 +273,90 @@ void TestPdfPlugin::aPageBeyondItsMemoryIsToldAndTheNextDrawn()
     QVERIFY(handler->read(&page));
     QCOMPARE(page.size(), QSize(1240, 1754));
     QCOMPARE(handler->option(QImageIOHandler::Description).toString(), QString());
+}
+
+namespace {
+
+// A figure of a process's /proc status in bytes, such as "VmData"; -1 unknown (an ended process).
+qint64 statusBytesOf(const QByteArray& process, const QByteArray& key)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(QString::fromLatin1(process)));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(key + ':'))
+            return line.mid(key.size() + 1).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return -1;
+}
+
+// A process's soft limit of its data segment in bytes; -1 unknown or none.
+qint64 dataLimitOf(const QByteArray& process)
+{
+    QFile limits(QStringLiteral("/proc/%1/limits").arg(QString::fromLatin1(process)));
+    if (!limits.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : limits.readAll().split('\n'))
+        if (line.startsWith("Max data size"))
+            return line.mid(13).simplified().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+} // namespace
+
+// The helper holds the room of a page it drew for the next page of that size, and counts it as memory
+// in use: a page whose memory covers what the helper holds but not the room besides is refused, as it
+// is where the engine's picture does not land in the room, which is the allocator's affair: the answer
+// does not hang on it.
+void TestPdfPlugin::aHeldRoomLendsNoMemoryBeyondAPagesOwn()
+{
+    // No helper waits: the one the reader starts is the only one.
+    for (const QByteArray& waiting : ChildProcesses::running())
+        ::kill(pid_t(waiting.toLongLong()), SIGKILL);
+    QBuffer buffer(&m_pdf);
+    std::unique_ptr<QImageIOHandler> handler(handlerFor(buffer));
+    QVERIFY(handler);
+    QCOMPARE(handler->imageCount(), 2);
+    // A page's picture of about 30 MiB: the largest room the helper holds, far more than what drawing
+    // the page takes beside its picture.
+    const QSize size(2400, 3200);
+    const qint64 room = qint64(size.width()) * 4 * size.height();
+    handler->setOption(QImageIOHandler::ScaledSize, size);
+    const qint64 asked = 256 * 1024 * 1024;
+    const qint64 memory = asked + 2 * m_pdf.size();
+    buffer.setProperty("pdfPageMemory", asked);
+    QImage page;
+    // Both pages drawn, nothing is drawn ahead: the helper waits, holding the room.
+    QVERIFY(handler->read(&page));
+    QVERIFY(handler->read(&page));
+    QCOMPARE(page.size(), size);
+    QByteArray helper;
+    for (const QByteArray& child : ChildProcesses::running())
+        if (statusBytesOf(child, "VmData") > 0) {
+            QVERIFY2(helper.isEmpty(), "more than one helper runs");
+            helper = child;
+        }
+    QVERIFY(!helper.isEmpty());
+    // What the helper holds beyond its start: its question's limit counts from there.
+    const qint64 limit = dataLimitOf(helper);
+    QVERIFY(limit > memory);
+    const qint64 start = limit - memory;
+    qint64 held = -1;
+    for (qint64 before = -2; held != before; QThread::msleep(100)) {
+        before = held;
+        held = statusBytesOf(helper, "VmData") - start;
+    }
+    QVERIFY2(held > room, qPrintable(QString::number(held)));
+
+    // Memory for what the helper holds and half the page's picture.
+    buffer.setProperty("pdfPageMemory", held + room / 2 - 2 * m_pdf.size());
+    QVERIFY(handler->jumpToImage(0));
+    QVERIFY(!handler->read(&page));
+    QCOMPARE(handler->option(QImageIOHandler::Description).toString(), QStringLiteral("Refused: 1"));
+    // Given enough, the next page is drawn.
+    buffer.setProperty("pdfPageMemory", asked);
+    QVERIFY(handler->jumpToImage(1));
+    QVERIFY(handler->read(&page));
+    QCOMPARE(page.size(), size);
 }
 
 // The helper of a reader that is done waits for the next reader; where it ended meanwhile (killed, say,
