@@ -259,4 +259,16 @@ inline QByteArray tenHeavyInlinePages()
     return pagesDrawing(contents);
 }
 
+// A grey picture of 20000 x 20000 over the page, masked by another of that size; both store a few bytes.
+inline QByteArray maskedPicturePage()
+{
+    return onePage("q 595 0 0 842 0 0 cm /Im0 Do Q", "<< /XObject << /Im0 5 0 R >> >>",
+        { stream("/Type /XObject /Subtype /Image /Width 20000 /Height 20000 /ColorSpace /DeviceGray "
+                 "/BitsPerComponent 8 /SMask 6 0 R /Filter /FlateDecode",
+              deflated(QByteArray(20000 * 4, '\x40'))),
+            stream("/Type /XObject /Subtype /Image /Width 20000 /Height 20000 /ColorSpace /DeviceGray "
+                   "/BitsPerComponent 8 /Filter /FlateDecode",
+                deflated(QByteArray(20000 * 4, '\xff'))) });
+}
+
 } // namespace LyingPdf

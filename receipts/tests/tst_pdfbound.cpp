@@ -269,18 +269,6 @@ QByteArray scanInGlyphPage(const QByteArray& codestream)
                 codestream) });
 }
 
-// A grey picture of 20000 x 20000 over the page, masked by another of that size; both store a few bytes.
-QByteArray maskedPicturePage()
-{
-    return onePage("q 595 0 0 842 0 0 cm /Im0 Do Q", "<< /XObject << /Im0 5 0 R >> >>",
-        { stream("/Type /XObject /Subtype /Image /Width 20000 /Height 20000 /ColorSpace /DeviceGray "
-                 "/BitsPerComponent 8 /SMask 6 0 R /Filter /FlateDecode",
-              deflated(QByteArray(20000 * 4, '\x40'))),
-            stream("/Type /XObject /Subtype /Image /Width 20000 /Height 20000 /ColorSpace /DeviceGray "
-                   "/BitsPerComponent 8 /Filter /FlateDecode",
-                deflated(QByteArray(20000 * 4, '\xff'))) });
-}
-
 // Three A4 pages: the first and the third draw a Type 3 glyph whose picture is far larger than it tells,
 // the second a red square.
 QByteArray twoHeavyGlyphPages()

@@ -3,6 +3,7 @@
 #include "lyingpdf.h"
 #include "pdfconverter.h"
 #include "previewgeneratorimage.h"
+#include "sourcetree.h"
 #include "testsandbox.h"
 
 #include <QApplication>
@@ -148,6 +149,16 @@ void TestPdfCaller::aPdfCostsTheCallerNoMoreThanItsPages_data()
     QTest::addColumn<QByteArray>("bytes");
     const QByteArray withoutId = LyingPdf::inlineWithoutIdPage();
     const QByteArray heavy = LyingPdf::tenHeavyInlinePages();
+    const QByteArray lyingJpx = LyingPdf::jpxPage(16, 20000);
+    const QByteArray glyph = LyingPdf::type3GlyphPage();
+    const QByteArray masked = LyingPdf::maskedPicturePage();
+    // An A4 page scanned at 600 dpi in colour, stored in JPEG 2000: harmless, drawn on every road.
+    QFile scanFile(SourceTree::root() + QStringLiteral("/receipts/tests/data/scan-a4-600dpi.jp2"));
+    QVERIFY(scanFile.open(QIODevice::ReadOnly));
+    const QByteArray scan = LyingPdf::onePage("q 595 0 0 842 0 0 cm /Im0 Do Q", "<< /XObject << /Im0 5 0 R >> >>",
+        { LyingPdf::stream("/Type /XObject /Subtype /Image /Width 4960 /Height 7016 /ColorSpace /DeviceRGB "
+                           "/BitsPerComponent 8 /Filter /JPXDecode",
+            scanFile.readAll()) });
     for (const QString& road : { QStringLiteral("preview"), QStringLiteral("print"), QStringLiteral("import") }) {
         // The import takes a single ".pdf" as it is, checked, and a ".PDF" page by page.
         const QList<QString> names = road == QLatin1String("import")
@@ -158,6 +169,12 @@ void TestPdfCaller::aPdfCostsTheCallerNoMoreThanItsPages_data()
             QTest::newRow(qPrintable(what + QStringLiteral(": an inline picture without ID")))
                 << road << name << withoutId;
             QTest::newRow(qPrintable(what + QStringLiteral(": ten heavy pages"))) << road << name << heavy;
+            QTest::newRow(qPrintable(what + QStringLiteral(": a lying JPX"))) << road << name << lyingJpx;
+            QTest::newRow(qPrintable(what + QStringLiteral(": a Type 3 glyph picture"))) << road << name << glyph;
+            QTest::newRow(qPrintable(what + QStringLiteral(": a masked picture of 20000 x 20000")))
+                << road << name << masked;
+            QTest::newRow(qPrintable(what + QStringLiteral(": a JPEG 2000 scan of A4 at 600 dpi")))
+                << road << name << scan;
         }
     }
 }
@@ -167,8 +184,8 @@ void TestPdfCaller::aPdfCostsTheCallerNoMoreThanItsPages()
     QFETCH(QString, road);
     QFETCH(QString, name);
     QFETCH(QByteArray, bytes);
-    // The files are as small as the PDFs that showed it.
-    QVERIFY2(bytes.size() < 8 * 1024, qPrintable(QString::number(bytes.size())));
+    // The files are as small as the PDFs that showed it (the scan as a scanner writes it).
+    QVERIFY2(bytes.size() < 64 * 1024, qPrintable(QString::number(bytes.size())));
     const QString key = road + QLatin1Char(' ') + name;
     if (!m_textPeak.contains(key)) {
         const RoadCost text = cost(road, textPage(), name);
