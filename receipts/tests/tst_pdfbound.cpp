@@ -21,8 +21,11 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
+#include <QtEndian>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -209,7 +212,7 @@ QByteArray flateScanPage()
 // The scan in black and white, as a scanner writes a page of text: one bit a pixel, the dark block black
 // on white paper, coded in CCITT Group 4 by libtiff (one strip, taken out of the TIFF written). Empty
 // where it cannot be made.
-QByteArray ccittScanPage(const QString& folder)
+QByteArray groupFourScan(const QString& folder)
 {
     const QImage grey = scanImage().convertToFormat(QImage::Format_Grayscale8);
     const QString path = folder + QStringLiteral("/scan.tif");
@@ -246,12 +249,190 @@ QByteArray ccittScanPage(const QString& folder)
     }
     TIFFClose(tiff);
     QFile::remove(path);
+    return strip;
+}
+
+// The black and white scan filtered as CCITT Group 4. Empty where it cannot be made.
+QByteArray ccittScanPage(const QString& folder)
+{
+    const QByteArray strip = groupFourScan(folder);
+    const QSize size = ScannedPicture::a4At600Dpi();
     if (strip.isEmpty())
         return {};
     return scanPage(strip,
-        "/CCITTFaxDecode /DecodeParms << /K -1 /Columns " + QByteArray::number(grey.width()) + " /Rows "
-            + QByteArray::number(grey.height()) + " >>",
+        "/CCITTFaxDecode /DecodeParms << /K -1 /Columns " + QByteArray::number(size.width()) + " /Rows "
+            + QByteArray::number(size.height()) + " >>",
         "/DeviceGray", 1);
+}
+
+// JBIG2's arithmetic coder (the MQ coder) as an encoder: each decision coded in its context, whose
+// state it keeps.
+class ArithmeticCoder
+{
+public:
+    void encode(int context, int bit)
+    {
+        const State& state = states[m_index[context]];
+        m_interval -= state.probability;
+        if (bit == m_likely[context]) {
+            if (m_interval & 0x8000) {
+                m_code += state.probability;
+                return;
+            }
+            if (m_interval < state.probability)
+                m_interval = state.probability;
+            else
+                m_code += state.probability;
+            m_index[context] = state.nextLikely;
+        } else {
+            if (m_interval < state.probability)
+                m_code += state.probability;
+            else
+                m_interval = state.probability;
+            if (state.swap)
+                m_likely[context] = quint8(1 - m_likely[context]);
+            m_index[context] = state.nextUnlikely;
+        }
+        renormalise();
+    }
+
+    // The coded bytes, with the marker that ends them.
+    QByteArray finish()
+    {
+        const quint32 top = m_code + m_interval;
+        m_code |= 0xFFFF;
+        if (m_code >= top)
+            m_code -= 0x8000;
+        m_code <<= m_count;
+        putByte();
+        m_code <<= m_count;
+        putByte();
+        if (m_byte != 0xFF)
+            release();
+        m_bytes.append(char(0xFF)).append(char(0xAC));
+        return m_bytes;
+    }
+
+private:
+    struct State
+    {
+        quint16 probability;
+        quint8 nextLikely;
+        quint8 nextUnlikely;
+        bool swap;
+    };
+    static constexpr State states[47] = { { 0x5601, 1, 1, true }, { 0x3401, 2, 6, false }, { 0x1801, 3, 9, false },
+        { 0x0AC1, 4, 12, false }, { 0x0521, 5, 29, false }, { 0x0221, 38, 33, false }, { 0x5601, 7, 6, true },
+        { 0x5401, 8, 14, false }, { 0x4801, 9, 14, false }, { 0x3801, 10, 14, false }, { 0x3001, 11, 17, false },
+        { 0x2401, 12, 18, false }, { 0x1C01, 13, 20, false }, { 0x1601, 29, 21, false }, { 0x5601, 15, 14, true },
+        { 0x5401, 16, 14, false }, { 0x5101, 17, 15, false }, { 0x4801, 18, 16, false }, { 0x3801, 19, 17, false },
+        { 0x3401, 20, 18, false }, { 0x3001, 21, 19, false }, { 0x2801, 22, 19, false }, { 0x2401, 23, 20, false },
+        { 0x2201, 24, 21, false }, { 0x1C01, 25, 22, false }, { 0x1801, 26, 23, false }, { 0x1601, 27, 24, false },
+        { 0x1401, 28, 25, false }, { 0x1201, 29, 26, false }, { 0x1101, 30, 27, false }, { 0x0AC1, 31, 28, false },
+        { 0x09C1, 32, 29, false }, { 0x08A1, 33, 30, false }, { 0x0521, 34, 31, false }, { 0x0441, 35, 32, false },
+        { 0x02A1, 36, 33, false }, { 0x0221, 37, 34, false }, { 0x0141, 38, 35, false }, { 0x0111, 39, 36, false },
+        { 0x0085, 40, 37, false }, { 0x0049, 41, 38, false }, { 0x0025, 42, 39, false }, { 0x0015, 43, 40, false },
+        { 0x0009, 44, 41, false }, { 0x0005, 45, 42, false }, { 0x0001, 45, 43, false }, { 0x5601, 46, 46, false } };
+
+    // The byte held back for a carry goes out; the first, before the data, is none.
+    void release()
+    {
+        if (m_byte >= 0)
+            m_bytes.append(char(m_byte));
+    }
+
+    void putByte()
+    {
+        if (m_byte != 0xFF && m_code >= 0x8000000) {
+            ++m_byte;
+            if (m_byte == 0xFF)
+                m_code &= 0x7FFFFFF;
+        }
+        release();
+        if (m_byte == 0xFF) {
+            m_byte = int(m_code >> 20) & 0xFF;
+            m_code &= 0xFFFFF;
+            m_count = 7;
+        } else {
+            m_byte = int(m_code >> 19) & 0xFF;
+            m_code &= 0x7FFFF;
+            m_count = 8;
+        }
+    }
+
+    void renormalise()
+    {
+        do {
+            m_interval <<= 1;
+            m_code <<= 1;
+            if (--m_count == 0)
+                putByte();
+        } while (!(m_interval & 0x8000));
+    }
+
+    std::vector<quint8> m_index = std::vector<quint8>(65536);
+    std::vector<quint8> m_likely = std::vector<quint8>(65536);
+    quint32 m_interval = 0x8000;
+    quint32 m_code = 0;
+    int m_count = 12;
+    int m_byte = -1;
+    QByteArray m_bytes;
+};
+
+// The black and white scan as JBIG2, as scanners write a page of text without loss: the page's
+// information, one generic region over the whole page in the arithmetic coder's template 0 (a line
+// like the one above coded by one decision), in the segments a PDF embeds (no end of page or file).
+QByteArray jbigTwoScanPage()
+{
+    // One byte a pixel, 1 where the scan is dark.
+    QImage bits = scanImage().convertToFormat(QImage::Format_Grayscale8);
+    const int width = bits.width();
+    const int height = bits.height();
+    for (int y = 0; y < height; ++y) {
+        uchar* line = bits.scanLine(y);
+        for (int x = 0; x < width; ++x)
+            line[x] = line[x] < 128 ? 1 : 0;
+    }
+    const auto black = [&bits, width, height](int x, int y) {
+        return x >= 0 && y >= 0 && x < width && y < height ? int(bits.constScanLine(y)[x]) : 0;
+    };
+    ArithmeticCoder coder;
+    bool likeAbove = false;
+    for (int y = 0; y < height; ++y) {
+        const bool same = y == 0
+            ? std::all_of(bits.constScanLine(0), bits.constScanLine(0) + width, [](uchar pixel) { return pixel == 0; })
+            : std::memcmp(bits.constScanLine(y), bits.constScanLine(y - 1), size_t(width)) == 0;
+        coder.encode(0x9B25, int(same != likeAbove));
+        likeAbove = same;
+        if (same)
+            continue;
+        for (int x = 0; x < width; ++x) {
+            // The sixteen pixels of template 0 around x, the four movable ones where they stand by default.
+            const int context = black(x - 1, y) | black(x - 2, y) << 1 | black(x - 3, y) << 2 | black(x - 4, y) << 3
+                | black(x + 3, y - 1) << 4 | black(x + 2, y - 1) << 5 | black(x + 1, y - 1) << 6 | black(x, y - 1) << 7
+                | black(x - 1, y - 1) << 8 | black(x - 2, y - 1) << 9 | black(x - 3, y - 1) << 10
+                | black(x + 2, y - 2) << 11 | black(x + 1, y - 2) << 12 | black(x, y - 2) << 13
+                | black(x - 1, y - 2) << 14 | black(x - 2, y - 2) << 15;
+            coder.encode(context, black(x, y));
+        }
+    }
+    const auto word = [](quint32 value) {
+        QByteArray bytes(4, '\0');
+        qToBigEndian(value, bytes.data());
+        return bytes;
+    };
+    // A segment's header: its number, its type, no segment it refers to, page 1, its data's length.
+    const auto segment = [&word](quint32 number, char type, const QByteArray& data) {
+        return word(number) + type + '\0' + '\1' + word(quint32(data.size())) + data;
+    };
+    const QByteArray area = word(quint32(width)) + word(quint32(height));
+    // Page information: the size, no resolution, white paper, no stripes.
+    const QByteArray page = area + word(0) + word(0) + '\0' + QByteArray(2, '\0');
+    // An immediate generic region at the page's corner, drawn with OR: arithmetic, template 0, lines like
+    // the one above skipped, the movable pixels at their defaults.
+    const QByteArray region
+        = area + word(0) + word(0) + '\0' + '\x08' + QByteArray("\x03\xFF\xFD\xFF\x02\xFE\xFE\xFE", 8) + coder.finish();
+    return scanPage(segment(0, 48, page) + segment(1, 38, region), "/JBIG2Decode", "/DeviceGray", 1);
 }
 
 // The scan as the picture of a Type 3 font's glyph, over the whole page.
@@ -547,12 +728,14 @@ void TestPdfBound::aPageIsDrawnWholeOrToldOnEveryRoad_data()
     QVERIFY2(!m_scan.isEmpty(), "opj_compress (libopenjp2-tools, which scripts/setup installs) made no scan");
     const QByteArray ccitt = ccittScanPage(folder.filePath(QString()));
     QVERIFY2(!ccitt.isEmpty(), "libtiff wrote no Group 4 scan");
+    const QByteArray jbigTwo = jbigTwoScanPage();
     // A harmless scan of A4 at 600 dpi in each compression scanners write.
     QTest::newRow("a JPEG 2000 scan of A4 at 600 dpi")
         << scanPage(m_scan, "/JPXDecode") << scanBlock << scanPaperTop << true;
     QTest::newRow("a JPEG scan of A4 at 600 dpi") << jpegScanPage() << scanBlock << scanPaperTop << true;
     QTest::newRow("a deflated scan of A4 at 600 dpi") << flateScanPage() << scanBlock << scanPaperTop << true;
     QTest::newRow("a CCITT Group 4 scan of A4 at 600 dpi") << ccitt << QColor(Qt::black) << QColor(Qt::white) << true;
+    QTest::newRow("a JBIG2 scan of A4 at 600 dpi") << jbigTwo << QColor(Qt::black) << QColor(Qt::white) << true;
     QTest::newRow("a colour Type 3 glyph picture") << scanInGlyphPage(m_scan) << scanBlock << scanPaperTop << false;
     QTest::newRow("a lying JPX") << jpxPage(16, 20000) << QColor() << QColor() << false;
     QTest::newRow("a masked picture of 20000 x 20000") << maskedPicturePage() << QColor() << QColor() << false;
