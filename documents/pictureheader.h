@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pdfpagepictures.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QList>
@@ -54,66 +56,8 @@ public:
         // The header tells one size and the picture inside is another (toldSize(), foundSize()).
         Contradicted,
         // A picture the file holds names its size where it cannot be read before the picture is (a PDF
-        // image whose side is no number); for a PDF told page by page (PdfPictures::reading).
+        // image whose side is no number); for a PDF told page by page (PdfPictures::Page::reading).
         Hidden
-    };
-
-    // A picture a PDF page is drawn from, as the file stores it: the engine that renders the page
-    // decodes it.
-    struct EmbeddedPicture
-    {
-        enum class Mask
-        {
-            None,
-            // A soft mask (SMask): the engine decodes it whole, 8 bits a pixel.
-            Soft,
-            // A stencil mask (Mask naming a picture): whole, 1 bit a pixel.
-            Stencil
-        };
-        QSize size;
-        int bitsPerComponent = 8;
-        // The samples of a pixel where its data tells them (a JPEG 2000 codestream), else 0.
-        int components = 0;
-        Mask mask = Mask::None;
-        QSize maskSize;
-        // The last filter its data passes (DCTDecode for a JPEG), empty for none.
-        QByteArray filter;
-
-        bool isValid() const { return size.isValid(); }
-        // Whether the engine decodes it whole at its own size, whatever the size it is drawn at: a JPEG
-        // 2000 picture, at about 4 bytes a sample of each component.
-        bool isDecodedWhole() const { return filter == "JPXDecode"; }
-        // What its mask takes decoded: at the larger of its own and the picture's sides.
-        qint64 maskBytes() const;
-    };
-
-    // What a PDF page is drawn from, as the plug-in's helper read it: the pictures of its resources
-    // (inherited ones too), of the forms and tiling patterns it draws (nested) and its inline pictures;
-    // of these, the largest picture without a mask, the masked one whose mask takes most, and the one
-    // decoded whole that takes most (each bounds what the engine holds for the others, which it
-    // decodes one after another).
-    struct PdfPictures
-    {
-        enum class Reading
-        {
-            Read,
-            // The file, the page, or a stream the page draws cannot be parsed.
-            Damaged,
-            // A picture's side is no number, or a JPEG 2000 picture's codestream tells no size.
-            Hidden,
-            // The helper did not read the page to its end: its content was beyond what the reading
-            // takes, or the reading's time ran out before it came to the page. The engine's bounds
-            // answer for it.
-            Overlong,
-            // The page's resources name more objects than the reading takes.
-            Crowded
-        };
-        Reading reading = Reading::Read;
-        EmbeddedPicture largest;
-        EmbeddedPicture largestMasked;
-        EmbeddedPicture largestWhole;
-        // The objects the resources read name, nested ones included (each time they are named).
-        qint64 objects = 0;
     };
 
     PictureHeader(const QString& path, Scope scope);
@@ -140,7 +84,7 @@ public:
     QImage::Format imageFormat(int index) const;
     // What PDF page index is drawn from: with Scope::First the first page only, with Scope::All every
     // page. Nothing and read for another format, and for a page not judged (Scope::Count).
-    PdfPictures embedded(int index) const;
+    PdfPictures::Page embedded(int index) const;
 
     // What the PDF engine holds for the pictures of page index while it renders the page at rendered,
     // beside the page itself: the picture it decodes, shrunk as far as the size it is drawn at allows
@@ -185,7 +129,7 @@ private:
     int m_count = 1;
     QList<QSize> m_sizes;
     QList<QImage::Format> m_formats;
-    QList<PdfPictures> m_pdfPages;
+    QList<PdfPictures::Page> m_pdfPages;
     int m_refusedPdfPage = 0;
     QString m_pdfRefusal;
 };

@@ -8,64 +8,9 @@
 
 #include <algorithm>
 
-namespace {
-
-using Picture = PictureHeader::EmbeddedPicture;
-using Pictures = PictureHeader::PdfPictures;
-
-Picture readPicture(QDataStream& in)
+PdfPictures::Page PictureHeader::embedded(int index) const
 {
-    Picture picture;
-    qint32 bits = 0;
-    qint32 components = 0;
-    qint32 mask = 0;
-    in >> picture.size >> bits >> components >> mask >> picture.maskSize >> picture.filter;
-    picture.bitsPerComponent = int(std::clamp(bits, 0, 64));
-    picture.components = int(std::clamp(components, 0, 16384));
-    picture.mask = mask == 1 ? Picture::Mask::Soft : mask == 2 ? Picture::Mask::Stencil : Picture::Mask::None;
-    return picture;
-}
-
-// The helper's answer to the question of what pages are drawn from, as pdfpagequestion.h of the
-// plug-in writes it: the count of pages, then each page's reading, objects and three pictures.
-QList<Pictures> readPages(const QByteArray& answer)
-{
-    QDataStream in(answer);
-    qint32 count = 0;
-    in >> count;
-    QList<Pictures> pages;
-    for (qint32 index = 0; index < count && in.status() == QDataStream::Ok; ++index) {
-        Pictures page;
-        qint32 reading = 0;
-        in >> reading >> page.objects;
-        page.reading = reading >= 0 && reading <= qint32(Pictures::Reading::Crowded) ? Pictures::Reading(reading)
-                                                                                     : Pictures::Reading::Damaged;
-        page.largest = readPicture(in);
-        page.largestMasked = readPicture(in);
-        page.largestWhole = readPicture(in);
-        pages.append(page);
-    }
-    if (in.status() != QDataStream::Ok)
-        return {};
-    return pages;
-}
-
-} // namespace
-
-qint64 PictureHeader::EmbeddedPicture::maskBytes() const
-{
-    if (mask == Mask::None)
-        return 0;
-    const qint64 width = std::max(size.width(), maskSize.width());
-    const qint64 height = std::max(size.height(), maskSize.height());
-    // At most 2^31 x 2^31: no overflow.
-    const qint64 pixels = width * height;
-    return mask == Mask::Soft ? pixels : (width + 7) / 8 * height;
-}
-
-PictureHeader::PdfPictures PictureHeader::embedded(int index) const
-{
-    return index >= 0 && index < m_pdfPages.size() ? m_pdfPages.at(index) : PdfPictures();
+    return index >= 0 && index < m_pdfPages.size() ? m_pdfPages.at(index) : PdfPictures::Page();
 }
 
 void PictureHeader::judgePdf(QImageReader& reader, Scope scope)
@@ -85,12 +30,12 @@ void PictureHeader::judgePdf(QImageReader& reader, Scope scope)
     }
     if (judged == 0 || m_refusedPdfPage > 0 || !m_readable)
         return;
-    m_pdfPages = readPages(QByteArray::fromBase64(reader.text(QStringLiteral("Pictures")).toLatin1()));
+    m_pdfPages = PdfPictures::readAnswer(QByteArray::fromBase64(reader.text(QStringLiteral("Pictures")).toLatin1()));
     if (m_pdfPages.size() != judged) {
         // No answer came (no helper): nothing is known of the pages, the engine's bounds answer.
-        PdfPictures unknown;
-        unknown.reading = PdfPictures::Reading::Overlong;
-        m_pdfPages = QList<PdfPictures>(judged, unknown);
+        PdfPictures::Page unknown;
+        unknown.reading = PdfPictures::Page::Reading::Overlong;
+        m_pdfPages = QList<PdfPictures::Page>(judged, unknown);
     }
 }
 
@@ -103,13 +48,13 @@ PictureHeader::EngineLoad PictureHeader::engineLoad(int index, QSize rendered) c
     // pixel, a stencil 1 bit), and draws through about three copies at the size drawn. Beside the
     // pictures it holds 10-15 MiB of its own. A picture drawn larger than the page is cut to it.
     EngineLoad load;
-    const PdfPictures page = embedded(index);
+    const PdfPictures::Page page = embedded(index);
     if (!rendered.isValid() || rendered.isEmpty())
         return load;
     constexpr qint64 ownBytes = qint64(16) * 1024 * 1024;
     const auto add = [](qint64 left, qint64 right) { return std::min(beyondAnyMemory, left + right); };
     const auto pixels = [](QSize size) { return qint64(size.width()) * size.height(); };
-    for (const EmbeddedPicture& picture : { page.largest, page.largestMasked }) {
+    for (const PdfPictures::Picture& picture : { page.largest, page.largestMasked }) {
         if (!picture.isValid())
             continue;
         const QSize drawn = picture.size.scaled(rendered, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
@@ -120,7 +65,7 @@ PictureHeader::EngineLoad PictureHeader::engineLoad(int index, QSize rendered) c
             int((qint64(picture.size.height()) + shrink - 1) / shrink));
         const qint64 decodedBytes = bytesNeeded(decoded, QImage::Format_ARGB32);
         const qint64 drawnBytes = bytesNeeded(drawn, QImage::Format_ARGB32);
-        const bool masked = picture.mask != EmbeddedPicture::Mask::None;
+        const bool masked = picture.mask != PdfPictures::Picture::Mask::None;
         const qint64 copies = masked ? add(drawnBytes, add(drawnBytes, drawnBytes)) : drawnBytes;
         const qint64 bytes = add(ownBytes, add(add(decodedBytes, picture.maskBytes()), copies));
         if (bytes > load.bytes) {
@@ -134,7 +79,7 @@ PictureHeader::EngineLoad PictureHeader::engineLoad(int index, QSize rendered) c
     // A JPEG 2000 picture is decoded whole, whatever the size it is drawn at: each sample of each
     // component in 4 bytes (the decoder's), then copied whole into the engine's picture of it (at
     // most 4 bytes a pixel), which it draws from.
-    const EmbeddedPicture& whole = page.largestWhole;
+    const PdfPictures::Picture& whole = page.largestWhole;
     if (whole.isValid()) {
         const qint64 samples = std::max(1, whole.components);
         const qint64 area = pixels(whole.size);

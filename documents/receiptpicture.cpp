@@ -172,7 +172,7 @@ QString ReceiptPicture::pdfPageRefusal(int index, QSize rendered) const
     const QString fileName = QFileInfo(m_path).fileName();
     const QString advice = QStringLiteral(
         "Drucken Sie die Datei mit Ihrem PDF-Programm in eine neue PDF-Datei und importieren Sie diese erneut.");
-    using Reading = PictureHeader::PdfPictures::Reading;
+    using Reading = PdfPictures::Page::Reading;
     switch (m_header.embedded(index).reading) {
     case Reading::Read:
         break;

@@ -205,7 +205,7 @@ QImage BannerImage::decode(const QByteArray& bytes)
     if (header.format() == "pdf") {
         // The page is rendered at the size its header tells, beside what the engine holds for it.
         // A page the reading stopped at its own bounds is left to the engine's, in the plug-in's helper.
-        using Reading = PictureHeader::PdfPictures::Reading;
+        using Reading = PdfPictures::Page::Reading;
         const Reading reading = header.embedded(0).reading;
         if (reading == Reading::Damaged || reading == Reading::Hidden)
             return {};

@@ -356,10 +356,10 @@ private:
             in >> first >> count >> milliseconds;
             const bool asked = in.status() == QDataStream::Ok && first >= 0 && count >= 0 && milliseconds >= 0;
             if (!m_loaded || !asked || count > m_document->pageCount() - first) {
-                PdfPictures::write(out, {});
+                PdfPictures::writeAnswer(out, {});
                 return reply(body);
             }
-            PdfPictures::write(out,
+            PdfPictures::writeAnswer(out,
                 PdfPictures::read(
                     m_bytes, m_document->pageCount(), first, count, std::chrono::milliseconds(milliseconds)));
             return reply(body);

@@ -517,55 +517,6 @@ size_t qHash(const QPDFObjGen& key, size_t seed)
     return qHashMulti(seed, key.getObj(), key.getGen());
 }
 
-qint64 PdfPictures::Picture::maskBytes() const
-{
-    if (mask == Mask::None)
-        return 0;
-    const qint64 width = std::max(size.width(), maskSize.width());
-    const qint64 height = std::max(size.height(), maskSize.height());
-    // At most 2^31 x 2^31: no overflow.
-    const qint64 pixels = width * height;
-    return mask == Mask::Soft ? pixels : (width + 7) / 8 * height;
-}
-
-qint64 PdfPictures::Picture::wholeBytes() const
-{
-    // At most 2^62 / 2^16 samples a pixel: held below overflow.
-    const qint64 pixels = qint64(size.width()) * size.height();
-    const qint64 samples = std::max(1, components);
-    return pixels > std::numeric_limits<qint64>::max() / 4 / samples ? std::numeric_limits<qint64>::max()
-                                                                     : pixels * samples * 4;
-}
-
-void PdfPictures::Page::add(const Picture& picture)
-{
-    const auto pixels = [](QSize size) { return qint64(size.width()) * size.height(); };
-    if (picture.isDecodedWhole()) {
-        if (!largestWhole.isValid() || picture.wholeBytes() > largestWhole.wholeBytes())
-            largestWhole = picture;
-        return;
-    }
-    if (picture.mask == Picture::Mask::None) {
-        if (!largest.isValid() || pixels(picture.size) > pixels(largest.size))
-            largest = picture;
-        return;
-    }
-    if (!largestMasked.isValid() || picture.maskBytes() > largestMasked.maskBytes()
-        || (picture.maskBytes() == largestMasked.maskBytes() && pixels(picture.size) > pixels(largestMasked.size)))
-        largestMasked = picture;
-}
-
-void PdfPictures::Page::add(const Page& other)
-{
-    // The worst reading holds: one that cannot be read before one of unknown size.
-    if (other.reading != Reading::Read && (reading == Reading::Read || reading == Reading::Hidden))
-        reading = other.reading;
-    for (const Picture& picture : { other.largest, other.largestMasked, other.largestWhole })
-        if (picture.isValid())
-            add(picture);
-    objects += other.objects;
-}
-
 QList<PdfPictures::Page> PdfPictures::read(
     const QByteArray& bytes, int enginePages, int first, int count, std::chrono::milliseconds time)
 {
@@ -612,25 +563,4 @@ QList<PdfPictures::Page> PdfPictures::read(
     while (pages.size() < count)
         pages.append(rest);
     return pages;
-}
-
-namespace {
-
-void writePicture(QDataStream& out, const PdfPictures::Picture& picture)
-{
-    out << picture.size << picture.bitsPerComponent << picture.components << qint32(picture.mask) << picture.maskSize
-        << picture.filter;
-}
-
-} // namespace
-
-void PdfPictures::write(QDataStream& out, const QList<Page>& pages)
-{
-    out << qint32(pages.size());
-    for (const Page& page : pages) {
-        out << qint32(page.reading) << page.objects;
-        writePicture(out, page.largest);
-        writePicture(out, page.largestMasked);
-        writePicture(out, page.largestWhole);
-    }
 }
