@@ -185,6 +185,12 @@ QString ReceiptPicture::pdfPageRefusal(int index, QSize rendered) const
                               .arg(fileName)
                               .arg(index + 1),
             advice);
+    case Reading::Undrawn:
+        return withAdvice(QStringLiteral("Die Seite %1 der Datei \"%2\" enthält ein Bild im Format JBIG2 mit "
+                                         "MMR-Kodierung, das der BelegManager nicht darstellen kann; sie bliebe leer.")
+                              .arg(index + 1)
+                              .arg(fileName),
+            advice);
     case Reading::Overlong:
     case Reading::Crowded:
         // Read no further than the reading's own bounds: what the page costs beyond them the engine's

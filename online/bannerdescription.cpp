@@ -207,7 +207,7 @@ QImage BannerImage::decode(const QByteArray& bytes)
         // A page the reading stopped at its own bounds is left to the engine's, in the plug-in's helper.
         using Reading = PdfPictures::Page::Reading;
         const Reading reading = header.embedded(0).reading;
-        if (reading == Reading::Damaged || reading == Reading::Hidden)
+        if (reading == Reading::Damaged || reading == Reading::Hidden || reading == Reading::Undrawn)
             return {};
         needed = std::min(PictureHeader::beyondAnyMemory, needed + header.engineLoad(0, header.size(0)).bytes);
     }

@@ -265,6 +265,27 @@ QByteArray ccittScanPage(const QString& folder)
         "/DeviceGray", 1);
 }
 
+// An A4 page at 600 dpi of one JBIG2 picture, in the segments a PDF embeds (no end of page or file):
+// the page's information (no resolution, white paper, no stripes) and one immediate generic region
+// over the whole page, drawn with OR, of the flags and data given.
+QByteArray jbigTwoPage(const QByteArray& region)
+{
+    const QSize size = ScannedPicture::a4At600Dpi();
+    const auto word = [](quint32 value) {
+        QByteArray bytes(4, '\0');
+        qToBigEndian(value, bytes.data());
+        return bytes;
+    };
+    // A segment's header: its number, its type, no segment it refers to, page 1, its data's length.
+    const auto segment = [&word](quint32 number, char type, const QByteArray& data) {
+        return word(number) + type + '\0' + '\1' + word(quint32(data.size())) + data;
+    };
+    const QByteArray area = word(quint32(size.width())) + word(quint32(size.height()));
+    return scanPage(segment(0, 48, area + word(0) + word(0) + '\0' + QByteArray(2, '\0'))
+            + segment(1, 38, area + word(0) + word(0) + '\0' + region),
+        "/JBIG2Decode", "/DeviceGray", 1);
+}
+
 // JBIG2's arithmetic coder (the MQ coder) as an encoder: each decision coded in its context, whose
 // state it keeps.
 class ArithmeticCoder
@@ -379,9 +400,8 @@ private:
     QByteArray m_bytes;
 };
 
-// The black and white scan as JBIG2, as scanners write a page of text without loss: the page's
-// information, one generic region over the whole page in the arithmetic coder's template 0 (a line
-// like the one above coded by one decision), in the segments a PDF embeds (no end of page or file).
+// The black and white scan as JBIG2, as scanners write a page of text without loss: one generic
+// region in the arithmetic coder's template 0 (a line like the one above coded by one decision).
 QByteArray jbigTwoScanPage()
 {
     // One byte a pixel, 1 where the scan is dark.
@@ -416,23 +436,17 @@ QByteArray jbigTwoScanPage()
             coder.encode(context, black(x, y));
         }
     }
-    const auto word = [](quint32 value) {
-        QByteArray bytes(4, '\0');
-        qToBigEndian(value, bytes.data());
-        return bytes;
-    };
-    // A segment's header: its number, its type, no segment it refers to, page 1, its data's length.
-    const auto segment = [&word](quint32 number, char type, const QByteArray& data) {
-        return word(number) + type + '\0' + '\1' + word(quint32(data.size())) + data;
-    };
-    const QByteArray area = word(quint32(width)) + word(quint32(height));
-    // Page information: the size, no resolution, white paper, no stripes.
-    const QByteArray page = area + word(0) + word(0) + '\0' + QByteArray(2, '\0');
-    // An immediate generic region at the page's corner, drawn with OR: arithmetic, template 0, lines like
-    // the one above skipped, the movable pixels at their defaults.
-    const QByteArray region
-        = area + word(0) + word(0) + '\0' + '\x08' + QByteArray("\x03\xFF\xFD\xFF\x02\xFE\xFE\xFE", 8) + coder.finish();
-    return scanPage(segment(0, 48, page) + segment(1, 38, region), "/JBIG2Decode", "/DeviceGray", 1);
+    // The region's flags: arithmetic, template 0, lines like the one above skipped; then the movable
+    // pixels where they stand by default.
+    return jbigTwoPage("\x08" + QByteArray("\x03\xFF\xFD\xFF\x02\xFE\xFE\xFE", 8) + coder.finish());
+}
+
+// The black and white scan as JBIG2 coded with MMR: the same region, its data the scan's Group 4 data
+// (which JBIG2 takes as it stands). Empty where it cannot be made.
+QByteArray jbigTwoMmrScanPage(const QString& folder)
+{
+    const QByteArray strip = groupFourScan(folder);
+    return strip.isEmpty() ? QByteArray() : jbigTwoPage("\x01" + strip);
 }
 
 // The scan as the picture of a Type 3 font's glyph, over the whole page.
@@ -736,6 +750,9 @@ void TestPdfBound::aPageIsDrawnWholeOrToldOnEveryRoad_data()
     QTest::newRow("a deflated scan of A4 at 600 dpi") << flateScanPage() << scanBlock << scanPaperTop << true;
     QTest::newRow("a CCITT Group 4 scan of A4 at 600 dpi") << ccitt << QColor(Qt::black) << QColor(Qt::white) << true;
     QTest::newRow("a JBIG2 scan of A4 at 600 dpi") << jbigTwo << QColor(Qt::black) << QColor(Qt::white) << true;
+    // Drawn right, or told where the engine draws nothing of a region coded with MMR.
+    QTest::newRow("a JBIG2 scan coded with MMR")
+        << jbigTwoMmrScanPage(folder.filePath(QString())) << QColor(Qt::black) << QColor(Qt::white) << false;
     QTest::newRow("a colour Type 3 glyph picture") << scanInGlyphPage(m_scan) << scanBlock << scanPaperTop << false;
     QTest::newRow("a lying JPX") << jpxPage(16, 20000) << QColor() << QColor() << false;
     QTest::newRow("a masked picture of 20000 x 20000") << maskedPicturePage() << QColor() << QColor() << false;

@@ -79,7 +79,9 @@ struct Page
         // reading ran out of its time before it came to the page. The engine's bounds answer for it.
         Overlong = 3,
         // The page's resources name more objects than the reading takes.
-        Crowded = 4
+        Crowded = 4,
+        // The page draws a picture of which the engine draws nothing: a JBIG2 region coded with MMR.
+        Undrawn = 5
     };
     Reading reading = Reading::Read;
     Picture largest;
@@ -142,7 +144,7 @@ inline QList<Page> readAnswer(const QByteArray& answer)
         Page page;
         qint32 reading = 0;
         in >> reading >> page.objects;
-        page.reading = reading >= 0 && reading <= qint32(Page::Reading::Crowded) ? Page::Reading(reading)
+        page.reading = reading >= 0 && reading <= qint32(Page::Reading::Undrawn) ? Page::Reading(reading)
                                                                                  : Page::Reading::Damaged;
         for (Picture* picture : { &page.largest, &page.largestMasked, &page.largestWhole }) {
             qint32 mask = 0;

@@ -207,6 +207,51 @@ void onWhitePaper(QImage& page)
     page.reinterpretAsFormat(QImage::Format_RGB32);
 }
 
+// Whether the engine draws a JBIG2 region coded with MMR. Asked once, of an 8 x 8 black square: the
+// page's information and one immediate generic region over it, its MMR data as Group 4 codes the
+// square. An engine that composes nothing of such a region leaves its picture white without a word,
+// so the pages that draw one are told instead (PdfPictures::Page::Reading::Undrawn).
+bool engineDrawsMmrRegions()
+{
+    static const bool drawn = [] {
+        static const char segments[] = "\0\0\0\0\x30\0\x01\0\0\0\x13"
+                                       "\0\0\0\x08\0\0\0\x08\0\0\0\0\0\0\0\0\0\0\0"
+                                       "\0\0\0\x01\x26\0\x01\0\0\0\x19"
+                                       "\0\0\0\x08\0\0\0\x08\0\0\0\0\0\0\0\0\0\x01"
+                                       "\x26\xA2\xFF\xFE\0\x20\x02";
+        const QByteArray data(segments, sizeof segments - 1);
+        const QByteArray content = "q 8 0 0 8 0 0 cm /I Do Q";
+        QByteArray pdf = "%PDF-1.5\n";
+        QList<qsizetype> offsets;
+        const auto object = [&pdf, &offsets](const QByteArray& body) {
+            offsets.append(pdf.size());
+            pdf += QByteArray::number(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+        };
+        object("<< /Type /Catalog /Pages 2 0 R >>");
+        object("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+        object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 8 8] /Resources << /XObject << /I 4 0 R >> >> "
+               "/Contents 5 0 R >>");
+        object("<< /Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 1 "
+               "/Filter /JBIG2Decode /Length "
+            + QByteArray::number(data.size()) + " >>\nstream\n" + data + "\nendstream");
+        object("<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream");
+        const qsizetype table = pdf.size();
+        pdf += "xref\n0 " + QByteArray::number(offsets.size() + 1) + "\n0000000000 65535 f \n";
+        for (const qsizetype offset : std::as_const(offsets))
+            pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+        pdf += "trailer\n<< /Size " + QByteArray::number(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+            + QByteArray::number(table) + "\n%%EOF\n";
+        QPdfDocument document;
+        QBuffer buffer(&pdf);
+        buffer.open(QIODevice::ReadOnly);
+        document.load(&buffer);
+        const QImage square = document.render(0, QSize(8, 8));
+        const QRgb middle = square.isNull() ? 0 : square.pixel(4, 4);
+        return qAlpha(middle) > 128 && qGray(middle) < 128;
+    }();
+    return drawn;
+}
+
 // Allocations from this size are mapped on their own and go back to the system when freed; the heap
 // gives its room back beyond trimThreshold at its top.
 constexpr qint64 mmapThreshold = 256 * 1024;
@@ -360,8 +405,8 @@ private:
                 return reply(body);
             }
             PdfPictures::writeAnswer(out,
-                PdfPictures::read(
-                    m_bytes, m_document->pageCount(), first, count, std::chrono::milliseconds(milliseconds)));
+                PdfPictures::read(m_bytes, m_document->pageCount(), first, count,
+                    std::chrono::milliseconds(milliseconds), engineDrawsMmrRegions()));
             return reply(body);
         }
         case PdfPageQuestion::Kind::FindWords: {

@@ -169,12 +169,56 @@ QByteArray lastFilter(QPDFObjectHandle filter)
     return filter.isName() ? QByteArray::fromStdString(filter.getName()).mid(1) : QByteArray();
 }
 
+// Whether a JBIG2 picture's data (the segments a PDF embeds, as far as head holds them) draws an
+// immediate generic region coded with MMR: an engine that composes nothing of such a region (see
+// read()) leaves its picture white.
+bool drawsMmrRegion(const QByteArray& head)
+{
+    const auto byteAt = [&head](qsizetype at) { return quint8(head.at(at)); };
+    const auto wordAt = [&byteAt](qsizetype at) {
+        return quint32(byteAt(at)) << 24 | quint32(byteAt(at + 1)) << 16 | quint32(byteAt(at + 2)) << 8
+            | byteAt(at + 3);
+    };
+    qsizetype at = 0;
+    while (at + 11 <= head.size()) {
+        // A segment's header: its number, flags (type, size of the page's number), the segments it
+        // refers to and what it keeps of them, its page, its data's length.
+        const quint32 number = wordAt(at);
+        const quint8 flags = byteAt(at + 4);
+        at += 5;
+        quint32 referred = byteAt(at) >> 5;
+        if (referred == 7) {
+            if (at + 4 > head.size())
+                return false;
+            referred = wordAt(at) & 0x1FFFFFFF;
+            at += 4 + (qsizetype(referred) + 8) / 8;
+        } else {
+            at += 1;
+        }
+        at += qsizetype(referred) * (number > 65536 ? 4 : number > 256 ? 2 : 1);
+        at += flags & 0x40 ? 4 : 1;
+        if (at + 4 > head.size())
+            return false;
+        const quint32 length = wordAt(at);
+        at += 4;
+        const int type = flags & 0x3F;
+        // Region information (17 bytes), then the region's flags: bit 0 is MMR.
+        if ((type == 38 || type == 39) && at + 17 < head.size() && (byteAt(at + 17) & 0x01))
+            return true;
+        if (length == 0xFFFFFFFF)
+            return false;
+        at += qsizetype(length);
+    }
+    return false;
+}
+
 class PdfReader
 {
 public:
     // The reading ends once the thread's processor time reaches until.
-    explicit PdfReader(std::chrono::nanoseconds until)
+    explicit PdfReader(std::chrono::nanoseconds until, bool mmrDrawn)
         : m_until(until)
+        , m_mmrDrawn(mmrDrawn)
     { }
 
     // Throws TimeUp where the reading's time is used up.
@@ -370,6 +414,14 @@ private:
                     found.reading = Reading::Hidden;
                 picture.maskSize = clampedSize(maskWidth, maskHeight);
             }
+            if (!m_mmrDrawn && picture.filter == "JBIG2Decode") {
+                HeadPipeline head(64 * 1024);
+                try {
+                    stream.pipeStreamData(&head, 0, qpdf_dl_none, true, false);
+                } catch (const HeadPipeline::Enough&) { }
+                if (drawsMmrRegion(head.data()))
+                    found.reading = Reading::Undrawn;
+            }
             if (picture.size.isEmpty())
                 picture = Picture();
             else
@@ -499,6 +551,7 @@ private:
     }
 
     std::chrono::nanoseconds m_until;
+    bool m_mmrDrawn;
     qint64 m_contentLeft = 0;
     // The objects the page's resources named so far.
     qint64 m_objectsNamed = 0;
@@ -518,7 +571,7 @@ size_t qHash(const QPDFObjGen& key, size_t seed)
 }
 
 QList<PdfPictures::Page> PdfPictures::read(
-    const QByteArray& bytes, int enginePages, int first, int count, std::chrono::milliseconds time)
+    const QByteArray& bytes, int enginePages, int first, int count, std::chrono::milliseconds time, bool mmrDrawn)
 {
     QList<Page> pages;
     QPDF pdf;
@@ -534,7 +587,7 @@ QList<PdfPictures::Page> PdfPictures::read(
         pdf.processMemoryFile("receipt", bytes.constData(), size_t(bytes.size()));
         const std::vector<QPDFPageObjectHelper> all = QPDFPageDocumentHelper(pdf).getAllPages();
         parsed = !all.empty();
-        PdfReader reader(threadTime() + time);
+        PdfReader reader(threadTime() + time, mmrDrawn);
         // Where qpdf finds other pages than the engine, no page is known for sure: each is judged by
         // what all of them are drawn from.
         samePages = qint64(all.size()) == enginePages;

@@ -22,6 +22,9 @@ constexpr int largestInlineDictionary = 4096;
 // Reads pages first .. first + count - 1 of the PDF in bytes, of which the engine found enginePages,
 // each within the bounds above, all within time (the processor time of the reading): the pages it did
 // not come to are Overlong. Every page asked is answered; all Damaged where qpdf cannot parse the file.
-QList<Page> read(const QByteArray& bytes, int enginePages, int first, int count, std::chrono::milliseconds time);
+// Unless mmrDrawn (the engine draws a JBIG2 region coded with MMR), a page drawing such a region is
+// Undrawn.
+QList<Page> read(
+    const QByteArray& bytes, int enginePages, int first, int count, std::chrono::milliseconds time, bool mmrDrawn);
 
 } // namespace PdfPictures
