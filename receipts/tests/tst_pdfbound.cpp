@@ -8,6 +8,7 @@
 #include "receiptpicture.h"
 #include "scannedpicture.h"
 #include "testsandbox.h"
+#include "textpdf.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -83,30 +84,6 @@ QByteArray scannedA4()
     writer.setPageMargins(QMarginsF(0, 0, 0, 0));
     QPainter painter(&writer);
     painter.drawImage(QRect(QPoint(0, 0), scan.size()), scan);
-    painter.end();
-    return bytes;
-}
-
-// A bank's statement of pages pages of text.
-QByteArray statement(int pages)
-{
-    QByteArray bytes;
-    QBuffer output(&bytes);
-    output.open(QIODevice::WriteOnly);
-    QPdfWriter writer(&output);
-    writer.setResolution(72);
-    writer.setPageSize(QPageSize(QPageSize::A4));
-    QPainter painter(&writer);
-    for (int page = 0; page < pages; ++page) {
-        if (page > 0)
-            writer.newPage();
-        for (int line = 0; line < 40; ++line)
-            painter.drawText(QPoint(40, 60 + line * 18),
-                QStringLiteral("%1.%2.2025  Lastschrift Stadtwerke  -%3,99 EUR")
-                    .arg(line % 28 + 1)
-                    .arg(page % 12 + 1)
-                    .arg(line));
-    }
     painter.end();
     return bytes;
 }
@@ -683,7 +660,7 @@ void TestPdfBound::aHarmlessPdfIsDrawnOnEveryRoad_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<int>("pages");
     QTest::newRow("a scanner's A4 page") << scannedA4() << 1;
-    QTest::newRow("a statement of 130 pages") << statement(130) << 130;
+    QTest::newRow("a statement of 130 pages") << TextPdf::statement(130) << 130;
     QTest::newRow("60 forms over one dictionary of 200 pictures") << formsOverSharedPictures() << 1;
 }
 

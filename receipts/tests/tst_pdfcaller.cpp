@@ -5,14 +5,12 @@
 #include "previewgeneratorimage.h"
 #include "sourcetree.h"
 #include "testsandbox.h"
+#include "textpdf.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QPrinter>
 #include <QProcess>
 #include <QTest>
@@ -25,22 +23,6 @@
 // whose few bytes make a reader of its pages parse a great deal costs the caller no more than a page of
 // text does, besides the pixels of the pages it holds: the PDF is read only in the bounded helper.
 namespace {
-
-// A page of text, written as a PDF program writes it.
-QByteArray textPage()
-{
-    QByteArray bytes;
-    QBuffer output(&bytes);
-    output.open(QIODevice::WriteOnly);
-    QPdfWriter writer(&output);
-    writer.setResolution(72);
-    writer.setPageSize(QPageSize(QPageSize::A4));
-    QPainter painter(&writer);
-    for (int line = 0; line < 40; ++line)
-        painter.drawText(QPoint(40, 60 + line * 18), QStringLiteral("%1.03.2025  Lastschrift  -%1,99 EUR").arg(line));
-    painter.end();
-    return bytes;
-}
 
 // The most memory this process held so far (VmHWM), in bytes.
 qint64 ownPeakBytes()
@@ -188,7 +170,7 @@ void TestPdfCaller::aPdfCostsTheCallerNoMoreThanItsPages()
     QVERIFY2(bytes.size() < 64 * 1024, qPrintable(QString::number(bytes.size())));
     const QString key = road + QLatin1Char(' ') + name;
     if (!m_textPeak.contains(key)) {
-        const RoadCost text = cost(road, textPage(), name);
+        const RoadCost text = cost(road, TextPdf::statement(1), name);
         QVERIFY(text.ended);
         QVERIFY(text.peakBytes > 0);
         m_textPeak.insert(key, text.peakBytes);

@@ -68,6 +68,11 @@ private:
     // A copy of the plug-in beside the fake page helper (FINORA_FAKE_PAGE_HELPER), which answers as
     // the word in m_fakeMode says; null where it cannot be loaded.
     QImageIOPlugin* fakePlugin();
+    // A copy of the plug-in in the folder (made where missing), loaded, with the helper's bytes beside
+    // it as its page helper under these permissions, or no helper where helper is null; null where a
+    // file cannot be made or the copy not loaded.
+    static QImageIOPlugin* pluginBeside(
+        const QString& folder, const QByteArray& helper, QFile::Permissions helperPermissions);
     void setFakeMode(const QByteArray& mode);
     // The fake page helpers running now, by process id.
     QList<QByteArray> runningFakeHelpers() const;
@@ -87,6 +92,13 @@ private:
 namespace {
 
 const QList<QColor> pageColours { Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::cyan };
+
+// The bytes of the file at path; null where it cannot be read.
+QByteArray contentsOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 // A PDF of pages of the sizes in points, page n with a square of colours[n] in its corner.
 QByteArray pdfOf(const QList<QSizeF>& sizes, const QList<QColor>& colours)
@@ -693,16 +705,11 @@ void TestPdfPlugin::aHelperThatCannotBeStartedIsToldSo()
     QFETCH(bool, helperThere);
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
-    const QString plugin = folder.filePath(QStringLiteral("libpdf.so"));
-    QVERIFY(QFile::copy(QStringLiteral(FINORA_PLUGIN_DIR "/imageformats/libpdf.so"), plugin));
-    if (helperThere) {
-        const QString helper = folder.filePath(QStringLiteral("finora-pdfpage"));
-        QVERIFY(QFile::copy(QStringLiteral(FINORA_PLUGIN_DIR "/imageformats/finora-pdfpage"), helper));
-        QVERIFY(QFile::setPermissions(helper, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
-    }
-    QPluginLoader loader(plugin);
-    auto* copy = qobject_cast<QImageIOPlugin*>(loader.instance());
-    QVERIFY2(copy, qPrintable(loader.errorString()));
+    const QByteArray helper
+        = helperThere ? contentsOf(QStringLiteral(FINORA_PLUGIN_DIR "/imageformats/finora-pdfpage")) : QByteArray();
+    QVERIFY(!helperThere || !helper.isEmpty());
+    QImageIOPlugin* copy = pluginBeside(folder.path(), helper, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+    QVERIFY(copy);
     QBuffer buffer(&m_pdf);
     buffer.open(QIODevice::ReadOnly);
     std::unique_ptr<QImageIOHandler> handler(copy->create(&buffer, QByteArray()));
@@ -901,16 +908,9 @@ void TestPdfPlugin::aPageIsTakenOnlyAtTheSizeAsked()
     const auto unset = qScopeGuard([] { qunsetenv("FINORA_WRONG_HELPER"); });
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
-    const QString plugin = folder.filePath(QStringLiteral("libpdf.so"));
-    QVERIFY(QFile::copy(QStringLiteral(FINORA_PLUGIN_DIR "/imageformats/libpdf.so"), plugin));
-    QFile helper(folder.filePath(QStringLiteral("finora-pdfpage")));
-    QVERIFY(helper.open(QIODevice::WriteOnly));
-    QVERIFY(helper.write(wrongHelper) > 0);
-    helper.close();
-    QVERIFY(helper.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    QPluginLoader loader(plugin);
-    auto* copy = qobject_cast<QImageIOPlugin*>(loader.instance());
-    QVERIFY2(copy, qPrintable(loader.errorString()));
+    QImageIOPlugin* copy
+        = pluginBeside(folder.path(), wrongHelper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QVERIFY(copy);
     QBuffer buffer(&m_pdf);
     buffer.open(QIODevice::ReadOnly);
     std::unique_ptr<QImageIOHandler> handler(copy->create(&buffer, QByteArray()));
@@ -927,19 +927,33 @@ QImageIOPlugin* TestPdfPlugin::fakePlugin()
 {
     if (!m_fakePlugin && m_fakeFolder.isValid()) {
         const QDir folder(m_fakeFolder.path());
-        const QString helper = folder.filePath(QStringLiteral("imageformats/finora-pdfpage"));
-        const QString plugin = folder.filePath(QStringLiteral("imageformats/libpdf.so"));
         m_fakeMode = folder.filePath(QStringLiteral("mode"));
         qputenv("FINORA_FAKE_PAGE_HELPER", QFile::encodeName(m_fakeMode));
-        if (folder.mkpath(QStringLiteral("imageformats"))
-            && QFile::copy(QStringLiteral(FINORA_PLUGIN_DIR "/imageformats/libpdf.so"), plugin)
-            && QFile::copy(QStringLiteral(FINORA_FAKE_PAGE_HELPER), helper)
-            && QFile::setPermissions(helper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
-            QPluginLoader loader(plugin);
-            m_fakePlugin = loader.instance();
-        }
+        m_fakePlugin = pluginBeside(folder.filePath(QStringLiteral("imageformats")),
+            contentsOf(QStringLiteral(FINORA_FAKE_PAGE_HELPER)),
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     return qobject_cast<QImageIOPlugin*>(m_fakePlugin);
+}
+
+QImageIOPlugin* TestPdfPlugin::pluginBeside(
+    const QString& folder, const QByteArray& helper, QFile::Permissions helperPermissions)
+{
+    const QDir own(folder);
+    const QString plugin = own.filePath(QStringLiteral("libpdf.so"));
+    if (!QDir().mkpath(folder) || !QFile::copy(QStringLiteral(FINORA_PLUGIN_DIR "/imageformats/libpdf.so"), plugin))
+        return nullptr;
+    if (!helper.isNull()) {
+        QFile file(own.filePath(QStringLiteral("finora-pdfpage")));
+        if (!file.open(QIODevice::WriteOnly) || file.write(helper) != helper.size() || !file.flush()
+            || !file.setPermissions(helperPermissions))
+            return nullptr;
+    }
+    QPluginLoader loader(plugin);
+    auto* loaded = qobject_cast<QImageIOPlugin*>(loader.instance());
+    if (!loaded)
+        qWarning("%s", qPrintable(loader.errorString()));
+    return loaded;
 }
 
 void TestPdfPlugin::setFakeMode(const QByteArray& mode)
