@@ -242,12 +242,14 @@ QByteArray ccittScanPage(const QString& folder)
         "/DeviceGray", 1);
 }
 
-// An A4 page at 600 dpi of one JBIG2 picture, in the segments a PDF embeds (no end of page or file):
-// the page's information (no resolution, white paper, no stripes) and one immediate generic region
-// over the whole page, drawn with OR, of the flags and data given.
-QByteArray jbigTwoPage(const QByteArray& region)
+// A page of one JBIG2 picture, in the segments a PDF embeds (no end of page or file): the page's
+// information (no resolution, white paper, no stripes) and one immediate generic region over the
+// whole of it, drawn with OR, of the flags and data given, both of the size coded; the picture's
+// dictionary tells the size told.
+QByteArray jbigTwoPage(const QByteArray& region, QSize coded = ScannedPicture::a4At600Dpi(), QSize told = QSize())
 {
-    const QSize size = ScannedPicture::a4At600Dpi();
+    if (!told.isValid())
+        told = coded;
     const auto word = [](quint32 value) {
         QByteArray bytes(4, '\0');
         qToBigEndian(value, bytes.data());
@@ -257,10 +259,13 @@ QByteArray jbigTwoPage(const QByteArray& region)
     const auto segment = [&word](quint32 number, char type, const QByteArray& data) {
         return word(number) + type + '\0' + '\1' + word(quint32(data.size())) + data;
     };
-    const QByteArray area = word(quint32(size.width())) + word(quint32(size.height()));
-    return scanPage(segment(0, 48, area + word(0) + word(0) + '\0' + QByteArray(2, '\0'))
-            + segment(1, 38, area + word(0) + word(0) + '\0' + region),
-        "/JBIG2Decode", "/DeviceGray", 1);
+    const QByteArray area = word(quint32(coded.width())) + word(quint32(coded.height()));
+    return onePage("q 595 0 0 842 0 0 cm /Im0 Do Q", "<< /XObject << /Im0 5 0 R >> >>",
+        { stream("/Type /XObject /Subtype /Image /Width " + QByteArray::number(told.width()) + " /Height "
+                + QByteArray::number(told.height())
+                + " /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /JBIG2Decode",
+            segment(0, 48, area + word(0) + word(0) + '\0' + QByteArray(2, '\0'))
+                + segment(1, 38, area + word(0) + word(0) + '\0' + region)) });
 }
 
 // JBIG2's arithmetic coder (the MQ coder) as an encoder: each decision coded in its context, whose
@@ -377,28 +382,24 @@ private:
     QByteArray m_bytes;
 };
 
-// The black and white scan as JBIG2, as scanners write a page of text without loss: one generic
-// region in the arithmetic coder's template 0 (a line like the one above coded by one decision).
-QByteArray jbigTwoScanPage()
+// A generic region of the size given coded with JBIG2's arithmetic coder, as scanners write it
+// without loss: its flags (template 0, a line like the one above coded by one decision), the movable
+// pixels where they stand by default, its data. line(y) holds the line's pixels, one byte each, 1 for
+// black; a line at the same place as the one above is like it.
+QByteArray arithmeticRegion(QSize size, const std::function<const uchar*(int)>& line)
 {
-    // One byte a pixel, 1 where the scan is dark.
-    QImage bits = scanImage().convertToFormat(QImage::Format_Grayscale8);
-    const int width = bits.width();
-    const int height = bits.height();
-    for (int y = 0; y < height; ++y) {
-        uchar* line = bits.scanLine(y);
-        for (int x = 0; x < width; ++x)
-            line[x] = line[x] < 128 ? 1 : 0;
-    }
-    const auto black = [&bits, width, height](int x, int y) {
-        return x >= 0 && y >= 0 && x < width && y < height ? int(bits.constScanLine(y)[x]) : 0;
-    };
+    const int width = size.width();
+    const int height = size.height();
+    const auto black = [&line, width, height](
+                           int x, int y) { return x >= 0 && y >= 0 && x < width && y < height ? int(line(y)[x]) : 0; };
     ArithmeticCoder coder;
     bool likeAbove = false;
     for (int y = 0; y < height; ++y) {
-        const bool same = y == 0
-            ? std::all_of(bits.constScanLine(0), bits.constScanLine(0) + width, [](uchar pixel) { return pixel == 0; })
-            : std::memcmp(bits.constScanLine(y), bits.constScanLine(y - 1), size_t(width)) == 0;
+        const uchar* pixels = line(y);
+        const uchar* above = y > 0 ? line(y - 1) : nullptr;
+        const bool same = pixels == above
+            || (above ? std::memcmp(pixels, above, size_t(width)) == 0
+                      : std::all_of(pixels, pixels + width, [](uchar pixel) { return pixel == 0; }));
         coder.encode(0x9B25, int(same != likeAbove));
         likeAbove = same;
         if (same)
@@ -413,9 +414,31 @@ QByteArray jbigTwoScanPage()
             coder.encode(context, black(x, y));
         }
     }
-    // The region's flags: arithmetic, template 0, lines like the one above skipped; then the movable
-    // pixels where they stand by default.
-    return jbigTwoPage("\x08" + QByteArray("\x03\xFF\xFD\xFF\x02\xFE\xFE\xFE", 8) + coder.finish());
+    return "\x08" + QByteArray("\x03\xFF\xFD\xFF\x02\xFE\xFE\xFE", 8) + coder.finish();
+}
+
+// The black and white scan as JBIG2, as scanners write a page of text without loss.
+QByteArray jbigTwoScanPage()
+{
+    // One byte a pixel, 1 where the scan is dark.
+    QImage bits = scanImage().convertToFormat(QImage::Format_Grayscale8);
+    for (int y = 0; y < bits.height(); ++y) {
+        uchar* line = bits.scanLine(y);
+        for (int x = 0; x < bits.width(); ++x)
+            line[x] = line[x] < 128 ? 1 : 0;
+    }
+    return jbigTwoPage(arithmeticRegion(bits.size(), [&bits](int y) { return bits.constScanLine(y); }));
+}
+
+// A black JBIG2 picture whose dictionary tells 16 x 16 and whose region is 100000 x 100000: a few hundred
+// bytes the decoder takes 1.25 GB for.
+QByteArray jbigTwoLyingPage()
+{
+    const QSize coded(100'000, 100'000);
+    const QByteArray black(coded.width(), '\1');
+    return jbigTwoPage(
+        arithmeticRegion(coded, [&black](int) { return reinterpret_cast<const uchar*>(black.constData()); }), coded,
+        QSize(16, 16));
 }
 
 // The black and white scan as JBIG2 coded with MMR: the same region, its data the scan's Group 4 data
@@ -732,6 +755,7 @@ void TestPdfBound::aPageIsDrawnWholeOrToldOnEveryRoad_data()
         << jbigTwoMmrScanPage(folder.filePath(QString())) << QColor(Qt::black) << QColor(Qt::white) << false;
     QTest::newRow("a colour Type 3 glyph picture") << scanInGlyphPage(m_scan) << scanBlock << scanPaperTop << false;
     QTest::newRow("a lying JPX") << jpxPage(16, 20000) << QColor() << QColor() << false;
+    QTest::newRow("a lying JBIG2 picture") << jbigTwoLyingPage() << QColor(Qt::black) << QColor() << false;
     QTest::newRow("a masked picture of 20000 x 20000") << maskedPicturePage() << QColor() << QColor() << false;
 }
 

@@ -169,11 +169,19 @@ QByteArray lastFilter(QPDFObjectHandle filter)
     return filter.isName() ? QByteArray::fromStdString(filter.getName()).mid(1) : QByteArray();
 }
 
-// Whether a JBIG2 picture's data (the segments a PDF embeds, as far as head holds them) draws an
-// immediate generic region coded with MMR: an engine that composes nothing of such a region (see
-// read()) leaves its picture white.
-bool drawsMmrRegion(const QByteArray& head)
+// What a JBIG2 picture's data (the segments a PDF embeds, as far as head holds them) tells of its
+// regions: the largest side each way, which the decoder takes at one bit a pixel whatever the
+// picture's dictionary tells, and whether it draws an immediate generic region coded with MMR (an
+// engine that composes nothing of one, see read(), leaves its picture white).
+struct JbigTwoRegions
 {
+    QSize largest = QSize(0, 0);
+    bool mmr = false;
+};
+
+JbigTwoRegions jbigTwoRegions(const QByteArray& head)
+{
+    JbigTwoRegions regions;
     const auto byteAt = [&head](qsizetype at) { return quint8(head.at(at)); };
     const auto wordAt = [&byteAt](qsizetype at) {
         return quint32(byteAt(at)) << 24 | quint32(byteAt(at + 1)) << 16 | quint32(byteAt(at + 2)) << 8
@@ -189,7 +197,7 @@ bool drawsMmrRegion(const QByteArray& head)
         quint32 referred = byteAt(at) >> 5;
         if (referred == 7) {
             if (at + 4 > head.size())
-                return false;
+                break;
             referred = wordAt(at) & 0x1FFFFFFF;
             at += 4 + (qsizetype(referred) + 8) / 8;
         } else {
@@ -198,18 +206,23 @@ bool drawsMmrRegion(const QByteArray& head)
         at += qsizetype(referred) * (number > 65536 ? 4 : number > 256 ? 2 : 1);
         at += flags & 0x40 ? 4 : 1;
         if (at + 4 > head.size())
-            return false;
+            break;
         const quint32 length = wordAt(at);
         at += 4;
+        // A region (text, halftone, generic, refinement; intermediate or immediate) begins with its
+        // information: width, height, place (17 bytes), then its own flags (bit 0 of a generic
+        // region's is MMR).
         const int type = flags & 0x3F;
-        // Region information (17 bytes), then the region's flags: bit 0 is MMR.
+        const bool region = (type >= 4 && type <= 7) || (type >= 20 && type <= 23) || (type >= 36 && type <= 43);
+        if (region && at + 8 <= head.size())
+            regions.largest = regions.largest.expandedTo(clampedSize(wordAt(at), wordAt(at + 4)));
         if ((type == 38 || type == 39) && at + 17 < head.size() && (byteAt(at + 17) & 0x01))
-            return true;
+            regions.mmr = true;
         if (length == 0xFFFFFFFF)
-            return false;
+            break;
         at += qsizetype(length);
     }
-    return false;
+    return regions;
 }
 
 class PdfReader
@@ -379,6 +392,7 @@ private:
         Pictures found;
         QPDFObjectHandle dictionary = stream.getDict();
         Picture picture;
+        bool undrawn = false;
         long long width = 0;
         long long height = 0;
         if (!readSide(dictionary.getKey("/Width"), width) || !readSide(dictionary.getKey("/Height"), height)) {
@@ -402,6 +416,17 @@ private:
                 }
                 picture.size = coded;
             }
+            // The JBIG2 decoder takes each region at the size its segment tells, whatever the dictionary says.
+            if (picture.filter == "JBIG2Decode") {
+                HeadPipeline head(64 * 1024);
+                try {
+                    stream.pipeStreamData(&head, 0, qpdf_dl_none, true, false);
+                } catch (const HeadPipeline::Enough&) { }
+                const JbigTwoRegions regions = jbigTwoRegions(head.data());
+                picture.size = picture.size.expandedTo(regions.largest);
+                if (regions.mmr && !m_mmrDrawn)
+                    undrawn = true;
+            }
             QPDFObjectHandle soft = dictionary.getKey("/SMask");
             QPDFObjectHandle stencil = dictionary.getKey("/Mask");
             QPDFObjectHandle mask = soft.isStream() ? soft : stencil.isStream() ? stencil : QPDFObjectHandle();
@@ -414,14 +439,8 @@ private:
                     found.reading = Reading::Hidden;
                 picture.maskSize = clampedSize(maskWidth, maskHeight);
             }
-            if (!m_mmrDrawn && picture.filter == "JBIG2Decode") {
-                HeadPipeline head(64 * 1024);
-                try {
-                    stream.pipeStreamData(&head, 0, qpdf_dl_none, true, false);
-                } catch (const HeadPipeline::Enough&) { }
-                if (drawsMmrRegion(head.data()))
-                    found.reading = Reading::Undrawn;
-            }
+            if (undrawn)
+                found.reading = Reading::Undrawn;
             if (picture.size.isEmpty())
                 picture = Picture();
             else
