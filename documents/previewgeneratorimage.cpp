@@ -83,9 +83,10 @@ bool PreviewGeneratorImage::generate()
             return true;
         QImage preview = picture.isRefused() ? QImage() : composePreview(picture.read(0), previewSize());
         // A PDF's page the engine could not draw within its bounds says so, where the default picture
-        // would say nothing; so does one whose helper ended before it drew it, or could not be started,
-        // but only once: the next preview asks again.
-        if (preview.isNull() && (picture.isBeyondBound() || picture.isHelperLost())) {
+        // would say nothing; so does one that draws a picture the engine draws nothing of, and one whose
+        // helper ended before it drew it, or could not be started, but only once: the next preview asks
+        // again.
+        if (preview.isNull() && (picture.isBeyondBound() || picture.isUndrawn() || picture.isHelperLost())) {
             preview = composeNotice(picture.refusalText(), previewSize());
             if (picture.isHelperLost())
                 preview.setText(QLatin1String(shownOnceKey), QStringLiteral("1"));

@@ -129,6 +129,14 @@ bool ReceiptPicture::isBeyondBudget(int index, QSize rendered) const
     return engineNeeded(index, rendered) > PictureBudget::totalBytes;
 }
 
+QString ReceiptPicture::undrawnText(const QString& fileName, int page)
+{
+    return QStringLiteral("Die Seite %1 der Datei \"%2\" enthält ein Bild im Format JBIG2 mit MMR-Kodierung, das "
+                          "der BelegManager nicht darstellen kann; sie bliebe leer.")
+        .arg(page)
+        .arg(fileName);
+}
+
 QString ReceiptPicture::pdfBoundText(const QString& fileName, int page)
 {
     return QStringLiteral("Die Seite %2 der Datei \"%1\" lässt sich nicht darstellen: sie zu zeichnen braucht mehr "
@@ -186,11 +194,7 @@ QString ReceiptPicture::pdfPageRefusal(int index, QSize rendered) const
                               .arg(index + 1),
             advice);
     case Reading::Undrawn:
-        return withAdvice(QStringLiteral("Die Seite %1 der Datei \"%2\" enthält ein Bild im Format JBIG2 mit "
-                                         "MMR-Kodierung, das der BelegManager nicht darstellen kann; sie bliebe leer.")
-                              .arg(index + 1)
-                              .arg(fileName),
-            advice);
+        return withAdvice(undrawnText(fileName, index + 1), advice);
     case Reading::Overlong:
     case Reading::Crowded:
         // Read no further than the reading's own bounds: what the page costs beyond them the engine's
@@ -302,6 +306,7 @@ void ReceiptPicture::judge()
     // print each page as it prints it (in read()), the import every page.
     if (m_road == Road::Preview) {
         m_fileRefusal = pdfPageRefusal(0, renderedSize(0));
+        m_undrawn = m_header.embedded(0).reading == PdfPictures::Page::Reading::Undrawn;
         if (m_fileRefusal.isEmpty())
             m_fileRefusal = pictureRefusal(m_header.size(0), m_header.imageFormat(0));
         // A page that needs more than the budget can give is refused as one beyond the helper's bounds.

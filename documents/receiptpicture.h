@@ -74,6 +74,9 @@ public:
     // Whether the refusal is of a PDF page whose helper ended before it drew it (killed from outside)
     // or could not be started: asked again, the page may be drawn.
     bool isHelperLost() const { return isRefused() && m_helperLost; }
+    // Whether the refusal is of a PDF page that draws a picture the engine draws nothing of
+    // (undrawnText()): told where a blank page would say nothing.
+    bool isUndrawn() const { return isRefused() && m_undrawn; }
     // Decodes picture index at the size the road needs (a preview of a JPEG, SVG or PDF page at the
     // size it shows, a printed SVG or PDF page at most at the page's size), waiting for its share of
     // the budget first. Pictures are best read in rising order: a GIF's frames can be read no other
@@ -97,6 +100,9 @@ public:
     // For the user: page (from 1) of the PDF fileName could not be drawn within the bounds; on every
     // road with what to do.
     static QString pdfBoundText(const QString& fileName, int page);
+    // For the user: page (from 1) of the PDF fileName draws a picture of which the PDF engine draws
+    // nothing (a JBIG2 region coded with MMR): the page would come out blank.
+    static QString undrawnText(const QString& fileName, int page);
     // For the user: page (from 1) of the PDF fileName was not drawn, for the reason the PDF plug-in
     // tells ("Refused": beyond the bounds, "Ended": its helper ended, "Missing": no helper could be
     // started); withAdvice adds what to do where the road tells the user.
@@ -142,6 +148,7 @@ private:
     int m_next = 0;
     bool m_beyondBound = false;
     bool m_helperLost = false;
+    bool m_undrawn = false;
     // Takes the PDF plug-in's reason a page (from 1) was not drawn: the refusal's text and kind.
     void takePdfRefusal(const QString& reason, int page, QString& refusal);
 };

@@ -33,6 +33,21 @@ inline QByteArray onePage(const QByteArray& content, const QByteArray& resources
     return pdfOf(objects + more);
 }
 
+// An A4 page of one black JBIG2 square of 8 x 8, an immediate generic region coded with MMR (its data
+// the square's Group 4 code): a picture some engines draw nothing of.
+inline QByteArray jbigTwoMmrPage()
+{
+    static const char segments[] = "\0\0\0\0\x30\0\x01\0\0\0\x13"
+                                   "\0\0\0\x08\0\0\0\x08\0\0\0\0\0\0\0\0\0\0\0"
+                                   "\0\0\0\x01\x26\0\x01\0\0\0\x19"
+                                   "\0\0\0\x08\0\0\0\x08\0\0\0\0\0\0\0\0\0\x01"
+                                   "\x26\xA2\xFF\xFE\0\x20\x02";
+    return onePage("q 595 0 0 842 0 0 cm /Im0 Do Q", "<< /XObject << /Im0 5 0 R >> >>",
+        { stream("/Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 1 "
+                 "/Filter /JBIG2Decode",
+            QByteArray(segments, sizeof segments - 1)) });
+}
+
 // A JPEG 2000 codestream of one grey tile of size, its data empty.
 inline QByteArray jpx(int width, int height)
 {

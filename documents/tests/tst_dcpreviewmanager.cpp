@@ -72,7 +72,8 @@ private Q_SLOTS:
     void cacheSizeLimitIsWide();
     void destroyedDocumentsAndManagerWhileJobsRun();
     void aNoticeOfAKilledHelperIsShownOnce();
-    void aPageRefusedForItsBoundsIsPreviewedAsANotice();
+    void aRefusedPageIsPreviewedAsANotice_data();
+    void aRefusedPageIsPreviewedAsANotice();
 
 private:
     std::unique_ptr<DcDocAsset> makeAsset(const QString& filePath);
@@ -489,12 +490,26 @@ void TestDcPreviewManager::aNoticeOfAKilledHelperIsShownOnce()
 
 // A PDF whose page the engine could not draw within its bounds is previewed as the notice that says
 // so, naming the page and what to do, not left with the default picture that says nothing.
-void TestDcPreviewManager::aPageRefusedForItsBoundsIsPreviewedAsANotice()
+// A PDF page the helper did not draw is previewed as a notice that says why, where the default picture
+// would say nothing: one beyond its bounds, and one that draws a picture the engine draws nothing of.
+void TestDcPreviewManager::aRefusedPageIsPreviewedAsANotice_data()
 {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("beyond its bounds") << LyingPdf::overlongContentPage()
+                                       << ReceiptPicture::pdfBoundText(QStringLiteral("Beleg.pdf"), 1);
+    QTest::newRow("a JBIG2 region coded with MMR")
+        << LyingPdf::jbigTwoMmrPage() << ReceiptPicture::undrawnText(QStringLiteral("Beleg.pdf"), 1);
+}
+
+void TestDcPreviewManager::aRefusedPageIsPreviewedAsANotice()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, told);
     const QString stored = m_sandbox->filePath(QStringLiteral("Beleg.pdf"));
     QFile file(stored);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    QVERIFY(file.write(LyingPdf::overlongContentPage()) > 0);
+    QVERIFY(file.write(bytes) > 0);
     file.close();
     const QString preview = m_sandbox->filePath(QStringLiteral("vorschau.png"));
     PreviewGeneratorImage generator(
@@ -502,8 +517,7 @@ void TestDcPreviewManager::aPageRefusedForItsBoundsIsPreviewedAsANotice()
     QVERIFY(generator.generate());
     const QImage shown(preview);
     QVERIFY(!shown.isNull());
-    const QImage notice = PreviewGeneratorImage::composeNotice(
-        ReceiptPicture::pdfBoundText(QStringLiteral("Beleg.pdf"), 1), QSize(600, 900));
+    const QImage notice = PreviewGeneratorImage::composeNotice(told, QSize(600, 900));
     QCOMPARE(shown.convertToFormat(QImage::Format_ARGB32), notice.convertToFormat(QImage::Format_ARGB32));
 }
 
