@@ -11,6 +11,7 @@
 // engine leaves out what it could not decode. The limits bound what a PDF makes the engine take;
 // they are soft limits the helper sets itself, no sandbox. The helper ends when its caller does.
 #include "allocationwatch.h"
+#include "helperchannel.h"
 #include "pdfpagequestion.h"
 #include "pdfpictures.h"
 
@@ -105,60 +106,8 @@ bool applyLimits(qint64 startData, qint64 memory, qint64 cpuSeconds)
     return setrlimit(RLIMIT_DATA, &data) == 0 && setrlimit(RLIMIT_CPU, &cpu) == 0;
 }
 
-bool readExactly(char* data, qint64 length)
-{
-    while (length > 0) {
-        const ssize_t got = ::read(STDIN_FILENO, data, size_t(std::min<qint64>(length, 1 << 20)));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        data += got;
-        length -= got;
-    }
-    return true;
-}
-
-bool writeExactly(const char* data, qint64 length)
-{
-    while (length > 0) {
-        const ssize_t put = ::write(STDOUT_FILENO, data, size_t(std::min<qint64>(length, 1 << 20)));
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        data += put;
-        length -= put;
-    }
-    return true;
-}
-
-bool readFrame(QByteArray& body)
-{
-    QByteArray length(8, '\0');
-    if (!readExactly(length.data(), 8))
-        return false;
-    quint64 size = 0;
-    {
-        QDataStream stream(length);
-        stream >> size;
-    }
-    if (size > quint64(PdfPageQuestion::largestFrameBytes))
-        return false;
-    body.resize(qsizetype(size));
-    return readExactly(body.data(), qint64(size));
-}
-
-bool answer(const QByteArray& body, const QByteArray& tail = QByteArray())
-{
-    QByteArray length;
-    {
-        QDataStream stream(&length, QIODevice::WriteOnly);
-        stream << quint64(body.size() + tail.size());
-    }
-    return writeExactly(length.constData(), length.size()) && writeExactly(body.constData(), body.size())
-        && writeExactly(tail.constData(), tail.size());
-}
+using HelperChannel::answer;
+using HelperChannel::readFrame;
 
 // Pages without a background are transparent; paper is white. The page (ARGB32, premultiplied or
 // not) blended onto white into pixels (RGB32, bytesPerLine each line), in one pass. Most pixels are
@@ -628,25 +577,7 @@ private:
         if (!page)
             return false;
         onWhitePaper(image, page->mapped, bytesPerLine);
-        const int file = page->file;
-        char tag = 'p';
-        iovec part { &tag, 1 };
-        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] {};
-        msghdr message {};
-        message.msg_iov = &part;
-        message.msg_iovlen = 1;
-        message.msg_control = control;
-        message.msg_controllen = sizeof(control);
-        cmsghdr* header = CMSG_FIRSTHDR(&message);
-        header->cmsg_level = SOL_SOCKET;
-        header->cmsg_type = SCM_RIGHTS;
-        header->cmsg_len = CMSG_LEN(sizeof(int));
-        std::memcpy(CMSG_DATA(header), &file, sizeof(int));
-        ssize_t sent = -1;
-        do
-            sent = sendmsg(m_pixelSocket, &message, MSG_NOSIGNAL);
-        while (sent < 0 && errno == EINTR);
-        return sent == 1;
+        return HelperChannel::sendPageFile(m_pixelSocket, page->file);
     }
 
     // Loads the length bytes of the question from offset.

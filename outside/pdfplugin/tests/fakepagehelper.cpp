@@ -7,6 +7,7 @@
 //   short       a sealed file shorter than the page
 //   stop        the process stops itself (SIGSTOP) instead of answering: it waits without computing
 // The load of any PDF is answered with one page of 200 x 200 points.
+#include "helper/helperchannel.h"
 #include "pdfpagequestion.h"
 
 #include <QByteArray>
@@ -25,37 +26,6 @@
 #include <unistd.h>
 
 namespace {
-
-bool readExactly(char* data, qint64 length)
-{
-    while (length > 0) {
-        const ssize_t got = ::read(STDIN_FILENO, data, size_t(length));
-        if (got <= 0)
-            return false;
-        data += got;
-        length -= got;
-    }
-    return true;
-}
-
-bool writeExactly(const char* data, qint64 length)
-{
-    while (length > 0) {
-        const ssize_t put = ::write(STDOUT_FILENO, data, size_t(length));
-        if (put <= 0)
-            return false;
-        data += put;
-        length -= put;
-    }
-    return true;
-}
-
-bool answer(const QByteArray& body)
-{
-    QByteArray length;
-    QDataStream(&length, QIODevice::WriteOnly) << quint64(body.size());
-    return writeExactly(length.constData(), length.size()) && writeExactly(body.constData(), body.size());
-}
 
 QByteArray mode()
 {
@@ -79,20 +49,7 @@ bool sendPage(const QByteArray& how, QSize size, qint32 bytesPerLine)
         ::fcntl(file, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL);
     else if (how == "shrinkable")
         ::fcntl(file, F_ADD_SEALS, F_SEAL_GROW | F_SEAL_SEAL);
-    char tag = 'p';
-    iovec part { &tag, 1 };
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] {};
-    msghdr message {};
-    message.msg_iov = &part;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof(control);
-    cmsghdr* header = CMSG_FIRSTHDR(&message);
-    header->cmsg_level = SOL_SOCKET;
-    header->cmsg_type = SCM_RIGHTS;
-    header->cmsg_len = CMSG_LEN(sizeof(int));
-    std::memcpy(CMSG_DATA(header), &file, sizeof(int));
-    const bool sent = ::sendmsg(3, &message, MSG_NOSIGNAL) == 1;
+    const bool sent = HelperChannel::sendPageFile(3, file);
     ::close(file);
     return sent;
 }
@@ -102,15 +59,8 @@ bool sendPage(const QByteArray& how, QSize size, qint32 bytesPerLine)
 int main()
 {
     for (;;) {
-        QByteArray length(8, Qt::Uninitialized);
-        if (!readExactly(length.data(), length.size()))
-            return 0;
-        quint64 size = 0;
-        QDataStream(length) >> size;
-        if (size > quint64(PdfPageQuestion::largestFrameBytes))
-            return 1;
-        QByteArray question(qsizetype(size), Qt::Uninitialized);
-        if (!readExactly(question.data(), question.size()))
+        QByteArray question;
+        if (!HelperChannel::readFrame(question))
             return 0;
         const QByteArray how = mode();
         if (how == "stop")
@@ -142,7 +92,7 @@ int main()
         default:
             break;
         }
-        if (!answer(body))
+        if (!HelperChannel::answer(body))
             return 0;
     }
 }
