@@ -134,6 +134,7 @@ void TestPdfCaller::aPdfCostsTheCallerNoMoreThanItsPages_data()
     const QByteArray lyingJpx = LyingPdf::jpxPage(16, 20000);
     const QByteArray glyph = LyingPdf::type3GlyphPage();
     const QByteArray masked = LyingPdf::maskedPicturePage();
+    const QByteArray mmr = LyingPdf::jbigTwoMmrPage();
     // An A4 page scanned at 600 dpi in colour, stored in JPEG 2000: harmless, drawn on every road.
     QFile scanFile(SourceTree::root() + QStringLiteral("/receipts/tests/data/scan-a4-600dpi.jp2"));
     QVERIFY(scanFile.open(QIODevice::ReadOnly));
@@ -157,6 +158,7 @@ void TestPdfCaller::aPdfCostsTheCallerNoMoreThanItsPages_data()
                 << road << name << masked;
             QTest::newRow(qPrintable(what + QStringLiteral(": a JPEG 2000 scan of A4 at 600 dpi")))
                 << road << name << scan;
+            QTest::newRow(qPrintable(what + QStringLiteral(": a JBIG2 picture coded with MMR"))) << road << name << mmr;
         }
     }
 }
