@@ -1,7 +1,5 @@
 #include "imageprinter.h"
 
-#include "receiptpicture.h"
-
 #include <QFileInfo>
 #include <QImage>
 #include <QPrinter>
@@ -29,6 +27,14 @@ bool ImagePrinter::printFile(const QString& path, bool firstFile, bool usePrintR
         m_printer->newPage();
     m_usePrintRange = usePrintRange;
     return printImages(path);
+}
+
+QStringList ImagePrinter::refusedPictures() const
+{
+    QStringList texts;
+    for (const ReceiptPicture::Refusal& refusal : m_refused)
+        texts.append(refusal.text);
+    return texts;
 }
 
 QRect ImagePrinter::centeredRect(QSize size, QRect area)
@@ -70,7 +76,7 @@ bool ImagePrinter::printImages(const QString& path)
     // printed, and one beyond what can be held leaves its own page empty.
     ReceiptPicture picture(path, ReceiptPicture::Road::Print, page.size());
     if (picture.isRefused())
-        m_refused.append(picture.refusalText());
+        m_refused.append(picture.refusal());
     const int pages = picture.isRefused() ? 1 : picture.pictureCount();
     const bool pageRange = m_printer && m_printer->printRange() == QPrinter::PageRange;
     const int fromPage = m_printer ? m_printer->fromPage() : 0;
@@ -90,12 +96,17 @@ bool ImagePrinter::printImages(const QString& path)
         }
         QImage image = picture.read(n);
         if (image.isNull() && picture.isRefused()) {
-            // Each page refused is named by its own number, also where its reason is another page's.
-            QString text = picture.refusalText();
-            if (pages > 1 && !text.contains(QStringLiteral("Seite %1 ").arg(n + 1)))
-                text += QStringLiteral(" Das betrifft Seite %1.").arg(n + 1);
-            if (!m_refused.contains(text))
-                m_refused.append(text);
+            // Each page refused is named by its own number, also where its reason is another page's (a
+            // frame passed on the way to it).
+            ReceiptPicture::Refusal refusal = picture.refusal();
+            if (pages > 1 && refusal.page != n + 1) {
+                refusal.text += QStringLiteral(" Das betrifft Seite %1.").arg(n + 1);
+                refusal.page = n + 1;
+            }
+            const bool told = std::any_of(m_refused.cbegin(), m_refused.cend(),
+                [&refusal](const ReceiptPicture::Refusal& earlier) { return earlier.text == refusal.text; });
+            if (!told)
+                m_refused.append(refusal);
         }
         const QRect target = placeImage(image, page);
         if (m_painter.isActive() && !image.isNull())

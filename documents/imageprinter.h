@@ -1,5 +1,7 @@
 #pragma once
 
+#include "receiptpicture.h"
+
 #include <QObject>
 #include <QPainter>
 #include <QRect>
@@ -23,9 +25,13 @@ public:
     bool printFile(const QString& path, bool firstFile, bool usePrintRange);
     // False only when path is no existing file.
     bool printImages(const QString& path);
-    // For the user, one text for each picture (or file) of this job that was refused: too large to be
-    // held, or of a size its header does not tell truly. Its page stays empty.
-    QStringList refusedPictures() const { return m_refused; }
+    // Each picture (page) or file of this job that was refused: too large to be held, of a size its
+    // header does not tell truly, or a PDF's page or file the PDF engine could not draw. Its sheet stays
+    // empty. A refusal's page is the file's page it concerns (from 1), 0 where none of the file's pages
+    // was printed; its text names the page where the file has more than one.
+    QList<ReceiptPicture::Refusal> refusals() const { return m_refused; }
+    // Their texts, for the user.
+    QStringList refusedPictures() const;
 
     // The rectangle of size centred on area.
     static QRect centeredRect(QSize size, QRect area);
@@ -39,5 +45,5 @@ private:
     QPrinter* m_printer = nullptr;
     QPainter m_painter;
     bool m_usePrintRange = false;
-    QStringList m_refused;
+    QList<ReceiptPicture::Refusal> m_refused;
 };

@@ -75,18 +75,18 @@ bool PreviewGeneratorImage::generate()
     if (!QFileInfo::exists(m_sourcePath))
         return false;
     try {
-        // Only the picture shown is judged: one beyond what can be held, or of a size its header does not
-        // tell truly, keeps the document's default picture; one within is decoded at the size it is shown
+        // Only the picture shown is judged; one within what can be held is decoded at the size it is shown
         // where its format can (a JPEG, an SVG, a PDF page), within its share of the budget.
         ReceiptPicture picture(m_sourcePath, ReceiptPicture::Road::Preview, previewSize());
         if (!picture.canRead())
             return true;
         QImage preview = picture.isRefused() ? QImage() : composePreview(picture.read(0), previewSize());
-        // A PDF's page the engine could not draw within its bounds says so, where the default picture
-        // would say nothing; so does one that draws a picture the engine draws nothing of, and one whose
-        // helper ended before it drew it, or could not be started, but only once: the next preview asks
-        // again.
-        if (preview.isNull() && (picture.isBeyondBound() || picture.isUndrawn() || picture.isHelperLost())) {
+        // A picture that is refused says why (too large, with its size and page; of a size its header
+        // does not tell truly; a PDF's page the engine could not draw within its bounds, or that draws a
+        // picture the engine draws nothing of), where the document's default picture would look like
+        // one still being made. One whose helper ended before it drew it, or could not be started, says
+        // so only once: the next preview asks again.
+        if (preview.isNull() && picture.isRefused()) {
             preview = composeNotice(picture.refusalText(), previewSize());
             if (picture.isHelperLost())
                 preview.setText(QLatin1String(shownOnceKey), QStringLiteral("1"));

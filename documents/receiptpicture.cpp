@@ -166,9 +166,31 @@ QString ReceiptPicture::pdfRefusalText(const QString& reason, const QString& fil
     return pdfBoundText(fileName, page);
 }
 
-void ReceiptPicture::takePdfRefusal(const QString& reason, int page, QString& refusal)
+QString ReceiptPicture::pdfFileRefusalText(const QString& reason, const QString& fileName, Road road)
 {
-    refusal = pdfRefusalText(reason, QFileInfo(m_path).fileName(), page, m_road != Road::Preview);
+    // The import cannot open the file; the print has none of its pages.
+    const bool print = road == Road::Print;
+    if (reason == QLatin1String("Ended"))
+        return (print ? QStringLiteral("Keine Seite der Datei \"%1\" ließ sich drucken: ")
+                      : QStringLiteral("Die Datei \"%1\" ließ sich nicht öffnen: "))
+                   .arg(fileName)
+            + QStringLiteral("das Programm, das sie las, wurde beendet, bevor es fertig war. Versuchen Sie es erneut.");
+    const QString head = (print ? QStringLiteral("Keine Seite der Datei \"%1\" lässt sich drucken: ")
+                                : QStringLiteral("Die Datei \"%1\" lässt sich nicht öffnen: "))
+                             .arg(fileName);
+    if (reason == QLatin1String("Missing"))
+        return head
+            + QStringLiteral("die Installation des BelegManagers ist unvollständig, das Programm, das PDF-Dateien "
+                             "liest, fehlt oder lässt sich nicht starten. Installieren Sie das Programm erneut.");
+    return head
+        + QStringLiteral("sie zu laden braucht mehr Arbeitsspeicher oder Zeit, als eine PDF-Datei haben darf. Drucken "
+                         "Sie die Datei mit Ihrem PDF-Programm in eine neue PDF-Datei und importieren Sie diese "
+                         "erneut.");
+}
+
+void ReceiptPicture::takePdfRefusal(const QString& reason, int page, Refusal& refusal)
+{
+    refusal = { pdfRefusalText(reason, QFileInfo(m_path).fileName(), page, m_road != Road::Preview), page };
     m_beyondBound = reason != QLatin1String("Ended") && reason != QLatin1String("Missing");
     m_helperLost = !m_beyondBound;
 }
@@ -185,7 +207,7 @@ QString ReceiptPicture::pdfPageRefusal(int index, QSize rendered) const
     case Reading::Read:
         break;
     case Reading::Hidden:
-        return untrueText(PictureHeader::Truth::Hidden);
+        return untrueText(PictureHeader::Truth::Hidden, index + 1);
     case Reading::Damaged:
         return withAdvice(QStringLiteral("Die Datei \"%1\" ist beschädigt: welche Bilder ihre Seite %2 enthält, lässt "
                                          "sich nicht lesen. Eine Seite, deren Bilder unbekannt sind, liest der "
@@ -207,10 +229,10 @@ QString ReceiptPicture::pdfPageRefusal(int index, QSize rendered) const
     const PictureHeader::EngineLoad load = m_header.engineLoad(index, rendered);
     if (!load.decoded.isValid())
         return {};
-    if (pictureRefusal(load.decoded, QImage::Format_ARGB32).isEmpty()
+    if (pictureRefusal(load.decoded, QImage::Format_ARGB32, 0).isEmpty()
         && load.decodedBytes <= qint64(largestMegabytes) * 1048576)
         return {};
-    return pictureRefusal(load.largest, QImage::Format_ARGB32);
+    return pictureRefusal(load.largest, QImage::Format_ARGB32, index + 1);
 }
 
 QSize ReceiptPicture::renderedSize(int index) const
@@ -245,7 +267,12 @@ QString ReceiptPicture::withAdvice(const QString& text, const QString& advice) c
     return m_road == Road::Preview ? text : text + QLatin1Char(' ') + advice;
 }
 
-QString ReceiptPicture::pictureRefusal(QSize size, QImage::Format format) const
+int ReceiptPicture::pageOf(int index) const
+{
+    return m_header.format() == "pdf" || m_header.count() > 1 ? index + 1 : 0;
+}
+
+QString ReceiptPicture::pictureRefusal(QSize size, QImage::Format format, int page) const
 {
     if (!size.isValid() || size.isEmpty())
         return {};
@@ -253,8 +280,9 @@ QString ReceiptPicture::pictureRefusal(QSize size, QImage::Format format) const
     const bool tooManyPixels = qint64(size.width()) * size.height() > largestPixels;
     if (!tooManyPixels && bytes <= qint64(largestMegabytes) * 1048576)
         return {};
-    const QString text = QStringLiteral("Die Datei \"%1\" enthält ein Bild von %2 Bildpunkten; das ist zu groß ")
-                             .arg(QFileInfo(m_path).fileName(), sizeText(size));
+    const QString onPage = page > 0 ? QStringLiteral(" auf Seite %1").arg(page) : QString();
+    const QString text = QStringLiteral("Die Datei \"%1\" enthält ein Bild von %2 Bildpunkten%3; das ist zu groß ")
+                             .arg(QFileInfo(m_path).fileName(), sizeText(size), onPage);
     const QString advice = QStringLiteral(
         "Scannen Sie den Beleg mit einer geringeren Auflösung (zum Beispiel 300 dpi) und importieren Sie ihn erneut.");
     if (tooManyPixels)
@@ -269,14 +297,14 @@ QString ReceiptPicture::pictureRefusal(QSize size, QImage::Format format) const
         advice);
 }
 
-QString ReceiptPicture::untrueText(PictureHeader::Truth truth) const
+QString ReceiptPicture::untrueText(PictureHeader::Truth truth, int page) const
 {
     const QString fileName = QFileInfo(m_path).fileName();
     const QString advice = QStringLiteral("Speichern Sie das Bild als PNG oder JPEG und importieren Sie es erneut.");
     if (truth == PictureHeader::Truth::Hidden)
-        return withAdvice(QStringLiteral("Die Datei \"%1\" enthält ein Bild, dessen Größe sich vor dem Lesen nicht "
+        return withAdvice(QStringLiteral("Die Datei \"%1\" enthält %2ein Bild, dessen Größe sich vor dem Lesen nicht "
                                          "feststellen lässt. Ein Bild unbekannter Größe liest der BelegManager nicht.")
-                              .arg(fileName),
+                              .arg(fileName, page > 0 ? QStringLiteral("auf Seite %1 ").arg(page) : QString()),
             advice);
     if (truth == PictureHeader::Truth::Contradicted)
         return withAdvice(QStringLiteral("Die Datei \"%1\" gibt ein Bild von %2 Bildpunkten an, enthält aber eines "
@@ -295,23 +323,27 @@ void ReceiptPicture::judge()
     if (!m_header.canRead())
         return;
     if (m_header.refusedPdfPage() > 0) {
+        // The preview tells of the page it shows; the import and the print, of every page the file has,
+        // none of which could be loaded.
         takePdfRefusal(m_header.pdfRefusal(), m_header.refusedPdfPage(), m_fileRefusal);
+        if (m_road != Road::Preview)
+            m_fileRefusal = { pdfFileRefusalText(m_header.pdfRefusal(), QFileInfo(m_path).fileName(), m_road), 0 };
         return;
     }
     if (m_header.truth() != PictureHeader::Truth::Told) {
-        m_fileRefusal = untrueText(m_header.truth());
+        m_fileRefusal = { untrueText(m_header.truth()), 0 };
         return;
     }
     // A PDF's page is judged by the pictures it is rendered from too: the preview the page it shows, the
     // print each page as it prints it (in read()), the import every page.
     if (m_road == Road::Preview) {
-        m_fileRefusal = pdfPageRefusal(0, renderedSize(0));
+        m_fileRefusal = { pdfPageRefusal(0, renderedSize(0)), 1 };
         m_undrawn = m_header.embedded(0).reading == PdfPictures::Page::Reading::Undrawn;
         if (m_fileRefusal.isEmpty())
-            m_fileRefusal = pictureRefusal(m_header.size(0), m_header.imageFormat(0));
+            m_fileRefusal = { pictureRefusal(m_header.size(0), m_header.imageFormat(0), pageOf(0)), 1 };
         // A page that needs more than the budget can give is refused as one beyond the helper's bounds.
         if (m_fileRefusal.isEmpty() && isBeyondBudget(0, renderedSize(0))) {
-            m_fileRefusal = pdfBoundText(QFileInfo(m_path).fileName(), 1);
+            m_fileRefusal = { pdfBoundText(QFileInfo(m_path).fileName(), 1), 1 };
             m_beyondBound = true;
         }
         return;
@@ -322,27 +354,28 @@ void ReceiptPicture::judge()
     const QString fileName = QFileInfo(m_path).fileName();
     const int count = m_header.count();
     if (count > largestPictureCount) {
-        m_fileRefusal = QStringLiteral("Die Datei \"%1\" enthält %2 Bilder; mehr als %3 Seiten aus einer Datei kann "
-                                       "der BelegManager nicht übernehmen. Teilen Sie die Datei in mehrere Dateien "
-                                       "auf und importieren Sie diese einzeln.")
-                            .arg(fileName, germanNumber(count), germanNumber(largestPictureCount));
+        m_fileRefusal.text
+            = QStringLiteral("Die Datei \"%1\" enthält %2 Bilder; mehr als %3 Seiten aus einer Datei kann "
+                             "der BelegManager nicht übernehmen. Teilen Sie die Datei in mehrere Dateien "
+                             "auf und importieren Sie diese einzeln.")
+                  .arg(fileName, germanNumber(count), germanNumber(largestPictureCount));
         return;
     }
     qint64 pixels = 0;
     QSize largest;
     for (int index = 0; index < count; ++index) {
-        m_fileRefusal = pdfPageRefusal(index, renderedSize(index));
+        m_fileRefusal = { pdfPageRefusal(index, renderedSize(index)), index + 1 };
         if (!m_fileRefusal.isEmpty())
             return;
         if (isBeyondBudget(index, renderedSize(index))) {
-            m_fileRefusal = pdfBoundText(fileName, index + 1);
+            m_fileRefusal = { pdfBoundText(fileName, index + 1), index + 1 };
             m_beyondBound = true;
             return;
         }
         const QSize size = m_header.size(index);
         if (!size.isValid())
             continue;
-        m_fileRefusal = pictureRefusal(size, m_header.imageFormat(index));
+        m_fileRefusal = { pictureRefusal(size, m_header.imageFormat(index), pageOf(index)), index + 1 };
         if (!m_fileRefusal.isEmpty())
             return;
         // Each at most largestPixels: no overflow.
@@ -351,7 +384,7 @@ void ReceiptPicture::judge()
             largest = size;
     }
     if (pixels > largestFilePixels)
-        m_fileRefusal
+        m_fileRefusal.text
             = QStringLiteral("Die Datei \"%1\" enthält %2 Bilder von bis zu %3 Bildpunkten, zusammen %4 "
                              "Millionen Bildpunkte; mehr als %5 Millionen Bildpunkte (so viele wie %6 "
                              "farbige A4-Seiten mit 600 dpi) aus einer Datei kann der BelegManager nicht "
@@ -363,7 +396,7 @@ void ReceiptPicture::judge()
 
 QImage ReceiptPicture::read(int index)
 {
-    m_pictureRefusal.clear();
+    m_pictureRefusal = Refusal();
     m_beyondBound = m_beyondBound && !m_fileRefusal.isEmpty();
     m_helperLost = m_helperLost && !m_fileRefusal.isEmpty();
     if (!m_header.canRead() || !m_fileRefusal.isEmpty() || index < 0 || index >= m_header.count())
@@ -401,12 +434,12 @@ QImage ReceiptPicture::read(int index)
     }
     if (!size.isValid())
         return {};
-    m_pictureRefusal = pictureRefusal(size, format);
+    m_pictureRefusal = { pictureRefusal(size, format, pageOf(index)), index + 1 };
     const QSize scaled = decodeSize(size);
     if (m_pictureRefusal.isEmpty())
-        m_pictureRefusal = pdfPageRefusal(index, scaled.isValid() ? scaled : size);
+        m_pictureRefusal = { pdfPageRefusal(index, scaled.isValid() ? scaled : size), index + 1 };
     if (m_pictureRefusal.isEmpty() && isBeyondBudget(index, scaled.isValid() ? scaled : size)) {
-        m_pictureRefusal = pdfBoundText(QFileInfo(m_path).fileName(), index + 1);
+        m_pictureRefusal = { pdfBoundText(QFileInfo(m_path).fileName(), index + 1), index + 1 };
         m_beyondBound = true;
         return {};
     }
@@ -438,9 +471,11 @@ QImage ReceiptPicture::read(int index)
     }
     // Qt's reader refuses a picture beyond its limit: told as too large, not as no picture.
     if (image.isNull() && decoded > qint64(QImageReader::allocationLimit()) * 1048576)
-        m_pictureRefusal = QStringLiteral("Die Datei \"%1\" enthält ein Bild von %2 Bildpunkten; das ist zu groß "
-                                          "(es bräuchte %3 MB Arbeitsspeicher, möglich sind höchstens %4 MB).")
-                               .arg(QFileInfo(m_path).fileName(), sizeText(size), megabytesText(decoded),
-                                   germanNumber(QImageReader::allocationLimit()));
+        m_pictureRefusal = { QStringLiteral("Die Datei \"%1\" enthält ein Bild von %2 Bildpunkten%3; das ist zu groß "
+                                            "(es bräuchte %4 MB Arbeitsspeicher, möglich sind höchstens %5 MB).")
+                                 .arg(QFileInfo(m_path).fileName(), sizeText(size),
+                                     pageOf(index) > 0 ? QStringLiteral(" auf Seite %1").arg(index + 1) : QString(),
+                                     megabytesText(decoded), germanNumber(QImageReader::allocationLimit())),
+            index + 1 };
     return image;
 }

@@ -62,13 +62,26 @@ public:
     bool canRead() const { return m_header.canRead(); }
     // How many pictures (pages, frames) the file holds; at least 1.
     int pictureCount() const { return m_header.count(); }
+    // Why the file or one of its pictures is not taken, and which it concerns.
+    struct Refusal
+    {
+        // For the user: what the file holds, why that is not taken and, on the import and the print,
+        // what can be done. It names the page where the file has pages (a PDF, a file of many pictures).
+        QString text;
+        // The page (picture, from 1) it concerns; 0 where it concerns the whole file: what its pictures
+        // come to together, a header that does not tell their sizes truly, a PDF whose pages could not
+        // be loaded at all.
+        int page = 0;
+        bool isEmpty() const { return text.isEmpty(); }
+    };
+
     // Whether the file is refused (judged when the object is made), or the picture read last was: it
     // is larger than can be held, the file's pictures together are more than the import takes, or the
     // header does not tell their size truly. Also when Qt's reader refused a picture for its size
     // while read() decoded it.
     bool isRefused() const { return !m_fileRefusal.isEmpty() || !m_pictureRefusal.isEmpty(); }
-    // For the user: what the file holds, why that is not taken and, on the import, what can be done.
-    QString refusalText() const { return m_fileRefusal.isEmpty() ? m_pictureRefusal : m_fileRefusal; }
+    Refusal refusal() const { return m_fileRefusal.isEmpty() ? m_pictureRefusal : m_fileRefusal; }
+    QString refusalText() const { return refusal().text; }
     // Whether the refusal is of a PDF page the engine could not draw within its bounds.
     bool isBeyondBound() const { return isRefused() && m_beyondBound; }
     // Whether the refusal is of a PDF page whose helper ended before it drew it (killed from outside)
@@ -107,12 +120,20 @@ public:
     // tells ("Refused": beyond the bounds, "Ended": its helper ended, "Missing": no helper could be
     // started); withAdvice adds what to do where the road tells the user.
     static QString pdfRefusalText(const QString& reason, const QString& fileName, int page, bool withAdvice);
+    // For the user: none of the pages of the PDF fileName could be imported or printed (road), as the
+    // PDF plug-in could not load the file, for the reason it tells (as above); with what to do.
+    static QString pdfFileRefusalText(const QString& reason, const QString& fileName, Road road);
 
 private:
     void judge();
-    // Why one picture of that size is not taken; empty when it is.
-    QString pictureRefusal(QSize size, QImage::Format format) const;
-    QString untrueText(PictureHeader::Truth truth) const;
+    // The page picture index is on, for the user: 0 for the one picture of a picture file, which has
+    // no pages to tell apart.
+    int pageOf(int index) const;
+    // Why one picture of that size is not taken, naming page where it is not 0; empty when it is.
+    QString pictureRefusal(QSize size, QImage::Format format, int page) const;
+    // Why a file (page 0) or a page of a PDF whose header does not tell its pictures' sizes truly is
+    // not taken.
+    QString untrueText(PictureHeader::Truth truth, int page = 0) const;
     QSize decodeSize(QSize size) const;
     // The size the road renders picture index at.
     QSize renderedSize(int index) const;
@@ -138,8 +159,8 @@ private:
     Road m_road;
     QSize m_drawnSize;
     PictureHeader m_header;
-    QString m_fileRefusal;
-    QString m_pictureRefusal;
+    Refusal m_fileRefusal;
+    Refusal m_pictureRefusal;
     // The file the reader reads, which tells the PDF plug-in the memory a page is given.
     std::unique_ptr<QFile> m_file;
     std::unique_ptr<QImageReader> m_reader;
@@ -150,5 +171,5 @@ private:
     bool m_helperLost = false;
     bool m_undrawn = false;
     // Takes the PDF plug-in's reason a page (from 1) was not drawn: the refusal's text and kind.
-    void takePdfRefusal(const QString& reason, int page, QString& refusal);
+    void takePdfRefusal(const QString& reason, int page, Refusal& refusal);
 };

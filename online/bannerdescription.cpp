@@ -28,16 +28,19 @@ struct BannerImage::Drawing
     QWaitCondition done;
     bool finished = false;
     QImage image;
+    // Whether the page was refused, not merely undrawn.
+    bool refused = false;
     // Who is told on the window's thread when the drawing is finished.
     std::vector<std::pair<QPointer<QObject>, std::function<void()>>> listeners;
 
-    // Takes the page (null: refused) and tells the listeners.
-    void finish(QImage page)
+    // Takes the page (null: not drawn, refused or not) and tells the listeners.
+    void finish(QImage page, bool pageRefused)
     {
         std::vector<std::pair<QPointer<QObject>, std::function<void()>>> told;
         {
             QMutexLocker locker(&mutex);
             image = std::move(page);
+            refused = image.isNull() && pageRefused;
             finished = true;
             done.wakeAll();
             told.swap(listeners);
@@ -121,21 +124,23 @@ bool BannerImage::wasRefused(const QByteArray& bytes)
     return refused.digests.contains(digest);
 }
 
-QImage BannerImage::decodeOnce(const QByteArray& bytes)
+QImage BannerImage::decodeOnce(const QByteArray& bytes, bool* refused)
 {
+    bool unused = false;
+    bool& pageRefused = refused ? *refused : unused;
     if (!isPdf(bytes))
-        return decode(bytes);
-    const QByteArray digest = digestOf(bytes);
-    RefusedPdfs& refused = refusedPdfs();
-    {
-        QMutexLocker locker(&refused.mutex);
-        if (refused.digests.contains(digest))
-            return {};
+        return decode(bytes, &pageRefused);
+    if (wasRefused(bytes)) {
+        pageRefused = true;
+        return {};
     }
-    QImage image = decode(bytes);
-    if (image.isNull()) {
-        QMutexLocker locker(&refused.mutex);
-        refused.digests.insert(digest);
+    QImage image = decode(bytes, &pageRefused);
+    // Only a refusal is remembered: a helper that ended or could not be started, or a damaged file,
+    // is tried again.
+    if (image.isNull() && pageRefused) {
+        RefusedPdfs& remembered = refusedPdfs();
+        QMutexLocker locker(&remembered.mutex);
+        remembered.digests.insert(digestOf(bytes));
     }
     return image;
 }
@@ -158,7 +163,7 @@ QPixmap BannerImage::pixmap()
 
 QPixmap BannerImage::pixmap(int waitMilliseconds)
 {
-    if (!m_pixmap.isNull() || localPath.isEmpty())
+    if (!m_pixmap.isNull() || m_settled || localPath.isEmpty())
         return m_pixmap;
     if (!m_drawing) {
         QFile file(localPath);
@@ -169,11 +174,21 @@ QPixmap BannerImage::pixmap(int waitMilliseconds)
             m_pixmap = QPixmap::fromImage(decode(bytes));
             return m_pixmap;
         }
+        // A PDF whose page was refused before answers at once: nothing is drawn.
+        if (wasRefused(bytes)) {
+            m_settled = true;
+            return m_pixmap;
+        }
         auto drawing = std::make_shared<Drawing>();
         m_drawing = drawing;
-        drawingThread()->start([drawing, bytes] { drawing->finish(decodeOnce(bytes)); });
+        drawingThread()->start([drawing, bytes] {
+            bool refused = false;
+            QImage page = decodeOnce(bytes, &refused);
+            drawing->finish(std::move(page), refused);
+        });
     }
     QImage image;
+    bool refused = false;
     {
         QMutexLocker locker(&m_drawing->mutex);
         const QDeadlineTimer deadline(std::max(waitMilliseconds, 0));
@@ -181,8 +196,15 @@ QPixmap BannerImage::pixmap(int waitMilliseconds)
             if (!m_drawing->done.wait(&m_drawing->mutex, deadline))
                 return m_pixmap;
         image = m_drawing->image;
+        refused = m_drawing->refused;
     }
-    // A page that could not be drawn stays undrawn: drawing it again would cost the same.
+    if (image.isNull() && !refused) {
+        // Not drawn this time (the helper ended or could not be started, the file could not be read):
+        // the next request draws it anew. Not this one, which may be answering the end of this drawing.
+        m_drawing.reset();
+        return m_pixmap;
+    }
+    // A page refused stays undrawn: drawing it again would cost the same.
     m_settled = true;
     m_pixmap = QPixmap::fromImage(image);
     return m_pixmap;
@@ -193,34 +215,55 @@ qint64 BannerImage::largestPictureBytes()
     return qint64(PictureBudget::defaultReaderMegabytes()) * 1024 * 1024;
 }
 
-QImage BannerImage::decode(const QByteArray& bytes)
+QImage BannerImage::decode(const QByteArray& bytes, bool* refused)
 {
+    // No picture, telling whether it was refused for what it is.
+    const auto none = [refused](bool refusal) {
+        if (refused)
+            *refused = refusal;
+        return QImage();
+    };
     // Judged as a receipt's picture is: one whose header does not tell its size truly is not decoded.
     const PictureHeader header(bytes, PictureHeader::Scope::First);
-    if (!header.canRead() || header.truth() != PictureHeader::Truth::Told)
-        return {};
+    if (!header.canRead())
+        return none(false);
+    // A PDF the plug-in's helper did not load is refused where loading went beyond the helper's bounds.
+    if (header.refusedPdfPage() > 0)
+        return none(header.pdfRefusal() == QLatin1String("Refused"));
+    if (header.truth() != PictureHeader::Truth::Told)
+        return none(true);
     qint64 needed = PictureHeader::bytesNeeded(header.size(0), header.imageFormat(0));
     if (needed < 0)
-        return {};
+        return none(false);
     if (header.format() == "pdf") {
         // The page is rendered at the size its header tells, beside what the engine holds for it.
         // A page the reading stopped at its own bounds is left to the engine's, in the plug-in's helper.
         using Reading = PdfPictures::Page::Reading;
         const Reading reading = header.embedded(0).reading;
-        if (reading == Reading::Damaged || reading == Reading::Hidden || reading == Reading::Undrawn)
-            return {};
+        if (reading == Reading::Damaged)
+            return none(false);
+        if (reading == Reading::Hidden || reading == Reading::Undrawn)
+            return none(true);
         needed = std::min(PictureHeader::beyondAnyMemory, needed + header.engineLoad(0, header.size(0)).bytes);
     }
     if (needed > largestPictureBytes())
-        return {};
+        return none(true);
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, header.format());
     // The reader's own format may be deeper than the header's judgement counted.
     if (PictureHeader::bytesNeeded(header.size(0), reader.imageFormat()) > largestPictureBytes())
-        return {};
-    return reader.read();
+        return none(true);
+    QImage image = reader.read();
+    // A PDF's page the plug-in's helper did not draw ("Refused: 1" on the device) is refused where it
+    // went beyond the helper's bounds; one whose helper ended or could not be started is not.
+    if (image.isNull())
+        return none(
+            header.format() == "pdf" && buffer.property("pdfRefusal").toString().startsWith(QLatin1String("Refused")));
+    if (refused)
+        *refused = false;
+    return image;
 }
 
 BannerCondition::BannerCondition(BannerDescription* owner, int kind, int trueRelevance, int falseRelevance)

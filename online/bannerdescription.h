@@ -86,8 +86,9 @@ public:
 
 // The picture of an image banner: where it comes from, the page a click opens and its cache file.
 // The pixmap is loaded from the cache file the first time it is asked for; a failed load is tried
-// again at the next request, except for a PDF whose page was refused: that one is not drawn again in
-// this process until the file's bytes change (each try would cost the helper's whole bound again).
+// again at the next request (a PDF whose helper ended or could not be started, or whose file is
+// damaged, too), except for a PDF whose page was refused: that one is not drawn again in this process
+// until the file's bytes change (each try would cost the helper's whole bound again).
 class BannerImage
 {
 public:
@@ -103,13 +104,16 @@ public:
     // The picture at localPath, decoded the first time it is asked for; null when it is missing,
     // damaged or too large. A PDF's page is drawn beside the window's thread, which waits for it at
     // most windowWaitMilliseconds: a page not drawn by then is null now and taken at a later request
-    // (whenDrawn() tells when); a page that could not be drawn is not tried again.
+    // (whenDrawn() tells when); a page that was refused is not tried again (isRefused()), one that was
+    // not drawn for another reason is drawn anew at the request after the one that found it undrawn.
     QPixmap pixmap();
     static constexpr int windowWaitMilliseconds = 50;
     // As pixmap(), waiting at most waitMilliseconds for a PDF's page being drawn (0: not at all).
     QPixmap pixmap(int waitMilliseconds);
     // Whether a PDF's page is being drawn for the pixmap still.
     bool isDrawing() const;
+    // Whether the PDF's page was refused: it is not drawn again (a picture fetched anew may be).
+    bool isRefused() const { return m_settled && m_pixmap.isNull(); }
     // Where a PDF's page is being drawn for the pixmap: done is called on the window's thread once the
     // page is drawn or refused (pixmap() then answers at once), unless context is gone by then. False
     // where nothing is being drawn, and done is not called.
@@ -131,10 +135,14 @@ public:
     // picture, for one beyond largestPictureBytes() and for one whose header does not tell its size
     // truly, which are then not decoded at all. A PDF's first page counts what the PDF engine holds for
     // the pictures it is drawn from, and one whose pictures cannot be read is not decoded either.
-    static QImage decode(const QByteArray& bytes);
+    // refused, where given, tells whether a null picture was refused for what it is (too large, of a
+    // size not told truly, a PDF page beyond the engine's bounds or one it would draw nothing of), not
+    // merely unread this time (no picture, a damaged file, a PDF helper that ended or could not be
+    // started).
+    static QImage decode(const QByteArray& bytes, bool* refused = nullptr);
     // As decode(), but a PDF whose page was refused before is not drawn again, and one refused now is
-    // remembered (wasRefused()). Any thread.
-    static QImage decodeOnce(const QByteArray& bytes);
+    // remembered (wasRefused()); one not drawn for another reason is not. Any thread.
+    static QImage decodeOnce(const QByteArray& bytes, bool* refused = nullptr);
 
 private:
     friend class BannerDescription;
@@ -143,7 +151,7 @@ private:
     QPixmap m_pixmap;
     // The PDF page being drawn beside the window's thread, shared with the drawing.
     std::shared_ptr<Drawing> m_drawing;
-    // Whether pixmap() took the drawing's end: nothing is drawn any more.
+    // Whether pixmap() took the drawing's end, the page drawn or refused: nothing is drawn any more.
     bool m_settled = false;
 };
 

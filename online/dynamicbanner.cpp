@@ -442,7 +442,7 @@ void DynamicBanner::startImageDownloads()
     m_pendingImages = 0;
     for (const auto& banner : m_banners) {
         // A PDF in the cache is drawn beside the window, which does not wait for it here: whether its
-        // page loads is known when it is drawn, and only a page that could not be drawn is fetched.
+        // page loads is known when it is drawn, and only a page that was refused is fetched again.
         if (!banner->image || !banner->image->pixmap(0).isNull())
             continue;
         ++m_pendingImages;
@@ -458,7 +458,9 @@ void DynamicBanner::cachedPdfDrawn(quint64 generation, const QString& id)
     if (generation != m_generation)
         return;
     BannerDescription* drawn = banner(id);
-    if (drawn && drawn->image && drawn->image->pixmap(0).isNull()) {
+    // A page not drawn for another reason (its helper ended or could not be started) is drawn anew
+    // when it is next asked for: the picture in the cache is kept.
+    if (drawn && drawn->image && drawn->image->pixmap(0).isNull() && drawn->image->isRefused()) {
         startImageDownload(*drawn);
         return;
     }

@@ -117,7 +117,7 @@ private:
     bool parseConditions(BannerDescription* banner, const QJsonObject& object, QString& error);
     void startImageDownloads();
     void startImageDownload(const BannerDescription& banner);
-    // The page of a banner's PDF in the cache was drawn or refused; refused, the picture is fetched.
+    // The page of a banner's PDF in the cache was drawn, or not; refused, the picture is fetched again.
     void cachedPdfDrawn(quint64 generation, const QString& id);
     void imageReplyFinished(QNetworkReply* reply);
     // A downloaded picture checked and stored in the cache, or not; the load ends after the last.

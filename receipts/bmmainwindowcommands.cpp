@@ -226,7 +226,7 @@ void BMMainWindow::slot_belegDrucken()
     const bool single = assets.size() == 1;
     if (!BMDesktop::print(&printer, 1, pages, single))
         return;
-    QStringList refused;
+    QList<ReceiptPicture::Refusal> refused;
     {
         // The job ends before anything is said about it.
         ImagePrinter imagePrinter(&printer);
@@ -235,14 +235,26 @@ void BMMainWindow::slot_belegDrucken()
             imagePrinter.printFile(asset->filePath(), first, single);
             first = false;
         }
-        refused = imagePrinter.refusedPictures();
+        refused = imagePrinter.refusals();
     }
-    if (!refused.isEmpty())
-        BMMessage::show(this, QStringLiteral("Belege drucken"),
-            refused.join(QLatin1Char('\n'))
-                + (refused.size() == 1 ? QStringLiteral("\nDiese Seite bleibt im Ausdruck leer.")
-                                       : QStringLiteral("\nDiese Seiten bleiben im Ausdruck leer.")),
-            BMMessage::Warning);
+    if (refused.isEmpty())
+        return;
+    // A page refused leaves its sheet empty; a file none of whose pages could be printed, one sheet.
+    QStringList texts;
+    int pagesLeft = 0;
+    int filesLeft = 0;
+    for (const ReceiptPicture::Refusal& refusal : refused) {
+        texts.append(refusal.text);
+        ++(refusal.page > 0 ? pagesLeft : filesLeft);
+    }
+    if (pagesLeft > 0)
+        texts.append(pagesLeft == 1 ? QStringLiteral("Diese Seite bleibt im Ausdruck leer.")
+                                    : QStringLiteral("Diese Seiten bleiben im Ausdruck leer."));
+    if (filesLeft > 0)
+        texts.append(filesLeft == 1 ? QStringLiteral("An Stelle der Datei bleibt ein Blatt im Ausdruck leer.")
+                                    : QStringLiteral("An Stelle jeder dieser Dateien bleibt ein Blatt im Ausdruck "
+                                                     "leer."));
+    BMMessage::show(this, QStringLiteral("Belege drucken"), texts.join(QLatin1Char('\n')), BMMessage::Warning);
 }
 
 void BMMainWindow::slot_belegExportieren()

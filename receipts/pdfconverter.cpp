@@ -145,22 +145,13 @@ QString PdfConverter::makePdf(const QStringList& files, const QString& target)
             const QString unreachable = unreachableText(files.first());
             if (!unreachable.isEmpty())
                 return fail(unreachable);
-            if (reading == PdfReading::Refused)
-                return fail(QStringLiteral("Die Datei \"%1\" lässt sich nicht öffnen: sie zu laden braucht mehr "
-                                           "Arbeitsspeicher oder Zeit, als eine PDF-Datei haben darf. Drucken Sie die "
-                                           "Datei mit Ihrem PDF-Programm in eine neue PDF-Datei und importieren Sie "
-                                           "diese erneut.")
-                                .arg(first));
-            if (reading == PdfReading::Ended)
-                return fail(QStringLiteral("Die Datei \"%1\" ließ sich nicht öffnen: das Programm, das sie las, wurde "
-                                           "beendet, bevor es fertig war. Versuchen Sie es erneut.")
-                                .arg(first));
-            if (reading == PdfReading::Missing)
-                return fail(
-                    QStringLiteral("Die Datei \"%1\" lässt sich nicht öffnen: die Installation des "
-                                   "BelegManagers ist unvollständig, das Programm, das PDF-Dateien liest, fehlt "
-                                   "oder lässt sich nicht starten. Installieren Sie das Programm erneut.")
-                        .arg(first));
+            // What the PDF plug-in told: the file's pages could not be loaded, none of them taken.
+            const QString reason = reading == PdfReading::Refused ? QStringLiteral("Refused")
+                : reading == PdfReading::Ended                    ? QStringLiteral("Ended")
+                : reading == PdfReading::Missing                  ? QStringLiteral("Missing")
+                                                                  : QString();
+            if (!reason.isEmpty())
+                return fail(ReceiptPicture::pdfFileRefusalText(reason, first, ReceiptPicture::Road::Import));
             QImageReader picture(files.first());
             if (picture.canRead() && picture.format() != "pdf")
                 return fail(QStringLiteral("Die Datei \"%1\" ist keine PDF-Datei, obwohl ihr Name auf \".pdf\" "

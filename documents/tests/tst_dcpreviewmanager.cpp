@@ -306,8 +306,8 @@ void TestDcPreviewManager::scansArePreviewed_data()
     QTest::newRow("beyond what can be held") << QSize() << QSize(40000, 30000);
 }
 
-// A scan larger than Qt's image reader takes by default is previewed; one beyond what can be held
-// keeps the default picture, and nothing tries to hold it.
+// A scan larger than Qt's image reader takes by default is previewed; one beyond what can be held is
+// previewed as the notice that says so, with its size, and nothing tries to hold it.
 void TestDcPreviewManager::scansArePreviewed()
 {
     QFETCH(QSize, size);
@@ -322,8 +322,13 @@ void TestDcPreviewManager::scansArePreviewed()
     QVERIFY(waitForPreview(spy, key, 0, 1500));
     const QString file = m_manager->previewFilePath(key, DcPreviewManager::PreviewSmall);
     if (!size.isValid()) {
-        QVERIFY(!QFileInfo::exists(file));
-        QCOMPARE(m_manager->preview(asset.get(), DcPreviewManager::PreviewSmall, false).size(), m_defaultPixmap.size());
+        const QString told
+            = QStringLiteral("Die Datei \"scan.jpg\" enthält ein Bild von 40000 × 30000 Bildpunkten; das "
+                             "ist zu groß (möglich sind höchstens 72 Millionen Bildpunkte, so viele "
+                             "wie eine A3-Seite mit 600 dpi hat).");
+        QCOMPARE(QImage(file).convertToFormat(QImage::Format_ARGB32),
+            PreviewGeneratorImage::composeNotice(told, QSize(200, 300)).convertToFormat(QImage::Format_ARGB32));
+        QCOMPARE(m_manager->preview(asset.get(), DcPreviewManager::PreviewSmall, false).size(), QSize(200, 300));
         return;
     }
     const QImage stored(file);
@@ -488,10 +493,9 @@ void TestDcPreviewManager::aNoticeOfAKilledHelperIsShownOnce()
     QCOMPARE(m_manager->queuedRequestCount(), 1);
 }
 
-// A PDF whose page the engine could not draw within its bounds is previewed as the notice that says
-// so, naming the page and what to do, not left with the default picture that says nothing.
-// A PDF page the helper did not draw is previewed as a notice that says why, where the default picture
-// would say nothing: one beyond its bounds, and one that draws a picture the engine draws nothing of.
+// A refused PDF page is previewed as a notice that says why, naming the page, where the document's
+// default picture would look like a preview still being made: one beyond its bounds, one that draws a
+// picture the engine draws nothing of, and one that draws a picture too large to draw, with its size.
 void TestDcPreviewManager::aRefusedPageIsPreviewedAsANotice_data()
 {
     QTest::addColumn<QByteArray>("bytes");
@@ -500,6 +504,11 @@ void TestDcPreviewManager::aRefusedPageIsPreviewedAsANotice_data()
                                        << ReceiptPicture::pdfBoundText(QStringLiteral("Beleg.pdf"), 1);
     QTest::newRow("a JBIG2 region coded with MMR")
         << LyingPdf::jbigTwoMmrPage() << ReceiptPicture::undrawnText(QStringLiteral("Beleg.pdf"), 1);
+    const QString tooLarge = QStringLiteral("Die Datei \"Beleg.pdf\" enthält ein Bild von 20000 × 20000 Bildpunkten "
+                                            "auf Seite 1; das ist zu groß (möglich sind höchstens 72 Millionen "
+                                            "Bildpunkte, so viele wie eine A3-Seite mit 600 dpi hat).");
+    QTest::newRow("a JPEG 2000 picture of 20000 x 20000 telling 16 x 16") << LyingPdf::jpxPage(16, 20000) << tooLarge;
+    QTest::newRow("a JPEG 2000 picture of 20000 x 20000") << LyingPdf::jpxPage(20000, 20000) << tooLarge;
 }
 
 void TestDcPreviewManager::aRefusedPageIsPreviewedAsANotice()

@@ -1,12 +1,16 @@
 #include "imageprinter.h"
 #include "imagesprinter.h"
+#include "patience.h"
 #include "pdffixture.h"
 #include "scannedpicture.h"
 #include "testsandbox.h"
 
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QPdfDocument>
 #include <QPrinter>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -31,6 +35,7 @@ private Q_SLOTS:
     void pageCount();
     void scansArePrinted_data();
     void scansArePrinted();
+    void aPdfWhoseHelperIsMissingIsToldWhole();
 
 private:
     std::unique_ptr<QPrinter> makePrinter(const QString& name);
@@ -282,5 +287,84 @@ void TestImagePrinter::scansArePrinted()
         qPrintable(centres.first().name()));
 }
 
-QTEST_MAIN(TestImagePrinter)
+namespace {
+
+// The print of aPdfWhoseHelperIsMissingIsToldWhole(): this program started again, its PDF plug-in a
+// copy in FINORA_PRINT_FOLDER with no page helper beside it (an installation that lost it). It prints
+// the PDF FINORA_PRINT_WITHOUT_HELPER into that folder's "druck.pdf" and writes into its "told.txt" the
+// page count the print dialog is given, then a line for each refusal: its page, a tab, its text.
+int printWithoutHelper(int argc, char** argv)
+{
+#ifdef QT_WIDGETS_LIB
+    QApplication application(argc, argv);
+#else
+    QGuiApplication application(argc, argv);
+#endif
+    const QString folder = qEnvironmentVariable("FINORA_PRINT_FOLDER");
+    const QString pdf = qEnvironmentVariable("FINORA_PRINT_WITHOUT_HELPER");
+    QCoreApplication::addLibraryPath(folder);
+    QFile told(folder + QStringLiteral("/told.txt"));
+    if (!told.open(QIODevice::WriteOnly))
+        return 2;
+    told.write(QByteArray::number(ImagesPrinter::pageCount(pdf)) + '\n');
+    QPrinter printer(QPrinter::ScreenResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(folder + QStringLiteral("/druck.pdf"));
+    ImagePrinter job(&printer);
+    if (!job.printFile(pdf, true, false))
+        return 1;
+    for (const ReceiptPicture::Refusal& refusal : job.refusals())
+        told.write(QByteArray::number(refusal.page) + '\t' + refusal.text.toUtf8() + '\n');
+    return 0;
+}
+
+} // namespace
+
+// A PDF whose page helper cannot be started (it is missing) cannot be counted: the print dialog is
+// given one page for it, as for any file that cannot be read. The print says that none of its pages
+// could be printed, not that page 1 could not, and leaves one sheet empty for it.
+void TestImagePrinter::aPdfWhoseHelperIsMissingIsToldWhole()
+{
+    const QString pdf = m_sandbox->filePath(QStringLiteral("Auszug.pdf"));
+    QVERIFY(writeTestPdf(pdf, { Qt::red, Qt::green, Qt::blue }));
+    const QString folder = m_sandbox->filePath(QStringLiteral("ohne-helfer"));
+    QVERIFY(QDir().mkpath(folder + QStringLiteral("/imageformats")));
+    QVERIFY(QFile::copy(QStringLiteral(FINORA_PLUGIN_DIR "/imageformats/libpdf.so"),
+        folder + QStringLiteral("/imageformats/libpdf.so")));
+    QVERIFY(!QFile::exists(folder + QStringLiteral("/imageformats/finora-pdfpage")));
+    QProcess print;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("FINORA_PRINT_WITHOUT_HELPER"), pdf);
+    environment.insert(QStringLiteral("FINORA_PRINT_FOLDER"), folder);
+    print.setProcessEnvironment(environment);
+    print.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    print.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY(print.waitForFinished(Patience::untilItComes()));
+    QCOMPARE(print.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(print.exitCode(), 0);
+
+    QFile told(folder + QStringLiteral("/told.txt"));
+    QVERIFY(told.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(told.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.at(0), QStringLiteral("1"));
+    QCOMPARE(lines.at(1),
+        QStringLiteral("0\tKeine Seite der Datei \"Auszug.pdf\" lässt sich drucken: die Installation des "
+                       "BelegManagers ist unvollständig, das Programm, das PDF-Dateien liest, fehlt oder lässt sich "
+                       "nicht starten. Installieren Sie das Programm erneut."));
+    QPdfDocument printed;
+    QCOMPARE(printed.load(folder + QStringLiteral("/druck.pdf")), QPdfDocument::Error::None);
+    QCOMPARE(printed.pageCount(), 1);
+}
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsSet("FINORA_PRINT_WITHOUT_HELPER"))
+        return printWithoutHelper(argc, argv);
+    QTEST_MAIN_SETUP()
+    TestImagePrinter test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_imageprinter.moc"

@@ -1,5 +1,6 @@
 // ctest-labels: net
 #include "cconfiguration.h"
+#include "childprocesses.h"
 #include "csettingsstore.h"
 #include "directorysymbols.h"
 #include "dynamicbanner.h"
@@ -26,7 +27,21 @@
 #include <algorithm>
 #include <limits>
 
+#include <csignal>
+
 namespace {
+
+// Kills every page helper of this process until done() is true: each drawing started meanwhile ends
+// with its helper killed from outside.
+template<typename Done> void killHelpersUntil(Done done)
+{
+    QDeadlineTimer patience(Patience::untilItComes());
+    while (!done() && !patience.hasExpired()) {
+        for (const QByteArray& helper : ChildProcesses::running())
+            ::kill(pid_t(helper.toLongLong()), SIGKILL);
+        QTest::qWait(2);
+    }
+}
 
 QByteArray pngBytes()
 {
@@ -109,6 +124,8 @@ private Q_SLOTS:
     void thousandsOfEntries();
     void aCachedBannerPdfIsDrawnNotFetchedAgain();
     void aRefusedBannerPdfIsNotDrawnAgainUntilItChanges();
+    void aBannerPdfWhoseHelperWasKilledIsDrawnAtTheNextRequest();
+    void aCachedBannerPdfWhoseHelperWasKilledIsKeptNotFetched();
 
 private:
     void configure(const QString& url, const QString& file);
@@ -907,10 +924,18 @@ void TestDynamicBanner::aRefusedBannerPdfIsNotDrawnAgainUntilItChanges()
     };
     BannerImage first;
     QVERIFY(drawn(first).isNull());
+    QVERIFY(first.isRefused());
     QVERIFY(BannerImage::wasRefused(refused));
+    // A later entry of the file answers at once, refused: nothing is drawn for it.
     BannerImage later;
+    later.localPath = m_sandbox.filePath(QStringLiteral("refused/banner.pdf"));
+    QVERIFY(later.pixmap(0).isNull());
+    QVERIFY(!later.isDrawing());
+    QVERIFY(later.isRefused());
     QVERIFY(drawn(later).isNull());
-    QVERIFY(BannerImage::decodeOnce(refused).isNull());
+    bool told = false;
+    QVERIFY(BannerImage::decodeOnce(refused, &told).isNull());
+    QVERIFY(told);
 
     // The server gives the same bytes again: the banner falls back to its text, and they stay refused.
     ScriptedHttpServer server;
@@ -932,6 +957,72 @@ void TestDynamicBanner::aRefusedBannerPdfIsNotDrawnAgainUntilItChanges()
     QVERIFY(m_sandbox.writeFile(QStringLiteral("refused/banner.pdf"), changed));
     BannerImage afterTheChange;
     QCOMPARE(drawn(afterTheChange).size(), QSize(1240, 1754));
+}
+
+// A banner PDF whose helper was killed while it drew the page is not remembered as refused: the
+// request that finds it undrawn answers nothing, the next one draws it again, and the page is shown.
+void TestDynamicBanner::aBannerPdfWhoseHelperWasKilledIsDrawnAtTheNextRequest()
+{
+    const QByteArray bytes = slowBannerPdf();
+    QVERIFY(m_sandbox.writeFile(QStringLiteral("killed/banner.pdf"), bytes));
+    BannerImage image;
+    image.localPath = m_sandbox.filePath(QStringLiteral("killed/banner.pdf"));
+    QVERIFY(image.pixmap(0).isNull());
+    QVERIFY(image.isDrawing());
+    killHelpersUntil([&image] { return !image.isDrawing(); });
+    QVERIFY(!image.isDrawing());
+    QVERIFY(image.pixmap(0).isNull());
+    QVERIFY(!image.isRefused());
+    QVERIFY(!BannerImage::wasRefused(bytes));
+
+    // Asked again, it is drawn.
+    QPixmap shown = image.pixmap(0);
+    QVERIFY(shown.isNull());
+    QVERIFY(image.isDrawing());
+    QDeadlineTimer patience(Patience::untilItComes());
+    while (image.isDrawing() && !patience.hasExpired())
+        QTest::qWait(10);
+    shown = image.pixmap(0);
+    QCOMPARE(shown.size(), QSize(1240, 1754));
+}
+
+// A banner PDF in the cache whose helper was killed while the next load drew it is kept, not fetched
+// again (only a refused page is), and drawn when it is next asked for.
+void TestDynamicBanner::aCachedBannerPdfWhoseHelperWasKilledIsKeptNotFetched()
+{
+    ScriptedHttpServer server;
+    ScriptedHttpServer::Reply pdf;
+    pdf.body = slowBannerPdf();
+    pdf.contentType = "application/pdf";
+    serveBannerWithPicture(server, QStringLiteral("/img/banner.pdf"), pdf);
+    {
+        DynamicBanner banners;
+        QSignalSpy active(&banners, &DynamicBanner::active);
+        QVERIFY(banners.startFromConfiguration());
+        QVERIFY(banners.update());
+        QVERIFY(active.wait(Patience::untilItComes()));
+        QVERIFY2(banners.banner(QStringLiteral("pic")), qPrintable(banners.lastError()));
+    }
+    server.clearRequests();
+    DynamicBanner banners;
+    QSignalSpy active(&banners, &DynamicBanner::active);
+    QVERIFY(banners.startFromConfiguration());
+    QVERIFY(banners.update());
+    killHelpersUntil([&active] { return !active.isEmpty(); });
+    QCOMPARE(active.size(), 1);
+    QCOMPARE(server.requestCount(QStringLiteral("/img/banner.pdf")), 0);
+    BannerDescription* picture = banners.banner(QStringLiteral("pic"));
+    QVERIFY2(picture, qPrintable(banners.lastError()));
+    QCOMPARE(picture->type(), 2);
+    QVERIFY(!picture->image->isRefused());
+    QDeadlineTimer patience(Patience::untilItComes());
+    QPixmap shown = picture->image->pixmap(0);
+    while (shown.isNull() && !patience.hasExpired()) {
+        QTest::qWait(10);
+        shown = picture->image->pixmap(0);
+    }
+    QCOMPARE(shown.size(), QSize(1240, 1754));
+    QCOMPARE(server.requestCount(QStringLiteral("/img/banner.pdf")), 0);
 }
 
 QTEST_MAIN(TestDynamicBanner)

@@ -417,7 +417,9 @@ private:
     {
         QString imported;
         QString importRefusal;
+        // A preview of the picture was made; or the notice of its refusal.
         bool previewMade = false;
+        bool previewNotice = false;
         QString previewRefusal;
         QString printed;
         QStringList told;
@@ -581,7 +583,8 @@ void TestReceiptPicture::everyRoadAnswersAlike_data()
     QTest::newRow("stored PDF whose picture claims sides beyond 2^31")
         << "pdf picture beyond 2^31"
         << "pdf" << QString() << 1
-        << QStringLiteral("enthält ein Bild von 2147483647 × 2147483647 Bildpunkten; das ist zu groß") << QColor() << 1;
+        << QStringLiteral("enthält ein Bild von 2147483647 × 2147483647 Bildpunkten auf Seite 1; das ist zu groß")
+        << QColor() << 1;
     // The engine decodes a picture as far shrunk as the page it renders allows: a small preview or sheet
     // of a page drawn from a picture of 20000 x 20000 takes an eighth of its sides.
     QTest::newRow("stored PDF whose picture is decoded shrunk")
@@ -590,12 +593,13 @@ void TestReceiptPicture::everyRoadAnswersAlike_data()
     QTest::newRow("stored PDF whose picture's sides stand in objects of their own")
         << "pdf picture sides in objects"
         << "pdf" << QString() << 1
-        << QStringLiteral("enthält ein Bild von 100000 × 100000 Bildpunkten; das ist zu groß") << QColor() << 1;
+        << QStringLiteral("enthält ein Bild von 100000 × 100000 Bildpunkten auf Seite 1; das ist zu groß") << QColor()
+        << 1;
     QTest::newRow("stored PDF whose picture's height stands nowhere")
         << "pdf picture sides nowhere"
         << "pdf" << QString() << 1
-        << QStringLiteral("enthält ein Bild, dessen Größe sich vor dem Lesen nicht feststellen lässt. Ein Bild "
-                          "unbekannter Größe liest der BelegManager nicht.")
+        << QStringLiteral("enthält auf Seite 1 ein Bild, dessen Größe sich vor dem Lesen nicht feststellen lässt. Ein "
+                          "Bild unbekannter Größe liest der BelegManager nicht.")
         << QColor() << 1;
     QTest::newRow("GIF of 20,000 frames")
         << "gif 20000 frames"
@@ -652,7 +656,6 @@ void TestReceiptPicture::everyRoadAnswersAlike()
     PreviewGeneratorImage generator(
         QStringLiteral("{1}"), DcPreviewManager::PreviewLarge, QSize(60, 90), path, preview);
     QVERIFY(generator.generate());
-    QCOMPARE(QFileInfo::exists(preview), previewColour.isValid());
     if (previewColour.isValid()) {
         // Drawn at the size it is shown: the picture fills the preview's width.
         const QImage shown(preview);
@@ -662,6 +665,12 @@ void TestReceiptPicture::everyRoadAnswersAlike()
         const ReceiptPicture shown(path, ReceiptPicture::Road::Preview, QSize(60, 90));
         QVERIFY2(refusal.isEmpty() ? !shown.isRefused() : shown.refusalText().startsWith(named + refusal),
             qPrintable(shown.refusalText()));
+        // A refused picture is previewed as the notice that tells why; one that cannot be read, not at all.
+        QCOMPARE(QFileInfo::exists(preview), shown.isRefused());
+        if (shown.isRefused())
+            QCOMPARE(QImage(preview).convertToFormat(QImage::Format_ARGB32),
+                PreviewGeneratorImage::composeNotice(shown.refusalText(), QSize(60, 90))
+                    .convertToFormat(QImage::Format_ARGB32));
     }
 
     if (printPages < 0)
@@ -811,8 +820,13 @@ TestReceiptPicture::Answers TestReceiptPicture::everyRoad(const QString& path)
     PreviewGeneratorImage generator(QStringLiteral("{1}"), DcPreviewManager::PreviewLarge, QSize(60, 90), path,
         m_sandbox->filePath(QStringLiteral("preview.png")));
     generator.generate();
-    answers.previewMade = QFileInfo::exists(m_sandbox->filePath(QStringLiteral("preview.png")));
     answers.previewRefusal = ReceiptPicture(path, ReceiptPicture::Road::Preview, QSize(60, 90)).refusalText();
+    const QImage preview(m_sandbox->filePath(QStringLiteral("preview.png")));
+    answers.previewNotice = !preview.isNull() && !answers.previewRefusal.isEmpty()
+        && preview.convertToFormat(QImage::Format_ARGB32)
+            == PreviewGeneratorImage::composeNotice(answers.previewRefusal, QSize(60, 90))
+                   .convertToFormat(QImage::Format_ARGB32);
+    answers.previewMade = !preview.isNull() && !answers.previewNotice;
     QPrinter printer(QPrinter::ScreenResolution);
     printer.setResolution(36);
     printer.setOutputFormat(QPrinter::PdfFormat);
@@ -835,8 +849,9 @@ void TestReceiptPicture::aPdfIsJudgedHoweverItIsWritten_data()
     for (const char* writing :
         { "plainly", "strings and comments", "objects of their own", "object stream", "forms", "inline" }) {
         QTest::addRow("%s, 200 x 200", writing) << QByteArray(writing) << 200 << QString();
-        QTest::addRow("%s, 100000 x 100000", writing) << QByteArray(
-            writing) << 100000 << QStringLiteral("enthält ein Bild von 100000 × 100000 Bildpunkten; das ist zu groß");
+        QTest::addRow("%s, 100000 x 100000", writing)
+            << QByteArray(writing) << 100000
+            << QStringLiteral("enthält ein Bild von 100000 × 100000 Bildpunkten auf Seite 1; das ist zu groß");
     }
 }
 
@@ -857,7 +872,7 @@ void TestReceiptPicture::aPdfIsJudgedHoweverItIsWritten()
     } else {
         QVERIFY(answers.imported.isEmpty());
         QVERIFY2(answers.importRefusal.contains(named + refusal), qPrintable(answers.importRefusal));
-        QVERIFY(!answers.previewMade);
+        QVERIFY(answers.previewNotice);
         QVERIFY2(answers.previewRefusal.startsWith(named + refusal), qPrintable(answers.previewRefusal));
         QCOMPARE(answers.told.size(), 1);
         QVERIFY2(answers.told.first().startsWith(named + refusal), qPrintable(answers.told.first()));
@@ -868,7 +883,7 @@ void TestReceiptPicture::aPdfIsJudgedHoweverItIsWritten()
 
 // Each road judges the pages it reads: a page drawn from a picture beyond the bound leaves the preview
 // of the first page as it is and only its own sheet empty, told once; the import, which renders every
-// page, refuses the file.
+// page, refuses the file. Both name the page, and the picture's size.
 void TestReceiptPicture::aPdfPageIsJudgedWhereItIsRead_data()
 {
     QTest::addColumn<QList<int>>("sides");
@@ -882,14 +897,15 @@ void TestReceiptPicture::aPdfPageIsJudgedWhereItIsRead()
     const QString path = m_sandbox->filePath(QStringLiteral("Beleg.PDF"));
     QVERIFY(writeBytes(path, pdfOfPages(sides)));
     const Answers answers = everyRoad(path);
-    const QString refusal
-        = QStringLiteral("Die Datei \"Beleg.PDF\" enthält ein Bild von 100000 × 100000 Bildpunkten; das ist zu groß");
+    const QString refusal = QStringLiteral(
+        "Die Datei \"Beleg.PDF\" enthält ein Bild von 100000 × 100000 Bildpunkten auf Seite 2; das ist zu groß");
     QVERIFY2(answers.importRefusal.contains(refusal), qPrintable(answers.importRefusal));
     QVERIFY2(answers.previewMade, qPrintable(answers.previewRefusal));
     QVERIFY(isGrey(QImage(m_sandbox->filePath(QStringLiteral("preview.png"))).pixelColor(30, 45)));
     QCOMPARE(pdfPages(answers.printed), sides.size());
     QCOMPARE(answers.told.size(), 1);
-    QVERIFY2(answers.told.first().startsWith(refusal), qPrintable(answers.told.first()));
+    QVERIFY2(answers.told.first().startsWith(refusal) && !answers.told.first().contains(QStringLiteral("betrifft")),
+        qPrintable(answers.told.first()));
     for (int page = 0; page < sides.size(); ++page) {
         const QColor centre = centreOfPage(answers.printed, page);
         QVERIFY2(isGrey(centre) == (sides.at(page) == 200),
@@ -982,8 +998,8 @@ void TestReceiptPicture::aPageWhosePicturesCannotBeReadIsRefused_data()
                           "nicht lesen.");
     QTest::newRow("a side that is no number")
         << page(pdfStream("", "/Im0 Do"), "/Width /Wide /Height 200")
-        << QStringLiteral("Die Datei \"Beleg.PDF\" enthält ein Bild, dessen Größe sich vor dem Lesen nicht feststellen "
-                          "lässt.");
+        << QStringLiteral("Die Datei \"Beleg.PDF\" enthält auf Seite 1 ein Bild, dessen Größe sich vor dem Lesen nicht "
+                          "feststellen lässt.");
 }
 
 namespace {
@@ -1010,7 +1026,7 @@ void TestReceiptPicture::aPageWhosePicturesCannotBeReadIsRefused()
     QCOMPARE(warnings, QStringList());
     QVERIFY(answers.imported.isEmpty());
     QVERIFY2(answers.importRefusal.contains(refusal), qPrintable(answers.importRefusal));
-    QVERIFY(!answers.previewMade);
+    QVERIFY(answers.previewNotice);
     QVERIFY2(answers.previewRefusal.startsWith(refusal), qPrintable(answers.previewRefusal));
     QCOMPARE(pdfPages(answers.printed), 1);
     QCOMPARE(answers.told.size(), 1);
