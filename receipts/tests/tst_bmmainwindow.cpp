@@ -1050,6 +1050,28 @@ void TestBMMainWindow::printAndExport()
         qPrintable(answers.last().text));
     QCOMPARE(printed.load(m_sandbox.filePath(QStringLiteral("druck.pdf"))), QPdfDocument::Error::None);
     QCOMPARE(printed.pageCount(), 1);
+
+    // Beside it a file none of whose pictures can be read for what it costs (an icon that tells its size
+    // only when it is read): the box tells the page left empty and the file, each as what it is.
+    DcDocBeleg* icon = addReceipt(*m_core, QStringLiteral("Symbol"));
+    const QString icns = BmSettings::privateTempDir() + QStringLiteral("/symbol.icns");
+    {
+        QFile file(icns);
+        const QByteArray bytes = ScannedPicture::icns(ScannedPicture::pngClaiming(QSize(64, 64)));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    }
+    QVERIFY(attachImportedPdf(m_core->docManager(), icon, icns, QStringLiteral("symbol"), icns, saved, errorText));
+    m_window->selectDocuments({ huge, icon });
+    m_window->slot_belegDrucken();
+    QCOMPARE(answers.count(), 5);
+    const QStringList lines = answers.last().text.split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 4);
+    QVERIFY2(lines.at(0).contains(QStringLiteral("40000 × 30000")), qPrintable(lines.at(0)));
+    QVERIFY2(lines.at(1).contains(QStringLiteral("ist im Format ICNS")), qPrintable(lines.at(1)));
+    QCOMPARE(lines.at(2), QStringLiteral("Diese Seite bleibt im Ausdruck leer."));
+    QCOMPARE(lines.at(3), QStringLiteral("An Stelle der Datei bleibt ein Blatt im Ausdruck leer."));
+    QCOMPARE(printed.load(m_sandbox.filePath(QStringLiteral("druck.pdf"))), QPdfDocument::Error::None);
+    QCOMPARE(printed.pageCount(), 2);
 }
 
 void TestBMMainWindow::footerApplyAndCancel()
