@@ -54,6 +54,14 @@ QByteArray pngBytes()
     return bytes;
 }
 
+ScriptedHttpServer::Reply pdfReply(const QByteArray& bytes)
+{
+    ScriptedHttpServer::Reply reply;
+    reply.body = bytes;
+    reply.contentType = "application/pdf";
+    return reply;
+}
+
 ScriptedHttpServer::Reply png()
 {
     ScriptedHttpServer::Reply reply;
@@ -131,6 +139,9 @@ private:
     void configure(const QString& url, const QString& file);
     void serveBannerWithPicture(
         ScriptedHttpServer& server, const QString& path, const ScriptedHttpServer::Reply& picture);
+    // The server serves slowBannerPdf() as the picture of banner "pic" at "/img/banner.pdf"; a first load
+    // stores it in the cache, and the server forgets that it was asked for it.
+    void cacheSlowBannerPdf(ScriptedHttpServer& server);
     QString localDescription(const QByteArray& text);
 
     TestSandbox m_sandbox;
@@ -171,6 +182,21 @@ void TestDynamicBanner::serveBannerWithPicture(
         + server.url(path).toString().toUtf8() + "\"}}";
     server.setReply(QStringLiteral("/banner/desc.json"), ScriptedHttpServer::Reply::json(description(entry)));
     configure(server.url(QStringLiteral("/banner/desc.json")).toString(), QString());
+}
+
+void TestDynamicBanner::cacheSlowBannerPdf(ScriptedHttpServer& server)
+{
+    const ScriptedHttpServer::Reply pdf = pdfReply(slowBannerPdf());
+    QVERIFY(pdf.body.size() < 100'000);
+    serveBannerWithPicture(server, QStringLiteral("/img/banner.pdf"), pdf);
+    DynamicBanner banners;
+    QSignalSpy active(&banners, &DynamicBanner::active);
+    QVERIFY(banners.startFromConfiguration());
+    QVERIFY(banners.update());
+    QVERIFY(active.wait(Patience::untilItComes()));
+    QVERIFY2(banners.banner(QStringLiteral("pic")), qPrintable(banners.lastError()));
+    QCOMPARE(server.requestCount(QStringLiteral("/img/banner.pdf")), 1);
+    server.clearRequests();
 }
 
 QString TestDynamicBanner::localDescription(const QByteArray& text)
@@ -864,21 +890,9 @@ void TestDynamicBanner::thousandsOfEntries()
 void TestDynamicBanner::aCachedBannerPdfIsDrawnNotFetchedAgain()
 {
     ScriptedHttpServer server;
-    ScriptedHttpServer::Reply pdf;
-    pdf.body = slowBannerPdf();
-    pdf.contentType = "application/pdf";
-    QVERIFY(pdf.body.size() < 100'000);
-    serveBannerWithPicture(server, QStringLiteral("/img/banner.pdf"), pdf);
-    {
-        DynamicBanner banners;
-        QSignalSpy active(&banners, &DynamicBanner::active);
-        QVERIFY(banners.startFromConfiguration());
-        QVERIFY(banners.update());
-        QVERIFY(active.wait(Patience::untilItComes()));
-        QVERIFY2(banners.banner(QStringLiteral("pic")), qPrintable(banners.lastError()));
-        QCOMPARE(server.requestCount(QStringLiteral("/img/banner.pdf")), 1);
-    }
-    server.clearRequests();
+    cacheSlowBannerPdf(server);
+    if (QTest::currentTestFailed())
+        return;
     DynamicBanner banners;
     QSignalSpy active(&banners, &DynamicBanner::active);
     QVERIFY(banners.startFromConfiguration());
@@ -939,10 +953,7 @@ void TestDynamicBanner::aRefusedBannerPdfIsNotDrawnAgainUntilItChanges()
 
     // The server gives the same bytes again: the banner falls back to its text, and they stay refused.
     ScriptedHttpServer server;
-    ScriptedHttpServer::Reply pdf;
-    pdf.body = refused;
-    pdf.contentType = "application/pdf";
-    serveBannerWithPicture(server, QStringLiteral("/img/refused.pdf"), pdf);
+    serveBannerWithPicture(server, QStringLiteral("/img/refused.pdf"), pdfReply(refused));
     DynamicBanner banners;
     QSignalSpy active(&banners, &DynamicBanner::active);
     QVERIFY(banners.startFromConfiguration());
@@ -991,19 +1002,9 @@ void TestDynamicBanner::aBannerPdfWhoseHelperWasKilledIsDrawnAtTheNextRequest()
 void TestDynamicBanner::aCachedBannerPdfWhoseHelperWasKilledIsKeptNotFetched()
 {
     ScriptedHttpServer server;
-    ScriptedHttpServer::Reply pdf;
-    pdf.body = slowBannerPdf();
-    pdf.contentType = "application/pdf";
-    serveBannerWithPicture(server, QStringLiteral("/img/banner.pdf"), pdf);
-    {
-        DynamicBanner banners;
-        QSignalSpy active(&banners, &DynamicBanner::active);
-        QVERIFY(banners.startFromConfiguration());
-        QVERIFY(banners.update());
-        QVERIFY(active.wait(Patience::untilItComes()));
-        QVERIFY2(banners.banner(QStringLiteral("pic")), qPrintable(banners.lastError()));
-    }
-    server.clearRequests();
+    cacheSlowBannerPdf(server);
+    if (QTest::currentTestFailed())
+        return;
     DynamicBanner banners;
     QSignalSpy active(&banners, &DynamicBanner::active);
     QVERIFY(banners.startFromConfiguration());
