@@ -34,6 +34,12 @@ QString megabytesText(qint64 bytes)
     return germanNumber((bytes + 1048575) / 1048576);
 }
 
+// " auf Seite N" where a text names the page a picture is on, nothing for page 0.
+QString onPage(int page)
+{
+    return page > 0 ? QStringLiteral(" auf Seite %1").arg(page) : QString();
+}
+
 QString sizeText(QSize size)
 {
     return QStringLiteral("%1 × %2").arg(size.width()).arg(size.height());
@@ -280,9 +286,8 @@ QString ReceiptPicture::pictureRefusal(QSize size, QImage::Format format, int pa
     const bool tooManyPixels = qint64(size.width()) * size.height() > largestPixels;
     if (!tooManyPixels && bytes <= qint64(largestMegabytes) * 1048576)
         return {};
-    const QString onPage = page > 0 ? QStringLiteral(" auf Seite %1").arg(page) : QString();
     const QString text = QStringLiteral("Die Datei \"%1\" enthält ein Bild von %2 Bildpunkten%3; das ist zu groß ")
-                             .arg(QFileInfo(m_path).fileName(), sizeText(size), onPage);
+                             .arg(QFileInfo(m_path).fileName(), sizeText(size), onPage(page));
     const QString advice = QStringLiteral(
         "Scannen Sie den Beleg mit einer geringeren Auflösung (zum Beispiel 300 dpi) und importieren Sie ihn erneut.");
     if (tooManyPixels)
@@ -302,9 +307,9 @@ QString ReceiptPicture::untrueText(PictureHeader::Truth truth, int page) const
     const QString fileName = QFileInfo(m_path).fileName();
     const QString advice = QStringLiteral("Speichern Sie das Bild als PNG oder JPEG und importieren Sie es erneut.");
     if (truth == PictureHeader::Truth::Hidden)
-        return withAdvice(QStringLiteral("Die Datei \"%1\" enthält %2ein Bild, dessen Größe sich vor dem Lesen nicht "
+        return withAdvice(QStringLiteral("Die Datei \"%1\" enthält%2 ein Bild, dessen Größe sich vor dem Lesen nicht "
                                          "feststellen lässt. Ein Bild unbekannter Größe liest der BelegManager nicht.")
-                              .arg(fileName, page > 0 ? QStringLiteral("auf Seite %1 ").arg(page) : QString()),
+                              .arg(fileName, onPage(page)),
             advice);
     if (truth == PictureHeader::Truth::Contradicted)
         return withAdvice(QStringLiteral("Die Datei \"%1\" gibt ein Bild von %2 Bildpunkten an, enthält aber eines "
@@ -473,8 +478,7 @@ QImage ReceiptPicture::read(int index)
     if (image.isNull() && decoded > qint64(QImageReader::allocationLimit()) * 1048576)
         m_pictureRefusal = { QStringLiteral("Die Datei \"%1\" enthält ein Bild von %2 Bildpunkten%3; das ist zu groß "
                                             "(es bräuchte %4 MB Arbeitsspeicher, möglich sind höchstens %5 MB).")
-                                 .arg(QFileInfo(m_path).fileName(), sizeText(size),
-                                     pageOf(index) > 0 ? QStringLiteral(" auf Seite %1").arg(index + 1) : QString(),
+                                 .arg(QFileInfo(m_path).fileName(), sizeText(size), onPage(pageOf(index)),
                                      megabytesText(decoded), germanNumber(QImageReader::allocationLimit())),
             index + 1 };
     return image;
