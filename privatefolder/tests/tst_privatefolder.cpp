@@ -24,6 +24,7 @@ private Q_SLOTS:
     void systemRuntimeFolderOnlyWhereItIsTheUsersOwn_data();
     void systemRuntimeFolderOnlyWhereItIsTheUsersOwn();
     void runtimeFolderOfTheSessionComesFirst();
+    void stateFolderIsMadeWithItsParents();
     void aProgramsFolderIsTheUsersOwn_data();
     void aProgramsFolderIsTheUsersOwn();
 
@@ -143,6 +144,31 @@ void TestPrivateFolder::runtimeFolderOfTheSessionComesFirst()
     // A relative path names no folder of the session's.
     qputenv("XDG_RUNTIME_DIR", "laufzeit");
     QCOMPARE(PrivateFolder::runtimeFolder(system), system);
+}
+
+// A fresh account has no state folder yet, nor the folders on its way: the rule makes them, each for
+// the user alone, as the rules of the user's folders ask; a state folder that is there stays as it is.
+void TestPrivateFolder::stateFolderIsMadeWithItsParents()
+{
+    const QByteArray variable = qgetenv("XDG_STATE_HOME");
+    const auto restore = qScopeGuard([&variable] { qputenv("XDG_STATE_HOME", variable); });
+    const QByteArray system = QFile::encodeName(m_sandbox->filePath(QStringLiteral("run-user")));
+    const QByteArray account = QFile::encodeName(m_sandbox->filePath(QStringLiteral("konto")));
+    const QByteArray state = account + "/.local//state";
+    qputenv("XDG_STATE_HOME", state);
+
+    const QByteArray folder = PrivateFolder::runtimeFolder(system);
+    QCOMPARE(folder, state + "/finora-run-" + PrivateFolder::hostName());
+    QVERIFY(PrivateFolder::isPrivate(folder));
+    for (const QByteArray& made : { account, account + "/.local", account + "/.local/state" })
+        QCOMPARE(modeOf(made) & 07777, mode_t(0700));
+
+    // Where a file stands on the way, there is no folder, and nothing is made in its stead.
+    const QByteArray blocked = QFile::encodeName(m_sandbox->filePath(QStringLiteral("datei")));
+    QVERIFY(m_sandbox->writeFile(QStringLiteral("datei"), "x"));
+    qputenv("XDG_STATE_HOME", blocked + "/state");
+    QCOMPARE(PrivateFolder::runtimeFolder(system), QByteArray());
+    QVERIFY(S_ISREG(modeOf(blocked)));
 }
 
 void TestPrivateFolder::aProgramsFolderIsTheUsersOwn_data()
