@@ -198,7 +198,7 @@ void TestFinoraCenterProgram::secondStartFindsTheFirstWithoutARuntimeFolder_data
     QTest::addColumn<bool>("there");
     QTest::addColumn<int>("length");
     // A fresh account: neither the state folder nor the folders on its way are there yet.
-    QTest::newRow("state folder and its parents missing") << QStringLiteral("konto/.local/state") << false << 0;
+    QTest::newRow("state folder and its parents missing") << QStringLiteral("neu/s") << false << 0;
     // A long home or host name: the socket's path leaves no room in a socket's address.
     QTest::newRow("state folder's path of 100 bytes") << QStringLiteral("lang-") << true << 100;
 }

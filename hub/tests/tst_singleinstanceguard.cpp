@@ -135,7 +135,7 @@ void TestSingleInstanceGuard::withoutARuntimeFolderTheTemporaryFolderPlaysNoPart
     QTest::addColumn<int>("length");
     QTest::newRow("state folder there") << QStringLiteral("s") << true << 0;
     // A fresh account: neither the state folder nor the folders on its way are there yet.
-    QTest::newRow("state folder and its parents missing") << QStringLiteral("konto/.local/state") << false << 0;
+    QTest::newRow("state folder and its parents missing") << QStringLiteral("neu/s") << false << 0;
     // A long home or host name: the socket's path leaves no room in a socket's address.
     QTest::newRow("state folder's path of 100 bytes") << QStringLiteral("lang-") << true << 100;
 }
@@ -204,7 +204,7 @@ void TestSingleInstanceGuard::withoutARuntimeFolderTheTemporaryFolderPlaysNoPart
     struct stat status
     { };
     if (!there) {
-        QCOMPARE(::stat(QFile::encodeName(base + QStringLiteral("konto")).constData(), &status), 0);
+        QCOMPARE(::stat(QFile::encodeName(base + QStringLiteral("neu")).constData(), &status), 0);
         QCOMPARE(status.st_mode & 07777, mode_t(0700));
     }
 }

@@ -10,8 +10,11 @@
 #include <QScopeGuard>
 #include <QTest>
 
+#include <cstring>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 class TestPrivateFolder : public QObject
@@ -25,6 +28,8 @@ private Q_SLOTS:
     void systemRuntimeFolderOnlyWhereItIsTheUsersOwn();
     void runtimeFolderOfTheSessionComesFirst();
     void stateFolderIsMadeWithItsParents();
+    void aSocketIsNamedWhateverItsFoldersLength_data();
+    void aSocketIsNamedWhateverItsFoldersLength();
     void aProgramsFolderIsTheUsersOwn_data();
     void aProgramsFolderIsTheUsersOwn();
 
@@ -169,6 +174,56 @@ void TestPrivateFolder::stateFolderIsMadeWithItsParents()
     qputenv("XDG_STATE_HOME", blocked + "/state");
     QCOMPARE(PrivateFolder::runtimeFolder(system), QByteArray());
     QVERIFY(S_ISREG(modeOf(blocked)));
+}
+
+void TestPrivateFolder::aSocketIsNamedWhateverItsFoldersLength_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::newRow("short: the path itself") << 40;
+    QTest::newRow("longer than a socket's address") << 200;
+    QTest::newRow("far longer") << 3000;
+}
+
+// A socket bound through its name is reached through a name made anew, and lies as a file in its folder, whatever the
+// length of the folder's path; where the path fits, the name is the path.
+void TestPrivateFolder::aSocketIsNamedWhateverItsFoldersLength()
+{
+    QFETCH(int, length);
+    QString folder = m_sandbox->runtimePath();
+    while (folder.size() < length)
+        folder += QStringLiteral("/ordner-") + QString(qMin(200, length - int(folder.size())), QLatin1Char('x'));
+    QVERIFY(QDir().mkpath(folder));
+    const QString file = QStringLiteral("0123456789abcdef.sock");
+
+    const PrivateFolder::SocketName bound(folder, file);
+    QCOMPARE(bound.filePath(), folder + QLatin1Char('/') + file);
+    QVERIFY(!bound.path().isEmpty());
+    QVERIFY(bound.encodedPath().size() < qsizetype(sizeof(sockaddr_un::sun_path)));
+    if (QFile::encodeName(bound.filePath()).size() < qsizetype(sizeof(sockaddr_un::sun_path)))
+        QCOMPARE(bound.path(), bound.filePath());
+    const auto bindTo = [](int socket, const QByteArray& name, bool connecting) {
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, name.constData(), std::size_t(name.size()));
+        const auto* named = reinterpret_cast<const sockaddr*>(&address);
+        return connecting ? ::connect(socket, named, sizeof address) : ::bind(socket, named, sizeof address);
+    };
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const auto closeListener = qScopeGuard([listener] { ::close(listener); });
+    QCOMPARE(bindTo(listener, bound.encodedPath(), false), 0);
+    QCOMPARE(::listen(listener, 1), 0);
+    QVERIFY(S_ISSOCK(modeOf(QFile::encodeName(bound.filePath()))));
+
+    // Named anew, as another process does, and reached; each end finds the other of the same user.
+    const PrivateFolder::SocketName reached(folder, file);
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const auto closeSocket = qScopeGuard([socket] { ::close(socket); });
+    QCOMPARE(bindTo(socket, reached.encodedPath(), true), 0);
+    QVERIFY(PrivateFolder::peerIsUser(socket));
+    const int accepted = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    QVERIFY(accepted >= 0);
+    QVERIFY(PrivateFolder::peerIsUser(accepted));
+    ::close(accepted);
 }
 
 void TestPrivateFolder::aProgramsFolderIsTheUsersOwn_data()
