@@ -12,9 +12,12 @@
 
 #include <cstring>
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 class TestPrivateFolder : public QObject
@@ -30,6 +33,7 @@ private Q_SLOTS:
     void stateFolderIsMadeWithItsParents();
     void aSocketIsNamedWhateverItsFoldersLength_data();
     void aSocketIsNamedWhateverItsFoldersLength();
+    void withoutProcALongPathIsToldOnce();
     void aProgramsFolderIsTheUsersOwn_data();
     void aProgramsFolderIsTheUsersOwn();
 
@@ -224,6 +228,36 @@ void TestPrivateFolder::aSocketIsNamedWhateverItsFoldersLength()
     QVERIFY(accepted >= 0);
     QVERIFY(PrivateFolder::peerIsUser(accepted));
     ::close(accepted);
+}
+
+// Where the system shows no descriptors under /proc (played by an empty folder mounted over it in a
+// mount namespace of a child process of the test's), a socket of a long path has no name, and the
+// process says why once, however many sockets it tries.
+void TestPrivateFolder::withoutProcALongPathIsToldOnce()
+{
+    const QString folder = m_sandbox->runtimePath() + QLatin1Char('/') + QString(120, QLatin1Char('x'));
+    QVERIFY(QDir().mkpath(folder));
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount("tmpfs", "/proc", "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC, "size=64k") != 0)
+            ::_exit(2);
+        static int told = 0;
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type == QtWarningMsg && text.contains(QLatin1String("/proc")))
+                ++told;
+        });
+        const PrivateFolder::SocketName first(folder, QStringLiteral("0123456789abcdef.sock"));
+        const PrivateFolder::SocketName second(folder, QStringLiteral("fedcba9876543210.sock"));
+        ::_exit(first.path().isEmpty() && second.path().isEmpty() && told == 1 ? 0 : 1);
+    }
+    QVERIFY(child > 0);
+    int status = -1;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2)
+        QSKIP("Only a privileged user can hide /proc.");
+    QCOMPARE(WEXITSTATUS(status), 0);
 }
 
 void TestPrivateFolder::aProgramsFolderIsTheUsersOwn_data()
