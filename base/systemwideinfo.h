@@ -23,8 +23,6 @@ public:
     // Creates the block with the buffer's bytes; false for an empty key, when the block exists or
     // when nobody can tell whether it does.
     bool publish(const ValidatedBuffer& buffer);
-    // Whether the block exists; false also when nobody can tell (see presence()).
-    bool exists();
     // Whether the block exists, is missing, or nobody can tell (its lock could not be had in time: within
     // waitMs, SharedMemorySegment::lockWaitMs unless given).
     SharedMemorySegment::Presence presence(int waitMs = SharedMemorySegment::lockWaitMs);

@@ -12,12 +12,24 @@
 #include <QLockFile>
 #include <QThread>
 
+#include <cerrno>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 namespace {
 
 QString baseName(const QString& applicationName)
 {
     const QByteArray hash = QCryptographicHash::hash(applicationName.toUtf8(), QCryptographicHash::Sha256).toHex();
     return QStringLiteral("finoracenter-") + QString::fromLatin1(hash.left(24));
+}
+
+QString socketFileName(const QString& applicationName)
+{
+    return baseName(applicationName) + QStringLiteral(".socket");
 }
 
 // A knock is a single byte; whatever arrives is read and thrown away.
@@ -31,7 +43,7 @@ SingleInstanceGuard::SingleInstanceGuard(const QString& applicationName, const Q
     const QString folder = runtimeFolder.isEmpty() ? defaultFolder() : runtimeFolder;
     if (folder.isEmpty() || (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)))
         return;
-    m_serverPath = serverPath(applicationName, folder);
+    m_socketName = std::make_unique<PrivateFolder::SocketName>(folder, socketFileName(applicationName));
     m_lock = std::make_unique<QLockFile>(lockFilePath(applicationName, folder));
     // Never stale by age: only a lock whose process has gone is taken over.
     m_lock->setStaleLockTime(0);
@@ -55,8 +67,12 @@ SingleInstanceGuard::SingleInstanceGuard(const QString& applicationName, const Q
 
 SingleInstanceGuard::~SingleInstanceGuard()
 {
-    if (m_server)
-        m_server->close();
+    // The socket goes while the lock is still held, so that it is never another hub's.
+    if (m_server) {
+        delete m_server;
+        m_server = nullptr;
+        QFile::remove(m_socketName->filePath());
+    }
     if (m_lock && m_lock->isLocked())
         m_lock->unlock();
 }
@@ -73,18 +89,38 @@ QString SingleInstanceGuard::lockFilePath(const QString& applicationName, const 
 
 QString SingleInstanceGuard::serverPath(const QString& applicationName, const QString& runtimeFolder)
 {
-    return QDir(runtimeFolder).filePath(baseName(applicationName) + QStringLiteral(".socket"));
+    return QDir(runtimeFolder).filePath(socketFileName(applicationName));
 }
 
 void SingleInstanceGuard::listen()
 {
+    // Bound through a short name where the folder's path leaves no room for the socket's name.
+    const QByteArray name = m_socketName->encodedPath();
+    sockaddr_un address {};
+    if (name.isEmpty() || name.size() >= qsizetype(sizeof(address.sun_path))) {
+        qWarning("SingleInstanceGuard: no name for the socket %s", qPrintable(m_socketName->filePath()));
+        return;
+    }
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, name.constData(), std::size_t(name.size()));
     // We hold the lock, so a socket file that is there was left by a process that has gone.
-    QLocalServer::removeServer(m_serverPath);
+    ::unlink(name.constData());
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listener < 0)
+        return;
+    // In a folder only the user may enter, and itself for the user alone.
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+        || ::chmod(name.constData(), S_IRWXU) != 0 || ::listen(listener, 50) != 0) {
+        qWarning(
+            "SingleInstanceGuard: cannot listen on %s: %s", qPrintable(m_socketName->filePath()), std::strerror(errno));
+        ::close(listener);
+        return;
+    }
     m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(m_serverPath)) {
-        qWarning("SingleInstanceGuard: cannot listen on %s: %s", qPrintable(m_serverPath),
-            qPrintable(m_server->errorString()));
+    if (!m_server->listen(qintptr(listener))) {
+        ::close(listener);
+        delete m_server;
+        m_server = nullptr;
         return;
     }
     connect(m_server, &QLocalServer::newConnection, this, &SingleInstanceGuard::onNewConnection);
@@ -92,9 +128,12 @@ void SingleInstanceGuard::listen()
 
 bool SingleInstanceGuard::knock() const
 {
+    if (m_socketName->path().isEmpty())
+        return false;
     QLocalSocket socket;
-    socket.connectToServer(m_serverPath, QIODevice::WriteOnly);
-    if (!socket.waitForConnected(500))
+    socket.connectToServer(m_socketName->path(), QIODevice::WriteOnly);
+    // Only a hub of the same user counts as the running one.
+    if (!socket.waitForConnected(500) || !PrivateFolder::peerIsUser(socket.socketDescriptor()))
         return false;
     socket.write(&knockByte, 1);
     const bool written = socket.waitForBytesWritten(500);
@@ -107,6 +146,12 @@ bool SingleInstanceGuard::knock() const
 void SingleInstanceGuard::onNewConnection()
 {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+        // Only a start of the same user brings the window forward.
+        if (!PrivateFolder::peerIsUser(socket->socketDescriptor())) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         connect(socket, &QLocalSocket::readyRead, socket, [socket] { socket->readAll(); });
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         emit instanceStarted();

@@ -5,14 +5,18 @@
 
 #include <memory>
 
+namespace PrivateFolder {
+class SocketName;
+}
 class QLocalServer;
 class QLockFile;
 
 // Lets one running hub per user and application name be the primary instance. The first process
 // takes a lock file in the hub's private folder (defaultFolder()) and listens on a local socket that
-// only the same user may reach; a later process finds the lock taken, knocks on the socket and is told
-// it is not primary, and the primary emits instanceStarted. A knock carries no data that anything acts
-// upon.
+// only the same user may reach, whatever the length of the folder's path (PrivateFolder::SocketName);
+// a later process finds the lock taken, knocks on the socket and is told it is not primary, and the
+// primary emits instanceStarted. Each end counts the other only where it runs as the same user. A
+// knock carries no data that anything acts upon.
 // A lock or socket left behind by a killed process never blocks the next start.
 //
 // Lives on the GUI thread of the process; created after the application object and its name.
@@ -50,7 +54,8 @@ private:
 
     std::unique_ptr<QLockFile> m_lock;
     QLocalServer* m_server = nullptr;
-    QString m_serverPath;
+    // The socket's name, valid while the guard lives.
+    std::unique_ptr<PrivateFolder::SocketName> m_socketName;
     bool m_operational = false;
     bool m_primary = true;
 };

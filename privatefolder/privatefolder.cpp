@@ -2,10 +2,14 @@
 
 #include <QFile>
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace PrivateFolder {
@@ -25,20 +29,8 @@ bool isSafeParent(const QByteArray& parent)
     return (status.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (status.st_mode & S_ISVTX) != 0;
 }
 
-// The folder of the given name in the parent, made if it is missing, when it isPrivate inside a parent
-// that keeps others from replacing it; empty otherwise.
-QByteArray ownFolderIn(const QByteArray& parent, const QByteArray& name)
-{
-    if (parent.isEmpty() || !isSafeParent(parent))
-        return QByteArray();
-    const QByteArray folder = parent + '/' + name;
-    if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST)
-        return QByteArray();
-    return isPrivate(folder) ? folder : QByteArray();
-}
-
 // The user's folder of state data ($XDG_STATE_HOME, else .local/state in the home of the user's
-// entry), made if it is missing; empty when there is none.
+// entry), made with the folders missing on its way; empty when there is none.
 QByteArray stateFolder()
 {
     QByteArray state = qgetenv("XDG_STATE_HOME");
@@ -50,18 +42,55 @@ QByteArray stateFolder()
         if (::getpwuid_r(::geteuid(), &entry, buffer.data(), size_t(buffer.size()), &found) == 0 && found
             && entry.pw_dir)
             home = entry.pw_dir;
-        if (home.isEmpty() || home.front() != '/')
+        // The home itself is the system's to make, not ours.
+        struct stat status
+        { };
+        if (home.isEmpty() || home.front() != '/' || ::stat(home.constData(), &status) != 0 || !S_ISDIR(status.st_mode))
             return QByteArray();
-        // Made for the user alone, as the rules of the user's folders ask.
-        ::mkdir((home + "/.local").constData(), 0700);
         state = home + "/.local/state";
     }
-    if (::mkdir(state.constData(), 0700) != 0 && errno != EEXIST)
-        return QByteArray();
-    return state;
+    return makePath(state) ? state : QByteArray();
+}
+
+// Names every failure to name a socket once in the process's lifetime, as it repeats with each socket.
+void warnOnceAboutSocketName(const QString& path)
+{
+    static std::atomic_bool warned { false };
+    if (warned.exchange(true))
+        return;
+    qWarning("Die Verbindung zwischen den Programmen ist nicht möglich: der Pfad %s ist zu lang für einen "
+             "lokalen Socket, und das System zeigt unter /proc keine Dateideskriptoren.",
+        qPrintable(path));
 }
 
 } // namespace
+
+bool makePath(const QByteArray& path)
+{
+    if (path.isEmpty() || path.front() != '/')
+        return false;
+    for (qsizetype end = path.indexOf('/', 1);; end = path.indexOf('/', end + 1)) {
+        const QByteArray step = end < 0 ? path : path.left(end);
+        // Runs of separators and a separator at the end add no folder.
+        if (!step.endsWith('/') && ::mkdir(step.constData(), 0700) != 0 && errno != EEXIST)
+            return false;
+        if (end < 0)
+            break;
+    }
+    struct stat status
+    { };
+    return ::stat(path.constData(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+QByteArray ownFolderIn(const QByteArray& parent, const QByteArray& name)
+{
+    if (parent.isEmpty() || !isSafeParent(parent))
+        return QByteArray();
+    const QByteArray folder = parent + '/' + name;
+    if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST)
+        return QByteArray();
+    return isPrivate(folder) ? folder : QByteArray();
+}
 
 QByteArray systemRuntimeFolder()
 {
@@ -106,6 +135,59 @@ QByteArray hostName()
             character = '_';
     }
     return text;
+}
+
+bool peerIsUser(qintptr socketDescriptor)
+{
+    if (socketDescriptor < 0)
+        return false;
+    struct ucred credentials
+    { };
+    socklen_t size = sizeof credentials;
+    if (::getsockopt(int(socketDescriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0)
+        return false;
+    return credentials.uid == ::geteuid();
+}
+
+SocketName::SocketName(const QString& folder, const QString& fileName)
+    : m_filePath(folder + QLatin1Char('/') + fileName)
+{
+    constexpr qsizetype room = qsizetype(sizeof(sockaddr_un::sun_path));
+    if (folder.isEmpty() || fileName.isEmpty() || fileName.contains(QLatin1Char('/')))
+        return;
+    if (QFile::encodeName(m_filePath).size() < room) {
+        m_path = m_filePath;
+        return;
+    }
+    m_folder = ::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (m_folder < 0)
+        return;
+    const QString throughDescriptor = QStringLiteral("/proc/self/fd/%1").arg(m_folder);
+    // Only where the descriptor's entry leads to this very folder.
+    struct stat opened
+    { };
+    struct stat shown
+    { };
+    const QString named = throughDescriptor + QLatin1Char('/') + fileName;
+    if (::fstat(m_folder, &opened) != 0 || ::stat(QFile::encodeName(throughDescriptor).constData(), &shown) != 0
+        || opened.st_dev != shown.st_dev || opened.st_ino != shown.st_ino || QFile::encodeName(named).size() >= room) {
+        ::close(m_folder);
+        m_folder = -1;
+        warnOnceAboutSocketName(m_filePath);
+        return;
+    }
+    m_path = named;
+}
+
+SocketName::~SocketName()
+{
+    if (m_folder >= 0)
+        ::close(m_folder);
+}
+
+QByteArray SocketName::encodedPath() const
+{
+    return QFile::encodeName(m_path);
 }
 
 } // namespace PrivateFolder

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QtGlobal>
 
 // Where the programs of the system keep what only the user's own processes may reach: the keys and the
 // lock of the shared-memory blocks, the hub's single-instance lock and socket, the inter-process
@@ -21,19 +22,57 @@ QByteArray systemRuntimeFolder();
 // open would still be there.
 bool isPrivate(const QByteArray& path);
 
+// Makes the folder and every missing folder on its way to it, each with mode 0700, as the rules of the
+// user's folders ask; true when a folder (or a link to one) is there then. A relative path is refused.
+bool makePath(const QByteArray& path);
+
+// The folder of the given name in the parent, made if it is missing (mode 0700); empty unless it
+// isPrivate and the parent keeps others from replacing it (owned by the user or the system, and open
+// to others for writing only where the sticky bit lets each remove only their own).
+QByteArray ownFolderIn(const QByteArray& parent, const QByteArray& name);
+
 // The user's runtime folder: $XDG_RUNTIME_DIR where it is set (an absolute path); else the system's
 // runtime folder of the user (systemRuntime, "/run/user/<uid>" but in tests) where it isPrivate; else
-// "finora-run-<host name>" in the user's state folder ($XDG_STATE_HOME, else ~/.local/state), made
-// if missing and private, named after the machine because a home may be shared by machines whose
-// programs must not take each other's locks. Empty when there is none.
+// "finora-run-<host name>" in the user's state folder ($XDG_STATE_HOME, else ~/.local/state, made with
+// the folders missing on its way), made if missing and private, named after the machine because a home
+// may be shared by machines whose programs must not take each other's locks. Empty when there is none.
 QByteArray runtimeFolder(const QByteArray& systemRuntime = systemRuntimeFolder());
 
-// A program's folder of the given name in runtimeFolder(), made if it is missing (mode 0700); empty
-// unless it isPrivate and its parent keeps others from replacing it (owned by the user or the system,
-// and open to others for writing only where the sticky bit lets each remove only their own).
+// A program's folder of the given name in runtimeFolder() (ownFolderIn); empty where there is none.
 QString folder(const QByteArray& name, const QByteArray& systemRuntime = systemRuntimeFolder());
 
 // The machine's name as it may stand in a file name.
 QByteArray hostName();
+
+// Whether the process at the other end of the connected local socket runs as this user.
+bool peerIsUser(qintptr socketDescriptor);
+
+// The name under which a local socket in a folder is bound or reached. A socket's address holds at
+// most 107 bytes of path, and a long home or host name makes a private folder's path longer than that.
+// Where the path fits, the name is the path; else the folder is opened and the socket named through
+// this process's descriptor of it ("/proc/self/fd/<n>/<file>"), which stays short and names that very
+// folder however long its path is, for as long as this object lives: keep it while the socket is bound,
+// connected or removed through the name. Naming through the descriptor needs no working folder of
+// the process, which another thread may change at any time.
+class SocketName
+{
+public:
+    SocketName(const QString& folder, const QString& fileName);
+    ~SocketName();
+    SocketName(const SocketName&) = delete;
+    SocketName& operator=(const SocketName&) = delete;
+
+    // Empty where the socket cannot be named: the folder cannot be opened, or the system shows no
+    // descriptors under /proc.
+    QString path() const { return m_path; }
+    QByteArray encodedPath() const;
+    // The socket's own path, as files are named.
+    QString filePath() const { return m_filePath; }
+
+private:
+    int m_folder = -1;
+    QString m_path;
+    QString m_filePath;
+};
 
 } // namespace PrivateFolder

@@ -5,14 +5,13 @@
 #include "crossplatformapi.h"
 #include "dcdocmanager.h"
 #include "filefunctions.h"
+#include "privatefolder.h"
 #include "stringfunctions.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-
-#include <unistd.h>
 
 namespace {
 
@@ -62,19 +61,6 @@ QString variantText(const QVariant& value)
 bool hasDriveLetter(const QString& path)
 {
     return path.size() >= 2 && path.at(0).isLetter() && path.at(1) == QLatin1Char(':');
-}
-
-bool makeOwnerOnlyDirectory(const QString& path)
-{
-    const QFileInfo info(path);
-    if (info.isSymLink())
-        return false;
-    if (!info.exists() && !QDir().mkpath(path))
-        return false;
-    const QFileInfo created(path);
-    if (!created.isDir() || created.isSymLink() || created.ownerId() != ::getuid())
-        return false;
-    return QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 } // namespace
@@ -219,14 +205,13 @@ QString BmSettings::databaseFileName()
 QString BmSettings::privateTempDir()
 {
     // The per-user cache location, not the shared temporary folder: there another user could
-    // prepare the folder or plant a link under its predictable name.
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    if (base.isEmpty())
+    // prepare the folder or plant a link under its predictable name. Made as the user's private
+    // folders are, and taken on the same terms: one open to others is refused, never closed.
+    const QByteArray base
+        = QFile::encodeName(QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)));
+    if (base.isEmpty() || !PrivateFolder::makePath(base))
         return QString();
-    const QString directory = QDir::cleanPath(base + QStringLiteral("/FinoraCenter"));
-    if (!makeOwnerOnlyDirectory(directory))
-        return QString();
-    return directory;
+    return QFile::decodeName(PrivateFolder::ownFolderIn(base, "FinoraCenter"));
 }
 
 QString BmSettings::cacheDir()

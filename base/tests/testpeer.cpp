@@ -133,7 +133,7 @@ int main(int argc, char** argv)
     if (command == "look" && argc == 4) {
         const int count = std::atoi(argv[3]);
         for (int time = 0; time < count; ++time)
-            SystemWideInfo(QString::fromUtf8(argv[2])).exists();
+            SystemWideInfo(QString::fromUtf8(argv[2])).presence();
         std::puts("looked");
         return 0;
     }

@@ -134,7 +134,7 @@ void TestSharedMemoryFaults::blockStaysOpenWhileItsMakerRuns()
     }
 
     SystemWideInfo info(name);
-    QVERIFY(info.exists());
+    QCOMPARE(info.presence(), Presence::Present);
     ValidatedBuffer buffer(2, 'q');
     QVERIFY(info.read(buffer));
     QCOMPARE(bytesOf(buffer), QByteArray("Fenster"));
@@ -142,10 +142,10 @@ void TestSharedMemoryFaults::blockStaysOpenWhileItsMakerRuns()
     QVERIFY(second.start({ QStringLiteral("publish"), name, QStringLiteral("Zweites") }));
     QCOMPARE(second.readLine(), QStringLiteral("failed"));
     QVERIFY(second.finish());
-    QVERIFY(info.exists());
+    QCOMPARE(info.presence(), Presence::Present);
 
     QVERIFY(maker.finish());
-    QVERIFY(!info.exists());
+    QCOMPARE(info.presence(), Presence::Missing);
 }
 
 void TestSharedMemoryFaults::blockOfKilledPublisherIsGone_data()
@@ -164,7 +164,7 @@ void TestSharedMemoryFaults::blockOfKilledPublisherIsGone()
     QVERIFY(peer.start({ QStringLiteral("publish"), name, QStringLiteral("Fenster") }));
     QCOMPARE(peer.readLine(), QStringLiteral("published"));
     SystemWideInfo info(name);
-    QVERIFY(info.exists());
+    QCOMPARE(info.presence(), Presence::Present);
 
     QVERIFY(peer.killHard());
     const QByteArray keyFile = keyFileOf(info.key());
@@ -175,13 +175,13 @@ void TestSharedMemoryFaults::blockOfKilledPublisherIsGone()
     ValidatedBuffer buffer(3, 'b');
     QVERIFY(!info.read(buffer));
     QCOMPARE(bytesOf(buffer), QByteArray("bbb"));
-    QVERIFY(!info.exists());
+    QCOMPARE(info.presence(), Presence::Missing);
     QVERIFY(!hasSegment(keyFile));
 
     TestPeerProcess next;
     QVERIFY(next.start({ QStringLiteral("publish"), name, QStringLiteral("neu") }));
     QCOMPARE(next.readLine(), QStringLiteral("published"));
-    QVERIFY(info.exists());
+    QCOMPARE(info.presence(), Presence::Present);
     QVERIFY(info.read(buffer));
     QCOMPARE(bytesOf(buffer), QByteArray("neu"));
     QVERIFY(next.finish());
@@ -213,10 +213,10 @@ void TestSharedMemoryFaults::segmentOfPublisherKilledBeforeAttachingIsGone()
     QVERIFY(peer.killHard());
 
     SystemWideInfo info(name);
-    QVERIFY(!info.exists());
+    QCOMPARE(info.presence(), Presence::Missing);
     SystemWideInfo next(name);
     QVERIFY(next.publish(ValidatedBuffer(QStringLiteral("Belege"))));
-    QVERIFY(info.exists());
+    QCOMPARE(info.presence(), Presence::Present);
 }
 
 void TestSharedMemoryFaults::segmentOfADeadOwnerOnTheSameSystemKeyMakesWay()
@@ -238,7 +238,7 @@ void TestSharedMemoryFaults::segmentOfADeadOwnerOnTheSameSystemKeyMakesWay()
     ValidatedBuffer buffer(2, 'q');
     QVERIFY(SystemWideInfo(name).read(buffer));
     QCOMPARE(bytesOf(buffer), QByteArray("Fenster", 8));
-    QVERIFY(!SystemWideInfo(dead).exists());
+    QCOMPARE(SystemWideInfo(dead).presence(), Presence::Missing);
 }
 
 // The hub looks at a tax-case file's block while it draws the file's row: when the tax-return program
@@ -255,7 +255,7 @@ void TestSharedMemoryFaults::blockOfAnEndedPublisherIsGoneWhileAReaderLooks()
     QVERIFY(peer.finish());
 
     SystemWideInfo info(name);
-    QVERIFY(!info.exists());
+    QCOMPARE(info.presence(), Presence::Missing);
     SystemWideInfo next(name);
     QVERIFY(next.publish(ValidatedBuffer(QStringLiteral("neu"))));
     ValidatedBuffer buffer(2, 'q');
@@ -264,7 +264,7 @@ void TestSharedMemoryFaults::blockOfAnEndedPublisherIsGoneWhileAReaderLooks()
     // The one still looking reads what it looked at, and letting go leaves the new block alone.
     QCOMPARE(QByteArray(static_cast<const char*>(looking->constData()) + 4, 7), QByteArray("Fenster"));
     QVERIFY(looking->detach());
-    QVERIFY(info.exists());
+    QCOMPARE(info.presence(), Presence::Present);
 }
 
 // Double-clicks, a hub and a start from the file manager: programs that start on one file at the
@@ -294,7 +294,7 @@ void TestSharedMemoryFaults::twelveProgramsAtOnceLeaveOneHolder()
     QCOMPARE(QString::fromLatin1(buffer.constData()), holder);
     for (const auto& program : programs)
         QVERIFY(program->finish());
-    QVERIFY(!info.exists());
+    QCOMPARE(info.presence(), Presence::Missing);
 }
 
 void TestSharedMemoryFaults::segmentOnTheSystemKeyIsJudgedByItsMark_data()
@@ -353,7 +353,7 @@ void TestSharedMemoryFaults::segmentOnTheSystemKeyIsJudgedByItsMark()
     QVERIFY(stamp(keyFile, 3600));
 
     SystemWideInfo reader(name);
-    QCOMPARE(reader.exists(), isTheBlock);
+    QCOMPARE(reader.presence(), isTheBlock ? Presence::Present : Presence::Missing);
     SystemWideInfo publisher(name);
     QCOMPARE(publisher.publish(ValidatedBuffer(QStringLiteral("neu"))), !isTheBlock);
     ValidatedBuffer buffer(2, 'q');
@@ -491,7 +491,6 @@ void TestSharedMemoryFaults::keyFolderTakenTellsNothing()
     QVERIFY(SharedMemorySegment::keyFolder().isEmpty());
     SystemWideInfo info(uniqueName("ohne"));
     QCOMPARE(info.presence(), Presence::Unknown);
-    QVERIFY(!info.exists());
     QVERIFY(!info.publish(ValidatedBuffer(QStringLiteral("x"))));
     ValidatedBuffer buffer(2, 'q');
     QVERIFY(!info.read(buffer));

@@ -15,6 +15,8 @@
 #include <sys/shm.h>
 #include <unistd.h>
 
+using SharedMemorySegment::Presence;
+
 namespace {
 
 using namespace BlockTesting;
@@ -92,7 +94,7 @@ void TestSystemWideInfo::emptyNameHasNoBlock()
     SystemWideInfo info { QString() };
     ValidatedBuffer buffer(2, 'x');
     QVERIFY(!info.publish(buffer));
-    QVERIFY(!info.exists());
+    QCOMPARE(info.presence(), Presence::Missing);
     QVERIFY(!info.read(buffer));
     QCOMPARE(bytesOf(buffer), QByteArray("xx"));
 }
@@ -116,11 +118,11 @@ void TestSystemWideInfo::publishesLengthAndPayload()
     ValidatedBuffer buffer(0);
     fill(buffer, payload);
     QVERIFY(publisher.publish(buffer));
-    QVERIFY(publisher.exists());
+    QCOMPARE(publisher.presence(), Presence::Present);
     QCOMPARE(rawSegment(publisher.key()), segment + markOf(publisher.key()));
 
     SystemWideInfo reader(name);
-    QVERIFY(reader.exists());
+    QCOMPARE(reader.presence(), Presence::Present);
     ValidatedBuffer readBack(5, 'z');
     QVERIFY(reader.read(readBack));
     QCOMPARE(bytesOf(readBack), payload);
@@ -141,18 +143,18 @@ void TestSystemWideInfo::secondPublishIsRefusedWhileFirstLives()
         QVERIFY(!first.publish(buffer));
     }
     SystemWideInfo reader(name);
-    QVERIFY(!reader.exists());
+    QCOMPARE(reader.presence(), Presence::Missing);
     SystemWideInfo third(name);
     QVERIFY(third.publish(buffer));
     QVERIFY(third.detach());
-    QVERIFY(!reader.exists());
+    QCOMPARE(reader.presence(), Presence::Missing);
 }
 
 void TestSystemWideInfo::readOfMissingBlockKeepsBuffer()
 {
     SystemWideInfo info(uniqueName("missing"));
     ValidatedBuffer buffer(3, 'a');
-    QVERIFY(!info.exists());
+    QCOMPARE(info.presence(), Presence::Missing);
     QVERIFY(!info.read(buffer));
     QCOMPARE(bytesOf(buffer), QByteArray("aaa"));
 }
@@ -171,7 +173,7 @@ void TestSystemWideInfo::refusesLengthBeyondSegment()
 
     SystemWideInfo reader(name);
     ValidatedBuffer buffer(2, 'q');
-    QVERIFY(reader.exists());
+    QCOMPARE(reader.presence(), Presence::Present);
     QVERIFY(!reader.read(buffer));
     QCOMPARE(bytesOf(buffer), QByteArray("qq"));
 
@@ -205,14 +207,14 @@ void TestSystemWideInfo::readsBlockOfAnotherProcess()
     QCOMPARE(peer.readLine(), QStringLiteral("published"));
 
     SystemWideInfo info(name);
-    QVERIFY(info.exists());
+    QCOMPARE(info.presence(), Presence::Present);
     ValidatedBuffer buffer(8);
     QVERIFY(info.read(buffer));
     QCOMPARE(bytesOf(buffer), QByteArray("Steuerfall offen"));
     QVERIFY(!info.publish(buffer));
 
     QVERIFY(peer.finish());
-    QVERIFY(!info.exists());
+    QCOMPARE(info.presence(), Presence::Missing);
     QVERIFY(info.publish(buffer));
 }
 
@@ -223,7 +225,7 @@ void TestSystemWideInfo::ignoresBlocksOfOtherUsers()
     QVERIFY(foreign->create(5));
     std::memcpy(foreign->data(), "\x01\x00\x00\x00x", 5);
     SystemWideInfo info(name);
-    QVERIFY(info.exists());
+    QCOMPARE(info.presence(), Presence::Present);
 
     // Hand the segment to another user, as if that user had put it under our key.
     const key_t systemKey = SharedMemorySegment::systemKeyOf(keyFileOf(info.key()));
@@ -236,7 +238,7 @@ void TestSystemWideInfo::ignoresBlocksOfOtherUsers()
         QSKIP("Only a privileged user can give a segment away.");
 
     ValidatedBuffer buffer(2, 'q');
-    QVERIFY(!info.exists());
+    QCOMPARE(info.presence(), Presence::Missing);
     QVERIFY(!info.read(buffer));
     QCOMPARE(bytesOf(buffer), QByteArray("qq"));
     // Nor does it refuse the user's block: the key file gets another system key.
@@ -264,17 +266,17 @@ void TestSystemWideInfo::blockOfAnotherKeyOnTheSameSystemKeyIsNotOurs()
 
     // A reader that looked before either block was there.
     SystemWideInfo reader(bernd);
-    QVERIFY(!reader.exists());
+    QCOMPARE(reader.presence(), Presence::Missing);
     SystemWideInfo annasBlock(anna);
     QVERIFY(annasBlock.publish(ValidatedBuffer(QStringLiteral("Anna"))));
     ValidatedBuffer buffer(2, 'q');
-    QVERIFY(!reader.exists());
+    QCOMPARE(reader.presence(), Presence::Missing);
     QVERIFY(!reader.read(buffer));
     QCOMPARE(bytesOf(buffer), QByteArray("qq"));
 
     SystemWideInfo berndsBlock(bernd);
     QVERIFY(berndsBlock.publish(ValidatedBuffer(QStringLiteral("Bernd"))));
-    QVERIFY(reader.exists());
+    QCOMPARE(reader.presence(), Presence::Present);
     QVERIFY(reader.read(buffer));
     QCOMPARE(bytesOf(buffer), QByteArray("Bernd", 6));
     SystemWideInfo annasReader(anna);
@@ -284,8 +286,8 @@ void TestSystemWideInfo::blockOfAnotherKeyOnTheSameSystemKeyIsNotOurs()
 
     // Each block goes with its publisher alone.
     QVERIFY(annasBlock.detach());
-    QVERIFY(!annasReader.exists());
-    QVERIFY(reader.exists());
+    QCOMPARE(annasReader.presence(), Presence::Missing);
+    QCOMPARE(reader.presence(), Presence::Present);
 }
 
 // The hub asks on a timer whether a tax-case file's block exists while the starting tax-return
@@ -298,7 +300,7 @@ void TestSystemWideInfo::twoProcessesAskAtOnce()
     TestPeerProcess peer;
     QVERIFY(peer.start({ QStringLiteral("look"), name, QString::number(times) }));
     for (int time = 0; time < times; ++time)
-        QVERIFY(!SystemWideInfo(name).exists());
+        QCOMPARE(SystemWideInfo(name).presence(), Presence::Missing);
     QCOMPARE(peer.readLine(), QStringLiteral("looked"));
     QVERIFY(peer.finish());
 }
@@ -331,9 +333,9 @@ void TestSystemWideInfo::qtKeepsNoLockOfANativeKey()
     QVERIFY(memory->create(8));
     QVERIFY(!memory->lock());
     SystemWideInfo reader(key);
-    QVERIFY(reader.exists());
+    QCOMPARE(reader.presence(), Presence::Present);
     QVERIFY(memory->detach());
-    QVERIFY(!reader.exists());
+    QCOMPARE(reader.presence(), Presence::Missing);
     QCOMPARE(QDir::temp().entryList({ QStringLiteral("qipc_*") }, QDir::Files | QDir::System), before);
 }
 

@@ -3,9 +3,13 @@
 // a start after the first process was killed.
 #include "hubinstallationfixture.h"
 #include "patience.h"
+#include "privatefolder.h"
 #include "singleinstanceguard.h"
+#include "withoutsystemruntime.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QTest>
@@ -14,10 +18,13 @@
 
 namespace {
 
+// Whether a process listens on the socket, whatever the length of its path.
 bool answers(const QString& socketPath)
 {
+    const QFileInfo file(socketPath);
+    const PrivateFolder::SocketName name(file.absolutePath(), file.fileName());
     QLocalSocket socket;
-    socket.connectToServer(socketPath);
+    socket.connectToServer(name.path());
     return socket.waitForConnected(200);
 }
 
@@ -28,6 +35,7 @@ class TestFinoraCenterProgram : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void init();
     void cleanup();
     void refusesToStartWithoutConfiguration_data();
@@ -35,6 +43,8 @@ private Q_SLOTS:
     void refusesModeFileWithoutPrefix();
     void secondStartActivatesTheFirstAndAKilledFirstBlocksNothing();
     void closingTheWindowStoresItsGeometryAndEndsWithZero();
+    void secondStartFindsTheFirstWithoutARuntimeFolder_data();
+    void secondStartFindsTheFirstWithoutARuntimeFolder();
 
 private:
     // The program under the offscreen platform; a display name instead asks for the window system
@@ -46,7 +56,15 @@ private:
     QString m_program;
     QString m_runtime;
     QList<QProcess*> m_running;
+    // What keeps the test from hiding the user's "/run/user/<uid>"; empty where nothing does.
+    QString m_systemRuntimeInTheWay;
 };
+
+void TestFinoraCenterProgram::initTestCase()
+{
+    // The programs started see no "/run/user/<uid>" either.
+    m_systemRuntimeInTheWay = hideSystemRuntimeFolders();
+}
 
 void TestFinoraCenterProgram::init()
 {
@@ -172,6 +190,60 @@ void TestFinoraCenterProgram::closingTheWindowStoresItsGeometryAndEndsWithZero()
     QVERIFY2(text.contains("[FinoraCenterMainWindowPos]"), text.constData());
     QVERIFY(text.contains("MinMax=0"));
     QVERIFY(text.contains("LastScreen=0"));
+}
+
+void TestFinoraCenterProgram::secondStartFindsTheFirstWithoutARuntimeFolder_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<bool>("there");
+    QTest::addColumn<int>("length");
+    // A fresh account: neither the state folder nor the folders on its way are there yet.
+    QTest::newRow("state folder and its parents missing") << QStringLiteral("neu/s") << false << 0;
+    // A long home or host name: the socket's path leaves no room in a socket's address.
+    QTest::newRow("state folder's path of 100 bytes") << QStringLiteral("lang-") << true << 100;
+}
+
+// Started without $XDG_RUNTIME_DIR and without the system's runtime folder of the user (su, sudo -i,
+// cron), the hub keeps its lock and socket in the folder named after the machine in the user's state
+// folder: a second start finds the first there, in a fresh account and with a long home or host name.
+void TestFinoraCenterProgram::secondStartFindsTheFirstWithoutARuntimeFolder()
+{
+    QFETCH(QString, state);
+    QFETCH(bool, there);
+    QFETCH(int, length);
+    if (!m_systemRuntimeInTheWay.isEmpty())
+        QSKIP(qPrintable(m_systemRuntimeInTheWay));
+    QVERIFY(installProgram(true));
+    const QString base = m_runtime + QLatin1Char('/');
+    state = base + state.leftJustified(length - int(QFile::encodeName(base).size()), QLatin1Char('x'));
+    if (there)
+        QVERIFY(QDir().mkpath(state));
+    const QString folder = state + QStringLiteral("/finora-run-") + QString::fromLatin1(PrivateFolder::hostName())
+        + QStringLiteral("/finora-hub");
+    const QString socket = SingleInstanceGuard::serverPath(QStringLiteral("Finora-Center 2026"), folder);
+    if (length > 0)
+        QVERIFY2(QFile::encodeName(socket).size() > 107, qPrintable(socket));
+    auto startWithoutRuntimeFolder = [this, &state] {
+        auto process = std::make_unique<QProcess>();
+        QProcessEnvironment environment
+            = HubInstallationFixture::programEnvironment(QStringLiteral("offscreen"), m_runtime);
+        environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        environment.insert(QStringLiteral("XDG_STATE_HOME"), state);
+        process->setProcessEnvironment(environment);
+        process->setProgram(m_program + QStringLiteral("FinoraCenter"));
+        process->start();
+        return process;
+    };
+
+    auto first = startWithoutRuntimeFolder();
+    QVERIFY(first->waitForStarted());
+    m_running.append(first.get());
+    QProcess* running = first.release();
+    QTRY_VERIFY_WITH_TIMEOUT(answers(socket), Patience::untilItComes());
+    auto second = startWithoutRuntimeFolder();
+    QVERIFY(second->waitForFinished(Patience::untilItComes()));
+    QCOMPARE(second->exitCode(), 0);
+    QCOMPARE(running->state(), QProcess::Running);
 }
 
 QTEST_GUILESS_MAIN(TestFinoraCenterProgram)

@@ -42,6 +42,8 @@
 
 #include <memory>
 
+using SharedMemorySegment::Presence;
+
 namespace {
 
 // Keeps activations from the window: each one asks for a refresh of its own, which would blur the
@@ -516,7 +518,7 @@ void TestFinoraCenterTaxFiles::renameRefusesAFileOpenInTheProgram()
 {
     makeWindow();
     m_window->taxReturnProgram()->openTaxFile(idOf(bernd));
-    QTRY_VERIFY_WITH_TIMEOUT(SystemWideInfo(path(bernd)).exists(), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(SystemWideInfo(path(bernd)).presence(), Presence::Present, 20000);
     MessageBoxAnswerer platformBoxes;
     ModalAnswerer answerer;
     m_window->taxCaseArea()->renameTaxFile(idOf(bernd));

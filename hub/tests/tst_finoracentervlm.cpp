@@ -43,6 +43,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using SharedMemorySegment::Presence;
+
 namespace {
 
 // Starting or ending a program of its own takes its time on a busy machine: a bound, never a wait.
@@ -269,7 +271,7 @@ void TestFinoraCenterVlm::arguments()
     QCOMPARE(records().first(), expected);
     if (action.startsWith(QLatin1String("open"))) {
         // The program says that it has the file open; a missing file it writes anew.
-        QTRY_VERIFY_WITH_TIMEOUT(SystemWideInfo(path(value)).exists(), programTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(SystemWideInfo(path(value)).presence(), Presence::Present, programTimeoutMs);
         QVERIFY(QFileInfo::exists(path(value)));
     }
     QFile quit(m_quitFile);
@@ -277,7 +279,7 @@ void TestFinoraCenterVlm::arguments()
     quit.close();
     QTRY_COMPARE_WITH_TIMEOUT(m_window->taxReturnProgram()->runningVlmCount(), 0, programTimeoutMs);
     if (action.startsWith(QLatin1String("open")))
-        QVERIFY(!SystemWideInfo(path(value)).exists());
+        QCOMPARE(SystemWideInfo(path(value)).presence(), Presence::Missing);
 }
 
 void TestFinoraCenterVlm::aFileOpenInTheProgramIsNotOpenedAgain_data()
@@ -301,7 +303,7 @@ void TestFinoraCenterVlm::aFileOpenInTheProgramIsNotOpenedAgain()
     const QString name = QStringLiteral("Bernd Weber.gew");
     const QString id = listed(name)->id();
     m_window->taxReturnProgram()->openTaxFile(id);
-    QTRY_VERIFY_WITH_TIMEOUT(SystemWideInfo(path(name)).exists(), programTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(SystemWideInfo(path(name)).presence(), Presence::Present, programTimeoutMs);
     QCOMPARE(m_window->taxReturnProgram()->runningVlmCount(), 1);
     const QString keyFile = SharedMemorySegment::keyFilePath(SystemWideInfo::makeKey(path(name)));
     if (keyFileStamped != 0) {
@@ -377,8 +379,8 @@ void TestFinoraCenterVlm::theBlockOfAnotherFileOnTheSameSystemKeyIsNoOpenWindow(
     m_window->taxReturnProgram()->openTaxFile(listed(name)->id());
     QCOMPARE(answerer.boxCount(), 0);
     QCOMPARE(m_window->taxReturnProgram()->runningVlmCount(), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(SystemWideInfo(path(name)).exists(), programTimeoutMs);
-    QVERIFY(SystemWideInfo(path(QStringLiteral("Bernd Weber.gew"))).exists());
+    QTRY_COMPARE_WITH_TIMEOUT(SystemWideInfo(path(name)).presence(), Presence::Present, programTimeoutMs);
+    QCOMPARE(SystemWideInfo(path(QStringLiteral("Bernd Weber.gew"))).presence(), Presence::Present);
     QCOMPARE(records().size(), 1);
 }
 
@@ -528,7 +530,7 @@ void TestFinoraCenterVlm::oneGestureStartsTheProgramOnce()
         const QPoint point(column->mapToParent(QPoint(0, 0)).x() + column->width() / 2, item.center().y());
         QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier, view->viewport()->mapTo(m_window.get(), point));
     }
-    QTRY_VERIFY_WITH_TIMEOUT(SystemWideInfo(path(name)).exists(), programTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(SystemWideInfo(path(name)).presence(), Presence::Present, programTimeoutMs);
     QTRY_VERIFY(!m_window->taxReturnProgram()->isTaxFileStarting(path(name)));
     QCOMPARE(m_window->taxReturnProgram()->runningVlmCount(), 1);
     QCOMPARE(records().size(), 1);

@@ -2,6 +2,7 @@
 #include "privatefolder.h"
 #include "singleinstanceguard.h"
 #include "testsandbox.h"
+#include "withoutsystemruntime.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,6 +20,7 @@ class TestSingleInstanceGuard : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void init();
     void cleanup();
     void secondInstanceActivatesTheFirst();
@@ -26,13 +28,21 @@ private Q_SLOTS:
     void leftoversOfADeadProcessDoNotBlock();
     void unusableRuntimeFolderLeavesItNonOperational();
     void socketIsForTheUserOnly();
+    void withoutARuntimeFolderTheTemporaryFolderPlaysNoPart_data();
     void withoutARuntimeFolderTheTemporaryFolderPlaysNoPart();
 
 private:
     std::unique_ptr<TestSandbox> m_sandbox;
     QString m_runtime;
     QList<std::pair<QByteArray, QByteArray>> m_environment;
+    // What keeps the test from hiding the user's "/run/user/<uid>"; empty where nothing does.
+    QString m_systemRuntimeInTheWay;
 };
+
+void TestSingleInstanceGuard::initTestCase()
+{
+    m_systemRuntimeInTheWay = hideSystemRuntimeFolders();
+}
 
 void TestSingleInstanceGuard::init()
 {
@@ -118,21 +128,46 @@ void TestSingleInstanceGuard::socketIsForTheUserOnly()
         QFile::Permissions());
 }
 
+void TestSingleInstanceGuard::withoutARuntimeFolderTheTemporaryFolderPlaysNoPart_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<bool>("there");
+    QTest::addColumn<int>("length");
+    QTest::newRow("state folder there") << QStringLiteral("s") << true << 0;
+    // A fresh account: neither the state folder nor the folders on its way are there yet.
+    QTest::newRow("state folder and its parents missing") << QStringLiteral("neu/s") << false << 0;
+    // A long home or host name: the socket's path leaves no room in a socket's address.
+    QTest::newRow("state folder's path of 100 bytes") << QStringLiteral("lang-") << true << 100;
+}
+
 // Without $XDG_RUNTIME_DIR (su, sudo -i, cron) Qt's runtime location is "runtime-<user>" in the shared
 // temporary folder, which another user may have made first; and what another user made there under the
 // guard's names would keep the hub from starting. Neither plays a part: the second start finds the
 // first in the hub's folder of the user's runtime folder (without /run/user/<uid> of the user's own:
-// the folder named after the machine in the user's state folder, as a home may be shared by machines).
+// the folder named after the machine in the user's state folder, as a home may be shared by machines),
+// also in a fresh account and with a long home or host name.
 void TestSingleInstanceGuard::withoutARuntimeFolderTheTemporaryFolderPlaysNoPart()
 {
+    QFETCH(QString, state);
+    QFETCH(bool, there);
+    QFETCH(int, length);
+    if (!m_systemRuntimeInTheWay.isEmpty())
+        QSKIP(qPrintable(m_systemRuntimeInTheWay));
     for (const char* name : { "XDG_RUNTIME_DIR", "TMPDIR", "XDG_STATE_HOME", "HOME" })
         m_environment.append({ QByteArray(name), qgetenv(name) });
     const QString shared = m_sandbox->filePath(QStringLiteral("geteilt"));
     QVERIFY(QDir().mkpath(shared));
     QCOMPARE(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
-    // Short, so that the socket's name stays within the platform's 107 bytes.
-    const QString state = m_runtime + QStringLiteral("/s");
-    QVERIFY(QDir().mkpath(state));
+    const QString base = m_runtime + QLatin1Char('/');
+    state = base + state.leftJustified(length - int(QFile::encodeName(base).size()), QLatin1Char('x'));
+    QVERIFY(!QFileInfo::exists(state));
+    if (there)
+        QVERIFY(QDir().mkpath(state));
+    const QString folder = state + QStringLiteral("/finora-run-") + QString::fromLatin1(PrivateFolder::hostName())
+        + QStringLiteral("/finora-hub");
+    // The hub's folder alone is longer than a socket's address may be.
+    if (length > 0)
+        QVERIFY2(QFile::encodeName(folder).size() > 107, qPrintable(folder));
     qputenv("HOME", QFile::encodeName(m_runtime));
     qunsetenv("XDG_RUNTIME_DIR");
     qputenv("TMPDIR", QFile::encodeName(shared));
@@ -163,15 +198,15 @@ void TestSingleInstanceGuard::withoutARuntimeFolderTheTemporaryFolderPlaysNoPart
     }
     QVERIFY(started.wait(5000));
 
-    QString runtime = QStringLiteral("/run/user/%1").arg(::geteuid());
+    QVERIFY2(QFile::exists(SingleInstanceGuard::lockFilePath(name, folder)), qPrintable(folder));
+    QVERIFY(QDir(QFile::decodeName(qtRuntime)).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    // What the rule made on the way is the user's alone.
     struct stat status
     { };
-    if (::lstat(QFile::encodeName(runtime).constData(), &status) != 0 || !S_ISDIR(status.st_mode)
-        || status.st_uid != ::geteuid() || (status.st_mode & 077) != 0)
-        runtime = state + QStringLiteral("/finora-run-") + QString::fromLatin1(PrivateFolder::hostName());
-    QVERIFY2(QFile::exists(SingleInstanceGuard::lockFilePath(name, runtime + QStringLiteral("/finora-hub"))),
-        qPrintable(runtime));
-    QVERIFY(QDir(QFile::decodeName(qtRuntime)).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    if (!there) {
+        QCOMPARE(::stat(QFile::encodeName(base + QStringLiteral("neu")).constData(), &status), 0);
+        QCOMPARE(status.st_mode & 07777, mode_t(0700));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSingleInstanceGuard)

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -44,14 +43,6 @@ bool isRunning(qint64 processId)
 QString SignalpostDirectory::path()
 {
     return PrivateFolder::folder("signalpost");
-}
-
-QString SignalpostDirectory::socketPath(quint64 window)
-{
-    const QString folder = path();
-    if (folder.isEmpty())
-        return {};
-    return folder + QLatin1Char('/') + SignalpostProtocol::socketFileName(window);
 }
 
 bool SignalpostDirectory::writeRegistration(const SignalpostRegistration& registration)
@@ -118,18 +109,6 @@ void SignalpostDirectory::removeWindow(quint64 window)
         return;
     QFile::remove(folder + QLatin1Char('/') + SignalpostProtocol::registrationFileName(window));
     QFile::remove(folder + QLatin1Char('/') + SignalpostProtocol::socketFileName(window));
-}
-
-bool SignalpostDirectory::isSameUser(qintptr socketDescriptor)
-{
-    if (socketDescriptor < 0)
-        return false;
-    struct ucred credentials
-    { };
-    socklen_t size = sizeof credentials;
-    if (::getsockopt(int(socketDescriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0)
-        return false;
-    return credentials.uid == ::geteuid();
 }
 
 QByteArray SignalpostDirectory::format(const SignalpostRegistration& registration)

@@ -29,15 +29,12 @@ public:
     // The folder, created when missing; empty when it is not a folder of our own that only we can
     // enter.
     static QString path();
-    static QString socketPath(quint64 window);
 
     static bool writeRegistration(const SignalpostRegistration& registration);
     static std::optional<SignalpostRegistration> readRegistration(quint64 window);
     // The registrations of processes that still run; those of ended processes are removed.
     static QList<SignalpostRegistration> liveRegistrations();
     static void removeWindow(quint64 window);
-    // True when the process at the other end of the connected local socket runs as our user.
-    static bool isSameUser(qintptr socketDescriptor);
 
     // The text form of a registration; parsing never fails, unknown lines are skipped.
     static QByteArray format(const SignalpostRegistration& registration);

@@ -1,5 +1,7 @@
 #include "signalpostmanager.h"
 
+#include "privatefolder.h"
+
 #include <QAbstractEventDispatcher>
 #include <QAtomicInteger>
 #include <QCoreApplication>
@@ -164,10 +166,11 @@ void SignalpostManager::start()
     const QString folder = SignalpostDirectory::path();
     if (folder.isEmpty())
         return;
-    const QString socketPath = folder + QLatin1Char('/') + SignalpostProtocol::socketFileName(m_window);
-    const QByteArray encodedPath = QFile::encodeName(socketPath);
+    // Bound through a short name where the folder's path leaves no room for the socket's name.
+    const PrivateFolder::SocketName socketName(folder, SignalpostProtocol::socketFileName(m_window));
+    const QByteArray encodedPath = socketName.encodedPath();
     sockaddr_un address {};
-    if (encodedPath.size() >= qsizetype(sizeof(address.sun_path)))
+    if (encodedPath.isEmpty() || encodedPath.size() >= qsizetype(sizeof(address.sun_path)))
         return;
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, encodedPath.constData(), std::size_t(encodedPath.size()));
@@ -191,7 +194,7 @@ void SignalpostManager::start()
         return;
     }
     m_listener = listener;
-    m_socketPath = socketPath;
+    m_socketPath = socketName.filePath();
     m_listenerNotifier = new QSocketNotifier(qintptr(listener), QSocketNotifier::Read, this);
     connect(m_listenerNotifier, &QSocketNotifier::activated, this, &SignalpostManager::acceptConnections);
     registerWindow();
@@ -230,7 +233,7 @@ void SignalpostManager::acceptConnections()
 
 void SignalpostManager::takeConnection(int descriptor)
 {
-    if (m_pending.size() >= maximumConnections || !SignalpostDirectory::isSameUser(descriptor)) {
+    if (m_pending.size() >= maximumConnections || !PrivateFolder::peerIsUser(descriptor)) {
         ::close(descriptor);
         return;
     }

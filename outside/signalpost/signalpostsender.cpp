@@ -1,5 +1,6 @@
 #include "signalpostsender.h"
 
+#include "privatefolder.h"
 #include "signalpostdirectory.h"
 #include "signalpostmanager.h"
 
@@ -60,17 +61,21 @@ bool SignalpostSender::send(
             return true;
         }
     }
-    const QString socketPath = SignalpostDirectory::socketPath(window);
-    if (socketPath.isEmpty() || !QFileInfo::exists(socketPath))
+    const QString folder = SignalpostDirectory::path();
+    if (folder.isEmpty())
+        return false;
+    // Reached through a short name where the folder's path leaves no room for the socket's name.
+    const PrivateFolder::SocketName socketName(folder, SignalpostProtocol::socketFileName(window));
+    if (socketName.path().isEmpty() || !QFileInfo::exists(socketName.filePath()))
         return false;
 
     const QDeadlineTimer deadline(timeoutMilliseconds);
     auto remaining = [&deadline] { return int(qMax<qint64>(0, deadline.remainingTime())); };
     QLocalSocket socket;
-    socket.connectToServer(socketPath);
+    socket.connectToServer(socketName.path());
     if (!socket.waitForConnected(remaining()))
         return false;
-    if (!SignalpostDirectory::isSameUser(socket.socketDescriptor()))
+    if (!PrivateFolder::peerIsUser(socket.socketDescriptor()))
         return false;
     socket.write(SignalpostProtocol::encodeRequest(request));
     // Giving up closes the connection: a receiver that reads the request later drops it unrun.

@@ -10,8 +10,14 @@
 #include <QScopeGuard>
 #include <QTest>
 
+#include <cstring>
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 class TestPrivateFolder : public QObject
@@ -24,6 +30,10 @@ private Q_SLOTS:
     void systemRuntimeFolderOnlyWhereItIsTheUsersOwn_data();
     void systemRuntimeFolderOnlyWhereItIsTheUsersOwn();
     void runtimeFolderOfTheSessionComesFirst();
+    void stateFolderIsMadeWithItsParents();
+    void aSocketIsNamedWhateverItsFoldersLength_data();
+    void aSocketIsNamedWhateverItsFoldersLength();
+    void withoutProcALongPathIsToldOnce();
     void aProgramsFolderIsTheUsersOwn_data();
     void aProgramsFolderIsTheUsersOwn();
 
@@ -143,6 +153,111 @@ void TestPrivateFolder::runtimeFolderOfTheSessionComesFirst()
     // A relative path names no folder of the session's.
     qputenv("XDG_RUNTIME_DIR", "laufzeit");
     QCOMPARE(PrivateFolder::runtimeFolder(system), system);
+}
+
+// A fresh account has no state folder yet, nor the folders on its way: the rule makes them, each for
+// the user alone, as the rules of the user's folders ask; a state folder that is there stays as it is.
+void TestPrivateFolder::stateFolderIsMadeWithItsParents()
+{
+    const QByteArray variable = qgetenv("XDG_STATE_HOME");
+    const auto restore = qScopeGuard([&variable] { qputenv("XDG_STATE_HOME", variable); });
+    const QByteArray system = QFile::encodeName(m_sandbox->filePath(QStringLiteral("run-user")));
+    const QByteArray account = QFile::encodeName(m_sandbox->filePath(QStringLiteral("konto")));
+    const QByteArray state = account + "/.local//state";
+    qputenv("XDG_STATE_HOME", state);
+
+    const QByteArray folder = PrivateFolder::runtimeFolder(system);
+    QCOMPARE(folder, state + "/finora-run-" + PrivateFolder::hostName());
+    QVERIFY(PrivateFolder::isPrivate(folder));
+    for (const QByteArray& made : { account, account + "/.local", account + "/.local/state" })
+        QCOMPARE(modeOf(made) & 07777, mode_t(0700));
+
+    // Where a file stands on the way, there is no folder, and nothing is made in its stead.
+    const QByteArray blocked = QFile::encodeName(m_sandbox->filePath(QStringLiteral("datei")));
+    QVERIFY(m_sandbox->writeFile(QStringLiteral("datei"), "x"));
+    qputenv("XDG_STATE_HOME", blocked + "/state");
+    QCOMPARE(PrivateFolder::runtimeFolder(system), QByteArray());
+    QVERIFY(S_ISREG(modeOf(blocked)));
+}
+
+void TestPrivateFolder::aSocketIsNamedWhateverItsFoldersLength_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::newRow("short: the path itself") << 40;
+    QTest::newRow("longer than a socket's address") << 200;
+    QTest::newRow("far longer") << 3000;
+}
+
+// A socket bound through its name is reached through a name made anew, and lies as a file in its folder, whatever the
+// length of the folder's path; where the path fits, the name is the path.
+void TestPrivateFolder::aSocketIsNamedWhateverItsFoldersLength()
+{
+    QFETCH(int, length);
+    QString folder = m_sandbox->runtimePath();
+    while (folder.size() < length)
+        folder += QStringLiteral("/ordner-") + QString(qMin(200, length - int(folder.size())), QLatin1Char('x'));
+    QVERIFY(QDir().mkpath(folder));
+    const QString file = QStringLiteral("0123456789abcdef.sock");
+
+    const PrivateFolder::SocketName bound(folder, file);
+    QCOMPARE(bound.filePath(), folder + QLatin1Char('/') + file);
+    QVERIFY(!bound.path().isEmpty());
+    QVERIFY(bound.encodedPath().size() < qsizetype(sizeof(sockaddr_un::sun_path)));
+    if (QFile::encodeName(bound.filePath()).size() < qsizetype(sizeof(sockaddr_un::sun_path)))
+        QCOMPARE(bound.path(), bound.filePath());
+    const auto bindTo = [](int socket, const QByteArray& name, bool connecting) {
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, name.constData(), std::size_t(name.size()));
+        const auto* named = reinterpret_cast<const sockaddr*>(&address);
+        return connecting ? ::connect(socket, named, sizeof address) : ::bind(socket, named, sizeof address);
+    };
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const auto closeListener = qScopeGuard([listener] { ::close(listener); });
+    QCOMPARE(bindTo(listener, bound.encodedPath(), false), 0);
+    QCOMPARE(::listen(listener, 1), 0);
+    QVERIFY(S_ISSOCK(modeOf(QFile::encodeName(bound.filePath()))));
+
+    // Named anew, as another process does, and reached; each end finds the other of the same user.
+    const PrivateFolder::SocketName reached(folder, file);
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const auto closeSocket = qScopeGuard([socket] { ::close(socket); });
+    QCOMPARE(bindTo(socket, reached.encodedPath(), true), 0);
+    QVERIFY(PrivateFolder::peerIsUser(socket));
+    const int accepted = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    QVERIFY(accepted >= 0);
+    QVERIFY(PrivateFolder::peerIsUser(accepted));
+    ::close(accepted);
+}
+
+// Where the system shows no descriptors under /proc (played by an empty folder mounted over it in a
+// mount namespace of a child process of the test's), a socket of a long path has no name, and the
+// process says why once, however many sockets it tries.
+void TestPrivateFolder::withoutProcALongPathIsToldOnce()
+{
+    const QString folder = m_sandbox->runtimePath() + QLatin1Char('/') + QString(120, QLatin1Char('x'));
+    QVERIFY(QDir().mkpath(folder));
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount("tmpfs", "/proc", "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC, "size=64k") != 0)
+            ::_exit(2);
+        static int told = 0;
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type == QtWarningMsg && text.contains(QLatin1String("/proc")))
+                ++told;
+        });
+        const PrivateFolder::SocketName first(folder, QStringLiteral("0123456789abcdef.sock"));
+        const PrivateFolder::SocketName second(folder, QStringLiteral("fedcba9876543210.sock"));
+        ::_exit(first.path().isEmpty() && second.path().isEmpty() && told == 1 ? 0 : 1);
+    }
+    QVERIFY(child > 0);
+    int status = -1;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2)
+        QSKIP("Only a privileged user can hide /proc.");
+    QCOMPARE(WEXITSTATUS(status), 0);
 }
 
 void TestPrivateFolder::aProgramsFolderIsTheUsersOwn_data()

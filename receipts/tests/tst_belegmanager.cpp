@@ -388,7 +388,7 @@ void TestBelegManager::instanceBlocks()
     }
     // The destroyed core freed its name.
     SystemWideInfo freed(BelegManager::instanceName(2));
-    QVERIFY(!freed.exists());
+    QCOMPARE(freed.presence(), SharedMemorySegment::Presence::Missing);
 }
 
 void TestBelegManager::allInstanceBlocksTaken()

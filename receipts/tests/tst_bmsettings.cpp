@@ -8,8 +8,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <QTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 class TestBmSettings : public QObject
@@ -28,6 +30,8 @@ private Q_SLOTS:
     void overrideDataDirNeedsAWritableDirectory();
     void defaultsAndNames();
     void cacheDirIsPrivate();
+    void privateTempDirOnlyWhereItIsTheUsersOwn_data();
+    void privateTempDirOnlyWhereItIsTheUsersOwn();
 
 private:
     QString documentsFolder() const;
@@ -224,6 +228,56 @@ void TestBmSettings::cacheDirIsPrivate()
             & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther
                 | QFile::ExeOther),
         QFile::Permissions());
+}
+
+void TestBmSettings::privateTempDirOnlyWhereItIsTheUsersOwn_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("missing, with the cache folder") << QStringLiteral("none") << true;
+    QTest::newRow("the user's own, closed to others") << QStringLiteral("own") << true;
+    QTest::newRow("the user's own, open to others: refused") << QStringLiteral("open") << false;
+    QTest::newRow("a link to a folder of the user's own") << QStringLiteral("link") << false;
+}
+
+// The private temporary folder is had on the terms of the user's private folders: made with mode 0700
+// where it is missing, with the folders on its way; taken only where it is the user's, closed to others
+// and no link; and one that others may enter is refused as it is, never closed, as what another user
+// put into it meanwhile would still be there.
+void TestBmSettings::privateTempDirOnlyWhereItIsTheUsersOwn()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, taken);
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    QVERIFY(cache.startsWith(m_sandbox.root()));
+    QVERIFY(QDir(cache).removeRecursively());
+    const QByteArray place = QFile::encodeName(cache + QStringLiteral("/FinoraCenter"));
+    const QByteArray target = QFile::encodeName(m_sandbox.filePath(QStringLiteral("ziel")));
+    QVERIFY(QDir().mkpath(QFile::decodeName(target)));
+    if (kind != QLatin1String("none"))
+        QVERIFY(QDir().mkpath(cache));
+    if (kind == QLatin1String("own") || kind == QLatin1String("open")) {
+        QCOMPARE(::mkdir(place.constData(), 0700), 0);
+        QCOMPARE(::chmod(place.constData(), kind == QLatin1String("own") ? 0700 : 0755), 0);
+    } else if (kind == QLatin1String("link")) {
+        QCOMPARE(::symlink(target.constData(), place.constData()), 0);
+    }
+    struct stat before
+    { };
+    ::lstat(place.constData(), &before);
+
+    QCOMPARE(BmSettings::privateTempDir(), taken ? QFile::decodeName(place) : QString());
+    struct stat after
+    { };
+    QCOMPARE(::lstat(place.constData(), &after), 0);
+    if (kind == QLatin1String("none")) {
+        QCOMPARE(after.st_mode & 07777, mode_t(0700));
+        QCOMPARE(::stat(QFile::encodeName(cache).constData(), &after), 0);
+        QCOMPARE(after.st_mode & 07777, mode_t(0700));
+    } else {
+        QCOMPARE(after.st_mode, before.st_mode);
+    }
+    QVERIFY(QDir(QFile::decodeName(target)).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestBmSettings)

@@ -1,9 +1,11 @@
 // ctest-labels: net
 // Two processes exchange named messages through the real inter-process library.
 #include "otheruser.h"
+#include "privatefolder.h"
 #include "signalpostapiwrapper.h"
 #include "signalpostqt.h"
 #include "testsandbox.h"
+#include "withoutsystemruntime.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -73,6 +75,7 @@ private Q_SLOTS:
     void unknownApplicationIsNotReached();
     void receiverSendsBackFromItsHandler();
     void stoppedReceiverIsNotSentTo();
+    void withoutARuntimeFolderTheTemporaryFolderPlaysNoPart_data();
     void withoutARuntimeFolderTheTemporaryFolderPlaysNoPart();
 
 private:
@@ -97,10 +100,14 @@ private:
 
     TestSandbox m_sandbox;
     QProcess m_peer;
+    // What keeps the test from hiding the user's "/run/user/<uid>"; empty where nothing does.
+    QString m_systemRuntimeInTheWay;
 };
 
 void TestRelayMessaging::initTestCase()
 {
+    // Before anything starts a thread: the peers see no "/run/user/<uid>" either.
+    m_systemRuntimeInTheWay = hideSystemRuntimeFolders();
     QVERIFY(m_sandbox.isValid());
     QVERIFY(SignalpostQT::theInstance());
     QVERIFY(ownWindow() != 0);
@@ -228,11 +235,30 @@ void TestRelayMessaging::stoppedReceiverIsNotSentTo()
     QCOMPARE(peerLine().section(QLatin1Char('\t'), 0, 2), QStringLiteral("arrived\tDanach\tzwei"));
 }
 
+void TestRelayMessaging::withoutARuntimeFolderTheTemporaryFolderPlaysNoPart_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<bool>("there");
+    QTest::addColumn<int>("length");
+    QTest::newRow("state folder there") << QStringLiteral("s") << true << 0;
+    // A fresh account: neither the state folder nor the folders on its way are there yet.
+    QTest::newRow("state folder and its parents missing") << QStringLiteral("neu/s") << false << 0;
+    // A long home or host name: the sockets' paths leave no room in a socket's address.
+    QTest::newRow("state folder's path of 100 bytes") << QStringLiteral("lang-") << true << 100;
+}
+
 // Without $XDG_RUNTIME_DIR (su, sudo -i, cron) Qt's runtime location is "runtime-<user>" in the shared
 // temporary folder, which another user may have made first. Two programs started so reach each other
-// all the same: the relay's folder lies in the user's runtime folder by the rule every program shares.
+// all the same, also without the system's runtime folder of the user, in a fresh account and with a
+// long home or host name: the relay's folder lies in the user's runtime folder by the rule every program
+// shares, and the sockets in it are reached whatever the length of its path.
 void TestRelayMessaging::withoutARuntimeFolderTheTemporaryFolderPlaysNoPart()
 {
+    QFETCH(QString, state);
+    QFETCH(bool, there);
+    QFETCH(int, length);
+    if (!m_systemRuntimeInTheWay.isEmpty())
+        QSKIP(qPrintable(m_systemRuntimeInTheWay));
     const QString shared = m_sandbox.filePath(QStringLiteral("geteilt"));
     QVERIFY(QDir().mkpath(shared));
     QCOMPARE(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
@@ -240,11 +266,18 @@ void TestRelayMessaging::withoutARuntimeFolderTheTemporaryFolderPlaysNoPart()
     QVERIFY(user != nullptr);
     const QByteArray qtRuntime
         = QFile::encodeName(shared + QStringLiteral("/runtime-") + QString::fromLocal8Bit(user->pw_name));
-    if (!asOtherUser([&qtRuntime] { ::mkdir(qtRuntime.constData(), 0700); }))
+    if (!QFileInfo::exists(QFile::decodeName(qtRuntime))
+        && !asOtherUser([&qtRuntime] { ::mkdir(qtRuntime.constData(), 0700); }))
         QSKIP("Only a privileged user can act as another user.");
-    // Short, so that the sockets' names stay within the platform's 107 bytes.
-    const QString state = m_sandbox.runtimePath() + QStringLiteral("/s");
-    QVERIFY(QDir().mkpath(state));
+    const QString base = m_sandbox.runtimePath() + QLatin1Char('/');
+    state = base + state.leftJustified(length - int(QFile::encodeName(base).size()), QLatin1Char('x'));
+    QVERIFY(!QFileInfo::exists(state));
+    if (there)
+        QVERIFY(QDir().mkpath(state));
+    const QByteArray folder = QFile::encodeName(state) + "/finora-run-" + PrivateFolder::hostName() + "/signalpost";
+    // The relay's folder alone is longer than a socket's address may be.
+    if (length > 0)
+        QVERIFY2(folder.size() > 107, folder.constData());
     const QList<QByteArray> names { "XDG_RUNTIME_DIR", "TMPDIR", "XDG_STATE_HOME" };
     QList<QByteArray> values;
     for (const QByteArray& name : names)
@@ -269,6 +302,14 @@ void TestRelayMessaging::withoutARuntimeFolderTheTemporaryFolderPlaysNoPart()
     QCOMPARE(result, 10L);
     QCOMPARE(peerLine().section(QLatin1Char('\t'), 0, 2), QStringLiteral("arrived\tShowFile\tohne"));
     QVERIFY(QDir(QFile::decodeName(qtRuntime)).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    QVERIFY(QFileInfo(QFile::decodeName(folder)).isDir());
+    // What the rule made on the way is the user's alone.
+    struct stat status
+    { };
+    if (!there) {
+        QCOMPARE(::stat(QFile::encodeName(base + QStringLiteral("neu")).constData(), &status), 0);
+        QCOMPARE(status.st_mode & 07777, mode_t(0700));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestRelayMessaging)
