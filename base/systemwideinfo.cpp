@@ -18,6 +18,11 @@ bool SystemWideInfo::publish(const ValidatedBuffer& buffer)
     return m_memory.create(buffer.constData(), buffer.size());
 }
 
+bool SystemWideInfo::exists()
+{
+    return presence() == Presence::Present;
+}
+
 Presence SystemWideInfo::presence(int waitMs)
 {
     if (m_key.isEmpty())

@@ -23,6 +23,9 @@ public:
     // Creates the block with the buffer's bytes; false for an empty key, when the block exists or
     // when nobody can tell whether it does.
     bool publish(const ValidatedBuffer& buffer);
+    // Whether the block is there: true only where it was seen. It reads "cannot tell" as false, so a
+    // caller that must not take an unknown answer for "missing" asks presence().
+    bool exists();
     // Whether the block exists, is missing, or nobody can tell (its lock could not be had in time: within
     // waitMs, SharedMemorySegment::lockWaitMs unless given).
     SharedMemorySegment::Presence presence(int waitMs = SharedMemorySegment::lockWaitMs);

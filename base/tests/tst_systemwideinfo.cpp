@@ -123,6 +123,7 @@ void TestSystemWideInfo::publishesLengthAndPayload()
 
     SystemWideInfo reader(name);
     QCOMPARE(reader.presence(), Presence::Present);
+    QVERIFY(reader.exists());
     ValidatedBuffer readBack(5, 'z');
     QVERIFY(reader.read(readBack));
     QCOMPARE(bytesOf(readBack), payload);
