@@ -120,6 +120,15 @@ struct Page
     }
 };
 
+// What the answer takes at most a page: its reading, objects and three pictures, each with a filter
+// name far longer than any the engine knows (a PDF's names hold at most 127 bytes).
+constexpr qint64 largestPageAnswerBytes = 1024;
+// What the answer for pages may take at most, the count before them included.
+constexpr qint64 largestAnswerBytes(qint64 pages)
+{
+    return 4 + std::max<qint64>(0, pages) * largestPageAnswerBytes;
+}
+
 // The answer: the count of pages, then each page's reading, objects and three pictures.
 inline void writeAnswer(QDataStream& out, const QList<Page>& pages)
 {
