@@ -26,18 +26,6 @@
 // goes to its end: its page drawn, or why not told.
 namespace {
 
-// The most memory this process held so far (VmHWM), in bytes.
-qint64 ownPeakBytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
-    return -1;
-}
-
 // What a road may hold beyond a page of text's: a page drawn ahead, an A4 page at 150 dpi (the print's
 // and the page by page import's size), and a little slack. Reading the pictures of a page in this
 // process, even within the helper's bounds, costs more (about 34 MiB).
@@ -303,7 +291,8 @@ int main(int argc, char** argv)
             QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]));
         QString told = outcome.told;
         told.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        std::printf("drawn %d\ntold %s\npeak %lld\n", outcome.drawn ? 1 : 0, told.toUtf8().constData(), ownPeakBytes());
+        std::printf("drawn %d\ntold %s\npeak %lld\n", outcome.drawn ? 1 : 0, told.toUtf8().constData(),
+            ChildProcesses::peakBytes("self"));
         return 0;
     }
     QCoreApplication::addLibraryPath(QStringLiteral(FINORA_PLUGIN_DIR));

@@ -52,10 +52,10 @@ bool sendPage(const QByteArray& how, QSize size, qint32 bytesPerLine)
         std::memset(mapped, 0xff, size_t(white));
         ::munmap(mapped, size_t(white));
     }
-    if (how == "sealed" || how == "short" || how == "wide")
-        ::fcntl(file, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL);
-    else if (how == "shrinkable")
+    if (how == "shrinkable")
         ::fcntl(file, F_ADD_SEALS, F_SEAL_GROW | F_SEAL_SEAL);
+    else if (how != "unsealed")
+        ::fcntl(file, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL);
     const bool sent = HelperChannel::sendPageFile(3, file);
     ::close(file);
     return sent;
