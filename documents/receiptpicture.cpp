@@ -1,5 +1,7 @@
 #include "receiptpicture.h"
 
+#include "pdfplugincontract.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -149,14 +151,14 @@ QString ReceiptPicture::pdfBoundText(const QString& fileName, int page)
 
 QString ReceiptPicture::pdfRefusalText(const QString& reason, const QString& fileName, int page, bool withAdvice)
 {
-    if (reason == QLatin1String("Ended")) {
+    if (reason == PdfPluginContract::endedKey) {
         const QString text = QStringLiteral("Die Seite %2 der Datei \"%1\" konnte nicht dargestellt werden: das "
                                             "Programm, das sie zeichnete, wurde beendet, bevor es fertig war.")
                                  .arg(fileName)
                                  .arg(page);
         return withAdvice ? text + QStringLiteral(" Versuchen Sie es erneut.") : text;
     }
-    if (reason == QLatin1String("Missing"))
+    if (reason == PdfPluginContract::missingKey)
         return QStringLiteral(
             "Die Seite %2 der Datei \"%1\" lässt sich nicht darstellen: die Installation des "
             "BelegManagers ist unvollständig, das Programm, das PDF-Seiten zeichnet, fehlt oder lässt "
@@ -169,7 +171,7 @@ QString ReceiptPicture::pdfRefusalText(const QString& reason, const QString& fil
 void ReceiptPicture::takePdfRefusal(const QString& reason, int page, QString& refusal)
 {
     refusal = pdfRefusalText(reason, QFileInfo(m_path).fileName(), page, m_road != Road::Preview);
-    m_beyondBound = reason != QLatin1String("Ended") && reason != QLatin1String("Missing");
+    m_beyondBound = reason != PdfPluginContract::endedKey && reason != PdfPluginContract::missingKey;
     m_helperLost = !m_beyondBound;
 }
 
@@ -422,7 +424,7 @@ QImage ReceiptPicture::read(int index)
     const qint64 engine = engineBytes(index, scaled.isValid() ? scaled : size);
     // The PDF plug-in's helper draws the page within the memory the share holds for the engine.
     if (engine > 0)
-        m_file->setProperty("pdfPageMemory", engine);
+        m_file->setProperty(PdfPluginContract::pageMemoryProperty, engine);
     m_share = PictureBudget::take(roadBytes(m_road, decoded, size, m_drawnSize, engine), decoded);
     QImage image = m_reader->read();
     m_next = index + 1;
@@ -430,7 +432,7 @@ QImage ReceiptPicture::read(int index)
     // The PDF plug-in tells why it did not read a page on the file ("Refused: 2"): the reader's text
     // keeps the first page it was told of.
     const QStringList refusal = image.isNull() && m_header.format() == "pdf"
-        ? m_file->property("pdfRefusal").toString().split(QStringLiteral(": "))
+        ? m_file->property(PdfPluginContract::refusalProperty).toString().split(QStringLiteral(": "))
         : QStringList();
     if (refusal.size() == 2 && refusal.at(1).toInt() > 0) {
         takePdfRefusal(refusal.at(0), refusal.at(1).toInt(), m_pictureRefusal);

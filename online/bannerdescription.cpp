@@ -1,6 +1,7 @@
 #include "bannerdescription.h"
 
 #include "dynamicbanner.h"
+#include "pdfplugincontract.h"
 #include "picturebudget.h"
 #include "pictureheader.h"
 
@@ -92,7 +93,7 @@ bool BannerImage::isDrawing() const
 
 bool BannerImage::isPdf(const QByteArray& bytes)
 {
-    return bytes.startsWith("%PDF-");
+    return PdfPluginContract::looksLikePdf(bytes);
 }
 
 bool BannerImage::whenDrawn(QObject* context, std::function<void()> done)

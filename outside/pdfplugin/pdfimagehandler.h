@@ -19,15 +19,16 @@
 // handler's text names it (QImageReader::text(), from 1) under the key that tells why: "Refused" (beyond
 // its bounds: the memory, refused to the engine while it drew, or the CPU time or the deadline),
 // "Ended" (the helper ended otherwise: killed from outside, or it failed) or "Missing" (the helper could
-// not be started). Qt's reader keeps the first text it reads, so the same text, of the page read last
-// and empty where it was read, is also the device's dynamic property "pdfRefusal".
+// not be started). Qt's reader keeps the first text it reads, so the refusal of the page read last
+// ("Refused: 2"; empty where it was read) is also the device's dynamic property "pdfRefusal".
 // Where the device's property "pdfPictures" is "first" or "all", the handler's text "Pictures" tells
 // what the first or every page is drawn from, as the helper read it (PdfPageQuestion::Kind::Pictures,
 // its answer in base64), within the bounds of loading the file; a file whose reading went beyond them
-// is refused (page 1). The names of these properties and texts: pdfplugincontract.h.
+// is refused (page 1), one whose helper told other pages than those asked is "Ended". The names of
+// these properties and texts: pdfplugincontract.h.
 // No answer of the helper is read beyond what its question can need: a page's pixels only at the size
-// and line length asked, the pictures of the pages asked, a load of at most
-// PdfPageQuestion::largestPageCount pages; a longer answer is refused as beyond the bounds.
+// and line length asked ("Ended" otherwise), the pictures of the pages asked, a load of at most
+// PdfPageQuestion::largestPageCount pages; a longer answer is refused as beyond the bounds ("Refused").
 class PdfImageHandler : public QImageIOHandler
 {
 public:

@@ -142,6 +142,13 @@ RoadCost TestPdfCaller::cost(const QString& road, const QByteArray& bytes, const
     file.close();
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // The sanitizer's allocator keeps what was freed for a while (up to 256 MiB), which would count as
+    // held by the road: the road's own keeps nothing.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString sanitizer = environment.value(QStringLiteral("ASAN_OPTIONS"));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+        sanitizer + (sanitizer.isEmpty() ? QString() : QStringLiteral(":")) + QStringLiteral("quarantine_size_mb=0"));
+    process.setProcessEnvironment(environment);
     const qint64 processorBefore = ChildProcesses::processorMilliseconds();
     process.start(QCoreApplication::applicationFilePath(),
         { QStringLiteral("--road"), road, path, scratch,
