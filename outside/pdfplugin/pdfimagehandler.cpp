@@ -381,14 +381,6 @@ QString PdfImageHandler::pictures() const
         refuse(0, outcome);
         return m_pictures;
     }
-    // An answer of other pages than those asked is not handed on: the helper that gave it is not right.
-    qint32 told = -1;
-    QDataStream(answer) >> told;
-    if (told != pages) {
-        m_helper.end();
-        refuse(0, PageHelperProcess::Outcome::Ended);
-        return m_pictures;
-    }
     // Handed on as the reader's text, made once: the caller decodes it.
     m_pictures = QString::fromLatin1(answer.toBase64());
     return m_pictures;

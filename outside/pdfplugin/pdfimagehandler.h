@@ -24,8 +24,7 @@
 // Where the device's property "pdfPictures" is "first" or "all", the handler's text "Pictures" tells
 // what the first or every page is drawn from, as the helper read it (PdfPageQuestion::Kind::Pictures,
 // its answer in base64), within the bounds of loading the file; a file whose reading went beyond them
-// is refused (page 1), one whose helper told other pages than those asked is "Ended". The names of
-// these properties and texts: pdfplugincontract.h.
+// is refused (page 1). The names of these properties and texts: pdfplugincontract.h.
 // No answer of the helper is read beyond what its question can need: a page's pixels only at the size
 // and line length asked ("Ended" otherwise), the pictures of the pages asked, a load of at most
 // PdfPageQuestion::largestPageCount pages; a longer answer is refused as beyond the bounds ("Refused").
