@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pdfplugincontract.h"
+
 #include <QtGlobal>
 
 class QThread;
@@ -20,8 +22,9 @@ class QThread;
 class PictureBudget
 {
 public:
-    // All shares together; a share asking for more waits until it is alone and then takes it all.
-    static constexpr qint64 totalBytes = qint64(768) * 1024 * 1024;
+    // All shares together; a share asking for more waits until it is alone and then takes it all. The
+    // PDF plug-in's page helpers take theirs from a ledger of the same size.
+    static constexpr qint64 totalBytes = PdfPluginContract::pictureBudgetBytes;
 
     // A held share; given back when destroyed. Move-only.
     class Share

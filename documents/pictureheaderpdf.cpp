@@ -2,6 +2,8 @@
 // PictureHeader. Nothing of the PDF is parsed here.
 #include "pictureheader.h"
 
+#include "pdfplugincontract.h"
+
 #include <QDataStream>
 #include <QIODevice>
 #include <QImageReader>
@@ -20,8 +22,11 @@ void PictureHeader::judgePdf(QImageReader& reader, Scope scope)
     // refused, with the page it was on (the first).
     const int judged = scope == Scope::All ? m_count : scope == Scope::First ? 1 : 0;
     if (judged > 0 && reader.device())
-        reader.device()->setProperty("pdfPictures", scope == Scope::All ? QByteArray("all") : QByteArray("first"));
-    for (const QString& reason : { QStringLiteral("Refused"), QStringLiteral("Ended"), QStringLiteral("Missing") }) {
+        reader.device()->setProperty(PdfPluginContract::picturesProperty,
+            QByteArray(
+                scope == Scope::All ? PdfPluginContract::picturesOfAllPages : PdfPluginContract::picturesOfFirstPage));
+    for (const QLatin1String reason :
+        { PdfPluginContract::refusedKey, PdfPluginContract::endedKey, PdfPluginContract::missingKey }) {
         m_refusedPdfPage = std::max(0, reader.text(reason).toInt());
         if (m_refusedPdfPage > 0) {
             m_pdfRefusal = reason;
@@ -30,7 +35,8 @@ void PictureHeader::judgePdf(QImageReader& reader, Scope scope)
     }
     if (judged == 0 || m_refusedPdfPage > 0 || !m_readable)
         return;
-    m_pdfPages = PdfPictures::readAnswer(QByteArray::fromBase64(reader.text(QStringLiteral("Pictures")).toLatin1()));
+    m_pdfPages
+        = PdfPictures::readAnswer(QByteArray::fromBase64(reader.text(PdfPluginContract::picturesKey).toLatin1()));
     if (m_pdfPages.size() != judged) {
         // No answer came (no helper): nothing is known of the pages, the engine's bounds answer.
         PdfPictures::Page unknown;
@@ -76,15 +82,10 @@ PictureHeader::EngineLoad PictureHeader::engineLoad(int index, QSize rendered) c
             load.largest = masked && pixels(maskSide) > pixels(picture.size) ? maskSide : picture.size;
         }
     }
-    // A JPEG 2000 picture is decoded whole, whatever the size it is drawn at: each sample of each
-    // component in 4 bytes (the decoder's), then copied whole into the engine's picture of it (at
-    // most 4 bytes a pixel), which it draws from.
+    // A JPEG 2000 picture is decoded whole, whatever the size it is drawn at (Picture::wholeBytes).
     const PdfPictures::Picture& whole = page.largestWhole;
     if (whole.isValid()) {
-        const qint64 samples = std::max(1, whole.components);
-        const qint64 area = pixels(whole.size);
-        const qint64 decodedBytes
-            = area > beyondAnyMemory / (4 * samples + 4) ? beyondAnyMemory : area * (4 * samples + 4);
+        const qint64 decodedBytes = std::min(beyondAnyMemory, whole.wholeBytes());
         const QSize drawn = whole.size.scaled(rendered, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
         const qint64 bytes = add(ownBytes, add(decodedBytes, bytesNeeded(drawn, QImage::Format_ARGB32)));
         if (bytes > load.bytes) {

@@ -1,5 +1,7 @@
 #include "receiptpicture.h"
 
+#include "pdfplugincontract.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -155,14 +157,14 @@ QString ReceiptPicture::pdfBoundText(const QString& fileName, int page)
 
 QString ReceiptPicture::pdfRefusalText(const QString& reason, const QString& fileName, int page, bool withAdvice)
 {
-    if (reason == QLatin1String("Ended")) {
+    if (reason == PdfPluginContract::endedKey) {
         const QString text = QStringLiteral("Die Seite %2 der Datei \"%1\" konnte nicht dargestellt werden: das "
                                             "Programm, das sie zeichnete, wurde beendet, bevor es fertig war.")
                                  .arg(fileName)
                                  .arg(page);
         return withAdvice ? text + QStringLiteral(" Versuchen Sie es erneut.") : text;
     }
-    if (reason == QLatin1String("Missing"))
+    if (reason == PdfPluginContract::missingKey)
         return QStringLiteral(
             "Die Seite %2 der Datei \"%1\" lässt sich nicht darstellen: die Installation des "
             "BelegManagers ist unvollständig, das Programm, das PDF-Seiten zeichnet, fehlt oder lässt "
@@ -176,7 +178,7 @@ QString ReceiptPicture::pdfFileRefusalText(const QString& reason, const QString&
 {
     // The import cannot open the file; the print has none of its pages.
     const bool print = road == Road::Print;
-    if (reason == QLatin1String("Ended"))
+    if (reason == PdfPluginContract::endedKey)
         return (print ? QStringLiteral("Keine Seite der Datei \"%1\" ließ sich drucken: ")
                       : QStringLiteral("Die Datei \"%1\" ließ sich nicht öffnen: "))
                    .arg(fileName)
@@ -184,7 +186,7 @@ QString ReceiptPicture::pdfFileRefusalText(const QString& reason, const QString&
     const QString head = (print ? QStringLiteral("Keine Seite der Datei \"%1\" lässt sich drucken: ")
                                 : QStringLiteral("Die Datei \"%1\" lässt sich nicht öffnen: "))
                              .arg(fileName);
-    if (reason == QLatin1String("Missing"))
+    if (reason == PdfPluginContract::missingKey)
         return head
             + QStringLiteral("die Installation des BelegManagers ist unvollständig, das Programm, das PDF-Dateien "
                              "liest, fehlt oder lässt sich nicht starten. Installieren Sie das Programm erneut.");
@@ -197,7 +199,7 @@ QString ReceiptPicture::pdfFileRefusalText(const QString& reason, const QString&
 void ReceiptPicture::takePdfRefusal(const QString& reason, int page, Refusal& refusal)
 {
     refusal = { pdfRefusalText(reason, QFileInfo(m_path).fileName(), page, m_road != Road::Preview), page };
-    m_beyondBound = reason != QLatin1String("Ended") && reason != QLatin1String("Missing");
+    m_beyondBound = reason != PdfPluginContract::endedKey && reason != PdfPluginContract::missingKey;
     m_helperLost = !m_beyondBound;
 }
 
@@ -460,7 +462,7 @@ QImage ReceiptPicture::read(int index)
     const qint64 engine = engineBytes(index, scaled.isValid() ? scaled : size);
     // The PDF plug-in's helper draws the page within the memory the share holds for the engine.
     if (engine > 0)
-        m_file->setProperty("pdfPageMemory", engine);
+        m_file->setProperty(PdfPluginContract::pageMemoryProperty, engine);
     m_share = PictureBudget::take(roadBytes(m_road, decoded, size, m_drawnSize, engine), decoded);
     QImage image = m_reader->read();
     m_next = index + 1;
@@ -468,7 +470,7 @@ QImage ReceiptPicture::read(int index)
     // The PDF plug-in tells why it did not read a page on the file ("Refused: 2"): the reader's text
     // keeps the first page it was told of.
     const QStringList refusal = image.isNull() && m_header.format() == "pdf"
-        ? m_file->property("pdfRefusal").toString().split(QStringLiteral(": "))
+        ? m_file->property(PdfPluginContract::refusalProperty).toString().split(QStringLiteral(": "))
         : QStringList();
     if (refusal.size() == 2 && refusal.at(1).toInt() > 0) {
         takePdfRefusal(refusal.at(0), refusal.at(1).toInt(), m_pictureRefusal);

@@ -1,6 +1,7 @@
 #include "bannerdescription.h"
 
 #include "dynamicbanner.h"
+#include "pdfplugincontract.h"
 #include "picturebudget.h"
 #include "pictureheader.h"
 
@@ -95,7 +96,7 @@ bool BannerImage::isDrawing() const
 
 bool BannerImage::isPdf(const QByteArray& bytes)
 {
-    return bytes.startsWith("%PDF-");
+    return PdfPluginContract::looksLikePdf(bytes);
 }
 
 bool BannerImage::whenDrawn(QObject* context, std::function<void()> done)
@@ -229,7 +230,7 @@ QImage BannerImage::decode(const QByteArray& bytes, bool* refused)
         return none(false);
     // A PDF the plug-in's helper did not load is refused where loading went beyond the helper's bounds.
     if (header.refusedPdfPage() > 0)
-        return none(header.pdfRefusal() == QLatin1String("Refused"));
+        return none(header.pdfRefusal() == PdfPluginContract::refusedKey);
     if (header.truth() != PictureHeader::Truth::Told)
         return none(true);
     qint64 needed = PictureHeader::bytesNeeded(header.size(0), header.imageFormat(0));
@@ -259,8 +260,10 @@ QImage BannerImage::decode(const QByteArray& bytes, bool* refused)
     // A PDF's page the plug-in's helper did not draw ("Refused: 1" on the device) is refused where it
     // went beyond the helper's bounds; one whose helper ended or could not be started is not.
     if (image.isNull())
-        return none(
-            header.format() == "pdf" && buffer.property("pdfRefusal").toString().startsWith(QLatin1String("Refused")));
+        return none(header.format() == "pdf"
+            && buffer.property(PdfPluginContract::refusalProperty)
+                   .toString()
+                   .startsWith(PdfPluginContract::refusedKey));
     if (refused)
         *refused = false;
     return image;

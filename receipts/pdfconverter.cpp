@@ -2,6 +2,7 @@
 
 #include "bmsettings.h"
 #include "filefunctions.h"
+#include "pdfplugincontract.h"
 #include "receiptpicture.h"
 
 #include <QCoreApplication>
@@ -110,11 +111,11 @@ PdfConverter::PdfReading PdfConverter::pdfReading(const QString& path)
     QImageReader reader(path, "pdf");
     if (reader.canRead() && reader.imageCount() > 0)
         return PdfReading::Readable;
-    if (reader.text(QStringLiteral("Missing")).toInt() > 0)
+    if (reader.text(PdfPluginContract::missingKey).toInt() > 0)
         return PdfReading::Missing;
-    if (reader.text(QStringLiteral("Ended")).toInt() > 0)
+    if (reader.text(PdfPluginContract::endedKey).toInt() > 0)
         return PdfReading::Ended;
-    return reader.text(QStringLiteral("Refused")).toInt() > 0 ? PdfReading::Refused : PdfReading::Unreadable;
+    return reader.text(PdfPluginContract::refusedKey).toInt() > 0 ? PdfReading::Refused : PdfReading::Unreadable;
 }
 
 QString PdfConverter::fail(const QString& reason)

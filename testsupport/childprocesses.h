@@ -39,20 +39,26 @@ inline QList<QByteArray> running()
     return children;
 }
 
+// The most memory the process (a process id, or "self") held so far (VmHWM), in bytes; -1 unknown.
+inline qint64 peakBytes(const QByteArray& process)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(QString::fromLatin1(process)));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return -1;
+}
+
 // The most memory any child held, in bytes.
 inline qint64 largestBytes()
 {
     rusage usage {};
     getrusage(RUSAGE_CHILDREN, &usage);
     qint64 largest = qint64(usage.ru_maxrss) * 1024;
-    for (const QByteArray& child : running()) {
-        QFile status(QStringLiteral("/proc/%1/status").arg(QString::fromLatin1(child)));
-        if (!status.open(QIODevice::ReadOnly))
-            continue;
-        for (const QByteArray& line : status.readAll().split('\n'))
-            if (line.startsWith("VmHWM:"))
-                largest = std::max(largest, line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024);
-    }
+    for (const QByteArray& child : running())
+        largest = std::max(largest, peakBytes(child));
     return largest;
 }
 

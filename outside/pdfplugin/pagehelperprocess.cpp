@@ -574,7 +574,8 @@ qint64 PageHelperProcess::heldAfterClose(bool keep, const Limits& limits)
         m_process->loadAnswer.clear();
     }
     QByteArray answer;
-    if (ask(PdfPageQuestion::Kind::Close, arguments, limits, answer) != Outcome::Answered)
+    if (ask(PdfPageQuestion::Kind::Close, arguments, limits, PdfPageQuestion::closeAnswerBytes, answer)
+        != Outcome::Answered)
         return -1;
     QDataStream in(answer);
     qint64 holds = -1;
@@ -606,21 +607,22 @@ bool PageHelperProcess::adoptWaiting(const Limits& limits)
         out << true;
     }
     if (isRunning()
-        && exchange(PdfPageQuestion::Kind::Close, keep, ping, QDeadlineTimer(ping.deadlineMilliseconds), answer)
+        && exchange(PdfPageQuestion::Kind::Close, keep, ping, QDeadlineTimer(ping.deadlineMilliseconds),
+               PdfPageQuestion::closeAnswerBytes, answer)
             == Outcome::Answered)
         return true;
     end();
     return adoptWaiting(limits);
 }
 
-PageHelperProcess::Outcome PageHelperProcess::ask(
-    PdfPageQuestion::Kind kind, const QByteArray& arguments, const Limits& limits, QByteArray& answer)
+PageHelperProcess::Outcome PageHelperProcess::ask(PdfPageQuestion::Kind kind, const QByteArray& arguments,
+    const Limits& limits, qint64 largestAnswer, QByteArray& answer)
 {
     answer.clear();
     const QDeadlineTimer deadline(limits.deadlineMilliseconds);
     if (const Outcome outcome = prepare(limits); outcome != Outcome::Answered)
         return outcome;
-    return exchange(kind, arguments, limits, deadline, answer);
+    return exchange(kind, arguments, limits, deadline, largestAnswer, answer);
 }
 
 PageHelperProcess::Outcome PageHelperProcess::load(const QByteArray& bytes, const Limits& limits, QByteArray& answer)
@@ -642,7 +644,8 @@ PageHelperProcess::Outcome PageHelperProcess::load(const QByteArray& bytes, cons
         QDataStream out(&length, QIODevice::WriteOnly);
         out << qint64(bytes.size());
     }
-    const Outcome outcome = exchange(PdfPageQuestion::Kind::Load, length, limits, deadline, answer, bytes);
+    const Outcome outcome = exchange(
+        PdfPageQuestion::Kind::Load, length, limits, deadline, PdfPageQuestion::loadAnswerBytes, answer, bytes);
     // The bytes are shared with the reader, not copied; a PDF too large to be held here twice is sent
     // again to the helper, which compares it with the one it kept.
     if (outcome == Outcome::Answered && bytes.size() <= rememberedBytes) {
@@ -652,13 +655,15 @@ PageHelperProcess::Outcome PageHelperProcess::load(const QByteArray& bytes, cons
     return outcome;
 }
 
-bool PageHelperProcess::post(PdfPageQuestion::Kind kind, const QByteArray& arguments, const Limits& limits)
+bool PageHelperProcess::post(
+    PdfPageQuestion::Kind kind, const QByteArray& arguments, const Limits& limits, qint64 largestAnswer)
 {
     drop();
     const QDeadlineTimer deadline(limits.deadlineMilliseconds);
     if (prepare(limits) != Outcome::Answered || !send(kind, arguments, limits, deadline))
         return false;
     m_posted = true;
+    m_postedAnswerBytes = largestAnswer;
     return true;
 }
 
@@ -670,7 +675,7 @@ PageHelperProcess::Outcome PageHelperProcess::collect(const Limits& limits, QByt
     m_posted = false;
     // An answer it finished before it ended is taken; one it did not finish is Beyond or Ended, as its
     // end tells.
-    return receive(QDeadlineTimer(limits.deadlineMilliseconds), answer);
+    return receive(QDeadlineTimer(limits.deadlineMilliseconds), m_postedAnswerBytes, answer);
 }
 
 void PageHelperProcess::drop()
@@ -715,12 +720,13 @@ PageHelperProcess::Outcome PageHelperProcess::prepare(const Limits& limits)
 }
 
 PageHelperProcess::Outcome PageHelperProcess::exchange(PdfPageQuestion::Kind kind, const QByteArray& arguments,
-    const Limits& limits, const QDeadlineTimer& deadline, QByteArray& answer, const QByteArray& tail)
+    const Limits& limits, const QDeadlineTimer& deadline, qint64 largestAnswer, QByteArray& answer,
+    const QByteArray& tail)
 {
     answer.clear();
     if (!send(kind, arguments, limits, deadline, tail))
         return endedOutcome(deadline);
-    return receive(deadline, answer);
+    return receive(deadline, largestAnswer, answer);
 }
 
 bool PageHelperProcess::send(PdfPageQuestion::Kind kind, const QByteArray& arguments, const Limits& limits,
@@ -731,7 +737,7 @@ bool PageHelperProcess::send(PdfPageQuestion::Kind kind, const QByteArray& argum
     QByteArray head;
     {
         QDataStream out(&head, QIODevice::WriteOnly);
-        out << quint64(0) << qint32(kind) << limits.memoryBytes << qint64(limits.cpuSeconds);
+        out << quint64(0) << PdfPageQuestion::Head { kind, limits.memoryBytes, qint64(limits.cpuSeconds) };
     }
     head.append(arguments);
     {
@@ -743,21 +749,26 @@ bool PageHelperProcess::send(PdfPageQuestion::Kind kind, const QByteArray& argum
     return m_process->write(head, deadline) && m_process->write(tail, deadline);
 }
 
-PageHelperProcess::Outcome PageHelperProcess::receive(const QDeadlineTimer& deadline, QByteArray& answer)
+PageHelperProcess::Outcome PageHelperProcess::receive(
+    const QDeadlineTimer& deadline, qint64 largestAnswer, QByteArray& answer)
 {
-    // The answer's length, then its body.
+    // The answer's length, then its body: no more than the question can need is taken, whatever the
+    // helper says.
     QByteArray length(8, Qt::Uninitialized);
-    quint64 size = 0;
     if (m_process->read(length.data(), length.size(), deadline)) {
+        quint64 size = 0;
         QDataStream stream(length);
         stream >> size;
-        if (size <= quint64(PdfPageQuestion::largestFrameBytes)) {
-            answer.resize(qsizetype(size));
-            if (m_process->read(answer.data(), answer.size(), deadline)) {
-                m_answered = true;
-                m_process->served = true;
-                return Outcome::Answered;
-            }
+        if (size > quint64(std::clamp<qint64>(largestAnswer, 0, PdfPageQuestion::largestFrameBytes))) {
+            m_process->end(0);
+            end();
+            return Outcome::Beyond;
+        }
+        answer.resize(qsizetype(size));
+        if (m_process->read(answer.data(), answer.size(), deadline)) {
+            m_answered = true;
+            m_process->served = true;
+            return Outcome::Answered;
         }
     }
     answer.clear();

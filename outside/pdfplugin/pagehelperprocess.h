@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pdfpagequestion.h"
+#include "pdfplugincontract.h"
 
 #include <QByteArray>
 #include <QString>
@@ -22,6 +23,9 @@ class PageHelperChild;
 // in its place when the reader is done.
 // The helper is found beside the plug-in's own file, in the build's plug-in folder as in an
 // installation; a helper that cannot be found or started answers nothing.
+//
+// Every answer is bounded by what its question can need (pdfpagequestion.h): one that tells a longer
+// length is not read, and its helper is ended as one that went beyond its bounds.
 //
 // The memory the helpers of one process may take together is bounded: each takes its memory from a
 // ledger of totalBytes while it runs and gives it back when it ends. A question whose memory does
@@ -51,8 +55,8 @@ public:
         Missing
     };
 
-    // The helpers of one process together: the picture budget of the receipt manager.
-    static constexpr qint64 totalBytes = qint64(768) * 1024 * 1024;
+    // The helpers of one process together: the picture budget.
+    static constexpr qint64 totalBytes = PdfPluginContract::pictureBudgetBytes;
     // The most private memory a helper may have in use, its PDF let go, to wait for the next reader.
     static constexpr qint64 waitingBytes = qint64(32) * 1024 * 1024;
     // The largest PDF whose bytes this process keeps with a waiting helper that holds it loaded, so that
@@ -64,15 +68,18 @@ public:
     PageHelperProcess(const PageHelperProcess&) = delete;
     PageHelperProcess& operator=(const PageHelperProcess&) = delete;
 
-    // Asks the helper a question (its arguments written with QDataStream) and waits for the answer.
-    Outcome ask(PdfPageQuestion::Kind kind, const QByteArray& arguments, const Limits& limits, QByteArray& answer);
+    // Asks the helper a question (its arguments written with QDataStream) and waits for the answer, of
+    // at most largestAnswer bytes.
+    Outcome ask(PdfPageQuestion::Kind kind, const QByteArray& arguments, const Limits& limits, qint64 largestAnswer,
+        QByteArray& answer);
     // Has the helper load a PDF (the Load question): a helper that kept the same bytes from the reader
     // before is not asked again, its answer then holds.
     Outcome load(const QByteArray& bytes, const Limits& limits, QByteArray& answer);
     // Sends a question without waiting for its answer, so that the helper works on it while the caller
-    // does something else; collect() takes the answer. Within the same limits and ledger as ask(); false
-    // when it could not be sent. A question posted before and not collected is dropped.
-    bool post(PdfPageQuestion::Kind kind, const QByteArray& arguments, const Limits& limits);
+    // does something else; collect() takes the answer (of at most largestAnswer bytes). Within the same
+    // limits and ledger as ask(); false when it could not be sent. A question posted before and not
+    // collected is dropped.
+    bool post(PdfPageQuestion::Kind kind, const QByteArray& arguments, const Limits& limits, qint64 largestAnswer);
     // Waits for the answer of the question posted, within the deadline of limits counted from now (the
     // helper's CPU time was bounded from the start). A helper that ended meanwhile is Beyond or Ended,
     // as its end tells.
@@ -86,7 +93,7 @@ public:
     int takePixelFile();
     // Ends the helper; the next question starts a new one.
     void end();
-    // Lets the helper wait for the next reader of this thread, as described above; ends it where it
+    // Lets the helper wait for the next reader, of whatever thread, as described above; ends it where it
     // cannot.
     void release();
     // Whether the helper runs.
@@ -103,7 +110,8 @@ public:
 
 private:
     bool start();
-    // Takes the helper waiting in this thread where it still serves.
+    // Takes a helper that waits for its next reader (the one that waited least) where it still serves,
+    // whatever thread released it.
     bool adoptWaiting(const Limits& limits);
     // Asks the helper to keep its PDF or let it go; what it then holds, -1 unknown.
     qint64 heldAfterClose(bool keep, const Limits& limits);
@@ -112,13 +120,15 @@ private:
     // Writes the question: its arguments, then tail as it lies (no copy of it is made).
     bool send(PdfPageQuestion::Kind kind, const QByteArray& arguments, const Limits& limits,
         const QDeadlineTimer& deadline, const QByteArray& tail = QByteArray());
-    Outcome receive(const QDeadlineTimer& deadline, QByteArray& answer);
+    // Reads the answer, of at most largestAnswer bytes.
+    Outcome receive(const QDeadlineTimer& deadline, qint64 largestAnswer, QByteArray& answer);
     // Ends the helper that did not answer within the deadline, or that ended: Beyond, or Ended where
     // it ended not for its limits.
     Outcome endedOutcome(const QDeadlineTimer& deadline);
     // Writes the question and reads the answer, within the deadline.
     Outcome exchange(PdfPageQuestion::Kind kind, const QByteArray& arguments, const Limits& limits,
-        const QDeadlineTimer& deadline, QByteArray& answer, const QByteArray& tail = QByteArray());
+        const QDeadlineTimer& deadline, qint64 largestAnswer, QByteArray& answer,
+        const QByteArray& tail = QByteArray());
     bool hold(qint64 bytes, int deadlineMilliseconds);
     void letGo();
 
@@ -126,6 +136,7 @@ private:
     qint64 m_held = 0;
     // Whether the helper answered the last question it was asked.
     bool m_answered = false;
-    // Whether a question was posted and not yet collected.
+    // Whether a question was posted and not yet collected, and the longest answer it may have.
     bool m_posted = false;
+    qint64 m_postedAnswerBytes = 0;
 };

@@ -1,5 +1,8 @@
 #include "pdfimagehandler.h"
 
+#include "pdfpagepictures.h"
+#include "pdfplugincontract.h"
+
 #include <QDataStream>
 #include <QIODevice>
 #include <QImage>
@@ -40,7 +43,7 @@ bool PdfImageHandler::canRead(QIODevice* device)
 {
     if (!device || !device->isReadable())
         return false;
-    return device->peek(5) == "%PDF-";
+    return PdfPluginContract::looksLikePdf(device->peek(5));
 }
 
 QByteArray PdfImageHandler::readDocument(QIODevice* device)
@@ -72,7 +75,7 @@ PageHelperProcess::Limits PdfImageHandler::loadLimits(qint64 fileBytes)
 PageHelperProcess::Limits PdfImageHandler::pageLimits(QIODevice* device, qint64 fileBytes)
 {
     PageHelperProcess::Limits limits = loadLimits(fileBytes);
-    const qint64 asked = devicePropertyNumber(device, "pdfPageMemory");
+    const qint64 asked = devicePropertyNumber(device, PdfPluginContract::pageMemoryProperty);
     limits.memoryBytes = std::min(PageHelperProcess::totalBytes, (asked > 0 ? asked : pageBytes) + 2 * fileBytes);
     return limits;
 }
@@ -133,17 +136,22 @@ PageHelperProcess::Outcome PdfImageHandler::helperHasDocument() const
 void PdfImageHandler::refuse(int page, PageHelperProcess::Outcome outcome) const
 {
     m_refusedPage = page;
-    m_refusal = outcome == PageHelperProcess::Outcome::Missing ? QStringLiteral("Missing")
-        : outcome == PageHelperProcess::Outcome::Ended         ? QStringLiteral("Ended")
-                                                               : QStringLiteral("Refused");
+    m_refusal = outcome == PageHelperProcess::Outcome::Missing ? PdfPluginContract::missingKey
+        : outcome == PageHelperProcess::Outcome::Ended         ? PdfPluginContract::endedKey
+                                                               : PdfPluginContract::refusedKey;
     tellDevice();
+}
+
+QString PdfImageHandler::refusalText() const
+{
+    return m_refusedPage >= 0 ? QStringLiteral("%1: %2").arg(m_refusal).arg(m_refusedPage + 1) : QString();
 }
 
 void PdfImageHandler::tellDevice() const
 {
     // Qt's image reader keeps the first text it was given: the caller reads each page's from its device.
     if (QIODevice* const source = device())
-        source->setProperty("pdfRefusal", option(Description));
+        source->setProperty(PdfPluginContract::refusalProperty, refusalText());
 }
 
 bool PdfImageHandler::canRead() const
@@ -248,7 +256,8 @@ bool PdfImageHandler::read(QImage* image)
             refuse(m_currentPage, outcome);
             return false;
         }
-        outcome = m_helper.ask(PdfPageQuestion::Kind::Render, renderArguments(m_currentPage, size), limits, answer);
+        outcome = m_helper.ask(PdfPageQuestion::Kind::Render, renderArguments(m_currentPage, size), limits,
+            PdfPageQuestion::pageAnswerBytes(size.width(), size.height()), answer);
     }
     m_aheadPage = -1;
     if (outcome != PageHelperProcess::Outcome::Answered) {
@@ -273,8 +282,9 @@ bool PdfImageHandler::read(QImage* image)
     const int file = in.status() == QDataStream::Ok && shared ? m_helper.takePixelFile() : -1;
     const qint64 offset = in.device()->pos();
     const qint64 length = qint64(bytesPerLine) * pageSize.height();
-    // Only the page asked for is taken, at the size asked.
-    if (in.status() != QDataStream::Ok || pageSize != size || bytesPerLine < pageSize.width() * 4
+    // Only the page asked for is taken, at the size asked, its lines as long as its width asks.
+    if (in.status() != QDataStream::Ok || pageSize != size
+        || bytesPerLine != PdfPageQuestion::bytesPerLine(size.width())
         || answer.size() - offset != (shared ? 0 : length)) {
         if (file >= 0)
             ::close(file);
@@ -302,7 +312,8 @@ bool PdfImageHandler::read(QImage* image)
     if (read > 0 && read == m_lastRead + 1 && m_currentPage < m_pageSizes.size()) {
         const QSize next = drawnSize(m_currentPage);
         if (!next.isEmpty() && m_helper.isRunning()
-            && m_helper.post(PdfPageQuestion::Kind::Render, renderArguments(m_currentPage, next), limits)) {
+            && m_helper.post(PdfPageQuestion::Kind::Render, renderArguments(m_currentPage, next), limits,
+                PdfPageQuestion::pageAnswerBytes(next.width(), next.height()))) {
             m_aheadPage = m_currentPage;
             m_aheadSize = next;
             m_aheadLimits = limits;
@@ -342,13 +353,14 @@ bool PdfImageHandler::supportsOption(ImageOption option) const
     return option == Size || option == ScaledSize || option == Description;
 }
 
-QByteArray PdfImageHandler::pictures() const
+QString PdfImageHandler::pictures() const
 {
     if (m_picturesAsked || !ensureLoaded())
         return m_pictures;
     QIODevice* const source = device();
-    const QByteArray scope = source ? source->property("pdfPictures").toByteArray() : QByteArray();
-    if (scope != "first" && scope != "all")
+    const QByteArray scope
+        = source ? source->property(PdfPluginContract::picturesProperty).toByteArray() : QByteArray();
+    if (scope != PdfPluginContract::picturesOfFirstPage && scope != PdfPluginContract::picturesOfAllPages)
         return m_pictures;
     m_picturesAsked = true;
     const auto held = helperHasDocument();
@@ -356,17 +368,21 @@ QByteArray PdfImageHandler::pictures() const
         refuse(0, held);
         return m_pictures;
     }
+    const qint32 pages = scope == PdfPluginContract::picturesOfFirstPage ? 1 : qint32(m_pageSizes.size());
     QByteArray arguments;
     {
         QDataStream stream(&arguments, QIODevice::WriteOnly);
-        stream << qint32(0) << qint32(scope == "first" ? 1 : m_pageSizes.size()) << qint32(picturesMilliseconds);
+        stream << qint32(0) << pages << qint32(picturesMilliseconds);
     }
     QByteArray answer;
-    const auto outcome = m_helper.ask(PdfPageQuestion::Kind::Pictures, arguments, loadLimits(m_fileBytes), answer);
-    if (outcome == PageHelperProcess::Outcome::Answered)
-        m_pictures = answer;
-    else
+    const auto outcome = m_helper.ask(PdfPageQuestion::Kind::Pictures, arguments, loadLimits(m_fileBytes),
+        PdfPictures::largestAnswerBytes(pages), answer);
+    if (outcome != PageHelperProcess::Outcome::Answered) {
         refuse(0, outcome);
+        return m_pictures;
+    }
+    // Handed on as the reader's text, made once: the caller decodes it.
+    m_pictures = QString::fromLatin1(answer.toBase64());
     return m_pictures;
 }
 
@@ -376,12 +392,12 @@ QVariant PdfImageHandler::option(ImageOption option) const
         return m_scaledSize;
     if (option == Description) {
         // The pictures first, which the helper may be refused.
-        const QByteArray pictures = this->pictures();
+        const QString pictures = this->pictures();
         QStringList texts;
         if (m_refusedPage >= 0)
-            texts.append(QStringLiteral("%1: %2").arg(m_refusal).arg(m_refusedPage + 1));
+            texts.append(refusalText());
         if (!pictures.isEmpty())
-            texts.append(QStringLiteral("Pictures: ") + QString::fromLatin1(pictures.toBase64()));
+            texts.append(PdfPluginContract::picturesKey + QStringLiteral(": ") + pictures);
         return texts.join(QStringLiteral("\n\n"));
     }
     if (option != Size || !ensureLoaded())

@@ -19,12 +19,15 @@
 // handler's text names it (QImageReader::text(), from 1) under the key that tells why: "Refused" (beyond
 // its bounds: the memory, refused to the engine while it drew, or the CPU time or the deadline),
 // "Ended" (the helper ended otherwise: killed from outside, or it failed) or "Missing" (the helper could
-// not be started). Qt's reader keeps the first text it reads, so the same text, of the page read last
-// and empty where it was read, is also the device's dynamic property "pdfRefusal".
+// not be started). Qt's reader keeps the first text it reads, so the refusal of the page read last
+// ("Refused: 2"; empty where it was read) is also the device's dynamic property "pdfRefusal".
 // Where the device's property "pdfPictures" is "first" or "all", the handler's text "Pictures" tells
 // what the first or every page is drawn from, as the helper read it (PdfPageQuestion::Kind::Pictures,
 // its answer in base64), within the bounds of loading the file; a file whose reading went beyond them
-// is refused (page 1).
+// is refused (page 1). The names of these properties and texts: pdfplugincontract.h.
+// No answer of the helper is read beyond what its question can need: a page's pixels only at the size
+// and line length asked ("Ended" otherwise), the pictures of the pages asked, a load of at most
+// PdfPageQuestion::largestPageCount pages; a longer answer is refused as beyond the bounds ("Refused").
 class PdfImageHandler : public QImageIOHandler
 {
 public:
@@ -68,9 +71,11 @@ public:
 
 private:
     bool ensureLoaded() const;
-    // The helper's answer of what the pages are drawn from, as the device's "pdfPictures" asks; empty
-    // where it asks nothing or no answer came.
-    QByteArray pictures() const;
+    // The helper's answer of what the pages are drawn from, as the device's "pdfPictures" asks, in
+    // base64; empty where it asks nothing or no answer came.
+    QString pictures() const;
+    // Why the page told was not read ("Refused: 2"), empty where none was refused.
+    QString refusalText() const;
     // Asks the helper to load the PDF; loaded and sizes as it answers.
     PageHelperProcess::Outcome load(const QByteArray& bytes, bool& loaded, QList<QSizeF>& sizes) const;
     // Whether the helper holds the PDF (Answered): a new one after a page beyond the bounds loads it
@@ -94,7 +99,7 @@ private:
     mutable qint64 m_fileBytes = 0;
     mutable qint64 m_documentStart = 0;
     mutable bool m_picturesAsked = false;
-    mutable QByteArray m_pictures;
+    mutable QString m_pictures;
     // The page (from 0) not read, -1 none, and why ("Refused", "Ended", "Missing").
     mutable int m_refusedPage = -1;
     mutable QString m_refusal;

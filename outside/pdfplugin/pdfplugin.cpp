@@ -41,7 +41,8 @@ QByteArray askAboutDocument(QIODevice* device, PdfPageQuestion::Kind kind, const
     }
     if (!loaded)
         return {};
-    if (helper.ask(kind, arguments, PdfImageHandler::pageLimits(device, bytes.size()), answer)
+    if (helper.ask(kind, arguments, PdfImageHandler::pageLimits(device, bytes.size()),
+            PdfPageQuestion::searchAnswerBytes, answer)
         != PageHelperProcess::Outcome::Answered)
         return {};
     return answer;

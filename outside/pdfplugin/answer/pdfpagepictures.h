@@ -36,7 +36,7 @@ struct Picture
 
     bool isValid() const { return size.isValid(); }
     // Whether the engine decodes it whole at its own size, whatever the size it is drawn at: a JPEG 2000
-    // picture, at about 4 bytes a sample of each component.
+    // picture (wholeBytes()).
     bool isDecodedWhole() const { return filter == "JPXDecode"; }
 
     // What its mask takes decoded: at the larger of its own and the picture's sides.
@@ -51,14 +51,16 @@ struct Picture
         return mask == Mask::Soft ? pixels : (width + 7) / 8 * height;
     }
 
-    // What its decoder takes decoding it whole: 4 bytes a sample.
+    // What the engine takes decoding it whole: each sample of each component in 4 bytes (the
+    // decoder's), then the picture copied whole into the engine's own, which it draws from (at most 4
+    // bytes a pixel).
     qint64 wholeBytes() const
     {
-        // At most 2^62 / 2^16 samples a pixel: held below overflow.
+        // At most 2^62 pixels, 2^14 samples a pixel: held below overflow.
         const qint64 pixels = qint64(size.width()) * size.height();
-        const qint64 samples = std::max<qint64>(1, components);
-        return pixels > std::numeric_limits<qint64>::max() / 4 / samples ? std::numeric_limits<qint64>::max()
-                                                                         : pixels * samples * 4;
+        const qint64 pixelBytes = 4 * std::max<qint64>(1, components) + 4;
+        return pixels > std::numeric_limits<qint64>::max() / pixelBytes ? std::numeric_limits<qint64>::max()
+                                                                        : pixels * pixelBytes;
     }
 };
 
@@ -119,6 +121,15 @@ struct Page
         objects += other.objects;
     }
 };
+
+// What the answer takes at most a page: its reading, objects and three pictures, each with a filter
+// name far longer than any the engine knows (a PDF's names hold at most 127 bytes).
+constexpr qint64 largestPageAnswerBytes = 1024;
+// What the answer for pages may take at most, the count before them included.
+constexpr qint64 largestAnswerBytes(qint64 pages)
+{
+    return 4 + std::max<qint64>(0, pages) * largestPageAnswerBytes;
+}
 
 // The answer: the count of pages, then each page's reading, objects and three pictures.
 inline void writeAnswer(QDataStream& out, const QList<Page>& pages)

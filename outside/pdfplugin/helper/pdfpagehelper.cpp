@@ -236,14 +236,12 @@ public:
         AllocationWatch::beginQuestion();
         while (readFrame(question)) {
             QDataStream in(question);
-            qint32 kind = 0;
-            qint64 memory = 0;
-            qint64 cpuSeconds = 0;
-            in >> kind >> memory >> cpuSeconds;
-            m_memory = memory;
-            if (!applyLimits(m_startData, memory, cpuSeconds))
+            PdfPageQuestion::Head head;
+            in >> head;
+            m_memory = head.memoryBytes;
+            if (!applyLimits(m_startData, head.memoryBytes, head.cpuSeconds))
                 return PdfPageQuestion::limitsNotSet;
-            const bool answered = handle(PdfPageQuestion::Kind(kind), question, in);
+            const bool answered = handle(head.kind, question, in);
             // Refused memory, the engine may keep what it made of the PDF in a state it would not
             // otherwise be in: the helper ends, as the sanitizer build's does, and the next question
             // goes to a new one.

@@ -6,8 +6,13 @@
 //   shrinkable  the same file sealed against growing, not against shrinking
 //   short       a sealed file shorter than the page
 //   stop        the process stops itself (SIGSTOP) instead of answering: it waits without computing
-// The load of any PDF is answered with one page of 200 x 200 points.
+//   wide        a page of the size asked, sealed, whose lines are 200 times as long as its width asks
+//   pictures    the pictures of the page asked told, then 128 MiB more
+//   pages       the load of any PDF answered with ten million pages
+// The load of any PDF is answered with one page of 200 x 200 points, where the mode says no other; the
+// pictures of a page with a page read, without pictures.
 #include "helper/helperchannel.h"
+#include "pdfpagepictures.h"
 #include "pdfpagequestion.h"
 
 #include <QByteArray>
@@ -40,15 +45,17 @@ bool sendPage(const QByteArray& how, QSize size, qint32 bytesPerLine)
     const int file = ::memfd_create("page", MFD_CLOEXEC | MFD_ALLOW_SEALING);
     if (file < 0 || ::ftruncate(file, how == "short" ? length / 2 : length) != 0)
         return false;
-    void* mapped = ::mmap(nullptr, size_t(length / 2), PROT_READ | PROT_WRITE, MAP_SHARED, file, 0);
+    // White where a page of the size asked would be read (of a wide page: nothing is written).
+    const qint64 white = how == "wide" ? 0 : length / 2;
+    void* mapped = white > 0 ? ::mmap(nullptr, size_t(white), PROT_READ | PROT_WRITE, MAP_SHARED, file, 0) : MAP_FAILED;
     if (mapped != MAP_FAILED) {
-        std::memset(mapped, 0xff, size_t(length / 2));
-        ::munmap(mapped, size_t(length / 2));
+        std::memset(mapped, 0xff, size_t(white));
+        ::munmap(mapped, size_t(white));
     }
-    if (how == "sealed" || how == "short")
-        ::fcntl(file, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL);
-    else if (how == "shrinkable")
+    if (how == "shrinkable")
         ::fcntl(file, F_ADD_SEALS, F_SEAL_GROW | F_SEAL_SEAL);
+    else if (how != "unsealed")
+        ::fcntl(file, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL);
     const bool sent = HelperChannel::sendPageFile(3, file);
     ::close(file);
     return sent;
@@ -66,21 +73,19 @@ int main()
         if (how == "stop")
             ::raise(SIGSTOP);
         QDataStream in(question);
-        qint32 kind = 0;
-        qint64 memory = 0;
-        qint64 seconds = 0;
-        in >> kind >> memory >> seconds;
+        PdfPageQuestion::Head head;
+        in >> head;
         QByteArray body;
         QDataStream out(&body, QIODevice::WriteOnly);
-        switch (PdfPageQuestion::Kind(kind)) {
+        switch (head.kind) {
         case PdfPageQuestion::Kind::Load:
-            out << true << QList<QSizeF> { QSizeF(200, 200) };
+            out << true << QList<QSizeF>(how == "pages" ? 10'000'000 : 1, QSizeF(200, 200));
             break;
         case PdfPageQuestion::Kind::Render: {
             qint32 page = 0;
             QSize pageSize;
             in >> page >> pageSize;
-            const qint32 bytesPerLine = pageSize.width() * 4;
+            const qint32 bytesPerLine = pageSize.width() * 4 * (how == "wide" ? 200 : 1);
             if (!sendPage(how, pageSize, bytesPerLine))
                 return 1;
             out << true << pageSize << bytesPerLine << true;
@@ -89,6 +94,15 @@ int main()
         case PdfPageQuestion::Kind::Close:
             out << qint64(1024 * 1024);
             break;
+        case PdfPageQuestion::Kind::Pictures: {
+            qint32 first = 0;
+            qint32 count = 0;
+            in >> first >> count;
+            PdfPictures::writeAnswer(out, QList<PdfPictures::Page>(count));
+            if (how == "pictures")
+                body.append(QByteArray(128 * 1024 * 1024, 'p'));
+            break;
+        }
         default:
             break;
         }

@@ -1,5 +1,7 @@
 #include "childprocesses.h"
 #include "lyingpdf.h"
+#include "pdfplugincontract.h"
+#include "textpdf.h"
 
 #include <QImageIOPlugin>
 
@@ -62,6 +64,8 @@ private Q_SLOTS:
     void aPageFileThatCouldBeCutShortIsNotMapped_data();
     void aPageFileThatCouldBeCutShortIsNotMapped();
     void aHelperThatWaitsWithoutComputingIsEndedAtTheDeadline();
+    void anAnswerBeyondItsQuestionCostsTheCallerNothing_data();
+    void anAnswerBeyondItsQuestionCostsTheCallerNothing();
 
 private:
     QImageIOHandler* handlerFor(QBuffer& buffer);
@@ -80,6 +84,8 @@ private:
     QTemporaryDir m_fakeFolder;
     QString m_fakeMode;
     QObject* m_fakePlugin = nullptr;
+    // The caller's own peak reading a page of text with the plug-in of the build, -1 not yet measured.
+    qint64 m_textPeak = -1;
 
     QObject* m_plugin = nullptr;
     QByteArray m_pdf;
@@ -819,7 +825,10 @@ void TestPdfPlugin::eachPageIsToldWhyItWasNotRead()
     QBuffer buffer(&m_colours);
     std::unique_ptr<QImageIOHandler> handler(handlerFor(buffer));
     QVERIFY(handler);
+    // The pictures told beside do not enter the device's text of the page.
+    buffer.setProperty(PdfPluginContract::picturesProperty, QByteArray(PdfPluginContract::picturesOfAllPages));
     QCOMPARE(handler->imageCount(), int(pageColours.size()));
+    QVERIFY(handler->option(QImageIOHandler::Description).toString().startsWith(PdfPluginContract::picturesKey));
     buffer.setProperty("pdfPageMemory", 1024);
     QImage page;
     for (int number = 0; number < 3; ++number) {
@@ -1039,10 +1048,121 @@ void TestPdfPlugin::aHelperThatWaitsWithoutComputingIsEndedAtTheDeadline()
     QTRY_VERIFY(runningFakeHelpers().isEmpty());
 }
 
+namespace {
+
+// The caller of anAnswerBeyondItsQuestionCostsTheCallerNothing(): this program started again with the
+// plug-in's file in FINORA_PDF_READER_PLUGIN and the PDF's in FINORA_PDF_READER_FILE, reading the first
+// page's pictures and the page as a preview does. It prints what it was told and its own peak.
+int readAsCaller(int argc, char** argv)
+{
+    QGuiApplication application(argc, argv);
+    QPluginLoader loader(qEnvironmentVariable("FINORA_PDF_READER_PLUGIN"));
+    auto* plugin = qobject_cast<QImageIOPlugin*>(loader.instance());
+    QFile file(qEnvironmentVariable("FINORA_PDF_READER_FILE"));
+    if (!plugin || !file.open(QIODevice::ReadOnly))
+        return 2;
+    file.setProperty(PdfPluginContract::picturesProperty, QByteArray(PdfPluginContract::picturesOfFirstPage));
+    std::unique_ptr<QImageIOHandler> handler(plugin->create(&file, QByteArray()));
+    const int count = handler->imageCount();
+    const QString told = handler->option(QImageIOHandler::Description).toString().section(QStringLiteral("\n\n"), 0, 0);
+    QImage page;
+    const bool read = handler->read(&page);
+    std::printf("count %d\ntold %s\nread %d\nrefusal %s\npeak %lld\n", count, qPrintable(told.left(12)), read ? 1 : 0,
+        qPrintable(file.property(PdfPluginContract::refusalProperty).toString()), ChildProcesses::peakBytes("self"));
+    return 0;
+}
+
+struct CallerReading
+{
+    QMap<QByteArray, QByteArray> told;
+    qint64 peakBytes = -1;
+};
+
+// Runs readAsCaller() on the PDF with the plug-in's file.
+CallerReading readInCaller(const QString& plugin, const QByteArray& pdf)
+{
+    CallerReading reading;
+    QTemporaryDir folder;
+    QFile file(folder.filePath(QStringLiteral("beleg.pdf")));
+    if (!folder.isValid() || !file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size())
+        return reading;
+    file.close();
+    QProcess caller;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("FINORA_PDF_READER_PLUGIN"), plugin);
+    environment.insert(QStringLiteral("FINORA_PDF_READER_FILE"), file.fileName());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    caller.setProcessEnvironment(environment);
+    caller.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    caller.start(QCoreApplication::applicationFilePath(), {});
+    // A guard against a hang only.
+    if (!caller.waitForFinished(int(120'000 * FINORA_TEST_TIME_FACTOR)) || caller.exitCode() != 0) {
+        caller.kill();
+        caller.waitForFinished();
+        return reading;
+    }
+    for (const QByteArray& line : caller.readAllStandardOutput().split('\n')) {
+        const qsizetype space = line.indexOf(' ');
+        if (space > 0)
+            reading.told.insert(line.left(space), line.mid(space + 1));
+    }
+    reading.peakBytes = reading.told.value("peak", "-1").toLongLong();
+    return reading;
+}
+
+} // namespace
+
+// A helper that answers more than its question can need (only a faulty one does) costs the caller no
+// more than a page of text does, with some slack: the answer is not read, and the page or the file is
+// told as not read. A page's lines far longer than its width asks (each 200 times), a pictures answer
+// of 128 MiB beyond its page's, a load of ten million pages.
+void TestPdfPlugin::anAnswerBeyondItsQuestionCostsTheCallerNothing_data()
+{
+    QTest::addColumn<QByteArray>("mode");
+    QTest::addColumn<QByteArray>("count");
+    QTest::addColumn<QByteArray>("told");
+    QTest::addColumn<QByteArray>("refusal");
+    QTest::newRow("lines 200 times the page's")
+        << QByteArray("wide") << QByteArray("1") << QByteArray("Pictures: AA") << QByteArray("Ended: 1");
+    QTest::newRow("pictures of 128 MiB") << QByteArray("pictures") << QByteArray("1") << QByteArray("Refused: 1")
+                                         << QByteArray();
+    QTest::newRow("ten million pages") << QByteArray("pages") << QByteArray("0") << QByteArray("Refused: 1")
+                                       << QByteArray("Refused: 1");
+}
+
+void TestPdfPlugin::anAnswerBeyondItsQuestionCostsTheCallerNothing()
+{
+    QFETCH(QByteArray, mode);
+    QFETCH(QByteArray, count);
+    QFETCH(QByteArray, told);
+    QFETCH(QByteArray, refusal);
+    constexpr qint64 slackBytes = qint64(64) * 1024 * 1024;
+    if (m_textPeak < 0) {
+        const CallerReading text
+            = readInCaller(QStringLiteral(FINORA_PLUGIN_DIR "/imageformats/libpdf.so"), TextPdf::statement(1));
+        QCOMPARE(text.told.value("read"), QByteArray("1"));
+        QCOMPARE(text.told.value("told"), QByteArray("Pictures: AA"));
+        QVERIFY(text.peakBytes > 0);
+        m_textPeak = text.peakBytes;
+    }
+    QVERIFY(fakePlugin());
+    setFakeMode(mode);
+    const CallerReading found
+        = readInCaller(QDir(m_fakeFolder.path()).filePath(QStringLiteral("imageformats/libpdf.so")), m_pdf);
+    qInfo("The caller's peak: %lld MiB (a page of text: %lld MiB).", found.peakBytes / 1048576, m_textPeak / 1048576);
+    QVERIFY(found.peakBytes > 0);
+    QCOMPARE(found.told.value("count"), count);
+    QCOMPARE(found.told.value("told"), told);
+    QCOMPARE(found.told.value("refusal"), refusal);
+    QVERIFY2(found.peakBytes <= m_textPeak + slackBytes, qPrintable(QString::number(found.peakBytes / 1048576)));
+}
+
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsSet("FINORA_PDF_CALLER"))
         return drawAsCaller(argc, argv);
+    if (qEnvironmentVariableIsSet("FINORA_PDF_READER_PLUGIN"))
+        return readAsCaller(argc, argv);
     QGuiApplication application(argc, argv);
     TestPdfPlugin test;
     QTEST_SET_MAIN_SOURCE_PATH
