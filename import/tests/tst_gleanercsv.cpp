@@ -753,12 +753,6 @@ void TestGleanerCsv::moreFieldsThanTheHeader_data()
                                  "Trennzeichen im Text kann den Betrag verschoben haben)")
             .arg(text);
     };
-    const auto wholeNumber = [](const char* text) {
-        return QString::fromUtf8("ihr Betrag \"%1\" hat anders als andere Beträge der Datei keine Nachkommastellen, "
-                                 "und dahinter steht ein weiterer Betrag (ein Trennzeichen im Text kann ihn "
-                                 "verschoben haben)")
-            .arg(text);
-    };
     const auto balanceAmiss = [](const char* balance) {
         return QString::fromUtf8(
             "ihr Saldo \"%1\" folgt nicht aus dem vorigen Saldo und ihrem Betrag (ein Trennzeichen "
@@ -944,15 +938,17 @@ void TestGleanerCsv::moreFieldsThanTheHeader_data()
             { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;-700,00;1.300,00", "02.03.2024;Schrauben; 15;-12,50",
                 "03.03.2024;Strom;-50,00;", "04.03.2024;Kabel;3;-7,00", "05.03.2024;Gehalt;2.500,00;3.737,50",
                 "06.03.2024;Dübel; 2;-4" },
-            true, { "01.03.2024|Miete|-700,00", "03.03.2024|Strom|-50,00", "05.03.2024|Gehalt|2.500,00" },
-            { { 2, wholeNumber(" 15") }, { 4, wholeNumber("3") }, { 6, wholeNumber(" 2") } } },
+            true,
+            { "01.03.2024|Miete|-700,00", "03.03.2024|Strom|-50,00", "04.03.2024|Kabel|3,00",
+                "05.03.2024|Gehalt|2.500,00" },
+            { { 2, blankFirst(" 15") }, { 6, blankFirst(" 2") } } },
         { "balance column, one row alone, its purpose holding the delimiter",
-            { "Datum;Text;Betrag;Saldo", "02.03.2024;Schrauben; 15;-12,50" }, true, {}, { { 1, wholeNumber(" 15") } } },
+            { "Datum;Text;Betrag;Saldo", "02.03.2024;Schrauben; 15;-12,50" }, true, {}, { { 1, blankFirst(" 15") } } },
         { "debit and credit columns, purposes spilling into the debit",
             { "Datum;Text;Soll;Haben;Saldo", "01.03.2024;Miete;700,00;;1.300,00", "02.03.2024;Schrauben; 15;12,50;",
                 "03.03.2024;Gehalt;;2.500,00;3.800,00", "04.03.2024;Bonus; 15;;250,00", "05.03.2024;Strom;50,00;;" },
             true, { "01.03.2024|Miete|700,00", "05.03.2024|Strom|50,00" },
-            { { 2, wholeNumber(" 15") }, { 3, noAmount }, { 4, wholeNumber(" 15") } } },
+            { { 2, bothFilled }, { 3, noAmount }, { 4, blankFirst(" 15") } } },
         { "balance column, a piece with cents after the delimiter",
             { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;-700,00;1.300,00", "02.03.2024;Schrauben; 12,50;-12,50",
                 "03.03.2024;Strom;-50,00;", "04.03.2024;Gehalt; 2.500,00; 3.737,50" },
@@ -979,7 +975,7 @@ void TestGleanerCsv::moreFieldsThanTheHeader_data()
             { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;-700,00;1.300,00", "02.03.2024;Schrauben;12,50;-12,50",
                 "03.03.2024;Strom;-50,00;1.237,50", "04.03.2024;Kabel; 3;-7,00", "05.03.2024;Dübel; 2;-4,00" },
             true, { "01.03.2024|Miete|-700,00", "03.03.2024|Strom|-50,00" },
-            { { 2, balanceAmiss("-12,50") }, { 4, wholeNumber(" 3") }, { 5, wholeNumber(" 2") } } },
+            { { 2, balanceAmiss("-12,50") }, { 4, blankFirst(" 3") }, { 5, blankFirst(" 2") } } },
         { "debit and credit columns, a credit in the empty balance column",
             { "Datum;Text;Soll;Haben;Saldo", "01.03.2024;Miete;700,00;;1.300,00", "02.03.2024;Erstattung;12,50;;7,00",
                 "03.03.2024;Strom;50,00;;1.257,00", "04.03.2024;Gehalt;;2.500,00;3.757,00" },
