@@ -234,9 +234,18 @@ const GleanerCSV::CollectedRow* GleanerCSV::titlesNamingBoth(int dateColumn, int
     }
     // No booking below the last such line: it is the titles of a month without bookings, or a
     // footer (words in every field, a sum line) below the bookings of the titles above it. The
-    // titles are the line with the bookings below it where those are more than an opening and a
-    // closing balance, or most of them are at least as wide as it (an owner line is wider than the
-    // balances below it).
+    // titles are the line with the bookings below it where it holds no digit (an owner line holds
+    // an account number), those bookings are more than an opening and a closing balance, or most
+    // of them are at least as wide as it (an owner line is wider than the balances below it).
+    const auto holdsNoDigit = [](const CollectedRow& collected) {
+        for (int field = 0; field < collected.filled; ++field) {
+            for (const char* position = collected.row.field(field); *position; ++position) {
+                if (isDecimalDigit(*position))
+                    return false;
+            }
+        }
+        return true;
+    };
     const CollectedRow* above = nullptr;
     int bookings = 0;
     int asWide = 0;
@@ -267,7 +276,7 @@ const GleanerCSV::CollectedRow* GleanerCSV::titlesNamingBoth(int dateColumn, int
         bookings = currentBookings;
         asWide = currentAsWide;
     }
-    if (above && (bookings > 2 || 2 * asWide > bookings))
+    if (above && (holdsNoDigit(*above) || bookings > 2 || 2 * asWide > bookings))
         return above;
     return &*last;
 }
@@ -445,8 +454,10 @@ bool GleanerCSV::debitAndCreditApart(const std::vector<RowReading>& readings) co
     int both = 0;
     int one = 0;
     int creditAlone = 0;
-    // Of the rows filling one of them, the signs each column holds.
-    std::array<std::array<bool, 2>, 2> signs {};
+    // The rows each column holds an amount below and above zero on: on rows filling it alone, and
+    // on all rows.
+    std::array<std::array<int, 2>, 2> alone {};
+    std::array<std::array<int, 2>, 2> all {};
     for (const RowReading& reading : readings) {
         if (!reading.collected->refusal.empty() || !reading.dated || reading.collected->filled > m_Columns.titles)
             continue;
@@ -458,14 +469,21 @@ bool GleanerCSV::debitAndCreditApart(const std::vector<RowReading>& readings) co
         creditAlone += credit && (reading.holds[0] == Holds::Nothing || reading.holds[0] == Holds::Amount) && !debit
             ? 1
             : 0;
-        if (debit != credit) {
-            const int at = debit ? 0 : 1;
-            signs[std::size_t(at)][reading.cents[std::size_t(at)] > 0 ? 1 : 0] = true;
+        for (const int at : { 0, 1 }) {
+            if (!reading.fills(at))
+                continue;
+            const std::size_t sign = reading.cents[std::size_t(at)] > 0 ? 1 : 0;
+            ++all[std::size_t(at)][sign];
+            alone[std::size_t(at)][sign] += debit != credit ? 1 : 0;
         }
     }
-    // A column holding amounts below and above zero is an amount or a balance, no debit or credit.
-    const bool oneSign = !(signs[0][0] && signs[0][1]) && !(signs[1][0] && signs[1][1]);
-    return creditAlone > 0 && both < one && oneSign;
+    // A column holding amounts below and above zero is an amount or a balance, no debit or credit:
+    // both on rows filling it alone, or the rarer one on two rows (a row filling both may hold a
+    // piece of its purpose).
+    const auto bothSigns = [&alone, &all](std::size_t at) {
+        return (alone[at][0] > 0 && alone[at][1] > 0) || std::min(all[at][0], all[at][1]) >= 2;
+    };
+    return creditAlone > 0 && both < one && !bothSigns(0) && !bothSigns(1);
 }
 
 std::string GleanerCSV::judge(const RowReading& reading, bool& sure) const
@@ -501,12 +519,13 @@ std::string GleanerCSV::judge(const RowReading& reading, bool& sure) const
     sure = false;
     if (!reading.booking || amountColumn < 0)
         return std::string();
-    // A column holding on this row what it holds on no other booking, where the row read one field
-    // back (a delimiter in the purpose before the amount moved every field after it on) holds in
-    // each column what the column holds on others: a balance where every other row leaves it
-    // empty, a code where the column holds balances.
+    // A column holding on this row what it holds on no other dated row, where the row read one
+    // field back (a delimiter in the purpose before the amount moved every field after it on: the
+    // field after the amount field holds the amount) holds in each column what the column holds on
+    // others: a balance where every other row leaves it empty, a code where the column holds
+    // balances.
     const int fields = collected.filled - amountColumn;
-    if (fields > 1 && fields <= m_Columns.movable) {
+    if (fields > 1 && fields <= m_Columns.movable && reading.holds[1] == Holds::Amount) {
         const bool isCounted = counted(reading);
         const auto othersHold = [this, &reading, isCounted](int at, Holds kind) {
             return m_Columns.model[std::size_t(at)].othersHold(kind, isCounted, reading.holds[std::size_t(at)]);
