@@ -3,6 +3,8 @@
 #include "datetext.h"
 #include "importinputparams.h"
 
+#include <QByteArray>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -105,6 +107,14 @@ bool isBlankCharacter(char character)
 bool isDecimalDigit(char character)
 {
     return character >= '0' && character <= '9';
+}
+
+// Whether a title names a balance ("Saldo", "Kontostand", "Balance"): such a column is never a
+// credit, whatever its rows hold (a balance-only line fills it alone, as a credit would).
+bool namesBalance(const char* title)
+{
+    QByteArray lower = QByteArray(title ? title : "").toLower();
+    return lower.contains("saldo") || lower.contains("kontostand") || lower.contains("balance");
 }
 
 bool isAsciiLetter(char character)
@@ -483,7 +493,8 @@ bool GleanerCSV::debitAndCreditApart(const std::vector<RowReading>& readings) co
     const auto bothSigns = [&alone, &all](std::size_t at) {
         return (alone[at][0] > 0 && alone[at][1] > 0) || std::min(all[at][0], all[at][1]) >= 2;
     };
-    return creditAlone > 0 && both < one && !bothSigns(0) && !bothSigns(1);
+    return creditAlone > 0 && both < one && !bothSigns(0) && !bothSigns(1)
+        && !namesBalance(m_Columns.titlesRow->row.field(amountColumn + 1));
 }
 
 std::string GleanerCSV::judge(const RowReading& reading, bool& sure) const
@@ -856,90 +867,109 @@ void GleanerCSV::readBalances(const std::vector<RowReading>& readings, const std
         || m_Columns.movable <= amounts)
         return;
     const auto isAmountOrNothing = [](Holds kind) { return kind == Holds::Amount || kind == Holds::Nothing; };
-    // The runs of rows below the titles.
-    std::vector<std::vector<BalanceRow>> runs(1);
-    bool anyShift = false;
-    for (std::size_t index = 0; index < readings.size(); ++index) {
-        const RowReading& reading = readings[index];
-        const CollectedRow& collected = *reading.collected;
-        BalanceRow row;
-        row.line = collected.line;
-        bool read = collected.refusal.empty() && collected.filled <= m_Columns.titles && reading.dated;
-        int filledAmounts = 0;
-        for (int at = 0; read && at < amounts; ++at) {
-            read = isAmountOrNothing(reading.holds[std::size_t(at)]);
-            row.amounts[std::size_t(at)] = reading.cents[std::size_t(at)];
-            filledAmounts += reading.holds[std::size_t(at)] == Holds::Amount ? 1 : 0;
-        }
-        const Holds balance = reading.holds[std::size_t(amounts)];
-        if (!read || filledAmounts > 1 || !isAmountOrNothing(balance)) {
+    // The runs of rows below the titles. A row in sure doubt is read shifted where it can be and
+    // ends the run where it cannot; one in doubt by a sign the balances may lift is read shifted
+    // in the first reading and as written in the second.
+    bool anySoft = false;
+    const auto readRuns = [&](bool softAsWritten, bool& anyShift) {
+        std::vector<std::vector<BalanceRow>> runs(1);
+        const auto endRun = [&runs] {
             if (!runs.back().empty())
                 runs.emplace_back();
-            continue;
-        }
-        row.hasBalance = balance == Holds::Amount;
-        row.balance = reading.cents[std::size_t(amounts)];
-        // Read shifted, the balance field holds the last amount and the row has no balance.
-        row.canShift = row.hasBalance && collected.filled == m_Columns.titles;
-        int filledShifted = 0;
-        for (int at = 1; row.canShift && at <= amounts; ++at) {
-            row.canShift = isAmountOrNothing(reading.holds[std::size_t(at)]);
-            row.shifted[std::size_t(at) - 1] = reading.cents[std::size_t(at)];
-            filledShifted += reading.holds[std::size_t(at)] == Holds::Amount ? 1 : 0;
-        }
-        row.canShift = row.canShift && filledShifted == 1;
-        if (row.hasBalance && inDoubt[index] != 0 && (row.canShift || inDoubt[index] == 2)) {
-            // A row in doubt already is read shifted where it can be; one in sure doubt that
-            // cannot be ends the run.
-            row.soft = inDoubt[index] == 1;
-            row.written = row.amounts;
-            row.writtenBalance = row.balance;
-            if (!row.canShift) {
-                if (!runs.back().empty())
-                    runs.emplace_back();
+        };
+        anyShift = false;
+        for (std::size_t index = 0; index < readings.size(); ++index) {
+            const RowReading& reading = readings[index];
+            const CollectedRow& collected = *reading.collected;
+            BalanceRow row;
+            row.line = collected.line;
+            bool read = collected.refusal.empty() && collected.filled <= m_Columns.titles && reading.dated;
+            int filledAmounts = 0;
+            for (int at = 0; read && at < amounts; ++at) {
+                read = isAmountOrNothing(reading.holds[std::size_t(at)]);
+                row.amounts[std::size_t(at)] = reading.cents[std::size_t(at)];
+                filledAmounts += reading.holds[std::size_t(at)] == Holds::Amount ? 1 : 0;
+            }
+            const Holds balance = reading.holds[std::size_t(amounts)];
+            if (!read || filledAmounts > 1 || !isAmountOrNothing(balance)) {
+                endRun();
                 continue;
             }
-            row.amounts = row.shifted;
-            row.hasBalance = false;
-            row.canShift = false;
+            row.hasBalance = balance == Holds::Amount;
+            row.balance = reading.cents[std::size_t(amounts)];
+            // Read shifted, the balance field holds the last amount and the row has no balance.
+            row.canShift = row.hasBalance && collected.filled == m_Columns.titles;
+            int filledShifted = 0;
+            for (int at = 1; row.canShift && at <= amounts; ++at) {
+                row.canShift = isAmountOrNothing(reading.holds[std::size_t(at)]);
+                row.shifted[std::size_t(at) - 1] = reading.cents[std::size_t(at)];
+                filledShifted += reading.holds[std::size_t(at)] == Holds::Amount ? 1 : 0;
+            }
+            row.canShift = row.canShift && filledShifted == 1;
+            row.soft = row.hasBalance && inDoubt[index] == 1;
+            row.written = row.amounts;
+            row.writtenBalance = row.balance;
+            anySoft = anySoft || row.soft;
+            if (row.hasBalance && (inDoubt[index] == 2 || (row.soft && !softAsWritten && row.canShift))) {
+                if (!row.canShift) {
+                    endRun();
+                    continue;
+                }
+                row.amounts = row.shifted;
+                row.hasBalance = false;
+                row.canShift = false;
+            }
+            anyShift = anyShift || row.canShift;
+            runs.back().push_back(row);
         }
-        anyShift = anyShift || row.canShift;
-        runs.back().push_back(row);
-    }
-    if (!anyShift)
-        return;
-    // The reading with the most balances that follow, over both orders and the signs of the amounts.
+        return runs;
+    };
+    // The reading with the most balances that follow, over both orders, the signs of the amounts
+    // and the two readings of the rows in doubt.
     BalanceScore best;
     std::vector<std::pair<int, bool>> bestShifted;
     std::tuple<bool, int, int> bestOrder { false, 1, 1 };
+    std::vector<std::vector<BalanceRow>> bestRuns;
     bool first = true;
     std::vector<const BalanceRow*> ordered;
     std::vector<std::pair<int, bool>> shifted;
-    for (const bool newestFirst : { false, true }) {
-        for (const int debitSign : { 1, -1 }) {
-            for (const int creditSign : { 1, -1 }) {
-                if (amounts == 1 && creditSign < 0)
-                    continue;
-                BalanceScore total;
-                shifted.clear();
-                for (const std::vector<BalanceRow>& run : runs) {
-                    ordered.clear();
-                    for (const BalanceRow& row : run)
-                        ordered.push_back(&row);
-                    if (newestFirst)
-                        std::reverse(ordered.begin(), ordered.end());
-                    total += readBalanceRun(ordered, debitSign, creditSign, shifted);
-                }
-                if (first || total > best) {
-                    first = false;
-                    best = total;
-                    bestShifted.swap(shifted);
-                    bestOrder = { newestFirst, debitSign, creditSign };
+    for (const bool softAsWritten : { false, true }) {
+        if (softAsWritten && !anySoft)
+            break;
+        bool anyShift = false;
+        std::vector<std::vector<BalanceRow>> runs = readRuns(softAsWritten, anyShift);
+        if (!anyShift)
+            continue;
+        bool better = false;
+        for (const bool newestFirst : { false, true }) {
+            for (const int debitSign : { 1, -1 }) {
+                for (const int creditSign : { 1, -1 }) {
+                    if (amounts == 1 && creditSign < 0)
+                        continue;
+                    BalanceScore total;
+                    shifted.clear();
+                    for (const std::vector<BalanceRow>& run : runs) {
+                        ordered.clear();
+                        for (const BalanceRow& row : run)
+                            ordered.push_back(&row);
+                        if (newestFirst)
+                            std::reverse(ordered.begin(), ordered.end());
+                        total += readBalanceRun(ordered, debitSign, creditSign, shifted);
+                    }
+                    if (first || total > best) {
+                        first = false;
+                        better = true;
+                        best = total;
+                        bestShifted.swap(shifted);
+                        bestOrder = { newestFirst, debitSign, creditSign };
+                    }
                 }
             }
         }
+        if (better)
+            bestRuns = std::move(runs);
     }
-    if (best.follow == 0 || best.follow < best.amiss)
+    if (first || best.follow == 0 || best.follow < best.amiss)
         return;
     m_Columns.balancesRun = true;
     std::sort(bestShifted.begin(), bestShifted.end());
@@ -949,7 +979,10 @@ void GleanerCSV::readBalances(const std::vector<RowReading>& readings, const std
     const auto movement = [debitSign, creditSign](const std::array<long long, 2>& amounts) {
         return debitSign * amounts[0] + creditSign * amounts[1];
     };
-    for (const std::vector<BalanceRow>& run : runs) {
+    const auto lineOrder = [](const std::pair<int, bool>& one, const std::pair<int, bool>& other) {
+        return one.first < other.first;
+    };
+    for (const std::vector<BalanceRow>& run : bestRuns) {
         bool known = false;
         long long balance = 0;
         for (std::size_t step = 0; step < run.size(); ++step) {
@@ -958,8 +991,7 @@ void GleanerCSV::readBalances(const std::vector<RowReading>& readings, const std
                 confirmed.push_back(row.line);
             const bool readShifted = row.hasBalance
                 && std::binary_search(
-                    bestShifted.begin(), bestShifted.end(), std::make_pair(row.line, false),
-                    [](const std::pair<int, bool>& one, const std::pair<int, bool>& other) { return one.first < other.first; });
+                    bestShifted.begin(), bestShifted.end(), std::make_pair(row.line, false), lineOrder);
             balance += movement(readShifted ? row.shifted : row.amounts);
             if (row.hasBalance && !readShifted) {
                 balance = row.balance;

@@ -170,8 +170,9 @@ private:
     // Reads every row below the titles once.
     std::vector<RowReading> readRows(const CollectedRow& titles);
     // Whether the amount column and the titled, unassigned column after it are debit and credit:
-    // that column holds no running balance, each holds amounts of one sign on the rows filling
-    // one of them, fewer rows fill both than one, and at least one fills the second alone.
+    // that column holds no running balance and its title names no balance, neither holds amounts
+    // of both signs (on rows filling it alone, or the rarer sign on two rows), fewer rows fill
+    // both than one, and at least one fills the second alone.
     bool debitAndCreditApart(const std::vector<RowReading>& readings) const;
     // The running balance of the titles' last column after the amount (or after debit and
     // credit): of the readings in either order of the rows and with either sign of each amount

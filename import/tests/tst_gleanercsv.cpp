@@ -767,6 +767,11 @@ void TestGleanerCsv::moreFieldsThanTheHeader_data()
     const QString bothFilled = QString::fromUtf8(
         "sie füllt sowohl \"Soll\" als auch \"Haben\", anders als die meisten Zeilen der Datei, die nur eine der "
         "beiden Spalten füllen (ein Trennzeichen im Text kann ihre Felder verschoben haben)");
+    const auto onlyHere = [](const char* column, const char* holds, const char* text) {
+        return QString::fromUtf8("in ihrer Spalte \"%1\" steht %2 (\"%3\"), anders als in jeder anderen Zeile der Datei "
+                                 "(ein Trennzeichen im Text kann ihre Felder verschoben haben)")
+            .arg(QString::fromUtf8(column), QString::fromUtf8(holds), QString::fromUtf8(text));
+    };
     // "@n" stands for the file line of lines[n].
     const auto aboveTitles = [](int titles) {
         return QString::fromUtf8("sie steht über der Kopfzeile (Zeile @%1) und ist keine Buchung").arg(titles);
@@ -1093,6 +1098,83 @@ void TestGleanerCsv::moreFieldsThanTheHeader_data()
                 "Datum;Text;Betrag", "03.03.2024;Gas;-40,00", "04.03.2024;Schrauben; 15;-12,50" },
             true, { "01.03.2024|Miete|-700,00", "02.03.2024|Strom|-50,00", "03.03.2024|Gas|-40,00" },
             { { 0, noDate("Umsätze") }, { 4, noDate("Seite 2") }, { 7, overHeader } } },
+        // Exports in the manner of real banks book every row with its own amount, whatever the
+        // amount looks like: whole amounts beside amounts with one and two decimals, a running
+        // balance written as short as it goes, empty columns at the end, newest first.
+        { "whole amounts beside one and two decimals, a running balance, newest first",
+            { "Buchungstag;Verwendungszweck;Betrag;Saldo;;", "05.03.2024;Miete;-20;28948,7;;",
+                "04.03.2024;Strom;-52,93;28968,7;;", "03.03.2024;Gehalt;1284;29021,63;;",
+                "02.03.2024;Brot;-39,2;27737,63;;", "01.03.2024;Versicherung;-2856;27776,83;;" },
+            true,
+            { "05.03.2024|Miete|-20,00", "04.03.2024|Strom|-52,93", "03.03.2024|Gehalt|1.284,00",
+                "02.03.2024|Brot|-39,20", "01.03.2024|Versicherung|-2.856,00" },
+            {} },
+        // Quoted fields under a preamble (an account line, an empty line, a balance, an empty
+        // field), years of two digits, whole amounts, a creditor id and a mandate reference of
+        // digits after the amount on some rows.
+        { "quoted fields with references after whole amounts, under a preamble",
+            { R"("Konto";"DE12 3456 7890 1234 5678 90")", "", R"("Kontostand";"1.234,56")", R"("")",
+                R"("Buchungstag";"Verwendungszweck";"Betrag";"Gläubiger-ID";"Mandatsreferenz")",
+                R"("19.04.24";"Lastschrift; Strom";"-48";"DE98ZZZ09999999999";"000001322985")",
+                R"("20.04.24";"Miete";"-700,50";"";"")", R"("21.04.24";"Gehalt";"200";"";"")",
+                R"("22.04.24";"Lastschrift Gas";"-39";"DE98ZZZ09999999999";"000001322986")" },
+            true,
+            { "19.04.2024|Lastschrift; Strom|-48,00", "20.04.2024|Miete|-700,50", "21.04.2024|Gehalt|200,00",
+                "22.04.2024|Lastschrift Gas|-39,00" },
+            { { 0, noDate("Konto") }, { 2, noDate("Kontostand") }, { 3, noDate("") } } },
+        { "a currency without cents, dates year first, a balance with a point",
+            { "Datum;Text;Betrag;Saldo;Währung", "2019.04.19.;Lebensmittel;-350;2345.56;HUF",
+                "2019.04.20.;Gehalt;1290;3635.56;HUF", "2019.04.23.;Miete;-1000;2635.56;HUF" },
+            true, { "19.04.2019|Lebensmittel|-350,00", "20.04.2019|Gehalt|1.290,00", "23.04.2019|Miete|-1.000,00" },
+            {} },
+        // Footer lines with words in every field below the bookings are no titles: the bookings
+        // above them are booked.
+        { "bookings followed by two footer lines",
+            { "Datum;Text;Betrag", "01.03.2024;Miete;-700,00", "02.03.2024;Strom;-50,00", "Summe;Anzahl;Betrag",
+                "Erstellt;von;Bank" },
+            true, { "01.03.2024|Miete|-700,00", "02.03.2024|Strom|-50,00" },
+            { { 3, noDate("Summe") }, { 4, noDate("Erstellt") } } },
+        { "one booking followed by two footer lines",
+            { "Datum;Text;Betrag;Saldo", "01.03.2024;Tanken;2153;", "Summe der Umsätze;Anzahl;Buchungen;Ende",
+                "Erstellt am;Seite;eins;von eins" },
+            true, { "01.03.2024|Tanken|2.153,00" },
+            { { 2, noDate("Summe der Umsätze") }, { 3, noDate("Erstellt am") } } },
+        // A debit moved into the empty credit, where the balances run and the file keeps debit and
+        // credit apart.
+        { "debit and credit columns with a running balance, a debit moved into the credit",
+            { "Datum;Text;Soll;Haben;Saldo", "01.03.2024;Miete;-700,00;;1.300,00",
+                "02.03.2024;Gehalt;;2.500,00;3.800,00", "03.03.2024;Schrauben;15,50;-5,05;",
+                "04.03.2024;Strom;-50,00;;3.744,95" },
+            true, { "01.03.2024|Miete|-700,00", "04.03.2024|Strom|-50,00" }, { { 2, noAmount }, { 3, bothFilled } } },
+        // A balance where every other row leaves the column empty: the amount moved there.
+        { "balance column empty on every other row",
+            { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;-700,00;", "02.03.2024;Strom;-50,00;",
+                "03.03.2024;Schrauben;15,50;-3,50", "04.03.2024;Gas;-40,00;" },
+            true, { "01.03.2024|Miete|-700,00", "02.03.2024|Strom|-50,00", "04.03.2024|Gas|-40,00" },
+            { { 3, onlyHere("Saldo", "ein Betrag", "-3,50") } } },
+        // Balance-only lines are no bookings and make the balance column no credit column.
+        { "balance-only lines among bookings whose balances do not run",
+            { "Datum;Text;Betrag;Saldo", "01.03.2024;Kontostand;;1.000,00", "02.03.2024;Miete;-700,00;",
+                "03.03.2024;Gehalt;2.500,00;2.750,00", "04.03.2024;Strom;-50,00;", "05.03.2024;Kontostand;;3.100,00" },
+            true, { "02.03.2024|Miete|-700,00", "03.03.2024|Gehalt|2.500,00", "04.03.2024|Strom|-50,00" },
+            { { 1, noAmount }, { 5, noAmount } } },
+        // An opening and a closing balance line around one booking do not decide its width.
+        { "one booking between two balance lines",
+            { "Datum;Text;Betrag", "01.03.2024;Anfangssaldo;1.000,00", "05.03.2024;Miete;-700,00;EUR",
+                "31.03.2024;Endsaldo;300,00" },
+            true, { "05.03.2024|Miete|-700,00" }, { { 1, fewerThanMost(3, 4) }, { 3, fewerThanMost(3, 4) } } },
+        // A whole number from the purpose in the amount field, the amount in the empty balance:
+        // told where the balances run, as any other amount.
+        { "balance column, a whole number from the purpose where the balances run",
+            { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;-700,00;1.300,00", "02.03.2024;Kabel;3;-7,00",
+                "03.03.2024;Strom;-50,00;1.243,00" },
+            true, { "01.03.2024|Miete|-700,00", "03.03.2024|Strom|-50,00" }, { { 2, balanceAmiss("-7,00") } } },
+        // Where the balances run, a row whose balance follows from its amount is sound, a blank
+        // before its amount too.
+        { "balance column, a blank before an amount its balance confirms",
+            { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;-700,00;1.300,00", "02.03.2024;Strom; -50,00;1.250,00",
+                "03.03.2024;Gas;-40,00;1.210,00" },
+            true, { "01.03.2024|Miete|-700,00", "02.03.2024|Strom|-50,00", "03.03.2024|Gas|-40,00" }, {} },
     };
     const struct
     {
@@ -1326,12 +1408,10 @@ GeneratedFile wellFormedFile(std::mt19937& random, Layout layout, const QByteArr
     }
     // Balance-only lines among bookings whose balances do not run, then a footer. A balance on a
     // single booking where every other row leaves the column empty reads as an amount moved there
-    // by a delimiter in the purpose: the bookings hold none or at least two. The first two
-    // bookings, without a balance, take money out and bring it in (a file whose amounts all have
-    // one sign reads as debit and credit).
+    // by a delimiter in the purpose: the bookings hold none or at least two.
     file.titlesLine = add("Datum;Text;Betrag;Saldo");
     std::vector<char> balances(static_cast<std::size_t>(count));
-    for (std::size_t index = 2; index < balances.size(); ++index)
+    for (std::size_t index = 0; index < balances.size(); ++index)
         balances[index] = chance(30) ? 1 : 0;
     if (std::count(balances.begin(), balances.end(), 1) == 1)
         std::fill(balances.begin(), balances.end(), 0);
@@ -1340,8 +1420,7 @@ GeneratedFile wellFormedFile(std::mt19937& random, Layout layout, const QByteArr
         if (chance(25))
             file.refused << add(date + ";Kontostand;;" + written(int(random() % 500000), ','));
         const QByteArray field = purpose(shown);
-        const long long size = amount();
-        const long long value = index == 0 ? -std::abs(size) : index == 1 ? std::abs(size) : size;
+        const long long value = amount();
         add(date + ';' + field + ';' + written(value, ',') + ';'
             + (balances[std::size_t(index)] ? written(amount(), ',') : QByteArray()));
         file.booked << QString::fromLatin1(date + '|' + shown + '|') + germanAmount(value);
