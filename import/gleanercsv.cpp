@@ -37,7 +37,8 @@ void GleanerCSV::countLine(std::string_view line)
 
 bool GleanerCSV::refuseOpenLine(int lineNumber, OpenFieldLines::Refusal why)
 {
-    m_CollectedRows.push_back({ lineNumber, PackedRow(nullptr, 0), OpenFieldLines::reason(why), false, 0, std::string() });
+    m_CollectedRows.push_back(
+        { lineNumber, PackedRow(nullptr, 0), OpenFieldLines::reason(why), false, 0, std::string() });
     if (m_ColumnAssignment.m_Entries.empty())
         m_Result = Import::eImportNotAssigned;
     return true;
@@ -64,7 +65,8 @@ bool GleanerCSV::storeRow(char** fields, int count, int /*rowsSoFar*/)
     int filled = count;
     while (filled > 0 && isBlankLine(fields[filled - 1]))
         --filled;
-    m_CollectedRows.push_back({ m_LineNumber, PackedRow(fields, count), std::string(), m_QuoteOpenAtLineEnd, filled, std::string() });
+    m_CollectedRows.push_back(
+        { m_LineNumber, PackedRow(fields, count), std::string(), m_QuoteOpenAtLineEnd, filled, std::string() });
     if (m_ColumnAssignment.m_Entries.empty())
         m_Result = Import::eImportNotAssigned;
     return true;
@@ -297,8 +299,9 @@ const GleanerCSV::CollectedRow* GleanerCSV::titlesOfMostBookings(int dateColumn,
     // bookings below it up to the next such line. The account, owner, period and balance lines
     // banks write before the titles have fewer bookings below them, if any (an opening balance is
     // one, wider than the owner line above it).
-    const auto holdsWord
-        = [dateColumn, amountColumn](const CollectedRow& collected) { return holdsTitleWord(collected.row, dateColumn, amountColumn); };
+    const auto holdsWord = [dateColumn, amountColumn](const CollectedRow& collected) {
+        return holdsTitleWord(collected.row, dateColumn, amountColumn);
+    };
     // First the read rows of each block, the most bookings it can have: the most of any block (the
     // rows before the first line holding a word are block 0) and the next most.
     int block = 0;
@@ -383,8 +386,8 @@ std::vector<GleanerCSV::RowReading> GleanerCSV::readRows(const CollectedRow& tit
             reading.dated = !reading.repeat && isDated(collected, dateColumn);
             const int fields = amountColumn < 0 ? 0 : std::min(modelled, std::max(collected.filled - amountColumn, 1));
             for (int at = 0; at < fields; ++at) {
-                reading.holds[std::size_t(at)] = holdsOf(
-                    collected.row.field(amountColumn + at), reading.cents[std::size_t(at)], at == 0);
+                reading.holds[std::size_t(at)]
+                    = holdsOf(collected.row.field(amountColumn + at), reading.cents[std::size_t(at)], at == 0);
             }
             reading.booking = reading.dated && (amountColumn < 0 || reading.holds[0] == Holds::Amount);
         }
@@ -414,8 +417,8 @@ int GleanerCSV::widthOfTitles(const std::vector<RowReading>& readings) const
     // The bookings no wider than the titles and the wider bookings by their width. Those no wider
     // count only where one of them stands between the first and the last booking: an opening and
     // a closing balance line around one booking do not decide its width.
-    const auto lastBooking = std::find_if(
-        readings.rbegin(), readings.rend(), [](const RowReading& reading) { return reading.booking; });
+    const auto lastBooking
+        = std::find_if(readings.rbegin(), readings.rend(), [](const RowReading& reading) { return reading.booking; });
     int narrow = 0;
     bool narrowInside = false;
     std::array<int, UnknownRowInfo::fieldLimit + 1> byWidth {};
@@ -476,9 +479,8 @@ bool GleanerCSV::debitAndCreditApart(const std::vector<RowReading>& readings) co
         both += debit && credit ? 1 : 0;
         one += debit != credit ? 1 : 0;
         // The debit empty or zero: a piece of a purpose in it does not make a row of credit alone.
-        creditAlone += credit && (reading.holds[0] == Holds::Nothing || reading.holds[0] == Holds::Amount) && !debit
-            ? 1
-            : 0;
+        creditAlone
+            += credit && (reading.holds[0] == Holds::Nothing || reading.holds[0] == Holds::Amount) && !debit ? 1 : 0;
         for (const int at : { 0, 1 }) {
             if (!reading.fills(at))
                 continue;
@@ -503,12 +505,10 @@ std::string GleanerCSV::judge(const RowReading& reading, bool& sure) const
     const int amountColumn = m_Columns.amountColumn;
     const auto titleOf = [this, amountColumn](int at) {
         const char* title = m_Columns.titlesRow->row.field(amountColumn + at);
-        return title && *title ? "\"" + std::string(title) + "\""
-                               : std::to_string(amountColumn + at + 1);
+        return title && *title ? "\"" + std::string(title) + "\"" : std::to_string(amountColumn + at + 1);
     };
-    const auto shifted = [](std::string refusal) {
-        return refusal + " (ein Trennzeichen im Text kann ihre Felder verschoben haben)";
-    };
+    const auto shifted
+        = [](std::string refusal) { return refusal + " (ein Trennzeichen im Text kann ihre Felder verschoben haben)"; };
     sure = true;
     if (m_Columns.fields > 0 && collected.filled > m_Columns.fields)
         return wider(collected, m_Columns.fields);
@@ -552,10 +552,11 @@ std::string GleanerCSV::judge(const RowReading& reading, bool& sure) const
             shiftedFits = othersHold(at - 1, kind);
         }
         if (alien > 0 && shiftedFits) {
-            static const char* const kinds[] = { "nichts", "ein Datum", "ein Betrag", "ein K\xFCrzel", "eine Nummer",
-                "ein Text" };
-            return shifted("in ihrer Spalte " + titleOf(alien) + " steht " + kinds[int(reading.holds[std::size_t(alien)])]
-                + " (\"" + collected.row.field(amountColumn + alien) + "\"), anders als in jeder anderen Zeile der Datei");
+            static const char* const kinds[]
+                = { "nichts", "ein Datum", "ein Betrag", "ein K\xFCrzel", "eine Nummer", "ein Text" };
+            return shifted("in ihrer Spalte " + titleOf(alien) + " steht "
+                + kinds[int(reading.holds[std::size_t(alien)])] + " (\"" + collected.row.field(amountColumn + alien)
+                + "\"), anders als in jeder anderen Zeile der Datei");
         }
     }
     // An amount that begins with a blank where an amount behind it does not, in a file that does
@@ -640,27 +641,28 @@ void GleanerCSV::learnColumns(const ImportInputParams& params)
         }
     }
     m_Columns.padded = blankFirst > otherFirst;
-    m_Columns.debitCreditApart = debitAndCreditApart(readings);
     // The judgement without the balances, then the balances, which read a row in sure doubt
-    // shifted and may confirm or doubt the others.
+    // shifted and may confirm or doubt the others. Where the column after the amount is the
+    // titles' last one, it is debit and credit only where it holds no running balance: the
+    // balances are read first, as if it were none.
+    const bool creditLast = m_Columns.titles - amountColumn == 2;
+    m_Columns.debitCreditApart = !creditLast && debitAndCreditApart(readings);
     std::vector<std::string> doubts(readings.size());
     std::vector<char> inDoubt(readings.size());
-    for (std::size_t index = 0; index < readings.size(); ++index) {
-        bool sure = false;
-        doubts[index] = judge(readings[index], sure);
-        inDoubt[index] = doubts[index].empty() ? 0 : sure ? 2 : 1;
-    }
-    std::vector<std::pair<int, bool>> amiss;
-    std::vector<int> confirmed;
-    readBalances(readings, inDoubt, amiss, confirmed);
-    if (m_Columns.balancesRun && m_Columns.debitCreditApart && m_Columns.titles - amountColumn == 2) {
-        // The column after the amount holds a running balance: no credit.
-        m_Columns.debitCreditApart = false;
+    const auto judgeAll = [&] {
         for (std::size_t index = 0; index < readings.size(); ++index) {
             bool sure = false;
             doubts[index] = judge(readings[index], sure);
             inDoubt[index] = doubts[index].empty() ? 0 : sure ? 2 : 1;
         }
+    };
+    judgeAll();
+    std::vector<std::pair<int, bool>> amiss;
+    std::vector<int> confirmed;
+    readBalances(readings, inDoubt, amiss, confirmed);
+    if (creditLast && !m_Columns.balancesRun && debitAndCreditApart(readings)) {
+        m_Columns.debitCreditApart = true;
+        judgeAll();
     }
     for (std::size_t index = 0; index < readings.size(); ++index) {
         CollectedRow& collected = *readings[index].collected;
@@ -681,9 +683,10 @@ void GleanerCSV::learnColumns(const ImportInputParams& params)
         // amount into the balance column, left empty on the row, and a piece of the purpose into
         // the amount field.
         const std::string balance = collected.row.field(m_Columns.titles - 1);
-        collected.doubt = shifted->second ? "ihr Saldo \"" + balance + "\" folgt nicht aus dem vorigen Saldo und ihrem Betrag"
-                                          : "der n\xE4"
-                                            "chste Saldo folgt nicht aus ihrem Saldo \""
+        collected.doubt = shifted->second
+            ? "ihr Saldo \"" + balance + "\" folgt nicht aus dem vorigen Saldo und ihrem Betrag"
+            : "der n\xE4"
+              "chste Saldo folgt nicht aus ihrem Saldo \""
                 + balance + "\"";
         collected.doubt += " (ein Trennzeichen im Text kann ihre Felder verschoben haben)";
     }
@@ -979,9 +982,8 @@ void GleanerCSV::readBalances(const std::vector<RowReading>& readings, const std
     const auto movement = [debitSign, creditSign](const std::array<long long, 2>& amounts) {
         return debitSign * amounts[0] + creditSign * amounts[1];
     };
-    const auto lineOrder = [](const std::pair<int, bool>& one, const std::pair<int, bool>& other) {
-        return one.first < other.first;
-    };
+    const auto lineOrder
+        = [](const std::pair<int, bool>& one, const std::pair<int, bool>& other) { return one.first < other.first; };
     for (const std::vector<BalanceRow>& run : bestRuns) {
         bool known = false;
         long long balance = 0;

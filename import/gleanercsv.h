@@ -101,15 +101,13 @@ private:
         bool fills(int at) const { return holds[std::size_t(at)] == Holds::Amount && cents[std::size_t(at)] != 0; }
     };
 
-    // What each modelled column holds on the bookings below the titles no wider than them: how
-    // many hold each kind, and of the amounts how many are below and above zero.
+    // What a modelled column holds on the dated rows below the titles no wider than the file's
+    // columns: how many hold each kind.
     struct ColumnModel
     {
         std::array<int, std::size_t(Holds::Kinds)> holds {};
-        int below = 0;
-        int above = 0;
-        // Whether a booking other than the row holds the kind here (counted: the row is one of
-        // those counted, holding own here).
+        // Whether a row other than the one judged holds the kind here (counted: the judged row is
+        // one of those counted, holding own here).
         bool othersHold(Holds kind, bool counted, Holds own) const;
     };
 
@@ -133,8 +131,8 @@ private:
         int columns = 0;
         int movable = 0;
         std::array<ColumnModel, modelled> model {};
-        // Whether the file pads its columns with blanks: at least as many filled fields after the
-        // amount field below the titles begin with a blank as otherwise.
+        // Whether the file pads its columns with blanks: more filled fields after the amount field
+        // below the titles begin with a blank than otherwise.
         bool padded = false;
         // Whether the amount column and the titled, unassigned column after it are debit and
         // credit, each row filling one of them (debitAndCreditApart).
@@ -162,8 +160,8 @@ private:
     // stands between the first and the last booking (an opening or closing balance line beside
     // one booking decides nothing).
     int widthOfTitles(const std::vector<RowReading>& readings) const;
-    // Whether the row counts for the model: a booking, no repeat of the titles, no wider than the
-    // file's columns.
+    // Whether the row counts for the model: read, dated (no repeat of the titles), no wider than
+    // the file's columns.
     bool counted(const RowReading& reading) const;
     // "sie hat mehr Felder als die Kopfzeile (5 statt 4)", or than the file's other rows.
     std::string wider(const CollectedRow& collected, int fields) const;
@@ -183,9 +181,11 @@ private:
     // doubt) is read shifted where it can be.
     void readBalances(const std::vector<RowReading>& readings, const std::vector<char>& inDoubt,
         std::vector<std::pair<int, bool>>& amiss, std::vector<int>& confirmed);
-    // The judgement of a row against the file's columns; withoutBalances leaves out what only the
-    // balances tell (a row they confirm, or read shifted). sure tells whether the doubt is one the
-    // balances cannot lift (a row wider than the titles, debit and credit both filled).
+    // The judgement of a row below the titles against the file's columns, without what only the
+    // balances tell (learnColumns adds that); empty where the row fits them as it stands. sure
+    // tells whether the doubt is one no balance can lift (a row wider or narrower than the
+    // columns, debit and credit both filled) rather than one a balance that follows lifts (a
+    // column holding what no other row holds, a blank before the amount).
     std::string judge(const RowReading& reading, bool& sure) const;
     // Whether the two lines have the same filled fields.
     static bool sameLine(const CollectedRow& one, const CollectedRow& other);

@@ -768,8 +768,9 @@ void TestGleanerCsv::moreFieldsThanTheHeader_data()
         "sie füllt sowohl \"Soll\" als auch \"Haben\", anders als die meisten Zeilen der Datei, die nur eine der "
         "beiden Spalten füllen (ein Trennzeichen im Text kann ihre Felder verschoben haben)");
     const auto onlyHere = [](const char* column, const char* holds, const char* text) {
-        return QString::fromUtf8("in ihrer Spalte \"%1\" steht %2 (\"%3\"), anders als in jeder anderen Zeile der Datei "
-                                 "(ein Trennzeichen im Text kann ihre Felder verschoben haben)")
+        return QString::fromUtf8(
+            "in ihrer Spalte \"%1\" steht %2 (\"%3\"), anders als in jeder anderen Zeile der Datei "
+            "(ein Trennzeichen im Text kann ihre Felder verschoben haben)")
             .arg(QString::fromUtf8(column), QString::fromUtf8(holds), QString::fromUtf8(text));
     };
     // "@n" stands for the file line of lines[n].
@@ -1169,6 +1170,29 @@ void TestGleanerCsv::moreFieldsThanTheHeader_data()
             { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;-700,00;1.300,00", "02.03.2024;Kabel;3;-7,00",
                 "03.03.2024;Strom;-50,00;1.243,00" },
             true, { "01.03.2024|Miete|-700,00", "03.03.2024|Strom|-50,00" }, { { 2, balanceAmiss("-7,00") } } },
+        // A reference on one row alone, after columns it leaves empty, is no moved amount: the
+        // field after the amount field holds none.
+        { "a reference on one row alone after empty columns",
+            { "Datum;Text;Betrag;Gläubiger-ID;Mandatsreferenz;Kundenreferenz",
+                "01.03.2024;Lastschrift Strom;-48;DE98ZZZ09999999999;000001322985;", "02.03.2024;Miete;-700,50;;;",
+                "03.03.2024;Gehalt;200;;;000123" },
+            true, { "01.03.2024|Lastschrift Strom|-48,00", "02.03.2024|Miete|-700,50", "03.03.2024|Gehalt|200,00" },
+            {} },
+        // A file that pads its columns with blanks puts no row in doubt for a blank before its
+        // amount.
+        { "columns padded with blanks but the balance",
+            { "Datum;Text;Betrag;Saldo;Notiz;Währung", "01.03.2024;Miete; -700,00;1.300,00; Januar; EUR",
+                "02.03.2024;Strom; -50,00;1.250,00; Abschlag; EUR" },
+            true, { "01.03.2024|Miete|-700,00", "02.03.2024|Strom|-50,00" }, {} },
+        // A running balance in the column after the amount makes it no credit column, whatever its
+        // title, and balance-only lines there do not either.
+        { "a running balance titled as no balance, amounts of one sign",
+            { "Datum;Text;Betrag;Stand", "01.03.2024;Kontostand;;1.000,00", "02.03.2024;Miete;-700,00;",
+                "03.03.2024;Strom;-50,00;250,00", "04.03.2024;Gas;-40,00;", "05.03.2024;Brot;-10,00;200,00" },
+            true,
+            { "02.03.2024|Miete|-700,00", "03.03.2024|Strom|-50,00", "04.03.2024|Gas|-40,00",
+                "05.03.2024|Brot|-10,00" },
+            { { 1, noAmount } } },
         // Where the balances run, a row whose balance follows from its amount is sound, a blank
         // before its amount too.
         { "balance column, a blank before an amount its balance confirms",
@@ -1357,7 +1381,8 @@ GeneratedFile wellFormedFile(std::mt19937& random, Layout layout, const QByteArr
     QByteArray shown;
     if (layout == Layout::RunningWholeAmounts) {
         // Newest first: the balance of each row is the one of the row below plus its amount.
-        file.titlesLine = add(chance(50) ? "Buchungstag;Verwendungszweck;Betrag;Saldo;;" : "Buchungstag;Verwendungszweck;Betrag;Saldo");
+        file.titlesLine = add(
+            chance(50) ? "Buchungstag;Verwendungszweck;Betrag;Saldo;;" : "Buchungstag;Verwendungszweck;Betrag;Saldo");
         std::vector<long long> amounts(std::size_t(count), 0);
         for (long long& value : amounts)
             value = amount();
@@ -1367,7 +1392,8 @@ GeneratedFile wellFormedFile(std::mt19937& random, Layout layout, const QByteArr
         for (int index = 0; index < count; ++index) {
             const QByteArray date = QByteArray::number(28 - index % 28).rightJustified(2, '0') + ".03.2024";
             const QByteArray field = purpose(shown);
-            add(date + ';' + field + ';' + written(amounts[std::size_t(index)], ',') + ';' + written(balance, ',') + ";;");
+            add(date + ';' + field + ';' + written(amounts[std::size_t(index)], ',') + ';' + written(balance, ',')
+                + ";;");
             file.booked << QString::fromLatin1(date + '|' + shown + '|') + germanAmount(amounts[std::size_t(index)]);
             balance -= amounts[std::size_t(index)];
         }
@@ -1401,7 +1427,8 @@ GeneratedFile wellFormedFile(std::mt19937& random, Layout layout, const QByteArr
             const long long balance = int(random() % 1000000);
             add(date + ';' + field + ';' + written(value, '.') + ';' + QByteArray::number(balance / 100) + '.'
                 + QByteArray::number(balance % 100).rightJustified(2, '0') + ";HUF");
-            file.booked << QString::fromLatin1(QByteArray::number(day).rightJustified(2, '0') + ".04.2019|" + shown + '|')
+            file.booked << QString::fromLatin1(
+                               QByteArray::number(day).rightJustified(2, '0') + ".04.2019|" + shown + '|')
                     + germanAmount(value);
         }
         return file;
