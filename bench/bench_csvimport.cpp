@@ -68,7 +68,8 @@ QByteArray balanceFile(bool debitCredit, int lineCount)
             + QByteArray::number(row % 12 + 1).rightJustified(2, '0') + ".2024";
         const bool credit = row % 7 == 0;
         const long long amount = (row % 5000) * 100 + row % 90 + 10;
-        const QByteArray purpose = "Rechnung " + QByteArray::number(row) + " Kundennummer " + QByteArray::number(row * 7);
+        const QByteArray purpose
+            = "Rechnung " + QByteArray::number(row) + " Kundennummer " + QByteArray::number(row * 7);
         content += date + ";Muster GmbH;" + purpose + ';';
         if (debitCredit)
             content += credit ? ';' + text(amount) : text(amount) + ';';

@@ -1178,12 +1178,27 @@ void TestGleanerCsv::moreFieldsThanTheHeader_data()
                 "03.03.2024;Gehalt;200;;;000123" },
             true, { "01.03.2024|Lastschrift Strom|-48,00", "02.03.2024|Miete|-700,50", "03.03.2024|Gehalt|200,00" },
             {} },
+        // A mandate reference of digits right after the amount, on one row alone, is no amount
+        // moved there.
+        { "a mandate reference of digits after the amount on one row alone",
+            { "Datum;Text;Betrag;Mandatsreferenz", "01.03.2024;Miete;-700,00;", "02.03.2024;Strom;-48;000001322985",
+                "03.03.2024;Gehalt;2.500,00;" },
+            true, { "01.03.2024|Miete|-700,00", "02.03.2024|Strom|-48,00", "03.03.2024|Gehalt|2.500,00" }, {} },
         // A file that pads its columns with blanks puts no row in doubt for a blank before its
         // amount.
         { "columns padded with blanks but the balance",
             { "Datum;Text;Betrag;Saldo;Notiz;Währung", "01.03.2024;Miete; -700,00;1.300,00; Januar; EUR",
                 "02.03.2024;Strom; -50,00;1.250,00; Abschlag; EUR" },
             true, { "01.03.2024|Miete|-700,00", "02.03.2024|Strom|-50,00" }, {} },
+        // A column whose amounts have both signs on rows filling it alone is no debit column:
+        // balance-only lines make the column after it no credit column, whatever its title.
+        { "balance-only lines under a column titled otherwise, amounts of both signs",
+            { "Datum;Text;Betrag;Stand", "01.03.2024;Kontostand;;1.000,00", "02.03.2024;Miete;-700,00;",
+                "03.03.2024;Gehalt;2.500,00;2.750,00", "04.03.2024;Strom;-50,00;", "05.03.2024;Bonus;100,00;" },
+            true,
+            { "02.03.2024|Miete|-700,00", "03.03.2024|Gehalt|2.500,00", "04.03.2024|Strom|-50,00",
+                "05.03.2024|Bonus|100,00" },
+            { { 1, noAmount } } },
         // A running balance in the column after the amount makes it no credit column, whatever its
         // title, and balance-only lines there do not either.
         { "a running balance titled as no balance, amounts of one sign",
