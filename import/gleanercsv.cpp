@@ -38,7 +38,7 @@ void GleanerCSV::countLine(std::string_view line)
 bool GleanerCSV::refuseOpenLine(int lineNumber, OpenFieldLines::Refusal why)
 {
     m_CollectedRows.push_back(
-        { lineNumber, PackedRow(nullptr, 0), OpenFieldLines::reason(why), false, 0, std::string() });
+        { lineNumber, PackedRow(nullptr, 0), OpenFieldLines::reason(why), false, 0, std::string(), false });
     if (m_ColumnAssignment.m_Entries.empty())
         m_Result = Import::eImportNotAssigned;
     return true;
@@ -66,7 +66,7 @@ bool GleanerCSV::storeRow(char** fields, int count, int /*rowsSoFar*/)
     while (filled > 0 && isBlankLine(fields[filled - 1]))
         --filled;
     m_CollectedRows.push_back(
-        { m_LineNumber, PackedRow(fields, count), std::string(), m_QuoteOpenAtLineEnd, filled, std::string() });
+        { m_LineNumber, PackedRow(fields, count), std::string(), m_QuoteOpenAtLineEnd, filled, std::string(), false });
     if (m_ColumnAssignment.m_Entries.empty())
         m_Result = Import::eImportNotAssigned;
     return true;
@@ -373,6 +373,7 @@ std::vector<GleanerCSV::RowReading> GleanerCSV::readRows(const CollectedRow& tit
     const int dateColumn = m_Columns.dateColumn;
     const int amountColumn = m_Columns.amountColumn;
     std::vector<RowReading> readings;
+    readings.reserve(m_CollectedRows.size());
     bool below = false;
     for (CollectedRow& collected : m_CollectedRows) {
         if (!below) {
@@ -390,6 +391,7 @@ std::vector<GleanerCSV::RowReading> GleanerCSV::readRows(const CollectedRow& tit
                     = holdsOf(collected.row.field(amountColumn + at), reading.cents[std::size_t(at)], at == 0);
             }
             reading.booking = reading.dated && (amountColumn < 0 || reading.holds[0] == Holds::Amount);
+            collected.amountRead = amountColumn >= 0 && reading.holds[0] == Holds::Amount;
         }
         readings.push_back(reading);
     }
@@ -582,8 +584,10 @@ std::string GleanerCSV::wider(const CollectedRow& collected, int fields) const
 void GleanerCSV::learnColumns(const ImportInputParams& params)
 {
     m_Columns = FileColumns();
-    for (CollectedRow& collected : m_CollectedRows)
+    for (CollectedRow& collected : m_CollectedRows) {
         collected.doubt.clear();
+        collected.amountRead = false;
+    }
     const int dateColumn = assignedColumn(Import::eDatum);
     const int amountColumn = assignedColumn(Import::eBetrag);
     const CollectedRow* titles = params.m_FirstLineIsHeader && (dateColumn >= 0 || amountColumn >= 0)
@@ -857,6 +861,30 @@ BalanceScore readBalanceRun(const std::vector<const BalanceRow*>& rows, int debi
     return best;
 }
 
+// The balances that follow from the one before and the movements between, each run read as it
+// stands in the order and with the signs given; none where any does not.
+BalanceScore followAll(
+    const std::vector<std::vector<BalanceRow>>& runs, bool newestFirst, int debitSign, int creditSign)
+{
+    BalanceScore score;
+    for (const std::vector<BalanceRow>& run : runs) {
+        bool known = false;
+        long long balance = 0;
+        for (std::size_t step = 0; step < run.size(); ++step) {
+            const BalanceRow& row = run[newestFirst ? run.size() - 1 - step : step];
+            balance += debitSign * row.amounts[0] + creditSign * row.amounts[1];
+            if (!row.hasBalance)
+                continue;
+            if (known && balance != row.balance)
+                return {};
+            score.follow += known ? 1 : 0;
+            balance = row.balance;
+            known = true;
+        }
+    }
+    return score;
+}
+
 } // namespace
 
 void GleanerCSV::readBalances(const std::vector<RowReading>& readings, const std::vector<char>& inDoubt,
@@ -943,6 +971,24 @@ void GleanerCSV::readBalances(const std::vector<RowReading>& readings, const std
         std::vector<std::vector<BalanceRow>> runs = readRuns(softAsWritten, anyShift);
         if (!anyShift)
             continue;
+        if (!anySoft && first) {
+            // Where every balance follows from the one before in one reading, no row read shifted
+            // makes more of them follow: that reading is the best, and the long one is not needed.
+            BalanceScore all;
+            for (const bool newestFirst : { false, true }) {
+                for (const int debitSign : { 1, -1 }) {
+                    for (const int creditSign : { 1, -1 }) {
+                        if ((amounts == 1 && creditSign < 0) || all.follow > 0)
+                            continue;
+                        all = followAll(runs, newestFirst, debitSign, creditSign);
+                    }
+                }
+            }
+            if (all.follow > 0) {
+                m_Columns.balancesRun = true;
+                return;
+            }
+        }
         bool better = false;
         for (const bool newestFirst : { false, true }) {
             for (const int debitSign : { 1, -1 }) {
@@ -1048,6 +1094,7 @@ ImportFileBase::RowTexts GleanerCSV::rowTexts(
         texts.amountRequired = true;
         texts.amount = amountColumn < count ? fields[std::size_t(amountColumn)] : nullptr;
         texts.amountInOpenField = inOpenField(amountColumn);
+        texts.amountRead = collected.amountRead;
     }
     texts.shapeRefusal = collected.doubt;
     return texts;

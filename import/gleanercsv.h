@@ -58,6 +58,8 @@ private:
         // Why the row's place or shape against the file's columns refuses it; empty where they do
         // not (judge).
         std::string doubt;
+        // Its amount field was read as an amount below the titles (readRows).
+        bool amountRead = false;
     };
 
     // What a field holds, as the columns of a file are learnt.
