@@ -18,7 +18,7 @@
 // found at the top (footer lines below the bookings never are), and every row below them is read
 // once into a RowReading: whether it is dated, what each field from the amount on holds (nothing,
 // a date, an amount, a code such as EUR, a reference, a text) and the amounts' cents. From these
-// the reader learns once per file what each column holds on the bookings (ColumnModel) and judges
+// the reader learns once per file what each column holds on the dated rows (ColumnModel) and judges
 // each row once against it (judge): a row that fits the columns as it stands is booked, whatever
 // its amount looks like; a row is refused only where it fits them as a row shifted by a delimiter
 // in its purpose (wider than the titles; a column holding on it what it holds on no other row,
@@ -177,10 +177,12 @@ private:
     // The running balance of the titles' last column after the amount (or after debit and
     // credit): of the readings in either order of the rows and with either sign of each amount
     // column, the one with the most balances that follow from the one before and the movements
-    // between, then the fewest that do not, then the fewest rows read shifted. The rows read
-    // shifted go to amiss, each with whether a balance stands before it, the rows whose balance
-    // follows to confirmed (both by file line). A row that a sure sign puts in doubt already (in
-    // doubt) is read shifted where it can be.
+    // between, then the fewest that do not, then the fewest rows read shifted. inDoubt holds per
+    // reading 0 (no doubt), 1 (a doubt a balance lifts) or 2 (a sure doubt): a row in sure doubt
+    // is read shifted where it can be, one in doubt once shifted and once as written. The rows
+    // read shifted go to amiss, each with whether a balance stands before it; the rows in doubt
+    // whose balance as written follows from the balance before and their own amount go to
+    // confirmed (both by file line).
     void readBalances(const std::vector<RowReading>& readings, const std::vector<char>& inDoubt,
         std::vector<std::pair<int, bool>>& amiss, std::vector<int>& confirmed);
     // The judgement of a row below the titles against the file's columns, without what only the
