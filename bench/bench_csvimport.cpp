@@ -6,9 +6,15 @@
 // fields, a quoted word at the start of a purpose) on every tenth line. A fourth writes them in
 // UTF-8 with the minus sign and the narrow blank of Unicode in every amount and a thin blank in
 // every purpose, characters that code page 1252 does not have: its real run is also set beside
-// the real run of the same rows written in code page 1252 with '-' and ' ', in the same run.
+// the real run of the same rows written in code page 1252 with '-' and ' ', in the same run. Two
+// more hold a running balance after the amount, and debit and credit columns with a balance: the
+// columns of their rows are learnt and each row judged against them, in the real run and in a
+// dry run with the column assignment as well.
 //
-//     bench_csvimport [line count, default 65535] [repetitions, default 5]
+//     bench_csvimport [line count, default 65535] [repetitions, default 5] [file, run]
+//
+// With a file (plain, quoted, stray, utf8, cp1252, balance, debitcredit) and a run (dry, assigned,
+// real) only that run is made, once and untimed: for counting instructions under callgrind.
 #include "benchreport.h"
 
 #include "columnassignment.h"
@@ -20,7 +26,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -36,10 +44,47 @@ enum class Kind
     // UTF-8 with Unicode's minus sign and blanks; its counterpart in code page 1252 has '-' and ' '.
     Utf8,
     Utf8Counterpart,
+    // Buchungstag;Empfänger;Verwendungszweck;Betrag;Saldo, the balances running newest first.
+    Balance,
+    // Buchungstag;Empfänger;Verwendungszweck;Soll;Haben;Saldo, each row filling one of debit and
+    // credit, the balances running.
+    DebitCredit,
 };
+
+// The rows with a balance after the amount, or debit, credit and balance; the balances run from
+// the newest row, the first, down.
+QByteArray balanceFile(bool debitCredit, int lineCount)
+{
+    QByteArray content = debitCredit ? "Buchungstag;Empf\xE4nger;Verwendungszweck;Soll;Haben;Saldo\r\n"
+                                     : "Buchungstag;Empf\xE4nger;Verwendungszweck;Betrag;Saldo\r\n";
+    const auto text = [](long long cents) {
+        const long long size = cents < 0 ? -cents : cents;
+        return QByteArray(cents < 0 ? "-" : "") + QByteArray::number(size / 100) + ','
+            + QByteArray::number(size % 100).rightJustified(2, '0');
+    };
+    long long balance = 123456789;
+    for (int row = 1; row < lineCount; ++row) {
+        const QByteArray date = QByteArray::number(row % 28 + 1).rightJustified(2, '0') + '.'
+            + QByteArray::number(row % 12 + 1).rightJustified(2, '0') + ".2024";
+        const bool credit = row % 7 == 0;
+        const long long amount = (row % 5000) * 100 + row % 90 + 10;
+        const QByteArray purpose
+            = "Rechnung " + QByteArray::number(row) + " Kundennummer " + QByteArray::number(row * 7);
+        content += date + ";Muster GmbH;" + purpose + ';';
+        if (debitCredit)
+            content += credit ? ';' + text(amount) : text(amount) + ';';
+        else
+            content += text(credit ? amount : -amount);
+        content += ';' + text(balance) + "\r\n";
+        balance -= credit ? amount : -amount;
+    }
+    return content;
+}
 
 QByteArray bankFile(Kind kind, int lineCount)
 {
+    if (kind == Kind::Balance || kind == Kind::DebitCredit)
+        return balanceFile(kind == Kind::DebitCredit, lineCount);
     const auto field = [kind](const QByteArray& text) { return kind == Kind::Quoted ? '"' + text + '"' : text; };
     const bool utf8 = kind == Kind::Utf8;
     const bool unicodeSigns = utf8 || kind == Kind::Utf8Counterpart;
@@ -108,7 +153,7 @@ struct Run
     std::unique_ptr<Node> target = YRNImportTarget::create();
 };
 
-Outcome import(Run& run, const std::string& path, bool simulate)
+Outcome import(Run& run, const std::string& path, bool simulate, bool assignedDryRun = false)
 {
     ImportInputParams params;
     params.m_FileName = path;
@@ -120,10 +165,10 @@ Outcome import(Run& run, const std::string& path, bool simulate)
     columns.m_Entries = { { 0, Import::eDatum }, { 1, Import::eEmpfaenger }, { 2, Import::eVerwendungszweck },
         { 3, Import::eBetrag } };
     Outcome outcome;
-    outcome.result = run.facade.importFile(params, ';', simulate ? nullptr : &columns);
+    outcome.result = run.facade.importFile(params, ';', simulate && !assignedDryRun ? nullptr : &columns);
     outcome.rows
         = simulate ? run.facade.getLastSimulatedImport().getRowCount() : run.facade.getLastImportedDataSetsCount();
-    if (simulate && run.facade.getBestDelimiter() != ';') {
+    if (simulate && !assignedDryRun && run.facade.getBestDelimiter() != ';') {
         out() << "the guess did not propose ';'" << Qt::endl;
         std::exit(1);
     }
@@ -132,14 +177,15 @@ Outcome import(Run& run, const std::string& path, bool simulate)
 
 // Medians of the runs and of the plain read, measured in turns: a slow spell of the shared machine
 // falls on both. Each run is made before and dropped after its timing.
-std::pair<double, double> measureRuns(int repetitions, const std::string& path, bool simulate, const QString& plainPath)
+std::pair<double, double> measureRuns(
+    int repetitions, const std::string& path, bool simulate, const QString& plainPath, bool assignedDryRun = false)
 {
     std::vector<double> runTimes;
     std::vector<double> plainTimes;
     long long fields = 0;
     for (int repetition = 0; repetition < repetitions; ++repetition) {
         auto run = std::make_unique<Run>();
-        runTimes.push_back(BenchReport::measure(1, nullptr, [&] { import(*run, path, simulate); }));
+        runTimes.push_back(BenchReport::measure(1, nullptr, [&] { import(*run, path, simulate, assignedDryRun); }));
         run.reset();
         plainTimes.push_back(BenchReport::measure(1, nullptr, [&] { fields += plainRead(plainPath); }));
     }
@@ -178,9 +224,27 @@ int main(int argc, char** argv)
     QTemporaryDir folder;
     if (!folder.isValid())
         return 1;
+    if (argc > 4) {
+        // One run of one file, untimed.
+        const std::pair<const char*, Kind> names[] = { { "plain", Kind::Plain }, { "quoted", Kind::Quoted },
+            { "stray", Kind::StrayQuotes }, { "utf8", Kind::Utf8 }, { "cp1252", Kind::Utf8Counterpart },
+            { "balance", Kind::Balance }, { "debitcredit", Kind::DebitCredit } };
+        const auto named = std::find_if(std::begin(names), std::end(names),
+            [&](const auto& name) { return std::strcmp(name.first, argv[3]) == 0; });
+        const QString path = folder.filePath(QStringLiteral("one.csv"));
+        if (named == std::end(names) || !writeFile(path, bankFile(named->second, lineCount)))
+            return 1;
+        const bool real = std::strcmp(argv[4], "real") == 0;
+        const bool assigned = std::strcmp(argv[4], "assigned") == 0;
+        const Outcome outcome = import(*std::make_unique<Run>(), path.toStdString(), !real, assigned);
+        out() << argv[3] << ", " << argv[4] << ": " << outcome.result << " with " << outcome.rows << " rows"
+              << Qt::endl;
+        return outcome.rows > 0 ? 0 : 1;
+    }
     out() << "CSV import of " << lineCount << " lines, median of " << repetitions << " runs" << Qt::endl;
     const std::pair<Kind, const char*> kinds[] = { { Kind::Plain, "plain" }, { Kind::Quoted, "quoted" },
-        { Kind::StrayQuotes, "stray quotes" }, { Kind::Utf8, "UTF-8, Unicode signs" } };
+        { Kind::StrayQuotes, "stray quotes" }, { Kind::Utf8, "UTF-8, Unicode signs" },
+        { Kind::Balance, "running balance" }, { Kind::DebitCredit, "debit, credit and balance" } };
     for (const auto& [kind, name] : kinds) {
         const QString path = folder.filePath(QString::number(int(kind)) + QStringLiteral(".csv"));
         if (!writeFile(path, bankFile(kind, lineCount)))
@@ -200,6 +264,11 @@ int main(int argc, char** argv)
         const auto [real, realBaseline] = measureRuns(repetitions, localPath, false, path);
         BenchReport::report(QStringLiteral("real run, %1").arg(QLatin1String(name)), real,
             QStringLiteral("plain read and split"), realBaseline);
+        if (kind == Kind::Balance || kind == Kind::DebitCredit) {
+            const auto [assigned, assignedBaseline] = measureRuns(repetitions, localPath, true, path, true);
+            BenchReport::report(QStringLiteral("dry run with the assignment, %1").arg(QLatin1String(name)), assigned,
+                QStringLiteral("plain read and split"), assignedBaseline);
+        }
         if (kind != Kind::Utf8)
             continue;
         // The same rows in code page 1252: what the conversion and the amounts read as written cost.

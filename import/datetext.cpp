@@ -3,6 +3,7 @@
 #include "yrndate.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -250,7 +251,8 @@ bool isDigit(char character)
 std::size_t signOrCurrency(std::string_view text, std::size_t position, bool& negative, bool& sign, bool& currency)
 {
     const std::string_view rest = text.substr(position);
-    if (rest.empty())
+    // No sign or currency begins with a digit: the number itself, mostly.
+    if (rest.empty() || isDigit(rest[0]))
         return 0;
     if (rest[0] == '-' || rest[0] == '+') {
         if (sign)
@@ -308,50 +310,94 @@ bool isGroupSeparator(char character)
     return character == '.' || character == ',' || character == '\'' || character == '\x92' || isAmountBlank(character);
 }
 
+// The value of a number as the C locale writes it ("-1234.56") of at most 15 digits: the digits as
+// a whole number divided by the power of ten of the decimals, both exact in a double, so the one
+// rounding gives what std::from_chars gives. False for any other text.
+bool exactAmount(std::string_view number, double& amount)
+{
+    const bool negative = !number.empty() && number.front() == '-';
+    if (negative)
+        number.remove_prefix(1);
+    long long digits = 0;
+    int count = 0;
+    int decimals = -1;
+    for (const char character : number) {
+        if (character == '.' && decimals < 0) {
+            decimals = 0;
+            continue;
+        }
+        if (!isDigit(character) || ++count > 15)
+            return false;
+        digits = digits * 10 + (character - '0');
+        decimals += decimals >= 0 ? 1 : 0;
+    }
+    if (count == 0)
+        return false;
+    static constexpr double powers[]
+        = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15 };
+    const double value = double(digits) / powers[decimals < 0 ? 0 : decimals];
+    amount = negative ? -value : value;
+    return true;
+}
+
 // The number as the C locale writes it ("-1234.56") from digits with separators ("1.234,56"); empty
 // when the separators do not stand as thousands groups and one decimal separator do.
 std::string plainNumber(std::string_view body, bool negative)
 {
-    // The runs of digits and the separator in front of each run after the first.
-    std::vector<std::string_view> runs;
-    std::vector<char> separators;
+    // The runs of digits and the separator in front of each run after the first; on the stack for
+    // any number an account holds, on the heap beyond.
+    std::size_t separatorCount = 0;
+    for (const char character : body)
+        separatorCount += isDigit(character) ? 0 : 1;
+    std::array<std::string_view, 32> runBuffer;
+    std::array<char, 32> separatorBuffer;
+    std::vector<std::string_view> runHeap;
+    std::vector<char> separatorHeap;
+    std::string_view* runs = runBuffer.data();
+    char* separators = separatorBuffer.data();
+    if (separatorCount >= separatorBuffer.size()) {
+        runHeap.resize(separatorCount + 1);
+        separatorHeap.resize(separatorCount);
+        runs = runHeap.data();
+        separators = separatorHeap.data();
+    }
+    std::size_t runCount = 0;
     std::size_t start = 0;
     for (std::size_t position = 0; position <= body.size(); ++position) {
         if (position < body.size() && isDigit(body[position]))
             continue;
-        runs.push_back(body.substr(start, position - start));
+        runs[runCount++] = body.substr(start, position - start);
         // Every blank is one kind of separator, so is every apostrophe.
         if (position < body.size())
-            separators.push_back(isAmountBlank(body[position]) ? ' '
-                    : body[position] == '\x92'                 ? '\''
-                                                               : body[position]);
+            separators[runCount - 1] = isAmountBlank(body[position]) ? ' '
+                : body[position] == '\x92'                           ? '\''
+                                                                     : body[position];
         start = position + 1;
     }
     std::string number = negative ? "-" : "";
-    if (separators.empty()) {
+    if (separatorCount == 0) {
         number += body;
         return number;
     }
     // The last separator ends the number when it differs from the others or stands alone, and it
     // is a point or a comma; "1.234" is 1,234 as before, "1.234.567" groups.
-    const char last = separators.back();
+    const char last = separators[separatorCount - 1];
     bool sameBefore = true;
-    for (std::size_t index = 0; index + 1 < separators.size(); ++index)
-        sameBefore = sameBefore && separators[index] == separators.front();
-    const bool decimal
-        = (last == '.' || last == ',') && sameBefore && (separators.size() == 1 || separators.front() != last);
-    const std::size_t groupCount = decimal ? separators.size() - 1 : separators.size();
+    for (std::size_t index = 0; index + 1 < separatorCount; ++index)
+        sameBefore = sameBefore && separators[index] == separators[0];
+    const bool decimal = (last == '.' || last == ',') && sameBefore && (separatorCount == 1 || separators[0] != last);
+    const std::size_t groupCount = decimal ? separatorCount - 1 : separatorCount;
     // A number groups its thousands with one separator throughout: "1.500 100" is two numbers.
-    if (!decimal && std::count(separators.begin(), separators.end(), separators.front()) != std::ptrdiff_t(groupCount))
+    if (!decimal && std::count(separators, separators + separatorCount, separators[0]) != std::ptrdiff_t(groupCount))
         return std::string();
     // Thousands: one to three digits, then groups of exactly three.
-    if (groupCount > 0 && (runs.front().empty() || runs.front().size() > 3))
+    if (groupCount > 0 && (runs[0].empty() || runs[0].size() > 3))
         return std::string();
     for (std::size_t index = 1; index <= groupCount; ++index) {
         if (runs[index].size() != 3)
             return std::string();
     }
-    if (decimal && runs.back().empty())
+    if (decimal && runs[runCount - 1].empty())
         return std::string();
     for (std::size_t index = 0; index <= groupCount; ++index)
         number += runs[index];
@@ -359,7 +405,7 @@ std::string plainNumber(std::string_view body, bool negative)
         if (runs[groupCount].empty())
             number += '0';
         number += '.';
-        number += runs.back();
+        number += runs[runCount - 1];
     }
     return number;
 }
@@ -416,6 +462,8 @@ bool readAmount(const char* text, double& amount)
         return false;
     const char* begin = number.data();
     const char* end = begin + number.size();
+    if (exactAmount(number, amount))
+        return true;
     const std::from_chars_result result = std::from_chars(begin, end, amount);
     if (result.ec == std::errc::result_out_of_range) {
         // Too large for a double: beyond every amount, with its sign so that range checks refuse it.

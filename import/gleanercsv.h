@@ -4,6 +4,7 @@
 #include "importcsvbase.h"
 #include "packedrow.h"
 
+#include <array>
 #include <list>
 #include <utility>
 #include <vector>
@@ -13,32 +14,17 @@
 // first one is converted. Without a column assignment a dry run shows the raw columns and a real
 // run writes nothing; a dry run also gathers the statistics that propose the delimiter.
 // A row whose assigned date or amount cannot be read is refused with a message naming its file
-// line, so is a line whose quoted field is not closed and one with more fields than the column
-// titles (or, without them, than the file's rows); a run with an assignment that books no row at
-// all fails. With a header line told, the titles are the last line whose date field and amount
-// field hold words that are no date and no amount (without such a line, the line whose date field
-// holds a word with the most bookings below it); a row whose date field holds a date, valid or
-// not, is never the titles. A line above the titles is never booked, whatever stands below them,
-// and one that would be is named as no booking. The titles and every line equal to them (a second
-// section, a page header repeated) are headers: never booked, never told, the rows of every
-// section booked. A column without a title counts where at least half of the bookings fill it,
-// and a booking without it is refused. No row is booked with a number from its purpose: a row
-// wider than the titles with an amount after them and after its amount field is refused, and so
-// is a row whose amount field holds a whole number with an amount behind it where the file's
-// amounts have cents (that one or the bookings'), or begins with a blank where an amount behind it
-// does not (in a file that does not pad its columns): a delimiter in the purpose moved the amount
-// into a column left empty on the row (a balance, a credit), so the row is as wide as the titles.
-// Where the titles' last column after the amount (or after debit and credit) holds a running
-// balance (each balance the one before plus the amounts between, to the cent, oldest or newest
-// first), a row of the titles' width whose balance does not follow is refused where, read with its
-// last field as the amount and without a balance, it makes the balances around it follow, or
-// where it stands alone at the end of a run of balances next to one that follows: the amount
-// moved into the empty balance column, whatever piece of the purpose took the amount field. A file
-// in which no balance follows, or fewer follow than do not, puts no row in doubt by its balances.
-// Where the titled column after the amount is no assigned one and no running balance, and fewer of
-// the rows fill both with an amount other than zero than fill one of them (a credit alone among
-// them), a row that fills both is refused: a delimiter in its purpose moved the debit into the
-// empty credit.
+// line, so is a line whose quoted field is not closed. With a header line told, the titles are
+// found at the top (footer lines below the bookings never are), and every row below them is read
+// once into a RowReading: whether it is dated, what each field from the amount on holds (nothing,
+// a date, an amount, a code such as EUR, a reference, a text) and the amounts' cents. From these
+// the reader learns once per file what each column holds on the dated rows (ColumnModel) and judges
+// each row once against it (judge): a row that fits the columns as it stands is booked, whatever
+// its amount looks like; a row is refused only where it fits them as a row shifted by a delimiter
+// in its purpose (wider than the titles; a column holding on it what it holds on no other row,
+// in the way a moved field would; a blank before its amount in a file that pads none; a running
+// balance it contradicts and a shifted reading agrees with; debit and credit both filled where
+// the file keeps them apart). A row whose balance follows from its amount is sound.
 class GleanerCSV : public ImportCSVBase<UnknownRowInfo>
 {
 public:
@@ -69,13 +55,69 @@ private:
         bool quoteOpen = false;
         // The number of fields without the empty ones at the end of the line.
         int filled = 0;
+        // Why the row's place or shape against the file's columns refuses it; empty where they do
+        // not (judge).
+        std::string doubt;
+        // Its amount field was read as an amount below the titles (readRows).
+        bool amountRead = false;
     };
 
-    // The fields a row may have: those of the titles with the untitled columns after them that
-    // at least half of the bookings fill (see widthOfTitles) or, without titles, those of the
-    // file's rows; empty fields at the end of a line do not count. With titles, also their own
-    // fields and their file line: a line above them is no booking.
-    struct FieldWidth
+    // What a field holds, as the columns of a file are learnt.
+    enum class Holds : unsigned char
+    {
+        Nothing,
+        Date,
+        // A number read as an amount, whole or with cents alike.
+        Amount,
+        // Two to four capitals (EUR, HUF).
+        Code,
+        // An account number, a creditor id, a mandate or customer reference: digits with letters, or
+        // digits alone that begin with a zero or run to ten or more.
+        Reference,
+        Text,
+        Kinds,
+    };
+    // What the text holds, with the cents of an amount; in the amount field (amountField) digits
+    // alone are an amount whatever their length.
+    static Holds holdsOf(const char* text, long long& cents, bool amountField);
+
+    // The columns read from the amount's on: the amount, debit and credit, a balance, codes,
+    // references, up to the last column of the file's rows.
+    static constexpr int modelled = 8;
+
+    // A row below the titles as it is read once: whether it is dated, and what each modelled field
+    // holds with the cents of an amount there.
+    struct RowReading
+    {
+        CollectedRow* collected = nullptr;
+        // The date field reads as a date (in either order while the order is open), or no date is
+        // assigned.
+        bool dated = false;
+        // A line equal to the titles (a second section, a page header repeated).
+        bool repeat = false;
+        std::array<Holds, modelled> holds {};
+        std::array<long long, modelled> cents {};
+        // A read, dated row whose amount field holds an amount (or no amount assigned).
+        bool booking = false;
+        // A field holding an amount other than zero.
+        bool fills(int at) const { return holds[std::size_t(at)] == Holds::Amount && cents[std::size_t(at)] != 0; }
+    };
+
+    // What a modelled column holds on the dated rows below the titles no wider than the file's
+    // columns: how many hold each kind.
+    struct ColumnModel
+    {
+        std::array<int, std::size_t(Holds::Kinds)> holds {};
+        // Whether a row other than the one judged holds the kind here (counted: the judged row is
+        // one of those counted, holding own here).
+        bool othersHold(Holds kind, bool counted, Holds own) const;
+    };
+
+    // The file's columns: the fields a row may have (those of the titles with the untitled columns
+    // after them that at least half of the bookings fill or, without titles, those of the file's
+    // rows; empty fields at the end of a line do not count), the titles, and what the columns
+    // from the amount's on hold.
+    struct FileColumns
     {
         int fields = 0;
         bool ofHeader = false;
@@ -83,79 +125,90 @@ private:
         int titlesLine = 0;
         // The titles; the lines equal to them are their repeats.
         const CollectedRow* titlesRow = nullptr;
-        // Whether a booking below the titles has cents: a whole number beside it is in doubt.
-        bool amountsWithCents = false;
-        // Whether the file does not pad its columns with blanks: at least as many filled fields
-        // after the amount field below the titles begin otherwise as with a blank.
-        bool unpadded = false;
-        // The rows whose balance puts them in doubt (doubtBalances), by file line, each with whether
-        // a balance stands before it in the order of the bookings.
-        std::vector<std::pair<int, bool>> balancesAmiss;
-        // Whether more balances of the titles' last column follow than do not (doubtBalances).
-        bool balancesRun = false;
+        int dateColumn = -1;
+        int amountColumn = -1;
+        // The modelled columns from the amount's on (at most modelled), and of them those before
+        // the first one assigned after the amount: where a delimiter in a purpose before the amount
+        // moves what stands.
+        int columns = 0;
+        int movable = 0;
+        std::array<ColumnModel, modelled> model {};
+        // Whether the file pads its columns with blanks: more filled fields after the amount field
+        // below the titles begin with a blank than otherwise.
+        bool padded = false;
         // Whether the amount column and the titled, unassigned column after it are debit and
         // credit, each row filling one of them (debitAndCreditApart).
         bool debitCreditApart = false;
+        // Whether more balances of the titles' last column follow than do not (readBalances).
+        bool balancesRun = false;
     };
-    FieldWidth fieldWidth(const ImportInputParams& params) const;
-    // The titles: the first of the lines equal to the last read line whose date field holds a word
-    // and whose amount field a word that is no amount (the titles name both columns). Without such
-    // a line, of the read lines whose date field holds a word (without a date assigned, whose
-    // amount field holds a word that is no amount), the one with the most bookings below it before
-    // the next such line, then with the most of those no wider than itself, the first of equally
-    // many, and null where the bookings before every such line are at least as many: the file has
-    // no titles. firstBooking is set to the first booking below them.
-    const CollectedRow* findTitles(
-        int dateColumn, int amountColumn, std::list<CollectedRow>::const_iterator& firstBooking) const;
-    // The width of the titles and of the bookings from the first one on: the titles' filled fields
-    // and the untitled columns after them that at least half of the bookings fill, of those that
-    // hold no amount after the titles.
-    FieldWidth widthOfTitles(const CollectedRow& titles, std::list<CollectedRow>::const_iterator firstBooking,
-        int dateColumn, int amountColumn) const;
-    // Where the titled column after the amount (and, with debit and credit, after the credit) holds
-    // a running balance: each balance the previous one plus the movement of the rows up to it, in
-    // the file's order or the reverse, the movement the amount (debit and credit, each with its
-    // sign). The reading of the rows with the most balances that follow, then the fewest that do
-    // not, then the fewest rows read shifted; a row of the titles' width may be read shifted (its
-    // last field the last of the amounts, its amount field a piece of the purpose, its balance
-    // empty) where that makes the balances around it follow, or where it stands at the end of its
-    // run of balances next to one that follows. The rows read so fill width.balancesAmiss where
-    // more balances follow than not. A line that is no dated row, a repeat of the titles, a row
-    // wider than the titles, one whose amounts or balance are no amounts or that fills both debit
-    // and credit ends a run.
-    void doubtBalances(FieldWidth& width, int dateColumn, int amountColumn) const;
-    // Whether the amount column and the titled column after it, which no field is assigned to, are
-    // debit and credit: the balances of that column do not run, and of the dated rows below the
-    // titles no wider than them, fewer fill both with an amount other than zero than fill one, and
-    // at least one fills the column after the amount with the amount field empty or zero (a
-    // balance stands beside the amount, on most rows).
-    bool debitAndCreditApart(const FieldWidth& width, int dateColumn, int amountColumn) const;
-    // Whether a booking from firstBooking on has an amount with cents (hasCents).
-    bool amountsWithCents(std::list<CollectedRow>::const_iterator firstBooking, int amountColumn) const;
-    // Whether the first number of the text ends in one or two digits after a comma or point.
-    static bool hasCents(const char* text);
-    // Whether the text is digits alone, with blanks and signs around them.
-    static bool isWholeNumber(const char* text);
+    // Learns the file's columns and judges every row against them (the doubt of each row).
+    void learnColumns(const ImportInputParams& params);
+    // The titles: the first of the lines equal to the titles found at the top (titlesNamingBoth),
+    // or, where no line names the amount column, the line whose date field holds a word with the
+    // most bookings below it (titlesOfMostBookings); null where the file has none.
+    const CollectedRow* findTitles(int dateColumn, int amountColumn) const;
+    // Of the lines whose date field and amount field hold words that are no date and no amount,
+    // the last one above the bookings: such lines below them (a footer, a sum line) are no titles.
+    const CollectedRow* titlesNamingBoth(int dateColumn, int amountColumn) const;
+    // Of the read lines whose date field holds a word (without a date assigned, whose amount field
+    // a word that is no amount), the one with the most bookings below it before the next such line,
+    // then with the most of those no wider than itself, the first of equally many, and null where
+    // the bookings before every such line are at least as many: the file has no titles.
+    const CollectedRow* titlesOfMostBookings(int dateColumn, int amountColumn) const;
+    // The width of the titles and of the bookings: the titles' filled fields and the untitled
+    // columns after them that at least half of the bookings fill (of those that hold no amount
+    // after the titles), the bookings no wider than the titles counting only where one of them
+    // stands between the first and the last booking (an opening or closing balance line beside
+    // one booking decides nothing).
+    int widthOfTitles(const std::vector<RowReading>& readings) const;
+    // Whether the row counts for the model: read, dated (no repeat of the titles), no wider than
+    // the file's columns.
+    bool counted(const RowReading& reading) const;
+    // "sie hat mehr Felder als die Kopfzeile (5 statt 4)", or than the file's other rows.
+    std::string wider(const CollectedRow& collected, int fields) const;
+    // Reads every row below the titles once.
+    std::vector<RowReading> readRows(const CollectedRow& titles);
+    // Whether the amount column and the titled, unassigned column after it are debit and credit:
+    // that column holds no running balance and its title names no balance, neither holds amounts
+    // of both signs (on rows filling it alone, or the rarer sign on two rows), fewer rows fill
+    // both than one, and at least one fills the second alone.
+    bool debitAndCreditApart(const std::vector<RowReading>& readings) const;
+    // The running balance of the titles' last column after the amount (or after debit and
+    // credit): of the readings in either order of the rows and with either sign of each amount
+    // column, the one with the most balances that follow from the one before and the movements
+    // between, then the fewest that do not, then the fewest rows read shifted. inDoubt holds per
+    // reading 0 (no doubt), 1 (a doubt a balance lifts) or 2 (a sure doubt): a row in sure doubt
+    // is read shifted where it can be, one in doubt once shifted and once as written. The rows
+    // read shifted go to amiss, each with whether a balance stands before it; the rows in doubt
+    // whose balance as written follows from the balance before and their own amount go to
+    // confirmed (both by file line).
+    void readBalances(const std::vector<RowReading>& readings, const std::vector<char>& inDoubt,
+        std::vector<std::pair<int, bool>>& amiss, std::vector<int>& confirmed);
+    // The judgement of a row below the titles against the file's columns, without what only the
+    // balances tell (learnColumns adds that); empty where the row fits them as it stands. sure
+    // tells whether the doubt is one no balance can lift (a row wider or narrower than the
+    // columns, debit and credit both filled) rather than one a balance that follows lifts (a
+    // column holding what no other row holds, a blank before the amount).
+    std::string judge(const RowReading& reading, bool& sure) const;
     // Whether the two lines have the same filled fields.
     static bool sameLine(const CollectedRow& one, const CollectedRow& other);
     // The line the run takes as its header: the titles and their repeats, without titles the
     // first line where a header line is told.
     bool isHeader(const CollectedRow& collected, const ImportInputParams& params, bool firstRow) const;
     // Without titles: the number of fields most rows have.
-    FieldWidth widthOfRows() const;
+    FileColumns widthOfRows() const;
+    // Whether the date field of a row reads as a date, valid or not, in either order (no date
+    // assigned: every row is dated).
+    static bool isDated(const CollectedRow& collected, int dateColumn);
     // A row that was read and whose date field reads as a date and amount field as an amount, of
     // those assigned (a column below 0 is not), the order of day and month still open.
     static bool isBooking(const CollectedRow& collected, int dateColumn, int amountColumn);
-    // Whether a row holds an amount (withCents: one with cents; withoutBlank: one that does not
-    // begin with a blank) in a field after the titles' fields and after its amount field: its own
-    // amount may stand there, moved on by a delimiter in its purpose. False without an amount
-    // assigned.
-    static bool holdsAmountAfter(
-        const CollectedRow& collected, int titles, int amountColumn, bool withCents = false, bool withoutBlank = false);
+    // Whether a row holds an amount (withoutBlank: one that does not begin with a blank) in a
+    // field from the given one on and after its amount field: its own amount may stand there,
+    // moved on by a delimiter in its purpose. False without an amount assigned.
+    static bool holdsAmountAfter(const CollectedRow& collected, int from, int amountColumn, bool withoutBlank = false);
     static bool startsWithBlank(const char* text);
-    // Why the row's shape refuses it against the width (its place, its fields, a number that may
-    // come from its purpose); empty where it does not.
-    std::string shapeRefusal(const CollectedRow& collected, const FieldWidth& width) const;
     // What the row is judged by (ImportFileBase::refusalOf); fields are those of the row.
     RowTexts rowTexts(const CollectedRow& collected, const std::vector<const char*>& fields) const;
     int assignedColumn(int field) const;
@@ -163,8 +216,8 @@ private:
     void learnDateOrder(const ImportInputParams& params) const;
 
     std::list<CollectedRow> m_CollectedRows;
-    // The width of the rows of the run being written; 0 while none is known.
-    FieldWidth m_FieldWidth;
+    // The columns of the file of the run being written; no fields while none are known.
+    FileColumns m_Columns;
     DelimiterStatistics m_Statistics;
     bool m_SimulateRun = false;
 };

@@ -351,7 +351,7 @@ std::string ImportFileBase::valueRefusal(const RowTexts& row, bool judgeDate)
             return OpenFieldLines::reason(OpenFieldLines::Refusal::QuoteNotClosed);
         return std::string("kein g\xFCltiges Datum \"") + (row.date ? row.date : "") + "\"";
     }
-    const bool amountRefused = row.amountRequired ? !isReadableAmount(row.amount)
+    const bool amountRefused = row.amountRequired ? !row.amountRead && !isReadableAmount(row.amount)
                                                   : !isBlankLine(row.amount) && !isReadableAmount(row.amount);
     if (amountRefused) {
         if (row.amountInOpenField)

@@ -61,6 +61,8 @@ public:
         // date or of the amount on: such a value, refused, is refused for that quote.
         bool dateInOpenField = false;
         bool amountInOpenField = false;
+        // The reader has read the amount as an amount already (readAmount), so it is not read again.
+        bool amountRead = false;
         // Why the row is refused when its values are not (its field count); empty when it is not.
         std::string shapeRefusal;
     };

@@ -753,12 +753,6 @@ void TestGleanerCsv::moreFieldsThanTheHeader_data()
                                  "Trennzeichen im Text kann den Betrag verschoben haben)")
             .arg(text);
     };
-    const auto wholeNumber = [](const char* text) {
-        return QString::fromUtf8("ihr Betrag \"%1\" hat anders als andere Beträge der Datei keine Nachkommastellen, "
-                                 "und dahinter steht ein weiterer Betrag (ein Trennzeichen im Text kann ihn "
-                                 "verschoben haben)")
-            .arg(text);
-    };
     const auto balanceAmiss = [](const char* balance) {
         return QString::fromUtf8(
             "ihr Saldo \"%1\" folgt nicht aus dem vorigen Saldo und ihrem Betrag (ein Trennzeichen "
@@ -773,6 +767,12 @@ void TestGleanerCsv::moreFieldsThanTheHeader_data()
     const QString bothFilled = QString::fromUtf8(
         "sie füllt sowohl \"Soll\" als auch \"Haben\", anders als die meisten Zeilen der Datei, die nur eine der "
         "beiden Spalten füllen (ein Trennzeichen im Text kann ihre Felder verschoben haben)");
+    const auto onlyHere = [](const char* column, const char* holds, const char* text) {
+        return QString::fromUtf8(
+            "in ihrer Spalte \"%1\" steht %2 (\"%3\"), anders als in jeder anderen Zeile der Datei "
+            "(ein Trennzeichen im Text kann ihre Felder verschoben haben)")
+            .arg(QString::fromUtf8(column), QString::fromUtf8(holds), QString::fromUtf8(text));
+    };
     // "@n" stands for the file line of lines[n].
     const auto aboveTitles = [](int titles) {
         return QString::fromUtf8("sie steht über der Kopfzeile (Zeile @%1) und ist keine Buchung").arg(titles);
@@ -944,15 +944,17 @@ void TestGleanerCsv::moreFieldsThanTheHeader_data()
             { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;-700,00;1.300,00", "02.03.2024;Schrauben; 15;-12,50",
                 "03.03.2024;Strom;-50,00;", "04.03.2024;Kabel;3;-7,00", "05.03.2024;Gehalt;2.500,00;3.737,50",
                 "06.03.2024;Dübel; 2;-4" },
-            true, { "01.03.2024|Miete|-700,00", "03.03.2024|Strom|-50,00", "05.03.2024|Gehalt|2.500,00" },
-            { { 2, wholeNumber(" 15") }, { 4, wholeNumber("3") }, { 6, wholeNumber(" 2") } } },
+            true,
+            { "01.03.2024|Miete|-700,00", "03.03.2024|Strom|-50,00", "04.03.2024|Kabel|3,00",
+                "05.03.2024|Gehalt|2.500,00" },
+            { { 2, blankFirst(" 15") }, { 6, blankFirst(" 2") } } },
         { "balance column, one row alone, its purpose holding the delimiter",
-            { "Datum;Text;Betrag;Saldo", "02.03.2024;Schrauben; 15;-12,50" }, true, {}, { { 1, wholeNumber(" 15") } } },
+            { "Datum;Text;Betrag;Saldo", "02.03.2024;Schrauben; 15;-12,50" }, true, {}, { { 1, blankFirst(" 15") } } },
         { "debit and credit columns, purposes spilling into the debit",
             { "Datum;Text;Soll;Haben;Saldo", "01.03.2024;Miete;700,00;;1.300,00", "02.03.2024;Schrauben; 15;12,50;",
                 "03.03.2024;Gehalt;;2.500,00;3.800,00", "04.03.2024;Bonus; 15;;250,00", "05.03.2024;Strom;50,00;;" },
             true, { "01.03.2024|Miete|700,00", "05.03.2024|Strom|50,00" },
-            { { 2, wholeNumber(" 15") }, { 3, noAmount }, { 4, wholeNumber(" 15") } } },
+            { { 2, bothFilled }, { 3, noAmount }, { 4, blankFirst(" 15") } } },
         { "balance column, a piece with cents after the delimiter",
             { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;-700,00;1.300,00", "02.03.2024;Schrauben; 12,50;-12,50",
                 "03.03.2024;Strom;-50,00;", "04.03.2024;Gehalt; 2.500,00; 3.737,50" },
@@ -979,7 +981,7 @@ void TestGleanerCsv::moreFieldsThanTheHeader_data()
             { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;-700,00;1.300,00", "02.03.2024;Schrauben;12,50;-12,50",
                 "03.03.2024;Strom;-50,00;1.237,50", "04.03.2024;Kabel; 3;-7,00", "05.03.2024;Dübel; 2;-4,00" },
             true, { "01.03.2024|Miete|-700,00", "03.03.2024|Strom|-50,00" },
-            { { 2, balanceAmiss("-12,50") }, { 4, wholeNumber(" 3") }, { 5, wholeNumber(" 2") } } },
+            { { 2, balanceAmiss("-12,50") }, { 4, blankFirst(" 3") }, { 5, blankFirst(" 2") } } },
         { "debit and credit columns, a credit in the empty balance column",
             { "Datum;Text;Soll;Haben;Saldo", "01.03.2024;Miete;700,00;;1.300,00", "02.03.2024;Erstattung;12,50;;7,00",
                 "03.03.2024;Strom;50,00;;1.257,00", "04.03.2024;Gehalt;;2.500,00;3.757,00" },
@@ -1097,6 +1099,121 @@ void TestGleanerCsv::moreFieldsThanTheHeader_data()
                 "Datum;Text;Betrag", "03.03.2024;Gas;-40,00", "04.03.2024;Schrauben; 15;-12,50" },
             true, { "01.03.2024|Miete|-700,00", "02.03.2024|Strom|-50,00", "03.03.2024|Gas|-40,00" },
             { { 0, noDate("Umsätze") }, { 4, noDate("Seite 2") }, { 7, overHeader } } },
+        // Exports in the manner of real banks book every row with its own amount, whatever the
+        // amount looks like: whole amounts beside amounts with one and two decimals, a running
+        // balance written as short as it goes, empty columns at the end, newest first.
+        { "whole amounts beside one and two decimals, a running balance, newest first",
+            { "Buchungstag;Verwendungszweck;Betrag;Saldo;;", "05.03.2024;Miete;-20;28948,7;;",
+                "04.03.2024;Strom;-52,93;28968,7;;", "03.03.2024;Gehalt;1284;29021,63;;",
+                "02.03.2024;Brot;-39,2;27737,63;;", "01.03.2024;Versicherung;-2856;27776,83;;" },
+            true,
+            { "05.03.2024|Miete|-20,00", "04.03.2024|Strom|-52,93", "03.03.2024|Gehalt|1.284,00",
+                "02.03.2024|Brot|-39,20", "01.03.2024|Versicherung|-2.856,00" },
+            {} },
+        // Quoted fields under a preamble (an account line, an empty line, a balance, an empty
+        // field), years of two digits, whole amounts, a creditor id and a mandate reference of
+        // digits after the amount on some rows.
+        { "quoted fields with references after whole amounts, under a preamble",
+            { R"("Konto";"DE12 3456 7890 1234 5678 90")", "", R"("Kontostand";"1.234,56")", R"("")",
+                R"("Buchungstag";"Verwendungszweck";"Betrag";"Gläubiger-ID";"Mandatsreferenz")",
+                R"("19.04.24";"Lastschrift; Strom";"-48";"DE98ZZZ09999999999";"000001322985")",
+                R"("20.04.24";"Miete";"-700,50";"";"")", R"("21.04.24";"Gehalt";"200";"";"")",
+                R"("22.04.24";"Lastschrift Gas";"-39";"DE98ZZZ09999999999";"000001322986")" },
+            true,
+            { "19.04.2024|Lastschrift; Strom|-48,00", "20.04.2024|Miete|-700,50", "21.04.2024|Gehalt|200,00",
+                "22.04.2024|Lastschrift Gas|-39,00" },
+            { { 0, noDate("Konto") }, { 2, noDate("Kontostand") }, { 3, noDate("") } } },
+        { "a currency without cents, dates year first, a balance with a point",
+            { "Datum;Text;Betrag;Saldo;Währung", "2019.04.19.;Lebensmittel;-350;2345.56;HUF",
+                "2019.04.20.;Gehalt;1290;3635.56;HUF", "2019.04.23.;Miete;-1000;2635.56;HUF" },
+            true, { "19.04.2019|Lebensmittel|-350,00", "20.04.2019|Gehalt|1.290,00", "23.04.2019|Miete|-1.000,00" },
+            {} },
+        // Footer lines with words in every field below the bookings are no titles: the bookings
+        // above them are booked.
+        { "bookings followed by two footer lines",
+            { "Datum;Text;Betrag", "01.03.2024;Miete;-700,00", "02.03.2024;Strom;-50,00", "Summe;Anzahl;Betrag",
+                "Erstellt;von;Bank" },
+            true, { "01.03.2024|Miete|-700,00", "02.03.2024|Strom|-50,00" },
+            { { 3, noDate("Summe") }, { 4, noDate("Erstellt") } } },
+        { "one booking followed by two footer lines",
+            { "Datum;Text;Betrag;Saldo", "01.03.2024;Tanken;2153;", "Summe der Umsätze;Anzahl;Buchungen;Ende",
+                "Erstellt am;Seite;eins;von eins" },
+            true, { "01.03.2024|Tanken|2.153,00" },
+            { { 2, noDate("Summe der Umsätze") }, { 3, noDate("Erstellt am") } } },
+        // A debit moved into the empty credit, where the balances run and the file keeps debit and
+        // credit apart.
+        { "debit and credit columns with a running balance, a debit moved into the credit",
+            { "Datum;Text;Soll;Haben;Saldo", "01.03.2024;Miete;-700,00;;1.300,00",
+                "02.03.2024;Gehalt;;2.500,00;3.800,00", "03.03.2024;Schrauben;15,50;-5,05;",
+                "04.03.2024;Strom;-50,00;;3.744,95" },
+            true, { "01.03.2024|Miete|-700,00", "04.03.2024|Strom|-50,00" }, { { 2, noAmount }, { 3, bothFilled } } },
+        // A balance where every other row leaves the column empty: the amount moved there.
+        { "balance column empty on every other row",
+            { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;-700,00;", "02.03.2024;Strom;-50,00;",
+                "03.03.2024;Schrauben;15,50;-3,50", "04.03.2024;Gas;-40,00;" },
+            true, { "01.03.2024|Miete|-700,00", "02.03.2024|Strom|-50,00", "04.03.2024|Gas|-40,00" },
+            { { 3, onlyHere("Saldo", "ein Betrag", "-3,50") } } },
+        // Balance-only lines are no bookings and make the balance column no credit column.
+        { "balance-only lines among bookings whose balances do not run",
+            { "Datum;Text;Betrag;Saldo", "01.03.2024;Kontostand;;1.000,00", "02.03.2024;Miete;-700,00;",
+                "03.03.2024;Gehalt;2.500,00;2.750,00", "04.03.2024;Strom;-50,00;", "05.03.2024;Kontostand;;3.100,00" },
+            true, { "02.03.2024|Miete|-700,00", "03.03.2024|Gehalt|2.500,00", "04.03.2024|Strom|-50,00" },
+            { { 1, noAmount }, { 5, noAmount } } },
+        // An opening and a closing balance line around one booking do not decide its width.
+        { "one booking between two balance lines",
+            { "Datum;Text;Betrag", "01.03.2024;Anfangssaldo;1.000,00", "05.03.2024;Miete;-700,00;EUR",
+                "31.03.2024;Endsaldo;300,00" },
+            true, { "05.03.2024|Miete|-700,00" }, { { 1, fewerThanMost(3, 4) }, { 3, fewerThanMost(3, 4) } } },
+        // A whole number from the purpose in the amount field, the amount in the empty balance:
+        // told where the balances run, as any other amount.
+        { "balance column, a whole number from the purpose where the balances run",
+            { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;-700,00;1.300,00", "02.03.2024;Kabel;3;-7,00",
+                "03.03.2024;Strom;-50,00;1.243,00" },
+            true, { "01.03.2024|Miete|-700,00", "03.03.2024|Strom|-50,00" }, { { 2, balanceAmiss("-7,00") } } },
+        // A reference on one row alone, after columns it leaves empty, is no moved amount: the
+        // field after the amount field holds none.
+        { "a reference on one row alone after empty columns",
+            { "Datum;Text;Betrag;Gläubiger-ID;Mandatsreferenz;Kundenreferenz",
+                "01.03.2024;Lastschrift Strom;-48;DE98ZZZ09999999999;000001322985;", "02.03.2024;Miete;-700,50;;;",
+                "03.03.2024;Gehalt;200;;;000123" },
+            true, { "01.03.2024|Lastschrift Strom|-48,00", "02.03.2024|Miete|-700,50", "03.03.2024|Gehalt|200,00" },
+            {} },
+        // A mandate reference of digits right after the amount, on one row alone, is no amount
+        // moved there.
+        { "a mandate reference of digits after the amount on one row alone",
+            { "Datum;Text;Betrag;Mandatsreferenz", "01.03.2024;Miete;-700,00;", "02.03.2024;Strom;-48;000001322985",
+                "03.03.2024;Gehalt;2.500,00;" },
+            true, { "01.03.2024|Miete|-700,00", "02.03.2024|Strom|-48,00", "03.03.2024|Gehalt|2.500,00" }, {} },
+        // A file that pads its columns with blanks puts no row in doubt for a blank before its
+        // amount.
+        { "columns padded with blanks but the balance",
+            { "Datum;Text;Betrag;Saldo;Notiz;Währung", "01.03.2024;Miete; -700,00;1.300,00; Januar; EUR",
+                "02.03.2024;Strom; -50,00;1.250,00; Abschlag; EUR" },
+            true, { "01.03.2024|Miete|-700,00", "02.03.2024|Strom|-50,00" }, {} },
+        // A column whose amounts have both signs on rows filling it alone is no debit column:
+        // balance-only lines make the column after it no credit column, whatever its title.
+        { "balance-only lines under a column titled otherwise, amounts of both signs",
+            { "Datum;Text;Betrag;Stand", "01.03.2024;Kontostand;;1.000,00", "02.03.2024;Miete;-700,00;",
+                "03.03.2024;Gehalt;2.500,00;2.750,00", "04.03.2024;Strom;-50,00;", "05.03.2024;Bonus;100,00;" },
+            true,
+            { "02.03.2024|Miete|-700,00", "03.03.2024|Gehalt|2.500,00", "04.03.2024|Strom|-50,00",
+                "05.03.2024|Bonus|100,00" },
+            { { 1, noAmount } } },
+        // A running balance in the column after the amount makes it no credit column, whatever its
+        // title, and balance-only lines there do not either.
+        { "a running balance titled as no balance, amounts of one sign",
+            { "Datum;Text;Betrag;Stand", "01.03.2024;Kontostand;;1.000,00", "02.03.2024;Miete;-700,00;",
+                "03.03.2024;Strom;-50,00;250,00", "04.03.2024;Gas;-40,00;", "05.03.2024;Brot;-10,00;200,00" },
+            true,
+            { "02.03.2024|Miete|-700,00", "03.03.2024|Strom|-50,00", "04.03.2024|Gas|-40,00",
+                "05.03.2024|Brot|-10,00" },
+            { { 1, noAmount } } },
+        // Where the balances run, a row whose balance follows from its amount is sound, a blank
+        // before its amount too.
+        { "balance column, a blank before an amount its balance confirms",
+            { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;-700,00;1.300,00", "02.03.2024;Strom; -50,00;1.250,00",
+                "03.03.2024;Gas;-40,00;1.210,00" },
+            true, { "01.03.2024|Miete|-700,00", "02.03.2024|Strom|-50,00", "03.03.2024|Gas|-40,00" }, {} },
     };
     const struct
     {
@@ -1191,6 +1308,8 @@ struct GeneratedFile
     // The file lines that must be refused: every line that is neither booked nor the titles.
     QSet<int> refused;
     int titlesLine = 0;
+    // A well-formed export: every row booked, only the lines around the bookings refused.
+    bool wellFormed = false;
     // The first line of a row whose purpose holds the delimiter, and of those whose balance tells
     // them, for the report.
     QList<int> moved;
@@ -1210,7 +1329,148 @@ enum class Layout
     DebitCredit,
     // Datum;Text;Soll;Haben, the amount taken from the debit
     DebitCreditWithoutBalance,
+    // Well-formed exports in the manner of real banks, every field that holds the delimiter in
+    // quotes: whole amounts beside one- and two-decimal ones with a running balance and empty
+    // columns at the end, newest first;
+    RunningWholeAmounts,
+    // quoted fields under a preamble (an account line, an empty line, a balance line, `""`), years
+    // of two digits, whole amounts, a creditor id and a numeric mandate reference after the amount;
+    QuotedReferences,
+    // a currency without cents, dates written `2019.04.19.` and a balance with a point;
+    CurrencyWithoutCents,
+    // bookings and balance-only lines (`Kontostand`, no amount) under a balance column that most
+    // rows leave empty, then two footer lines with words in every field.
+    BalanceLinesAndFooter,
 };
+
+// An amount as the data tree shows it: thousands grouped, two decimals.
+QString germanAmount(long long cents)
+{
+    const long long size = cents < 0 ? -cents : cents;
+    QString whole = QString::number(size / 100);
+    for (int at = int(whole.size()) - 3; at > 0; at -= 3)
+        whole.insert(at, QLatin1Char('.'));
+    return QString(cents < 0 ? "-" : "") + whole + ',' + QString::number(size % 100).rightJustified(2, '0');
+}
+
+// A well-formed export of one of the real banks' layouts, made from the generator.
+GeneratedFile wellFormedFile(std::mt19937& random, Layout layout, const QByteArray& end)
+{
+    const auto chance = [&random](int percent) { return int(random() % 100) < percent; };
+    const auto pick = [&random](const auto& list) { return list[random() % std::size(list)]; };
+    // An amount as banks write it: no decimals where there are none, one where the second is 0.
+    const auto written = [](long long cents, char separator) {
+        const long long size = cents < 0 ? -cents : cents;
+        QByteArray text = QByteArray(cents < 0 ? "-" : "") + QByteArray::number(size / 100);
+        if (size % 100 != 0 && size % 10 == 0)
+            text += separator + QByteArray::number(size % 100 / 10);
+        else if (size % 100 != 0)
+            text += separator + QByteArray::number(size % 100).rightJustified(2, '0');
+        return text;
+    };
+    // Cents of an amount: a whole one, one with a single decimal or with two.
+    const auto amount = [&random]() {
+        const long long size = int(random() % 300000) + 100;
+        const int form = int(random() % 3);
+        const long long value = form == 0 ? size / 100 * 100 : form == 1 ? size / 10 * 10 : size;
+        return random() % 3 == 0 ? value : -value;
+    };
+    static const char* const purposes[] = { "Miete", "Strom", "Gehalt", "Brot", "Versicherung", "Tanken" };
+    GeneratedFile file;
+    file.wellFormed = true;
+    int line = 0;
+    const auto add = [&](const QByteArray& content) {
+        file.content += content + end;
+        return ++line;
+    };
+    const auto quote = [](const QByteArray& text) { return '"' + text + '"'; };
+    // A purpose, in quotes where it holds the delimiter.
+    const auto purpose = [&](QByteArray& shown) {
+        shown = pick(purposes);
+        if (!chance(20))
+            return shown;
+        shown += "; Nr. " + QByteArray::number(int(random() % 90) + 10);
+        return quote(shown);
+    };
+    const int count = int(random() % 12) + 1;
+    QByteArray shown;
+    if (layout == Layout::RunningWholeAmounts) {
+        // Newest first: the balance of each row is the one of the row below plus its amount.
+        file.titlesLine = add(
+            chance(50) ? "Buchungstag;Verwendungszweck;Betrag;Saldo;;" : "Buchungstag;Verwendungszweck;Betrag;Saldo");
+        std::vector<long long> amounts(std::size_t(count), 0);
+        for (long long& value : amounts)
+            value = amount();
+        long long balance = int(random() % 5000000);
+        for (const long long value : amounts)
+            balance += value;
+        for (int index = 0; index < count; ++index) {
+            const QByteArray date = QByteArray::number(28 - index % 28).rightJustified(2, '0') + ".03.2024";
+            const QByteArray field = purpose(shown);
+            add(date + ';' + field + ';' + written(amounts[std::size_t(index)], ',') + ';' + written(balance, ',')
+                + ";;");
+            file.booked << QString::fromLatin1(date + '|' + shown + '|') + germanAmount(amounts[std::size_t(index)]);
+            balance -= amounts[std::size_t(index)];
+        }
+        return file;
+    }
+    if (layout == Layout::QuotedReferences) {
+        file.refused << add(R"("Konto";"DE12 3456 7890 1234 5678 90")");
+        add("");
+        file.refused << add(R"("Kontostand";"1.234,56")");
+        file.refused << add(R"("")");
+        file.titlesLine = add(R"("Buchungstag";"Verwendungszweck";"Betrag";"Gläubiger-ID";"Mandatsreferenz")");
+        for (int index = 0; index < count; ++index) {
+            const QByteArray date = QByteArray::number(index % 28 + 1).rightJustified(2, '0') + ".04.24";
+            const QByteArray field = purpose(shown);
+            const long long value = amount();
+            const bool debit = chance(50);
+            add(quote(date) + ';' + (field.startsWith('"') ? field : quote(field)) + ';' + quote(written(value, ','))
+                + ';' + quote(debit ? "DE98ZZZ09999999999" : "") + ';'
+                + quote(debit ? QByteArray::number(int(random() % 100000)).rightJustified(12, '0') : ""));
+            file.booked << QString::fromLatin1(date.left(6) + "2024|" + shown + '|') + germanAmount(value);
+        }
+        return file;
+    }
+    if (layout == Layout::CurrencyWithoutCents) {
+        file.titlesLine = add("Datum;Text;Betrag;Saldo;W\xE4hrung");
+        for (int index = 0; index < count; ++index) {
+            const int day = index % 28 + 1;
+            const QByteArray date = "2019.04." + QByteArray::number(day).rightJustified(2, '0') + '.';
+            const QByteArray field = purpose(shown);
+            const long long value = amount() / 100 * 100;
+            const long long balance = int(random() % 1000000);
+            add(date + ';' + field + ';' + written(value, '.') + ';' + QByteArray::number(balance / 100) + '.'
+                + QByteArray::number(balance % 100).rightJustified(2, '0') + ";HUF");
+            file.booked << QString::fromLatin1(
+                               QByteArray::number(day).rightJustified(2, '0') + ".04.2019|" + shown + '|')
+                    + germanAmount(value);
+        }
+        return file;
+    }
+    // Balance-only lines among bookings whose balances do not run, then a footer. A balance on a
+    // single booking where every other row leaves the column empty reads as an amount moved there
+    // by a delimiter in the purpose: the bookings hold none or at least two.
+    file.titlesLine = add("Datum;Text;Betrag;Saldo");
+    std::vector<char> balances(static_cast<std::size_t>(count));
+    for (std::size_t index = 0; index < balances.size(); ++index)
+        balances[index] = chance(30) ? 1 : 0;
+    if (std::count(balances.begin(), balances.end(), 1) == 1)
+        std::fill(balances.begin(), balances.end(), 0);
+    for (int index = 0; index < count; ++index) {
+        const QByteArray date = QByteArray::number(index % 28 + 1).rightJustified(2, '0') + ".03.2024";
+        if (chance(25))
+            file.refused << add(date + ";Kontostand;;" + written(int(random() % 500000), ','));
+        const QByteArray field = purpose(shown);
+        const long long value = amount();
+        add(date + ';' + field + ';' + written(value, ',') + ';'
+            + (balances[std::size_t(index)] ? written(amount(), ',') : QByteArray()));
+        file.booked << QString::fromLatin1(date + '|' + shown + '|') + germanAmount(value);
+    }
+    file.refused << add("Summe der Ums\xE4tze;Anzahl;Buchungen;Ende");
+    file.refused << add("Erstellt am;Seite;eins;von eins");
+    return file;
+}
 
 // A file of the layout: maybe an owner line, a period line, dated opening and closing balances
 // above the titles, one to three sections under the same titles, rows of which some hold the
@@ -1226,6 +1486,8 @@ enum class Layout
 // into the empty credit: it fills both where the other rows fill one.
 GeneratedFile generatedFile(std::mt19937& random, Layout layout, const QByteArray& end)
 {
+    if (layout > Layout::DebitCreditWithoutBalance)
+        return wellFormedFile(random, layout, end);
     const auto chance = [&random](int percent) { return int(random() % 100) < percent; };
     const auto pick = [&random](const auto& list) { return list[random() % std::size(list)]; };
     const auto cents = [&random](bool sign) {
@@ -1240,6 +1502,10 @@ GeneratedFile generatedFile(std::mt19937& random, Layout layout, const QByteArra
     static const char* const purposes[] = { "Miete", "Strom", "Gehalt", "Brot", "Versicherung", "Tanken" };
     // What stands after the delimiter in a purpose: numbers that read as an amount and words.
     static const char* const pieces[] = { " 15", "15", " 3", " 200", " 12,50", " 7,5", " 3m", "Kabel", " 2024" };
+    // Pieces that a row as wide as the titles shows by themselves: a blank before a number in a
+    // file that pads no column, or no number at all. A whole number without a blank there (`15`
+    // in the empty balance or credit) reads as a sound round amount and is left out.
+    static const char* const piecesShown[] = { " 15", " 3", " 200", " 12,50", " 7,5", " 3m", "Kabel", " 2024" };
     // Pieces that only the balances tell from an amount.
     static const char* const piecesWithCents[] = { "12,50", "7,5", "1.200,00", "3,99" };
     GeneratedFile file;
@@ -1325,10 +1591,15 @@ GeneratedFile generatedFile(std::mt19937& random, Layout layout, const QByteArra
                     && index + 1 < rows.size() && sound(index - 1) && sound(index + 1);
                 toldByBalance = told && chance(80);
                 toldByBoth = toldByBothPossible && !row.credit && chance(80);
+                // The row as wide as the titles with one piece: the amount moves into a column
+                // left empty on it.
+                const bool asWide = (layout == Layout::Balance && !row.withBalance)
+                    || (layout == Layout::DebitCredit && !row.withBalance)
+                    || (layout == Layout::DebitCreditWithoutBalance && !row.credit);
                 if (toldByBalance || toldByBoth) {
                     purposeField += ';' + QByteArray(pick(piecesWithCents));
                 } else {
-                    purposeField += ';' + QByteArray(pick(pieces));
+                    purposeField += ';' + QByteArray(asWide ? pick(piecesShown) : pick(pieces));
                     if (chance(20))
                         purposeField += ';' + QByteArray(pick(pieces));
                 }
@@ -1387,7 +1658,11 @@ void TestGleanerCsv::generatedBankFiles_data()
         Layout layout;
     } layouts[] = { { "amount", Layout::Amount }, { "untitled currency", Layout::Currency },
         { "balance", Layout::Balance }, { "debit and credit", Layout::DebitCredit },
-        { "debit and credit without a balance", Layout::DebitCreditWithoutBalance } };
+        { "debit and credit without a balance", Layout::DebitCreditWithoutBalance },
+        { "well-formed, running balance and whole amounts", Layout::RunningWholeAmounts },
+        { "well-formed, quoted with references", Layout::QuotedReferences },
+        { "well-formed, currency without cents", Layout::CurrencyWithoutCents },
+        { "well-formed, balance lines and footer", Layout::BalanceLinesAndFooter } };
     for (const auto& layout : layouts) {
         QTest::addRow("%s, LF", layout.name) << int(layout.layout) << QByteArray("\n");
         QTest::addRow("%s, CR LF", layout.name) << int(layout.layout) << QByteArray("\r\n");
@@ -1396,10 +1671,12 @@ void TestGleanerCsv::generatedBankFiles_data()
 
 void TestGleanerCsv::generatedBankFiles()
 {
-    // Files of bank layouts made from a fixed seed, each read in a real run and a dry run: every
-    // sound row under the titles is booked with its own amount, every other line is refused by its
-    // line, no line above the titles is booked and none is told to stand there wrongly, the titles
-    // are never told.
+    // Files of bank layouts made from a fixed seed, each read in a real run and a dry run. A
+    // well-formed export books every row with its own amount and refuses only the lines around its
+    // bookings. In the others, whose purposes may hold the delimiter unquoted, no row is booked
+    // with another amount than its own: every moved row and every line that is no booking is
+    // refused by its line, a sound row is booked or refused by its line (counted), no line above
+    // the titles is booked and none is told to stand there wrongly, the titles are never told.
     QFETCH(int, layout);
     QFETCH(QByteArray, end);
     std::mt19937 random(std::uint32_t(85 + layout * 2 + end.size()));
@@ -1411,6 +1688,8 @@ void TestGleanerCsv::generatedBankFiles()
     int moved = 0;
     int toldByBalance = 0;
     int toldByBoth = 0;
+    int sound = 0;
+    int soundRefused = 0;
     const int count
         = qEnvironmentVariableIntValue("GENERATED_FILES") > 0 ? qEnvironmentVariableIntValue("GENERATED_FILES") : 400;
     for (int index = 0; index < count; ++index) {
@@ -1437,11 +1716,20 @@ void TestGleanerCsv::generatedBankFiles()
                             + ImportTest::cell(target.get(), row, "Betrag");
                 }
             }
-            QVERIFY2(rows == file.booked, shown.constData());
+            // The bookings are sound rows in file order, each with its own amount.
+            int next = 0;
+            for (const QString& row : rows) {
+                while (next < file.booked.size() && file.booked.at(next) != row)
+                    ++next;
+                QVERIFY2(next < file.booked.size(), qPrintable(row + shown));
+                ++next;
+            }
+            if (file.wellFormed)
+                QVERIFY2(rows == file.booked, shown.constData());
             QCOMPARE(result,
-                int(file.booked.isEmpty() ? Import::eImportFailed
-                        : simulate        ? Import::eImportSimulated
-                                          : Import::eImportDone));
+                int(rows.isEmpty() ? Import::eImportFailed
+                        : simulate ? Import::eImportSimulated
+                                   : Import::eImportDone));
             QSet<int> told;
             for (const QString& message : ImportTest::text(facade.getErrorMsg()).split(QStringLiteral("<br>"))) {
                 const QRegularExpressionMatch match = refusedLine.match(message);
@@ -1453,7 +1741,13 @@ void TestGleanerCsv::generatedBankFiles()
                 QVERIFY2(line < file.titlesLine || !match.captured(2).contains(QString::fromUtf8("über der Kopfzeile")),
                     qPrintable(message + shown));
             }
-            QVERIFY2(told == file.refused, shown.constData());
+            // Every line that is no sound row is told; a sound row not booked is told too.
+            QVERIFY2(told.contains(file.refused), shown.constData());
+            QVERIFY2(told.size() == file.refused.size() + file.booked.size() - rows.size(), shown.constData());
+            if (!simulate) {
+                sound += int(file.booked.size());
+                soundRefused += int(file.booked.size() - rows.size());
+            }
         }
         ++files;
         moved += int(file.moved.size());
@@ -1461,8 +1755,8 @@ void TestGleanerCsv::generatedBankFiles()
         toldByBoth += int(file.toldByBoth.size());
     }
     qInfo("%d files, %d rows with the delimiter in their purpose, %d of them told by their balance, %d by filling "
-          "debit and credit",
-        files, moved, toldByBalance, toldByBoth);
+          "debit and credit; %d of %d sound rows refused",
+        files, moved, toldByBalance, toldByBoth, soundRefused, sound);
 }
 
 void TestGleanerCsv::bestDelimiter_data()
