@@ -1,5 +1,6 @@
 #include "pictureheader.h"
 
+#include "pdf.h"
 #include "picturereading.h"
 
 #include <QBuffer>
@@ -225,9 +226,15 @@ qint64 PictureHeader::bytesNeeded(QSize size, QImage::Format format)
 
 void PictureHeader::judge(QImageReader& reader, const uchar* data, qint64 length, Scope scope)
 {
+    const QByteArray start
+        = QByteArray::fromRawData(reinterpret_cast<const char*>(data), int(std::min<qint64>(length, 8)));
+    if (Pdf::startsAsPdf(start) && refusedWithoutPlugin())
+        return;
     if (!reader.canRead())
         return;
     m_format = reader.format();
+    if (m_format == "pdf" && refusedWithoutPlugin())
+        return;
     m_readable = true;
     if (m_format == "gif")
         judgeGif(data, length);

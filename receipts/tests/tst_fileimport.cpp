@@ -11,6 +11,7 @@
 #include "messageboxanswerer.h"
 #include "otheruser.h"
 #include "pdfconverter.h"
+#include "picturebudget.h"
 #include "receiptfileimport.h"
 #include "receiptpicture.h"
 #include "receiptsfixture.h"
@@ -34,6 +35,7 @@
 #include <algorithm>
 #include <csignal>
 #include <functional>
+#include <optional>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -520,7 +522,8 @@ void TestFileImport::largeScanBecomesAPdfPage()
             && qAbs(centre.blue() - paper.blue()) <= 8,
         qPrintable(centre.name()));
 
-    const QString a3 = path(QStringLiteral("Scan A3.jpg"));
+    // Only a header: under a name of its own, so that no later test converts it as the real A3 scan.
+    const QString a3 = path(QStringLiteral("Kopf A3.jpg"));
     QVERIFY(ScannedPicture::writeJpegClaiming(a3, ScannedPicture::a3At600Dpi()));
     QImageReader reader(a3);
     QCOMPARE(reader.size(), ScannedPicture::a3At600Dpi());
@@ -546,6 +549,14 @@ void TestFileImport::windowIsServedWhileAScanConverts()
         QVERIFY(ScannedPicture::writeJpeg(scan, ScannedPicture::a3At600Dpi()));
     MessageBoxAnswerer answers;
     ProgressWatcher progress;
+    // A fast machine converts a plain scan within a few of the bar's steps: the conversion waits for
+    // its memory, held here until the bar has moved on three times within the file, so the file is
+    // under way for as long as that takes, however fast the machine.
+    std::optional<PictureBudget::Share> held(PictureBudget::take(PictureBudget::totalBytes, 0));
+    progress.onValue = [&held, &progress](QProgressDialog*, int) {
+        if (held && progress.movesWithinFirstFile() >= 3)
+            held.reset();
+    };
     DcDocBeleg* receipt = nullptr;
     if (severalReceipts) {
         QWidget parent;
@@ -562,6 +573,7 @@ void TestFileImport::windowIsServedWhileAScanConverts()
         m_page->setDocuments({ receipt });
         m_page->importFile(scan);
     }
+    QVERIFY(!held);
     QCOMPARE(answers.count(), 0);
     QVERIFY(receipt);
     const QList<DcDocument*> files = receipt->linkedDocuments(4);
