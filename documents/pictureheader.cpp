@@ -226,14 +226,16 @@ qint64 PictureHeader::bytesNeeded(QSize size, QImage::Format format)
 
 void PictureHeader::judge(QImageReader& reader, const uchar* data, qint64 length, Scope scope)
 {
-    const QByteArray start
-        = QByteArray::fromRawData(reinterpret_cast<const char*>(data), int(std::min<qint64>(length, 8)));
-    if (Pdf::startsAsPdf(start) && refusedWithoutPlugin())
+    // A PDF meets no plug-in but ours: its first bytes tell it before any plug-in looks at it, and a
+    // file the reader still takes for a PDF is asked about as well.
+    const bool startsAsPdf = Pdf::startsAsPdf(
+        QByteArray::fromRawData(reinterpret_cast<const char*>(data), int(std::min<qint64>(length, 8))));
+    if (startsAsPdf && refusedWithoutPlugin())
         return;
     if (!reader.canRead())
         return;
     m_format = reader.format();
-    if (m_format == "pdf" && refusedWithoutPlugin())
+    if (m_format == "pdf" && !startsAsPdf && refusedWithoutPlugin())
         return;
     m_readable = true;
     if (m_format == "gif")
