@@ -94,7 +94,7 @@ void TestImportWithoutPdfPlugin::pdfIsToldAsAnIncompleteInstallation_data()
     const QList<QPair<const char*, QStringList>> plugins {
         { "no plug-in", {} },
         { "another plug-in", { QStringLiteral(FINORA_OTHER_PLUGIN_DIR) } },
-        // Qt's own where the machine has it installed, else none.
+        // Besides the other plug-in, which Qt keeps once found: Qt's own where the machine has it.
         { "the machine's plug-ins", m_machinePaths },
     };
     for (const auto& [plugin, paths] : plugins) {
