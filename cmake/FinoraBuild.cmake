@@ -131,7 +131,7 @@ endfunction()
 
 # finora_test_environment(<variable> <labels>)
 # Sets the variable to the environment every test runs in: the offscreen platform, the runtime folder
-# of the test runs, the sanitizers' options and the web engine's switches.
+# of the test runs, the build's plug-in folder, the sanitizers' options and the web engine's switches.
 function(finora_test_environment variable labels)
     # intercept_tls_get_addr=0: GCC 12's runtime takes a loaded module's thread-local block that starts
     # 16 bytes into a page for one of an old C library and reads a garbage range from before it; the
@@ -146,6 +146,11 @@ function(finora_test_environment variable labels)
     set(${variable}
         QT_QPA_PLATFORM=offscreen
         XDG_RUNTIME_DIR=${FINORA_TEST_RUNTIME_DIR}
+        # The build's own plug-ins (the PDF plug-in and its page helper) come first among Qt's library
+        # paths from the start of every test program, before any picture is read: Qt takes the first
+        # plug-in of a format it finds, so a PDF is never read by another plug-in of the machine (Qt's
+        # own, which draws it in the test's process), whatever is installed.
+        QT_PLUGIN_PATH=${CMAKE_BINARY_DIR}/plugins
         FINORA_SOURCE_DIR=${CMAKE_SOURCE_DIR}
         QTWEBENGINE_DISABLE_SANDBOX=1
         "QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu --disable-dev-shm-usage --disable-background-networking --disable-component-update --no-first-run"
@@ -194,6 +199,10 @@ function(finora_add_tests)
             list(GET label_lines 0 label_line)
             string(REGEX REPLACE "^// ctest-labels: *" "" labels "${label_line}")
             string(STRIP "${labels}" labels)
+        endif()
+        # The plug-in folder every test names (finora_test_environment) holds the built PDF plug-in.
+        if(TARGET pdfplugin)
+            add_dependencies(${test_target} pdfplugin)
         endif()
         add_test(NAME ${test_target} COMMAND ${test_target})
         math(EXPR test_timeout "300 * ${FINORA_TEST_TIME_FACTOR}")

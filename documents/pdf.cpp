@@ -4,9 +4,14 @@
 #include "receiptpicture.h"
 #include "stringfunctions.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QImageIOPlugin>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLibrary>
 #include <QMetaObject>
 #include <QPluginLoader>
 #include <QVariantList>
@@ -41,6 +46,31 @@ bool Pdf::isAvailable()
     if (!plugin)
         plugin = loadPlugin();
     return plugin != nullptr;
+}
+
+bool Pdf::pluginFound()
+{
+    // As Qt's plug-in loader looks: folder by folder in the order of the library paths, each folder's
+    // files by name, the first plug-in naming the key serving it.
+    const QString imageIid = QStringLiteral(QImageIOHandlerFactoryInterface_iid);
+    const QStringList paths = QCoreApplication::libraryPaths();
+    for (const QString& path : paths) {
+        const QDir folder(path + QStringLiteral("/imageformats"));
+        const QStringList names = folder.entryList(QDir::Files);
+        for (const QString& name : names) {
+            const QString file = folder.filePath(name);
+            if (!QLibrary::isLibrary(file))
+                continue;
+            const QJsonObject metaData = QPluginLoader(file).metaData();
+            if (metaData.value(QStringLiteral("IID")).toString() != imageIid)
+                continue;
+            const QJsonArray keys
+                = metaData.value(QStringLiteral("MetaData")).toObject().value(QStringLiteral("Keys")).toArray();
+            if (keys.contains(QJsonValue(QStringLiteral("pdf"))))
+                return metaData.value(QStringLiteral("className")).toString() == QLatin1String("PDFPlugin");
+        }
+    }
+    return false;
 }
 
 void Pdf::startPageHelper()

@@ -22,6 +22,12 @@ public:
     Pdf() = default;
 
     static bool isAvailable();
+    // Whether Qt's image reader reads PDF files through our plug-in: the first image plug-in for the
+    // format "pdf" in the order of the application's library paths is ours, as Qt takes the first it
+    // finds (the paths put first before the first picture is read, PluginFolders::putFirst). False
+    // where no plug-in reads PDF files or another one (Qt's own, which reads a PDF in the caller's
+    // process) would be taken: the installation is incomplete. Any thread; nothing is loaded.
+    static bool pluginFound();
     static QStringList findText(const QString& fileName, const QRegularExpression& expression);
     static QMap<QString, QRectF> findText(const QString& fileName, const QString& text);
     static QList<QPair<QString, QRect>> findTextRects(const QString& fileName);

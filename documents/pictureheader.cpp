@@ -1,5 +1,7 @@
 #include "pictureheader.h"
 
+#include "pdf.h"
+#include "pdfplugincontract.h"
 #include "picturereading.h"
 
 #include <QBuffer>
@@ -225,9 +227,17 @@ qint64 PictureHeader::bytesNeeded(QSize size, QImage::Format format)
 
 void PictureHeader::judge(QImageReader& reader, const uchar* data, qint64 length, Scope scope)
 {
+    // A PDF meets no plug-in but ours: its first bytes tell it before any plug-in looks at it, and a
+    // file the reader still takes for a PDF is asked about as well.
+    const bool startsAsPdf = PdfPluginContract::looksLikePdf(
+        QByteArrayView(reinterpret_cast<const char*>(data), std::min<qint64>(length, 8)));
+    if (startsAsPdf && refusedWithoutPlugin())
+        return;
     if (!reader.canRead())
         return;
     m_format = reader.format();
+    if (m_format == "pdf" && !startsAsPdf && refusedWithoutPlugin())
+        return;
     m_readable = true;
     if (m_format == "gif")
         judgeGif(data, length);

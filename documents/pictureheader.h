@@ -74,7 +74,8 @@ public:
     // the bounds of memory and time the plug-in's helper draws under. 0 for any other.
     int refusedPdfPage() const { return m_refusedPdfPage; }
     // Why, as the PDF plug-in tells it: "Refused" (beyond the bounds), "Ended" (the helper ended
-    // otherwise) or "Missing" (it could not be started); empty for any other.
+    // otherwise) or "Missing" (it could not be started, or the plug-in itself is not found: another
+    // plug-in or none would read the PDF, Pdf::pluginFound); empty for any other.
     QString pdfRefusal() const { return m_pdfRefusal; }
     // How many pictures (pages, frames, icons) the file holds; at least 1.
     int count() const { return m_count; }
@@ -120,6 +121,8 @@ private:
     void judgeByReader(QImageReader& reader, Scope scope);
     // What the PDF plug-in's helper told of the pages' pictures (the reader's text "Pictures").
     void judgePdf(QImageReader& reader, Scope scope);
+    // Refuses a PDF as "Missing" where our PDF plug-in is not the one the image reader would take.
+    bool refusedWithoutPlugin();
 
     bool m_readable = false;
     QByteArray m_format;

@@ -2,6 +2,7 @@
 // PictureHeader. Nothing of the PDF is parsed here.
 #include "pictureheader.h"
 
+#include "pdf.h"
 #include "pdfplugincontract.h"
 
 #include <QDataStream>
@@ -13,6 +14,22 @@
 PdfPictures::Page PictureHeader::embedded(int index) const
 {
     return index >= 0 && index < m_pdfPages.size() ? m_pdfPages.at(index) : PdfPictures::Page();
+}
+
+bool PictureHeader::refusedWithoutPlugin()
+{
+    // A PDF is read only through our plug-in, whose helper reads it outside this process within its
+    // bounds. Where the image reader would take no plug-in for it, or another one (Qt's own would read
+    // it here, unbounded), the program's installation is incomplete: the file is refused as one whose
+    // helper is missing, before any plug-in reads more of it than its first bytes.
+    if (Pdf::pluginFound())
+        return false;
+    m_format = "pdf";
+    m_readable = true;
+    m_count = 1;
+    m_refusedPdfPage = 1;
+    m_pdfRefusal = QStringLiteral("Missing");
+    return true;
 }
 
 void PictureHeader::judgePdf(QImageReader& reader, Scope scope)

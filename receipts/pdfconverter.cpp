@@ -2,6 +2,7 @@
 
 #include "bmsettings.h"
 #include "filefunctions.h"
+#include "pdf.h"
 #include "pdfplugincontract.h"
 #include "receiptpicture.h"
 
@@ -107,7 +108,12 @@ bool PdfConverter::isReadablePdf(const QString& path)
 PdfConverter::PdfReading PdfConverter::pdfReading(const QString& path)
 {
     // Through the PDF plug-in, whose helper loads the file within its bounds: the engine runs in no
-    // process of the receipt manager.
+    // process of the receipt manager. Where the image reader would take no plug-in or another one for
+    // a PDF, the installation is incomplete, and nothing of the file is taken unread.
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly) && PdfPluginContract::looksLikePdf(file.peek(8)) && !Pdf::pluginFound())
+        return PdfReading::Missing;
+    file.close();
     QImageReader reader(path, "pdf");
     if (reader.canRead() && reader.imageCount() > 0)
         return PdfReading::Readable;

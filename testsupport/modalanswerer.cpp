@@ -47,6 +47,11 @@ void ModalAnswerer::handleNext(Action action)
     m_actions.append(std::move(action));
 }
 
+void ModalAnswerer::leaveAlone(QWidget* window)
+{
+    m_leftAlone.append(window);
+}
+
 bool ModalAnswerer::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Hide) {
@@ -65,7 +70,7 @@ void ModalAnswerer::watch()
 
 bool ModalAnswerer::answer(QWidget* modal)
 {
-    if (m_answered.contains(modal))
+    if (m_answered.contains(modal) || m_leftAlone.contains(modal))
         return false;
     m_answered.append(modal);
     modal->installEventFilter(this);

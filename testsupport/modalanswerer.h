@@ -41,6 +41,10 @@ public:
     void answerNext(QMessageBox::StandardButton button, bool tickCheckBox = false);
     // Runs the action on the next modal window.
     void handleNext(Action action);
+    // Never answers window: a modal dialog of the test's own, shown while the boxes it opens come and
+    // go. Without this, the dialog itself is the active modal window whenever events run between its
+    // boxes, and is rejected as any other.
+    void leaveAlone(QWidget* window);
 
     QList<Box> boxes() const { return m_boxes; }
     int boxCount() const { return int(m_boxes.size()); }
@@ -63,4 +67,5 @@ private:
     QStringList m_dialogs;
     // The windows answered that are still shown.
     QList<QPointer<QWidget>> m_answered;
+    QList<QPointer<QWidget>> m_leftAlone;
 };

@@ -2,6 +2,7 @@
 #include "folio.h"
 #include "inkwell.h"
 #include "modaldialog.h"
+#include "patience.h"
 #include "printerdlginterface.h"
 #include "printersettingsinterface.h"
 #include "standindatafileinfo.h"
@@ -108,14 +109,15 @@ void TestDialogBoundary::folioPreviewReadsThroughTheHostsObject()
     whenModal<QFileDialog>([&](QFileDialog* dialog) {
         dialog->selectFile(path);
         emit dialog->currentChanged(path);
-        // The worker reads the file for the preview; the dialog closes once it did, or gives up.
+        // The worker reads the file for the preview; the dialog closes once it did, or gives up when
+        // the test function could wait no longer (a busy machine may take long for it).
         auto* poll = new QTimer(dialog);
         poll->setInterval(5);
         auto* deadline = new QElapsedTimer;
         deadline->start();
         QObject::connect(poll, &QTimer::timeout, dialog, [&, dialog, poll, deadline] {
             previewRead = info.reads > 0;
-            if (!previewRead && deadline->elapsed() < 10000)
+            if (!previewRead && deadline->elapsed() < Patience::untilItComes())
                 return;
             poll->stop();
             delete deadline;

@@ -116,6 +116,10 @@ void TestPdf::loading()
     QProcess child;
     child.setProgram(QCoreApplication::applicationFilePath());
     child.setArguments({ QString::fromLatin1(scenarioOption), scenario, m_sandbox->filePath(scenario), m_pdf });
+    // The child finds only the plug-ins its scenario names, not the build's folder every test is given.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("QT_PLUGIN_PATH"));
+    child.setProcessEnvironment(environment);
     child.start();
     QVERIFY(child.waitForFinished(Patience::untilItComes()));
     QVERIFY2(

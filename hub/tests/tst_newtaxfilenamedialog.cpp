@@ -3,6 +3,7 @@
 #include "hubinstallationfixture.h"
 #include "modalanswerer.h"
 #include "newtaxfilenamedialog.h"
+#include "patience.h"
 #include "stylevlm.h"
 #include "titlewidget.h"
 
@@ -102,9 +103,12 @@ void TestNewTaxFileNameDialog::nameTooLongKeepsTheDialogOpen()
     dialog.show();
     lineEdit->setText(name);
     ModalAnswerer answerer;
+    answerer.leaveAlone(&dialog);
     renameButton->click();
     QCOMPARE(answerer.boxCount(), 1);
     QCOMPARE(answerer.lastBox().text, QStringLiteral("Der Dateinamen ist zu lang."));
+    // It stays while the user shortens the name: events run meanwhile.
+    QTest::qWait(50);
     QVERIFY(dialog.isVisible());
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
     QCOMPARE(dialog.fileName(), name);
@@ -123,6 +127,7 @@ void TestNewTaxFileNameDialog::replacingInvalidCharactersLetsTheUserCheckFirst()
     NewTaxFileNameDialog dialog;
     dialog.setFileName(QStringLiteral("a:b?c"), QStringLiteral("/daten/a:b?c.est"));
     ModalAnswerer answerer;
+    answerer.leaveAlone(&dialog);
     answerer.answerNext(replace ? QMessageBox::Yes : QMessageBox::No);
     auto* renameButton = dialog.findChild<QPushButton*>(QStringLiteral("m_renameButton"));
     QVERIFY(renameButton);
@@ -134,7 +139,9 @@ void TestNewTaxFileNameDialog::replacingInvalidCharactersLetsTheUserCheckFirst()
             "Der Dateiname ist ung\u00fcltig.\nSollen die ung\u00fcltigen Zeichen automatisch ersetzt "
             "werden?\n(Es wird noch nicht umbenannt, Sie k\u00f6nnen den Namen vorher noch pr\u00fcfen)\n\n"));
     QCOMPARE(answerer.lastBox().buttons, QMessageBox::Yes | QMessageBox::No);
-    // Either way the dialog stays open: the user sees the name before anything is renamed.
+    // Either way the dialog stays open, while events run: the user sees the name before anything is
+    // renamed.
+    QTest::qWait(50);
     QVERIFY(dialog.isVisible());
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
     QCOMPARE(dialog.fileName(), replace ? QStringLiteral("a_b_c") : QStringLiteral("a:b?c"));
@@ -164,9 +171,9 @@ void TestNewTaxFileNameDialog::enterRenamesAndShowSelectsTheName()
 
     dialog.setFileName(QStringLiteral("Bernd Weber"), QStringLiteral("/daten/Bernd Weber.est"));
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog, Patience::untilItComes()));
     QCOMPARE(lineEdit->selectedText(), QStringLiteral("Bernd Weber"));
-    QTRY_VERIFY(lineEdit->hasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(lineEdit->hasFocus(), Patience::untilItComes());
     QTest::keyClicks(lineEdit, QStringLiteral("Bernd Weber 2025"));
     QTest::keyClick(lineEdit, Qt::Key_Return);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
@@ -189,7 +196,7 @@ void TestNewTaxFileNameDialog::buttonsKeepRoomAroundTheirText()
     const auto restore = qScopeGuard([] { qApp->setStyleSheet(QString()); });
     NewTaxFileNameDialog dialog;
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog, Patience::untilItComes()));
     for (const char* name : { "m_cancelButton", "m_renameButton" }) {
         auto* button = dialog.findChild<QPushButton*>(QString::fromLatin1(name));
         const QFontMetrics metrics(button->font());
@@ -205,7 +212,7 @@ void TestNewTaxFileNameDialog::closeCrossIsLightOnTheDarkTitle()
     const auto restore = qScopeGuard([] { QApplication::setStyle(QStringLiteral("Fusion")); });
     NewTaxFileNameDialog dialog;
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog, Patience::untilItComes()));
     const QColor title = ApplicationColorScheme::instance()->color(QStringLiteral("DialogTitle-bkg"));
     QCOMPARE(dialog.titleWidget()->palette().color(QPalette::Window), title);
     QVERIFY(title.lightness() < 110);

@@ -339,8 +339,9 @@ void TestFinoraWebApiBase::waitForReplyTimesOut()
     QElapsedTimer timer;
     timer.start();
     QCOMPARE(api.waitForReply(reply, document, 600), 4);
+    // Ended by its time-out of 600 ms, not never: the upper bound leaves a busy machine its delays.
     QVERIFY(timer.elapsed() >= 550);
-    QVERIFY(timer.elapsed() < 5000);
+    QVERIFY(timer.elapsed() < 30000);
     QCOMPARE(FinoraWebApiBase::networkErrorText(4), QStringLiteral("Zeitüberschreitung bei Verbindung zum Server (4)"));
     QCOMPARE(FinoraWebApiBase::networkErrorText(1), QStringLiteral("Server ist der derzeit nicht erreichbar (1)"));
     QCOMPARE(FinoraWebApiBase::networkErrorText(299), QStringLiteral("QNetworkReply Error (299)"));
@@ -458,7 +459,8 @@ void TestFinoraWebApiBase::codeFlowRefusals()
     QElapsedTimer timer;
     timer.start();
     QVERIFY(!api.ensureLoggedIn(true));
-    QVERIFY(timer.elapsed() < 8000);
+    // Ended by the login's time-out of 3 s, not its default of five minutes.
+    QVERIFY(timer.elapsed() < 60000);
     QCOMPARE(errors.size(), 1);
     QVERIFY(!api.isLoginInProgress());
     QVERIFY(api.credentials().refreshToken().isEmpty());

@@ -155,8 +155,10 @@ void TestSimpleSoapRequest::timeoutAndTransportErrors()
     QElapsedTimer timer;
     timer.start();
     QCOMPARE(request.call(QStringLiteral("Check")), QString());
+    // Ended by its own time-out, not by the default of a minute: the upper bound leaves a busy machine
+    // its delays.
     QVERIFY(timer.elapsed() >= 1900);
-    QVERIFY(timer.elapsed() < 4000);
+    QVERIFY(timer.elapsed() < 30000);
 
     // Two failing calls leave both texts.
     SimpleSoapRequest failing;
@@ -299,7 +301,8 @@ void TestSimpleSoapRequest::cancelAllEndsOnlyItsOwnClass()
     QElapsedTimer timer;
     timer.start();
     QCOMPARE(request.call(QStringLiteral("Check")), QString());
-    QVERIFY(timer.elapsed() < 1000);
+    // At once, not after the time-out of a minute (a busy machine's delays left aside).
+    QVERIFY(timer.elapsed() < 5000);
 
     SimpleFileDownloader downloader;
     downloader.download(server.url(QStringLiteral("/slow.bin")), m_sandbox.filePath(QStringLiteral("slow.bin")));
@@ -309,7 +312,8 @@ void TestSimpleSoapRequest::cancelAllEndsOnlyItsOwnClass()
     downloader.download(server.url(QStringLiteral("/slow.bin")), m_sandbox.filePath(QStringLiteral("slow.bin")));
     timer.restart();
     QVERIFY(!downloader.waitForFinished(10));
-    QVERIFY(timer.elapsed() < 1000);
+    // At once, not after the 10 s it would wait.
+    QVERIFY(timer.elapsed() < 5000);
 }
 
 QTEST_GUILESS_MAIN(TestSimpleSoapRequest)

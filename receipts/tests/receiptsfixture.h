@@ -54,6 +54,18 @@ inline bool writePdf(const QString& path, int pages)
     return painter.end();
 }
 
+// A one-page PDF protected by a password (the standard security handler): no reader may take it.
+inline QByteArray encryptedPdf()
+{
+    return QByteArray("%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
+                      "2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
+                      "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 100]>>endobj\n"
+                      "4 0 obj<</Filter/Standard/V 1/R 2/O<0102030405060708090a0b0c0d0e0f"
+                      "101112131415161718191a1b1c1d1e1f20>/U<0102030405060708090a0b0c0d0e0f"
+                      "101112131415161718191a1b1c1d1e1f20>/P -4>>endobj\n"
+                      "trailer<</Root 1 0 R/Encrypt 4 0 R/ID[<01><01>]/Size 5>>\n%%EOF\n");
+}
+
 inline bool writeBytes(const QString& path, const QByteArray& bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());

@@ -12,6 +12,7 @@
 #include "bmmessage.h"
 #include "bmsettings.h"
 #include "bmsettingsdialog.h"
+#include "childprocesses.h"
 #include "dcdocasset.h"
 #include "dcdocconverterjson.h"
 #include "dcdocviewmodel.h"
@@ -1544,20 +1545,26 @@ void TestBMMainWindow::printDialogWaitsForNoPdfReading()
     qint64 waited = -1;
     qint64 processorBefore = 0;
     qint64 processor = -1;
+    qint64 helpersBefore = 0;
+    qint64 helpers = -1;
     m_printDialog = [&] {
         waited = clock.elapsed();
         processor = processorMilliseconds() - processorBefore;
+        helpers = ChildProcesses::processorMilliseconds() - helpersBefore;
         return false;
     };
     processorBefore = processorMilliseconds();
+    helpersBefore = ChildProcesses::processorMilliseconds();
     clock.start();
     m_window->slot_belegDrucken();
     m_printDialog = nullptr;
     QVERIFY(waited >= 0);
     QCOMPARE(m_presetTo, 1);
-    qInfo("the print dialog after %lld ms, %lld ms of this process's processor time", waited, processor);
-    // The helper's bound for loading a file is 10 s of its processor time; loading this one takes far less.
-    QVERIFY2(waited < 10'000 * FINORA_TEST_TIME_FACTOR, qPrintable(QString::number(waited)));
+    qInfo("the print dialog after %lld ms, %lld ms of this process's processor time, %lld ms of its helpers'", waited,
+        processor, helpers);
+    // The helper's bound for loading a file is 10 s of its processor time; loading this one takes far
+    // less. Told in processor time: on a busy machine the clock tells the machine's load.
+    QVERIFY2(helpers < 10'000 * FINORA_TEST_TIME_FACTOR, qPrintable(QString::number(helpers)));
     QVERIFY2(processor < 2'000 * FINORA_TEST_TIME_FACTOR, qPrintable(QString::number(processor)));
 }
 

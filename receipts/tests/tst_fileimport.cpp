@@ -11,6 +11,7 @@
 #include "messageboxanswerer.h"
 #include "otheruser.h"
 #include "pdfconverter.h"
+#include "picturebudget.h"
 #include "receiptfileimport.h"
 #include "receiptpicture.h"
 #include "receiptsfixture.h"
@@ -34,6 +35,7 @@
 #include <algorithm>
 #include <csignal>
 #include <functional>
+#include <optional>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -338,15 +340,7 @@ void TestFileImport::badInputLeavesNothing_data()
     picture.save(&buffer, "PNG");
     QTest::newRow("picture named pdf") << QStringLiteral("Foto.pdf") << png
                                        << QStringLiteral("ist keine PDF-Datei, obwohl ihr Name auf \".pdf\" endet");
-    QTest::newRow("encrypted pdf") << QStringLiteral("geheim.pdf")
-                                   << QByteArray("%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
-                                                 "2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
-                                                 "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 100]>>endobj\n"
-                                                 "4 0 obj<</Filter/Standard/V 1/R 2/O<0102030405060708090a0b0c0d0e0f"
-                                                 "101112131415161718191a1b1c1d1e1f20>/U<0102030405060708090a0b0c0d0e0f"
-                                                 "101112131415161718191a1b1c1d1e1f20>/P -4>>endobj\n"
-                                                 "trailer<</Root 1 0 R/Encrypt 4 0 R/ID[<01><01>]/Size 5>>\n%%EOF\n")
-                                   << noPdf;
+    QTest::newRow("encrypted pdf") << QStringLiteral("geheim.pdf") << encryptedPdf() << noPdf;
 }
 
 void TestFileImport::badInputLeavesNothing()
@@ -520,7 +514,8 @@ void TestFileImport::largeScanBecomesAPdfPage()
             && qAbs(centre.blue() - paper.blue()) <= 8,
         qPrintable(centre.name()));
 
-    const QString a3 = path(QStringLiteral("Scan A3.jpg"));
+    // Only a header: under a name of its own, so that no later test converts it as the real A3 scan.
+    const QString a3 = path(QStringLiteral("Kopf A3.jpg"));
     QVERIFY(ScannedPicture::writeJpegClaiming(a3, ScannedPicture::a3At600Dpi()));
     QImageReader reader(a3);
     QCOMPARE(reader.size(), ScannedPicture::a3At600Dpi());
@@ -546,6 +541,14 @@ void TestFileImport::windowIsServedWhileAScanConverts()
         QVERIFY(ScannedPicture::writeJpeg(scan, ScannedPicture::a3At600Dpi()));
     MessageBoxAnswerer answers;
     ProgressWatcher progress;
+    // A fast machine converts a plain scan within a few of the bar's steps: the conversion waits for
+    // its memory, held here until the bar has moved on three times within the file, so the file is
+    // under way for as long as that takes, however fast the machine.
+    std::optional<PictureBudget::Share> held(PictureBudget::take(PictureBudget::totalBytes, 0));
+    progress.onValue = [&held, &progress](QProgressDialog*, int) {
+        if (held && progress.movesWithinFirstFile() >= 3)
+            held.reset();
+    };
     DcDocBeleg* receipt = nullptr;
     if (severalReceipts) {
         QWidget parent;
@@ -562,6 +565,7 @@ void TestFileImport::windowIsServedWhileAScanConverts()
         m_page->setDocuments({ receipt });
         m_page->importFile(scan);
     }
+    QVERIFY(!held);
     QCOMPARE(answers.count(), 0);
     QVERIFY(receipt);
     const QList<DcDocument*> files = receipt->linkedDocuments(4);
