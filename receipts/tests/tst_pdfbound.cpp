@@ -259,8 +259,7 @@ QByteArray jbigTwoSegment(quint32 number, char type, const QByteArray& data)
 // The segments of one JBIG2 page (no end of page or file): the page's information (no resolution, white
 // paper, no stripes) and one immediate generic region over the whole of it, drawn with OR, of the flags
 // and data given, both of the size coded; after the segments before, numbered from first.
-QByteArray jbigTwoSegments(
-    const QByteArray& region, QSize coded, const QByteArray& before = {}, quint32 first = 0)
+QByteArray jbigTwoSegments(const QByteArray& region, QSize coded, const QByteArray& before = {}, quint32 first = 0)
 {
     const QByteArray area = bigEndian(quint32(coded.width())) + bigEndian(quint32(coded.height()));
     return before + jbigTwoSegment(first, 48, area + bigEndian(0) + bigEndian(0) + '\0' + QByteArray(2, '\0'))
@@ -289,8 +288,8 @@ QByteArray jbigTwoPage(const QByteArray& region, QSize coded = ScannedPicture::a
 }
 
 // The same JBIG2 picture stored behind a Flate filter, as PDF writers deflate every stream.
-QByteArray jbigTwoBehindFlatePage(const QByteArray& region, QSize coded = ScannedPicture::a4At600Dpi(),
-    QSize told = QSize())
+QByteArray jbigTwoBehindFlatePage(
+    const QByteArray& region, QSize coded = ScannedPicture::a4At600Dpi(), QSize told = QSize())
 {
     return pageOfPicture(jbigTwoPicture(
         deflated(jbigTwoSegments(region, coded)), told.isValid() ? told : coded, "[/FlateDecode /JBIG2Decode]"));
@@ -300,8 +299,7 @@ QByteArray jbigTwoBehindFlatePage(const QByteArray& region, QSize coded = Scanne
 QByteArray jbigTwoLatePage(const QByteArray& region, QSize coded = ScannedPicture::a4At600Dpi(), QSize told = QSize())
 {
     const QByteArray comment = jbigTwoSegment(0, 62, bigEndian(0x20000000) + QByteArray(70'000, '\0'));
-    return pageOfPicture(
-        jbigTwoPicture(jbigTwoSegments(region, coded, comment, 1), told.isValid() ? told : coded));
+    return pageOfPicture(jbigTwoPicture(jbigTwoSegments(region, coded, comment, 1), told.isValid() ? told : coded));
 }
 
 // An A4 page whose resources name objects small pictures (each an object of its own) before the picture
@@ -520,9 +518,8 @@ QByteArray jbigTwoLyingPage(const std::function<QByteArray(const QByteArray&, QS
 {
     const QSize coded(100'000, 100'000);
     const QByteArray black(coded.width(), '\1');
-    return page(
-        arithmeticRegion(coded, [&black](int) { return reinterpret_cast<const uchar*>(black.constData()); }), coded,
-        QSize(16, 16));
+    return page(arithmeticRegion(coded, [&black](int) { return reinterpret_cast<const uchar*>(black.constData()); }),
+        coded, QSize(16, 16));
 }
 
 // The black and white scan as JBIG2 coded with MMR: the same region, its data the scan's Group 4 data
@@ -531,8 +528,8 @@ QByteArray jbigTwoLyingPage(const std::function<QByteArray(const QByteArray&, QS
 QByteArray jbigTwoMmrScanPicture(const QByteArray& region, const QByteArray& filter = "/JBIG2Decode")
 {
     const QByteArray segments = jbigTwoSegments(region, ScannedPicture::a4At600Dpi());
-    return jbigTwoPicture(filter == "/JBIG2Decode" ? segments : deflated(segments), ScannedPicture::a4At600Dpi(),
-        filter);
+    return jbigTwoPicture(
+        filter == "/JBIG2Decode" ? segments : deflated(segments), ScannedPicture::a4At600Dpi(), filter);
 }
 
 // The scan as the picture of a Type 3 font's glyph, over the whole page.
@@ -845,8 +842,8 @@ void TestPdfBound::aPageIsDrawnWholeOrToldOnEveryRoad_data()
     QTest::newRow("a JBIG2 scan of A4 at 600 dpi") << jbigTwo << QColor(Qt::black) << QColor(Qt::white) << true << 1;
     // Drawn right, or told where the engine draws nothing of a region coded with MMR: wherever the
     // region stands.
-    QTest::newRow("a JBIG2 scan coded with MMR") << jbigTwoPage(mmr) << QColor(Qt::black) << QColor(Qt::white)
-                                                 << false << 1;
+    QTest::newRow("a JBIG2 scan coded with MMR")
+        << jbigTwoPage(mmr) << QColor(Qt::black) << QColor(Qt::white) << false << 1;
     QTest::newRow("a JBIG2 scan coded with MMR behind Flate")
         << jbigTwoBehindFlatePage(mmr) << QColor(Qt::black) << QColor(Qt::white) << false << 1;
     QTest::newRow("a JBIG2 scan coded with MMR after 64 KB of other segments")
@@ -858,8 +855,7 @@ void TestPdfBound::aPageIsDrawnWholeOrToldOnEveryRoad_data()
         << crowdedPage(150'000, jbigTwoMmrScanPicture(mmr, "[/FlateDecode /JBIG2Decode]")) << QColor(Qt::black)
         << QColor() << false << 1;
     QTest::newRow("a JBIG2 scan coded with MMR on the 11th page after heavy pages")
-        << lateAfterHeavyPages(10, jbigTwoMmrScanPicture(mmr)) << QColor(Qt::black) << QColor(Qt::white) << false
-        << 11;
+        << lateAfterHeavyPages(10, jbigTwoMmrScanPicture(mmr)) << QColor(Qt::black) << QColor(Qt::white) << false << 11;
     QTest::newRow("a colour Type 3 glyph picture")
         << scanInGlyphPage(m_scan) << scanBlock << scanPaperTop << false << 1;
     QTest::newRow("a lying JPX") << jpxPage(16, 20000) << QColor() << QColor() << false << 1;

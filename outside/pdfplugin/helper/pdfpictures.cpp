@@ -285,8 +285,7 @@ protected:
                 const qsizetype before = m_pending.size();
                 const qsizetype taken = std::min(length - at, qsizetype(4096));
                 m_pending.append(reinterpret_cast<const char*>(data + at), taken);
-                const qsizetype used
-                    = segment(reinterpret_cast<const uchar*>(m_pending.constData()), m_pending.size());
+                const qsizetype used = segment(reinterpret_cast<const uchar*>(m_pending.constData()), m_pending.size());
                 if (used < 0)
                     return false;
                 if (used == 0) {
