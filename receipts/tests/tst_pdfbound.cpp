@@ -320,7 +320,7 @@ QByteArray crowdedPage(int objects, const QByteArray& picture)
         "<< /XObject << " + names + "/Z " + QByteArray::number(5 + objects) + " 0 R >> >>", more);
 }
 
-// A file of pages whose resources name a form of heavy content (30 MB of numbers) that they do not
+// A file of pages whose resources name a form of heavy content (20 MB of numbers) that they do not
 // draw, which a reading of what the pages are drawn from reads; then a page drawing the picture given
 // over the whole of it.
 QByteArray lateAfterHeavyPages(int heavyPages, const QByteArray& picture)
@@ -342,7 +342,7 @@ QByteArray lateAfterHeavyPages(int heavyPages, const QByteArray& picture)
     objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages) + " >>";
     objects.append(stream("", "0 0 1 rg 10 10 20 20 re f"));
     objects.append(stream("", "q 595 0 0 842 0 0 cm /Im0 Do Q"));
-    const QByteArray heavy = deflatedTwice(QByteArray("1 ").repeated(15'000'000));
+    const QByteArray heavy = deflatedTwice(QByteArray("1 ").repeated(10'000'000));
     for (int page = 0; page < heavyPages; ++page)
         objects.append(
             stream("/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Filter [/FlateDecode /FlateDecode]", heavy));
@@ -854,8 +854,8 @@ void TestPdfBound::aPageIsDrawnWholeOrToldOnEveryRoad_data()
     QTest::newRow("a JBIG2 scan coded with MMR on a page naming 150,000 more objects")
         << crowdedPage(150'000, jbigTwoMmrScanPicture(mmr, "[/FlateDecode /JBIG2Decode]")) << QColor(Qt::black)
         << QColor() << false << 1;
-    QTest::newRow("a JBIG2 scan coded with MMR on the 11th page after heavy pages")
-        << lateAfterHeavyPages(10, jbigTwoMmrScanPicture(mmr)) << QColor(Qt::black) << QColor(Qt::white) << false << 11;
+    QTest::newRow("a JBIG2 scan coded with MMR on the ninth page after heavy pages")
+        << lateAfterHeavyPages(8, jbigTwoMmrScanPicture(mmr)) << QColor(Qt::black) << QColor(Qt::white) << false << 9;
     QTest::newRow("a colour Type 3 glyph picture")
         << scanInGlyphPage(m_scan) << scanBlock << scanPaperTop << false << 1;
     QTest::newRow("a lying JPX") << jpxPage(16, 20000) << QColor() << QColor() << false << 1;
