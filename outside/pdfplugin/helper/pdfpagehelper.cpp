@@ -343,10 +343,8 @@ private:
             in >> keep;
             if (!keep || in.status() != QDataStream::Ok)
                 forgetDocument();
-            // A helper that waits keeps no file and no room of the pages it drew, and no parse of the PDF:
-            // what it read of the pages stays.
+            // A helper that waits keeps no file and no room of the pages it drew.
             forgetPageFiles();
-            m_pictures.reset();
             emptyRoom();
             const qint64 held = statusBytes("RssAnon");
             out << (held < 0 ? std::numeric_limits<qint64>::max() : held);
@@ -362,7 +360,8 @@ private:
                 PdfPictures::writeAnswer(out, {});
                 return reply(body);
             }
-            const QList<PdfPictures::PageRead> read = pictures().read(first, count,
+            PdfPictures::Document pictures(m_bytes, m_document->pageCount());
+            const QList<PdfPictures::PageRead> read = pictures.read(first, count,
                 std::chrono::milliseconds(milliseconds), engineDrawsMmrRegions(), PdfPictures::largestPageObjects);
             QList<PdfPictures::Page> pages;
             for (qsizetype index = 0; index < read.size(); ++index) {
@@ -396,14 +395,6 @@ private:
         return false;
     }
 
-    // The PDF's pages as qpdf reads them, parsed at the first reading.
-    PdfPictures::Document& pictures()
-    {
-        if (!m_pictures)
-            m_pictures = std::make_unique<PdfPictures::Document>(m_bytes, m_document->pageCount());
-        return *m_pictures;
-    }
-
     // Why the page must not be drawn (Read where it may): the engine may draw one of its pictures as
     // nothing without a word. The reading of all pages answered the caller; a page it did not finish
     // (its time, the objects it takes, its memory) is read again on its own, within the time of one
@@ -416,7 +407,8 @@ private:
         using Reading = PdfPictures::Page::Reading;
         auto known = m_pagesRead.constFind(page);
         if (known == m_pagesRead.cend()) {
-            const PdfPictures::PageRead alone = pictures()
+            // What qpdf holds of the PDF goes before the page is drawn.
+            const PdfPictures::PageRead alone = PdfPictures::Document(m_bytes, m_document->pageCount())
                                                     .read(page, 1, PdfPictures::pageReadingTime,
                                                         engineDrawsMmrRegions(), std::numeric_limits<qint64>::max())
                                                     .value(0);
@@ -658,7 +650,6 @@ private:
 
     void forgetDocument()
     {
-        m_pictures.reset();
         m_pagesRead.clear();
         m_document.reset();
         m_bytes = QByteArray();
@@ -681,9 +672,8 @@ private:
     // The memory files of the pages sent last, oldest first.
     std::vector<PageFile> m_pageFiles;
     std::unique_ptr<QPdfDocument> m_document;
-    // What the loaded PDF's pages are drawn from, as qpdf reads them; each page read whole (or to its
+    // What the loaded PDF's pages are drawn from, as qpdf read them: each page read whole (or to its
     // content's bound), by its index.
-    std::unique_ptr<PdfPictures::Document> m_pictures;
     QHash<int, PdfPictures::PageRead> m_pagesRead;
     // The PDF's bytes, which the document reads, in the question that brought them.
     QByteArray m_question;

@@ -43,8 +43,8 @@ struct PageRead
     qint64 jbigTwoBytes = 0;
 };
 
-// A PDF as qpdf reads it, parsed once for every reading of its pages. The bytes stay the caller's, and
-// must outlive it.
+// A PDF as qpdf reads it, parsed at its first reading, for as long as it lives (what qpdf read of it
+// is held as long). The bytes stay the caller's, and must outlive it.
 class Document
 {
 public:
