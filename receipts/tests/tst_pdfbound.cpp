@@ -320,6 +320,62 @@ QByteArray crowdedPage(int objects, const QByteArray& picture)
         "<< /XObject << " + names + "/Z " + QByteArray::number(5 + objects) + " 0 R >> >>", more);
 }
 
+// Zeros as a stream with the filter FlateDecode holds them (zlib), written block by block instead of
+// compressed: blocks of fixed codes, each copying 258 bytes at distance 1 8,190 times (2,113,020 bytes)
+// and ending on a byte; the first writes the zero they copy. About 2 MB of zeros a block.
+QByteArray deflatedZeros(int blocks)
+{
+    constexpr int copies = 8190;
+    QByteArray bytes("\x78\x01", 2);
+    quint32 bits = 0;
+    int count = 0;
+    // Fields go in from their lowest bit, Huffman codes from their highest.
+    const auto field = [&](quint32 value, int length) {
+        bits |= value << count;
+        count += length;
+        for (; count >= 8; count -= 8, bits >>= 8)
+            bytes.append(char(bits & 0xff));
+    };
+    const auto code = [&](quint32 value, int length) {
+        quint32 reversed = 0;
+        for (int bit = 0; bit < length; ++bit)
+            reversed |= ((value >> bit) & 1) << (length - 1 - bit);
+        field(reversed, length);
+    };
+    const auto block = [&](bool first) {
+        field(0, 1);
+        field(1, 2);
+        if (first)
+            code(0x30, 8);
+        for (int copy = 0; copy < copies; ++copy) {
+            code(0xC5, 8);
+            code(0, 5);
+        }
+        code(0, 7);
+    };
+    block(true);
+    const qsizetype start = bytes.size();
+    block(false);
+    const QByteArray repeated = bytes.mid(start);
+    for (int more = 2; more < blocks; ++more)
+        bytes += repeated;
+    // The last block, stored and empty; the sum of the zeros (one each to the second half).
+    bytes += QByteArray("\x01\x00\x00\xff\xff", 5);
+    const quint64 zeros = 1 + quint64(blocks) * copies * 258;
+    bytes += bigEndian(quint32(zeros % 65521) << 16 | 1);
+    return bytes;
+}
+
+// An A4 page drawing the picture given over the whole of it, whose resources name before it a JBIG2
+// picture it does not draw, of 4 GB of zeros (empty segments) inflated from a few KB: its reading ends
+// with its time before it comes to the picture drawn.
+QByteArray afterPictureReadInPart(const QByteArray& picture)
+{
+    return onePage("q 595 0 0 842 0 0 cm /Z Do Q", "<< /XObject << /A 5 0 R /Z 6 0 R >> >>",
+        { jbigTwoPicture(deflated(deflatedZeros(2000)), QSize(16, 16), "[/FlateDecode /FlateDecode /JBIG2Decode]"),
+            picture });
+}
+
 // A file of pages whose resources name a form of heavy content (20 MB of numbers) that they do not
 // draw, which a reading of what the pages are drawn from reads; then a page drawing the picture given
 // over the whole of it.
@@ -854,6 +910,8 @@ void TestPdfBound::aPageIsDrawnWholeOrToldOnEveryRoad_data()
     QTest::newRow("a JBIG2 scan coded with MMR on a page naming 150,000 more objects")
         << crowdedPage(150'000, jbigTwoMmrScanPicture(mmr, "[/FlateDecode /JBIG2Decode]")) << QColor(Qt::black)
         << QColor() << false << 1;
+    QTest::newRow("a JBIG2 scan coded with MMR after a picture read only in part")
+        << afterPictureReadInPart(jbigTwoMmrScanPicture(mmr)) << QColor(Qt::black) << QColor(Qt::white) << false << 1;
     QTest::newRow("a JBIG2 scan coded with MMR on the ninth page after heavy pages")
         << lateAfterHeavyPages(8, jbigTwoMmrScanPicture(mmr)) << QColor(Qt::black) << QColor(Qt::white) << false << 9;
     QTest::newRow("a colour Type 3 glyph picture")

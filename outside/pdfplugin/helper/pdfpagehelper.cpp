@@ -368,7 +368,7 @@ private:
                 pages.append(read.at(index).page);
                 // A page whose reading did not come to what may be any picture is read again on its own
                 // before it is drawn.
-                if (!read.at(index).restUnknown)
+                if (!read.at(index).restUnknown && !AllocationWatch::refused())
                     m_pagesRead.insert(first + int(index), read.at(index));
             }
             PdfPictures::writeAnswer(out, pages);
@@ -412,7 +412,9 @@ private:
                                                     .read(page, 1, PdfPictures::pageReadingTime,
                                                         engineDrawsMmrRegions(), std::numeric_limits<qint64>::max())
                                                     .value(0);
-            if (alone.restUnknown)
+            // qpdf takes an object it was refused memory for as one it could not read: what it read
+            // then is not the page's.
+            if (alone.restUnknown || AllocationWatch::refused())
                 return alone.page.reading == Reading::Read ? Reading::Overlong : alone.page.reading;
             known = m_pagesRead.insert(page, alone);
         }
