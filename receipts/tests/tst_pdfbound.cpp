@@ -906,7 +906,9 @@ void TestPdfBound::aPageIsDrawnWholeOrToldOnEveryRoad_data()
         << jbigTwoLatePage(mmr) << QColor(Qt::black) << QColor(Qt::white) << false << 1;
     QTest::newRow("a JBIG2 scan coded with MMR on a page naming 10,000 more objects")
         << crowdedPage(10'000, jbigTwoMmrScanPicture(mmr)) << QColor(Qt::black) << QColor() << false << 1;
-    // A page whose pictures cannot be read whole even on their own, in the time of a page.
+    // Pages whose pictures cannot be read whole even on their own: not within the page's memory (150,000
+    // objects, which qpdf takes as unreadable ones where it is refused memory), not within the time of
+    // a page (a picture the page does not draw, 4 GB decoded, before the one it draws).
     QTest::newRow("a JBIG2 scan coded with MMR on a page naming 150,000 more objects")
         << crowdedPage(150'000, jbigTwoMmrScanPicture(mmr, "[/FlateDecode /JBIG2Decode]")) << QColor(Qt::black)
         << QColor() << false << 1;
