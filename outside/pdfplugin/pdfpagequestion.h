@@ -23,7 +23,8 @@ enum class Kind : qint32
     Load = 1,
     // A page drawn at a size: answered by its size and line length and its pixels (RGB32, on white
     // paper), in a memory file sent over the socket the plug-in gave the helper ("--pixels <socket>")
-    // or, without one, after the answer.
+    // or, without one, after the answer. A page not drawn is answered false, then (qint32) the reading
+    // of its pictures that refused it (as in Pictures), 0 where the engine could not draw it.
     Render = 2,
     // Every match of a regular expression in the text of every page.
     FindExpression = 3,

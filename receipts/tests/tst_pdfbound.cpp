@@ -242,30 +242,168 @@ QByteArray ccittScanPage(const QString& folder)
         "/DeviceGray", 1);
 }
 
-// A page of one JBIG2 picture, in the segments a PDF embeds (no end of page or file): the page's
-// information (no resolution, white paper, no stripes) and one immediate generic region over the
-// whole of it, drawn with OR, of the flags and data given, both of the size coded; the picture's
+QByteArray bigEndian(quint32 value)
+{
+    QByteArray bytes(4, '\0');
+    qToBigEndian(value, bytes.data());
+    return bytes;
+}
+
+// A JBIG2 segment as a PDF embeds it: its header (its number, its type, no segment it refers to, page 1,
+// its data's length), then its data.
+QByteArray jbigTwoSegment(quint32 number, char type, const QByteArray& data)
+{
+    return bigEndian(number) + type + '\0' + '\1' + bigEndian(quint32(data.size())) + data;
+}
+
+// The segments of one JBIG2 page (no end of page or file): the page's information (no resolution, white
+// paper, no stripes) and one immediate generic region over the whole of it, drawn with OR, of the flags
+// and data given, both of the size coded; after the segments before, numbered from first.
+QByteArray jbigTwoSegments(const QByteArray& region, QSize coded, const QByteArray& before = {}, quint32 first = 0)
+{
+    const QByteArray area = bigEndian(quint32(coded.width())) + bigEndian(quint32(coded.height()));
+    return before + jbigTwoSegment(first, 48, area + bigEndian(0) + bigEndian(0) + '\0' + QByteArray(2, '\0'))
+        + jbigTwoSegment(first + 1, 38, area + bigEndian(0) + bigEndian(0) + '\0' + region);
+}
+
+// A JBIG2 picture of the data given, filtered as said, whose dictionary tells the size told.
+QByteArray jbigTwoPicture(const QByteArray& data, QSize told, const QByteArray& filter = "/JBIG2Decode")
+{
+    return stream("/Type /XObject /Subtype /Image /Width " + QByteArray::number(told.width()) + " /Height "
+            + QByteArray::number(told.height()) + " /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter " + filter,
+        data);
+}
+
+// An A4 page drawing the picture given (object 5) over the whole of it.
+QByteArray pageOfPicture(const QByteArray& picture)
+{
+    return onePage("q 595 0 0 842 0 0 cm /Im0 Do Q", "<< /XObject << /Im0 5 0 R >> >>", { picture });
+}
+
+// A page of one JBIG2 picture: the region given over the page, of the size coded; the picture's
 // dictionary tells the size told.
 QByteArray jbigTwoPage(const QByteArray& region, QSize coded = ScannedPicture::a4At600Dpi(), QSize told = QSize())
 {
-    if (!told.isValid())
-        told = coded;
-    const auto word = [](quint32 value) {
-        QByteArray bytes(4, '\0');
-        qToBigEndian(value, bytes.data());
-        return bytes;
+    return pageOfPicture(jbigTwoPicture(jbigTwoSegments(region, coded), told.isValid() ? told : coded));
+}
+
+// The same JBIG2 picture stored behind a Flate filter, as PDF writers deflate every stream.
+QByteArray jbigTwoBehindFlatePage(
+    const QByteArray& region, QSize coded = ScannedPicture::a4At600Dpi(), QSize told = QSize())
+{
+    return pageOfPicture(jbigTwoPicture(
+        deflated(jbigTwoSegments(region, coded)), told.isValid() ? told : coded, "[/FlateDecode /JBIG2Decode]"));
+}
+
+// The same JBIG2 picture after 70 KB of other segments: a comment (an extension its decoder passes).
+QByteArray jbigTwoLatePage(const QByteArray& region, QSize coded = ScannedPicture::a4At600Dpi(), QSize told = QSize())
+{
+    const QByteArray comment = jbigTwoSegment(0, 62, bigEndian(0x20000000) + QByteArray(70'000, '\0'));
+    return pageOfPicture(jbigTwoPicture(jbigTwoSegments(region, coded, comment, 1), told.isValid() ? told : coded));
+}
+
+// An A4 page whose resources name objects small pictures (each an object of its own) before the picture
+// given, which it draws over the whole of it.
+QByteArray crowdedPage(int objects, const QByteArray& picture)
+{
+    QByteArray names;
+    QList<QByteArray> more;
+    for (int index = 0; index < objects; ++index) {
+        names += "/I" + QByteArray::number(index) + " " + QByteArray::number(5 + index) + " 0 R ";
+        more.append(stream("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray "
+                           "/BitsPerComponent 8",
+            QByteArray(4, '\x40')));
+    }
+    more.append(picture);
+    // The picture is named last in the dictionary's order.
+    return onePage("q 5 0 0 5 0 0 cm /I0 Do Q q 595 0 0 842 0 0 cm /Z Do Q",
+        "<< /XObject << " + names + "/Z " + QByteArray::number(5 + objects) + " 0 R >> >>", more);
+}
+
+// Zeros as a stream with the filter FlateDecode holds them (zlib), written block by block instead of
+// compressed: blocks of fixed codes, each copying 258 bytes at distance 1 8,190 times (2,113,020 bytes)
+// and ending on a byte; the first writes the zero they copy. About 2 MB of zeros a block.
+QByteArray deflatedZeros(int blocks)
+{
+    constexpr int copies = 8190;
+    QByteArray bytes("\x78\x01", 2);
+    quint32 bits = 0;
+    int count = 0;
+    // Fields go in from their lowest bit, Huffman codes from their highest.
+    const auto field = [&](quint32 value, int length) {
+        bits |= value << count;
+        count += length;
+        for (; count >= 8; count -= 8, bits >>= 8)
+            bytes.append(char(bits & 0xff));
     };
-    // A segment's header: its number, its type, no segment it refers to, page 1, its data's length.
-    const auto segment = [&word](quint32 number, char type, const QByteArray& data) {
-        return word(number) + type + '\0' + '\1' + word(quint32(data.size())) + data;
+    const auto code = [&](quint32 value, int length) {
+        quint32 reversed = 0;
+        for (int bit = 0; bit < length; ++bit)
+            reversed |= ((value >> bit) & 1) << (length - 1 - bit);
+        field(reversed, length);
     };
-    const QByteArray area = word(quint32(coded.width())) + word(quint32(coded.height()));
-    return onePage("q 595 0 0 842 0 0 cm /Im0 Do Q", "<< /XObject << /Im0 5 0 R >> >>",
-        { stream("/Type /XObject /Subtype /Image /Width " + QByteArray::number(told.width()) + " /Height "
-                + QByteArray::number(told.height())
-                + " /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /JBIG2Decode",
-            segment(0, 48, area + word(0) + word(0) + '\0' + QByteArray(2, '\0'))
-                + segment(1, 38, area + word(0) + word(0) + '\0' + region)) });
+    const auto block = [&](bool first) {
+        field(0, 1);
+        field(1, 2);
+        if (first)
+            code(0x30, 8);
+        for (int copy = 0; copy < copies; ++copy) {
+            code(0xC5, 8);
+            code(0, 5);
+        }
+        code(0, 7);
+    };
+    block(true);
+    const qsizetype start = bytes.size();
+    block(false);
+    const QByteArray repeated = bytes.mid(start);
+    for (int more = 2; more < blocks; ++more)
+        bytes += repeated;
+    // The last block, stored and empty; the sum of the zeros (one each to the second half).
+    bytes += QByteArray("\x01\x00\x00\xff\xff", 5);
+    const quint64 zeros = 1 + quint64(blocks) * copies * 258;
+    bytes += bigEndian(quint32(zeros % 65521) << 16 | 1);
+    return bytes;
+}
+
+// An A4 page drawing the picture given over the whole of it, whose resources name before it a JBIG2
+// picture it does not draw, of 4 GB of zeros (empty segments) inflated from a few KB: its reading ends
+// with its time before it comes to the picture drawn.
+QByteArray afterPictureReadInPart(const QByteArray& picture)
+{
+    return onePage("q 595 0 0 842 0 0 cm /Z Do Q", "<< /XObject << /A 5 0 R /Z 6 0 R >> >>",
+        { jbigTwoPicture(deflated(deflatedZeros(2000)), QSize(16, 16), "[/FlateDecode /FlateDecode /JBIG2Decode]"),
+            picture });
+}
+
+// A file of pages whose resources name a form of heavy content (20 MB of numbers) that they do not
+// draw, which a reading of what the pages are drawn from reads; then a page drawing the picture given
+// over the whole of it.
+QByteArray lateAfterHeavyPages(int heavyPages, const QByteArray& picture)
+{
+    const int pages = heavyPages + 1;
+    QByteArray kids;
+    QList<QByteArray> objects { "<< /Type /Catalog /Pages 2 0 R >>", "" };
+    // 3 .. 2 + pages: the pages; then the heavy pages' content, the last page's, the forms, the picture.
+    const int heavyContent = 3 + pages;
+    const int firstForm = heavyContent + 2;
+    const int pictureObject = firstForm + heavyPages;
+    for (int page = 0; page < pages; ++page) {
+        kids += QByteArray::number(3 + page) + " 0 R ";
+        const bool last = page == heavyPages;
+        objects.append("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /XObject << "
+            + (last ? "/Im0 " + QByteArray::number(pictureObject) : "/F " + QByteArray::number(firstForm + page))
+            + " 0 R >> >> /Contents " + QByteArray::number(last ? heavyContent + 1 : heavyContent) + " 0 R >>");
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages) + " >>";
+    objects.append(stream("", "0 0 1 rg 10 10 20 20 re f"));
+    objects.append(stream("", "q 595 0 0 842 0 0 cm /Im0 Do Q"));
+    const QByteArray heavy = deflatedTwice(QByteArray("1 ").repeated(10'000'000));
+    for (int page = 0; page < heavyPages; ++page)
+        objects.append(
+            stream("/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Filter [/FlateDecode /FlateDecode]", heavy));
+    objects.append(picture);
+    return pdfOf(objects);
 }
 
 // JBIG2's arithmetic coder (the MQ coder) as an encoder: each decision coded in its context, whose
@@ -431,22 +569,23 @@ QByteArray jbigTwoScanPage()
 }
 
 // A black JBIG2 picture whose dictionary tells 16 x 16 and whose region is 100000 x 100000: a few hundred
-// bytes the decoder takes 1.25 GB for.
-QByteArray jbigTwoLyingPage()
+// bytes the decoder takes 1.25 GB for; written by the page writer given (jbigTwoPage() and the like).
+QByteArray jbigTwoLyingPage(const std::function<QByteArray(const QByteArray&, QSize, QSize)>& page = jbigTwoPage)
 {
     const QSize coded(100'000, 100'000);
     const QByteArray black(coded.width(), '\1');
-    return jbigTwoPage(
-        arithmeticRegion(coded, [&black](int) { return reinterpret_cast<const uchar*>(black.constData()); }), coded,
-        QSize(16, 16));
+    return page(arithmeticRegion(coded, [&black](int) { return reinterpret_cast<const uchar*>(black.constData()); }),
+        coded, QSize(16, 16));
 }
 
 // The black and white scan as JBIG2 coded with MMR: the same region, its data the scan's Group 4 data
-// (which JBIG2 takes as it stands). Empty where it cannot be made.
-QByteArray jbigTwoMmrScanPage(const QString& folder)
+// (which JBIG2 takes as it stands), given as region ("\x01" and that data); a picture of A4 over a page,
+// filtered as said.
+QByteArray jbigTwoMmrScanPicture(const QByteArray& region, const QByteArray& filter = "/JBIG2Decode")
 {
-    const QByteArray strip = groupFourScan(folder);
-    return strip.isEmpty() ? QByteArray() : jbigTwoPage("\x01" + strip);
+    const QByteArray segments = jbigTwoSegments(region, ScannedPicture::a4At600Dpi());
+    return jbigTwoPicture(
+        filter == "/JBIG2Decode" ? segments : deflated(segments), ScannedPicture::a4At600Dpi(), filter);
 }
 
 // The scan as the picture of a Type 3 font's glyph, over the whole page.
@@ -493,14 +632,14 @@ bool near(const QColor& colour, const QColor& expected)
         && std::abs(colour.blue() - expected.blue()) <= 24;
 }
 
-// The first page of the PDF at path drawn small, in this process.
-QImage firstPageOf(const QString& path)
+// A page of the PDF at path (from 0) drawn small, in this process.
+QImage pageOf(const QString& path, int index = 0)
 {
     QPdfDocument document;
     document.load(path);
-    if (document.pageCount() < 1)
+    if (document.pageCount() <= index)
         return {};
-    QImage page = document.render(0, QSize(298, 421));
+    QImage page = document.render(index, QSize(298, 421));
     QImage paper(page.size(), QImage::Format_RGB32);
     paper.fill(Qt::white);
     QPainter painter(&paper);
@@ -736,6 +875,8 @@ void TestPdfBound::aPageIsDrawnWholeOrToldOnEveryRoad_data()
     QTest::addColumn<QColor>("paper");
     // Whether every road must draw the page: a harmless scanner page is never refused.
     QTest::addColumn<bool>("harmless");
+    // The page that tells (from 1); the preview shows the first.
+    QTest::addColumn<int>("page");
     const TestSandbox folder;
     if (m_scan.isEmpty())
         m_scan = jpegTwoThousandScan(folder.filePath(QString()));
@@ -743,20 +884,47 @@ void TestPdfBound::aPageIsDrawnWholeOrToldOnEveryRoad_data()
     const QByteArray ccitt = ccittScanPage(folder.filePath(QString()));
     QVERIFY2(!ccitt.isEmpty(), "libtiff wrote no Group 4 scan");
     const QByteArray jbigTwo = jbigTwoScanPage();
+    const QByteArray mmr = "\x01" + groupFourScan(folder.filePath(QString()));
+    QVERIFY2(mmr.size() > 1, "libtiff wrote no Group 4 scan");
     // A harmless scan of A4 at 600 dpi in each compression scanners write.
     QTest::newRow("a JPEG 2000 scan of A4 at 600 dpi")
-        << scanPage(m_scan, "/JPXDecode") << scanBlock << scanPaperTop << true;
-    QTest::newRow("a JPEG scan of A4 at 600 dpi") << jpegScanPage() << scanBlock << scanPaperTop << true;
-    QTest::newRow("a deflated scan of A4 at 600 dpi") << flateScanPage() << scanBlock << scanPaperTop << true;
-    QTest::newRow("a CCITT Group 4 scan of A4 at 600 dpi") << ccitt << QColor(Qt::black) << QColor(Qt::white) << true;
-    QTest::newRow("a JBIG2 scan of A4 at 600 dpi") << jbigTwo << QColor(Qt::black) << QColor(Qt::white) << true;
-    // Drawn right, or told where the engine draws nothing of a region coded with MMR.
+        << scanPage(m_scan, "/JPXDecode") << scanBlock << scanPaperTop << true << 1;
+    QTest::newRow("a JPEG 2000 scan of A4 at 600 dpi behind Flate")
+        << scanPage(deflated(m_scan), "[/FlateDecode /JPXDecode]") << scanBlock << scanPaperTop << true << 1;
+    QTest::newRow("a JPEG scan of A4 at 600 dpi") << jpegScanPage() << scanBlock << scanPaperTop << true << 1;
+    QTest::newRow("a deflated scan of A4 at 600 dpi") << flateScanPage() << scanBlock << scanPaperTop << true << 1;
+    QTest::newRow("a CCITT Group 4 scan of A4 at 600 dpi")
+        << ccitt << QColor(Qt::black) << QColor(Qt::white) << true << 1;
+    QTest::newRow("a JBIG2 scan of A4 at 600 dpi") << jbigTwo << QColor(Qt::black) << QColor(Qt::white) << true << 1;
+    // Drawn right, or told where the engine draws nothing of a region coded with MMR: wherever the
+    // region stands.
     QTest::newRow("a JBIG2 scan coded with MMR")
-        << jbigTwoMmrScanPage(folder.filePath(QString())) << QColor(Qt::black) << QColor(Qt::white) << false;
-    QTest::newRow("a colour Type 3 glyph picture") << scanInGlyphPage(m_scan) << scanBlock << scanPaperTop << false;
-    QTest::newRow("a lying JPX") << jpxPage(16, 20000) << QColor() << QColor() << false;
-    QTest::newRow("a lying JBIG2 picture") << jbigTwoLyingPage() << QColor(Qt::black) << QColor() << false;
-    QTest::newRow("a masked picture of 20000 x 20000") << maskedPicturePage() << QColor() << QColor() << false;
+        << jbigTwoPage(mmr) << QColor(Qt::black) << QColor(Qt::white) << false << 1;
+    QTest::newRow("a JBIG2 scan coded with MMR behind Flate")
+        << jbigTwoBehindFlatePage(mmr) << QColor(Qt::black) << QColor(Qt::white) << false << 1;
+    QTest::newRow("a JBIG2 scan coded with MMR after 64 KB of other segments")
+        << jbigTwoLatePage(mmr) << QColor(Qt::black) << QColor(Qt::white) << false << 1;
+    QTest::newRow("a JBIG2 scan coded with MMR on a page naming 10,000 more objects")
+        << crowdedPage(10'000, jbigTwoMmrScanPicture(mmr)) << QColor(Qt::black) << QColor() << false << 1;
+    // Pages whose pictures cannot be read whole even on their own: not within the page's memory (150,000
+    // objects, which qpdf takes as unreadable ones where it is refused memory), not within the time of
+    // a page (a picture the page does not draw, 4 GB decoded, before the one it draws).
+    QTest::newRow("a JBIG2 scan coded with MMR on a page naming 150,000 more objects")
+        << crowdedPage(150'000, jbigTwoMmrScanPicture(mmr, "[/FlateDecode /JBIG2Decode]")) << QColor(Qt::black)
+        << QColor() << false << 1;
+    QTest::newRow("a JBIG2 scan coded with MMR after a picture read only in part")
+        << afterPictureReadInPart(jbigTwoMmrScanPicture(mmr)) << QColor(Qt::black) << QColor(Qt::white) << false << 1;
+    QTest::newRow("a JBIG2 scan coded with MMR on the ninth page after heavy pages")
+        << lateAfterHeavyPages(8, jbigTwoMmrScanPicture(mmr)) << QColor(Qt::black) << QColor(Qt::white) << false << 9;
+    QTest::newRow("a colour Type 3 glyph picture")
+        << scanInGlyphPage(m_scan) << scanBlock << scanPaperTop << false << 1;
+    QTest::newRow("a lying JPX") << jpxPage(16, 20000) << QColor() << QColor() << false << 1;
+    QTest::newRow("a lying JBIG2 picture") << jbigTwoLyingPage() << QColor(Qt::black) << QColor() << false << 1;
+    QTest::newRow("a lying JBIG2 picture behind Flate")
+        << jbigTwoLyingPage(jbigTwoBehindFlatePage) << QColor(Qt::black) << QColor() << false << 1;
+    QTest::newRow("a lying JBIG2 picture late in its data")
+        << jbigTwoLyingPage(jbigTwoLatePage) << QColor(Qt::black) << QColor() << false << 1;
+    QTest::newRow("a masked picture of 20000 x 20000") << maskedPicturePage() << QColor() << QColor() << false << 1;
 }
 
 void TestPdfBound::aPageIsDrawnWholeOrToldOnEveryRoad()
@@ -765,6 +933,7 @@ void TestPdfBound::aPageIsDrawnWholeOrToldOnEveryRoad()
     QFETCH(QColor, middle);
     QFETCH(QColor, paper);
     QFETCH(bool, harmless);
+    QFETCH(int, page);
     const QString stored = write(bytes, QStringLiteral("Beleg.pdf"));
     QVERIFY(!stored.isEmpty());
     qint64 processorBefore = 0;
@@ -801,7 +970,7 @@ void TestPdfBound::aPageIsDrawnWholeOrToldOnEveryRoad()
             QVERIFY2(!picture.refusalText().contains(boundText)
                     || picture.refusalText().contains(QStringLiteral("Die Seite 1 der Datei")),
                 qPrintable(picture.refusalText()));
-        } else {
+        } else if (page == 1) {
             drawnRight(shown, "the preview");
         }
     }
@@ -823,12 +992,15 @@ void TestPdfBound::aPageIsDrawnWholeOrToldOnEveryRoad()
     costWithin("the print");
     qInfo("the print: %s", told.isEmpty() ? "printed" : qPrintable(told.join(QLatin1Char(' '))));
     QVERIFY2(!harmless || told.isEmpty(), qPrintable(told.join(QLatin1Char(' '))));
-    if (told.isEmpty()) {
-        drawnRight(firstPageOf(printed), "the print");
-    } else {
-        QCOMPARE(told.size(), 1);
-        QVERIFY2(told.first().contains(QStringLiteral("\"Beleg.pdf\"")), qPrintable(told.first()));
+    // The page printed right, or told with its number; no other page told without the file's name.
+    const QRegularExpression itsPage(QStringLiteral("Seite %1\\b").arg(page));
+    bool pageTold = false;
+    for (const QString& text : std::as_const(told)) {
+        QVERIFY2(text.contains(QStringLiteral("\"Beleg.pdf\"")), qPrintable(text));
+        pageTold = pageTold || (page == 1 && told.size() == 1) || text.contains(itsPage);
     }
+    if (!pageTold)
+        drawnRight(pageOf(printed, page - 1), "the print");
 
     // The import page by page: the page taken right, or refused and told.
     const QString path = write(bytes, QStringLiteral("Import.PDF"));
@@ -842,7 +1014,7 @@ void TestPdfBound::aPageIsDrawnWholeOrToldOnEveryRoad()
         QVERIFY2(
             converter.failureText().contains(QStringLiteral("\"Import.PDF\"")), qPrintable(converter.failureText()));
     else
-        drawnRight(firstPageOf(made), "the import");
+        drawnRight(pageOf(made, page - 1), "the import");
     QCOMPARE(PictureBudget::bytesInUse(), 0);
 }
 

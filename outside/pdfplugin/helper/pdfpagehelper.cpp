@@ -20,6 +20,7 @@
 #include <QCoreApplication>
 #include <QDataStream>
 #include <QFile>
+#include <QHash>
 #include <QImage>
 #include <QPdfDocument>
 #include <QPdfSelection>
@@ -287,8 +288,14 @@ private:
             QSize size;
             in >> page >> size;
             if (!m_loaded || page < 0 || page >= m_document->pageCount() || size.isEmpty()) {
-                out << false;
+                out << false << qint32(PdfPictures::Page::Reading::Read);
                 return reply(body);
+            }
+            // A page is drawn only where what it is drawn from is known.
+            const PdfPictures::Page::Reading refused = pictureRefusal(page);
+            if (refused != PdfPictures::Page::Reading::Read) {
+                out << false << qint32(refused);
+                return answer(body);
             }
             const bool lent = lendRoom(size);
             const bool answered = answerPage(page, size, body, out);
@@ -351,9 +358,18 @@ private:
                 PdfPictures::writeAnswer(out, {});
                 return reply(body);
             }
-            PdfPictures::writeAnswer(out,
-                PdfPictures::read(m_bytes, m_document->pageCount(), first, count,
-                    std::chrono::milliseconds(milliseconds), engineDrawsMmrRegions()));
+            PdfPictures::Document pictures(m_bytes, m_document->pageCount());
+            const QList<PdfPictures::PageRead> read = pictures.read(first, count,
+                std::chrono::milliseconds(milliseconds), engineDrawsMmrRegions(), PdfPictures::largestPageObjects);
+            QList<PdfPictures::Page> pages;
+            for (qsizetype index = 0; index < read.size(); ++index) {
+                pages.append(read.at(index).page);
+                // A page whose reading did not come to what may be any picture is read again on its own
+                // before it is drawn.
+                if (!read.at(index).restUnknown && !AllocationWatch::refused())
+                    m_pagesRead.insert(first + int(index), read.at(index));
+            }
+            PdfPictures::writeAnswer(out, pages);
             return reply(body);
         }
         case PdfPageQuestion::Kind::FindWords: {
@@ -377,6 +393,40 @@ private:
         return false;
     }
 
+    // Why the page must not be drawn (Read where it may): the engine may draw one of its pictures as
+    // nothing without a word. The reading of all pages answered the caller; a page it did not finish
+    // (its time, the objects it takes, its memory) is read again on its own, within the time of one
+    // page and as many objects as that time reads. Refused: a page holding a picture coded as the
+    // engine draws nothing of, of a size that cannot be read, or a JBIG2 picture beyond the question's
+    // memory (which the decoder leaves out without a word), and a page still not read whole that
+    // holds, or may hold, a picture the engine may draw as nothing.
+    PdfPictures::Page::Reading pictureRefusal(int page)
+    {
+        using Reading = PdfPictures::Page::Reading;
+        auto known = m_pagesRead.constFind(page);
+        if (known == m_pagesRead.cend()) {
+            // What qpdf holds of the PDF goes before the page is drawn.
+            const PdfPictures::PageRead alone = PdfPictures::Document(m_bytes, m_document->pageCount())
+                                                    .read(page, 1, PdfPictures::pageReadingTime,
+                                                        engineDrawsMmrRegions(), std::numeric_limits<qint64>::max())
+                                                    .value(0);
+            // qpdf takes an object it was refused memory for as one it could not read: what it read
+            // then is not the page's.
+            if (alone.restUnknown || AllocationWatch::refused())
+                return alone.page.reading == Reading::Read ? Reading::Overlong : alone.page.reading;
+            known = m_pagesRead.insert(page, alone);
+        }
+        const PdfPictures::PageRead& read = *known;
+        const Reading reading = read.page.reading;
+        if (reading == Reading::Damaged || reading == Reading::Hidden || reading == Reading::Undrawn)
+            return reading;
+        if (!read.finished && read.mayDrawNothing)
+            return Reading::Overlong;
+        if (read.jbigTwoBytes > m_memory)
+            return Reading::Overlong;
+        return Reading::Read;
+    }
+
     // Draws the page and answers with it.
     bool answerPage(int page, QSize size, QByteArray& body, QDataStream& out)
     {
@@ -388,7 +438,7 @@ private:
             image.convertTo(QImage::Format_ARGB32_Premultiplied);
         if (image.isNull() || AllocationWatch::refused() || image.size() != size
             || (image.format() != QImage::Format_ARGB32_Premultiplied && image.format() != QImage::Format_ARGB32)) {
-            out << false;
+            out << false << qint32(PdfPictures::Page::Reading::Read);
             return answer(body);
         }
         // The pixels go to the plug-in in shared memory where it gave a socket for them, else
@@ -600,6 +650,7 @@ private:
 
     void forgetDocument()
     {
+        m_pagesRead.clear();
         m_document.reset();
         m_bytes = QByteArray();
         m_question = QByteArray();
@@ -621,6 +672,9 @@ private:
     // The memory files of the pages sent last, oldest first.
     std::vector<PageFile> m_pageFiles;
     std::unique_ptr<QPdfDocument> m_document;
+    // What the loaded PDF's pages are drawn from, as qpdf read them: each page read whole (or to its
+    // content's bound), by its index.
+    QHash<int, PdfPictures::PageRead> m_pagesRead;
     // The PDF's bytes, which the document reads, in the question that brought them.
     QByteArray m_question;
     QByteArray m_bytes;

@@ -19,6 +19,8 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <ctime>
 
@@ -58,33 +60,6 @@ std::chrono::nanoseconds threadTime()
 // Thrown where the file's reading has used up its time.
 struct TimeUp : std::exception
 { };
-
-// The first bytes of a stream's data; beyond them the reading stops.
-class HeadPipeline : public Pipeline
-{
-public:
-    struct Enough : std::exception
-    { };
-
-    explicit HeadPipeline(qsizetype bound)
-        : Pipeline("stream head", nullptr)
-        , m_bound(bound)
-    { }
-    void write(unsigned char const* data, size_t length) override
-    {
-        const qsizetype taken = std::min(qsizetype(length), m_bound - m_data.size());
-        m_data.append(reinterpret_cast<const char*>(data), taken);
-        if (m_data.size() >= m_bound)
-            throw Enough();
-    }
-    void finish() override { }
-
-    const QByteArray& data() const { return m_data; }
-
-private:
-    qsizetype m_bound;
-    QByteArray m_data;
-};
 
 // The size and the samples of a pixel a JPEG 2000 picture is decoded at, as its codestream's SIZ
 // marker tells them (in a JP2 file or bare): the engine decodes that, whatever the dictionary says.
@@ -138,9 +113,27 @@ private:
     bool m_beyond = false;
 };
 
-using Pictures = PdfPictures::Page;
 using Picture = PdfPictures::Picture;
-using Reading = Pictures::Reading;
+using Reading = PdfPictures::Page::Reading;
+
+// What a reading found (a page's, a form's, a picture's): the answer's part, and what tells whether a
+// page the reading did not finish may be drawn (PdfPictures::PageRead).
+struct Pictures : PdfPictures::Page
+{
+    // Cut short by the reading's memory or the objects it takes: what it did not come to is unknown.
+    bool cutShort = false;
+    bool mayDrawNothing = false;
+    qint64 jbigTwoBytes = 0;
+
+    using Page::add;
+    void add(const Pictures& other)
+    {
+        Page::add(other);
+        cutShort = cutShort || other.cutShort;
+        mayDrawNothing = mayDrawNothing || other.mayDrawNothing;
+        jbigTwoBytes = std::max(jbigTwoBytes, other.jbigTwoBytes);
+    }
+};
 
 // A side as the engine reads it: an integer, a real taken to its integer part, negative ones as 0 (no
 // picture); anything else is no side.
@@ -169,69 +162,308 @@ QByteArray lastFilter(QPDFObjectHandle filter)
     return filter.isName() ? QByteArray::fromStdString(filter.getName()).mid(1) : QByteArray();
 }
 
-// What a JBIG2 picture's data (the segments a PDF embeds, as far as head holds them) tells of its
-// regions: the largest side each way, which the decoder takes at one bit a pixel whatever the
-// picture's dictionary tells, and whether it draws an immediate generic region coded with MMR (an
-// engine that composes nothing of one, see read(), leaves its picture white).
-struct JbigTwoRegions
+// Where a picture's data goes as it is read, decoded through the filters before its own: each piece
+// is looked at and let go, so the reading holds no more of it than a segment's header. It stops where
+// it has what it needs (take() answers false) or where the reading's time is used up; qpdf takes the
+// stop as an error of the data and ends the decoding.
+class PictureData : public Pipeline
 {
-    QSize largest = QSize(0, 0);
-    bool mmr = false;
+public:
+    explicit PictureData(std::chrono::nanoseconds until)
+        : Pipeline("picture data", nullptr)
+        , m_until(until)
+    { }
+    void write(unsigned char const* data, size_t length) final
+    {
+        if (threadTime() >= m_until) {
+            m_timeUp = true;
+            throw Stop();
+        }
+        if (!take(data, qsizetype(length)))
+            throw Stop();
+    }
+    void finish() override { }
+
+    bool timeUp() const { return m_timeUp; }
+
+protected:
+    // Takes the next piece of the data; false where no more is needed.
+    virtual bool take(const uchar* data, qsizetype length) = 0;
+
+private:
+    struct Stop : std::exception
+    { };
+
+    std::chrono::nanoseconds m_until;
+    bool m_timeUp = false;
 };
 
-JbigTwoRegions jbigTwoRegions(const QByteArray& head)
+// The size and samples a JPEG 2000 picture's codestream tells (jpxSize()), found where they stand in
+// its data.
+class JpxHeader : public PictureData
 {
-    JbigTwoRegions regions;
-    const auto byteAt = [&head](qsizetype at) { return quint8(head.at(at)); };
-    const auto wordAt = [&byteAt](qsizetype at) {
-        return quint32(byteAt(at)) << 24 | quint32(byteAt(at + 1)) << 16 | quint32(byteAt(at + 2)) << 8
-            | byteAt(at + 3);
-    };
-    qsizetype at = 0;
-    while (at + 11 <= head.size()) {
-        // A segment's header: its number, flags (type, size of the page's number), the segments it
-        // refers to and what it keeps of them, its page, its data's length.
-        const quint32 number = wordAt(at);
-        const quint8 flags = byteAt(at + 4);
-        at += 5;
-        quint32 referred = byteAt(at) >> 5;
-        if (referred == 7) {
-            if (at + 4 > head.size())
+public:
+    using PictureData::PictureData;
+
+    bool found() const { return m_found; }
+    QSize size;
+    int components = 0;
+
+protected:
+    bool take(const uchar* data, qsizetype length) override
+    {
+        m_window.append(reinterpret_cast<const char*>(data), length);
+        const qsizetype at = m_window.indexOf(QByteArrayLiteral("\xff\x4f\xff\x51"));
+        if (at < 0) {
+            // The marker's first bytes may end this piece.
+            m_window = m_window.right(3);
+            return true;
+        }
+        m_window.remove(0, at);
+        m_found = jpxSize(m_window, size, components);
+        return !m_found;
+    }
+
+private:
+    QByteArray m_window;
+    bool m_found = false;
+};
+
+// What a JBIG2 picture's data (the segments a PDF embeds) tells of its regions, read to its end: the
+// largest side each way, which the decoder takes at one bit a pixel whatever the picture's dictionary
+// tells, and whether it draws an immediate generic region coded with MMR (an engine that composes
+// nothing of one, see Document::read(), leaves its picture white). Only a segment's header and its
+// region's information are held; the rest of its data passes.
+class JbigTwoRegions : public PictureData
+{
+public:
+    using PictureData::PictureData;
+
+    QSize largest = QSize(0, 0);
+    bool mmr = false;
+    // Whether a segment's header is longer than any decoder is given (it refers to millions of others).
+    bool unreadable = false;
+
+protected:
+    bool take(const uchar* data, qsizetype length) override
+    {
+        qsizetype at = 0;
+        while (at < length) {
+            switch (m_state) {
+            case State::Data: {
+                const qsizetype passed = qsizetype(std::min<quint64>(m_left, quint64(length - at)));
+                m_left -= quint64(passed);
+                at += passed;
+                if (m_left == 0)
+                    m_state = State::Header;
                 break;
+            }
+            case State::ToMarker:
+                while (at < length) {
+                    const int byte = data[at++];
+                    const bool end = m_previous == m_marker[0] && byte == m_marker[1];
+                    m_previous = byte;
+                    if (end) {
+                        // The region's count of rows follows its marker.
+                        m_state = State::Data;
+                        m_left = 4;
+                        break;
+                    }
+                }
+                break;
+            case State::Header: {
+                // Read where it stands; gathered where it goes on in the next piece.
+                if (m_pending.isEmpty()) {
+                    const qsizetype used = segment(data + at, length - at);
+                    if (used < 0)
+                        return false;
+                    if (used > 0) {
+                        at += used;
+                        break;
+                    }
+                }
+                const qsizetype before = m_pending.size();
+                const qsizetype taken = std::min(length - at, qsizetype(4096));
+                m_pending.append(reinterpret_cast<const char*>(data + at), taken);
+                const qsizetype used = segment(reinterpret_cast<const uchar*>(m_pending.constData()), m_pending.size());
+                if (used < 0)
+                    return false;
+                if (used == 0) {
+                    at += taken;
+                    if (m_pending.size() > largestHeader) {
+                        unreadable = true;
+                        return false;
+                    }
+                    break;
+                }
+                at += used - before;
+                m_pending.clear();
+                break;
+            }
+            }
+        }
+        return true;
+    }
+
+private:
+    enum class State
+    {
+        // A segment's header (and its region's information) being gathered in m_pending.
+        Header,
+        // m_left bytes of a segment's data to pass.
+        Data,
+        // An immediate generic region of unknown length: its data ends at m_marker.
+        ToMarker
+    };
+    static constexpr qsizetype largestHeader = 1024 * 1024;
+
+    // Reads the segment whose header the size bytes of head begin with: the bytes its header and what
+    // is read of its data take (the state then set for the rest), 0 where they are not all there yet,
+    // -1 where no segment can follow it.
+    qsizetype segment(const uchar* head, qsizetype size)
+    {
+        const auto byteAt = [head](qsizetype at) { return head[at]; };
+        const auto wordAt = [&byteAt](qsizetype at) {
+            return quint32(byteAt(at)) << 24 | quint32(byteAt(at + 1)) << 16 | quint32(byteAt(at + 2)) << 8
+                | byteAt(at + 3);
+        };
+        qsizetype at = 5;
+        const auto has = [size, &at](qsizetype bytes) { return at + bytes <= size; };
+        if (!has(1))
+            return 0;
+        // Its number, flags (type, size of the page's number), the segments it refers to and what it
+        // keeps of them, its page, its data's length.
+        const quint32 number = wordAt(0);
+        const quint8 flags = byteAt(4);
+        quint64 referred = byteAt(at) >> 5;
+        if (referred == 7) {
+            if (!has(4))
+                return 0;
             referred = wordAt(at) & 0x1FFFFFFF;
-            at += 4 + (qsizetype(referred) + 8) / 8;
+            at += 4 + qsizetype((referred + 8) / 8);
         } else {
             at += 1;
         }
         at += qsizetype(referred) * (number > 65536 ? 4 : number > 256 ? 2 : 1);
         at += flags & 0x40 ? 4 : 1;
-        if (at + 4 > head.size())
-            break;
+        if (!has(4))
+            return 0;
         const quint32 length = wordAt(at);
         at += 4;
+        const bool unknownLength = length == 0xFFFFFFFF;
         // A region (text, halftone, generic, refinement; intermediate or immediate) begins with its
         // information: width, height, place (17 bytes), then its own flags (bit 0 of a generic
         // region's is MMR).
         const int type = flags & 0x3F;
         const bool region = (type >= 4 && type <= 7) || (type >= 20 && type <= 23) || (type >= 36 && type <= 43);
-        if (region && at + 8 <= head.size())
-            regions.largest = regions.largest.expandedTo(clampedSize(wordAt(at), wordAt(at + 4)));
-        if ((type == 38 || type == 39) && at + 17 < head.size() && (byteAt(at + 17) & 0x01))
-            regions.mmr = true;
-        if (length == 0xFFFFFFFF)
-            break;
-        at += qsizetype(length);
+        const bool immediateGeneric = type == 38 || type == 39;
+        if (!region) {
+            // A decoder finds the end of no other segment of unknown length: nothing after it is read.
+            if (unknownLength)
+                return -1;
+            m_left = length;
+            m_state = m_left > 0 ? State::Data : State::Header;
+            return at;
+        }
+        const qsizetype information = unknownLength ? 18 : qsizetype(std::min<quint32>(length, 18));
+        if (!has(information))
+            return 0;
+        if (information >= 8)
+            largest = largest.expandedTo(clampedSize(wordAt(at), wordAt(at + 4)));
+        const bool codedMmr = immediateGeneric && information == 18 && (byteAt(at + 17) & 0x01);
+        mmr = mmr || codedMmr;
+        if (!unknownLength) {
+            at += information;
+            m_left = length - quint32(information);
+            m_state = m_left > 0 ? State::Data : State::Header;
+            return at;
+        }
+        if (!immediateGeneric)
+            return -1;
+        // An immediate generic region of unknown length: after its flags the movable pixels of its
+        // template (none coded with MMR), then its data to the marker that ends it.
+        const quint8 regionFlags = byteAt(at + 17);
+        const qsizetype movable = codedMmr ? 0 : (regionFlags & 0x06) != 0 ? 2 : (regionFlags & 0x10) ? 32 : 8;
+        at += information;
+        if (!has(movable))
+            return 0;
+        at += movable;
+        m_marker[0] = codedMmr ? 0x00 : 0xFF;
+        m_marker[1] = codedMmr ? 0x00 : 0xAC;
+        m_previous = -1;
+        m_state = State::ToMarker;
+        return at;
     }
-    return regions;
+
+    State m_state = State::Header;
+    QByteArray m_pending;
+    quint64 m_left = 0;
+    int m_marker[2] = { 0, 0 };
+    int m_previous = -1;
+};
+
+// Hands a stream's data as it is stored (decrypted, no filter undone) to the decoding of another
+// stream.
+class StoredData : public QPDFObjectHandle::StreamDataProvider
+{
+public:
+    explicit StoredData(QPDFObjectHandle stream)
+        : StreamDataProvider(true)
+        , m_stream(std::move(stream))
+    { }
+    using StreamDataProvider::provideStreamData;
+    bool provideStreamData(QPDFObjGen const&, Pipeline* pipeline, bool suppressWarnings, bool willRetry) override
+    {
+        bool filtered = false;
+        return m_stream.pipeStreamData(pipeline, &filtered, 0, qpdf_dl_none, suppressWarnings, willRetry);
+    }
+
+private:
+    QPDFObjectHandle m_stream;
+};
+
+// Pipes a picture's data decoded through every filter before its own (the last) into data, as its
+// decoder in the engine receives it: a stream of the filters before it over the same stored data.
+// False where a filter before its own is none qpdf decodes without loss: what the decoder receives is
+// then unknown.
+bool pipeCoded(QPDFObjectHandle stream, Pipeline& data)
+{
+    QPDFObjectHandle dictionary = stream.getDict();
+    QPDFObjectHandle filters = dictionary.getKey("/Filter");
+    bool filtered = false;
+    if (!filters.isArray() || filters.getArrayNItems() <= 1) {
+        stream.pipeStreamData(&data, &filtered, 0, qpdf_dl_none, true, false);
+        return true;
+    }
+    std::vector<QPDFObjectHandle> before = filters.getArrayAsVector();
+    before.pop_back();
+    QPDFObjectHandle parameters = dictionary.getKey("/DecodeParms");
+    QPDFObjectHandle parametersBefore = QPDFObjectHandle::newNull();
+    if (parameters.isArray()) {
+        std::vector<QPDFObjectHandle> items = parameters.getArrayAsVector();
+        items.resize(before.size(), QPDFObjectHandle::newNull());
+        parametersBefore = QPDFObjectHandle::newArray(items);
+    }
+    QPDFObjectHandle decoded = stream.getQPDF().newStream();
+    decoded.replaceStreamData(
+        std::make_shared<StoredData>(stream), QPDFObjectHandle::newArray(before), parametersBefore);
+    // Asked first: a decoding that the data's reading stops counts as not attempted.
+    decoded.pipeStreamData(nullptr, &filtered, 0, qpdf_dl_specialized, true, false);
+    if (!filtered)
+        return false;
+    decoded.pipeStreamData(&data, &filtered, 0, qpdf_dl_specialized, true, false);
+    return true;
 }
 
 class PdfReader
 {
 public:
-    // The reading ends once the thread's processor time reaches until.
-    explicit PdfReader(std::chrono::nanoseconds until, bool mmrDrawn)
+    // The reading ends once the thread's processor time reaches until; a page's resources are read
+    // naming at most objects objects.
+    PdfReader(std::chrono::nanoseconds until, bool mmrDrawn, qint64 objects)
         : m_until(until)
         , m_mmrDrawn(mmrDrawn)
+        , m_objectsBound(objects)
     { }
 
     // Throws TimeUp where the reading's time is used up.
@@ -249,6 +481,7 @@ public:
         } catch (const std::bad_alloc&) {
             // Beyond the memory of the reading: the engine's bounds answer for the page.
             found.reading = Reading::Overlong;
+            found.cutShort = true;
         } catch (const std::exception&) {
             found.reading = Reading::Damaged;
         }
@@ -291,9 +524,10 @@ private:
             ++found.objects;
             if (m_objectsNamed % 256 == 0)
                 checkTime();
-            if (++m_objectsNamed <= PdfPictures::largestPageObjects)
+            if (++m_objectsNamed <= m_objectsBound)
                 return true;
             found.reading = Reading::Crowded;
+            found.cutShort = true;
             return false;
         };
         const auto drawn = [&](QPDFObjectHandle stream) { found.add(form(stream, depth + 1)); };
@@ -305,8 +539,11 @@ private:
                 if (!another())
                     break;
                 QPDFObjectHandle object = item.second;
-                if (object.isNull())
-                    found.add(Pictures { Reading::Damaged, {}, {}, {}, 0 });
+                if (object.isNull()) {
+                    Pictures unread;
+                    unread.reading = Reading::Damaged;
+                    found.add(unread);
+                }
                 if (!object.isStream())
                     continue;
                 QPDFObjectHandle subtype = object.getDict().getKey("/Subtype");
@@ -348,8 +585,10 @@ private:
     Pictures named(Pictures known)
     {
         m_objectsNamed += known.objects;
-        if (m_objectsNamed > PdfPictures::largestPageObjects)
+        if (m_objectsNamed > m_objectsBound) {
             known.reading = Reading::Crowded;
+            known.cutShort = true;
+        }
         return known;
     }
 
@@ -357,7 +596,7 @@ private:
     // before (its content or its objects).
     static bool isWhole(const Pictures& found)
     {
-        return found.reading != Reading::Overlong && found.reading != Reading::Crowded;
+        return !found.cutShort && found.reading != Reading::Overlong && found.reading != Reading::Crowded;
     }
 
     // What a form (or a tiling pattern, a soft mask's group) draws: the pictures of its own resources
@@ -397,33 +636,43 @@ private:
         long long height = 0;
         if (!readSide(dictionary.getKey("/Width"), width) || !readSide(dictionary.getKey("/Height"), height)) {
             found.reading = Reading::Hidden;
+            found.mayDrawNothing = true;
         } else if (width > 0 && height > 0) {
             picture.size = clampedSize(width, height);
             QPDFObjectHandle bits = dictionary.getKey("/BitsPerComponent");
             picture.bitsPerComponent = bits.isInteger() ? int(std::clamp(bits.getIntValue(), 0LL, 64LL)) : 8;
             picture.filter = lastFilter(dictionary.getKey("/Filter"));
-            // The engine decodes a JPEG 2000 picture at the size its codestream tells, with its samples.
+            // The engine decodes a JPEG 2000 picture at the size its codestream tells, with its samples,
+            // read from its data as its decoder receives it (through the filters before its own).
             if (picture.isDecodedWhole()) {
-                HeadPipeline head(64 * 1024);
-                try {
-                    stream.pipeStreamData(&head, 0, qpdf_dl_none, true, false);
-                } catch (const HeadPipeline::Enough&) { }
-                QSize coded;
-                if (!jpxSize(head.data(), coded, picture.components)) {
+                JpxHeader header(m_until);
+                const bool decodable = pipeCoded(stream, header);
+                if (header.timeUp())
+                    throw TimeUp();
+                if (!decodable || !header.found()) {
+                    found.reading = Reading::Hidden;
+                    found.mayDrawNothing = true;
+                    m_images.insert(key, found);
+                    return found;
+                }
+                picture.size = header.size;
+                picture.components = header.components;
+            }
+            // The JBIG2 decoder takes each region at the size its segment tells, whatever the dictionary
+            // says: every segment's header is read, to the end of the data.
+            if (picture.filter == "JBIG2Decode") {
+                JbigTwoRegions regions(m_until);
+                const bool decodable = pipeCoded(stream, regions);
+                if (regions.timeUp())
+                    throw TimeUp();
+                found.mayDrawNothing = true;
+                if (!decodable || regions.unreadable) {
                     found.reading = Reading::Hidden;
                     m_images.insert(key, found);
                     return found;
                 }
-                picture.size = coded;
-            }
-            // The JBIG2 decoder takes each region at the size its segment tells, whatever the dictionary says.
-            if (picture.filter == "JBIG2Decode") {
-                HeadPipeline head(64 * 1024);
-                try {
-                    stream.pipeStreamData(&head, 0, qpdf_dl_none, true, false);
-                } catch (const HeadPipeline::Enough&) { }
-                const JbigTwoRegions regions = jbigTwoRegions(head.data());
                 picture.size = picture.size.expandedTo(regions.largest);
+                found.jbigTwoBytes = (qint64(picture.size.width()) + 7) / 8 * picture.size.height();
                 if (regions.mmr && !m_mmrDrawn)
                     undrawn = true;
             }
@@ -435,8 +684,10 @@ private:
                 long long maskWidth = 0;
                 long long maskHeight = 0;
                 if (!readSide(mask.getDict().getKey("/Width"), maskWidth)
-                    || !readSide(mask.getDict().getKey("/Height"), maskHeight))
+                    || !readSide(mask.getDict().getKey("/Height"), maskHeight)) {
                     found.reading = Reading::Hidden;
+                    found.mayDrawNothing = true;
+                }
                 picture.maskSize = clampedSize(maskWidth, maskHeight);
             }
             if (undrawn)
@@ -562,6 +813,7 @@ private:
         }
         if (hidden || width < 0 || height < 0) {
             found.reading = Reading::Hidden;
+            found.mayDrawNothing = true;
         } else if (width > 0 && height > 0) {
             picture.size = clampedSize(width, height);
             found.add(picture);
@@ -571,6 +823,7 @@ private:
 
     std::chrono::nanoseconds m_until;
     bool m_mmrDrawn;
+    qint64 m_objectsBound;
     qint64 m_contentLeft = 0;
     // The objects the page's resources named so far.
     qint64 m_objectsNamed = 0;
@@ -589,50 +842,98 @@ size_t qHash(const QPDFObjGen& key, size_t seed)
     return qHashMulti(seed, key.getObj(), key.getGen());
 }
 
-QList<PdfPictures::Page> PdfPictures::read(
-    const QByteArray& bytes, int enginePages, int first, int count, std::chrono::milliseconds time, bool mmrDrawn)
+namespace {
+
+PdfPictures::PageRead pageRead(const Pictures& found)
 {
-    QList<Page> pages;
-    QPDF pdf;
-    pdf.setLogger(silentLogger());
-    pdf.setSuppressWarnings(true);
+    PdfPictures::PageRead read;
+    read.page = found;
+    read.finished = !found.cutShort && found.reading != Reading::Overlong && found.reading != Reading::Crowded;
+    read.restUnknown = found.cutShort;
+    read.mayDrawNothing = found.mayDrawNothing;
+    read.jbigTwoBytes = found.jbigTwoBytes;
+    return read;
+}
+
+} // namespace
+
+PdfPictures::Document::Document(const QByteArray& bytes, int enginePages)
+    : m_bytes(bytes)
+    , m_enginePages(enginePages)
+{ }
+
+PdfPictures::Document::~Document() = default;
+
+bool PdfPictures::Document::parse()
+{
+    if (m_pdf || m_damaged)
+        return m_pdf != nullptr;
+    auto pdf = std::make_unique<QPDF>();
+    pdf->setLogger(silentLogger());
+    pdf->setSuppressWarnings(true);
     // A file the engine reads though its table of objects is damaged is read as the engine reads it:
     // its objects found where they stand.
-    pdf.setAttemptRecovery(true);
+    pdf->setAttemptRecovery(true);
+    try {
+        pdf->processMemoryFile("receipt", m_bytes.constData(), size_t(m_bytes.size()));
+        m_damaged = QPDFPageDocumentHelper(*pdf).getAllPages().empty();
+    } catch (const std::bad_alloc&) {
+        // Beyond the reading's memory: parsed again by the next reading.
+        return false;
+    } catch (const std::exception&) {
+        m_damaged = true;
+    }
+    if (!m_damaged)
+        m_pdf = std::move(pdf);
+    return m_pdf != nullptr;
+}
+
+QList<PdfPictures::PageRead> PdfPictures::Document::read(
+    int first, int count, std::chrono::milliseconds time, bool mmrDrawn, qint64 objects)
+{
+    const std::chrono::nanoseconds until = threadTime() + time;
+    QList<Pictures> pages;
     bool parsed = false;
     bool samePages = true;
     bool complete = false;
     try {
-        pdf.processMemoryFile("receipt", bytes.constData(), size_t(bytes.size()));
-        const std::vector<QPDFPageObjectHelper> all = QPDFPageDocumentHelper(pdf).getAllPages();
-        parsed = !all.empty();
-        PdfReader reader(threadTime() + time, mmrDrawn);
-        // Where qpdf finds other pages than the engine, no page is known for sure: each is judged by
-        // what all of them are drawn from.
-        samePages = qint64(all.size()) == enginePages;
-        const qsizetype from = samePages ? first : 0;
-        const qsizetype to
-            = samePages ? std::min(qsizetype(first) + count, qsizetype(all.size())) : qsizetype(all.size());
-        for (qsizetype index = from; parsed && index < to; ++index)
-            pages.append(reader.page(all.at(size_t(index))));
-        complete = parsed;
+        if (parse()) {
+            const std::vector<QPDFPageObjectHelper> all = QPDFPageDocumentHelper(*m_pdf).getAllPages();
+            parsed = true;
+            PdfReader reader(until, mmrDrawn, objects);
+            // Where qpdf finds other pages than the engine, no page is known for sure: each is judged
+            // by what all of them are drawn from.
+            samePages = qint64(all.size()) == m_enginePages;
+            const qsizetype from = samePages ? first : 0;
+            const qsizetype to
+                = samePages ? std::min(qsizetype(first) + count, qsizetype(all.size())) : qsizetype(all.size());
+            for (qsizetype index = from; index < to; ++index)
+                pages.append(reader.page(all.at(size_t(index))));
+            complete = true;
+        } else {
+            parsed = !m_damaged;
+        }
     } catch (const TimeUp&) {
     } catch (const std::bad_alloc&) {
         parsed = true;
     } catch (const std::exception&) { }
-    // What the reading did not come to (its time or its memory used up) is left to the engine's bounds;
-    // a file qpdf cannot parse is damaged on every page.
-    Page rest;
+    // What the reading did not come to (its time or its memory used up) is left unknown; a file qpdf
+    // cannot parse is damaged on every page.
+    Pictures rest;
     rest.reading = parsed ? Reading::Overlong : Reading::Damaged;
+    rest.cutShort = parsed;
     if (!samePages) {
-        Page every;
-        for (const Page& page : std::as_const(pages))
+        Pictures every;
+        for (const Pictures& page : std::as_const(pages))
             every.add(page);
         if (!complete)
             every.add(rest);
-        pages = QList<Page>(count, every);
+        pages = QList<Pictures>(count, every);
     }
     while (pages.size() < count)
         pages.append(rest);
-    return pages;
+    QList<PageRead> read;
+    for (const Pictures& page : std::as_const(pages))
+        read.append(pageRead(page));
+    return read;
 }
