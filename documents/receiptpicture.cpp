@@ -196,41 +196,56 @@ QString ReceiptPicture::pdfFileRefusalText(const QString& reason, const QString&
                          "erneut.");
 }
 
-void ReceiptPicture::takePdfRefusal(const QString& reason, int page, Refusal& refusal)
+void ReceiptPicture::takePdfRefusal(
+    const QString& reason, int page, Refusal& refusal, PdfPictures::Page::Reading reading)
 {
-    refusal = { pdfRefusalText(reason, QFileInfo(m_path).fileName(), page, m_road != Road::Preview), page };
-    m_beyondBound = reason != PdfPluginContract::endedKey && reason != PdfPluginContract::missingKey;
-    m_helperLost = !m_beyondBound;
+    const bool helperLost = reason == PdfPluginContract::endedKey || reason == PdfPluginContract::missingKey;
+    // A page the helper's own reading of its pictures refused is told as that reading is.
+    const QString told = helperLost ? QString() : readingRefusal(reading, page);
+    refusal
+        = { told.isEmpty() ? pdfRefusalText(reason, QFileInfo(m_path).fileName(), page, m_road != Road::Preview) : told,
+              page };
+    m_beyondBound = !helperLost && told.isEmpty();
+    m_helperLost = helperLost;
+    m_undrawn = !told.isEmpty() && reading == PdfPictures::Page::Reading::Undrawn;
 }
 
-QString ReceiptPicture::pdfPageRefusal(int index, QSize rendered) const
+QString ReceiptPicture::readingRefusal(PdfPictures::Page::Reading reading, int page) const
 {
-    if (m_header.format() != "pdf")
-        return {};
     const QString fileName = QFileInfo(m_path).fileName();
     const QString advice = QStringLiteral(
         "Drucken Sie die Datei mit Ihrem PDF-Programm in eine neue PDF-Datei und importieren Sie diese erneut.");
     using Reading = PdfPictures::Page::Reading;
-    switch (m_header.embedded(index).reading) {
+    switch (reading) {
     case Reading::Read:
         break;
     case Reading::Hidden:
-        return untrueText(PictureHeader::Truth::Hidden, index + 1);
+        return untrueText(PictureHeader::Truth::Hidden, page);
     case Reading::Damaged:
         return withAdvice(QStringLiteral("Die Datei \"%1\" ist beschädigt: welche Bilder ihre Seite %2 enthält, lässt "
                                          "sich nicht lesen. Eine Seite, deren Bilder unbekannt sind, liest der "
                                          "BelegManager nicht.")
                               .arg(fileName)
-                              .arg(index + 1),
+                              .arg(page),
             advice);
     case Reading::Undrawn:
-        return withAdvice(undrawnText(fileName, index + 1), advice);
+        return withAdvice(undrawnText(fileName, page), advice);
     case Reading::Overlong:
     case Reading::Crowded:
         // Read no further than the reading's own bounds: what the page costs beyond them the engine's
         // bounds answer, in the plug-in's helper.
         break;
     }
+    return {};
+}
+
+QString ReceiptPicture::pdfPageRefusal(int index, QSize rendered) const
+{
+    if (m_header.format() != "pdf")
+        return {};
+    const QString refused = readingRefusal(m_header.embedded(index).reading, index + 1);
+    if (!refused.isEmpty())
+        return refused;
     // The pictures the page is rendered from are decoded by the engine as far shrunk as the size the
     // road renders the page at allows: judged at that size and with the mask it decodes whole, told
     // at the size stored.
@@ -406,6 +421,7 @@ QImage ReceiptPicture::read(int index)
     m_pictureRefusal = Refusal();
     m_beyondBound = m_beyondBound && !m_fileRefusal.isEmpty();
     m_helperLost = m_helperLost && !m_fileRefusal.isEmpty();
+    m_undrawn = m_undrawn && !m_fileRefusal.isEmpty();
     if (!m_header.canRead() || !m_fileRefusal.isEmpty() || index < 0 || index >= m_header.count())
         return {};
     // The share of the picture read before is given back first: the road is done with it.
@@ -467,13 +483,15 @@ QImage ReceiptPicture::read(int index)
     QImage image = m_reader->read();
     m_next = index + 1;
     toEightBitsAChannel(image);
-    // The PDF plug-in tells why it did not read a page on the file ("Refused: 2"): the reader's text
-    // keeps the first page it was told of.
+    // The PDF plug-in tells why it did not read a page on the file ("Refused: 2"), and the reading of
+    // its pictures that refused it where the helper's did: the reader's text keeps the first page it
+    // was told of.
     const QStringList refusal = image.isNull() && m_header.format() == "pdf"
         ? m_file->property(PdfPluginContract::refusalProperty).toString().split(QStringLiteral(": "))
         : QStringList();
     if (refusal.size() == 2 && refusal.at(1).toInt() > 0) {
-        takePdfRefusal(refusal.at(0), refusal.at(1).toInt(), m_pictureRefusal);
+        takePdfRefusal(refusal.at(0), refusal.at(1).toInt(), m_pictureRefusal,
+            PdfPictures::Page::Reading(m_file->property(PdfPluginContract::refusalReadingProperty).toInt()));
         return image;
     }
     // Qt's reader refuses a picture beyond its limit: told as too large, not as no picture.

@@ -170,6 +170,12 @@ private:
     bool m_beyondBound = false;
     bool m_helperLost = false;
     bool m_undrawn = false;
-    // Takes the PDF plug-in's reason a page (from 1) was not drawn: the refusal's text and kind.
-    void takePdfRefusal(const QString& reason, int page, Refusal& refusal);
+    // Takes the PDF plug-in's reason a page (from 1) was not drawn, and the reading of its pictures
+    // that refused it where the helper's did: the refusal's text and kind.
+    void takePdfRefusal(const QString& reason, int page, Refusal& refusal,
+        PdfPictures::Page::Reading reading = PdfPictures::Page::Reading::Read);
+    // Why a PDF page (from 1) whose pictures were read as reading is not taken: they cannot be read,
+    // one's size cannot be told, or one is drawn as nothing. Empty for a page read, or read no further
+    // than the reading's own bounds (which the engine's bounds answer).
+    QString readingRefusal(PdfPictures::Page::Reading reading, int page) const;
 };

@@ -133,9 +133,10 @@ PageHelperProcess::Outcome PdfImageHandler::helperHasDocument() const
     return loaded && sizes == m_pageSizes ? outcome : PageHelperProcess::Outcome::Ended;
 }
 
-void PdfImageHandler::refuse(int page, PageHelperProcess::Outcome outcome) const
+void PdfImageHandler::refuse(int page, PageHelperProcess::Outcome outcome, qint32 reading) const
 {
     m_refusedPage = page;
+    m_refusalReading = reading;
     m_refusal = outcome == PageHelperProcess::Outcome::Missing ? PdfPluginContract::missingKey
         : outcome == PageHelperProcess::Outcome::Ended         ? PdfPluginContract::endedKey
                                                                : PdfPluginContract::refusedKey;
@@ -150,8 +151,10 @@ QString PdfImageHandler::refusalText() const
 void PdfImageHandler::tellDevice() const
 {
     // Qt's image reader keeps the first text it was given: the caller reads each page's from its device.
-    if (QIODevice* const source = device())
+    if (QIODevice* const source = device()) {
         source->setProperty(PdfPluginContract::refusalProperty, refusalText());
+        source->setProperty(PdfPluginContract::refusalReadingProperty, m_refusedPage >= 0 ? m_refusalReading : 0);
+    }
 }
 
 bool PdfImageHandler::canRead() const
@@ -270,10 +273,13 @@ bool PdfImageHandler::read(QImage* image)
     qint32 bytesPerLine = 0;
     in >> drawn;
     if (!drawn) {
-        // The engine could not draw the page whole: it gave no picture, or was refused memory while it
-        // drew. The helper ends then; the next page is asked of a new one.
+        // The engine could not draw the page whole (it gave no picture, or was refused memory while it
+        // drew), or the reading of its pictures refused it, which the helper tells. The helper ends
+        // then; the next page is asked of a new one.
+        qint32 reading = 0;
+        in >> reading;
         m_helper.end();
-        refuse(m_currentPage, PageHelperProcess::Outcome::Beyond);
+        refuse(m_currentPage, PageHelperProcess::Outcome::Beyond, in.status() == QDataStream::Ok ? reading : 0);
         return false;
     }
     bool shared = false;

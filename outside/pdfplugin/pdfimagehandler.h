@@ -81,8 +81,9 @@ private:
     // Whether the helper holds the PDF (Answered): a new one after a page beyond the bounds loads it
     // again.
     PageHelperProcess::Outcome helperHasDocument() const;
-    // Page (from 0) is not read, for outcome; told by the handler's text and the device's property.
-    void refuse(int page, PageHelperProcess::Outcome outcome) const;
+    // Page (from 0) is not read, for outcome; told by the handler's text and the device's properties,
+    // with the reading of its pictures that refused it where the helper told one.
+    void refuse(int page, PageHelperProcess::Outcome outcome, qint32 reading = 0) const;
     void tellDevice() const;
     QSize pagePixelSize(int page) const;
     // The size page is drawn at: its own, or the scaled size set.
@@ -103,6 +104,8 @@ private:
     // The page (from 0) not read, -1 none, and why ("Refused", "Ended", "Missing").
     mutable int m_refusedPage = -1;
     mutable QString m_refusal;
+    // The reading of its pictures that refused it (PdfPictures::Page::Reading), 0 none.
+    mutable qint32 m_refusalReading = 0;
     int m_currentPage = 0;
     // The page read last (from 0), -1 none.
     int m_lastRead = -1;

@@ -877,6 +877,9 @@ void TestPdfBound::aPageIsDrawnWholeOrToldOnEveryRoad_data()
     QTest::addColumn<bool>("harmless");
     // The page that tells (from 1); the preview shows the first.
     QTest::addColumn<int>("page");
+    // Whether a page not drawn must be told as one drawing a picture the engine draws nothing of, on
+    // every road: wherever the helper found it, at the reading of all pages or when it was to draw it.
+    QTest::addColumn<bool>("undrawn");
     const TestSandbox folder;
     if (m_scan.isEmpty())
         m_scan = jpegTwoThousandScan(folder.filePath(QString()));
@@ -888,43 +891,49 @@ void TestPdfBound::aPageIsDrawnWholeOrToldOnEveryRoad_data()
     QVERIFY2(mmr.size() > 1, "libtiff wrote no Group 4 scan");
     // A harmless scan of A4 at 600 dpi in each compression scanners write.
     QTest::newRow("a JPEG 2000 scan of A4 at 600 dpi")
-        << scanPage(m_scan, "/JPXDecode") << scanBlock << scanPaperTop << true << 1;
+        << scanPage(m_scan, "/JPXDecode") << scanBlock << scanPaperTop << true << 1 << false;
     QTest::newRow("a JPEG 2000 scan of A4 at 600 dpi behind Flate")
-        << scanPage(deflated(m_scan), "[/FlateDecode /JPXDecode]") << scanBlock << scanPaperTop << true << 1;
-    QTest::newRow("a JPEG scan of A4 at 600 dpi") << jpegScanPage() << scanBlock << scanPaperTop << true << 1;
-    QTest::newRow("a deflated scan of A4 at 600 dpi") << flateScanPage() << scanBlock << scanPaperTop << true << 1;
+        << scanPage(deflated(m_scan), "[/FlateDecode /JPXDecode]") << scanBlock << scanPaperTop << true << 1 << false;
+    QTest::newRow("a JPEG scan of A4 at 600 dpi") << jpegScanPage() << scanBlock << scanPaperTop << true << 1 << false;
+    QTest::newRow("a deflated scan of A4 at 600 dpi")
+        << flateScanPage() << scanBlock << scanPaperTop << true << 1 << false;
     QTest::newRow("a CCITT Group 4 scan of A4 at 600 dpi")
-        << ccitt << QColor(Qt::black) << QColor(Qt::white) << true << 1;
-    QTest::newRow("a JBIG2 scan of A4 at 600 dpi") << jbigTwo << QColor(Qt::black) << QColor(Qt::white) << true << 1;
+        << ccitt << QColor(Qt::black) << QColor(Qt::white) << true << 1 << false;
+    QTest::newRow("a JBIG2 scan of A4 at 600 dpi")
+        << jbigTwo << QColor(Qt::black) << QColor(Qt::white) << true << 1 << false;
     // Drawn right, or told where the engine draws nothing of a region coded with MMR: wherever the
     // region stands.
     QTest::newRow("a JBIG2 scan coded with MMR")
-        << jbigTwoPage(mmr) << QColor(Qt::black) << QColor(Qt::white) << false << 1;
+        << jbigTwoPage(mmr) << QColor(Qt::black) << QColor(Qt::white) << false << 1 << true;
     QTest::newRow("a JBIG2 scan coded with MMR behind Flate")
-        << jbigTwoBehindFlatePage(mmr) << QColor(Qt::black) << QColor(Qt::white) << false << 1;
+        << jbigTwoBehindFlatePage(mmr) << QColor(Qt::black) << QColor(Qt::white) << false << 1 << true;
     QTest::newRow("a JBIG2 scan coded with MMR after 64 KB of other segments")
-        << jbigTwoLatePage(mmr) << QColor(Qt::black) << QColor(Qt::white) << false << 1;
+        << jbigTwoLatePage(mmr) << QColor(Qt::black) << QColor(Qt::white) << false << 1 << true;
     QTest::newRow("a JBIG2 scan coded with MMR on a page naming 10,000 more objects")
-        << crowdedPage(10'000, jbigTwoMmrScanPicture(mmr)) << QColor(Qt::black) << QColor() << false << 1;
+        << crowdedPage(10'000, jbigTwoMmrScanPicture(mmr)) << QColor(Qt::black) << QColor() << false << 1 << true;
     // Pages whose pictures cannot be read whole even on their own: not within the page's memory (150,000
     // objects, which qpdf takes as unreadable ones where it is refused memory), not within the time of
     // a page (a picture the page does not draw, 4 GB decoded, before the one it draws).
     QTest::newRow("a JBIG2 scan coded with MMR on a page naming 150,000 more objects")
         << crowdedPage(150'000, jbigTwoMmrScanPicture(mmr, "[/FlateDecode /JBIG2Decode]")) << QColor(Qt::black)
-        << QColor() << false << 1;
+        << QColor() << false << 1 << false;
     QTest::newRow("a JBIG2 scan coded with MMR after a picture read only in part")
-        << afterPictureReadInPart(jbigTwoMmrScanPicture(mmr)) << QColor(Qt::black) << QColor(Qt::white) << false << 1;
+        << afterPictureReadInPart(jbigTwoMmrScanPicture(mmr)) << QColor(Qt::black) << QColor(Qt::white) << false << 1
+        << false;
     QTest::newRow("a JBIG2 scan coded with MMR on the ninth page after heavy pages")
-        << lateAfterHeavyPages(8, jbigTwoMmrScanPicture(mmr)) << QColor(Qt::black) << QColor(Qt::white) << false << 9;
+        << lateAfterHeavyPages(8, jbigTwoMmrScanPicture(mmr)) << QColor(Qt::black) << QColor(Qt::white) << false << 9
+        << true;
     QTest::newRow("a colour Type 3 glyph picture")
-        << scanInGlyphPage(m_scan) << scanBlock << scanPaperTop << false << 1;
-    QTest::newRow("a lying JPX") << jpxPage(16, 20000) << QColor() << QColor() << false << 1;
-    QTest::newRow("a lying JBIG2 picture") << jbigTwoLyingPage() << QColor(Qt::black) << QColor() << false << 1;
+        << scanInGlyphPage(m_scan) << scanBlock << scanPaperTop << false << 1 << false;
+    QTest::newRow("a lying JPX") << jpxPage(16, 20000) << QColor() << QColor() << false << 1 << false;
+    QTest::newRow("a lying JBIG2 picture")
+        << jbigTwoLyingPage() << QColor(Qt::black) << QColor() << false << 1 << false;
     QTest::newRow("a lying JBIG2 picture behind Flate")
-        << jbigTwoLyingPage(jbigTwoBehindFlatePage) << QColor(Qt::black) << QColor() << false << 1;
+        << jbigTwoLyingPage(jbigTwoBehindFlatePage) << QColor(Qt::black) << QColor() << false << 1 << false;
     QTest::newRow("a lying JBIG2 picture late in its data")
-        << jbigTwoLyingPage(jbigTwoLatePage) << QColor(Qt::black) << QColor() << false << 1;
-    QTest::newRow("a masked picture of 20000 x 20000") << maskedPicturePage() << QColor() << QColor() << false << 1;
+        << jbigTwoLyingPage(jbigTwoLatePage) << QColor(Qt::black) << QColor() << false << 1 << false;
+    QTest::newRow("a masked picture of 20000 x 20000")
+        << maskedPicturePage() << QColor() << QColor() << false << 1 << false;
 }
 
 void TestPdfBound::aPageIsDrawnWholeOrToldOnEveryRoad()
@@ -934,6 +943,7 @@ void TestPdfBound::aPageIsDrawnWholeOrToldOnEveryRoad()
     QFETCH(QColor, paper);
     QFETCH(bool, harmless);
     QFETCH(int, page);
+    QFETCH(bool, undrawn);
     const QString stored = write(bytes, QStringLiteral("Beleg.pdf"));
     QVERIFY(!stored.isEmpty());
     qint64 processorBefore = 0;
@@ -970,6 +980,10 @@ void TestPdfBound::aPageIsDrawnWholeOrToldOnEveryRoad()
             QVERIFY2(!picture.refusalText().contains(boundText)
                     || picture.refusalText().contains(QStringLiteral("Die Seite 1 der Datei")),
                 qPrintable(picture.refusalText()));
+            if (undrawn && page == 1) {
+                QCOMPARE(picture.refusalText(), ReceiptPicture::undrawnText(QStringLiteral("Beleg.pdf"), 1));
+                QVERIFY(picture.isUndrawn());
+            }
         } else if (page == 1) {
             drawnRight(shown, "the preview");
         }
@@ -997,7 +1011,11 @@ void TestPdfBound::aPageIsDrawnWholeOrToldOnEveryRoad()
     bool pageTold = false;
     for (const QString& text : std::as_const(told)) {
         QVERIFY2(text.contains(QStringLiteral("\"Beleg.pdf\"")), qPrintable(text));
-        pageTold = pageTold || (page == 1 && told.size() == 1) || text.contains(itsPage);
+        const bool itsText = (page == 1 && told.size() == 1) || text.contains(itsPage);
+        QVERIFY2(
+            !undrawn || !itsText || text.startsWith(ReceiptPicture::undrawnText(QStringLiteral("Beleg.pdf"), page)),
+            qPrintable(text));
+        pageTold = pageTold || itsText;
     }
     if (!pageTold)
         drawnRight(pageOf(printed, page - 1), "the print");
@@ -1010,10 +1028,13 @@ void TestPdfBound::aPageIsDrawnWholeOrToldOnEveryRoad()
     costWithin("the import");
     qInfo("the import: %s", made.isEmpty() ? qPrintable(converter.failureText()) : "taken");
     QVERIFY2(!harmless || !made.isEmpty(), qPrintable(converter.failureText()));
-    if (made.isEmpty())
+    if (made.isEmpty()) {
         QVERIFY2(
             converter.failureText().contains(QStringLiteral("\"Import.PDF\"")), qPrintable(converter.failureText()));
-    else
+        QVERIFY2(!undrawn
+                || converter.failureText().contains(ReceiptPicture::undrawnText(QStringLiteral("Import.PDF"), page)),
+            qPrintable(converter.failureText()));
+    } else
         drawnRight(pageOf(made, page - 1), "the import");
     QCOMPARE(PictureBudget::bytesInUse(), 0);
 }

@@ -19,6 +19,10 @@ inline constexpr char picturesOfFirstPage[] = "first";
 inline constexpr char picturesOfAllPages[] = "all";
 // Set by the plug-in after each page read: why it was not read ("Refused: 2"), empty where it was.
 inline constexpr char refusalProperty[] = "pdfRefusal";
+// Set by the plug-in beside it: the reading of the page's pictures that refused it at drawing time
+// (PdfPictures::Page::Reading as a number), 0 where none did (the engine could not draw it, its helper
+// ended or was missing) and where the page was read.
+inline constexpr char refusalReadingProperty[] = "pdfRefusalReading";
 
 // Keys of the reader's texts (QImageReader::text). Why a page (from 1) was not read: beyond its bounds,
 // its helper ended otherwise, or no helper could be started.
