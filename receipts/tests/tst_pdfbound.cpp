@@ -625,6 +625,25 @@ QByteArray twoHeavyGlyphPages()
     return pdfOf(objects);
 }
 
+// A picture whose width is a name, not a number.
+QByteArray pictureOfNoWidth()
+{
+    return stream("/Type /XObject /Subtype /Image /Width /Wide /Height 16 /ColorSpace /DeviceGray /BitsPerComponent 8",
+        QByteArray(256, '\x40'));
+}
+
+// A text a road tells of a page (from 1) of the file named.
+using PageText = std::function<QString(const QString& fileName, int page)>;
+
+// What the roads tell of a page drawing a picture whose size cannot be told before it is read.
+QString unknownSizeText(const QString& fileName, int page)
+{
+    return QStringLiteral("Die Datei \"%1\" enthält auf Seite %2 ein Bild, dessen Größe sich vor dem Lesen nicht "
+                          "feststellen lässt.")
+        .arg(fileName)
+        .arg(page);
+}
+
 // Whether colour is the expected one, as a scan drawn and scaled leaves it.
 bool near(const QColor& colour, const QColor& expected)
 {
@@ -877,9 +896,10 @@ void TestPdfBound::aPageIsDrawnWholeOrToldOnEveryRoad_data()
     QTest::addColumn<bool>("harmless");
     // The page that tells (from 1); the preview shows the first.
     QTest::addColumn<int>("page");
-    // Whether a page not drawn must be told as one drawing a picture the engine draws nothing of, on
-    // every road: wherever the helper found it, at the reading of all pages or when it was to draw it.
-    QTest::addColumn<bool>("undrawn");
+    // What a page not drawn is told with on every road (the text for a file and page), wherever the
+    // helper found why, at the reading of all pages or when it was to draw the page; null where any
+    // refusal that names the page will do.
+    QTest::addColumn<PageText>("told");
     const TestSandbox folder;
     if (m_scan.isEmpty())
         m_scan = jpegTwoThousandScan(folder.filePath(QString()));
@@ -891,49 +911,55 @@ void TestPdfBound::aPageIsDrawnWholeOrToldOnEveryRoad_data()
     QVERIFY2(mmr.size() > 1, "libtiff wrote no Group 4 scan");
     // A harmless scan of A4 at 600 dpi in each compression scanners write.
     QTest::newRow("a JPEG 2000 scan of A4 at 600 dpi")
-        << scanPage(m_scan, "/JPXDecode") << scanBlock << scanPaperTop << true << 1 << false;
+        << scanPage(m_scan, "/JPXDecode") << scanBlock << scanPaperTop << true << 1 << PageText();
     QTest::newRow("a JPEG 2000 scan of A4 at 600 dpi behind Flate")
-        << scanPage(deflated(m_scan), "[/FlateDecode /JPXDecode]") << scanBlock << scanPaperTop << true << 1 << false;
-    QTest::newRow("a JPEG scan of A4 at 600 dpi") << jpegScanPage() << scanBlock << scanPaperTop << true << 1 << false;
+        << scanPage(deflated(m_scan), "[/FlateDecode /JPXDecode]") << scanBlock << scanPaperTop << true << 1
+        << PageText();
+    QTest::newRow("a JPEG scan of A4 at 600 dpi")
+        << jpegScanPage() << scanBlock << scanPaperTop << true << 1 << PageText();
     QTest::newRow("a deflated scan of A4 at 600 dpi")
-        << flateScanPage() << scanBlock << scanPaperTop << true << 1 << false;
+        << flateScanPage() << scanBlock << scanPaperTop << true << 1 << PageText();
     QTest::newRow("a CCITT Group 4 scan of A4 at 600 dpi")
-        << ccitt << QColor(Qt::black) << QColor(Qt::white) << true << 1 << false;
+        << ccitt << QColor(Qt::black) << QColor(Qt::white) << true << 1 << PageText();
     QTest::newRow("a JBIG2 scan of A4 at 600 dpi")
-        << jbigTwo << QColor(Qt::black) << QColor(Qt::white) << true << 1 << false;
+        << jbigTwo << QColor(Qt::black) << QColor(Qt::white) << true << 1 << PageText();
     // Drawn right, or told where the engine draws nothing of a region coded with MMR: wherever the
     // region stands.
-    QTest::newRow("a JBIG2 scan coded with MMR")
-        << jbigTwoPage(mmr) << QColor(Qt::black) << QColor(Qt::white) << false << 1 << true;
+    QTest::newRow("a JBIG2 scan coded with MMR") << jbigTwoPage(mmr) << QColor(Qt::black) << QColor(Qt::white) << false
+                                                 << 1 << PageText(ReceiptPicture::undrawnText);
     QTest::newRow("a JBIG2 scan coded with MMR behind Flate")
-        << jbigTwoBehindFlatePage(mmr) << QColor(Qt::black) << QColor(Qt::white) << false << 1 << true;
-    QTest::newRow("a JBIG2 scan coded with MMR after 64 KB of other segments")
-        << jbigTwoLatePage(mmr) << QColor(Qt::black) << QColor(Qt::white) << false << 1 << true;
+        << jbigTwoBehindFlatePage(mmr) << QColor(Qt::black) << QColor(Qt::white) << false << 1
+        << PageText(ReceiptPicture::undrawnText);
+    QTest::newRow("a JBIG2 scan coded with MMR after 64 KB of other segments") << jbigTwoLatePage(
+        mmr) << QColor(Qt::black) << QColor(Qt::white) << false << 1 << PageText(ReceiptPicture::undrawnText);
     QTest::newRow("a JBIG2 scan coded with MMR on a page naming 10,000 more objects")
-        << crowdedPage(10'000, jbigTwoMmrScanPicture(mmr)) << QColor(Qt::black) << QColor() << false << 1 << true;
+        << crowdedPage(10'000, jbigTwoMmrScanPicture(mmr)) << QColor(Qt::black) << QColor() << false << 1
+        << PageText(ReceiptPicture::undrawnText);
     // Pages whose pictures cannot be read whole even on their own: not within the page's memory (150,000
     // objects, which qpdf takes as unreadable ones where it is refused memory), not within the time of
     // a page (a picture the page does not draw, 4 GB decoded, before the one it draws).
     QTest::newRow("a JBIG2 scan coded with MMR on a page naming 150,000 more objects")
         << crowdedPage(150'000, jbigTwoMmrScanPicture(mmr, "[/FlateDecode /JBIG2Decode]")) << QColor(Qt::black)
-        << QColor() << false << 1 << false;
+        << QColor() << false << 1 << PageText();
     QTest::newRow("a JBIG2 scan coded with MMR after a picture read only in part")
         << afterPictureReadInPart(jbigTwoMmrScanPicture(mmr)) << QColor(Qt::black) << QColor(Qt::white) << false << 1
-        << false;
+        << PageText();
     QTest::newRow("a JBIG2 scan coded with MMR on the ninth page after heavy pages")
         << lateAfterHeavyPages(8, jbigTwoMmrScanPicture(mmr)) << QColor(Qt::black) << QColor(Qt::white) << false << 9
-        << true;
+        << PageText(ReceiptPicture::undrawnText);
+    QTest::newRow("a picture whose width is no number on a page naming 10,000 more objects")
+        << crowdedPage(10'000, pictureOfNoWidth()) << QColor() << QColor() << false << 1 << PageText(unknownSizeText);
     QTest::newRow("a colour Type 3 glyph picture")
-        << scanInGlyphPage(m_scan) << scanBlock << scanPaperTop << false << 1 << false;
-    QTest::newRow("a lying JPX") << jpxPage(16, 20000) << QColor() << QColor() << false << 1 << false;
+        << scanInGlyphPage(m_scan) << scanBlock << scanPaperTop << false << 1 << PageText();
+    QTest::newRow("a lying JPX") << jpxPage(16, 20000) << QColor() << QColor() << false << 1 << PageText();
     QTest::newRow("a lying JBIG2 picture")
-        << jbigTwoLyingPage() << QColor(Qt::black) << QColor() << false << 1 << false;
+        << jbigTwoLyingPage() << QColor(Qt::black) << QColor() << false << 1 << PageText();
     QTest::newRow("a lying JBIG2 picture behind Flate")
-        << jbigTwoLyingPage(jbigTwoBehindFlatePage) << QColor(Qt::black) << QColor() << false << 1 << false;
+        << jbigTwoLyingPage(jbigTwoBehindFlatePage) << QColor(Qt::black) << QColor() << false << 1 << PageText();
     QTest::newRow("a lying JBIG2 picture late in its data")
-        << jbigTwoLyingPage(jbigTwoLatePage) << QColor(Qt::black) << QColor() << false << 1 << false;
+        << jbigTwoLyingPage(jbigTwoLatePage) << QColor(Qt::black) << QColor() << false << 1 << PageText();
     QTest::newRow("a masked picture of 20000 x 20000")
-        << maskedPicturePage() << QColor() << QColor() << false << 1 << false;
+        << maskedPicturePage() << QColor() << QColor() << false << 1 << PageText();
 }
 
 void TestPdfBound::aPageIsDrawnWholeOrToldOnEveryRoad()
@@ -943,7 +969,7 @@ void TestPdfBound::aPageIsDrawnWholeOrToldOnEveryRoad()
     QFETCH(QColor, paper);
     QFETCH(bool, harmless);
     QFETCH(int, page);
-    QFETCH(bool, undrawn);
+    QFETCH(PageText, told);
     const QString stored = write(bytes, QStringLiteral("Beleg.pdf"));
     QVERIFY(!stored.isEmpty());
     qint64 processorBefore = 0;
@@ -980,10 +1006,10 @@ void TestPdfBound::aPageIsDrawnWholeOrToldOnEveryRoad()
             QVERIFY2(!picture.refusalText().contains(boundText)
                     || picture.refusalText().contains(QStringLiteral("Die Seite 1 der Datei")),
                 qPrintable(picture.refusalText()));
-            if (undrawn && page == 1) {
-                QCOMPARE(picture.refusalText(), ReceiptPicture::undrawnText(QStringLiteral("Beleg.pdf"), 1));
-                QVERIFY(picture.isUndrawn());
-            }
+            QVERIFY2(!told || page != 1 || picture.refusalText().startsWith(told(QStringLiteral("Beleg.pdf"), 1)),
+                qPrintable(picture.refusalText()));
+            QCOMPARE(picture.isUndrawn(),
+                picture.refusalText() == ReceiptPicture::undrawnText(QStringLiteral("Beleg.pdf"), 1));
         } else if (page == 1) {
             drawnRight(shown, "the preview");
         }
@@ -997,24 +1023,22 @@ void TestPdfBound::aPageIsDrawnWholeOrToldOnEveryRoad()
     printer.setResolution(150);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(printed);
-    QStringList told;
+    QStringList refused;
     {
         ImagePrinter job(&printer);
         QVERIFY(job.printFile(stored, true, false));
-        told = job.refusedPictures();
+        refused = job.refusedPictures();
     }
     costWithin("the print");
-    qInfo("the print: %s", told.isEmpty() ? "printed" : qPrintable(told.join(QLatin1Char(' '))));
-    QVERIFY2(!harmless || told.isEmpty(), qPrintable(told.join(QLatin1Char(' '))));
+    qInfo("the print: %s", refused.isEmpty() ? "printed" : qPrintable(refused.join(QLatin1Char(' '))));
+    QVERIFY2(!harmless || refused.isEmpty(), qPrintable(refused.join(QLatin1Char(' '))));
     // The page printed right, or told with its number; no other page told without the file's name.
     const QRegularExpression itsPage(QStringLiteral("Seite %1\\b").arg(page));
     bool pageTold = false;
-    for (const QString& text : std::as_const(told)) {
+    for (const QString& text : std::as_const(refused)) {
         QVERIFY2(text.contains(QStringLiteral("\"Beleg.pdf\"")), qPrintable(text));
-        const bool itsText = (page == 1 && told.size() == 1) || text.contains(itsPage);
-        QVERIFY2(
-            !undrawn || !itsText || text.startsWith(ReceiptPicture::undrawnText(QStringLiteral("Beleg.pdf"), page)),
-            qPrintable(text));
+        const bool itsText = (page == 1 && refused.size() == 1) || text.contains(itsPage);
+        QVERIFY2(!told || !itsText || text.startsWith(told(QStringLiteral("Beleg.pdf"), page)), qPrintable(text));
         pageTold = pageTold || itsText;
     }
     if (!pageTold)
@@ -1031,8 +1055,7 @@ void TestPdfBound::aPageIsDrawnWholeOrToldOnEveryRoad()
     if (made.isEmpty()) {
         QVERIFY2(
             converter.failureText().contains(QStringLiteral("\"Import.PDF\"")), qPrintable(converter.failureText()));
-        QVERIFY2(!undrawn
-                || converter.failureText().contains(ReceiptPicture::undrawnText(QStringLiteral("Import.PDF"), page)),
+        QVERIFY2(!told || converter.failureText().contains(told(QStringLiteral("Import.PDF"), page)),
             qPrintable(converter.failureText()));
     } else
         drawnRight(pageOf(made, page - 1), "the import");
