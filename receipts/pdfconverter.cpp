@@ -153,9 +153,9 @@ QString PdfConverter::makePdf(const QStringList& files, const QString& target)
             if (!unreachable.isEmpty())
                 return fail(unreachable);
             // What the PDF plug-in told: the file's pages could not be loaded, none of them taken.
-            const QString reason = reading == PdfReading::Refused ? QStringLiteral("Refused")
-                : reading == PdfReading::Ended                    ? QStringLiteral("Ended")
-                : reading == PdfReading::Missing                  ? QStringLiteral("Missing")
+            const QString reason = reading == PdfReading::Refused ? QString(PdfPluginContract::refusedKey)
+                : reading == PdfReading::Ended                    ? QString(PdfPluginContract::endedKey)
+                : reading == PdfReading::Missing                  ? QString(PdfPluginContract::missingKey)
                                                                   : QString();
             if (!reason.isEmpty())
                 return fail(ReceiptPicture::pdfFileRefusalText(reason, first, ReceiptPicture::Road::Import));
