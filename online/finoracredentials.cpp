@@ -3,20 +3,12 @@
 #include "credentials.h"
 #include "credentialstore.h"
 #include "finorawebapibase.h"
-#include "ownerfile.h"
+#include "privatefolder.h"
 #include "stringfunctions.h"
 #include "yrnfilename.h"
 
 #include <QDir>
-
-namespace {
-
-QString folderMissingText()
-{
-    return QStringLiteral("Der Ordner für die Anmeldedaten ist nicht verfügbar.");
-}
-
-} // namespace
+#include <QFile>
 
 FinoraCredentials::FinoraCredentials(const QString& group)
 {
@@ -53,11 +45,23 @@ void FinoraCredentials::setIniPath()
     // An undefined symbol leaves no path: the file must never land in the current folder instead.
     if (folderPath.isEmpty() || !QDir::isAbsolutePath(folderPath))
         return;
-    const QDir folder(folderPath);
-    if (!folder.mkpath(QStringLiteral(".")))
+    // Made and taken as every private folder of the user's: one that others may enter or change is
+    // refused and left as it is, and nothing is written into it.
+    const QByteArray path = QFile::encodeName(QDir::cleanPath(folderPath));
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray parent = slash > 0 ? path.left(slash) : QByteArray("/");
+    m_folderRefusal.clear();
+    if (!PrivateFolder::makePath(parent, &m_folderRefusal))
         return;
-    OwnerFile::restrictDirectory(folder.absolutePath());
-    m_iniPath = folder.absoluteFilePath(QStringLiteral("FinoraCredentials.ini"));
+    const QByteArray folder = PrivateFolder::ownFolderIn(parent, path.mid(slash + 1), &m_folderRefusal);
+    if (!folder.isEmpty())
+        m_iniPath = QFile::decodeName(folder) + QStringLiteral("/FinoraCredentials.ini");
+}
+
+QString FinoraCredentials::folderMissingText() const
+{
+    return m_folderRefusal.isEmpty() ? QStringLiteral("Der Ordner für die Anmeldedaten ist nicht verfügbar.")
+                                     : m_folderRefusal;
 }
 
 bool FinoraCredentials::load(Credentials& out)

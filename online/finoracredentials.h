@@ -6,7 +6,8 @@ class Credentials;
 
 // The web account's credentials between runs: "FinoraCredentials.ini" in
 // "<LOCAL_APPDATA>/<COMPANY>/FinoraCredentials", one section per kind of login, every value
-// enciphered by a CredentialStore. Built for one load or save.
+// enciphered by a CredentialStore. The folder is had as every private folder of the user's
+// (PrivateFolder::ownFolderIn). Built for one load or save.
 class FinoraCredentials
 {
 public:
@@ -15,7 +16,8 @@ public:
     virtual ~FinoraCredentials();
 
     // Answers false, out then empty, when the stored record cannot be deciphered or the folder
-    // of the file cannot be found; errorString() tells why.
+    // of the file cannot be had; errorString() tells why (for a folder that others may enter or
+    // change: which, and what to do).
     bool load(Credentials& out);
     // True when every value was written.
     bool save(const Credentials& record);
@@ -32,8 +34,11 @@ public:
 private:
     void setGroup(const QString& group);
     void setIniPath();
+    // Why there is no file: the folder's refusal where it was refused, else that it cannot be had.
+    QString folderMissingText() const;
 
     QString m_iniPath;
     QString m_group;
     QString m_errorString;
+    QString m_folderRefusal;
 };

@@ -17,9 +17,4 @@ bool prepare(const QString& path)
     return file.setPermissions(ownerOnly);
 }
 
-bool restrictDirectory(const QString& path)
-{
-    return QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-}
-
 } // namespace OwnerFile

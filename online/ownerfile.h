@@ -9,7 +9,5 @@ namespace OwnerFile {
 // later write ever leaves it open to others; tightens the permissions of an existing file.
 // Answers whether the file exists with owner-only permissions afterwards.
 bool prepare(const QString& path);
-// Owner-only permissions for an existing folder.
-bool restrictDirectory(const QString& path);
 
 } // namespace OwnerFile

@@ -17,19 +17,34 @@ namespace PrivateFolder {
 // The runtime folder the system keeps for the user: "/run/user/<uid>".
 QByteArray systemRuntimeFolder();
 
-// Whether the path is a folder (not a link) of this user that nobody else may enter. A folder of the
-// user's that others may enter is refused, never closed: what another user put into it while it was
-// open would still be there.
+// What makes a folder the user's, one rule for every folder of the user's the programs keep things in
+// (the state folder and the runtime folder, the receipt manager's temporary folder, the credentials'
+// folder), as systems the user trusts read it for the user's keys and the folders above them: a folder
+// (no link) owned by the user, or by the system where it lies on the way to one, that no other account
+// can write: not others, nor a group with another account in it (listed as a member, or an account
+// whose main group it is); a group the user alone is in, as every account's own group with a umask of
+// 002, lets nobody else write. On the way, a folder others may write is harmless where the sticky bit
+// lets each remove only their own. Every folder from the user's folder up to the root is judged, the
+// folders on the way of a link too, so that nobody else can replace the folder or a folder above it.
+// A folder the rule refuses is told once in the process's lifetime on its error output, in German: the
+// folder, why, and what to do; where the caller asks, that text is also given to it (empty where the
+// folder could not be had for another cause: a file in the way, a folder missing, an error).
+
+// Whether the path is the user's own folder (not a link) that no other account may enter, on a way the
+// rule lets pass. A folder of the user's that others may enter is refused, never closed: what another
+// user put into it while it was open would still be there.
 bool isPrivate(const QByteArray& path);
 
 // Makes the folder and every missing folder on its way to it, each with mode 0700, as the rules of the
-// user's folders ask; true when a folder (or a link to one) is there then. A relative path is refused.
-bool makePath(const QByteArray& path);
+// user's folders ask; true when the folder is there and it and every folder above it keep others from
+// replacing it. Nothing is made in a folder the rule refuses, nor behind a link there. A relative path
+// is refused.
+bool makePath(const QByteArray& path, QString* refusal = nullptr);
 
 // The folder of the given name in the parent, made if it is missing (mode 0700); empty unless it
-// isPrivate and the parent keeps others from replacing it (owned by the user or the system, and open
-// to others for writing only where the sticky bit lets each remove only their own).
-QByteArray ownFolderIn(const QByteArray& parent, const QByteArray& name);
+// isPrivate and the parent keeps others from replacing it, the whole way up. A link at the name is
+// refused, never followed.
+QByteArray ownFolderIn(const QByteArray& parent, const QByteArray& name, QString* refusal = nullptr);
 
 // The user's runtime folder: $XDG_RUNTIME_DIR where it is set (an absolute path); else the system's
 // runtime folder of the user (systemRuntime, "/run/user/<uid>" but in tests) where it isPrivate; else

@@ -202,16 +202,16 @@ QString BmSettings::databaseFileName()
     return QStringLiteral("BelegManager.db4");
 }
 
-QString BmSettings::privateTempDir()
+QString BmSettings::privateTempDir(QString* refusal)
 {
     // The per-user cache location, not the shared temporary folder: there another user could
     // prepare the folder or plant a link under its predictable name. Made as the user's private
     // folders are, and taken on the same terms: one open to others is refused, never closed.
     const QByteArray base
         = QFile::encodeName(QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)));
-    if (base.isEmpty() || !PrivateFolder::makePath(base))
+    if (base.isEmpty() || !PrivateFolder::makePath(base, refusal))
         return QString();
-    return QFile::decodeName(PrivateFolder::ownFolderIn(base, "FinoraCenter"));
+    return QFile::decodeName(PrivateFolder::ownFolderIn(base, "FinoraCenter", refusal));
 }
 
 QString BmSettings::cacheDir()

@@ -69,8 +69,9 @@ public:
     // The preview cache folder "BelegManagerCache" inside the user's private temporary folder.
     static QString cacheDir();
     // A folder of this user only (mode 0700) for temporary files of the receipt manager; created when
-    // missing. Empty when no such folder can be made.
-    static QString privateTempDir();
+    // missing. Empty when no such folder can be had; where it or a folder above it was refused as not
+    // the user's alone (PrivateFolder), refusal then says which and what to do.
+    static QString privateTempDir(QString* refusal = nullptr);
     // Whether a file can be created in the directory. A test file that existed before keeps its
     // content; one made for the test is removed again.
     static bool isWritableDir(const QString& directory);

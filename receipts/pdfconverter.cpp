@@ -87,11 +87,11 @@ PdfConverter::PdfConverter(QObject* parent)
 
 PdfConverter::~PdfConverter() = default;
 
-QString PdfConverter::pdfFileName(const QStringList& files)
+QString PdfConverter::pdfFileName(const QStringList& files, QString* refusal)
 {
     if (files.isEmpty())
         return QString();
-    const QString directory = BmSettings::privateTempDir();
+    const QString directory = BmSettings::privateTempDir(refusal);
     if (directory.isEmpty())
         return QString();
     const QString base = QFileInfo(files.first()).completeBaseName();
@@ -135,10 +135,11 @@ QString PdfConverter::makePdf(const QStringList& files, const QString& target)
     m_failureText.clear();
     if (files.isEmpty())
         return fail(QStringLiteral("Es wurde keine Datei gewählt."));
-    const QString output = target.isEmpty() ? pdfFileName(files) : target;
+    QString refusal;
+    const QString output = target.isEmpty() ? pdfFileName(files, &refusal) : target;
     const QString noOutput = QStringLiteral("Im temporären Ordner kann keine Datei angelegt werden.");
     if (output.isEmpty())
-        return fail(noOutput);
+        return fail(refusal.isEmpty() ? noOutput : noOutput + QLatin1Char(' ') + refusal);
     const QString first = QFileInfo(files.first()).fileName();
     for (const QString& file : files) {
         const QString unreachable = unreachableText(file);

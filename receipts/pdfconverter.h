@@ -27,8 +27,9 @@ public:
     // empty on failure, in which case nothing is left at the output path that this call wrote.
     QString makePdf(const QStringList& files, const QString& target);
     // "<complete base name of the first file>.pdf", or "… (<n> Seiten).pdf" for n files, made unique
-    // in the receipt manager's private temporary folder; empty without files or without that folder.
-    static QString pdfFileName(const QStringList& files);
+    // in the receipt manager's private temporary folder; empty without files or without that folder
+    // (refusal then says why, where the folder was refused as not the user's alone).
+    static QString pdfFileName(const QStringList& files, QString* refusal = nullptr);
     bool renderImages(const QStringList& files, const QString& target);
     // Whether the file is a PDF that can be read without a password, asked of the PDF plug-in.
     static bool isReadablePdf(const QString& path);

@@ -7,11 +7,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
@@ -25,6 +29,7 @@ class TestPrivateFolder : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void init();
     void cleanup();
     void systemRuntimeFolderOnlyWhereItIsTheUsersOwn_data();
@@ -36,6 +41,8 @@ private Q_SLOTS:
     void withoutProcALongPathIsToldOnce();
     void aProgramsFolderIsTheUsersOwn_data();
     void aProgramsFolderIsTheUsersOwn();
+    void everyFolderOnTheWayIsTheUsersAlone_data();
+    void everyFolderOnTheWayIsTheUsersAlone();
 
 private:
     // Puts at the place what a row names: a folder of the user's, closed to others ("own") or open
@@ -60,9 +67,82 @@ private:
             + PrivateFolder::hostName();
     }
 
+    // The group a row names: the one this process runs with ("own"), another account's main group
+    // ("other"), a group listing another account ("listing other") or the user alone ("listing me"),
+    // a group nobody is in ("nobody's"). -1 where the test cannot play it.
+    gid_t groupOf(const QString& kind) const;
+
     std::unique_ptr<TestSandbox> m_sandbox;
     QByteArray m_runtimeVariable;
+    // The groups of the played group database; 0 where there is none.
+    gid_t m_listingOther = 0;
+    gid_t m_listingMe = 0;
+    gid_t m_nobodys = 0;
 };
+
+namespace {
+
+gid_t unusedGroup(gid_t from)
+{
+    for (gid_t gid = from;; ++gid) {
+        if (!::getgrgid(gid))
+            return gid;
+    }
+}
+
+} // namespace
+
+// The group database is played, so that its groups are the same on every machine: the machine's, with
+// a group listing another account and one listing the user alone, put over "/etc/group" in a mount
+// namespace of the test's own, which ends with the process and changes nothing on the machine (root
+// only, before the test starts threads).
+void TestPrivateFolder::initTestCase()
+{
+    m_nobodys = unusedGroup(4711000);
+    if (::geteuid() != 0)
+        return;
+    const passwd* other = ::getpwuid(otherUser().uid);
+    QVERIFY(other);
+    const QByteArray otherName(other->pw_name);
+    const passwd* user = ::getpwuid(::geteuid());
+    QVERIFY(user);
+    const QByteArray userName(user->pw_name);
+    const gid_t listingOther = unusedGroup(m_nobodys + 1);
+    const gid_t listingMe = unusedGroup(listingOther + 1);
+    QFile machine(QStringLiteral("/etc/group"));
+    QVERIFY(machine.open(QIODevice::ReadOnly));
+    QByteArray groups = machine.readAll();
+    if (!groups.isEmpty() && !groups.endsWith('\n'))
+        groups += '\n';
+    groups += "finora-mit-anderen:x:" + QByteArray::number(listingOther) + ':' + userName + ',' + otherName + '\n';
+    groups += "finora-nur-ich:x:" + QByteArray::number(listingMe) + ':' + userName + '\n';
+    static QTemporaryDir played;
+    QVERIFY(played.isValid());
+    const QByteArray file = QFile::encodeName(played.filePath(QStringLiteral("group")));
+    QFile written(QFile::decodeName(file));
+    QVERIFY(written.open(QIODevice::WriteOnly) && written.write(groups) == groups.size());
+    written.close();
+    ::chmod(file.constData(), 0644);
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+        || ::mount(file.constData(), "/etc/group", nullptr, MS_BIND, nullptr) != 0)
+        return;
+    const group* played1 = ::getgrgid(listingOther);
+    QVERIFY(played1 && QByteArray(played1->gr_name) == "finora-mit-anderen");
+    m_listingOther = listingOther;
+    m_listingMe = listingMe;
+}
+
+gid_t TestPrivateFolder::groupOf(const QString& kind) const
+{
+    if (kind == QLatin1String("own"))
+        return ::getegid();
+    if (kind == QLatin1String("other"))
+        return otherUser().gid;
+    if (kind == QLatin1String("nobody's"))
+        return m_nobodys;
+    const gid_t played = kind == QLatin1String("listing other") ? m_listingOther : m_listingMe;
+    return played != 0 ? played : gid_t(-1);
+}
 
 void TestPrivateFolder::init()
 {
@@ -85,6 +165,11 @@ bool TestPrivateFolder::plant(const QString& kind, const QByteArray& place) cons
     if (kind == QLatin1String("own") || kind == QLatin1String("open"))
         return ::mkdir(place.constData(), 0700) == 0
             && ::chmod(place.constData(), kind == QLatin1String("own") ? 0700 : 0755) == 0;
+    if (kind.startsWith(QLatin1String("group "))) {
+        const gid_t group = groupOf(kind.mid(6));
+        return group != gid_t(-1) && ::mkdir(place.constData(), 0700) == 0
+            && ::chown(place.constData(), uid_t(-1), group) == 0 && ::chmod(place.constData(), 0770) == 0;
+    }
     if (kind == QLatin1String("other")) {
         // The parent opened for a moment, so that the other user can make the folder.
         const QByteArray parent = place.left(place.lastIndexOf('/'));
@@ -267,6 +352,9 @@ void TestPrivateFolder::aProgramsFolderIsTheUsersOwn_data()
     QTest::newRow("missing: made") << QStringLiteral("none") << true;
     QTest::newRow("the user's own") << QStringLiteral("own") << true;
     QTest::newRow("the user's own, open to others: refused") << QStringLiteral("open") << false;
+    QTest::newRow("the user's own, open to the user's own group") << QStringLiteral("group own") << true;
+    QTest::newRow("the user's own, open to another account's group: refused")
+        << QStringLiteral("group other") << false;
     QTest::newRow("another user's") << QStringLiteral("other") << false;
     QTest::newRow("a link to a folder of the user's own") << QStringLiteral("link") << false;
 }
@@ -293,6 +381,98 @@ void TestPrivateFolder::aProgramsFolderIsTheUsersOwn()
     else
         QCOMPARE(modeOf(place), before);
     QVERIFY(targetIsEmpty());
+}
+
+void TestPrivateFolder::everyFolderOnTheWayIsTheUsersAlone_data()
+{
+    QTest::addColumn<QString>("place");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("told");
+    const QString write = QStringLiteral("In den Ordner \"%1\" dürfen auch andere Benutzerkonten schreiben.");
+    const QString owner = QStringLiteral("Der Ordner \"%1\" gehört nicht Ihnen");
+    const QString konto = QStringLiteral("konto");
+    const QString state = QStringLiteral("state");
+    QTest::newRow("the folders above closed to others") << konto << QStringLiteral("0755") << QString();
+    // Debian gives each account a group of its own and a umask of 002: its folders are 0775.
+    QTest::newRow("a folder above open to the user's own group") << konto << QStringLiteral("own 0775") << QString();
+    QTest::newRow("a folder above open to a group listing the user alone")
+        << konto << QStringLiteral("listing me 0775") << QString();
+    QTest::newRow("a folder above open to another account's main group")
+        << konto << QStringLiteral("other 0775") << write;
+    QTest::newRow("a folder above open to a group listing another account")
+        << konto << QStringLiteral("listing other 0775") << write;
+    QTest::newRow("a folder above open to a group nobody is in") << konto << QStringLiteral("nobody's 0775") << write;
+    QTest::newRow("a folder above open to others") << konto << QStringLiteral("0757") << write;
+    QTest::newRow("a folder above open to others, sticky") << konto << QStringLiteral("01777") << QString();
+    QTest::newRow("a folder above another user's") << konto << QStringLiteral("other user") << owner;
+    QTest::newRow("a folder two above another user's") << QStringLiteral("oben") << QStringLiteral("other user")
+                                                         << owner;
+    QTest::newRow("the state folder open to another account's group")
+        << state << QStringLiteral("other 0775") << write;
+    QTest::newRow("the state folder a link of the user's to a folder of the user's")
+        << state << QStringLiteral("link") << QString();
+    QTest::newRow("a link at the state folder's name in another user's folder")
+        << konto << QStringLiteral("other user, link planted") << owner;
+}
+
+// The state folder is taken only where every folder from it up to the root keeps others from replacing
+// it, as trusted systems read that: a group the user alone is in lets nobody else write, a group with
+// another account in it does, as others do unless the sticky bit stops them. A refused way is told,
+// naming the folder and what to do, and nothing is made in it or behind a link there.
+void TestPrivateFolder::everyFolderOnTheWayIsTheUsersAlone()
+{
+    QFETCH(QString, place);
+    QFETCH(QString, kind);
+    QFETCH(QString, told);
+    const QByteArray system = QFile::encodeName(m_sandbox->filePath(QStringLiteral("run-user")));
+    const QByteArray above = QFile::encodeName(m_sandbox->filePath(QStringLiteral("oben")));
+    const QByteArray account = above + "/konto";
+    const QByteArray state = account + "/state";
+    QCOMPARE(::mkdir(above.constData(), 0755), 0);
+    QCOMPARE(::mkdir(account.constData(), 0755), 0);
+    QCOMPARE(::mkdir(target().constData(), 0700), 0);
+    const QByteArray folder = place == QLatin1String("oben") ? above : place == QLatin1String("konto") ? account : state;
+    if (place == QLatin1String("state") && kind != QLatin1String("link"))
+        QCOMPARE(::mkdir(state.constData(), 0700), 0);
+    if (kind.startsWith(QLatin1String("other user"))) {
+        if (::geteuid() != 0)
+            QSKIP("Only a privileged user can act as another user.");
+        QCOMPARE(::chown(folder.constData(), otherUser().uid, otherUser().gid), 0);
+        if (kind.endsWith(QLatin1String("link planted"))) {
+            bool planted = false;
+            QVERIFY(asOtherUser([&] { planted = ::symlink(target().constData(), state.constData()) == 0; }));
+            QVERIFY(planted);
+        }
+    } else if (kind == QLatin1String("link")) {
+        QCOMPARE(::symlink(target().constData(), state.constData()), 0);
+    } else {
+        const qsizetype space = kind.lastIndexOf(QLatin1Char(' '));
+        if (space > 0) {
+            const gid_t group = groupOf(kind.left(space));
+            if (group == gid_t(-1) || ::chown(folder.constData(), uid_t(-1), group) != 0)
+                QSKIP("Only a privileged user can play the group database.");
+        }
+        QCOMPARE(::chmod(folder.constData(), mode_t(kind.mid(space + 1).toUInt(nullptr, 8))), 0);
+    }
+    const QByteArray variable = qgetenv("XDG_STATE_HOME");
+    const auto restore = qScopeGuard([&variable] { qputenv("XDG_STATE_HOME", variable); });
+    qputenv("XDG_STATE_HOME", state);
+
+    QString refusal = QStringLiteral("nicht gefragt");
+    const bool taken = PrivateFolder::makePath(state, &refusal);
+    QCOMPARE(taken, told.isEmpty());
+    QVERIFY2(taken ? refusal.isEmpty() : refusal.startsWith(told.arg(QFile::decodeName(folder))), qPrintable(refusal));
+    const QByteArray runtime = PrivateFolder::runtimeFolder(system);
+    QCOMPARE(runtime, taken ? state + "/finora-run-" + PrivateFolder::hostName() : QByteArray());
+    if (taken && kind != QLatin1String("link"))
+        QVERIFY(targetIsEmpty());
+    if (!taken) {
+        // Nothing made in the way refused, nor behind the link there.
+        QVERIFY(targetIsEmpty());
+        if (kind != QLatin1String("other user, link planted"))
+            QVERIFY(!QFileInfo::exists(QFile::decodeName(state + "/finora-run-" + PrivateFolder::hostName())));
+        QVERIFY(PrivateFolder::folder("finora-hub", system).isEmpty());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPrivateFolder)
