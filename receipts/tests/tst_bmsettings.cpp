@@ -3,14 +3,23 @@
 #include "csettingsstore.h"
 #include "dcdocmanager.h"
 #include "directorysymbols.h"
+#include "otheruser.h"
+#include "pdfconverter.h"
 #include "stringfunctions.h"
 #include "testsandbox.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
 
+#include <cstdio>
+#include <cstring>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,6 +41,8 @@ private Q_SLOTS:
     void cacheDirIsPrivate();
     void privateTempDirOnlyWhereItIsTheUsersOwn_data();
     void privateTempDirOnlyWhereItIsTheUsersOwn();
+    void aPictureBecomesAPdfInAnAccountOfItsOwnGroup_data();
+    void aPictureBecomesAPdfInAnAccountOfItsOwnGroup();
 
 private:
     QString documentsFolder() const;
@@ -280,5 +291,123 @@ void TestBmSettings::privateTempDirOnlyWhereItIsTheUsersOwn()
     QVERIFY(QDir(QFile::decodeName(target)).isEmpty());
 }
 
-QTEST_GUILESS_MAIN(TestBmSettings)
+namespace {
+
+// An id no account and no group of the machine uses, from the given one on.
+uid_t unusedUser(uid_t from)
+{
+    while (::getpwuid(from))
+        ++from;
+    return from;
+}
+
+gid_t unusedGroup(gid_t from)
+{
+    for (;; ++from) {
+        bool used = ::getgrgid(from) != nullptr;
+        ::setpwent();
+        for (const passwd* entry = ::getpwent(); entry && !used; entry = ::getpwent())
+            used = entry->pw_gid == from;
+        ::endpwent();
+        if (!used)
+            return from;
+    }
+}
+
+} // namespace
+
+void TestBmSettings::aPictureBecomesAPdfInAnAccountOfItsOwnGroup_data()
+{
+    QTest::addColumn<bool>("ownGroup");
+    QTest::newRow("the account's own group: taken") << true;
+    QTest::newRow("another account's main group: refused and told") << false;
+}
+
+// Debian gives each account a group of its own and a umask of 002, so the cache folder ordinary tools
+// make is 0775. Played by a process of an account whose ids no account of the machine uses: its own
+// group lets nobody else write, so the temporary folder is had in that cache folder and a picture
+// becomes a receipt's PDF there. Where the group is another account's main group, that account could
+// replace the folder: it is refused, the user is told which folder and what to do, and nothing is made.
+void TestBmSettings::aPictureBecomesAPdfInAnAccountOfItsOwnGroup()
+{
+    QFETCH(bool, ownGroup);
+    if (::geteuid() != 0)
+        QSKIP("Only a privileged user can act as another account.");
+    const uid_t uid = unusedUser(4712000);
+    const gid_t gid = ownGroup ? unusedGroup(4712000) : otherUser().gid;
+    // The account reaches its folders through the sandbox's, which are root's and closed to writing.
+    QCOMPARE(::chmod(QFile::encodeName(m_sandbox.root()).constData(), 0755), 0);
+    const QString home = m_sandbox.filePath(QStringLiteral("konto-%1").arg(ownGroup ? 1 : 2));
+    const QString cache = home + QStringLiteral("/.cache");
+    for (const QString& folder : { home, cache }) {
+        const QByteArray path = QFile::encodeName(folder);
+        QCOMPARE(::mkdir(path.constData(), 0775), 0);
+        QCOMPARE(::chmod(path.constData(), 0775), 0);
+        QCOMPARE(::chown(path.constData(), uid, gid), 0);
+    }
+    const QString picture = home + QStringLiteral("/kassenbon.png");
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    QVERIFY(image.save(picture));
+
+    QProcess account;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), cache);
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    account.setProcessEnvironment(environment);
+    account.setChildProcessModifier([uid, gid] {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
+            ::_exit(3);
+        ::umask(002);
+    });
+    account.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--as-account"), picture });
+    QVERIFY(account.waitForFinished(120000));
+    QCOMPARE(account.exitCode(), 0);
+    const QString pdf = QString::fromUtf8(account.readLine()).chopped(1).section(QLatin1Char(' '), 1);
+    const QString told = QString::fromUtf8(account.readLine()).chopped(1).section(QLatin1Char(' '), 1);
+    const QString folder = cache + QStringLiteral("/FinoraCenter");
+    if (ownGroup) {
+        QCOMPARE(pdf, folder + QStringLiteral("/kassenbon.pdf"));
+        QFile file(pdf);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.read(5) == "%PDF-");
+        struct stat status
+        { };
+        QCOMPARE(::stat(QFile::encodeName(folder).constData(), &status), 0);
+        QCOMPARE(status.st_uid, uid);
+        QCOMPARE(status.st_mode & 07777, mode_t(0700));
+        return;
+    }
+    QVERIFY(pdf.isEmpty());
+    // The first folder from the root down that the group's other account could change: the home.
+    const QString refusal = QStringLiteral("In den Ordner \"%1\" dürfen auch andere Benutzerkonten schreiben.").arg(home);
+    QVERIFY2(told.startsWith(QStringLiteral("Es ist ein Fehler beim Erzeugen des Beleg Dokuments aufgetreten. "
+                                            "Im temporären Ordner kann keine Datei angelegt werden. ")
+                 + refusal),
+        qPrintable(told));
+    // Told once on the error output as well, however often the folder was asked for.
+    QCOMPARE(QString::fromUtf8(account.readAllStandardError()).count(refusal), 1);
+    QVERIFY(!QFileInfo::exists(folder));
+}
+
+int main(int argc, char** argv)
+{
+    // The account's process: the picture made into a PDF in the temporary folder, as the import does.
+    if (argc == 3 && std::strcmp(argv[1], "--as-account") == 0) {
+        QApplication application(argc, argv);
+        PdfConverter converter;
+        const QString pdf = converter.makePdf({ QString::fromLocal8Bit(argv[2]) }, QString());
+        // Asked again, as the import asks more than once: still told once.
+        BmSettings::privateTempDir();
+        QString told = converter.failureText();
+        told.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        std::printf("pdf %s\ntold %s\n", pdf.toUtf8().constData(), told.toUtf8().constData());
+        return 0;
+    }
+    QCoreApplication application(argc, argv);
+    TestBmSettings test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_bmsettings.moc"
