@@ -5,12 +5,18 @@
 #include "directorysymbols.h"
 #include "finoracredentials.h"
 #include "inifile.h"
+#include "otheruser.h"
 #include "testsandbox.h"
 #include "webapisettings.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 class TestCredentialStore : public QObject
 {
@@ -30,6 +36,8 @@ private Q_SLOTS:
     void stagingUsesOwnSections();
     void configuredPassphraseReplacesBuiltIn();
     void unresolvedFolderWritesNothing();
+    void aFolderOthersMayReachIsRefusedAndLeft_data();
+    void aFolderOthersMayReachIsRefusedAndLeft();
 
 private:
     void configure(long ropc, const QString& tokenUrl);
@@ -266,6 +274,77 @@ void TestCredentialStore::unresolvedFolderWritesNothing()
     Credentials back;
     QVERIFY(!credentials.load(back));
     QVERIFY(!QFile::exists(QStringLiteral("FinoraCredentials.ini")));
+}
+
+void TestCredentialStore::aFolderOthersMayReachIsRefusedAndLeft_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("told");
+    const QString enter = QStringLiteral("Den Ordner \"%1/FinoraCredentials\" dürfen auch andere Benutzerkonten öffnen.");
+    QTest::newRow("open to others") << QStringLiteral("0755") << enter;
+    QTest::newRow("open to another account's group") << QStringLiteral("other group") << enter;
+    QTest::newRow("a link at its name")
+        << QStringLiteral("link") << QStringLiteral("An der Stelle des Ordners \"%1/FinoraCredentials\" steht");
+    QTest::newRow("in another user's folder")
+        << QStringLiteral("other user") << QStringLiteral("Der Ordner \"%1\" gehört nicht Ihnen");
+}
+
+// The credentials' folder is had as every private folder of the user's: one that others may enter or
+// change is refused and left as it is, never closed, as what another user put into it meanwhile would
+// still be there. Nothing is written into it, even where root could, and the text names the folder and
+// what to do.
+void TestCredentialStore::aFolderOthersMayReachIsRefusedAndLeft()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, told);
+    const QString company = m_sandbox.filePath(QStringLiteral("local/Finora"));
+    const QString folder = company + QStringLiteral("/FinoraCredentials");
+    const QString target = m_sandbox.filePath(QStringLiteral("ziel"));
+    const auto clear = qScopeGuard([&] {
+        ::chown(QFile::encodeName(company).constData(), ::geteuid(), ::getegid());
+        QFile::remove(folder);
+        QDir(folder).removeRecursively();
+        QDir(target).removeRecursively();
+    });
+    QVERIFY(QDir(folder).removeRecursively());
+    QVERIFY(QDir().mkpath(target));
+    const QByteArray path = QFile::encodeName(folder);
+    if (kind == QLatin1String("link")) {
+        QVERIFY(QFile::link(target, folder));
+    } else {
+        QCOMPARE(::mkdir(path.constData(), 0700), 0);
+        if (kind == QLatin1String("other user") || kind == QLatin1String("other group")) {
+            if (::geteuid() != 0)
+                QSKIP("Only a privileged user can act as another user.");
+            const bool byUser = kind == QLatin1String("other user");
+            QCOMPARE(::chown(QFile::encodeName(byUser ? company : folder).constData(),
+                         byUser ? otherUser().uid : ::geteuid(), otherUser().gid),
+                0);
+            QCOMPARE(::chmod(path.constData(), byUser ? 0700 : 0770), 0);
+        } else {
+            QCOMPARE(::chmod(path.constData(), mode_t(kind.toUInt(nullptr, 8))), 0);
+        }
+    }
+    struct stat before
+    { };
+    QCOMPARE(::lstat(path.constData(), &before), 0);
+
+    FinoraCredentials credentials;
+    QVERIFY(credentials.iniPath().isEmpty());
+    QVERIFY(!credentials.save(passwordRecord()));
+    QVERIFY2(credentials.errorString().startsWith(told.arg(company)), qPrintable(credentials.errorString()));
+    Credentials back;
+    QVERIFY(!credentials.load(back));
+    QVERIFY2(credentials.errorString().startsWith(told.arg(company)), qPrintable(credentials.errorString()));
+    // Left as it was, and nothing in it or behind the link.
+    struct stat after
+    { };
+    QCOMPARE(::lstat(path.constData(), &after), 0);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(after.st_uid, before.st_uid);
+    QVERIFY(QDir(target).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    if (kind != QLatin1String("link"))
+        QVERIFY(QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
 }
 
 QTEST_GUILESS_MAIN(TestCredentialStore)
