@@ -168,7 +168,8 @@ Verdict judge(const struct stat& status, Role role)
     if (status.st_uid != ::geteuid() && (role == Role::Own || status.st_uid != 0))
         return Verdict::OtherOwner;
     if (role == Role::Own) {
-        if ((status.st_mode & S_IRWXO) != 0 || ((status.st_mode & S_IRWXG) != 0 && !isGroupOfTheUserAlone(status.st_gid)))
+        if ((status.st_mode & S_IRWXO) != 0
+            || ((status.st_mode & S_IRWXG) != 0 && !isGroupOfTheUserAlone(status.st_gid)))
             return Verdict::OthersMayEnter;
         return Verdict::Users;
     }
@@ -207,7 +208,8 @@ int openWay(const QByteArray& path, bool make, Refusal& refusal)
         const QByteArray name = names.takeLast();
         if (name.isEmpty() || name == ".")
             continue;
-        const QByteArray here = name == ".." ? shown.left(qMax<qsizetype>(shown.lastIndexOf('/'), 0)) : shown + '/' + name;
+        const QByteArray here
+            = name == ".." ? shown.left(qMax<qsizetype>(shown.lastIndexOf('/'), 0)) : shown + '/' + name;
         Descriptor next(::openat(folder.get(), name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
         if (next.get() < 0 && errno == ENOENT && make) {
             if (::mkdirat(folder.get(), name.constData(), 0700) != 0 && errno != EEXIST)

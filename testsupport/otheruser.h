@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QtGlobal>
 
 #include <functional>
@@ -7,6 +8,7 @@
 
 #include <linux/capability.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -102,4 +104,17 @@ inline bool asOtherUser(const std::function<void()>& work)
     });
     other.join();
     return ran;
+}
+
+// What another user can do to a folder of the user's that lies in a folder of that user's: the folder
+// (made, then given to otherUser(), mode 0755) with a link at the name, planted by that user, to the
+// target. False where the process cannot act as another user.
+inline bool plantLinkInOtherUsersFolder(const QByteArray& folder, const QByteArray& name, const QByteArray& target)
+{
+    if (::geteuid() != 0 || ::mkdir(folder.constData(), 0755) != 0
+        || ::chown(folder.constData(), otherUser().uid, otherUser().gid) != 0)
+        return false;
+    bool planted = false;
+    const QByteArray link = folder + '/' + name;
+    return asOtherUser([&] { planted = ::symlink(target.constData(), link.constData()) == 0; }) && planted;
 }

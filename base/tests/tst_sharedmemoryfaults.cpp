@@ -95,6 +95,7 @@ private Q_SLOTS:
     void keyFolderTakenTellsNothing_data();
     void keyFolderTakenTellsNothing();
     void lockHeldTooLongTellsNothing();
+    void aStateFolderLinkedFromAnotherUsersFolderTellsNothing();
     void withoutARuntimeFolderTheTemporaryFolderPlaysNoPart_data();
     void withoutARuntimeFolderTheTemporaryFolderPlaysNoPart();
 
@@ -519,6 +520,48 @@ void TestSharedMemoryFaults::lockHeldTooLongTellsNothing()
     QCOMPARE(info.presence(), Presence::Missing);
     QVERIFY(info.publish(ValidatedBuffer(QStringLiteral("x"))));
     QCOMPARE(SystemWideInfo(name).presence(), Presence::Present);
+}
+
+// Without a runtime folder the blocks' keys lie in the user's state folder. Where that lies in another
+// user's folder, that user can put a link at its name: the blocks are not made wherever it points,
+// nothing at all is made, every question answers "cannot tell", and the process says why once.
+void TestSharedMemoryFaults::aStateFolderLinkedFromAnotherUsersFolderTellsNothing()
+{
+    if (PrivateFolder::isPrivate(PrivateFolder::systemRuntimeFolder()))
+        QSKIP("The system keeps a runtime folder of the user's: the state folder is not asked.");
+    const QByteArray foreign = QFile::encodeName(m_sandbox.filePath(QStringLiteral("fremd")));
+    const QByteArray target = QFile::encodeName(m_sandbox.filePath(QStringLiteral("ziel-des-anderen")));
+    QCOMPARE(::mkdir(target.constData(), 0700), 0);
+    if (!plantLinkInOtherUsersFolder(foreign, "state", target))
+        QSKIP("Only a privileged user can act as another user.");
+    const QList<QByteArray> names { "XDG_RUNTIME_DIR", "XDG_STATE_HOME" };
+    QList<QByteArray> values;
+    for (const QByteArray& name : names)
+        values.append(qgetenv(name.constData()));
+    const auto restore = qScopeGuard([&names, &values] {
+        for (qsizetype index = 0; index < names.size(); ++index)
+            qputenv(names[index].constData(), values[index]);
+    });
+    qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_STATE_HOME", foreign + "/state");
+    static int told = 0;
+    static QString expected;
+    expected = QStringLiteral("Der Ordner \"%1\" gehört nicht Ihnen").arg(QFile::decodeName(foreign));
+    const QtMessageHandler previous
+        = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+              if (text.startsWith(expected))
+                  ++told;
+          });
+    const auto uninstall = qScopeGuard([previous] { qInstallMessageHandler(previous); });
+
+    QVERIFY(SharedMemorySegment::keyFolder().isEmpty());
+    SystemWideInfo info(uniqueName("verlinkt"));
+    QCOMPARE(info.presence(), Presence::Unknown);
+    QVERIFY(!info.publish(ValidatedBuffer(QStringLiteral("x"))));
+    QCOMPARE(info.presence(), Presence::Unknown);
+    QCOMPARE(told, 1);
+    QVERIFY(
+        QDir(QFile::decodeName(target)).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System));
 }
 
 void TestSharedMemoryFaults::withoutARuntimeFolderTheTemporaryFolderPlaysNoPart_data()

@@ -280,11 +280,12 @@ void TestCredentialStore::aFolderOthersMayReachIsRefusedAndLeft_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("told");
-    const QString enter = QStringLiteral("Den Ordner \"%1/FinoraCredentials\" dürfen auch andere Benutzerkonten öffnen.");
+    const QString enter
+        = QStringLiteral("Den Ordner \"%1/FinoraCredentials\" dürfen auch andere Benutzerkonten öffnen.");
     QTest::newRow("open to others") << QStringLiteral("0755") << enter;
     QTest::newRow("open to another account's group") << QStringLiteral("other group") << enter;
-    QTest::newRow("a link at its name")
-        << QStringLiteral("link") << QStringLiteral("An der Stelle des Ordners \"%1/FinoraCredentials\" steht");
+    QTest::newRow("a link at its name") << QStringLiteral("link")
+                                        << QStringLiteral("An der Stelle des Ordners \"%1/FinoraCredentials\" steht");
     QTest::newRow("in another user's folder")
         << QStringLiteral("other user") << QStringLiteral("Der Ordner \"%1\" gehört nicht Ihnen");
 }

@@ -353,8 +353,7 @@ void TestPrivateFolder::aProgramsFolderIsTheUsersOwn_data()
     QTest::newRow("the user's own") << QStringLiteral("own") << true;
     QTest::newRow("the user's own, open to others: refused") << QStringLiteral("open") << false;
     QTest::newRow("the user's own, open to the user's own group") << QStringLiteral("group own") << true;
-    QTest::newRow("the user's own, open to another account's group: refused")
-        << QStringLiteral("group other") << false;
+    QTest::newRow("the user's own, open to another account's group: refused") << QStringLiteral("group other") << false;
     QTest::newRow("another user's") << QStringLiteral("other") << false;
     QTest::newRow("a link to a folder of the user's own") << QStringLiteral("link") << false;
 }
@@ -405,10 +404,9 @@ void TestPrivateFolder::everyFolderOnTheWayIsTheUsersAlone_data()
     QTest::newRow("a folder above open to others") << konto << QStringLiteral("0757") << write;
     QTest::newRow("a folder above open to others, sticky") << konto << QStringLiteral("01777") << QString();
     QTest::newRow("a folder above another user's") << konto << QStringLiteral("other user") << owner;
-    QTest::newRow("a folder two above another user's") << QStringLiteral("oben") << QStringLiteral("other user")
-                                                         << owner;
-    QTest::newRow("the state folder open to another account's group")
-        << state << QStringLiteral("other 0775") << write;
+    QTest::newRow("a folder two above another user's")
+        << QStringLiteral("oben") << QStringLiteral("other user") << owner;
+    QTest::newRow("the state folder open to another account's group") << state << QStringLiteral("other 0775") << write;
     QTest::newRow("the state folder a link of the user's to a folder of the user's")
         << state << QStringLiteral("link") << QString();
     QTest::newRow("a link at the state folder's name in another user's folder")
@@ -431,7 +429,9 @@ void TestPrivateFolder::everyFolderOnTheWayIsTheUsersAlone()
     QCOMPARE(::mkdir(above.constData(), 0755), 0);
     QCOMPARE(::mkdir(account.constData(), 0755), 0);
     QCOMPARE(::mkdir(target().constData(), 0700), 0);
-    const QByteArray folder = place == QLatin1String("oben") ? above : place == QLatin1String("konto") ? account : state;
+    const QByteArray folder = place == QLatin1String("oben") ? above
+        : place == QLatin1String("konto")                    ? account
+                                                             : state;
     if (place == QLatin1String("state") && kind != QLatin1String("link"))
         QCOMPARE(::mkdir(state.constData(), 0700), 0);
     if (kind.startsWith(QLatin1String("other user"))) {

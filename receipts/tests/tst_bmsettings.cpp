@@ -382,7 +382,8 @@ void TestBmSettings::aPictureBecomesAPdfInAnAccountOfItsOwnGroup()
     }
     QVERIFY(pdf.isEmpty());
     // The first folder from the root down that the group's other account could change: the home.
-    const QString refusal = QStringLiteral("In den Ordner \"%1\" dürfen auch andere Benutzerkonten schreiben.").arg(home);
+    const QString refusal
+        = QStringLiteral("In den Ordner \"%1\" dürfen auch andere Benutzerkonten schreiben.").arg(home);
     QVERIFY2(told.startsWith(QStringLiteral("Es ist ein Fehler beim Erzeugen des Beleg Dokuments aufgetreten. "
                                             "Im temporären Ordner kann keine Datei angelegt werden. ")
                  + refusal),

@@ -77,6 +77,7 @@ private Q_SLOTS:
     void stoppedReceiverIsNotSentTo();
     void withoutARuntimeFolderTheTemporaryFolderPlaysNoPart_data();
     void withoutARuntimeFolderTheTemporaryFolderPlaysNoPart();
+    void aStateFolderLinkedFromAnotherUsersFolderIsToldOnce();
 
 private:
     bool startPeer(const QStringList& arguments)
@@ -310,6 +311,47 @@ void TestRelayMessaging::withoutARuntimeFolderTheTemporaryFolderPlaysNoPart()
         QCOMPARE(::stat(QFile::encodeName(base + QStringLiteral("neu")).constData(), &status), 0);
         QCOMPARE(status.st_mode & 07777, mode_t(0700));
     }
+}
+
+// Where the state folder lies in another user's folder, that user can put a link at its name and so
+// send the programs' folders wherever it points, or switch it between two programs. The relay makes
+// nothing there nor behind the link, reaches nobody, and says why once, naming the folder and what to do.
+void TestRelayMessaging::aStateFolderLinkedFromAnotherUsersFolderIsToldOnce()
+{
+    if (!m_systemRuntimeInTheWay.isEmpty())
+        QSKIP(qPrintable(m_systemRuntimeInTheWay));
+    const QByteArray foreign = QFile::encodeName(m_sandbox.filePath(QStringLiteral("fremd")));
+    const QByteArray target = QFile::encodeName(m_sandbox.filePath(QStringLiteral("ziel-des-anderen")));
+    QCOMPARE(::mkdir(target.constData(), 0700), 0);
+    if (!plantLinkInOtherUsersFolder(foreign, "state", target))
+        QSKIP("Only a privileged user can act as another user.");
+    const QList<QByteArray> names { "XDG_RUNTIME_DIR", "XDG_STATE_HOME" };
+    QList<QByteArray> values;
+    for (const QByteArray& name : names)
+        values.append(qgetenv(name.constData()));
+    const auto restore = qScopeGuard([&names, &values] {
+        for (qsizetype index = 0; index < names.size(); ++index)
+            qputenv(names[index].constData(), values[index]);
+    });
+    qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_STATE_HOME", foreign + "/state");
+    m_peer.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+    const auto inherit = qScopeGuard([this] { m_peer.setProcessEnvironment(QProcessEnvironment::InheritFromParent); });
+    QVERIFY(startPeer({ QStringLiteral("receive"), QStringLiteral("10") }));
+    QVERIFY(peerLine().startsWith(QLatin1String("ready ")));
+
+    long result = -5;
+    QVERIFY(!SignalpostApiWrapper::fireStringMessageToApplication("relay_testpeer", "ShowFile", "fremd", result));
+    QCOMPARE(result, -5L);
+    m_peer.closeWriteChannel();
+    QVERIFY(m_peer.waitForFinished(30000));
+    const QString told = QString::fromUtf8(m_peer.readAllStandardError());
+    const QString why = QStringLiteral("Der Ordner \"%1\" gehört nicht Ihnen, sondern einem anderen Benutzerkonto")
+                            .arg(QFile::decodeName(foreign));
+    QVERIFY2(told.count(why) == 1, qPrintable(told));
+    QVERIFY2(told.contains(QStringLiteral("Wählen Sie einen Ordner, der Ihnen gehört")), qPrintable(told));
+    QVERIFY(
+        QDir(QFile::decodeName(target)).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System));
 }
 
 QTEST_GUILESS_MAIN(TestRelayMessaging)
