@@ -409,6 +409,8 @@ void TestPrivateFolder::everyFolderOnTheWayIsTheUsersAlone_data()
     QTest::newRow("the state folder open to another account's group") << state << QStringLiteral("other 0775") << write;
     QTest::newRow("the state folder a link of the user's to a folder of the user's")
         << state << QStringLiteral("link") << QString();
+    QTest::newRow("another user's link at the state folder's name in a sticky folder above")
+        << state << QStringLiteral("other user's link, sticky above") << owner;
     QTest::newRow("a link at the state folder's name in another user's folder")
         << konto << QStringLiteral("other user, link planted") << owner;
 }
@@ -432,9 +434,15 @@ void TestPrivateFolder::everyFolderOnTheWayIsTheUsersAlone()
     const QByteArray folder = place == QLatin1String("oben") ? above
         : place == QLatin1String("konto")                    ? account
                                                              : state;
-    if (place == QLatin1String("state") && kind != QLatin1String("link"))
+    if (place == QLatin1String("state") && !kind.contains(QLatin1String("link")))
         QCOMPARE(::mkdir(state.constData(), 0700), 0);
-    if (kind.startsWith(QLatin1String("other user"))) {
+    if (kind == QLatin1String("other user's link, sticky above")) {
+        QCOMPARE(::chmod(account.constData(), 01777), 0);
+        bool planted = false;
+        if (!asOtherUser([&] { planted = ::symlink(target().constData(), state.constData()) == 0; }))
+            QSKIP("Only a privileged user can act as another user.");
+        QVERIFY(planted);
+    } else if (kind.startsWith(QLatin1String("other user"))) {
         if (::geteuid() != 0)
             QSKIP("Only a privileged user can act as another user.");
         QCOMPARE(::chown(folder.constData(), otherUser().uid, otherUser().gid), 0);
@@ -469,7 +477,7 @@ void TestPrivateFolder::everyFolderOnTheWayIsTheUsersAlone()
     if (!taken) {
         // Nothing made in the way refused, nor behind the link there.
         QVERIFY(targetIsEmpty());
-        if (kind != QLatin1String("other user, link planted"))
+        if (!kind.contains(QLatin1String("link")))
             QVERIFY(!QFileInfo::exists(QFile::decodeName(state + "/finora-run-" + PrivateFolder::hostName())));
         QVERIFY(PrivateFolder::folder("finora-hub", system).isEmpty());
     }
