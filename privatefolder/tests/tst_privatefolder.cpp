@@ -413,6 +413,9 @@ void TestPrivateFolder::everyFolderOnTheWayIsTheUsersAlone_data()
         << state << QStringLiteral("other user's link, sticky above") << owner;
     QTest::newRow("a link at the state folder's name in another user's folder")
         << konto << QStringLiteral("other user, link planted") << owner;
+    // A fresh account whose state folder is to be made behind that link.
+    QTest::newRow("a link on the way in another user's folder, the state folder missing behind it")
+        << konto << QStringLiteral("other user, link planted, missing behind") << owner;
 }
 
 // The state folder is taken only where every folder from it up to the root keeps others from replacing
@@ -446,7 +449,7 @@ void TestPrivateFolder::everyFolderOnTheWayIsTheUsersAlone()
         if (::geteuid() != 0)
             QSKIP("Only a privileged user can act as another user.");
         QCOMPARE(::chown(folder.constData(), otherUser().uid, otherUser().gid), 0);
-        if (kind.endsWith(QLatin1String("link planted"))) {
+        if (kind.contains(QLatin1String("link planted"))) {
             bool planted = false;
             QVERIFY(asOtherUser([&] { planted = ::symlink(target().constData(), state.constData()) == 0; }));
             QVERIFY(planted);
@@ -464,14 +467,15 @@ void TestPrivateFolder::everyFolderOnTheWayIsTheUsersAlone()
     }
     const QByteArray variable = qgetenv("XDG_STATE_HOME");
     const auto restore = qScopeGuard([&variable] { qputenv("XDG_STATE_HOME", variable); });
-    qputenv("XDG_STATE_HOME", state);
+    const QByteArray home = kind.endsWith(QLatin1String("missing behind")) ? state + "/neu/state" : state;
+    qputenv("XDG_STATE_HOME", home);
 
     QString refusal = QStringLiteral("nicht gefragt");
-    const bool taken = PrivateFolder::makePath(state, &refusal);
+    const bool taken = PrivateFolder::makePath(home, &refusal);
     QCOMPARE(taken, told.isEmpty());
     QVERIFY2(taken ? refusal.isEmpty() : refusal.startsWith(told.arg(QFile::decodeName(folder))), qPrintable(refusal));
     const QByteArray runtime = PrivateFolder::runtimeFolder(system);
-    QCOMPARE(runtime, taken ? state + "/finora-run-" + PrivateFolder::hostName() : QByteArray());
+    QCOMPARE(runtime, taken ? home + "/finora-run-" + PrivateFolder::hostName() : QByteArray());
     if (taken && kind != QLatin1String("link"))
         QVERIFY(targetIsEmpty());
     if (!taken) {
