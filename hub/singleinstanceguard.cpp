@@ -14,9 +14,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -94,26 +91,11 @@ QString SingleInstanceGuard::serverPath(const QString& applicationName, const QS
 
 void SingleInstanceGuard::listen()
 {
-    // Bound through a short name where the folder's path leaves no room for the socket's name.
-    const QByteArray name = m_socketName->encodedPath();
-    sockaddr_un address {};
-    if (name.isEmpty() || name.size() >= qsizetype(sizeof(address.sun_path))) {
-        qWarning("SingleInstanceGuard: no name for the socket %s", qPrintable(m_socketName->filePath()));
-        return;
-    }
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, name.constData(), std::size_t(name.size()));
-    // We hold the lock, so a socket file that is there was left by a process that has gone.
-    ::unlink(name.constData());
-    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (listener < 0)
-        return;
-    // In a folder only the user may enter, and itself for the user alone.
-    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
-        || ::chmod(name.constData(), S_IRWXU) != 0 || ::listen(listener, 50) != 0) {
+    // We hold the lock, so a socket of ours at the name was left by a process that has gone.
+    const int listener = m_socketName->listen(50);
+    if (listener < 0) {
         qWarning(
             "SingleInstanceGuard: cannot listen on %s: %s", qPrintable(m_socketName->filePath()), std::strerror(errno));
-        ::close(listener);
         return;
     }
     m_server = new QLocalServer(this);

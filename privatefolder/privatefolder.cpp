@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -488,6 +489,50 @@ SocketName::~SocketName()
 QByteArray SocketName::encodedPath() const
 {
     return QFile::encodeName(m_path);
+}
+
+namespace {
+
+// Removes what a process of the user's left at a socket's name when it ended: a socket of the user's
+// own, never a link (nor where it leads), a file or another user's socket.
+bool removeLeftSocket(const QByteArray& name)
+{
+    struct stat status
+    { };
+    return ::lstat(name.constData(), &status) == 0 && S_ISSOCK(status.st_mode) && status.st_uid == ::geteuid()
+        && ::unlink(name.constData()) == 0;
+}
+
+} // namespace
+
+int SocketName::listen(int backlog, bool nonBlocking) const
+{
+    // The name's length was checked where it was made.
+    const QByteArray name = encodedPath();
+    if (name.isEmpty()) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, name.constData(), std::size_t(name.size()));
+    const auto* named = reinterpret_cast<const sockaddr*>(&address);
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | (nonBlocking ? SOCK_NONBLOCK : 0), 0);
+    if (listener < 0)
+        return -1;
+    bool bound = ::bind(listener, named, sizeof address) == 0;
+    if (!bound && errno == EADDRINUSE && removeLeftSocket(name))
+        bound = ::bind(listener, named, sizeof address) == 0;
+    // In a folder only the user may enter, and itself for the user alone.
+    if (!bound || ::chmod(name.constData(), S_IRWXU) != 0 || ::listen(listener, backlog) != 0) {
+        const int error = errno;
+        ::close(listener);
+        if (bound)
+            ::unlink(name.constData());
+        errno = error;
+        return -1;
+    }
+    return listener;
 }
 
 } // namespace PrivateFolder

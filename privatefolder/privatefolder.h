@@ -59,7 +59,9 @@ QString folder(const QByteArray& name, const QByteArray& systemRuntime = systemR
 // The machine's name as it may stand in a file name.
 QByteArray hostName();
 
-// Whether the process at the other end of the connected local socket runs as this user.
+// Whether the process at the other end of the connected local socket runs as this user: the one check
+// that each end of a connection between the programs makes of the other (for a listening socket, the
+// user it listened as; for a connecting one, the user it connected as).
 bool peerIsUser(qintptr socketDescriptor);
 
 // The name under which a local socket in a folder is bound or reached. A socket's address holds at
@@ -83,6 +85,14 @@ public:
     QByteArray encodedPath() const;
     // The socket's own path, as files are named.
     QString filePath() const { return m_filePath; }
+
+    // A stream socket bound at the name, for the user alone (mode 0700), and listening; its descriptor
+    // (close-on-exec, non-blocking where asked), or -1 with errno set. The name is the caller's own (a
+    // lock it holds, its process id in the name): a socket found there was left by a process that has
+    // ended, and gives way where it is the user's own socket; anything else at the name (a link, a
+    // file, another user's socket) is left as it is, and nothing listens. Whoever connects is let in;
+    // count only those that peerIsUser.
+    int listen(int backlog, bool nonBlocking = false) const;
 
 private:
     int m_folder = -1;

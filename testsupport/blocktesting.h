@@ -96,6 +96,23 @@ inline bool makeFileOnAFreeKey(const QByteArray& file, bool forSemaphore = false
     return false;
 }
 
+// A key's segment made through Qt by such a writer, of the given size; null where the system refuses.
+// The key file's System V key may be taken by a segment of another process: ftok keeps only the low
+// bits of the file's inode, and a file system hands the inode of a key file renamed over while its
+// segment lived to the next file it makes. Like the block code, the writer then gives its key file a new
+// inode whose system key is free, and tries again.
+inline std::unique_ptr<QSharedMemory> plainWriter(const QString& key, qsizetype size)
+{
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        std::unique_ptr<QSharedMemory> memory = plainMemory(key);
+        if (memory->create(size))
+            return memory;
+        if (memory->error() != QSharedMemory::AlreadyExists || !makeFileOnAFreeKey(keyFileOf(key)))
+            return nullptr;
+    }
+    return nullptr;
+}
+
 // The mutex that locks the blocks of the key folder, mapped past the block code; null where there is
 // no key folder.
 inline pthread_mutex_t* lockOfTheBlocks()

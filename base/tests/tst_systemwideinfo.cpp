@@ -164,8 +164,8 @@ void TestSystemWideInfo::refusesLengthBeyondSegment()
 {
     const QString name = uniqueName("length");
     // A writer that knows only the length and the payload.
-    const std::unique_ptr<QSharedMemory> foreign = plainMemory(SystemWideInfo::makeKey(name));
-    QVERIFY(foreign->create(8));
+    const std::unique_ptr<QSharedMemory> foreign = plainWriter(SystemWideInfo::makeKey(name), 8);
+    QVERIFY(foreign);
     char* data = static_cast<char*>(foreign->data());
     const QByteArray tooLong("\x05\x00\x00\x00"
                              "abcd",
@@ -222,8 +222,8 @@ void TestSystemWideInfo::readsBlockOfAnotherProcess()
 void TestSystemWideInfo::ignoresBlocksOfOtherUsers()
 {
     const QString name = uniqueName("user");
-    const std::unique_ptr<QSharedMemory> foreign = plainMemory(SystemWideInfo::makeKey(name));
-    QVERIFY(foreign->create(5));
+    const std::unique_ptr<QSharedMemory> foreign = plainWriter(SystemWideInfo::makeKey(name), 5);
+    QVERIFY(foreign);
     std::memcpy(foreign->data(), "\x01\x00\x00\x00x", 5);
     SystemWideInfo info(name);
     QCOMPARE(info.presence(), Presence::Present);
@@ -330,8 +330,8 @@ void TestSystemWideInfo::qtKeepsNoLockOfANativeKey()
 {
     const QString key = SystemWideInfo::makeKey(uniqueName("nolock"));
     const QStringList before = QDir::temp().entryList({ QStringLiteral("qipc_*") }, QDir::Files | QDir::System);
-    const std::unique_ptr<QSharedMemory> memory = plainMemory(key);
-    QVERIFY(memory->create(8));
+    const std::unique_ptr<QSharedMemory> memory = plainWriter(key, 8);
+    QVERIFY(memory);
     QVERIFY(!memory->lock());
     SystemWideInfo reader(key);
     QCOMPARE(reader.presence(), Presence::Present);

@@ -173,8 +173,8 @@ void TestTestsettingsExchanger::refusesBlockOfAnotherProcessUntilWithdrawn()
 void TestTestsettingsExchanger::refusesLengthBeyondSegment()
 {
     // A writer that knows only the length and the payload.
-    const std::unique_ptr<QSharedMemory> foreign = BlockTesting::plainMemory(TestsettingsExchanger::blockName());
-    QVERIFY(foreign->create(12));
+    const std::unique_ptr<QSharedMemory> foreign = BlockTesting::plainWriter(TestsettingsExchanger::blockName(), 12);
+    QVERIFY(foreign);
     std::memcpy(foreign->data(), "\x09\x00\x00\x00{\"a\":1}", 11);
     TestsettingsExchanger exchanger(true);
     QVERIFY(exchanger.readBlock().isEmpty());

@@ -349,8 +349,8 @@ void TestFinoraCenterVlm::anUnreadableBlockRefusesWithoutAQuestion()
 {
     const QString name = QStringLiteral("Anna M\u00fcller.est");
     // A block whose stated length does not fit it.
-    const std::unique_ptr<QSharedMemory> block = BlockTesting::plainMemory(SystemWideInfo::makeKey(path(name)));
-    QVERIFY(block->create(4));
+    const std::unique_ptr<QSharedMemory> block = BlockTesting::plainWriter(SystemWideInfo::makeKey(path(name)), 4);
+    QVERIFY(block);
     const quint32 length = 1000;
     memcpy(block->data(), &length, sizeof(length));
 

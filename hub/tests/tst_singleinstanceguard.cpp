@@ -1,4 +1,6 @@
 #include "otheruser.h"
+#include "otheruserprocess.h"
+#include "patience.h"
 #include "privatefolder.h"
 #include "singleinstanceguard.h"
 #include "testsandbox.h"
@@ -7,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLocalServer>
+#include <QLockFile>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
@@ -28,6 +31,8 @@ private Q_SLOTS:
     void leftoversOfADeadProcessDoNotBlock();
     void unusableRuntimeFolderLeavesItNonOperational();
     void socketIsForTheUserOnly();
+    void aStartOfAnotherUserIsNotCounted_data();
+    void aStartOfAnotherUserIsNotCounted();
     void withoutARuntimeFolderTheTemporaryFolderPlaysNoPart_data();
     void withoutARuntimeFolderTheTemporaryFolderPlaysNoPart();
 
@@ -90,15 +95,16 @@ void TestSingleInstanceGuard::otherApplicationNamesRunBeside()
 void TestSingleInstanceGuard::leftoversOfADeadProcessDoNotBlock()
 {
     const QString name = QStringLiteral("Finora-Center 2026");
-    // A lock file whose process no longer exists and a socket file nobody listens on, as a process
+    // A lock file whose process no longer exists and a socket nobody listens on, as a process
     // killed with SIGKILL leaves them.
     QFile lock(SingleInstanceGuard::lockFilePath(name, m_runtime));
     QVERIFY(lock.open(QIODevice::WriteOnly));
     lock.write("999999999\nFinoraCenter\n" + QSysInfo::machineHostName().toUtf8() + "\n");
     lock.close();
-    QFile socket(SingleInstanceGuard::serverPath(name, m_runtime));
-    QVERIFY(socket.open(QIODevice::WriteOnly));
-    socket.close();
+    const int left = OtherUserProcess::listenAt(QFile::encodeName(SingleInstanceGuard::serverPath(name, m_runtime)));
+    QVERIFY(left >= 0);
+    ::close(left);
+    QVERIFY(QFileInfo(SingleInstanceGuard::serverPath(name, m_runtime)).exists());
 
     SingleInstanceGuard guard(name, m_runtime);
     QVERIFY(guard.isOperational());
@@ -126,6 +132,65 @@ void TestSingleInstanceGuard::socketIsForTheUserOnly()
     QVERIFY(socket.exists());
     QCOMPARE(socket.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
         QFile::Permissions());
+}
+
+void TestSingleInstanceGuard::aStartOfAnotherUserIsNotCounted_data()
+{
+    QTest::addColumn<bool>("otherListens");
+    QTest::newRow("another user knocks on the running hub") << false;
+    QTest::newRow("another user listens where a start knocks") << true;
+}
+
+// A process of another user that reaches the hub's socket (it keeps root's powers over files, so the
+// hub's private folder does not stop it) counts for nothing: its knock brings no window forward and is
+// dropped at once, and a start that knocks gives a listener of that user nothing.
+void TestSingleInstanceGuard::aStartOfAnotherUserIsNotCounted()
+{
+    QFETCH(bool, otherListens);
+    const QString name = QStringLiteral("Finora-Center 2026");
+    const QByteArray socket = QFile::encodeName(SingleInstanceGuard::serverPath(name, m_runtime));
+    // The running hub: the guard itself, or (where the other user listens) its lock alone.
+    std::unique_ptr<SingleInstanceGuard> running;
+    QLockFile lock(SingleInstanceGuard::lockFilePath(name, m_runtime));
+    if (otherListens)
+        QVERIFY(lock.tryLock(0));
+    else
+        running = std::make_unique<SingleInstanceGuard>(name, m_runtime);
+    int started = 0;
+    if (running)
+        connect(running.get(), &SingleInstanceGuard::instanceStarted, this, [&started] { ++started; });
+
+    OtherUserProcess other([&](OtherUserProcess& self) {
+        // A knock: the hub never says a word to it, so only the end of the connection may come.
+        if (!otherListens)
+            return OtherUserProcess::sendAndHear(socket, "a");
+        return self.listenUntilReleased(socket);
+    });
+    if (!other.isStarted())
+        QSKIP("Only a privileged user can act as another user.");
+
+    if (otherListens) {
+        QVERIFY(other.waitUntilReady());
+        {
+            // Finds the lock taken, knocks and finds nobody of its user: not the primary start all the same.
+            SingleInstanceGuard second(name, m_runtime);
+            QVERIFY(second.isOperational());
+            QVERIFY(!second.isPrimaryInstance());
+        }
+        other.release();
+        QVERIFY(other.hasEnded(true));
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(other.hasEnded() || started > 0, Patience::untilItComes());
+        QVERIFY(other.hasEnded());
+    }
+    QCOMPARE(other.exitCode(), 0);
+    QCOMPARE(started, 0);
+    if (running) {
+        // The hub still counts a start of its own user.
+        SingleInstanceGuard second(name, m_runtime);
+        QVERIFY(!second.isPrimaryInstance());
+        QTRY_COMPARE(started, 1);
+    }
 }
 
 void TestSingleInstanceGuard::withoutARuntimeFolderTheTemporaryFolderPlaysNoPart_data()

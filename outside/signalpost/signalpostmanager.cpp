@@ -17,11 +17,8 @@
 #include <QWindow>
 
 #include <cerrno>
-#include <cstring>
 
 #include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -166,33 +163,14 @@ void SignalpostManager::start()
     const QString folder = SignalpostDirectory::path();
     if (folder.isEmpty())
         return;
-    // Bound through a short name where the folder's path leaves no room for the socket's name.
+    // Bound through a short name where the folder's path leaves no room for the socket's name. The
+    // listening socket is our own, not a QLocalServer: a waiting sender takes connections on it too,
+    // and a connection taken so must leave the event loop's notifier with nothing to do. A socket at
+    // the name was left by an ended process that had our process id.
     const PrivateFolder::SocketName socketName(folder, SignalpostProtocol::socketFileName(m_window));
-    const QByteArray encodedPath = socketName.encodedPath();
-    sockaddr_un address {};
-    if (encodedPath.isEmpty() || encodedPath.size() >= qsizetype(sizeof(address.sun_path)))
-        return;
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, encodedPath.constData(), std::size_t(encodedPath.size()));
-    // The listening socket is our own, not a QLocalServer: a waiting sender takes connections on
-    // it too, and a connection taken so must leave the event loop's notifier with nothing to do.
-    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    const int listener = socketName.listen(listenBacklog, true);
     if (listener < 0)
         return;
-    auto* name = reinterpret_cast<sockaddr*>(&address);
-    if (::bind(listener, name, sizeof address) != 0) {
-        // A socket left behind by an ended process that had our process id.
-        ::unlink(encodedPath.constData());
-        if (::bind(listener, name, sizeof address) != 0) {
-            ::close(listener);
-            return;
-        }
-    }
-    if (::chmod(encodedPath.constData(), S_IRWXU) != 0 || ::listen(listener, listenBacklog) != 0) {
-        ::close(listener);
-        ::unlink(encodedPath.constData());
-        return;
-    }
     m_listener = listener;
     m_socketPath = socketName.filePath();
     m_listenerNotifier = new QSocketNotifier(qintptr(listener), QSocketNotifier::Read, this);

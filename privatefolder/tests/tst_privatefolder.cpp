@@ -2,6 +2,7 @@
 // own. The system's runtime folder of the user is played by a folder of the test's, given to the rule:
 // the machines the tests run on have no "/run/user/<uid>" of their own as a rule.
 #include "otheruser.h"
+#include "otheruserprocess.h"
 #include "privatefolder.h"
 #include "testsandbox.h"
 
@@ -39,6 +40,10 @@ private Q_SLOTS:
     void aSocketIsNamedWhateverItsFoldersLength_data();
     void aSocketIsNamedWhateverItsFoldersLength();
     void withoutProcALongPathIsToldOnce();
+    void onlyASocketTheUserLeftGivesWay_data();
+    void onlyASocketTheUserLeftGivesWay();
+    void aPeerOfAnotherUserIsRefused_data();
+    void aPeerOfAnotherUserIsRefused();
     void aProgramsFolderIsTheUsersOwn_data();
     void aProgramsFolderIsTheUsersOwn();
     void everyFolderOnTheWayIsTheUsersAlone_data();
@@ -71,6 +76,14 @@ private:
     // ("other"), a group listing another account ("listing other") or the user alone ("listing me"),
     // a group nobody is in ("nobody's"). -1 where the test cannot play it.
     gid_t groupOf(const QString& kind) const;
+
+    // The user the other end of a connected socket runs as.
+    static uid_t peerUser(int socket)
+    {
+        ucred credentials {};
+        socklen_t size = sizeof credentials;
+        return ::getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 ? credentials.uid : uid_t(-1);
+    }
 
     std::unique_ptr<TestSandbox> m_sandbox;
     QByteArray m_runtimeVariable;
@@ -290,24 +303,17 @@ void TestPrivateFolder::aSocketIsNamedWhateverItsFoldersLength()
     QVERIFY(bound.encodedPath().size() < qsizetype(sizeof(sockaddr_un::sun_path)));
     if (QFile::encodeName(bound.filePath()).size() < qsizetype(sizeof(sockaddr_un::sun_path)))
         QCOMPARE(bound.path(), bound.filePath());
-    const auto bindTo = [](int socket, const QByteArray& name, bool connecting) {
-        sockaddr_un address {};
-        address.sun_family = AF_UNIX;
-        std::memcpy(address.sun_path, name.constData(), std::size_t(name.size()));
-        const auto* named = reinterpret_cast<const sockaddr*>(&address);
-        return connecting ? ::connect(socket, named, sizeof address) : ::bind(socket, named, sizeof address);
-    };
-    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int listener = bound.listen(1);
+    QVERIFY(listener >= 0);
     const auto closeListener = qScopeGuard([listener] { ::close(listener); });
-    QCOMPARE(bindTo(listener, bound.encodedPath(), false), 0);
-    QCOMPARE(::listen(listener, 1), 0);
     QVERIFY(S_ISSOCK(modeOf(QFile::encodeName(bound.filePath()))));
+    QCOMPARE(modeOf(QFile::encodeName(bound.filePath())) & 07777, mode_t(0700));
 
     // Named anew, as another process does, and reached; each end finds the other of the same user.
     const PrivateFolder::SocketName reached(folder, file);
-    const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int socket = OtherUserProcess::connectTo(reached.encodedPath());
+    QVERIFY(socket >= 0);
     const auto closeSocket = qScopeGuard([socket] { ::close(socket); });
-    QCOMPARE(bindTo(socket, reached.encodedPath(), true), 0);
     QVERIFY(PrivateFolder::peerIsUser(socket));
     const int accepted = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     QVERIFY(accepted >= 0);
@@ -343,6 +349,119 @@ void TestPrivateFolder::withoutProcALongPathIsToldOnce()
     if (WEXITSTATUS(status) == 2)
         QSKIP("Only a privileged user can hide /proc.");
     QCOMPARE(WEXITSTATUS(status), 0);
+}
+
+void TestPrivateFolder::onlyASocketTheUserLeftGivesWay_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("listens");
+    QTest::newRow("nothing") << QStringLiteral("none") << true;
+    QTest::newRow("a socket the user's ended process left") << QStringLiteral("left") << true;
+    QTest::newRow("a link to a socket of the user's") << QStringLiteral("link") << false;
+    QTest::newRow("a file") << QStringLiteral("file") << false;
+    QTest::newRow("another user's socket") << QStringLiteral("other") << false;
+}
+
+// A socket is bound at a name of the caller's own, so a socket of the user's found there was left by a
+// process that has ended, and gives way; anything else there is no socket of ours: it stays as it is,
+// and where a link leads is left alone.
+void TestPrivateFolder::onlyASocketTheUserLeftGivesWay()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, listens);
+    const QString folder = m_sandbox->runtimePath();
+    const PrivateFolder::SocketName name(folder, QStringLiteral("0123456789abcdef.sock"));
+    const QByteArray place = name.encodedPath();
+    const QByteArray elsewhere = QFile::encodeName(m_sandbox->filePath(QStringLiteral("woanders.sock")));
+    // A socket bound and closed, as a process killed while it listened leaves it.
+    const auto leaveSocket = [](const QByteArray& at) {
+        const PrivateFolder::SocketName left(
+            QFile::decodeName(at.left(at.lastIndexOf('/'))), QFile::decodeName(at.mid(at.lastIndexOf('/') + 1)));
+        const int socket = left.listen(1);
+        return socket >= 0 && ::close(socket) == 0;
+    };
+    if (kind == QLatin1String("left") || kind == QLatin1String("other"))
+        QVERIFY(leaveSocket(place));
+    if (kind == QLatin1String("other") && ::lchown(place.constData(), otherUser().uid, otherUser().gid) != 0) {
+        QVERIFY(::geteuid() != 0);
+        QSKIP("Only a privileged user can give a socket away.");
+    }
+    if (kind == QLatin1String("link")) {
+        QVERIFY(leaveSocket(elsewhere));
+        QCOMPARE(::symlink(elsewhere.constData(), place.constData()), 0);
+    }
+    if (kind == QLatin1String("file"))
+        QCOMPARE(::close(::open(place.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600)), 0);
+    const mode_t before = modeOf(place);
+
+    const int listener = name.listen(1);
+    const auto closeListener = qScopeGuard([listener] {
+        if (listener >= 0)
+            ::close(listener);
+    });
+    QCOMPARE(listener >= 0, listens);
+    if (listens) {
+        const int socket = OtherUserProcess::connectTo(place);
+        QVERIFY(socket >= 0);
+        ::close(socket);
+        return;
+    }
+    QCOMPARE(modeOf(place), before);
+    if (kind == QLatin1String("link"))
+        QVERIFY(S_ISSOCK(modeOf(elsewhere)));
+}
+
+void TestPrivateFolder::aPeerOfAnotherUserIsRefused_data()
+{
+    QTest::addColumn<bool>("otherListens");
+    QTest::newRow("another user connects to the user's socket") << false;
+    QTest::newRow("another user listens where the user connects") << true;
+}
+
+// Each end of a connection between the programs counts the other only where it runs as the user. The
+// other user here is a process of another user that the folders let through (it keeps root's powers
+// over files): a folder that keeps other users out is one guard, the check of the other end another.
+void TestPrivateFolder::aPeerOfAnotherUserIsRefused()
+{
+    QFETCH(bool, otherListens);
+    // A long folder: the socket is named through the folder's descriptor, in the other process too.
+    const QString folder = m_sandbox->runtimePath() + QLatin1Char('/') + QString(120, QLatin1Char('x'));
+    QVERIFY(QDir().mkpath(folder));
+    const PrivateFolder::SocketName name(folder, QStringLiteral("0123456789abcdef.sock"));
+    const int listener = otherListens ? -1 : name.listen(1);
+    const auto closeListener = qScopeGuard([listener] {
+        if (listener >= 0)
+            ::close(listener);
+    });
+    QVERIFY(otherListens || listener >= 0);
+
+    OtherUserProcess other([&](OtherUserProcess& self) {
+        if (!otherListens)
+            return OtherUserProcess::connectTo(name.encodedPath()) >= 0 ? 0 : 1;
+        if (name.listen(1) < 0 || !self.tellReady())
+            return 1;
+        self.waitForRelease();
+        return 0;
+    });
+    if (!other.isStarted())
+        QSKIP("Only a privileged user can act as another user.");
+    int socket = -1;
+    if (otherListens) {
+        QVERIFY(other.waitUntilReady());
+        socket = OtherUserProcess::connectTo(name.encodedPath());
+    } else {
+        QVERIFY(other.hasEnded(true));
+        QCOMPARE(other.exitCode(), 0);
+        socket = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    }
+    QVERIFY(socket >= 0);
+    const auto closeSocket = qScopeGuard([socket] { ::close(socket); });
+    QCOMPARE(peerUser(socket), other.userId());
+    QVERIFY(!PrivateFolder::peerIsUser(socket));
+
+    other.release();
+    QVERIFY(other.hasEnded(true));
+    QCOMPARE(other.exitCode(), 0);
 }
 
 void TestPrivateFolder::aProgramsFolderIsTheUsersOwn_data()

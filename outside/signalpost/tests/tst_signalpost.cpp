@@ -2,6 +2,8 @@
 // The inter-process stand-in on its own: lookup, delivery through the native event filters, and
 // what it does with faulty input on its socket.
 #include "filesizelimit.h"
+#include "otheruserprocess.h"
+#include "patience.h"
 #include "signalpost.h"
 #include "signalpostprotocol.h"
 #include "signalpostsender.h"
@@ -113,6 +115,8 @@ private Q_SLOTS:
     void faultyRequestsAreDropped_data();
     void faultyRequestsAreDropped();
     void connectionsBeyondTheLimitAreRefused();
+    void aPeerOfAnotherUserIsNotServed_data();
+    void aPeerOfAnotherUserIsNotServed();
     void requestRunsOnlyWhenItsSenderWaits_data();
     void requestRunsOnlyWhenItsSenderWaits();
     void receiverThatDoesNotTakeIsNotSentTo();
@@ -303,6 +307,52 @@ void TestSignalpost::connectionsBeyondTheLimitAreRefused()
         client->disconnectFromServer();
     idle.clear();
     QTRY_VERIFY_WITH_TIMEOUT(pingByHand(socketPath()) == std::optional<qint64>(1), 30000);
+}
+
+void TestSignalpost::aPeerOfAnotherUserIsNotServed_data()
+{
+    QTest::addColumn<bool>("otherListens");
+    QTest::newRow("another user sends to our window") << false;
+    QTest::newRow("another user listens at a window's socket") << true;
+}
+
+// A process of another user that reaches the sockets (it keeps root's powers over files, so the
+// private folder does not stop it) is neither served nor sent to: the receiver drops its request
+// before it takes it, and a sender gives it nothing.
+void TestSignalpost::aPeerOfAnotherUserIsNotServed()
+{
+    QFETCH(bool, otherListens);
+    m_filter->received.clear();
+    SignalpostProtocol::Request message;
+    message.kind = SignalpostProtocol::Kind::StringMessage;
+    message.name = "ShowFile";
+    message.content = "Steuerfall 2025";
+    constexpr quint64 otherWindow = (quint64(0x7FFF) << 16) | 1;
+    const QByteArray otherSocket
+        = QFile::encodeName(folder() + QLatin1Char('/') + SignalpostProtocol::socketFileName(otherWindow));
+
+    OtherUserProcess other([&](OtherUserProcess& self) {
+        // A whole request, then the receiver's word: the taken byte, or the end of the connection.
+        if (!otherListens)
+            return OtherUserProcess::sendAndHear(
+                QFile::encodeName(socketPath()), SignalpostProtocol::encodeRequest(message));
+        return self.listenUntilReleased(otherSocket);
+    });
+    if (!other.isStarted())
+        QSKIP("Only a privileged user can act as another user.");
+
+    if (otherListens) {
+        QVERIFY(other.waitUntilReady());
+        long result = 7;
+        QVERIFY(!IpcFireStringMessage(otherWindow, message.name.constData(), message.content.constData(), result));
+        QCOMPARE(result, 7L);
+        other.release();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(other.hasEnded(), Patience::untilItComes());
+    QCOMPARE(other.exitCode(), 0);
+    QVERIFY(m_filter->received.isEmpty());
+    // The receiver keeps serving its own user.
+    QCOMPARE(pingByHand(socketPath()), std::optional<qint64>(1));
 }
 
 void TestSignalpost::requestRunsOnlyWhenItsSenderWaits_data()
