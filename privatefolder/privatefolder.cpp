@@ -249,10 +249,8 @@ int openWay(const QByteArray& path, bool make, Refusal& refusal)
                 refusal = { here, verdict };
             return -1;
         }
-        folder.reset(::openat(next.get(), ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        folder.reset(next.release());
         shown = here;
-        if (folder.get() < 0)
-            return -1;
     }
     return folder.release();
 }
