@@ -240,20 +240,32 @@ const GleanerCSV::CollectedRow* GleanerCSV::titlesNamingBoth(int dateColumn, int
         return true;
     };
     const CollectedRow* last = nullptr;
+    const CollectedRow* firstWithoutDigit = nullptr;
     const CollectedRow* current = nullptr;
     int bookings = 0;
     int asWide = 0;
-    const auto isTitles = [&] {
-        return current && bookings > 0 && (holdsNoDigit(*current) || bookings > 2 || 2 * asWide > bookings);
-    };
+    const auto isTitles
+        = [&] { return current && bookings > 0 && (holdsNoDigit(*current) || bookings > 2 || 2 * asWide > bookings); };
+    // A line without a digit that names the columns is the titles where a booking stands anywhere
+    // below it, also where the first rows below it are refused and a continuation follows them.
+    const auto lastBooking = std::find_if(
+        m_CollectedRows.crbegin(), m_CollectedRows.crend(), [dateColumn, amountColumn](const CollectedRow& collected) {
+            return isBooking(collected, dateColumn, amountColumn);
+        });
+    bool bookingBelow = lastBooking != m_CollectedRows.crend();
     for (const CollectedRow& collected : m_CollectedRows) {
+        bookingBelow = bookingBelow && &collected != &*lastBooking;
         if (names(collected)) {
             if (current && sameLine(*current, collected))
                 continue;
             if (isTitles())
                 return current;
+            if (bookingBelow && holdsNoDigit(collected))
+                return &collected;
             current = &collected;
             last = current;
+            if (!firstWithoutDigit && holdsNoDigit(collected))
+                firstWithoutDigit = current;
             bookings = 0;
             asWide = 0;
             continue;
@@ -263,7 +275,11 @@ const GleanerCSV::CollectedRow* GleanerCSV::titlesNamingBoth(int dateColumn, int
             asWide += collected.filled >= current->filled ? 1 : 0;
         }
     }
-    return isTitles() ? current : last;
+    // Without bookings below any of them, the titles of a month without bookings: the first such
+    // line without a digit (an owner line holds an account number), else the last.
+    if (isTitles())
+        return current;
+    return firstWithoutDigit ? firstWithoutDigit : last;
 }
 
 const GleanerCSV::CollectedRow* GleanerCSV::titlesOfMostBookings(int dateColumn, int amountColumn) const
@@ -523,11 +539,12 @@ GleanerCSV::Verdict GleanerCSV::widthVerdict(const RowReading& reading) const
 
 int GleanerCSV::alienColumn(const RowReading& reading) const
 {
-    // Read one field back (a delimiter in the purpose before the amount moved every field after it
-    // on: the field after the amount field holds the amount), the row must hold in each column
-    // what the column holds on plain rows; as it stands, a column holds on it what it holds on no
-    // plain row other than itself: a balance where they leave the column empty, a code where they
-    // hold balances. Without plain rows nothing fits and nothing is alien.
+    // As it stands, a column holds on the row what it holds on no plain row other than itself: a
+    // balance where they leave the column empty, a code where they hold balances. A row read two
+    // ways is so refused by the plain rows whatever its joined reading holds after the amount (a
+    // second delimiter in its purpose moves them further); a plain row only where, read one field
+    // back, each field holds what its column holds on plain rows. Without plain rows nothing is
+    // alien.
     const int fields = reading.collected->filled - m_Columns.amountColumn;
     if (fields <= 1 || fields > m_Columns.movable || reading.holds[1] != Holds::Amount)
         return 0;
@@ -543,7 +560,7 @@ int GleanerCSV::alienColumn(const RowReading& reading) const
             continue;
         if (alien == 0 && !othersHold(at, kind))
             alien = at;
-        if (!othersHold(at - 1, kind))
+        if (!othersHold(at - 1, kind) && (!reading.twoWays || at == 1))
             return 0;
     }
     return alien;
@@ -621,8 +638,7 @@ std::string GleanerCSV::verdictText(const CollectedRow& collected, const Verdict
         return "in ihrer Spalte "
             + (title && *title ? "\"" + std::string(title) + "\"" : std::to_string(amountColumn + verdict.column + 1))
             + " steht " + kinds[int(kind)] + " (\"" + field(amountColumn + verdict.column)
-            + "\"), anders als in jeder Zeile der Datei, die sich nur so lesen l\xE4sst, wie sie steht"
-            + bothReadings();
+            + "\"), anders als in jeder eindeutigen Zeile der Datei" + bothReadings();
     }
     case Reason::BlankFirst:
         return "ihr Betrag \"" + field(amountColumn)
@@ -795,7 +811,8 @@ struct RunSums
         fixedFrom.assign(count + 1, int(count));
         for (std::size_t at = 0; at < count; ++at) {
             const BalanceRow& row = *rows[std::size_t(balances[at])];
-            change[at + 1] = change[at] + (row.canShift ? order.movement(row.shifted) - order.movement(row.amounts) : 0);
+            change[at + 1]
+                = change[at] + (row.canShift ? order.movement(row.shifted) - order.movement(row.amounts) : 0);
         }
         for (std::size_t at = count; at-- > 0;)
             fixedFrom[at] = rows[std::size_t(balances[at])]->canShift ? fixedFrom[at + 1] : int(at);
@@ -825,8 +842,7 @@ struct RunStep
 
 // The best way each row with a balance is reached in each state, the rows between two balances
 // kept read joined.
-std::vector<std::array<RunStep, States>> reachBalances(
-    const std::vector<const BalanceRow*>& rows, const RunSums& sums)
+std::vector<std::array<RunStep, States>> reachBalances(const std::vector<const BalanceRow*>& rows, const RunSums& sums)
 {
     const int count = sums.count();
     std::vector<std::array<RunStep, States>> steps(static_cast<std::size_t>(count));

@@ -240,8 +240,8 @@ private:
     // The rows read joined go to amiss, each with whether a balance stands before it; the rows
     // whose verdict a balance lifts and whose balance as written follows from the balance before
     // and their own amount go to confirmed (both by file line).
-    void readBalances(const std::vector<RowReading>& readings, std::vector<std::pair<int, bool>>& amiss,
-        std::vector<int>& confirmed);
+    void readBalances(
+        const std::vector<RowReading>& readings, std::vector<std::pair<int, bool>>& amiss, std::vector<int>& confirmed);
     // The runs of rows with their balances for readBalances: a row whose verdict no balance lifts
     // read joined (or ending the run where it cannot be), one whose verdict a balance may lift read
     // joined or, liftedAsWritten, as written; a line that is no booking and holds no credit ends
