@@ -1275,6 +1275,13 @@ void TestGleanerCsv::moreFieldsThanTheHeader_data()
             { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;-700,00;1.300,00", "02.03.2024;Kontostand;;3.290,00",
                 "03.03.2024;Kontostand;;3.290,00", "04.03.2024;Gehalt;2.500,00;5.000,00" },
             true, { "01.03.2024|Miete|-700,00", "04.03.2024|Gehalt|2.500,00" }, { { 2, noAmount }, { 3, noAmount } } },
+        // A second delimiter in the purpose moves the amount two fields on: the plain rows leave
+        // empty the credit the row fills as it stands, whatever its joined reading holds.
+        { "debit and credit columns, a row moved by two delimiters",
+            { "Datum;Text;Soll;Haben;Saldo", "01.03.2024;Miete;700,00;;1.300,00", "02.03.2024;Posten;3,99;7,5;584,47;;",
+                "03.03.2024;Strom;50,00;;1.250,00" },
+            true, { "01.03.2024|Miete|700,00", "03.03.2024|Strom|50,00" },
+            { { 2, onlyHere("Haben", "ein Betrag", "7,5", "3,99") } } },
         // A reference is no amount: an untitled column of them is a column of the file.
         { "an untitled column of references on every row",
             { "Datum;Text;Betrag", "01.03.2024;Miete;-700,00;000001322985", "02.03.2024;Strom;-50,00;000001322986",
@@ -1289,6 +1296,14 @@ void TestGleanerCsv::moreFieldsThanTheHeader_data()
             { "01.03.2024|Miete|-700,00", "02.03.2024|Strom|-50,00", "03.03.2024|Gas|-40,00",
                 "04.03.2024|Gehalt|2.500,00" },
             { { 3, noDate("Seite 2") } } },
+        { "a continuation line below refused rows",
+            { "Datum;Text;Betrag", "01.03.2024;Schrauben;lang;-12,00", "Seite 2;Fortsetzung;Betrag in EUR",
+                "02.03.2024;Miete;-700,00", "03.03.2024;Strom;-50,00" },
+            true, { "02.03.2024|Miete|-700,00", "03.03.2024|Strom|-50,00" },
+            { { 1, QString::fromUtf8("kein gültiger Betrag \"lang\"") }, { 2, noDate("Seite 2") } } },
+        { "titles of a month without bookings, then footer lines",
+            { "Datum;Text;Betrag", "Summe;Anzahl;Betrag", "Erstellt;von;Bank" }, true, {},
+            { { 1, noDate("Summe") }, { 2, noDate("Erstellt") } } },
         // Where no plain row speaks against a row read two ways, it is booked as it stands: every
         // row here carries a balance, and the balances do not run.
         { "every row read two ways, balances that do not run",
