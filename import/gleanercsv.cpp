@@ -417,8 +417,14 @@ void GleanerCSV::findPlainRows(std::vector<RowReading>& readings)
     // their purpose joined with the amount field leaves none there.
     const int amounts = m_Columns.titles - 1 - amountColumn;
     int fewestFields = std::numeric_limits<int>::max();
+    // A row wider than the titles with an amount after them is refused whatever the file's
+    // columns: its own amount may stand there.
+    const auto refusedAlone = [this](const RowReading& reading) {
+        return blankFirst(reading)
+            || (reading.collected->filled > m_Columns.titles && holdsAmountAfter(*reading.collected, m_Columns.titles));
+    };
     for (RowReading& reading : readings) {
-        reading.plain = reading.booking && !reading.twoWays && !blankFirst(reading);
+        reading.plain = reading.booking && !reading.twoWays && !refusedAlone(reading);
         if (reading.plain)
             fewestFields = std::min(fewestFields, reading.collected->row.count());
         if (!reading.dated || amountColumn < 0 || amounts < 1 || amounts > 2
@@ -437,7 +443,7 @@ void GleanerCSV::findPlainRows(std::vector<RowReading>& readings)
     for (RowReading& reading : readings) {
         if (reading.twoWays && reading.collected->row.count() - 1 < fewestFields) {
             reading.twoWays = false;
-            reading.plain = !blankFirst(reading);
+            reading.plain = !refusedAlone(reading);
         }
     }
 }

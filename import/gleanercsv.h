@@ -142,7 +142,8 @@ private:
         // read as it stands and as a row whose purpose held the delimiter.
         bool twoWays = false;
         // A booking that fits the file only as it stands: not read two ways, not refused for its
-        // own reason (a blank before its amount). Only plain rows teach the file's columns.
+        // own reason (a blank before its amount, more fields than the titles with an amount after
+        // them). Only plain rows teach the file's columns.
         bool plain = false;
         // A dated line with no amount in its amount columns and a balance after them: it may
         // confirm a run of balances, it never makes one.

@@ -4,10 +4,12 @@
 #include "yrndate.h"
 #include "yrnimporttarget.h"
 
+#include <QFileInfo>
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
+#include <QTextStream>
 
 #include <algorithm>
 #include <random>
@@ -1282,6 +1284,14 @@ void TestGleanerCsv::moreFieldsThanTheHeader_data()
                 "03.03.2024;Strom;50,00;;1.250,00" },
             true, { "01.03.2024|Miete|700,00", "03.03.2024|Strom|50,00" },
             { { 2, onlyHere("Haben", "ein Betrag", "7,5", "3,99") } } },
+        // A row refused for more fields than the titles with an amount after them vouches for no
+        // width: the row beside it read two ways is wider than the file too.
+        { "a row wider than the titles with an amount after them beside a row read two ways",
+            { "Datum;Text;Betrag;Referenz", "16.06.2024;Posten;1.200,00; 3m;-133,01;000001322985",
+                "20.06.2024;Schrauben;200;-820,28;000001322986" },
+            true, {},
+            { { 1, QString::fromUtf8("sie hat mehr Felder als die Kopfzeile (6 statt 4)") },
+                { 2, QString::fromUtf8("sie hat mehr Felder als die Kopfzeile (5 statt 4)") } } },
         // A reference is no amount: an untitled column of them is a column of the file.
         { "an untitled column of references on every row",
             { "Datum;Text;Betrag", "01.03.2024;Miete;-700,00;000001322985", "02.03.2024;Strom;-50,00;000001322986",
