@@ -38,8 +38,7 @@ void GleanerCSV::countLine(std::string_view line)
 
 bool GleanerCSV::refuseOpenLine(int lineNumber, OpenFieldLines::Refusal why)
 {
-    m_CollectedRows.push_back(
-        { lineNumber, PackedRow(nullptr, 0), OpenFieldLines::reason(why), false, 0, std::string(), false });
+    m_CollectedRows.push_back({ lineNumber, 0, PackedRow(nullptr, 0), OpenFieldLines::reason(why) });
     if (m_ColumnAssignment.m_Entries.empty())
         m_Result = Import::eImportNotAssigned;
     return true;
@@ -66,8 +65,7 @@ bool GleanerCSV::storeRow(char** fields, int count, int /*rowsSoFar*/)
     int filled = count;
     while (filled > 0 && isBlankLine(fields[filled - 1]))
         --filled;
-    m_CollectedRows.push_back(
-        { m_LineNumber, PackedRow(fields, count), std::string(), m_QuoteOpenAtLineEnd, filled, std::string(), false });
+    m_CollectedRows.push_back({ m_LineNumber, filled, PackedRow(fields, count), std::string(), m_QuoteOpenAtLineEnd });
     if (m_ColumnAssignment.m_Entries.empty())
         m_Result = Import::eImportNotAssigned;
     return true;
@@ -357,21 +355,17 @@ const GleanerCSV::CollectedRow* GleanerCSV::titlesOfMostBookings(int dateColumn,
     return best.titles;
 }
 
-std::vector<GleanerCSV::RowReading>& GleanerCSV::readRows(const CollectedRow& titles)
+void GleanerCSV::readRows(const CollectedRow& titles, Readings& readings)
 {
     const int dateColumn = m_Columns.dateColumn;
     const int amountColumn = m_Columns.amountColumn;
-    // The vector keeps its memory from run to run: a file read again is not given back to the
-    // system and taken again.
-    m_Readings.clear();
-    m_Readings.reserve(m_CollectedRows.size());
     bool below = false;
     for (CollectedRow& collected : m_CollectedRows) {
         if (!below) {
             below = &collected == &titles;
             continue;
         }
-        RowReading& reading = m_Readings.emplace_back();
+        RowReading& reading = readings.emplace_back();
         reading.collected = &collected;
         if (!collected.refusal.empty())
             continue;
@@ -386,7 +380,6 @@ std::vector<GleanerCSV::RowReading>& GleanerCSV::readRows(const CollectedRow& ti
         reading.booking = reading.dated && (amountColumn < 0 || reading.holds[0] == Holds::Amount);
         collected.amountRead = amountColumn >= 0 && reading.holds[0] == Holds::Amount;
     }
-    return m_Readings;
 }
 
 bool GleanerCSV::blankFirst(const RowReading& reading) const
@@ -396,7 +389,7 @@ bool GleanerCSV::blankFirst(const RowReading& reading) const
         && holdsAmountAfter(*reading.collected, 0, true);
 }
 
-void GleanerCSV::findPlainRows(std::vector<RowReading>& readings)
+void GleanerCSV::findPlainRows(Readings& readings)
 {
     const int amountColumn = m_Columns.amountColumn;
     // Whether the file pads its columns with blanks, from the fields after the amount field of its
@@ -448,7 +441,7 @@ void GleanerCSV::findPlainRows(std::vector<RowReading>& readings)
     }
 }
 
-int GleanerCSV::widthOfTitles(const std::vector<RowReading>& readings) const
+int GleanerCSV::widthOfTitles(const Readings& readings) const
 {
     // The titles' filled fields, and the untitled columns after them (a column of currencies, say)
     // that at least half of the plain rows fill: a balance line without the column does not make
@@ -509,7 +502,7 @@ bool GleanerCSV::counted(const RowReading& reading) const
     return reading.plain && reading.collected->filled <= m_Columns.fields;
 }
 
-void GleanerCSV::learnModel(const std::vector<RowReading>& readings)
+void GleanerCSV::learnModel(const Readings& readings)
 {
     m_Columns.fields = widthOfTitles(readings);
     const int amountColumn = m_Columns.amountColumn;
@@ -535,10 +528,10 @@ GleanerCSV::Verdict GleanerCSV::widthVerdict(const RowReading& reading) const
     Verdict verdict;
     if (m_Columns.fields > 0 && collected.filled > m_Columns.fields) {
         verdict.reason = Verdict::Reason::Wider;
-        verdict.against = m_Columns.fields;
+        verdict.against = static_cast<unsigned char>(m_Columns.fields);
     } else if (collected.filled > m_Columns.titles && holdsAmountAfter(collected, m_Columns.titles)) {
         verdict.reason = Verdict::Reason::Wider;
-        verdict.against = m_Columns.titles;
+        verdict.against = static_cast<unsigned char>(m_Columns.titles);
     }
     return verdict;
 }
@@ -581,7 +574,7 @@ GleanerCSV::Verdict GleanerCSV::judge(const RowReading& reading) const
         // Most plain rows fill a column the titles do not name; a line without it is no row like
         // theirs (a balance line, say).
         verdict.reason = Verdict::Reason::Narrower;
-        verdict.against = m_Columns.fields;
+        verdict.against = static_cast<unsigned char>(m_Columns.fields);
         return verdict;
     }
     if (!reading.booking || m_Columns.amountColumn < 0)
@@ -592,7 +585,7 @@ GleanerCSV::Verdict GleanerCSV::judge(const RowReading& reading) const
         verdict.reason = Verdict::Reason::BlankFirst;
     } else if (const int column = alienColumn(reading); column > 0) {
         verdict.reason = Verdict::Reason::Alien;
-        verdict.column = column;
+        verdict.column = static_cast<unsigned char>(column);
     }
     return verdict;
 }
@@ -606,8 +599,9 @@ std::string GleanerCSV::wider(const CollectedRow& collected, int fields) const
         + " (" + std::to_string(collected.filled) + " statt " + std::to_string(fields) + ")";
 }
 
-std::string GleanerCSV::verdictText(const CollectedRow& collected, const Verdict& verdict) const
+std::string GleanerCSV::verdictText(const CollectedRow& collected) const
 {
+    const Verdict& verdict = collected.verdict;
     using Reason = Verdict::Reason;
     const int amountColumn = m_Columns.amountColumn;
     const auto field = [&collected](int column) { return std::string(collected.row.field(column)); };
@@ -629,7 +623,7 @@ std::string GleanerCSV::verdictText(const CollectedRow& collected, const Verdict
     case Reason::AboveTitles:
         return "sie steht \xFC"
                "ber der Kopfzeile (Zeile "
-            + std::to_string(verdict.against) + ") und ist keine Buchung";
+            + std::to_string(m_Columns.titlesLine) + ") und ist keine Buchung";
     case Reason::Wider:
         return wider(collected, verdict.against);
     case Reason::Narrower:
@@ -665,7 +659,7 @@ void GleanerCSV::learnColumns(const ImportInputParams& params)
 {
     m_Columns = FileColumns();
     for (CollectedRow& collected : m_CollectedRows) {
-        collected.doubt.clear();
+        collected.verdict = Verdict();
         collected.amountRead = false;
     }
     const int dateColumn = assignedColumn(Import::eDatum);
@@ -677,8 +671,10 @@ void GleanerCSV::learnColumns(const ImportInputParams& params)
         // Without titles a row is measured against the rows.
         m_Columns = widthOfRows();
         for (CollectedRow& collected : m_CollectedRows) {
-            if (m_Columns.fields > 0 && collected.filled > m_Columns.fields)
-                collected.doubt = wider(collected, m_Columns.fields);
+            if (m_Columns.fields > 0 && collected.filled > m_Columns.fields) {
+                collected.verdict.reason = Verdict::Reason::Wider;
+                collected.verdict.against = static_cast<unsigned char>(m_Columns.fields);
+            }
         }
         return;
     }
@@ -688,34 +684,32 @@ void GleanerCSV::learnColumns(const ImportInputParams& params)
     m_Columns.titlesRow = titles;
     m_Columns.dateColumn = dateColumn;
     m_Columns.amountColumn = amountColumn;
-    Verdict above;
-    above.reason = Verdict::Reason::AboveTitles;
-    above.against = titles->line;
     for (CollectedRow& collected : m_CollectedRows) {
         if (&collected == titles)
             break;
-        collected.doubt = verdictText(collected, above);
+        collected.verdict.reason = Verdict::Reason::AboveTitles;
     }
     // The plain rows, what they teach of the columns, each row judged against them, then the
     // balances, which read a row whose verdict no balance lifts joined and may lift or refuse the
     // others.
-    std::vector<RowReading>& readings = readRows(*titles);
+    Readings readings;
+    readRows(*titles, readings);
     findPlainRows(readings);
     learnModel(readings);
     for (RowReading& reading : readings)
-        reading.verdict = judge(reading);
+        reading.collected->verdict = judge(reading);
     std::vector<std::pair<int, bool>> amiss;
     std::vector<int> confirmed;
     readBalances(readings, amiss, confirmed);
     settleVerdicts(readings, amiss, confirmed);
 }
 
-void GleanerCSV::settleVerdicts(std::vector<RowReading>& readings, const std::vector<std::pair<int, bool>>& amiss,
-    const std::vector<int>& confirmed)
+void GleanerCSV::settleVerdicts(
+    Readings& readings, const std::vector<std::pair<int, bool>>& amiss, const std::vector<int>& confirmed)
 {
     for (RowReading& reading : readings) {
-        Verdict& verdict = reading.verdict;
         CollectedRow& collected = *reading.collected;
+        Verdict& verdict = collected.verdict;
         const int line = collected.line;
         if (verdict.reason != Verdict::Reason::None) {
             // Where the file's balances run, a row whose balance follows from its amount is sound.
@@ -730,7 +724,6 @@ void GleanerCSV::settleVerdicts(std::vector<RowReading>& readings, const std::ve
             if (joined != amiss.end() && joined->first == line)
                 verdict.reason = joined->second ? Verdict::Reason::BalanceAmiss : Verdict::Reason::NextBalanceAmiss;
         }
-        collected.doubt = verdictText(collected, verdict);
     }
 }
 
@@ -1004,7 +997,7 @@ void confirmBalances(const std::vector<std::vector<BalanceRow>>& runs, const Bal
 } // namespace
 
 std::vector<std::vector<GleanerCSV::BalanceRow>> GleanerCSV::balanceRuns(
-    const std::vector<RowReading>& readings, bool liftedAsWritten, bool& anyJoined, bool& anyLiftable) const
+    const Readings& readings, bool liftedAsWritten, bool& anyJoined, bool& anyLiftable) const
 {
     // The balance is the titles' last column, after the amount or after debit and credit.
     const int amounts = m_Columns.titles - 1 - m_Columns.amountColumn;
@@ -1045,12 +1038,13 @@ std::vector<std::vector<GleanerCSV::BalanceRow>> GleanerCSV::balanceRuns(
             filledShifted += reading.holds[std::size_t(at)] == Holds::Amount ? 1 : 0;
         }
         row.canShift = row.canShift && filledShifted == 1;
-        const bool doubted = reading.verdict.reason != Verdict::Reason::None;
-        row.soft = row.hasBalance && doubted && reading.verdict.liftable;
+        const Verdict& verdict = collected.verdict;
+        const bool doubted = verdict.reason != Verdict::Reason::None;
+        row.soft = row.hasBalance && doubted && verdict.liftable;
         row.written = row.amounts;
         row.writtenBalance = row.balance;
         anyLiftable = anyLiftable || row.soft;
-        if (row.hasBalance && doubted && (!reading.verdict.liftable || (!liftedAsWritten && row.canShift))) {
+        if (row.hasBalance && doubted && (!verdict.liftable || (!liftedAsWritten && row.canShift))) {
             if (!row.canShift) {
                 endRun();
                 continue;
@@ -1066,7 +1060,7 @@ std::vector<std::vector<GleanerCSV::BalanceRow>> GleanerCSV::balanceRuns(
 }
 
 void GleanerCSV::readBalances(
-    const std::vector<RowReading>& readings, std::vector<std::pair<int, bool>>& amiss, std::vector<int>& confirmed)
+    const Readings& readings, std::vector<std::pair<int, bool>>& amiss, std::vector<int>& confirmed)
 {
     // No column from the amount's on is assigned but the amount's.
     const int amountColumn = m_Columns.amountColumn;
@@ -1176,7 +1170,7 @@ ImportFileBase::RowTexts GleanerCSV::rowTexts(
         texts.amountInOpenField = inOpenField(amountColumn);
         texts.amountRead = collected.amountRead;
     }
-    texts.shapeRefusal = collected.doubt;
+    texts.shapeRefusal = verdictText(collected);
     return texts;
 }
 

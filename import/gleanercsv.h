@@ -5,6 +5,7 @@
 #include "packedrow.h"
 
 #include <array>
+#include <deque>
 #include <list>
 #include <utility>
 #include <vector>
@@ -48,21 +49,56 @@ protected:
     bool refuseOpenLine(int lineNumber, OpenFieldLines::Refusal why) override;
 
 private:
+    // The judgement of a row, settled once: the reason chosen while the row is judged against the
+    // columns and the balances, its text written last, when the row is written (verdictText). Kept
+    // in four bytes of the collected row.
+    struct Verdict
+    {
+        enum class Reason : unsigned char
+        {
+            None,
+            // A line above the titles (FileColumns::titlesLine).
+            AboveTitles,
+            // More fields than the file's columns (against) or than the titles with an amount
+            // after them.
+            Wider,
+            // Fewer fields than an untitled column most plain rows fill.
+            Narrower,
+            // A column holding on the row what it holds on no plain row (column), where the row
+            // read one field back fits them.
+            Alien,
+            // A blank before the amount where an amount behind it has none, in a file that pads
+            // none.
+            BlankFirst,
+            // Its balance does not follow from the one before and its amount; the next balance
+            // does not follow from its balance (the running balance agrees with the joined
+            // reading).
+            BalanceAmiss,
+            NextBalanceAmiss,
+        };
+        Reason reason = Reason::None;
+        // A balance that follows lifts it (a column holding what no plain row holds, a blank before
+        // the amount); the others no balance lifts.
+        bool liftable = false;
+        // The modelled column of Alien; the field count measured against of Wider and Narrower.
+        unsigned char column = 0;
+        unsigned char against = 0;
+    };
+
     struct CollectedRow
     {
         int line;
+        // The number of fields without the empty ones at the end of the line.
+        int filled = 0;
         PackedRow row;
         // Why the line was refused while it was read; empty for a row that was read.
         std::string refusal;
         // A field in quotes of the line that no quote closed took the fields after it.
         bool quoteOpen = false;
-        // The number of fields without the empty ones at the end of the line.
-        int filled = 0;
-        // Why the row's place or shape against the file's columns refuses it; empty where they do
-        // not (judge).
-        std::string doubt;
         // Its amount field was read as an amount below the titles (readRows).
         bool amountRead = false;
+        // Why the row's place or shape against the file's columns refuses it (learnColumns).
+        Verdict verdict {};
     };
 
     // What a field holds, as the columns of a file are learnt.
@@ -89,42 +125,8 @@ private:
     // references, up to the last column of the file's rows.
     static constexpr int modelled = 8;
 
-    // The judgement of a row, settled once: the reason chosen while the row is judged against the
-    // columns and the balances, its text written last (verdictText).
-    struct Verdict
-    {
-        enum class Reason : unsigned char
-        {
-            None,
-            // A line above the titles.
-            AboveTitles,
-            // More fields than the file's columns (against) or than the titles with an amount
-            // after them.
-            Wider,
-            // Fewer fields than an untitled column most plain rows fill.
-            Narrower,
-            // A column holding on the row what it holds on no plain row (column), where the row
-            // read one field back fits them.
-            Alien,
-            // A blank before the amount where an amount behind it has none, in a file that pads
-            // none.
-            BlankFirst,
-            // Its balance does not follow from the one before and its amount; the next balance
-            // does not follow from its balance (the running balance agrees with the joined
-            // reading).
-            BalanceAmiss,
-            NextBalanceAmiss,
-        };
-        Reason reason = Reason::None;
-        int against = 0;
-        int column = 0;
-        // A balance that follows lifts it (a column holding what no plain row holds, a blank before
-        // the amount); the others no balance lifts.
-        bool liftable = false;
-    };
-
     // A row below the titles as it is read once: whether it is dated, and what each modelled field
-    // holds with the cents of an amount there; whether it is plain or read two ways; its verdict.
+    // holds with the cents of an amount there; whether it is plain or read two ways.
     struct RowReading
     {
         CollectedRow* collected = nullptr;
@@ -148,10 +150,14 @@ private:
         // A dated line with no amount in its amount columns and a balance after them: it may
         // confirm a run of balances, it never makes one.
         bool balanceOnly = false;
-        Verdict verdict;
         // A field holding an amount other than zero.
         bool fills(int at) const { return holds[std::size_t(at)] == Holds::Amount && cents[std::size_t(at)] != 0; }
     };
+
+    // The readings of the rows below the titles, in file order: held in small blocks and let go
+    // before the rows are written, so that the data tree takes their memory again and a file read
+    // asks the system for no more than the rows and the tree.
+    using Readings = std::deque<RowReading>;
 
     // What a modelled column holds on the plain rows no wider than the file's columns: how many
     // hold each kind.
@@ -208,17 +214,17 @@ private:
     // the bookings before every such line are at least as many: the file has no titles.
     const CollectedRow* titlesOfMostBookings(int dateColumn, int amountColumn) const;
     // Reads every row below the titles once.
-    std::vector<RowReading>& readRows(const CollectedRow& titles);
+    void readRows(const CollectedRow& titles, Readings& readings);
     // The plain rows and those read two ways, and whether the file pads its columns.
-    void findPlainRows(std::vector<RowReading>& readings);
+    void findPlainRows(Readings& readings);
     // The width of the titles and of the plain rows: the titles' filled fields and the untitled
     // columns after them that at least half of the plain rows fill (of those that hold no amount
     // after the titles), the plain rows no wider than the titles counting only where one of them
     // stands between the first and the last plain row (an opening or closing balance line beside
     // one booking decides nothing).
-    int widthOfTitles(const std::vector<RowReading>& readings) const;
+    int widthOfTitles(const Readings& readings) const;
     // What the columns from the amount's on hold on the plain rows no wider than the file's.
-    void learnModel(const std::vector<RowReading>& readings);
+    void learnModel(const Readings& readings);
     // Whether the row counts for the model: plain and no wider than the file's columns.
     bool counted(const RowReading& reading) const;
     // The verdict of a row below the titles against the file's columns, without what only the
@@ -241,20 +247,18 @@ private:
     // The rows read joined go to amiss, each with whether a balance stands before it; the rows
     // whose verdict a balance lifts and whose balance as written follows from the balance before
     // and their own amount go to confirmed (both by file line).
-    void readBalances(
-        const std::vector<RowReading>& readings, std::vector<std::pair<int, bool>>& amiss, std::vector<int>& confirmed);
+    void readBalances(const Readings& readings, std::vector<std::pair<int, bool>>& amiss, std::vector<int>& confirmed);
     // The runs of rows with their balances for readBalances: a row whose verdict no balance lifts
     // read joined (or ending the run where it cannot be), one whose verdict a balance may lift read
     // joined or, liftedAsWritten, as written; a line that is no booking and holds no credit ends
     // the run, a balance-only line is passed over.
     std::vector<std::vector<BalanceRow>> balanceRuns(
-        const std::vector<RowReading>& readings, bool liftedAsWritten, bool& anyJoined, bool& anyLiftable) const;
-    // Lifts the verdicts the balances confirm, refuses the rows the running balance reads joined,
-    // and writes every verdict's text into the row's doubt.
-    void settleVerdicts(std::vector<RowReading>& readings, const std::vector<std::pair<int, bool>>& amiss,
-        const std::vector<int>& confirmed);
+        const Readings& readings, bool liftedAsWritten, bool& anyJoined, bool& anyLiftable) const;
+    // Lifts the verdicts the balances confirm and refuses the rows the running balance reads joined.
+    void settleVerdicts(
+        Readings& readings, const std::vector<std::pair<int, bool>>& amiss, const std::vector<int>& confirmed);
     // The text of a verdict: why the row is refused, for a row read two ways with both readings.
-    std::string verdictText(const CollectedRow& collected, const Verdict& verdict) const;
+    std::string verdictText(const CollectedRow& collected) const;
     // "sie hat mehr Felder als die Kopfzeile (5 statt 4)", or than the file's other rows.
     std::string wider(const CollectedRow& collected, int fields) const;
     // Whether the two lines have the same filled fields.
@@ -283,8 +287,6 @@ private:
     void learnDateOrder(const ImportInputParams& params) const;
 
     std::list<CollectedRow> m_CollectedRows;
-    // The readings of the last run, kept with their memory for the next.
-    std::vector<RowReading> m_Readings;
     // The columns of the file of the run being written; no fields while none are known.
     FileColumns m_Columns;
     DelimiterStatistics m_Statistics;
