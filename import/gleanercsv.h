@@ -64,8 +64,9 @@ private:
             Wider,
             // Fewer fields than an untitled column most plain rows fill.
             Narrower,
-            // A column holding on the row what it holds on no plain row (column), where the row
-            // read one field back fits them.
+            // A column holding on the row what it holds on no plain row (column): on a row read
+            // two ways whatever it holds further on, on a plain row where read one field back it
+            // fits them.
             Alien,
             // A blank before the amount where an amount behind it has none, in a file that pads
             // none.
@@ -232,8 +233,9 @@ private:
     Verdict judge(const RowReading& reading) const;
     // Whether the row is wider than the columns, or than the titles with an amount after them.
     Verdict widthVerdict(const RowReading& reading) const;
-    // Of a booking read one field back: the first column holding on it what no plain row holds
-    // there, where each field then holds what its column holds on plain rows; 0 where none.
+    // Of a booking whose field after the amount holds an amount: the first column holding on it
+    // what no plain row other than itself holds there; for a plain row only where, read one field
+    // back, each field holds what its column holds on plain rows; 0 where none.
     int alienColumn(const RowReading& reading) const;
     // Whether the amount field begins with a blank where an amount behind it does not, in a file
     // that pads no column: the piece of a purpose after its delimiter (`Schrauben; 12,50`).
