@@ -11,10 +11,11 @@
 // columns of their rows are learnt and each row judged against them, in the real run and in a
 // dry run with the column assignment as well.
 //
-//     bench_csvimport [line count, default 65535] [repetitions, default 5] [file, run]
+//     bench_csvimport [line count, default 65535] [repetitions, default 5] [file, run [times]]
 //
 // With a file (plain, quoted, stray, utf8, cp1252, balance, debitcredit) and a run (dry, assigned,
-// real) only that run is made, once and untimed: for counting instructions under callgrind.
+// real) only that run is made, untimed, once or the times given: for counting instructions under
+// callgrind, and the page faults of repeated imports in one process.
 #include "benchreport.h"
 
 #include "columnassignment.h"
@@ -236,7 +237,11 @@ int main(int argc, char** argv)
             return 1;
         const bool real = std::strcmp(argv[4], "real") == 0;
         const bool assigned = std::strcmp(argv[4], "assigned") == 0;
-        const Outcome outcome = import(*std::make_unique<Run>(), path.toStdString(), !real, assigned);
+        // Repeated, each with a run of its own: what the heap gives back between imports and takes
+        // again shows in the page faults.
+        Outcome outcome;
+        for (int time = 0; time < std::max(1, argc > 5 ? std::atoi(argv[5]) : 1); ++time)
+            outcome = import(*std::make_unique<Run>(), path.toStdString(), !real, assigned);
         out() << argv[3] << ", " << argv[4] << ": " << outcome.result << " with " << outcome.rows << " rows"
               << Qt::endl;
         return outcome.rows > 0 ? 0 : 1;

@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <tuple>
 
 const char* GleanerCSV::getFileExtension() const
@@ -37,8 +38,7 @@ void GleanerCSV::countLine(std::string_view line)
 
 bool GleanerCSV::refuseOpenLine(int lineNumber, OpenFieldLines::Refusal why)
 {
-    m_CollectedRows.push_back(
-        { lineNumber, PackedRow(nullptr, 0), OpenFieldLines::reason(why), false, 0, std::string(), false });
+    m_CollectedRows.push_back({ lineNumber, 0, PackedRow(nullptr, 0), OpenFieldLines::reason(why) });
     if (m_ColumnAssignment.m_Entries.empty())
         m_Result = Import::eImportNotAssigned;
     return true;
@@ -65,8 +65,7 @@ bool GleanerCSV::storeRow(char** fields, int count, int /*rowsSoFar*/)
     int filled = count;
     while (filled > 0 && isBlankLine(fields[filled - 1]))
         --filled;
-    m_CollectedRows.push_back(
-        { m_LineNumber, PackedRow(fields, count), std::string(), m_QuoteOpenAtLineEnd, filled, std::string(), false });
+    m_CollectedRows.push_back({ m_LineNumber, filled, PackedRow(fields, count), std::string(), m_QuoteOpenAtLineEnd });
     if (m_ColumnAssignment.m_Entries.empty())
         m_Result = Import::eImportNotAssigned;
     return true;
@@ -109,14 +108,6 @@ bool isBlankCharacter(char character)
 bool isDecimalDigit(char character)
 {
     return character >= '0' && character <= '9';
-}
-
-// Whether a title names a balance ("Saldo", "Kontostand", "Balance"): such a column is never a
-// credit, whatever its rows hold (a balance-only line fills it alone, as a credit would).
-bool namesBalance(const char* title)
-{
-    QByteArray lower = QByteArray(title ? title : "").toLower();
-    return lower.contains("saldo") || lower.contains("kontostand") || lower.contains("balance");
 }
 
 bool isAsciiLetter(char character)
@@ -173,17 +164,20 @@ bool GleanerCSV::isDated(const CollectedRow& collected, int dateColumn)
 
 bool GleanerCSV::isBooking(const CollectedRow& collected, int dateColumn, int amountColumn)
 {
+    long long cents = 0;
     return collected.refusal.empty() && isDated(collected, dateColumn)
-        && (amountColumn < 0 || isReadableAmount(collected.row.field(amountColumn)));
+        && (amountColumn < 0 || holdsOf(collected.row.field(amountColumn), cents, true) == Holds::Amount);
 }
 
-bool GleanerCSV::holdsAmountAfter(const CollectedRow& collected, int from, int amountColumn, bool withoutBlank)
+bool GleanerCSV::holdsAmountAfter(const CollectedRow& collected, int from, bool withoutBlank) const
 {
+    const int amountColumn = m_Columns.amountColumn;
     if (amountColumn < 0)
         return false;
+    long long cents = 0;
     for (int field = std::max(from, amountColumn + 1); field < collected.filled; ++field) {
         const char* text = collected.row.field(field);
-        if ((!withoutBlank || !startsWithBlank(text)) && isReadableAmount(text))
+        if ((!withoutBlank || !startsWithBlank(text)) && holdsOf(text, cents, false) == Holds::Amount)
             return true;
     }
     return false;
@@ -225,30 +219,15 @@ const GleanerCSV::CollectedRow* GleanerCSV::titlesNamingBoth(int dateColumn, int
 {
     // Titles that name the amount column too (a word that is no amount in its field) are the
     // titles whatever stands above them: a line that names no amount column (an owner, account or
-    // period line) is never preferred to them, however many balance lines follow it. Of such
-    // lines the last one above the bookings is the titles: an owner line that holds a word where
-    // the amount stands (`Kontoinhaber;Max Mustermann;IBAN;DE12 …`) lies above the titles, and
-    // the balances below it are no bookings.
+    // period line) is never preferred to them. Of such lines the first one with bookings below it
+    // is the titles, unless it reads as an owner line (`Kontoinhaber;Max Mustermann;IBAN;DE12 …`
+    // holds a word where the amount stands, an account number, and opening and closing balances
+    // below it narrower than itself). A later line that names the columns otherwise (a second
+    // page's `Seite 2;Fortsetzung;Betrag in EUR`, a footer) is no booking and no titles.
     const auto names = [dateColumn, amountColumn](const CollectedRow& collected) {
         return collected.refusal.empty() && holdsTitleWord(collected.row, dateColumn, amountColumn)
             && namesAmount(collected.row, amountColumn);
     };
-    auto last = m_CollectedRows.cend();
-    for (auto collected = m_CollectedRows.cbegin(); collected != m_CollectedRows.cend(); ++collected) {
-        if (names(*collected) && (last == m_CollectedRows.cend() || !sameLine(*last, *collected)))
-            last = collected;
-    }
-    if (last == m_CollectedRows.cend())
-        return nullptr;
-    for (auto collected = std::next(last); collected != m_CollectedRows.cend(); ++collected) {
-        if (isBooking(*collected, dateColumn, amountColumn))
-            return &*last;
-    }
-    // No booking below the last such line: it is the titles of a month without bookings, or a
-    // footer (words in every field, a sum line) below the bookings of the titles above it. The
-    // titles are the line with the bookings below it where it holds no digit (an owner line holds
-    // an account number), those bookings are more than an opening and a closing balance, or most
-    // of them are at least as wide as it (an owner line is wider than the balances below it).
     const auto holdsNoDigit = [](const CollectedRow& collected) {
         for (int field = 0; field < collected.filled; ++field) {
             for (const char* position = collected.row.field(field); *position; ++position) {
@@ -258,39 +237,47 @@ const GleanerCSV::CollectedRow* GleanerCSV::titlesNamingBoth(int dateColumn, int
         }
         return true;
     };
-    const CollectedRow* above = nullptr;
+    const CollectedRow* last = nullptr;
+    const CollectedRow* firstWithoutDigit = nullptr;
+    const CollectedRow* current = nullptr;
     int bookings = 0;
     int asWide = 0;
-    const CollectedRow* current = nullptr;
-    int currentBookings = 0;
-    int currentAsWide = 0;
-    for (auto collected = m_CollectedRows.cbegin(); collected != last; ++collected) {
-        if (names(*collected)) {
-            if (current && !sameLine(*current, *collected) && currentBookings > 0) {
-                above = current;
-                bookings = currentBookings;
-                asWide = currentAsWide;
-            }
-            if (!current || !sameLine(*current, *collected)) {
-                current = &*collected;
-                currentBookings = 0;
-                currentAsWide = 0;
-            }
+    const auto isTitles
+        = [&] { return current && bookings > 0 && (holdsNoDigit(*current) || bookings > 2 || 2 * asWide > bookings); };
+    // A line without a digit that names the columns is the titles where a booking stands anywhere
+    // below it, also where the first rows below it are refused and a continuation follows them.
+    const auto lastBooking = std::find_if(
+        m_CollectedRows.crbegin(), m_CollectedRows.crend(), [dateColumn, amountColumn](const CollectedRow& collected) {
+            return isBooking(collected, dateColumn, amountColumn);
+        });
+    bool bookingBelow = lastBooking != m_CollectedRows.crend();
+    for (const CollectedRow& collected : m_CollectedRows) {
+        bookingBelow = bookingBelow && &collected != &*lastBooking;
+        if (names(collected)) {
+            if (current && sameLine(*current, collected))
+                continue;
+            if (isTitles())
+                return current;
+            if (bookingBelow && holdsNoDigit(collected))
+                return &collected;
+            current = &collected;
+            last = current;
+            if (!firstWithoutDigit && holdsNoDigit(collected))
+                firstWithoutDigit = current;
+            bookings = 0;
+            asWide = 0;
             continue;
         }
-        if (current && isBooking(*collected, dateColumn, amountColumn)) {
-            ++currentBookings;
-            currentAsWide += collected->filled >= current->filled ? 1 : 0;
+        if (current && isBooking(collected, dateColumn, amountColumn)) {
+            ++bookings;
+            asWide += collected.filled >= current->filled ? 1 : 0;
         }
     }
-    if (current && currentBookings > 0) {
-        above = current;
-        bookings = currentBookings;
-        asWide = currentAsWide;
-    }
-    if (above && (holdsNoDigit(*above) || bookings > 2 || 2 * asWide > bookings))
-        return above;
-    return &*last;
+    // Without bookings below any of them, the titles of a month without bookings: the first such
+    // line without a digit (an owner line holds an account number), else the last.
+    if (isTitles())
+        return current;
+    return firstWithoutDigit ? firstWithoutDigit : last;
 }
 
 const GleanerCSV::CollectedRow* GleanerCSV::titlesOfMostBookings(int dateColumn, int amountColumn) const
@@ -368,68 +355,122 @@ const GleanerCSV::CollectedRow* GleanerCSV::titlesOfMostBookings(int dateColumn,
     return best.titles;
 }
 
-std::vector<GleanerCSV::RowReading> GleanerCSV::readRows(const CollectedRow& titles)
+void GleanerCSV::readRows(const CollectedRow& titles, Readings& readings)
 {
     const int dateColumn = m_Columns.dateColumn;
     const int amountColumn = m_Columns.amountColumn;
-    std::vector<RowReading> readings;
-    readings.reserve(m_CollectedRows.size());
     bool below = false;
     for (CollectedRow& collected : m_CollectedRows) {
         if (!below) {
             below = &collected == &titles;
             continue;
         }
-        RowReading reading;
+        RowReading& reading = readings.emplace_back();
         reading.collected = &collected;
-        if (collected.refusal.empty()) {
-            reading.repeat = sameLine(collected, titles);
-            reading.dated = !reading.repeat && isDated(collected, dateColumn);
-            const int fields = amountColumn < 0 ? 0 : std::min(modelled, std::max(collected.filled - amountColumn, 1));
-            for (int at = 0; at < fields; ++at) {
-                reading.holds[std::size_t(at)]
-                    = holdsOf(collected.row.field(amountColumn + at), reading.cents[std::size_t(at)], at == 0);
-            }
-            reading.booking = reading.dated && (amountColumn < 0 || reading.holds[0] == Holds::Amount);
-            collected.amountRead = amountColumn >= 0 && reading.holds[0] == Holds::Amount;
+        if (!collected.refusal.empty())
+            continue;
+        reading.repeat = sameLine(collected, titles);
+        reading.dated = !reading.repeat && isDated(collected, dateColumn);
+        const int fields = amountColumn < 0 ? 0 : std::min(modelled, std::max(collected.filled - amountColumn, 1));
+        for (int at = 0; at < fields; ++at) {
+            reading.holds[std::size_t(at)]
+                = holdsOf(collected.row.field(amountColumn + at), reading.cents[std::size_t(at)], at == 0);
         }
-        readings.push_back(reading);
+        // isBooking, the amount field read once.
+        reading.booking = reading.dated && (amountColumn < 0 || reading.holds[0] == Holds::Amount);
+        collected.amountRead = amountColumn >= 0 && reading.holds[0] == Holds::Amount;
     }
-    return readings;
 }
 
-int GleanerCSV::widthOfTitles(const std::vector<RowReading>& readings) const
+bool GleanerCSV::blankFirst(const RowReading& reading) const
+{
+    const int amountColumn = m_Columns.amountColumn;
+    return amountColumn >= 0 && !m_Columns.padded && startsWithBlank(reading.collected->row.field(amountColumn))
+        && holdsAmountAfter(*reading.collected, 0, true);
+}
+
+void GleanerCSV::findPlainRows(Readings& readings)
+{
+    const int amountColumn = m_Columns.amountColumn;
+    // Whether the file pads its columns with blanks, from the fields after the amount field of its
+    // bookings.
+    int blanksFirst = 0;
+    int othersFirst = 0;
+    for (RowReading& reading : readings) {
+        reading.twoWays = reading.booking && amountColumn >= 0 && reading.holds[1] == Holds::Amount;
+        for (int field = amountColumn + 1; reading.booking && amountColumn >= 0 && field < reading.collected->filled;
+             ++field) {
+            const char* text = reading.collected->row.field(field);
+            if (*text)
+                ++(startsWithBlank(text) ? blanksFirst : othersFirst);
+        }
+    }
+    m_Columns.padded = blanksFirst > othersFirst;
+    // The rows that fit only as they stand: whose field after the amount holds no amount, so that
+    // their purpose joined with the amount field leaves none there.
+    const int amounts = m_Columns.titles - 1 - amountColumn;
+    int fewestFields = std::numeric_limits<int>::max();
+    // A row wider than the titles with an amount after them is refused whatever the file's
+    // columns: its own amount may stand there.
+    const auto refusedAlone = [this](const RowReading& reading) {
+        return blankFirst(reading)
+            || (reading.collected->filled > m_Columns.titles && holdsAmountAfter(*reading.collected, m_Columns.titles));
+    };
+    for (RowReading& reading : readings) {
+        reading.plain = reading.booking && !reading.twoWays && !refusedAlone(reading);
+        if (reading.plain)
+            fewestFields = std::min(fewestFields, reading.collected->row.count());
+        if (!reading.dated || amountColumn < 0 || amounts < 1 || amounts > 2
+            || reading.collected->filled > m_Columns.titles)
+            continue;
+        bool noAmount = true;
+        for (int at = 0; at < amounts; ++at)
+            noAmount = noAmount && reading.holds[std::size_t(at)] == Holds::Nothing;
+        reading.balanceOnly = noAmount && reading.holds[std::size_t(amounts)] == Holds::Amount;
+    }
+    // And the rows that joined would have fewer fields than every plain row, the empty ones at the
+    // line's end counted (an export writes as many delimiters on each row): a booking with an
+    // amount in its balance column where the plain rows leave that column empty by a delimiter.
+    if (fewestFields == std::numeric_limits<int>::max())
+        return;
+    for (RowReading& reading : readings) {
+        if (reading.twoWays && reading.collected->row.count() - 1 < fewestFields) {
+            reading.twoWays = false;
+            reading.plain = !refusedAlone(reading);
+        }
+    }
+}
+
+int GleanerCSV::widthOfTitles(const Readings& readings) const
 {
     // The titles' filled fields, and the untitled columns after them (a column of currencies, say)
-    // that at least half of the bookings fill: a balance line without the column does not make the
-    // rows with it too wide. A row with an amount after the titles is refused whatever the width
-    // (judge), its own amount may stand there: it does not count.
+    // that at least half of the plain rows fill: a balance line without the column does not make
+    // the rows with it too wide. A row with an amount after the titles is refused whatever the
+    // width (judge), its own amount may stand there: it does not count.
     const int titles = m_Columns.titles;
     const auto widerAlone = [titles, this](const RowReading& reading) {
-        return reading.collected->refusal.empty() && reading.collected->filled > titles
-            && !holdsAmountAfter(*reading.collected, titles, m_Columns.amountColumn);
+        return reading.collected->filled > titles && !holdsAmountAfter(*reading.collected, titles);
     };
-    const auto firstBooking
-        = std::find_if(readings.begin(), readings.end(), [](const RowReading& reading) { return reading.booking; });
+    const auto isPlain = [](const RowReading& reading) { return reading.plain; };
+    const auto firstPlain = std::find_if(readings.begin(), readings.end(), isPlain);
     int wider = 0;
-    for (auto reading = firstBooking; reading != readings.end(); ++reading)
-        wider += widerAlone(*reading) ? 1 : 0;
+    for (auto reading = firstPlain; reading != readings.end(); ++reading)
+        wider += reading->plain && widerAlone(*reading) ? 1 : 0;
     if (wider == 0)
         return titles;
-    // The bookings no wider than the titles and the wider bookings by their width. Those no wider
-    // count only where one of them stands between the first and the last booking: an opening and
-    // a closing balance line around one booking do not decide its width.
-    const auto lastBooking
-        = std::find_if(readings.rbegin(), readings.rend(), [](const RowReading& reading) { return reading.booking; });
+    // The plain rows no wider than the titles and the wider ones by their width. Those no wider
+    // count only where one of them stands between the first and the last plain row: an opening
+    // and a closing balance line around one booking do not decide its width.
+    const auto lastPlain = std::find_if(readings.rbegin(), readings.rend(), isPlain);
     int narrow = 0;
     bool narrowInside = false;
     std::array<int, UnknownRowInfo::fieldLimit + 1> byWidth {};
-    for (auto reading = firstBooking; reading != readings.end(); ++reading) {
-        if (!reading->booking)
+    for (auto reading = firstPlain; reading != readings.end(); ++reading) {
+        if (!reading->plain)
             continue;
         if (reading->collected->filled <= titles) {
             ++narrow;
-            narrowInside = narrowInside || (reading != firstBooking && &*reading != &*lastBooking);
+            narrowInside = narrowInside || (reading != firstPlain && &*reading != &*lastPlain);
         } else if (widerAlone(*reading)) {
             ++byWidth[std::size_t(reading->collected->filled)];
         }
@@ -438,7 +479,7 @@ int GleanerCSV::widthOfTitles(const std::vector<RowReading>& readings) const
         narrow = 0;
     if (narrow > wider)
         return titles;
-    // The widest count that at least as many bookings reach as fall short of it.
+    // The widest count that at least as many plain rows reach as fall short of it.
     int reaching = 0;
     for (int fields = UnknownRowInfo::fieldLimit; fields > titles; --fields) {
         reaching += byWidth[std::size_t(fields)];
@@ -458,118 +499,95 @@ bool GleanerCSV::ColumnModel::othersHold(Holds kind, bool counted, Holds own) co
 
 bool GleanerCSV::counted(const RowReading& reading) const
 {
-    return reading.collected->refusal.empty() && reading.dated && reading.collected->filled <= m_Columns.fields;
+    return reading.plain && reading.collected->filled <= m_Columns.fields;
 }
 
-bool GleanerCSV::debitAndCreditApart(const std::vector<RowReading>& readings) const
+void GleanerCSV::learnModel(const Readings& readings)
 {
+    m_Columns.fields = widthOfTitles(readings);
     const int amountColumn = m_Columns.amountColumn;
-    if (amountColumn < 0 || amountColumn + 1 >= m_Columns.titles || m_Columns.movable < 2)
-        return false;
-    int both = 0;
-    int one = 0;
-    int creditAlone = 0;
-    // The rows each column holds an amount below and above zero on: on rows filling it alone, and
-    // on all rows.
-    std::array<std::array<int, 2>, 2> alone {};
-    std::array<std::array<int, 2>, 2> all {};
-    for (const RowReading& reading : readings) {
-        if (!reading.collected->refusal.empty() || !reading.dated || reading.collected->filled > m_Columns.titles)
-            continue;
-        const bool debit = reading.fills(0);
-        const bool credit = reading.fills(1);
-        both += debit && credit ? 1 : 0;
-        one += debit != credit ? 1 : 0;
-        // The debit empty or zero: a piece of a purpose in it does not make a row of credit alone.
-        creditAlone
-            += credit && (reading.holds[0] == Holds::Nothing || reading.holds[0] == Holds::Amount) && !debit ? 1 : 0;
-        for (const int at : { 0, 1 }) {
-            if (!reading.fills(at))
-                continue;
-            const std::size_t sign = reading.cents[std::size_t(at)] > 0 ? 1 : 0;
-            ++all[std::size_t(at)][sign];
-            alone[std::size_t(at)][sign] += debit != credit ? 1 : 0;
-        }
+    if (amountColumn < 0)
+        return;
+    m_Columns.columns = std::clamp(m_Columns.fields - amountColumn, 1, modelled);
+    m_Columns.movable = m_Columns.columns;
+    for (const ColumnAssignment::Entry& entry : m_ColumnAssignment.m_Entries) {
+        if (entry.column > amountColumn && entry.column - amountColumn < m_Columns.movable)
+            m_Columns.movable = entry.column - amountColumn;
     }
-    // A column holding amounts below and above zero is an amount or a balance, no debit or credit:
-    // both on rows filling it alone, or the rarer one on two rows (a row filling both may hold a
-    // piece of its purpose).
-    const auto bothSigns = [&alone, &all](std::size_t at) {
-        return (alone[at][0] > 0 && alone[at][1] > 0) || std::min(all[at][0], all[at][1]) >= 2;
-    };
-    return creditAlone > 0 && both < one && !bothSigns(0) && !bothSigns(1)
-        && !namesBalance(m_Columns.titlesRow->row.field(amountColumn + 1));
+    for (const RowReading& reading : readings) {
+        if (!counted(reading))
+            continue;
+        for (int at = 0; at < m_Columns.columns; ++at)
+            ++m_Columns.model[std::size_t(at)].holds[std::size_t(reading.holds[std::size_t(at)])];
+    }
 }
 
-std::string GleanerCSV::judge(const RowReading& reading, bool& sure) const
+GleanerCSV::Verdict GleanerCSV::widthVerdict(const RowReading& reading) const
 {
     const CollectedRow& collected = *reading.collected;
-    const int amountColumn = m_Columns.amountColumn;
-    const auto titleOf = [this, amountColumn](int at) {
-        const char* title = m_Columns.titlesRow->row.field(amountColumn + at);
-        return title && *title ? "\"" + std::string(title) + "\"" : std::to_string(amountColumn + at + 1);
+    Verdict verdict;
+    if (m_Columns.fields > 0 && collected.filled > m_Columns.fields) {
+        verdict.reason = Verdict::Reason::Wider;
+        verdict.against = static_cast<unsigned char>(m_Columns.fields);
+    } else if (collected.filled > m_Columns.titles && holdsAmountAfter(collected, m_Columns.titles)) {
+        verdict.reason = Verdict::Reason::Wider;
+        verdict.against = static_cast<unsigned char>(m_Columns.titles);
+    }
+    return verdict;
+}
+
+int GleanerCSV::alienColumn(const RowReading& reading) const
+{
+    // As it stands, a column holds on the row what it holds on no plain row other than itself: a
+    // balance where they leave the column empty, a code where they hold balances. A row read two
+    // ways is so refused by the plain rows whatever its joined reading holds after the amount (a
+    // second delimiter in its purpose moves them further); a plain row only where, read one field
+    // back, each field holds what its column holds on plain rows. Without plain rows nothing is
+    // alien.
+    const int fields = reading.collected->filled - m_Columns.amountColumn;
+    if (fields <= 1 || fields > m_Columns.movable || reading.holds[1] != Holds::Amount)
+        return 0;
+    const bool isCounted = counted(reading);
+    const auto othersHold = [this, &reading, isCounted](int at, Holds kind) {
+        return m_Columns.model[std::size_t(at)].othersHold(kind, isCounted, reading.holds[std::size_t(at)]);
     };
-    const auto shifted
-        = [](std::string refusal) { return refusal + " (ein Trennzeichen im Text kann ihre Felder verschoben haben)"; };
-    sure = true;
-    if (m_Columns.fields > 0 && collected.filled > m_Columns.fields)
-        return wider(collected, m_Columns.fields);
-    if (collected.filled > m_Columns.titles && holdsAmountAfter(collected, m_Columns.titles, amountColumn))
-        return wider(collected, m_Columns.titles);
-    if (m_Columns.fields > m_Columns.titles && collected.filled < m_Columns.fields) {
-        // Most bookings fill a column the titles do not name; a line without it is no row like
+    int alien = 0;
+    for (int at = 1; at < fields; ++at) {
+        // A zero fills no column, as an empty field.
+        const Holds kind = reading.holds[std::size_t(at)];
+        if (kind == Holds::Nothing || (kind == Holds::Amount && !reading.fills(at)))
+            continue;
+        if (alien == 0 && !othersHold(at, kind))
+            alien = at;
+        if (!othersHold(at - 1, kind) && (!reading.twoWays || at == 1))
+            return 0;
+    }
+    return alien;
+}
+
+GleanerCSV::Verdict GleanerCSV::judge(const RowReading& reading) const
+{
+    Verdict verdict = widthVerdict(reading);
+    if (verdict.reason != Verdict::Reason::None)
+        return verdict;
+    if (m_Columns.fields > m_Columns.titles && reading.collected->filled < m_Columns.fields) {
+        // Most plain rows fill a column the titles do not name; a line without it is no row like
         // theirs (a balance line, say).
-        return "sie hat weniger Felder als die meisten Buchungen der Datei (" + std::to_string(collected.filled)
-            + " statt " + std::to_string(m_Columns.fields) + ")";
+        verdict.reason = Verdict::Reason::Narrower;
+        verdict.against = static_cast<unsigned char>(m_Columns.fields);
+        return verdict;
     }
-    if (m_Columns.debitCreditApart && reading.fills(0) && reading.fills(1)) {
-        // Debit and credit, where the other rows fill one of them: a delimiter in the purpose moved
-        // the amount from the debit into the empty credit, and a piece of the purpose into the
-        // debit (`Schrauben;12,50`).
-        return shifted("sie f\xFCllt sowohl " + titleOf(0) + " als auch " + titleOf(1)
-            + ", anders als die meisten Zeilen der Datei, die nur eine der beiden Spalten f\xFCllen");
+    if (!reading.booking || m_Columns.amountColumn < 0)
+        return verdict;
+    // What a balance that follows may lift.
+    verdict.liftable = true;
+    if (blankFirst(reading)) {
+        verdict.reason = Verdict::Reason::BlankFirst;
+    } else if (const int column = alienColumn(reading); column > 0) {
+        verdict.reason = Verdict::Reason::Alien;
+        verdict.column = static_cast<unsigned char>(column);
     }
-    sure = false;
-    if (!reading.booking || amountColumn < 0)
-        return std::string();
-    // A column holding on this row what it holds on no other dated row, where the row read one
-    // field back (a delimiter in the purpose before the amount moved every field after it on: the
-    // field after the amount field holds the amount) holds in each column what the column holds on
-    // others: a balance where every other row leaves it empty, a code where the column holds
-    // balances.
-    const int fields = collected.filled - amountColumn;
-    if (fields > 1 && fields <= m_Columns.movable && reading.holds[1] == Holds::Amount) {
-        const bool isCounted = counted(reading);
-        const auto othersHold = [this, &reading, isCounted](int at, Holds kind) {
-            return m_Columns.model[std::size_t(at)].othersHold(kind, isCounted, reading.holds[std::size_t(at)]);
-        };
-        int alien = 0;
-        bool shiftedFits = true;
-        for (int at = 1; at < fields && shiftedFits; ++at) {
-            const Holds kind = reading.holds[std::size_t(at)];
-            if (kind == Holds::Nothing)
-                continue;
-            if (alien == 0 && !othersHold(at, kind))
-                alien = at;
-            shiftedFits = othersHold(at - 1, kind);
-        }
-        if (alien > 0 && shiftedFits) {
-            static const char* const kinds[]
-                = { "nichts", "ein Datum", "ein Betrag", "ein K\xFCrzel", "eine Nummer", "ein Text" };
-            return shifted("in ihrer Spalte " + titleOf(alien) + " steht "
-                + kinds[int(reading.holds[std::size_t(alien)])] + " (\"" + collected.row.field(amountColumn + alien)
-                + "\"), anders als in jeder anderen Zeile der Datei");
-        }
-    }
-    // An amount that begins with a blank where an amount behind it does not, in a file that does
-    // not pad its columns: the piece of a purpose after its delimiter (`Schrauben; 12,50`).
-    const char* amount = collected.row.field(amountColumn);
-    if (!m_Columns.padded && startsWithBlank(amount) && holdsAmountAfter(collected, 0, amountColumn, true)) {
-        return std::string("ihr Betrag \"") + amount
-            + "\" beginnt anders als der Betrag dahinter mit einem Leerzeichen (ein Trennzeichen im Text kann "
-              "den Betrag verschoben haben)";
-    }
-    return std::string();
+    return verdict;
 }
 
 std::string GleanerCSV::wider(const CollectedRow& collected, int fields) const
@@ -581,11 +599,67 @@ std::string GleanerCSV::wider(const CollectedRow& collected, int fields) const
         + " (" + std::to_string(collected.filled) + " statt " + std::to_string(fields) + ")";
 }
 
+std::string GleanerCSV::verdictText(const CollectedRow& collected) const
+{
+    const Verdict& verdict = collected.verdict;
+    using Reason = Verdict::Reason;
+    const int amountColumn = m_Columns.amountColumn;
+    const auto field = [&collected](int column) { return std::string(collected.row.field(column)); };
+    // Both readings: the amount as the row stands, and the first amount after it, which a
+    // delimiter in the purpose moved there.
+    const auto bothReadings = [&]() {
+        std::string joined;
+        long long cents = 0;
+        for (int column = amountColumn + 1; column < collected.filled && joined.empty(); ++column) {
+            if (holdsOf(collected.row.field(column), cents, false) == Holds::Amount)
+                joined = field(column);
+        }
+        return " (wie sie steht, ist ihr Betrag \"" + field(amountColumn)
+            + "\"; hat ein Trennzeichen im Text ihre Felder verschoben, ist er \"" + joined + "\")";
+    };
+    switch (verdict.reason) {
+    case Reason::None:
+        return std::string();
+    case Reason::AboveTitles:
+        return "sie steht \xFC"
+               "ber der Kopfzeile (Zeile "
+            + std::to_string(m_Columns.titlesLine) + ") und ist keine Buchung";
+    case Reason::Wider:
+        return wider(collected, verdict.against);
+    case Reason::Narrower:
+        return "sie hat weniger Felder als die meisten Buchungen der Datei (" + std::to_string(collected.filled)
+            + " statt " + std::to_string(verdict.against) + ")";
+    case Reason::Alien: {
+        static const char* const kinds[]
+            = { "nichts", "ein Datum", "ein Betrag", "ein K\xFCrzel", "eine Nummer", "ein Text" };
+        const char* title = m_Columns.titlesRow->row.field(amountColumn + verdict.column);
+        long long cents = 0;
+        const Holds kind = holdsOf(collected.row.field(amountColumn + verdict.column), cents, false);
+        return "in ihrer Spalte "
+            + (title && *title ? "\"" + std::string(title) + "\"" : std::to_string(amountColumn + verdict.column + 1))
+            + " steht " + kinds[int(kind)] + " (\"" + field(amountColumn + verdict.column)
+            + "\"), anders als in jeder eindeutigen Zeile der Datei" + bothReadings();
+    }
+    case Reason::BlankFirst:
+        return "ihr Betrag \"" + field(amountColumn)
+            + "\" beginnt anders als der Betrag dahinter mit einem Leerzeichen (ein Trennzeichen im Text kann "
+              "den Betrag verschoben haben)";
+    case Reason::BalanceAmiss:
+        return "ihr Saldo \"" + field(m_Columns.titles - 1) + "\" folgt nicht aus dem vorigen Saldo und ihrem Betrag"
+            + bothReadings();
+    case Reason::NextBalanceAmiss:
+        return "der n\xE4"
+               "chste Saldo folgt nicht aus ihrem Saldo \""
+            + field(m_Columns.titles - 1) + "\"" + bothReadings();
+    }
+    return std::string();
+}
+
 void GleanerCSV::learnColumns(const ImportInputParams& params)
 {
     m_Columns = FileColumns();
     for (CollectedRow& collected : m_CollectedRows) {
-        collected.doubt.clear();
+        collected.verdict = Verdict();
         collected.amountRead = false;
     }
     const int dateColumn = assignedColumn(Import::eDatum);
@@ -597,8 +671,10 @@ void GleanerCSV::learnColumns(const ImportInputParams& params)
         // Without titles a row is measured against the rows.
         m_Columns = widthOfRows();
         for (CollectedRow& collected : m_CollectedRows) {
-            if (m_Columns.fields > 0 && collected.filled > m_Columns.fields)
-                collected.doubt = wider(collected, m_Columns.fields);
+            if (m_Columns.fields > 0 && collected.filled > m_Columns.fields) {
+                collected.verdict.reason = Verdict::Reason::Wider;
+                collected.verdict.against = static_cast<unsigned char>(m_Columns.fields);
+            }
         }
         return;
     }
@@ -611,96 +687,49 @@ void GleanerCSV::learnColumns(const ImportInputParams& params)
     for (CollectedRow& collected : m_CollectedRows) {
         if (&collected == titles)
             break;
-        collected.doubt = "sie steht \xFC"
-                          "ber der Kopfzeile (Zeile "
-            + std::to_string(titles->line) + ") und ist keine Buchung";
+        collected.verdict.reason = Verdict::Reason::AboveTitles;
     }
-    const std::vector<RowReading> readings = readRows(*titles);
-    m_Columns.fields = widthOfTitles(readings);
-    if (amountColumn >= 0) {
-        m_Columns.columns = std::clamp(m_Columns.fields - amountColumn, 1, modelled);
-        m_Columns.movable = m_Columns.columns;
-        for (const ColumnAssignment::Entry& entry : m_ColumnAssignment.m_Entries) {
-            if (entry.column > amountColumn && entry.column - amountColumn < m_Columns.movable)
-                m_Columns.movable = entry.column - amountColumn;
-        }
-    }
-    // What the columns hold on the bookings, and whether the file pads its columns with blanks.
-    int blankFirst = 0;
-    int otherFirst = 0;
-    bool bookingSeen = false;
-    for (const RowReading& reading : readings) {
-        bookingSeen = bookingSeen || reading.booking;
-        for (int field = amountColumn + 1; bookingSeen && amountColumn >= 0 && field < reading.collected->filled;
-             ++field) {
-            const char* text = reading.collected->row.field(field);
-            if (*text)
-                ++(startsWithBlank(text) ? blankFirst : otherFirst);
-        }
-        if (!counted(reading))
-            continue;
-        for (int at = 0; at < m_Columns.columns; ++at) {
-            ColumnModel& column = m_Columns.model[std::size_t(at)];
-            ++column.holds[std::size_t(reading.holds[std::size_t(at)])];
-        }
-    }
-    m_Columns.padded = blankFirst > otherFirst;
-    // The judgement without the balances, then the balances, which read a row in sure doubt
-    // shifted and may confirm or doubt the others. Where the column after the amount is the
-    // titles' last one, it is debit and credit only where it holds no running balance: the
-    // balances are read first, as if it were none.
-    const bool creditLast = m_Columns.titles - amountColumn == 2;
-    m_Columns.debitCreditApart = !creditLast && debitAndCreditApart(readings);
-    std::vector<std::string> doubts(readings.size());
-    std::vector<char> inDoubt(readings.size());
-    const auto judgeAll = [&] {
-        for (std::size_t index = 0; index < readings.size(); ++index) {
-            bool sure = false;
-            doubts[index] = judge(readings[index], sure);
-            inDoubt[index] = doubts[index].empty() ? 0 : sure ? 2 : 1;
-        }
-    };
-    judgeAll();
+    // The plain rows, what they teach of the columns, each row judged against them, then the
+    // balances, which read a row whose verdict no balance lifts joined and may lift or refuse the
+    // others.
+    Readings readings;
+    readRows(*titles, readings);
+    findPlainRows(readings);
+    learnModel(readings);
+    for (RowReading& reading : readings)
+        reading.collected->verdict = judge(reading);
     std::vector<std::pair<int, bool>> amiss;
     std::vector<int> confirmed;
-    readBalances(readings, inDoubt, amiss, confirmed);
-    if (creditLast && !m_Columns.balancesRun && debitAndCreditApart(readings)) {
-        m_Columns.debitCreditApart = true;
-        judgeAll();
-    }
-    for (std::size_t index = 0; index < readings.size(); ++index) {
-        CollectedRow& collected = *readings[index].collected;
+    readBalances(readings, amiss, confirmed);
+    settleVerdicts(readings, amiss, confirmed);
+}
+
+void GleanerCSV::settleVerdicts(
+    Readings& readings, const std::vector<std::pair<int, bool>>& amiss, const std::vector<int>& confirmed)
+{
+    for (RowReading& reading : readings) {
+        CollectedRow& collected = *reading.collected;
+        Verdict& verdict = collected.verdict;
         const int line = collected.line;
-        if (inDoubt[index] == 1 && std::binary_search(confirmed.begin(), confirmed.end(), line)) {
+        if (verdict.reason != Verdict::Reason::None) {
             // Where the file's balances run, a row whose balance follows from its amount is sound.
-            continue;
+            if (verdict.liftable && std::binary_search(confirmed.begin(), confirmed.end(), line))
+                verdict = Verdict();
+        } else {
+            // In a file whose balances run, a balance that does not follow where the balances
+            // around it do with the row's last field as its amount: a delimiter in the purpose
+            // moved the amount into the balance column, left empty on the row, and a piece of the
+            // purpose into the amount field.
+            const auto joined = std::lower_bound(amiss.begin(), amiss.end(), std::make_pair(line, false));
+            if (joined != amiss.end() && joined->first == line)
+                verdict.reason = joined->second ? Verdict::Reason::BalanceAmiss : Verdict::Reason::NextBalanceAmiss;
         }
-        if (inDoubt[index] != 0) {
-            collected.doubt = std::move(doubts[index]);
-            continue;
-        }
-        const auto shifted = std::lower_bound(amiss.begin(), amiss.end(), std::make_pair(line, false));
-        if (shifted == amiss.end() || shifted->first != line)
-            continue;
-        // In a file whose balances run, a balance that does not follow where the balances around
-        // it do with the row's last field as its amount: a delimiter in the purpose moved the
-        // amount into the balance column, left empty on the row, and a piece of the purpose into
-        // the amount field.
-        const std::string balance = collected.row.field(m_Columns.titles - 1);
-        collected.doubt = shifted->second
-            ? "ihr Saldo \"" + balance + "\" folgt nicht aus dem vorigen Saldo und ihrem Betrag"
-            : "der n\xE4"
-              "chste Saldo folgt nicht aus ihrem Saldo \""
-                + balance + "\"";
-        collected.doubt += " (ein Trennzeichen im Text kann ihre Felder verschoben haben)";
     }
 }
 
-namespace {
-
 // A row below the titles as its balance is judged: the amounts (the amount, or debit and credit)
-// as the row stands and read shifted by one field, and its balance.
-struct BalanceRow
+// as the row stands and in its joined reading (read one field back), and its balance.
+struct GleanerCSV::BalanceRow
 {
     int line = 0;
     std::array<long long, 2> amounts {};
@@ -708,15 +737,18 @@ struct BalanceRow
     long long balance = 0;
     bool hasBalance = false;
     bool canShift = false;
-    // A row in doubt by a sign the balances may lift, read shifted: its amounts and balance as
-    // written.
+    // A row whose verdict a balance may lift, read joined: its amounts and balance as written.
     bool soft = false;
     std::array<long long, 2> written {};
     long long writtenBalance = 0;
 };
 
+namespace {
+
+using BalanceRow = GleanerCSV::BalanceRow;
+
 // A reading of the rows: the balances that follow from the one before and the movements between,
-// those that do not, and the rows read shifted.
+// those that do not, and the rows read joined.
 struct BalanceScore
 {
     int follow = 0;
@@ -736,103 +768,137 @@ struct BalanceScore
     }
 };
 
-// The best reading of one run of rows in the order of the bookings, the oldest first; the rows
-// read shifted go to shifted, each with whether a balance stands before it.
-BalanceScore readBalanceRun(const std::vector<const BalanceRow*>& rows, int debitSign, int creditSign,
-    std::vector<std::pair<int, bool>>& shifted)
+// The order of the rows and the signs of the amount columns a run is read with.
+struct BalanceOrder
 {
-    // At most so many rows with a balance in a row are read shifted between two balances, and one
-    // at either end of the run: there nothing tells two rows read shifted from two balances out of
-    // line whose amounts are right.
-    constexpr int mostShifted = 8;
-    constexpr int mostShiftedAtEnd = 1;
-    const auto movement = [debitSign, creditSign](const std::array<long long, 2>& amounts) {
+    bool newestFirst = false;
+    int debitSign = 1;
+    int creditSign = 1;
+
+    long long movement(const std::array<long long, 2>& amounts) const
+    {
         return debitSign * amounts[0] + creditSign * amounts[1];
-    };
-    // The movement of the rows before each row, and the rows with a balance.
-    std::vector<long long> before(rows.size() + 1);
+    }
+};
+
+// At most so many rows with a balance in a row are read joined between two balances, and one at
+// either end of the run: there nothing tells two rows read joined from two balances out of line
+// whose amounts are right.
+constexpr int mostShifted = 8;
+constexpr int mostShiftedAtEnd = 1;
+
+// The sums of one run in the order of the bookings: the movement of the rows before each row, the
+// rows with a balance, what reading the rows with a balance before each one joined changes in the
+// movement, and the first row with a balance from each one on that cannot be read joined.
+struct RunSums
+{
+    std::vector<long long> before;
     std::vector<int> balances;
-    for (std::size_t index = 0; index < rows.size(); ++index) {
-        before[index + 1] = before[index] + movement(rows[index]->amounts);
-        if (rows[index]->hasBalance)
-            balances.push_back(int(index));
-    }
-    const int count = int(balances.size());
-    if (count < 2)
-        return {};
-    // What reading the rows with a balance before each one shifted changes in the movement, and
-    // the first row with a balance from each one on that cannot be read shifted.
-    std::vector<long long> change(std::size_t(count) + 1);
-    std::vector<int> fixedFrom(std::size_t(count) + 1, count);
-    for (int at = 0; at < count; ++at) {
-        const BalanceRow& row = *rows[std::size_t(balances[std::size_t(at)])];
-        change[std::size_t(at) + 1]
-            = change[std::size_t(at)] + (row.canShift ? movement(row.shifted) - movement(row.amounts) : 0);
-    }
-    for (int at = count - 1; at >= 0; --at) {
-        fixedFrom[std::size_t(at)]
-            = rows[std::size_t(balances[std::size_t(at)])]->canShift ? fixedFrom[std::size_t(at) + 1] : at;
-    }
-    // How a row with its balance as written is reached: as the first of the run (after rows read
-    // shifted, which the next balance must then confirm), or from the last balance kept before it,
-    // which its balance follows or not.
-    enum State
+    std::vector<long long> change;
+    std::vector<int> fixedFrom;
+
+    RunSums(const std::vector<const BalanceRow*>& rows, const BalanceOrder& order)
+        : before(rows.size() + 1)
     {
-        First,
-        FirstAfterShifted,
-        Follows,
-        Amiss,
-        States
-    };
-    struct Step
-    {
-        BalanceScore score;
-        bool reached = false;
-        int from = -1;
-        int fromState = First;
-    };
-    std::vector<std::array<Step, States>> steps(static_cast<std::size_t>(count));
-    for (int to = 0; to < count && to <= mostShiftedAtEnd && fixedFrom[0] >= to; ++to) {
-        Step& step = steps[std::size_t(to)][to == 0 ? First : FirstAfterShifted];
+        for (std::size_t index = 0; index < rows.size(); ++index) {
+            before[index + 1] = before[index] + order.movement(rows[index]->amounts);
+            if (rows[index]->hasBalance)
+                balances.push_back(int(index));
+        }
+        const std::size_t count = balances.size();
+        change.assign(count + 1, 0);
+        fixedFrom.assign(count + 1, int(count));
+        for (std::size_t at = 0; at < count; ++at) {
+            const BalanceRow& row = *rows[std::size_t(balances[at])];
+            change[at + 1]
+                = change[at] + (row.canShift ? order.movement(row.shifted) - order.movement(row.amounts) : 0);
+        }
+        for (std::size_t at = count; at-- > 0;)
+            fixedFrom[at] = rows[std::size_t(balances[at])]->canShift ? fixedFrom[at + 1] : int(at);
+    }
+    int count() const { return int(balances.size()); }
+};
+
+// How a row with its balance as written is reached: as the first of the run (after rows read
+// joined, which the next balance must then confirm), or from the last balance kept before it,
+// which its balance follows or not.
+enum RunState
+{
+    First,
+    FirstAfterShifted,
+    Follows,
+    Amiss,
+    States
+};
+
+struct RunStep
+{
+    BalanceScore score;
+    bool reached = false;
+    int from = -1;
+    int fromState = First;
+};
+
+// The best way each row with a balance is reached in each state, the rows between two balances
+// kept read joined.
+std::vector<std::array<RunStep, States>> reachBalances(const std::vector<const BalanceRow*>& rows, const RunSums& sums)
+{
+    const int count = sums.count();
+    std::vector<std::array<RunStep, States>> steps(static_cast<std::size_t>(count));
+    for (int to = 0; to < count && to <= mostShiftedAtEnd && sums.fixedFrom[0] >= to; ++to) {
+        RunStep& step = steps[std::size_t(to)][to == 0 ? First : FirstAfterShifted];
         step.reached = true;
         step.score.shifted = to;
     }
-    const auto balanceAt = [&rows, &balances](int at) { return rows[std::size_t(balances[std::size_t(at)])]; };
+    const auto balanceAt = [&rows, &sums](int at) { return rows[std::size_t(sums.balances[std::size_t(at)])]; };
     for (int to = 1; to < count; ++to) {
         for (int from = std::max(0, to - mostShifted - 1); from < to; ++from) {
-            if (fixedFrom[std::size_t(from) + 1] < to)
+            if (sums.fixedFrom[std::size_t(from) + 1] < to)
                 continue;
-            const std::size_t toRow = std::size_t(balances[std::size_t(to)]);
-            const std::size_t fromRow = std::size_t(balances[std::size_t(from)]);
-            const long long expected = balanceAt(from)->balance + before[toRow + 1] - before[fromRow + 1]
-                + change[std::size_t(to)] - change[std::size_t(from) + 1];
+            const std::size_t toRow = std::size_t(sums.balances[std::size_t(to)]);
+            const std::size_t fromRow = std::size_t(sums.balances[std::size_t(from)]);
+            const long long expected = balanceAt(from)->balance + sums.before[toRow + 1] - sums.before[fromRow + 1]
+                + sums.change[std::size_t(to)] - sums.change[std::size_t(from) + 1];
             const bool follows = expected == balanceAt(to)->balance;
-            // Rows read shifted between two balances make the second follow from the first.
+            // Rows read joined between two balances make the second follow from the first.
             if (!follows && to - from > 1)
                 continue;
             for (int state = First; state < States; ++state) {
-                const Step& step = steps[std::size_t(from)][std::size_t(state)];
+                const RunStep& step = steps[std::size_t(from)][std::size_t(state)];
                 if (!step.reached || (state == FirstAfterShifted && !follows))
                     continue;
                 BalanceScore score = step.score;
                 ++(follows ? score.follow : score.amiss);
                 score.shifted += to - from - 1;
-                Step& next = steps[std::size_t(to)][follows ? Follows : Amiss];
+                RunStep& next = steps[std::size_t(to)][follows ? Follows : Amiss];
                 if (!next.reached || score > next.score)
-                    next = Step { score, true, from, state };
+                    next = RunStep { score, true, from, state };
             }
         }
     }
-    // The run ends with its last balance, or with rows read shifted after a balance that follows.
+    return steps;
+}
+
+// The best reading of one run of rows in the order of the bookings, the oldest first; the rows
+// read joined go to shifted, each with whether a balance stands before it. The run ends with its
+// last balance, or with rows read joined after a balance that follows.
+BalanceScore readBalanceRun(
+    const std::vector<const BalanceRow*>& rows, const BalanceOrder& order, std::vector<std::pair<int, bool>>& shifted)
+{
+    const RunSums sums(rows, order);
+    const int count = sums.count();
+    if (count < 2)
+        return {};
+    const std::vector<std::array<RunStep, States>> steps = reachBalances(rows, sums);
     int last = -1;
     int lastState = First;
     BalanceScore best;
     for (int at = std::max(0, count - mostShiftedAtEnd - 1); at < count; ++at) {
         const int tail = count - 1 - at;
-        if (tail > 0 && fixedFrom[std::size_t(at) + 1] < count)
+        if (tail > 0 && sums.fixedFrom[std::size_t(at) + 1] < count)
             continue;
         for (int state = First; state < States; ++state) {
-            const Step& step = steps[std::size_t(at)][std::size_t(state)];
+            const RunStep& step = steps[std::size_t(at)][std::size_t(state)];
             if (!step.reached || (tail == 0 ? state == FirstAfterShifted : state != Follows))
                 continue;
             BalanceScore score = step.score;
@@ -844,175 +910,209 @@ BalanceScore readBalanceRun(const std::vector<const BalanceRow*>& rows, int debi
             }
         }
     }
+    const auto lineAt = [&rows, &sums](int at) { return rows[std::size_t(sums.balances[std::size_t(at)])]->line; };
     for (int at = last + 1; at < count; ++at)
-        shifted.emplace_back(balanceAt(at)->line, true);
+        shifted.emplace_back(lineAt(at), true);
     for (int at = last, state = lastState; at >= 0;) {
-        const Step& step = steps[std::size_t(at)][std::size_t(state)];
+        const RunStep& step = steps[std::size_t(at)][std::size_t(state)];
         if (step.from < 0) {
             for (int first = 0; first < at; ++first)
-                shifted.emplace_back(balanceAt(first)->line, false);
+                shifted.emplace_back(lineAt(first), false);
             break;
         }
         for (int between = step.from + 1; between < at; ++between)
-            shifted.emplace_back(balanceAt(between)->line, true);
+            shifted.emplace_back(lineAt(between), true);
         at = step.from;
         state = step.fromState;
     }
     return best;
 }
 
-// The balances that follow from the one before and the movements between, each run read as it
-// stands in the order and with the signs given; none where any does not.
-BalanceScore followAll(
-    const std::vector<std::vector<BalanceRow>>& runs, bool newestFirst, int debitSign, int creditSign)
+// Whether every balance follows from the one before and the movements between, each run read as
+// it stands in the order and with the signs given, and at least one does.
+bool allFollow(const std::vector<std::vector<BalanceRow>>& runs, const BalanceOrder& order)
 {
-    BalanceScore score;
+    int follow = 0;
     for (const std::vector<BalanceRow>& run : runs) {
         bool known = false;
         long long balance = 0;
         for (std::size_t step = 0; step < run.size(); ++step) {
-            const BalanceRow& row = run[newestFirst ? run.size() - 1 - step : step];
-            balance += debitSign * row.amounts[0] + creditSign * row.amounts[1];
+            const BalanceRow& row = run[order.newestFirst ? run.size() - 1 - step : step];
+            balance += order.movement(row.amounts);
             if (!row.hasBalance)
                 continue;
             if (known && balance != row.balance)
-                return {};
-            score.follow += known ? 1 : 0;
+                return false;
+            follow += known ? 1 : 0;
             balance = row.balance;
             known = true;
         }
     }
-    return score;
+    return follow > 0;
+}
+
+// The orders and signs a file's balances may be read with: with one amount column the credit's
+// sign does not count.
+std::vector<BalanceOrder> balanceOrders(int amounts)
+{
+    std::vector<BalanceOrder> orders;
+    for (const bool newestFirst : { false, true }) {
+        for (const int debitSign : { 1, -1 }) {
+            for (const int creditSign : { 1, -1 }) {
+                if (amounts == 1 && creditSign < 0)
+                    continue;
+                orders.push_back({ newestFirst, debitSign, creditSign });
+            }
+        }
+    }
+    return orders;
+}
+
+// The rows whose verdict a balance may lift and whose balance as written follows from the balance
+// before it and the movements up to it, its own amount as written, in the reading given.
+void confirmBalances(const std::vector<std::vector<BalanceRow>>& runs, const BalanceOrder& order,
+    const std::vector<std::pair<int, bool>>& joined, std::vector<int>& confirmed)
+{
+    const auto lineOrder
+        = [](const std::pair<int, bool>& one, const std::pair<int, bool>& other) { return one.first < other.first; };
+    for (const std::vector<BalanceRow>& run : runs) {
+        bool known = false;
+        long long balance = 0;
+        for (std::size_t step = 0; step < run.size(); ++step) {
+            const BalanceRow& row = run[order.newestFirst ? run.size() - 1 - step : step];
+            if (row.soft && known && balance + order.movement(row.written) == row.writtenBalance)
+                confirmed.push_back(row.line);
+            const bool readJoined = row.hasBalance
+                && std::binary_search(joined.begin(), joined.end(), std::make_pair(row.line, false), lineOrder);
+            balance += order.movement(readJoined ? row.shifted : row.amounts);
+            if (row.hasBalance && !readJoined) {
+                balance = row.balance;
+                known = true;
+            }
+        }
+    }
+    std::sort(confirmed.begin(), confirmed.end());
 }
 
 } // namespace
 
-void GleanerCSV::readBalances(const std::vector<RowReading>& readings, const std::vector<char>& inDoubt,
-    std::vector<std::pair<int, bool>>& amiss, std::vector<int>& confirmed)
+std::vector<std::vector<GleanerCSV::BalanceRow>> GleanerCSV::balanceRuns(
+    const Readings& readings, bool liftedAsWritten, bool& anyJoined, bool& anyLiftable) const
 {
-    // The balance is the titles' last column, after the amount or after debit and credit, and no
-    // column from the amount's on is assigned but the amount's.
+    // The balance is the titles' last column, after the amount or after debit and credit.
+    const int amounts = m_Columns.titles - 1 - m_Columns.amountColumn;
+    const auto isAmountOrNothing = [](Holds kind) { return kind == Holds::Amount || kind == Holds::Nothing; };
+    std::vector<std::vector<BalanceRow>> runs(1);
+    const auto endRun = [&runs] {
+        if (!runs.back().empty())
+            runs.emplace_back();
+    };
+    anyJoined = false;
+    for (const RowReading& reading : readings) {
+        const CollectedRow& collected = *reading.collected;
+        // A balance-only line makes no run and breaks none.
+        if (reading.balanceOnly)
+            continue;
+        BalanceRow row;
+        row.line = collected.line;
+        bool read = collected.refusal.empty() && collected.filled <= m_Columns.titles && reading.dated;
+        int filledAmounts = 0;
+        for (int at = 0; read && at < amounts; ++at) {
+            read = isAmountOrNothing(reading.holds[std::size_t(at)]);
+            row.amounts[std::size_t(at)] = reading.cents[std::size_t(at)];
+            filledAmounts += reading.holds[std::size_t(at)] == Holds::Amount ? 1 : 0;
+        }
+        const Holds balance = reading.holds[std::size_t(amounts)];
+        if (!read || filledAmounts > 1 || !isAmountOrNothing(balance)) {
+            endRun();
+            continue;
+        }
+        row.hasBalance = balance == Holds::Amount;
+        row.balance = reading.cents[std::size_t(amounts)];
+        // Read joined, the balance field holds the last amount and the row has no balance.
+        row.canShift = row.hasBalance && collected.filled == m_Columns.titles;
+        int filledShifted = 0;
+        for (int at = 1; row.canShift && at <= amounts; ++at) {
+            row.canShift = isAmountOrNothing(reading.holds[std::size_t(at)]);
+            row.shifted[std::size_t(at) - 1] = reading.cents[std::size_t(at)];
+            filledShifted += reading.holds[std::size_t(at)] == Holds::Amount ? 1 : 0;
+        }
+        row.canShift = row.canShift && filledShifted == 1;
+        const Verdict& verdict = collected.verdict;
+        const bool doubted = verdict.reason != Verdict::Reason::None;
+        row.soft = row.hasBalance && doubted && verdict.liftable;
+        row.written = row.amounts;
+        row.writtenBalance = row.balance;
+        anyLiftable = anyLiftable || row.soft;
+        if (row.hasBalance && doubted && (!verdict.liftable || (!liftedAsWritten && row.canShift))) {
+            if (!row.canShift) {
+                endRun();
+                continue;
+            }
+            row.amounts = row.shifted;
+            row.hasBalance = false;
+            row.canShift = false;
+        }
+        anyJoined = anyJoined || row.canShift;
+        runs.back().push_back(row);
+    }
+    return runs;
+}
+
+void GleanerCSV::readBalances(
+    const Readings& readings, std::vector<std::pair<int, bool>>& amiss, std::vector<int>& confirmed)
+{
+    // No column from the amount's on is assigned but the amount's.
     const int amountColumn = m_Columns.amountColumn;
     const int amounts = m_Columns.titles - 1 - amountColumn;
     if (amountColumn < 0 || m_Columns.fields != m_Columns.titles || amounts < 1 || amounts > 2
         || m_Columns.movable <= amounts)
         return;
-    const auto isAmountOrNothing = [](Holds kind) { return kind == Holds::Amount || kind == Holds::Nothing; };
-    // The runs of rows below the titles. A row in sure doubt is read shifted where it can be and
-    // ends the run where it cannot; one in doubt by a sign the balances may lift is read shifted
-    // in the first reading and as written in the second.
-    bool anySoft = false;
-    const auto readRuns = [&](bool softAsWritten, bool& anyShift) {
-        std::vector<std::vector<BalanceRow>> runs(1);
-        const auto endRun = [&runs] {
-            if (!runs.back().empty())
-                runs.emplace_back();
-        };
-        anyShift = false;
-        for (std::size_t index = 0; index < readings.size(); ++index) {
-            const RowReading& reading = readings[index];
-            const CollectedRow& collected = *reading.collected;
-            BalanceRow row;
-            row.line = collected.line;
-            bool read = collected.refusal.empty() && collected.filled <= m_Columns.titles && reading.dated;
-            int filledAmounts = 0;
-            for (int at = 0; read && at < amounts; ++at) {
-                read = isAmountOrNothing(reading.holds[std::size_t(at)]);
-                row.amounts[std::size_t(at)] = reading.cents[std::size_t(at)];
-                filledAmounts += reading.holds[std::size_t(at)] == Holds::Amount ? 1 : 0;
-            }
-            const Holds balance = reading.holds[std::size_t(amounts)];
-            if (!read || filledAmounts > 1 || !isAmountOrNothing(balance)) {
-                endRun();
-                continue;
-            }
-            row.hasBalance = balance == Holds::Amount;
-            row.balance = reading.cents[std::size_t(amounts)];
-            // Read shifted, the balance field holds the last amount and the row has no balance.
-            row.canShift = row.hasBalance && collected.filled == m_Columns.titles;
-            int filledShifted = 0;
-            for (int at = 1; row.canShift && at <= amounts; ++at) {
-                row.canShift = isAmountOrNothing(reading.holds[std::size_t(at)]);
-                row.shifted[std::size_t(at) - 1] = reading.cents[std::size_t(at)];
-                filledShifted += reading.holds[std::size_t(at)] == Holds::Amount ? 1 : 0;
-            }
-            row.canShift = row.canShift && filledShifted == 1;
-            row.soft = row.hasBalance && inDoubt[index] == 1;
-            row.written = row.amounts;
-            row.writtenBalance = row.balance;
-            anySoft = anySoft || row.soft;
-            if (row.hasBalance && (inDoubt[index] == 2 || (row.soft && !softAsWritten && row.canShift))) {
-                if (!row.canShift) {
-                    endRun();
-                    continue;
-                }
-                row.amounts = row.shifted;
-                row.hasBalance = false;
-                row.canShift = false;
-            }
-            anyShift = anyShift || row.canShift;
-            runs.back().push_back(row);
-        }
-        return runs;
-    };
+    const std::vector<BalanceOrder> orders = balanceOrders(amounts);
     // The reading with the most balances that follow, over both orders, the signs of the amounts
-    // and the two readings of the rows in doubt.
+    // and the two readings of the rows whose verdict a balance may lift.
     BalanceScore best;
-    std::vector<std::pair<int, bool>> bestShifted;
-    std::tuple<bool, int, int> bestOrder { false, 1, 1 };
+    std::vector<std::pair<int, bool>> bestJoined;
+    BalanceOrder bestOrder;
     std::vector<std::vector<BalanceRow>> bestRuns;
     bool first = true;
+    bool anyLiftable = false;
     std::vector<const BalanceRow*> ordered;
-    std::vector<std::pair<int, bool>> shifted;
-    for (const bool softAsWritten : { false, true }) {
-        if (softAsWritten && !anySoft)
+    std::vector<std::pair<int, bool>> joined;
+    for (const bool liftedAsWritten : { false, true }) {
+        if (liftedAsWritten && !anyLiftable)
             break;
-        bool anyShift = false;
-        std::vector<std::vector<BalanceRow>> runs = readRuns(softAsWritten, anyShift);
-        if (!anyShift)
+        bool anyJoined = false;
+        std::vector<std::vector<BalanceRow>> runs = balanceRuns(readings, liftedAsWritten, anyJoined, anyLiftable);
+        if (!anyJoined)
             continue;
-        if (!anySoft && first) {
-            // Where every balance follows from the one before in one reading, no row read shifted
+        if (!anyLiftable && first) {
+            // Where every balance follows from the one before in one reading, no row read joined
             // makes more of them follow: that reading is the best, and the long one is not needed.
-            BalanceScore all;
-            for (const bool newestFirst : { false, true }) {
-                for (const int debitSign : { 1, -1 }) {
-                    for (const int creditSign : { 1, -1 }) {
-                        if ((amounts == 1 && creditSign < 0) || all.follow > 0)
-                            continue;
-                        all = followAll(runs, newestFirst, debitSign, creditSign);
-                    }
-                }
-            }
-            if (all.follow > 0) {
+            if (std::any_of(orders.begin(), orders.end(),
+                    [&runs](const BalanceOrder& order) { return allFollow(runs, order); })) {
                 m_Columns.balancesRun = true;
                 return;
             }
         }
         bool better = false;
-        for (const bool newestFirst : { false, true }) {
-            for (const int debitSign : { 1, -1 }) {
-                for (const int creditSign : { 1, -1 }) {
-                    if (amounts == 1 && creditSign < 0)
-                        continue;
-                    BalanceScore total;
-                    shifted.clear();
-                    for (const std::vector<BalanceRow>& run : runs) {
-                        ordered.clear();
-                        for (const BalanceRow& row : run)
-                            ordered.push_back(&row);
-                        if (newestFirst)
-                            std::reverse(ordered.begin(), ordered.end());
-                        total += readBalanceRun(ordered, debitSign, creditSign, shifted);
-                    }
-                    if (first || total > best) {
-                        first = false;
-                        better = true;
-                        best = total;
-                        bestShifted.swap(shifted);
-                        bestOrder = { newestFirst, debitSign, creditSign };
-                    }
-                }
+        for (const BalanceOrder& order : orders) {
+            BalanceScore total;
+            joined.clear();
+            for (const std::vector<BalanceRow>& run : runs) {
+                ordered.clear();
+                for (const BalanceRow& row : run)
+                    ordered.push_back(&row);
+                if (order.newestFirst)
+                    std::reverse(ordered.begin(), ordered.end());
+                total += readBalanceRun(ordered, order, joined);
+            }
+            if (first || total > best) {
+                first = false;
+                better = true;
+                best = total;
+                bestJoined.swap(joined);
+                bestOrder = order;
             }
         }
         if (better)
@@ -1021,36 +1121,10 @@ void GleanerCSV::readBalances(const std::vector<RowReading>& readings, const std
     if (first || best.follow == 0 || best.follow < best.amiss)
         return;
     m_Columns.balancesRun = true;
-    std::sort(bestShifted.begin(), bestShifted.end());
-    // A row in doubt by a sign the balances may lift whose balance as written follows from the
-    // balance before it and the movements up to it, its own amount as written, is sound.
-    const auto [newestFirst, debitSign, creditSign] = bestOrder;
-    const auto movement = [debitSign, creditSign](const std::array<long long, 2>& amounts) {
-        return debitSign * amounts[0] + creditSign * amounts[1];
-    };
-    const auto lineOrder
-        = [](const std::pair<int, bool>& one, const std::pair<int, bool>& other) { return one.first < other.first; };
-    for (const std::vector<BalanceRow>& run : bestRuns) {
-        bool known = false;
-        long long balance = 0;
-        for (std::size_t step = 0; step < run.size(); ++step) {
-            const BalanceRow& row = run[newestFirst ? run.size() - 1 - step : step];
-            if (row.soft && known && balance + movement(row.written) == row.writtenBalance)
-                confirmed.push_back(row.line);
-            const bool readShifted = row.hasBalance
-                && std::binary_search(
-                    bestShifted.begin(), bestShifted.end(), std::make_pair(row.line, false), lineOrder);
-            balance += movement(readShifted ? row.shifted : row.amounts);
-            if (row.hasBalance && !readShifted) {
-                balance = row.balance;
-                known = true;
-            }
-        }
-    }
-    std::sort(confirmed.begin(), confirmed.end());
-    amiss = std::move(bestShifted);
+    std::sort(bestJoined.begin(), bestJoined.end());
+    confirmBalances(bestRuns, bestOrder, bestJoined, confirmed);
+    amiss = std::move(bestJoined);
 }
-
 GleanerCSV::FileColumns GleanerCSV::widthOfRows() const
 {
     // Without titles, the number of fields most rows have (the larger of equally many).
@@ -1096,7 +1170,7 @@ ImportFileBase::RowTexts GleanerCSV::rowTexts(
         texts.amountInOpenField = inOpenField(amountColumn);
         texts.amountRead = collected.amountRead;
     }
-    texts.shapeRefusal = collected.doubt;
+    texts.shapeRefusal = verdictText(collected);
     return texts;
 }
 

@@ -5,6 +5,7 @@
 #include "packedrow.h"
 
 #include <array>
+#include <deque>
 #include <list>
 #include <utility>
 #include <vector>
@@ -15,16 +16,16 @@
 // run writes nothing; a dry run also gathers the statistics that propose the delimiter.
 // A row whose assigned date or amount cannot be read is refused with a message naming its file
 // line, so is a line whose quoted field is not closed. With a header line told, the titles are
-// found at the top (footer lines below the bookings never are), and every row below them is read
-// once into a RowReading: whether it is dated, what each field from the amount on holds (nothing,
-// a date, an amount, a code such as EUR, a reference, a text) and the amounts' cents. From these
-// the reader learns once per file what each column holds on the dated rows (ColumnModel) and judges
-// each row once against it (judge): a row that fits the columns as it stands is booked, whatever
-// its amount looks like; a row is refused only where it fits them as a row shifted by a delimiter
-// in its purpose (wider than the titles; a column holding on it what it holds on no other row,
-// in the way a moved field would; a blank before its amount in a file that pads none; a running
-// balance it contradicts and a shifted reading agrees with; debit and credit both filled where
-// the file keeps them apart). A row whose balance follows from its amount is sound.
+// the first line naming the date and amount columns with a booking below it, and every row below
+// them is read once into a RowReading: whether it is dated, a booking, what each field from the
+// amount on holds (nothing, a date, an amount, a code such as EUR, a reference, a text), and
+// whether it is plain (it fits the file only as it stands) or read two ways (its purpose joined
+// with the field after it reads as a booking too). The file's columns are learnt from the plain
+// rows alone (ColumnModel); each row is judged once against them into its Verdict. A row read two
+// ways is refused only where the plain rows speak against it as it stands (they leave empty or
+// hold otherwise a column it fills, are narrower than it, or their running balance contradicts it
+// and agrees with the joined reading), and then named with both readings; else it is booked as it
+// stands. A row whose balance follows from the one before and its own amount is sound.
 class GleanerCSV : public ImportCSVBase<UnknownRowInfo>
 {
 public:
@@ -39,27 +40,66 @@ public:
     // The delimiter that the statistics of the last dry run propose, else the current one.
     char detectDelimiter() const;
 
+    // A row as its balance is read (gleanercsv.cpp).
+    struct BalanceRow;
+
 protected:
     void countLine(std::string_view line) override;
     // The refused line keeps its place among the rows, so that its message comes in file order.
     bool refuseOpenLine(int lineNumber, OpenFieldLines::Refusal why) override;
 
 private:
+    // The judgement of a row, settled once: the reason chosen while the row is judged against the
+    // columns and the balances, its text written last, when the row is written (verdictText). Kept
+    // in four bytes of the collected row.
+    struct Verdict
+    {
+        enum class Reason : unsigned char
+        {
+            None,
+            // A line above the titles (FileColumns::titlesLine).
+            AboveTitles,
+            // More fields than the file's columns (against) or than the titles with an amount
+            // after them.
+            Wider,
+            // Fewer fields than an untitled column most plain rows fill.
+            Narrower,
+            // A column holding on the row what it holds on no plain row (column): on a row read
+            // two ways whatever it holds further on, on a plain row where read one field back it
+            // fits them.
+            Alien,
+            // A blank before the amount where an amount behind it has none, in a file that pads
+            // none.
+            BlankFirst,
+            // Its balance does not follow from the one before and its amount; the next balance
+            // does not follow from its balance (the running balance agrees with the joined
+            // reading).
+            BalanceAmiss,
+            NextBalanceAmiss,
+        };
+        Reason reason = Reason::None;
+        // A balance that follows lifts it (a column holding what no plain row holds, a blank before
+        // the amount); the others no balance lifts.
+        bool liftable = false;
+        // The modelled column of Alien; the field count measured against of Wider and Narrower.
+        unsigned char column = 0;
+        unsigned char against = 0;
+    };
+
     struct CollectedRow
     {
         int line;
+        // The number of fields without the empty ones at the end of the line.
+        int filled = 0;
         PackedRow row;
         // Why the line was refused while it was read; empty for a row that was read.
         std::string refusal;
         // A field in quotes of the line that no quote closed took the fields after it.
         bool quoteOpen = false;
-        // The number of fields without the empty ones at the end of the line.
-        int filled = 0;
-        // Why the row's place or shape against the file's columns refuses it; empty where they do
-        // not (judge).
-        std::string doubt;
         // Its amount field was read as an amount below the titles (readRows).
         bool amountRead = false;
+        // Why the row's place or shape against the file's columns refuses it (learnColumns).
+        Verdict verdict {};
     };
 
     // What a field holds, as the columns of a file are learnt.
@@ -78,7 +118,8 @@ private:
         Kinds,
     };
     // What the text holds, with the cents of an amount; in the amount field (amountField) digits
-    // alone are an amount whatever their length.
+    // alone are an amount whatever their length. Elsewhere a reference is never an amount: this is
+    // the one answer to whether a field after the amount field holds an amount.
     static Holds holdsOf(const char* text, long long& cents, bool amountField);
 
     // The columns read from the amount's on: the amount, debit and credit, a balance, codes,
@@ -86,7 +127,7 @@ private:
     static constexpr int modelled = 8;
 
     // A row below the titles as it is read once: whether it is dated, and what each modelled field
-    // holds with the cents of an amount there.
+    // holds with the cents of an amount there; whether it is plain or read two ways.
     struct RowReading
     {
         CollectedRow* collected = nullptr;
@@ -97,26 +138,42 @@ private:
         bool repeat = false;
         std::array<Holds, modelled> holds {};
         std::array<long long, modelled> cents {};
-        // A read, dated row whose amount field holds an amount (or no amount assigned).
+        // A booking (isBooking) that is no repeat of the titles.
         bool booking = false;
+        // The booking's purpose joined with its amount field leaves an amount in the amount field
+        // (the field after it holds one) and the row no narrower than the plain rows: it can be
+        // read as it stands and as a row whose purpose held the delimiter.
+        bool twoWays = false;
+        // A booking that fits the file only as it stands: not read two ways, not refused for its
+        // own reason (a blank before its amount, more fields than the titles with an amount after
+        // them). Only plain rows teach the file's columns.
+        bool plain = false;
+        // A dated line with no amount in its amount columns and a balance after them: it may
+        // confirm a run of balances, it never makes one.
+        bool balanceOnly = false;
         // A field holding an amount other than zero.
         bool fills(int at) const { return holds[std::size_t(at)] == Holds::Amount && cents[std::size_t(at)] != 0; }
     };
 
-    // What a modelled column holds on the dated rows below the titles no wider than the file's
-    // columns: how many hold each kind.
+    // The readings of the rows below the titles, in file order: held in small blocks and let go
+    // before the rows are written, so that the data tree takes their memory again and a file read
+    // asks the system for no more than the rows and the tree.
+    using Readings = std::deque<RowReading>;
+
+    // What a modelled column holds on the plain rows no wider than the file's columns: how many
+    // hold each kind.
     struct ColumnModel
     {
         std::array<int, std::size_t(Holds::Kinds)> holds {};
-        // Whether a row other than the one judged holds the kind here (counted: the judged row is
-        // one of those counted, holding own here).
+        // Whether a plain row other than the one judged holds the kind here (counted: the judged
+        // row is one of those counted, holding own here).
         bool othersHold(Holds kind, bool counted, Holds own) const;
     };
 
     // The file's columns: the fields a row may have (those of the titles with the untitled columns
-    // after them that at least half of the bookings fill or, without titles, those of the file's
+    // after them that at least half of the plain rows fill or, without titles, those of the file's
     // rows; empty fields at the end of a line do not count), the titles, and what the columns
-    // from the amount's on hold.
+    // from the amount's on hold on the plain rows.
     struct FileColumns
     {
         int fields = 0;
@@ -134,63 +191,78 @@ private:
         int movable = 0;
         std::array<ColumnModel, modelled> model {};
         // Whether the file pads its columns with blanks: more filled fields after the amount field
-        // below the titles begin with a blank than otherwise.
+        // of the bookings not read two ways begin with a blank than otherwise.
         bool padded = false;
-        // Whether the amount column and the titled, unassigned column after it are debit and
-        // credit, each row filling one of them (debitAndCreditApart).
-        bool debitCreditApart = false;
-        // Whether more balances of the titles' last column follow than do not (readBalances).
+        // Whether the balances of the titles' last column run (readBalances).
         bool balancesRun = false;
     };
-    // Learns the file's columns and judges every row against them (the doubt of each row).
+    // Learns the file's columns from its plain rows and settles the verdict of every row.
     void learnColumns(const ImportInputParams& params);
     // The titles: the first of the lines equal to the titles found at the top (titlesNamingBoth),
     // or, where no line names the amount column, the line whose date field holds a word with the
     // most bookings below it (titlesOfMostBookings); null where the file has none.
     const CollectedRow* findTitles(int dateColumn, int amountColumn) const;
     // Of the lines whose date field and amount field hold words that are no date and no amount,
-    // the last one above the bookings: such lines below them (a footer, a sum line) are no titles.
+    // the first with a booking below it before the next such line that differs from it, where it
+    // holds no digit, or more than two bookings stand there, or most of them are at least as wide
+    // as it (an owner line holds an account number, and is wider than the balance lines below
+    // it); without such a line the last one. A later line equal to it is a repeat, a later one
+    // that differs (a continuation, a footer) is no booking.
     const CollectedRow* titlesNamingBoth(int dateColumn, int amountColumn) const;
     // Of the read lines whose date field holds a word (without a date assigned, whose amount field
     // a word that is no amount), the one with the most bookings below it before the next such line,
     // then with the most of those no wider than itself, the first of equally many, and null where
     // the bookings before every such line are at least as many: the file has no titles.
     const CollectedRow* titlesOfMostBookings(int dateColumn, int amountColumn) const;
-    // The width of the titles and of the bookings: the titles' filled fields and the untitled
-    // columns after them that at least half of the bookings fill (of those that hold no amount
-    // after the titles), the bookings no wider than the titles counting only where one of them
-    // stands between the first and the last booking (an opening or closing balance line beside
+    // Reads every row below the titles once.
+    void readRows(const CollectedRow& titles, Readings& readings);
+    // The plain rows and those read two ways, and whether the file pads its columns.
+    void findPlainRows(Readings& readings);
+    // The width of the titles and of the plain rows: the titles' filled fields and the untitled
+    // columns after them that at least half of the plain rows fill (of those that hold no amount
+    // after the titles), the plain rows no wider than the titles counting only where one of them
+    // stands between the first and the last plain row (an opening or closing balance line beside
     // one booking decides nothing).
-    int widthOfTitles(const std::vector<RowReading>& readings) const;
-    // Whether the row counts for the model: read, dated (no repeat of the titles), no wider than
-    // the file's columns.
+    int widthOfTitles(const Readings& readings) const;
+    // What the columns from the amount's on hold on the plain rows no wider than the file's.
+    void learnModel(const Readings& readings);
+    // Whether the row counts for the model: plain and no wider than the file's columns.
     bool counted(const RowReading& reading) const;
+    // The verdict of a row below the titles against the file's columns, without what only the
+    // balances tell (settleVerdicts adds that).
+    Verdict judge(const RowReading& reading) const;
+    // Whether the row is wider than the columns, or than the titles with an amount after them.
+    Verdict widthVerdict(const RowReading& reading) const;
+    // Of a booking whose field after the amount holds an amount: the first column holding on it
+    // what no plain row other than itself holds there; for a plain row only where, read one field
+    // back, each field holds what its column holds on plain rows; 0 where none.
+    int alienColumn(const RowReading& reading) const;
+    // Whether the amount field begins with a blank where an amount behind it does not, in a file
+    // that pads no column: the piece of a purpose after its delimiter (`Schrauben; 12,50`).
+    bool blankFirst(const RowReading& reading) const;
+    // The running balance of the titles' last column after the amount (or after debit and
+    // credit) over the bookings (balance-only lines do not take part): of the readings in either
+    // order of the rows and with either sign of each amount column, the one with the most balances
+    // that follow from the one before and the movements between, then the fewest that do not, then
+    // the fewest rows read in their joined reading. A row whose verdict no balance lifts is read
+    // joined where it can be, one whose verdict a balance lifts once joined and once as written.
+    // The rows read joined go to amiss, each with whether a balance stands before it; the rows
+    // whose verdict a balance lifts and whose balance as written follows from the balance before
+    // and their own amount go to confirmed (both by file line).
+    void readBalances(const Readings& readings, std::vector<std::pair<int, bool>>& amiss, std::vector<int>& confirmed);
+    // The runs of rows with their balances for readBalances: a row whose verdict no balance lifts
+    // read joined (or ending the run where it cannot be), one whose verdict a balance may lift read
+    // joined or, liftedAsWritten, as written; a line that is no booking and holds no credit ends
+    // the run, a balance-only line is passed over.
+    std::vector<std::vector<BalanceRow>> balanceRuns(
+        const Readings& readings, bool liftedAsWritten, bool& anyJoined, bool& anyLiftable) const;
+    // Lifts the verdicts the balances confirm and refuses the rows the running balance reads joined.
+    void settleVerdicts(
+        Readings& readings, const std::vector<std::pair<int, bool>>& amiss, const std::vector<int>& confirmed);
+    // The text of a verdict: why the row is refused, for a row read two ways with both readings.
+    std::string verdictText(const CollectedRow& collected) const;
     // "sie hat mehr Felder als die Kopfzeile (5 statt 4)", or than the file's other rows.
     std::string wider(const CollectedRow& collected, int fields) const;
-    // Reads every row below the titles once.
-    std::vector<RowReading> readRows(const CollectedRow& titles);
-    // Whether the amount column and the titled, unassigned column after it are debit and credit:
-    // that column holds no running balance and its title names no balance, neither holds amounts
-    // of both signs (on rows filling it alone, or the rarer sign on two rows), fewer rows fill
-    // both than one, and at least one fills the second alone.
-    bool debitAndCreditApart(const std::vector<RowReading>& readings) const;
-    // The running balance of the titles' last column after the amount (or after debit and
-    // credit): of the readings in either order of the rows and with either sign of each amount
-    // column, the one with the most balances that follow from the one before and the movements
-    // between, then the fewest that do not, then the fewest rows read shifted. inDoubt holds per
-    // reading 0 (no doubt), 1 (a doubt a balance lifts) or 2 (a sure doubt): a row in sure doubt
-    // is read shifted where it can be, one in doubt once shifted and once as written. The rows
-    // read shifted go to amiss, each with whether a balance stands before it; the rows in doubt
-    // whose balance as written follows from the balance before and their own amount go to
-    // confirmed (both by file line).
-    void readBalances(const std::vector<RowReading>& readings, const std::vector<char>& inDoubt,
-        std::vector<std::pair<int, bool>>& amiss, std::vector<int>& confirmed);
-    // The judgement of a row below the titles against the file's columns, without what only the
-    // balances tell (learnColumns adds that); empty where the row fits them as it stands. sure
-    // tells whether the doubt is one no balance can lift (a row wider or narrower than the
-    // columns, debit and credit both filled) rather than one a balance that follows lifts (a
-    // column holding what no other row holds, a blank before the amount).
-    std::string judge(const RowReading& reading, bool& sure) const;
     // Whether the two lines have the same filled fields.
     static bool sameLine(const CollectedRow& one, const CollectedRow& other);
     // The line the run takes as its header: the titles and their repeats, without titles the
@@ -201,13 +273,14 @@ private:
     // Whether the date field of a row reads as a date, valid or not, in either order (no date
     // assigned: every row is dated).
     static bool isDated(const CollectedRow& collected, int dateColumn);
-    // A row that was read and whose date field reads as a date and amount field as an amount, of
-    // those assigned (a column below 0 is not), the order of day and month still open.
+    // The one definition of a booking, for the titles and below them: a row that was read and whose
+    // date field reads as a date and amount field as an amount (holdsOf), of those assigned (a
+    // column below 0 is not), the order of day and month still open.
     static bool isBooking(const CollectedRow& collected, int dateColumn, int amountColumn);
-    // Whether a row holds an amount (withoutBlank: one that does not begin with a blank) in a
-    // field from the given one on and after its amount field: its own amount may stand there,
+    // Whether a row holds an amount (holdsOf; withoutBlank: one that does not begin with a blank)
+    // in a field from the given one on and after its amount field: its own amount may stand there,
     // moved on by a delimiter in its purpose. False without an amount assigned.
-    static bool holdsAmountAfter(const CollectedRow& collected, int from, int amountColumn, bool withoutBlank = false);
+    bool holdsAmountAfter(const CollectedRow& collected, int from, bool withoutBlank = false) const;
     static bool startsWithBlank(const char* text);
     // What the row is judged by (ImportFileBase::refusalOf); fields are those of the row.
     RowTexts rowTexts(const CollectedRow& collected, const std::vector<const char*>& fields) const;

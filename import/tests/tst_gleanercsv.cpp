@@ -4,10 +4,12 @@
 #include "yrndate.h"
 #include "yrnimporttarget.h"
 
+#include <QFileInfo>
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
+#include <QTextStream>
 
 #include <algorithm>
 #include <random>
@@ -753,25 +755,28 @@ void TestGleanerCsv::moreFieldsThanTheHeader_data()
                                  "Trennzeichen im Text kann den Betrag verschoben haben)")
             .arg(text);
     };
-    const auto balanceAmiss = [](const char* balance) {
-        return QString::fromUtf8(
-            "ihr Saldo \"%1\" folgt nicht aus dem vorigen Saldo und ihrem Betrag (ein Trennzeichen "
-            "im Text kann ihre Felder verschoben haben)")
-            .arg(balance);
+    // A row that can be read as it stands and with its purpose joined with its amount field is
+    // refused naming both readings.
+    const auto bothReadings = [](const char* amount, const char* joined) {
+        return QString::fromUtf8(" (wie sie steht, ist ihr Betrag \"%1\"; hat ein Trennzeichen im Text ihre Felder "
+                                 "verschoben, ist er \"%2\")")
+            .arg(QString::fromUtf8(amount), QString::fromUtf8(joined));
     };
-    const auto nextBalanceAmiss = [](const char* balance) {
-        return QString::fromUtf8("der nächste Saldo folgt nicht aus ihrem Saldo \"%1\" (ein Trennzeichen im Text kann "
-                                 "ihre Felder verschoben haben)")
-            .arg(balance);
+    const auto balanceAmiss = [&bothReadings](const char* balance, const char* amount) {
+        return QString::fromUtf8("ihr Saldo \"%1\" folgt nicht aus dem vorigen Saldo und ihrem Betrag").arg(balance)
+            + bothReadings(amount, balance);
     };
-    const QString bothFilled = QString::fromUtf8(
-        "sie füllt sowohl \"Soll\" als auch \"Haben\", anders als die meisten Zeilen der Datei, die nur eine der "
-        "beiden Spalten füllen (ein Trennzeichen im Text kann ihre Felder verschoben haben)");
-    const auto onlyHere = [](const char* column, const char* holds, const char* text) {
-        return QString::fromUtf8(
-            "in ihrer Spalte \"%1\" steht %2 (\"%3\"), anders als in jeder anderen Zeile der Datei "
-            "(ein Trennzeichen im Text kann ihre Felder verschoben haben)")
-            .arg(QString::fromUtf8(column), QString::fromUtf8(holds), QString::fromUtf8(text));
+    const auto nextBalanceAmiss = [&bothReadings](const char* balance, const char* amount) {
+        return QString::fromUtf8("der nächste Saldo folgt nicht aus ihrem Saldo \"%1\"").arg(balance)
+            + bothReadings(amount, balance);
+    };
+    // The column holding on the row what it holds on no plain row; the amount as the row stands,
+    // and the text there, which the joined reading takes as the amount.
+    const auto onlyHere = [&bothReadings](const char* column, const char* holds, const char* text, const char* amount) {
+        return QString::fromUtf8("in ihrer Spalte \"%1\" steht %2 (\"%3\"), anders als in jeder eindeutigen Zeile der "
+                                 "Datei")
+                   .arg(QString::fromUtf8(column), QString::fromUtf8(holds), QString::fromUtf8(text))
+            + bothReadings(amount, text);
     };
     // "@n" stands for the file line of lines[n].
     const auto aboveTitles = [](int titles) {
@@ -954,7 +959,7 @@ void TestGleanerCsv::moreFieldsThanTheHeader_data()
             { "Datum;Text;Soll;Haben;Saldo", "01.03.2024;Miete;700,00;;1.300,00", "02.03.2024;Schrauben; 15;12,50;",
                 "03.03.2024;Gehalt;;2.500,00;3.800,00", "04.03.2024;Bonus; 15;;250,00", "05.03.2024;Strom;50,00;;" },
             true, { "01.03.2024|Miete|700,00", "05.03.2024|Strom|50,00" },
-            { { 2, bothFilled }, { 3, noAmount }, { 4, blankFirst(" 15") } } },
+            { { 2, blankFirst(" 15") }, { 3, noAmount }, { 4, blankFirst(" 15") } } },
         { "balance column, a piece with cents after the delimiter",
             { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;-700,00;1.300,00", "02.03.2024;Schrauben; 12,50;-12,50",
                 "03.03.2024;Strom;-50,00;", "04.03.2024;Gehalt; 2.500,00; 3.737,50" },
@@ -969,31 +974,33 @@ void TestGleanerCsv::moreFieldsThanTheHeader_data()
                 "03.03.2024;Dübel;4,00;-4,20", "04.03.2024;Strom;-50,00;1.233,30",
                 "05.03.2024;Gehalt;2.500,00;3.733,30", "06.03.2024;Kabel;7,5;-7,00" },
             true, { "01.03.2024|Miete|-700,00", "04.03.2024|Strom|-50,00", "05.03.2024|Gehalt|2.500,00" },
-            { { 2, balanceAmiss("-12,50") }, { 3, balanceAmiss("-4,20") }, { 6, balanceAmiss("-7,00") } } },
+            { { 2, balanceAmiss("-12,50", "12,50") }, { 3, balanceAmiss("-4,20", "4,00") },
+                { 6, balanceAmiss("-7,00", "7,5") } } },
         { "balance column, pieces with cents in the amount field, newest first",
             { "Datum;Text;Betrag;Saldo", "05.03.2024;Gehalt;2.500,00;3.733,30", "04.03.2024;Strom;-50,00;1.233,30",
                 "03.03.2024;Dübel;4,00;-4,20", "02.03.2024;Miete;-700,00;1.287,50",
                 "01.03.2024;Schrauben;12,50;-12,50" },
             true, { "05.03.2024|Gehalt|2.500,00", "04.03.2024|Strom|-50,00", "02.03.2024|Miete|-700,00" },
-            { { 3, balanceAmiss("-4,20") }, { 5, nextBalanceAmiss("-12,50") } } },
+            { { 3, balanceAmiss("-4,20", "4,00") }, { 5, nextBalanceAmiss("-12,50", "12,50") } } },
         // Rows that other rules refuse are read shifted: they do not stop the balances from running.
         { "balance column, a piece with cents among rows that other rules refuse",
             { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;-700,00;1.300,00", "02.03.2024;Schrauben;12,50;-12,50",
                 "03.03.2024;Strom;-50,00;1.237,50", "04.03.2024;Kabel; 3;-7,00", "05.03.2024;Dübel; 2;-4,00" },
             true, { "01.03.2024|Miete|-700,00", "03.03.2024|Strom|-50,00" },
-            { { 2, balanceAmiss("-12,50") }, { 4, blankFirst(" 3") }, { 5, blankFirst(" 2") } } },
+            { { 2, balanceAmiss("-12,50", "12,50") }, { 4, blankFirst(" 3") }, { 5, blankFirst(" 2") } } },
         { "debit and credit columns, a credit in the empty balance column",
             { "Datum;Text;Soll;Haben;Saldo", "01.03.2024;Miete;700,00;;1.300,00", "02.03.2024;Erstattung;12,50;;7,00",
                 "03.03.2024;Strom;50,00;;1.257,00", "04.03.2024;Gehalt;;2.500,00;3.757,00" },
             true, { "01.03.2024|Miete|700,00", "03.03.2024|Strom|50,00" },
-            { { 2, balanceAmiss("7,00") }, { 4, noAmount } } },
+            { { 2, balanceAmiss("7,00", "12,50") }, { 4, noAmount } } },
         // Without a balance, a row that fills both debit and credit where the other rows fill one:
         // a piece of the purpose in the debit, the debit moved into the empty credit. Amounts of
         // zero fill neither.
         { "debit and credit columns without a balance, a purpose spilling into the debit",
             { "Datum;Text;Soll;Haben", "01.03.2024;Miete;700,00;", "02.03.2024;Schrauben;12,50;7,00",
                 "03.03.2024;Gehalt;;2.500,00", "04.03.2024;Strom;50,00;" },
-            true, { "01.03.2024|Miete|700,00", "04.03.2024|Strom|50,00" }, { { 2, bothFilled }, { 3, noAmount } } },
+            true, { "01.03.2024|Miete|700,00", "04.03.2024|Strom|50,00" },
+            { { 2, onlyHere("Haben", "ein Betrag", "7,00", "12,50") }, { 3, noAmount } } },
         { "debit and credit columns without a balance, no row filling both",
             { "Datum;Text;Soll;Haben", "01.03.2024;Miete;700,00;", "02.03.2024;Schrauben;12,50;",
                 "03.03.2024;Gehalt;;2.500,00", "04.03.2024;Strom;50,00;" },
@@ -1146,19 +1153,31 @@ void TestGleanerCsv::moreFieldsThanTheHeader_data()
             { "Datum;Text;Soll;Haben;Saldo", "01.03.2024;Miete;-700,00;;1.300,00",
                 "02.03.2024;Gehalt;;2.500,00;3.800,00", "03.03.2024;Schrauben;15,50;-5,05;",
                 "04.03.2024;Strom;-50,00;;3.744,95" },
-            true, { "01.03.2024|Miete|-700,00", "04.03.2024|Strom|-50,00" }, { { 2, noAmount }, { 3, bothFilled } } },
+            true, { "01.03.2024|Miete|-700,00", "04.03.2024|Strom|-50,00" },
+            { { 2, noAmount }, { 3, onlyHere("Haben", "ein Betrag", "-5,05", "15,50") } } },
         // A balance where every other row leaves the column empty: the amount moved there.
         { "balance column empty on every other row",
             { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;-700,00;", "02.03.2024;Strom;-50,00;",
                 "03.03.2024;Schrauben;15,50;-3,50", "04.03.2024;Gas;-40,00;" },
             true, { "01.03.2024|Miete|-700,00", "02.03.2024|Strom|-50,00", "04.03.2024|Gas|-40,00" },
-            { { 3, onlyHere("Saldo", "ein Betrag", "-3,50") } } },
+            { { 3, onlyHere("Saldo", "ein Betrag", "-3,50", "15,50") } } },
         // Balance-only lines are no bookings and make the balance column no credit column.
+        // Balance-only lines are no bookings and vouch for no column: a booking that alone carries
+        // a balance among plain rows that leave the column empty is refused (as the same row
+        // without the balance lines), two bookings carrying one are booked.
         { "balance-only lines among bookings whose balances do not run",
             { "Datum;Text;Betrag;Saldo", "01.03.2024;Kontostand;;1.000,00", "02.03.2024;Miete;-700,00;",
                 "03.03.2024;Gehalt;2.500,00;2.750,00", "04.03.2024;Strom;-50,00;", "05.03.2024;Kontostand;;3.100,00" },
-            true, { "02.03.2024|Miete|-700,00", "03.03.2024|Gehalt|2.500,00", "04.03.2024|Strom|-50,00" },
-            { { 1, noAmount }, { 5, noAmount } } },
+            true, { "02.03.2024|Miete|-700,00", "04.03.2024|Strom|-50,00" },
+            { { 1, noAmount }, { 3, onlyHere("Saldo", "ein Betrag", "2.750,00", "2.500,00") }, { 5, noAmount } } },
+        { "balance-only lines among bookings two of which carry a balance",
+            { "Datum;Text;Betrag;Saldo", "01.03.2024;Kontostand;;1.000,00", "02.03.2024;Miete;-700,00;",
+                "03.03.2024;Gehalt;2.500,00;2.750,00", "04.03.2024;Strom;-50,00;2.650,00", "05.03.2024;Gas;-40,00;",
+                "06.03.2024;Kontostand;;3.100,00" },
+            true,
+            { "02.03.2024|Miete|-700,00", "03.03.2024|Gehalt|2.500,00", "04.03.2024|Strom|-50,00",
+                "05.03.2024|Gas|-40,00" },
+            { { 1, noAmount }, { 6, noAmount } } },
         // An opening and a closing balance line around one booking do not decide its width.
         { "one booking between two balance lines",
             { "Datum;Text;Betrag", "01.03.2024;Anfangssaldo;1.000,00", "05.03.2024;Miete;-700,00;EUR",
@@ -1169,7 +1188,7 @@ void TestGleanerCsv::moreFieldsThanTheHeader_data()
         { "balance column, a whole number from the purpose where the balances run",
             { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;-700,00;1.300,00", "02.03.2024;Kabel;3;-7,00",
                 "03.03.2024;Strom;-50,00;1.243,00" },
-            true, { "01.03.2024|Miete|-700,00", "03.03.2024|Strom|-50,00" }, { { 2, balanceAmiss("-7,00") } } },
+            true, { "01.03.2024|Miete|-700,00", "03.03.2024|Strom|-50,00" }, { { 2, balanceAmiss("-7,00", "3") } } },
         // A reference on one row alone, after columns it leaves empty, is no moved amount: the
         // field after the amount field holds none.
         { "a reference on one row alone after empty columns",
@@ -1195,10 +1214,8 @@ void TestGleanerCsv::moreFieldsThanTheHeader_data()
         { "balance-only lines under a column titled otherwise, amounts of both signs",
             { "Datum;Text;Betrag;Stand", "01.03.2024;Kontostand;;1.000,00", "02.03.2024;Miete;-700,00;",
                 "03.03.2024;Gehalt;2.500,00;2.750,00", "04.03.2024;Strom;-50,00;", "05.03.2024;Bonus;100,00;" },
-            true,
-            { "02.03.2024|Miete|-700,00", "03.03.2024|Gehalt|2.500,00", "04.03.2024|Strom|-50,00",
-                "05.03.2024|Bonus|100,00" },
-            { { 1, noAmount } } },
+            true, { "02.03.2024|Miete|-700,00", "04.03.2024|Strom|-50,00", "05.03.2024|Bonus|100,00" },
+            { { 1, noAmount }, { 3, onlyHere("Stand", "ein Betrag", "2.750,00", "2.500,00") } } },
         // A running balance in the column after the amount makes it no credit column, whatever its
         // title, and balance-only lines there do not either.
         { "a running balance titled as no balance, amounts of one sign",
@@ -1214,6 +1231,95 @@ void TestGleanerCsv::moreFieldsThanTheHeader_data()
             { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;-700,00;1.300,00", "02.03.2024;Strom; -50,00;1.250,00",
                 "03.03.2024;Gas;-40,00;1.210,00" },
             true, { "01.03.2024|Miete|-700,00", "02.03.2024|Strom|-50,00", "03.03.2024|Gas|-40,00" }, {} },
+        // Rows that can be read as they stand and with their purpose joined with the amount field
+        // are judged by the plain rows alone: no row in doubt vouches for another.
+        { "two rows read two ways filling a balance column the plain rows leave empty",
+            { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;-700,00;", "02.03.2024;Schrauben;15;-30,40;",
+                "03.03.2024;Duebel;15;-29,09;", "04.03.2024;Strom;-50,00;" },
+            true, { "01.03.2024|Miete|-700,00", "04.03.2024|Strom|-50,00" },
+            { { 2, onlyHere("Saldo", "ein Betrag", "-30,40", "15") },
+                { 3, onlyHere("Saldo", "ein Betrag", "-29,09", "15") } } },
+        { "a row refused for a blank before its amount beside a row read two ways",
+            { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;-700,00;", "02.03.2024;Schrauben; 15;-30,40;",
+                "03.03.2024;Duebel;15;-29,09;", "04.03.2024;Strom;-50,00;" },
+            true, { "01.03.2024|Miete|-700,00", "04.03.2024|Strom|-50,00" },
+            { { 2, blankFirst(" 15") }, { 3, onlyHere("Saldo", "ein Betrag", "-29,09", "15") } } },
+        { "a row refused for a word in its amount field beside a row read two ways",
+            { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;-700,00;", "02.03.2024;Schrauben;lang;-30,40;",
+                "03.03.2024;Duebel;15,50;-29,09;", "04.03.2024;Strom;-50,00;" },
+            true, { "01.03.2024|Miete|-700,00", "04.03.2024|Strom|-50,00" },
+            { { 2, QString::fromUtf8("kein gültiger Betrag \"lang\"") },
+                { 3, onlyHere("Saldo", "ein Betrag", "-29,09", "15,50") } } },
+        { "a row read two ways under currency and reference columns, a refused row beside it",
+            { "Datum;Text;Betrag;Waehrung;Referenz", "01.03.2024;Miete;-700,00;EUR;000001322985",
+                "02.03.2024;Strom;-50,00;EUR;", "03.03.2024;Schrauben;lang;-12,00;EUR",
+                "04.03.2024;Duebel;15,50;-22,60;EUR" },
+            true, { "01.03.2024|Miete|-700,00", "02.03.2024|Strom|-50,00" },
+            { { 3, QString::fromUtf8("kein gültiger Betrag \"lang\"") },
+                { 4, onlyHere("Waehrung", "ein Betrag", "-22,60", "15,50") } } },
+        { "a balance-only line beside a row alone carrying a balance",
+            { "Datum;Text;Betrag;Saldo", "01.03.2024;Schrauben;15;-21,01", "02.03.2024;Miete;-700,00;",
+                "03.03.2024;Kontostand;;1.000,00", "04.03.2024;Strom;-50,00;" },
+            true, { "02.03.2024|Miete|-700,00", "04.03.2024|Strom|-50,00" },
+            { { 1, onlyHere("Saldo", "ein Betrag", "-21,01", "15") }, { 3, noAmount } } },
+        { "a balance-only line beside a row read two ways",
+            { "Datum;Text;Betrag;Saldo", "01.03.2024;Schrauben;15;-21,01;", "02.03.2024;Miete;-700,00;",
+                "03.03.2024;Kontostand;;1.000,00", "04.03.2024;Strom;-50,00;" },
+            true, { "02.03.2024|Miete|-700,00", "04.03.2024|Strom|-50,00" },
+            { { 1, onlyHere("Saldo", "ein Betrag", "-21,01", "15") }, { 3, noAmount } } },
+        { "half of a short file read two ways",
+            { "Datum;Text;Betrag;Waehrung", "01.03.2024;Miete;-700,00;EUR", "02.03.2024;Schrauben;15;-25,20;EUR",
+                "03.03.2024;Strom;-50,00;EUR", "04.03.2024;Duebel;15;-25,20;EUR" },
+            true, { "01.03.2024|Miete|-700,00", "03.03.2024|Strom|-50,00" },
+            { { 2, QString::fromUtf8("sie hat mehr Felder als die Kopfzeile (5 statt 4)") },
+                { 4, QString::fromUtf8("sie hat mehr Felder als die Kopfzeile (5 statt 4)") } } },
+        { "balance-only lines agreeing with each other between bookings whose balances do not run",
+            { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;-700,00;1.300,00", "02.03.2024;Kontostand;;3.290,00",
+                "03.03.2024;Kontostand;;3.290,00", "04.03.2024;Gehalt;2.500,00;5.000,00" },
+            true, { "01.03.2024|Miete|-700,00", "04.03.2024|Gehalt|2.500,00" }, { { 2, noAmount }, { 3, noAmount } } },
+        // A second delimiter in the purpose moves the amount two fields on: the plain rows leave
+        // empty the credit the row fills as it stands, whatever its joined reading holds.
+        { "debit and credit columns, a row moved by two delimiters",
+            { "Datum;Text;Soll;Haben;Saldo", "01.03.2024;Miete;700,00;;1.300,00", "02.03.2024;Posten;3,99;7,5;584,47;;",
+                "03.03.2024;Strom;50,00;;1.250,00" },
+            true, { "01.03.2024|Miete|700,00", "03.03.2024|Strom|50,00" },
+            { { 2, onlyHere("Haben", "ein Betrag", "7,5", "3,99") } } },
+        // A row refused for more fields than the titles with an amount after them vouches for no
+        // width: the row beside it read two ways is wider than the file too.
+        { "a row wider than the titles with an amount after them beside a row read two ways",
+            { "Datum;Text;Betrag;Referenz", "16.06.2024;Posten;1.200,00; 3m;-133,01;000001322985",
+                "20.06.2024;Schrauben;200;-820,28;000001322986" },
+            true, {},
+            { { 1, QString::fromUtf8("sie hat mehr Felder als die Kopfzeile (6 statt 4)") },
+                { 2, QString::fromUtf8("sie hat mehr Felder als die Kopfzeile (5 statt 4)") } } },
+        // A reference is no amount: an untitled column of them is a column of the file.
+        { "an untitled column of references on every row",
+            { "Datum;Text;Betrag", "01.03.2024;Miete;-700,00;000001322985", "02.03.2024;Strom;-50,00;000001322986",
+                "03.03.2024;Gehalt;2.500,00;000001322987" },
+            true, { "01.03.2024|Miete|-700,00", "02.03.2024|Strom|-50,00", "03.03.2024|Gehalt|2.500,00" }, {} },
+        // The titles are the first line naming the columns; a second page's line naming them
+        // otherwise is no booking and costs no row.
+        { "a continuation line between the bookings",
+            { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;-700,00;", "02.03.2024;Strom;-50,00;",
+                "Seite 2;Fortsetzung;Betrag in EUR", "03.03.2024;Gas;-40,00;", "04.03.2024;Gehalt;2.500,00;" },
+            true,
+            { "01.03.2024|Miete|-700,00", "02.03.2024|Strom|-50,00", "03.03.2024|Gas|-40,00",
+                "04.03.2024|Gehalt|2.500,00" },
+            { { 3, noDate("Seite 2") } } },
+        { "a continuation line below refused rows",
+            { "Datum;Text;Betrag", "01.03.2024;Schrauben;lang;-12,00", "Seite 2;Fortsetzung;Betrag in EUR",
+                "02.03.2024;Miete;-700,00", "03.03.2024;Strom;-50,00" },
+            true, { "02.03.2024|Miete|-700,00", "03.03.2024|Strom|-50,00" },
+            { { 1, QString::fromUtf8("kein gültiger Betrag \"lang\"") }, { 2, noDate("Seite 2") } } },
+        { "titles of a month without bookings, then footer lines",
+            { "Datum;Text;Betrag", "Summe;Anzahl;Betrag", "Erstellt;von;Bank" }, true, {},
+            { { 1, noDate("Summe") }, { 2, noDate("Erstellt") } } },
+        // Where no plain row speaks against a row read two ways, it is booked as it stands: every
+        // row here carries a balance, and the balances do not run.
+        { "every row read two ways, balances that do not run",
+            { "Datum;Text;Betrag;Saldo;", "01.03.2024;Miete;-700,00;1.300,00;", "02.03.2024;Schrauben;15;-12,50;",
+                "03.03.2024;Strom;-50,00;1.250,00;" },
+            true, { "01.03.2024|Miete|-700,00", "02.03.2024|Schrauben|15,00", "03.03.2024|Strom|-50,00" }, {} },
     };
     const struct
     {
@@ -1310,11 +1416,10 @@ struct GeneratedFile
     int titlesLine = 0;
     // A well-formed export: every row booked, only the lines around the bookings refused.
     bool wellFormed = false;
-    // The first line of a row whose purpose holds the delimiter, and of those whose balance tells
-    // them, for the report.
+    // The first line of a row whose purpose holds the delimiter, for the report.
     QList<int> moved;
-    QList<int> toldByBalance;
-    QList<int> toldByBoth;
+    // The moved rows ("date|purpose|") that no row read one way tells from a sound row.
+    QStringList untellable;
 };
 
 enum class Layout
@@ -1323,6 +1428,8 @@ enum class Layout
     Amount,
     // ... and ;EUR on every row, without a title
     Currency,
+    // Datum;Text;Betrag;Referenz, a mandate reference of digits on some rows
+    Reference,
     // Datum;Text;Betrag;Saldo, the balance on some rows
     Balance,
     // Datum;Text;Soll;Haben;Saldo, the amount taken from the debit
@@ -1473,17 +1580,15 @@ GeneratedFile wellFormedFile(std::mt19937& random, Layout layout, const QByteArr
 }
 
 // A file of the layout: maybe an owner line, a period line, dated opening and closing balances
-// above the titles, one to three sections under the same titles, rows of which some hold the
-// delimiter in their purpose (unquoted: a piece of the purpose takes the amount field), some in
-// quotes (a sound row), balances left empty on some rows, and in the currency layout maybe a
-// closing balance below the rows without the currency. In the layouts with a balance, most files
-// have running balances, oldest or newest first; there a row with an empty balance between two
-// sound rows with a balance may take a piece with cents and without a blank (`Schrauben;12,50`)
-// into its amount field, a credit into the empty balance column with debit and credit. (A debit
-// row whose purpose spills has no balance to tell it; a file whose balances do not run has none
-// either.) Without a balance, in a file of one section with fewer such rows than sound ones and a
-// sound credit among them, a debit row may take a piece with cents into its debit and its debit
-// into the empty credit: it fills both where the other rows fill one.
+// above the titles, one to three sections under the same titles, and among sound rows (some with
+// the delimiter in their purpose in quotes, balances left empty on some rows) one to three rows
+// whose purpose holds the delimiter unquoted: a piece of the purpose (a whole number, one with
+// cents, a word, a blank before a number) takes the amount field and every field after it moves
+// on. Most files with a balance have running balances, oldest or newest first; there may be
+// balance-only lines (agreeing with the balance beside them or not), a second page's line naming
+// the columns otherwise, footer lines, and in the currency layout a closing balance without the
+// currency. A moved row that the rows read one way cannot tell from a sound row (none of them
+// leaves empty the column its amount moved into, or the file has none) is untellable.
 GeneratedFile generatedFile(std::mt19937& random, Layout layout, const QByteArray& end)
 {
     if (layout > Layout::DebitCreditWithoutBalance)
@@ -1500,14 +1605,10 @@ GeneratedFile generatedFile(std::mt19937& random, Layout layout, const QByteArra
             + QByteArray::number(size % 100).rightJustified(2, '0');
     };
     static const char* const purposes[] = { "Miete", "Strom", "Gehalt", "Brot", "Versicherung", "Tanken" };
-    // What stands after the delimiter in a purpose: numbers that read as an amount and words.
-    static const char* const pieces[] = { " 15", "15", " 3", " 200", " 12,50", " 7,5", " 3m", "Kabel", " 2024" };
-    // Pieces that a row as wide as the titles shows by themselves: a blank before a number in a
-    // file that pads no column, or no number at all. A whole number without a blank there (`15`
-    // in the empty balance or credit) reads as a sound round amount and is left out.
-    static const char* const piecesShown[] = { " 15", " 3", " 200", " 12,50", " 7,5", " 3m", "Kabel", " 2024" };
-    // Pieces that only the balances tell from an amount.
-    static const char* const piecesWithCents[] = { "12,50", "7,5", "1.200,00", "3,99" };
+    // What stands after the delimiter in a purpose: whole numbers, numbers with cents, words and
+    // numbers after a blank.
+    static const char* const pieces[]
+        = { "15", "200", "3", "12,50", "7,5", "1.200,00", "3,99", "Kabel", " 3m", " 15", " 12,50", " 2024" };
     GeneratedFile file;
     int line = 0;
     const auto add = [&](const QByteArray& content) {
@@ -1527,11 +1628,11 @@ GeneratedFile generatedFile(std::mt19937& random, Layout layout, const QByteArra
     const QByteArray titles = layout == Layout::DebitCredit ? "Datum;Text;Soll;Haben;Saldo"
         : layout == Layout::DebitCreditWithoutBalance       ? "Datum;Text;Soll;Haben"
         : layout == Layout::Balance                         ? "Datum;Text;Betrag;Saldo"
+        : layout == Layout::Reference                       ? "Datum;Text;Betrag;Referenz"
                                                             : "Datum;Text;Betrag";
     const bool running = withBalance && chance(70);
     const bool newestFirst = chance(50);
     const int sections = chance(30) ? int(random() % 2) + 2 : 1;
-    int soundCurrencyRows = 0;
     struct Row
     {
         QByteArray date;
@@ -1543,15 +1644,14 @@ GeneratedFile generatedFile(std::mt19937& random, Layout layout, const QByteArra
         bool quoted = false;
         bool withBalance = false;
         long long balance = 0;
+        bool reference = false;
     };
+    // The rows of every section in file order, then the one to three that move.
+    std::vector<std::vector<Row>> rowsOf(static_cast<std::size_t>(sections));
+    std::vector<Row*> all;
     for (int section = 0; section < sections; ++section) {
-        if (section > 0 && chance(50))
-            add("");
-        const int titlesLine = add(titles);
-        if (section == 0)
-            file.titlesLine = titlesLine;
-        // The rows in the order of the bookings.
-        std::vector<Row> rows(std::size_t(random() % 8) + (section == 0 ? 0 : 1));
+        std::vector<Row>& rows = rowsOf[std::size_t(section)];
+        rows.resize(std::size_t(random() % 8) + (section == 0 ? 1 : 1));
         long long balance = cents(true) * 10;
         for (Row& row : rows) {
             // One draw a statement: the order is the same in every build.
@@ -1559,10 +1659,10 @@ GeneratedFile generatedFile(std::mt19937& random, Layout layout, const QByteArra
             const int month = 1 + int(random() % 9);
             row.date = QByteArray::number(day) + ".0" + QByteArray::number(month) + ".2024";
             row.purpose = pick(purposes);
-            row.moved = chance(25);
-            row.quoted = !row.moved && chance(15);
+            row.quoted = chance(15);
             row.withBalance = chance(running ? 70 : 50);
             row.credit = debitCredit && chance(30);
+            row.reference = layout == Layout::Reference && chance(60);
             row.amount = cents(!debitCredit);
             balance += !debitCredit ? row.amount : row.credit ? row.amount : -row.amount;
             row.balance = balance;
@@ -1571,38 +1671,50 @@ GeneratedFile generatedFile(std::mt19937& random, Layout layout, const QByteArra
         }
         if (newestFirst)
             std::reverse(rows.begin(), rows.end());
-        int spilled = 0;
-        int sound = 0;
-        int soundCredits = 0;
-        for (const Row& row : rows) {
-            ++(row.moved ? spilled : sound);
-            soundCredits += !row.moved && row.credit ? 1 : 0;
-        }
-        const bool toldByBothPossible
-            = layout == Layout::DebitCreditWithoutBalance && sections == 1 && spilled < sound && soundCredits > 0;
+        for (Row& row : rows)
+            all.push_back(&row);
+    }
+    const int movedCount = std::min(int(all.size()), 1 + int(random() % 3));
+    for (int index = 0; index < movedCount; ++index) {
+        Row* row = all[random() % all.size()];
+        if (row->moved)
+            continue;
+        row->moved = true;
+        row->quoted = false;
+        row->purpose = "Posten " + QByteArray::number(index + 1);
+    }
+    // The rows read one way: the sound rows with an amount (the debit's) whose field after it is
+    // empty, or, where there is one, those with an amount in the balance column, which would read
+    // joined with one field fewer than the others. Whether such a row fills the column a moved
+    // amount takes.
+    bool plainRows = false;
+    bool plainFillsNext = false;
+    for (const Row* row : all) {
+        if (row->moved || row->credit)
+            continue;
+        plainRows = plainRows || !(layout == Layout::Balance && row->withBalance);
+        plainFillsNext = plainFillsNext || (layout == Layout::Balance && row->withBalance);
+    }
+    for (int section = 0; section < sections; ++section) {
+        if (section > 0 && chance(50))
+            add("");
+        const int titlesLine = add(titles);
+        if (section == 0)
+            file.titlesLine = titlesLine;
+        std::vector<Row>& rows = rowsOf[std::size_t(section)];
+        const int continuationAt = chance(20) ? int(random() % rows.size()) : -1;
+        int soundCurrencyRows = 0;
         for (std::size_t index = 0; index < rows.size(); ++index) {
             Row& row = rows[index];
+            if (int(index) == continuationAt && index > 0)
+                file.refused << add("Seite 2;Fortsetzung;Betrag in EUR");
             QByteArray purposeField = row.purpose;
-            bool toldByBalance = false;
-            bool toldByBoth = false;
+            QByteArray piece;
             if (row.moved) {
-                const auto sound = [&rows](std::size_t at) { return !rows[at].moved && rows[at].withBalance; };
-                const bool told = running && !row.withBalance && (layout == Layout::Balance || row.credit) && index > 0
-                    && index + 1 < rows.size() && sound(index - 1) && sound(index + 1);
-                toldByBalance = told && chance(80);
-                toldByBoth = toldByBothPossible && !row.credit && chance(80);
-                // The row as wide as the titles with one piece: the amount moves into a column
-                // left empty on it.
-                const bool asWide = (layout == Layout::Balance && !row.withBalance)
-                    || (layout == Layout::DebitCredit && !row.withBalance)
-                    || (layout == Layout::DebitCreditWithoutBalance && !row.credit);
-                if (toldByBalance || toldByBoth) {
-                    purposeField += ';' + QByteArray(pick(piecesWithCents));
-                } else {
-                    purposeField += ';' + QByteArray(asWide ? pick(piecesShown) : pick(pieces));
-                    if (chance(20))
-                        purposeField += ';' + QByteArray(pick(pieces));
-                }
+                piece = pick(pieces);
+                purposeField += ';' + piece;
+                if (chance(15))
+                    purposeField += ';' + QByteArray(pick(pieces));
             } else if (row.quoted) {
                 row.purpose += "; Nr. 7";
                 purposeField = '"' + row.purpose + '"';
@@ -1623,26 +1735,48 @@ GeneratedFile generatedFile(std::mt19937& random, Layout layout, const QByteArra
                     content += ';' + balanceText;
                 if (layout == Layout::Currency)
                     content += ";EUR";
+                if (layout == Layout::Reference)
+                    content
+                        += ';' + (row.reference ? "00000132" + QByteArray::number(2985 + int(index)) : QByteArray());
             }
             const int at = add(content);
             if (row.moved || amount.isEmpty()) {
                 file.refused << at;
-                if (row.moved)
+                if (row.moved) {
                     file.moved << at;
-                if (toldByBalance)
-                    file.toldByBalance << at;
-                if (toldByBoth)
-                    file.toldByBoth << at;
+                    // No wider than the titles, it fits the file as it stands. It is read two ways
+                    // where the field after its amount field holds an amount; the plain rows speak
+                    // against it where there are any and none fills that column (only balances
+                    // can).
+                    const QByteArrayList fields = content.split(';');
+                    qsizetype filled = fields.size();
+                    while (filled > 0 && fields.at(filled - 1).isEmpty())
+                        --filled;
+                    const bool asWide = filled <= titles.count(';') + 1;
+                    double readAmount = 0.0;
+                    const QByteArray next = fields.size() > 3 ? fields.at(3) : QByteArray();
+                    const bool twoWays = ::readAmount(next.constData(), readAmount)
+                        && !(next.startsWith('0') && next.size() > 1) && next.size() < 10;
+                    if (asWide && (!twoWays || !plainRows || plainFillsNext))
+                        file.untellable << QString::fromLatin1(row.date + '|' + row.purpose + '|');
+                }
             } else {
                 file.booked << QString::fromLatin1(row.date + '|' + row.purpose + '|' + amount);
                 soundCurrencyRows += layout == Layout::Currency ? 1 : 0;
             }
+            // A balance-only line after a booking with a balance: the same balance or another.
+            if (layout == Layout::Balance && chance(15))
+                file.refused << add(row.date + ";Kontostand;;" + text(chance(50) ? row.balance : cents(true)));
         }
+        // A balance without the currency below rows that have it; with no sound row it would be
+        // the one booking of the file, which no rule can tell from a booking.
+        if (layout == Layout::Currency && soundCurrencyRows > 0 && chance(40))
+            file.refused << add("28.03.2024;Endsaldo;" + text(cents(false)));
     }
-    // A balance without the currency below rows that have it; with no sound row it would be the
-    // one booking of the file, which no rule can tell from a booking.
-    if (layout == Layout::Currency && soundCurrencyRows > 0 && chance(40))
-        file.refused << add("28.03.2024;Endsaldo;" + text(cents(false)));
+    if (chance(20)) {
+        file.refused << add("Summe der Ums\xE4tze;Anzahl;Buchungen;Ende");
+        file.refused << add("Erstellt am;Seite;eins;von eins");
+    }
     return file;
 }
 
@@ -1657,7 +1791,7 @@ void TestGleanerCsv::generatedBankFiles_data()
         const char* name;
         Layout layout;
     } layouts[] = { { "amount", Layout::Amount }, { "untitled currency", Layout::Currency },
-        { "balance", Layout::Balance }, { "debit and credit", Layout::DebitCredit },
+        { "reference", Layout::Reference }, { "balance", Layout::Balance }, { "debit and credit", Layout::DebitCredit },
         { "debit and credit without a balance", Layout::DebitCreditWithoutBalance },
         { "well-formed, running balance and whole amounts", Layout::RunningWholeAmounts },
         { "well-formed, quoted with references", Layout::QuotedReferences },
@@ -1674,9 +1808,11 @@ void TestGleanerCsv::generatedBankFiles()
     // Files of bank layouts made from a fixed seed, each read in a real run and a dry run. A
     // well-formed export books every row with its own amount and refuses only the lines around its
     // bookings. In the others, whose purposes may hold the delimiter unquoted, no row is booked
-    // with another amount than its own: every moved row and every line that is no booking is
-    // refused by its line, a sound row is booked or refused by its line (counted), no line above
-    // the titles is booked and none is told to stand there wrongly, the titles are never told.
+    // with an amount not its own where a row read one way speaks against it (the untellable moved
+    // rows are counted apart): every other moved row and every line that is no booking is refused
+    // by its line, a sound row is booked or refused by its line (counted), no line above the
+    // titles is booked and none is told to stand there wrongly, the titles are never told. The
+    // faults are gathered and the figures reported before the first fault is shown.
     QFETCH(int, layout);
     QFETCH(QByteArray, end);
     std::mt19937 random(std::uint32_t(85 + layout * 2 + end.size()));
@@ -1686,16 +1822,25 @@ void TestGleanerCsv::generatedBankFiles()
     QTemporaryDir folder;
     int files = 0;
     int moved = 0;
-    int toldByBalance = 0;
-    int toldByBoth = 0;
     int sound = 0;
     int soundRefused = 0;
+    int filesRefused = 0;
+    int wrongUntellable = 0;
+    int wrongTellable = 0;
+    int faults = 0;
+    QString firstFault;
+    const auto fault = [&faults, &firstFault](const QString& what) {
+        if (faults++ == 0)
+            firstFault = what;
+    };
     const int count
         = qEnvironmentVariableIntValue("GENERATED_FILES") > 0 ? qEnvironmentVariableIntValue("GENERATED_FILES") : 400;
     for (int index = 0; index < count; ++index) {
         const GeneratedFile file = generatedFile(random, Layout(layout), end);
         const std::string path = ImportTest::writeFile(folder, QStringLiteral("konto%1.csv").arg(index), file.content);
-        const QByteArray shown = "\n" + file.content;
+        const QString shown = QString::fromLatin1("\n" + file.content);
+        bool untellableBooked = false;
+        bool tellableBooked = false;
         for (const bool simulate : { false, true }) {
             auto target = YRNImportTarget::create();
             ImportExternData facade;
@@ -1716,47 +1861,64 @@ void TestGleanerCsv::generatedBankFiles()
                             + ImportTest::cell(target.get(), row, "Betrag");
                 }
             }
-            // The bookings are sound rows in file order, each with its own amount.
+            // The bookings are sound rows in file order, each with its own amount, or moved rows
+            // booked as they stand.
             int next = 0;
+            int wrong = 0;
             for (const QString& row : rows) {
-                while (next < file.booked.size() && file.booked.at(next) != row)
-                    ++next;
-                QVERIFY2(next < file.booked.size(), qPrintable(row + shown));
-                ++next;
+                const qsizetype found = file.booked.indexOf(row, next);
+                if (found >= 0) {
+                    next = int(found) + 1;
+                    continue;
+                }
+                ++wrong;
+                const bool untellable = std::any_of(file.untellable.begin(), file.untellable.end(),
+                    [&row](const QString& prefix) { return row.startsWith(prefix); });
+                (untellable ? untellableBooked : tellableBooked) = true;
+                if (!untellable)
+                    fault(QStringLiteral("booked with an amount not its own: ") + row + shown);
             }
-            if (file.wellFormed)
-                QVERIFY2(rows == file.booked, shown.constData());
-            QCOMPARE(result,
-                int(rows.isEmpty() ? Import::eImportFailed
-                        : simulate ? Import::eImportSimulated
-                                   : Import::eImportDone));
+            if (file.wellFormed && rows != file.booked)
+                fault(QStringLiteral("a well-formed file not booked whole:") + shown);
+            const int expected = rows.isEmpty() ? Import::eImportFailed
+                : simulate                      ? Import::eImportSimulated
+                                                : Import::eImportDone;
+            if (result != expected)
+                fault(QStringLiteral("result %1 instead of %2:").arg(result).arg(expected) + shown);
             QSet<int> told;
             for (const QString& message : ImportTest::text(facade.getErrorMsg()).split(QStringLiteral("<br>"))) {
                 const QRegularExpressionMatch match = refusedLine.match(message);
                 if (!match.hasMatch())
                     continue;
                 const int line = match.captured(1).toInt();
-                QVERIFY2(!told.contains(line), qPrintable(message));
+                if (told.contains(line))
+                    fault(QStringLiteral("told twice: ") + message + shown);
                 told << line;
-                QVERIFY2(line < file.titlesLine || !match.captured(2).contains(QString::fromUtf8("über der Kopfzeile")),
-                    qPrintable(message + shown));
+                if (line >= file.titlesLine && match.captured(2).contains(QString::fromUtf8("über der Kopfzeile")))
+                    fault(QStringLiteral("told above the titles: ") + message + shown);
             }
-            // Every line that is no sound row is told; a sound row not booked is told too.
-            QVERIFY2(told.contains(file.refused), shown.constData());
-            QVERIFY2(told.size() == file.refused.size() + file.booked.size() - rows.size(), shown.constData());
+            // Every line that is no sound row is told but a moved row booked as it stands; a sound
+            // row not booked is told too.
+            const int soundBooked = int(rows.size()) - wrong;
+            if (QSet<int>(told).intersect(file.refused).size() != file.refused.size() - wrong
+                || told.size() != file.refused.size() - wrong + file.booked.size() - soundBooked)
+                fault(QStringLiteral("lines told amiss:") + shown);
             if (!simulate) {
                 sound += int(file.booked.size());
-                soundRefused += int(file.booked.size() - rows.size());
+                soundRefused += int(file.booked.size()) - soundBooked;
+                filesRefused += rows.isEmpty() && !file.booked.isEmpty() ? 1 : 0;
             }
         }
         ++files;
         moved += int(file.moved.size());
-        toldByBalance += int(file.toldByBalance.size());
-        toldByBoth += int(file.toldByBoth.size());
+        wrongUntellable += untellableBooked ? 1 : 0;
+        wrongTellable += tellableBooked ? 1 : 0;
     }
-    qInfo("%d files, %d rows with the delimiter in their purpose, %d of them told by their balance, %d by filling "
-          "debit and credit; %d of %d sound rows refused",
-        files, moved, toldByBalance, toldByBoth, soundRefused, sound);
+    qInfo("%d files, %d rows with the delimiter in their purpose; files booking a number from a purpose: %d where "
+          "a plain row speaks against it, %d untellable; %d of %d sound rows refused, %d files with sound rows "
+          "refused whole",
+        files, moved, wrongTellable, wrongUntellable, soundRefused, sound, filesRefused);
+    QVERIFY2(faults == 0, qPrintable(QStringLiteral("%1 faults, the first: ").arg(faults) + firstFault));
 }
 
 void TestGleanerCsv::bestDelimiter_data()
