@@ -972,6 +972,8 @@ void TestPdfBound::aPageIsDrawnWholeOrToldOnEveryRoad()
     QFETCH(PageText, told);
     const QString stored = write(bytes, QStringLiteral("Beleg.pdf"));
     QVERIFY(!stored.isEmpty());
+    // What each road that refuses the page tells of it, the file named as the preview's: one text.
+    QMap<QString, QString> texts;
     qint64 processorBefore = 0;
     const auto costWithin = [&processorBefore](const char* road) {
         const qint64 cost = processorMilliseconds() - processorBefore;
@@ -1009,7 +1011,11 @@ void TestPdfBound::aPageIsDrawnWholeOrToldOnEveryRoad()
             QVERIFY2(!told || page != 1 || picture.refusalText().startsWith(told(QStringLiteral("Beleg.pdf"), 1)),
                 qPrintable(picture.refusalText()));
             QCOMPARE(picture.isUndrawn(),
-                picture.refusalText() == ReceiptPicture::undrawnText(QStringLiteral("Beleg.pdf"), 1));
+                picture.refusalText().startsWith(ReceiptPicture::undrawnText(QStringLiteral("Beleg.pdf"), 1)));
+            if (page == 1)
+                texts.insert(QStringLiteral("the preview's notice"),
+                    PreviewGeneratorImage::layNotice(picture.refusalText(), QSize(300, 424))
+                        .lines.join(QLatin1Char(' ')));
         } else if (page == 1) {
             drawnRight(shown, "the preview");
         }
@@ -1039,6 +1045,8 @@ void TestPdfBound::aPageIsDrawnWholeOrToldOnEveryRoad()
         QVERIFY2(text.contains(QStringLiteral("\"Beleg.pdf\"")), qPrintable(text));
         const bool itsText = (page == 1 && refused.size() == 1) || text.contains(itsPage);
         QVERIFY2(!told || !itsText || text.startsWith(told(QStringLiteral("Beleg.pdf"), page)), qPrintable(text));
+        if (itsText)
+            texts.insert(QStringLiteral("the print box"), text);
         pageTold = pageTold || itsText;
     }
     if (!pageTold)
@@ -1057,9 +1065,18 @@ void TestPdfBound::aPageIsDrawnWholeOrToldOnEveryRoad()
             converter.failureText().contains(QStringLiteral("\"Import.PDF\"")), qPrintable(converter.failureText()));
         QVERIFY2(!told || converter.failureText().contains(told(QStringLiteral("Import.PDF"), page)),
             qPrintable(converter.failureText()));
+        // The import's text after its heading, where it is of the page.
+        const QString text = converter.failureText().section(QLatin1Char('\n'), 1);
+        if ((page == 1 && !text.contains(QRegularExpression(QStringLiteral("Seite [02-9]")))) || text.contains(itsPage))
+            texts.insert(QStringLiteral("the import"),
+                QString(text).replace(QStringLiteral("Import.PDF"), QStringLiteral("Beleg.pdf")));
     } else
         drawnRight(pageOf(made, page - 1), "the import");
     QCOMPARE(PictureBudget::bytesInUse(), 0);
+    for (auto told = texts.cbegin(); told != texts.cend(); ++told)
+        QVERIFY2(told.value() == texts.first(),
+            qPrintable(
+                QStringLiteral("%1: %2\n%3: %4").arg(texts.firstKey(), texts.first(), told.key(), told.value())));
 }
 
 // A print of a file whose first and third pages cannot be taken names both, each by its own number.

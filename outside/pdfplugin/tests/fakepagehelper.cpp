@@ -9,6 +9,8 @@
 //   wide        a page of the size asked, sealed, whose lines are 200 times as long as its width asks
 //   pictures    the pictures of the page asked told, then 128 MiB more
 //   pages       the load of any PDF answered with ten million pages
+//   manypages   the load answered with 100,000 pages, the most a load may tell; the pictures of every
+//               page asked told, each page's answer as long as its bound lets it be (long filter names)
 // The load of any PDF is answered with one page of 200 x 200 points, where the mode says no other; the
 // pictures of a page with a page read, without pictures.
 #include "helper/helperchannel.h"
@@ -79,7 +81,11 @@ int main()
         QDataStream out(&body, QIODevice::WriteOnly);
         switch (head.kind) {
         case PdfPageQuestion::Kind::Load:
-            out << true << QList<QSizeF>(how == "pages" ? 10'000'000 : 1, QSizeF(200, 200));
+            out << true
+                << QList<QSizeF>(how == "pages" ? 10'000'000
+                           : how == "manypages" ? qsizetype(PdfPageQuestion::largestPageCount)
+                                                : 1,
+                       QSizeF(200, 200));
             break;
         case PdfPageQuestion::Kind::Render: {
             qint32 page = 0;
@@ -98,7 +104,17 @@ int main()
             qint32 first = 0;
             qint32 count = 0;
             in >> first >> count;
-            PdfPictures::writeAnswer(out, QList<PdfPictures::Page>(count));
+            PdfPictures::Page page;
+            if (how == "manypages") {
+                // Each of the three pictures 32 bytes and its filter's length, beside 12 of the page.
+                PdfPictures::Picture picture;
+                picture.size = QSize(16, 16);
+                picture.filter = QByteArray((PdfPictures::largestPageAnswerBytes - 12) / 3 - 36, 'F');
+                page.largest = page.largestWhole = picture;
+                picture.mask = PdfPictures::Picture::Mask::Soft;
+                page.largestMasked = picture;
+            }
+            PdfPictures::writeAnswer(out, QList<PdfPictures::Page>(count, page));
             if (how == "pictures")
                 body.append(QByteArray(128 * 1024 * 1024, 'p'));
             break;
