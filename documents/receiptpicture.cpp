@@ -174,18 +174,15 @@ QString ReceiptPicture::missingHelperText()
                           "liest, fehlt oder lässt sich nicht starten. Installieren Sie das Programm erneut.");
 }
 
-QString ReceiptPicture::pdfFileRefusalText(const QString& reason, const QString& fileName, Road road)
+QString ReceiptPicture::pdfFileRefusalText(const QString& reason, const QString& fileName)
 {
-    // The import cannot open the file; the print has none of its pages.
-    const bool print = road == Road::Print;
+    // The same on every road: the import cannot open the file, the print has none of its pages, the
+    // preview none to show.
     if (reason == PdfPluginContract::endedKey)
-        return (print ? QStringLiteral("Keine Seite der Datei \"%1\" ließ sich drucken: ")
-                      : QStringLiteral("Die Datei \"%1\" ließ sich nicht öffnen: "))
-                   .arg(fileName)
-            + QStringLiteral("das Programm, das sie las, wurde beendet, bevor es fertig war. Versuchen Sie es erneut.");
-    const QString head = (print ? QStringLiteral("Keine Seite der Datei \"%1\" lässt sich drucken: ")
-                                : QStringLiteral("Die Datei \"%1\" lässt sich nicht öffnen: "))
-                             .arg(fileName);
+        return QStringLiteral("Die Datei \"%1\" ließ sich nicht öffnen: das Programm, das sie las, wurde beendet, "
+                              "bevor es fertig war. Versuchen Sie es erneut.")
+            .arg(fileName);
+    const QString head = QStringLiteral("Die Datei \"%1\" lässt sich nicht öffnen: ").arg(fileName);
     if (reason == PdfPluginContract::missingKey)
         return head + missingHelperText();
     return head
@@ -345,11 +342,9 @@ void ReceiptPicture::judge()
     if (!m_header.canRead())
         return;
     if (m_header.refusedPdfPage() > 0) {
-        // The preview tells of the page it shows; the import and the print, of every page the file has,
-        // none of which could be loaded.
+        // The file could not be loaded: every road tells of the whole file, none of whose pages could be.
         takePdfRefusal(m_header.pdfRefusal(), m_header.refusedPdfPage(), m_fileRefusal);
-        if (m_road != Road::Preview)
-            m_fileRefusal = { pdfFileRefusalText(m_header.pdfRefusal(), QFileInfo(m_path).fileName(), m_road), 0 };
+        m_fileRefusal = { pdfFileRefusalText(m_header.pdfRefusal(), QFileInfo(m_path).fileName()), 0 };
         return;
     }
     if (m_header.truth() != PictureHeader::Truth::Told) {

@@ -120,9 +120,10 @@ public:
     // tells ("Refused": beyond the bounds, "Ended": its helper ended, "Missing": no helper could be
     // started), with what to do; the same on every road.
     static QString pdfRefusalText(const QString& reason, const QString& fileName, int page);
-    // For the user: none of the pages of the PDF fileName could be imported or printed (road), as the
-    // PDF plug-in could not load the file, for the reason it tells (as above); with what to do.
-    static QString pdfFileRefusalText(const QString& reason, const QString& fileName, Road road);
+    // For the user: none of the pages of the PDF fileName could be shown, imported or printed, as the
+    // PDF plug-in could not load the file, for the reason it tells (as above); with what to do, the
+    // same on every road.
+    static QString pdfFileRefusalText(const QString& reason, const QString& fileName);
 
 private:
     void judge();

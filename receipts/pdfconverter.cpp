@@ -162,7 +162,7 @@ QString PdfConverter::makePdf(const QStringList& files, const QString& target)
                 : reading == PdfReading::Missing                  ? QString(PdfPluginContract::missingKey)
                                                                   : QString();
             if (!reason.isEmpty())
-                return fail(ReceiptPicture::pdfFileRefusalText(reason, first, ReceiptPicture::Road::Import));
+                return fail(ReceiptPicture::pdfFileRefusalText(reason, first));
             QImageReader picture(files.first());
             if (picture.canRead() && picture.format() != "pdf")
                 return fail(QStringLiteral("Die Datei \"%1\" ist keine PDF-Datei, obwohl ihr Name auf \".pdf\" "

@@ -3,6 +3,7 @@
 #include "imageprinter.h"
 #include "lyingpdf.h"
 #include "pdfconverter.h"
+#include "pdfplugincontract.h"
 #include "picturebudget.h"
 #include "previewgeneratorimage.h"
 #include "receiptpicture.h"
@@ -776,11 +777,15 @@ void TestPdfBound::aLyingPdfEndsOnEveryRoad()
         ReceiptPicture picture(stored, ReceiptPicture::Road::Preview, QSize(300, 424));
         const QImage shown = picture.read(0);
         QVERIFY(!shown.isNull() || !picture.canRead() || picture.isRefused());
-        // Whatever refused it, the notice says why: the page beyond its bounds, named, with what to do, or
-        // the picture the helper found too large, with its size.
+        // Whatever refused it, the notice says why: the page beyond its bounds, named, with what to do,
+        // the file beyond them while it was loaded, or the picture the helper found too large, with its
+        // size.
         if (picture.isRefused()) {
             const QString text = picture.refusalText();
             QVERIFY2(text == ReceiptPicture::pdfBoundText(QStringLiteral("Beleg.pdf"), 1)
+                    || text
+                        == ReceiptPicture::pdfFileRefusalText(
+                            PdfPluginContract::refusedKey, QStringLiteral("Beleg.pdf"))
                     || (text.startsWith(QStringLiteral("Die Datei \"Beleg.pdf\" enthält ein Bild von "))
                         && text.contains(QStringLiteral("das ist zu groß"))),
                 qPrintable(text));
@@ -1006,7 +1011,9 @@ void TestPdfBound::aPageIsDrawnWholeOrToldOnEveryRoad()
             QVERIFY2(
                 picture.refusalText().contains(QStringLiteral("\"Beleg.pdf\"")), qPrintable(picture.refusalText()));
             QVERIFY2(!picture.refusalText().contains(boundText)
-                    || picture.refusalText().contains(QStringLiteral("Die Seite 1 der Datei")),
+                    || picture.refusalText().contains(QStringLiteral("Die Seite 1 der Datei"))
+                    || picture.refusalText().contains(
+                        QStringLiteral("Die Datei \"Beleg.pdf\" lässt sich nicht öffnen")),
                 qPrintable(picture.refusalText()));
             QVERIFY2(!told || page != 1 || picture.refusalText().startsWith(told(QStringLiteral("Beleg.pdf"), 1)),
                 qPrintable(picture.refusalText()));
