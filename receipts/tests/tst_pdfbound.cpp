@@ -810,11 +810,14 @@ void TestPdfBound::aLyingPdfEndsOnEveryRoad()
         QVERIFY(job.printFile(stored, true, true));
         told = job.refusedPictures();
     }
-    // Every page the print box names is named with what to do, or the picture found too large with its
-    // size and what to do.
+    // Every page the print box names is named with what to do, or the file beyond the bounds while it
+    // was loaded, or the picture found too large with its size and what to do.
     for (const QString& text : told) {
         const bool pageBeyond
-            = text.contains(QStringLiteral("Seite")) && text.contains(QStringLiteral("Drucken Sie die Datei"));
+            = (text.contains(QStringLiteral("Seite"))
+                  || text
+                      == ReceiptPicture::pdfFileRefusalText(PdfPluginContract::refusedKey, QStringLiteral("Beleg.pdf")))
+            && text.contains(QStringLiteral("Drucken Sie die Datei"));
         const bool pictureTooLarge = text.contains(QStringLiteral("enthält ein Bild von"))
             && text.contains(QStringLiteral("Scannen Sie den Beleg mit einer geringeren Auflösung"));
         QVERIFY2(text.contains(QStringLiteral("\"Beleg.pdf\"")) && (pageBeyond || pictureTooLarge), qPrintable(text));
