@@ -1,8 +1,8 @@
 #include "pdf.h"
 
+#include "pdfplugincontract.h"
 #include "pictureheader.h"
 #include "receiptpicture.h"
-#include "stringfunctions.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -33,7 +33,7 @@ QObject* Pdf::loadPlugin()
     }
     if (!root)
         return nullptr;
-    if (StringFunctions::fromCp1252(root->metaObject()->className()) != QLatin1String("PDFPlugin")) {
+    if (qstrcmp(root->metaObject()->className(), PdfPluginContract::pluginClassName) != 0) {
         delete root;
         return nullptr;
     }
@@ -67,7 +67,8 @@ bool Pdf::pluginFound()
             const QJsonArray keys
                 = metaData.value(QStringLiteral("MetaData")).toObject().value(QStringLiteral("Keys")).toArray();
             if (keys.contains(QJsonValue(QStringLiteral("pdf"))))
-                return metaData.value(QStringLiteral("className")).toString() == QLatin1String("PDFPlugin");
+                return metaData.value(QStringLiteral("className")).toString()
+                    == QLatin1String(PdfPluginContract::pluginClassName);
         }
     }
     return false;

@@ -84,7 +84,9 @@ public:
     QSize size(int index) const;
     QImage::Format imageFormat(int index) const;
     // What PDF page index is drawn from: with Scope::First the first page only, with Scope::All every
-    // page. Nothing and read for another format, and for a page not judged (Scope::Count).
+    // page (those after the first PdfPluginContract::picturesPagesAtMost, and every page where the
+    // plug-in told nothing, as unknown: Overlong). Nothing and read for another format, and for a page
+    // not judged (Scope::Count).
     PdfPictures::Page embedded(int index) const;
 
     // What the PDF engine holds for the pictures of page index while it renders the page at rendered,
@@ -133,6 +135,8 @@ private:
     QList<QSize> m_sizes;
     QList<QImage::Format> m_formats;
     QList<PdfPictures::Page> m_pdfPages;
+    // The PDF pages judged (embedded()): those the plug-in told, then those of which nothing is known.
+    int m_pdfJudged = 0;
     int m_refusedPdfPage = 0;
     QString m_pdfRefusal;
 };

@@ -13,7 +13,13 @@
 
 PdfPictures::Page PictureHeader::embedded(int index) const
 {
-    return index >= 0 && index < m_pdfPages.size() ? m_pdfPages.at(index) : PdfPictures::Page();
+    if (index >= 0 && index < m_pdfPages.size())
+        return m_pdfPages.at(index);
+    // A page judged after those the plug-in tells: nothing is known of it, the engine's bounds answer.
+    PdfPictures::Page page;
+    if (index >= 0 && index < m_pdfJudged)
+        page.reading = PdfPictures::Page::Reading::Overlong;
+    return page;
 }
 
 bool PictureHeader::refusedWithoutPlugin()
@@ -28,7 +34,7 @@ bool PictureHeader::refusedWithoutPlugin()
     m_readable = true;
     m_count = 1;
     m_refusedPdfPage = 1;
-    m_pdfRefusal = QStringLiteral("Missing");
+    m_pdfRefusal = PdfPluginContract::missingKey;
     return true;
 }
 
@@ -36,30 +42,28 @@ void PictureHeader::judgePdf(QImageReader& reader, Scope scope)
 {
     // The plug-in asks its helper what the pages judged are drawn from when the device asks for it,
     // bounded as loading the file is; a file whose loading or reading went beyond the bounds is
-    // refused, with the page it was on (the first).
-    const int judged = scope == Scope::All ? m_count : scope == Scope::First ? 1 : 0;
-    if (judged > 0 && reader.device())
-        reader.device()->setProperty(PdfPluginContract::picturesProperty,
+    // refused, with the page it was on (the first). It tells the first pages only
+    // (PdfPluginContract::picturesPagesAtMost); those after them are judged unknown (embedded()).
+    m_pdfJudged = scope == Scope::All ? m_count : scope == Scope::First ? 1 : 0;
+    const int told = std::min(m_pdfJudged, PdfPluginContract::picturesPagesAtMost);
+    QIODevice* const device = reader.device();
+    if (m_pdfJudged > 0 && device)
+        device->setProperty(PdfPluginContract::picturesProperty,
             QByteArray(
                 scope == Scope::All ? PdfPluginContract::picturesOfAllPages : PdfPluginContract::picturesOfFirstPage));
-    for (const QLatin1String reason :
-        { PdfPluginContract::refusedKey, PdfPluginContract::endedKey, PdfPluginContract::missingKey }) {
-        m_refusedPdfPage = std::max(0, reader.text(reason).toInt());
-        if (m_refusedPdfPage > 0) {
-            m_pdfRefusal = reason;
-            break;
-        }
-    }
-    if (judged == 0 || m_refusedPdfPage > 0 || !m_readable)
+    // Asking the text has the plug-in ask its helper; a refusal is told on the device too.
+    const QString pictures = reader.text(PdfPluginContract::picturesKey);
+    const PdfPluginContract::Refusal refusal = device
+        ? PdfPluginContract::refusalOf(device->property(PdfPluginContract::refusalProperty).toString())
+        : PdfPluginContract::Refusal();
+    m_refusedPdfPage = refusal.page;
+    m_pdfRefusal = refusal.reason;
+    if (m_pdfJudged == 0 || m_refusedPdfPage > 0 || !m_readable)
         return;
-    m_pdfPages
-        = PdfPictures::readAnswer(QByteArray::fromBase64(reader.text(PdfPluginContract::picturesKey).toLatin1()));
-    if (m_pdfPages.size() != judged) {
-        // No answer came (no helper): nothing is known of the pages, the engine's bounds answer.
-        PdfPictures::Page unknown;
-        unknown.reading = PdfPictures::Page::Reading::Overlong;
-        m_pdfPages = QList<PdfPictures::Page>(judged, unknown);
-    }
+    m_pdfPages = PdfPictures::readAnswer(QByteArray::fromBase64(pictures.toLatin1()));
+    // No answer came (no helper): nothing is known of the pages, the engine's bounds answer.
+    if (m_pdfPages.size() != told)
+        m_pdfPages.clear();
 }
 
 PictureHeader::EngineLoad PictureHeader::engineLoad(int index, QSize rendered) const

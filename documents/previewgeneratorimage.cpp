@@ -3,8 +3,8 @@
 #include "receiptpicture.h"
 
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QPainter>
-#include <QTextOption>
 
 #include <algorithm>
 
@@ -41,31 +41,65 @@ QImage PreviewGeneratorImage::composePreview(const QImage& image, QSize size)
     return canvas;
 }
 
+PreviewGeneratorImage::Notice PreviewGeneratorImage::layNotice(const QString& text, QSize size)
+{
+    Notice notice;
+    if (text.isEmpty() || !size.isValid() || size.isEmpty())
+        return notice;
+    // The preview's buttons lie over its lowest tenth (where the preview of a picture has its light
+    // band): the text keeps above them.
+    notice.area = QRectF(QRect(QPoint(0, 0), size))
+                      .adjusted(size.width() / 12, size.height() / 12, -size.width() / 12,
+                          -(size.height() / 10 + size.height() / 24));
+    const QImage device(1, 1, QImage::Format_RGB32);
+    // As large as lets the text fit, but never smaller than can be read.
+    for (int points = 14; points >= 6; --points) {
+        notice.font.setPointSize(points);
+        const QFontMetricsF metrics(notice.font, &device);
+        const qreal width = notice.area.width();
+        notice.lines.clear();
+        // Lines break between words only; a word wider than a line (a long file name) is shortened in
+        // its middle, so that its beginning and its end (the file's type) stay readable.
+        const QStringList paragraphs = text.split(QLatin1Char('\n'));
+        for (const QString& paragraph : paragraphs) {
+            QString line;
+            for (QString word : paragraph.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+                if (metrics.horizontalAdvance(word) > width)
+                    word = metrics.elidedText(word, Qt::ElideMiddle, width);
+                const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+                if (line.isEmpty() || metrics.horizontalAdvance(longer) <= width) {
+                    line = longer;
+                    continue;
+                }
+                notice.lines.append(line);
+                line = word;
+            }
+            notice.lines.append(line);
+        }
+        if (notice.lines.size() * metrics.lineSpacing() <= notice.area.height())
+            break;
+    }
+    return notice;
+}
+
 QImage PreviewGeneratorImage::composeNotice(const QString& text, QSize size)
 {
-    if (text.isEmpty() || !size.isValid() || size.isEmpty())
+    const Notice notice = layNotice(text, size);
+    if (notice.lines.isEmpty())
         return {};
     QImage canvas(size, QImage::Format_RGB32);
     canvas.fill(Qt::white);
     QPainter painter(&canvas);
-    QFont font = painter.font();
-    // The preview's buttons lie over its lowest tenth (where the preview of a picture has its light
-    // band): the text keeps above them.
-    const QRectF area = canvas.rect().adjusted(
-        size.width() / 12, size.height() / 12, -size.width() / 12, -(size.height() / 10 + size.height() / 24));
-    // Lines break between words; a word wider than the area (a long file name) is broken where it
-    // must, so that none of it is cut off at the edge.
-    QTextOption option(Qt::AlignCenter);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    // As large as lets the text fit, but never smaller than can be read.
-    for (int points = 14; points >= 6; --points) {
-        font.setPointSize(points);
-        painter.setFont(font);
-        if (area.contains(painter.boundingRect(area, text, option)))
-            break;
-    }
+    painter.setFont(notice.font);
     painter.setPen(QColor(80, 80, 80));
-    painter.drawText(area, text, option);
+    const QFontMetricsF metrics(notice.font, &canvas);
+    const qreal height = notice.lines.size() * metrics.lineSpacing();
+    qreal top = notice.area.top() + std::max<qreal>(0, (notice.area.height() - height) / 2);
+    for (const QString& line : notice.lines) {
+        painter.drawText(QRectF(notice.area.left(), top, notice.area.width(), metrics.lineSpacing()),
+            Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, line);
+        top += metrics.lineSpacing();
+    }
     painter.end();
     return canvas;
 }

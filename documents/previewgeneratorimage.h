@@ -2,7 +2,10 @@
 
 #include "previewgenerator.h"
 
+#include <QFont>
 #include <QImage>
+#include <QRectF>
+#include <QStringList>
 
 // Reads the first image of a file (the first page of a PDF) through Qt's image reader and writes it,
 // fitted and centred on a white canvas of the preview size, as a PNG file.
@@ -19,8 +22,18 @@ public:
     // The preview picture of image at size: fitted, centred on white, with a light band at the
     // bottom. Null for an invalid size or a null image.
     static QImage composePreview(const QImage& image, QSize size);
-    // The preview of a page that could not be drawn: why, written on white at size.
+    // The preview of a page that could not be drawn: why, written on white at size (layNotice()).
     static QImage composeNotice(const QString& text, QSize size);
+    // How a notice's text is laid out at size: in the font that lets it fit (not below 6 points), in
+    // lines broken between words only, a word wider than a line (a long file name) shortened in its
+    // middle; within the area above the preview's buttons.
+    struct Notice
+    {
+        QFont font;
+        QRectF area;
+        QStringList lines;
+    };
+    static Notice layNotice(const QString& text, QSize size);
     // The text key of a preview to be shown once only: a notice of a page whose helper ended before it
     // drew it, or could not be started. The next preview asks again.
     static constexpr const char* shownOnceKey = "ShownOnce";

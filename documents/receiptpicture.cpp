@@ -155,41 +155,36 @@ QString ReceiptPicture::pdfBoundText(const QString& fileName, int page)
         .arg(page);
 }
 
-QString ReceiptPicture::pdfRefusalText(const QString& reason, const QString& fileName, int page, bool withAdvice)
+QString ReceiptPicture::pdfRefusalText(const QString& reason, const QString& fileName, int page)
 {
-    if (reason == PdfPluginContract::endedKey) {
-        const QString text = QStringLiteral("Die Seite %2 der Datei \"%1\" konnte nicht dargestellt werden: das "
-                                            "Programm, das sie zeichnete, wurde beendet, bevor es fertig war.")
-                                 .arg(fileName)
-                                 .arg(page);
-        return withAdvice ? text + QStringLiteral(" Versuchen Sie es erneut.") : text;
-    }
-    if (reason == PdfPluginContract::missingKey)
-        return QStringLiteral(
-            "Die Seite %2 der Datei \"%1\" lässt sich nicht darstellen: die Installation des "
-            "BelegManagers ist unvollständig, das Programm, das PDF-Seiten zeichnet, fehlt oder lässt "
-            "sich nicht starten. Installieren Sie das Programm erneut.")
+    if (reason == PdfPluginContract::endedKey)
+        return QStringLiteral("Die Seite %2 der Datei \"%1\" konnte nicht dargestellt werden: das Programm, das sie "
+                              "zeichnete, wurde beendet, bevor es fertig war. Versuchen Sie es erneut.")
             .arg(fileName)
             .arg(page);
+    if (reason == PdfPluginContract::missingKey)
+        return QStringLiteral("Die Seite %2 der Datei \"%1\" lässt sich nicht darstellen: ").arg(fileName).arg(page)
+            + missingHelperText();
     return pdfBoundText(fileName, page);
 }
 
-QString ReceiptPicture::pdfFileRefusalText(const QString& reason, const QString& fileName, Road road)
+QString ReceiptPicture::missingHelperText()
 {
-    // The import cannot open the file; the print has none of its pages.
-    const bool print = road == Road::Print;
+    return QStringLiteral("die Installation des BelegManagers ist unvollständig, das Programm, das PDF-Dateien "
+                          "liest, fehlt oder lässt sich nicht starten. Installieren Sie das Programm erneut.");
+}
+
+QString ReceiptPicture::pdfFileRefusalText(const QString& reason, const QString& fileName)
+{
+    // The same on every road: the import cannot open the file, the print has none of its pages, the
+    // preview none to show.
     if (reason == PdfPluginContract::endedKey)
-        return (print ? QStringLiteral("Keine Seite der Datei \"%1\" ließ sich drucken: ")
-                      : QStringLiteral("Die Datei \"%1\" ließ sich nicht öffnen: "))
-                   .arg(fileName)
-            + QStringLiteral("das Programm, das sie las, wurde beendet, bevor es fertig war. Versuchen Sie es erneut.");
-    const QString head = (print ? QStringLiteral("Keine Seite der Datei \"%1\" lässt sich drucken: ")
-                                : QStringLiteral("Die Datei \"%1\" lässt sich nicht öffnen: "))
-                             .arg(fileName);
+        return QStringLiteral("Die Datei \"%1\" ließ sich nicht öffnen: das Programm, das sie las, wurde beendet, "
+                              "bevor es fertig war. Versuchen Sie es erneut.")
+            .arg(fileName);
+    const QString head = QStringLiteral("Die Datei \"%1\" lässt sich nicht öffnen: ").arg(fileName);
     if (reason == PdfPluginContract::missingKey)
-        return head
-            + QStringLiteral("die Installation des BelegManagers ist unvollständig, das Programm, das PDF-Dateien "
-                             "liest, fehlt oder lässt sich nicht starten. Installieren Sie das Programm erneut.");
+        return head + missingHelperText();
     return head
         + QStringLiteral("sie zu laden braucht mehr Arbeitsspeicher oder Zeit, als eine PDF-Datei haben darf. Drucken "
                          "Sie die Datei mit Ihrem PDF-Programm in eine neue PDF-Datei und importieren Sie diese "
@@ -199,12 +194,11 @@ QString ReceiptPicture::pdfFileRefusalText(const QString& reason, const QString&
 void ReceiptPicture::takePdfRefusal(
     const QString& reason, int page, Refusal& refusal, PdfPictures::Page::Reading reading)
 {
-    const bool helperLost = reason == PdfPluginContract::endedKey || reason == PdfPluginContract::missingKey;
-    // A page the helper's own reading of its pictures refused is told as that reading is.
+    // One verdict for every caller of the plug-in (the banners' too): a helper lost fails, and is
+    // tried again; a page the helper's own reading of its pictures refused is told as that reading is.
+    const bool helperLost = PdfPluginContract::verdictOf(reason, reading) == PdfPluginContract::Verdict::Failed;
     const QString told = helperLost ? QString() : readingRefusal(reading, page);
-    refusal
-        = { told.isEmpty() ? pdfRefusalText(reason, QFileInfo(m_path).fileName(), page, m_road != Road::Preview) : told,
-              page };
+    refusal = { told.isEmpty() ? pdfRefusalText(reason, QFileInfo(m_path).fileName(), page) : told, page };
     m_beyondBound = !helperLost && told.isEmpty();
     m_helperLost = helperLost;
     m_undrawn = !told.isEmpty() && reading == PdfPictures::Page::Reading::Undrawn;
@@ -216,6 +210,9 @@ QString ReceiptPicture::readingRefusal(PdfPictures::Page::Reading reading, int p
     const QString advice = QStringLiteral(
         "Drucken Sie die Datei mit Ihrem PDF-Programm in eine neue PDF-Datei und importieren Sie diese erneut.");
     using Reading = PdfPictures::Page::Reading;
+    // Only the readings every caller refuses a page for are told.
+    if (PdfPluginContract::verdictOf(QString(), reading) != PdfPluginContract::Verdict::Refused)
+        return {};
     switch (reading) {
     case Reading::Read:
         break;
@@ -284,10 +281,10 @@ QSize ReceiptPicture::decodeSize(QSize size) const
     return {};
 }
 
-QString ReceiptPicture::withAdvice(const QString& text, const QString& advice) const
+QString ReceiptPicture::withAdvice(const QString& text, const QString& advice)
 {
-    // The import and the print tell the user; the preview's text goes nowhere but a PDF's notice.
-    return m_road == Road::Preview ? text : text + QLatin1Char(' ') + advice;
+    // The same on every road: the preview's notice, the print's box and the import tell one text.
+    return text + QLatin1Char(' ') + advice;
 }
 
 int ReceiptPicture::pageOf(int index) const
@@ -345,11 +342,9 @@ void ReceiptPicture::judge()
     if (!m_header.canRead())
         return;
     if (m_header.refusedPdfPage() > 0) {
-        // The preview tells of the page it shows; the import and the print, of every page the file has,
-        // none of which could be loaded.
+        // The file could not be loaded: every road tells of the whole file, none of whose pages could be.
         takePdfRefusal(m_header.pdfRefusal(), m_header.refusedPdfPage(), m_fileRefusal);
-        if (m_road != Road::Preview)
-            m_fileRefusal = { pdfFileRefusalText(m_header.pdfRefusal(), QFileInfo(m_path).fileName(), m_road), 0 };
+        m_fileRefusal = { pdfFileRefusalText(m_header.pdfRefusal(), QFileInfo(m_path).fileName()), 0 };
         return;
     }
     if (m_header.truth() != PictureHeader::Truth::Told) {
@@ -486,11 +481,11 @@ QImage ReceiptPicture::read(int index)
     // The PDF plug-in tells why it did not read a page on the file ("Refused: 2"), and the reading of
     // its pictures that refused it where the helper's did: the reader's text keeps the first page it
     // was told of.
-    const QStringList refusal = image.isNull() && m_header.format() == "pdf"
-        ? m_file->property(PdfPluginContract::refusalProperty).toString().split(QStringLiteral(": "))
-        : QStringList();
-    if (refusal.size() == 2 && refusal.at(1).toInt() > 0) {
-        takePdfRefusal(refusal.at(0), refusal.at(1).toInt(), m_pictureRefusal,
+    const PdfPluginContract::Refusal refusal = image.isNull() && m_header.format() == "pdf"
+        ? PdfPluginContract::refusalOf(m_file->property(PdfPluginContract::refusalProperty).toString())
+        : PdfPluginContract::Refusal();
+    if (!refusal.isEmpty()) {
+        takePdfRefusal(refusal.reason, refusal.page, m_pictureRefusal,
             PdfPictures::Page::Reading(m_file->property(PdfPluginContract::refusalReadingProperty).toInt()));
         return image;
     }

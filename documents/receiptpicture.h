@@ -118,11 +118,12 @@ public:
     static QString undrawnText(const QString& fileName, int page);
     // For the user: page (from 1) of the PDF fileName was not drawn, for the reason the PDF plug-in
     // tells ("Refused": beyond the bounds, "Ended": its helper ended, "Missing": no helper could be
-    // started); withAdvice adds what to do where the road tells the user.
-    static QString pdfRefusalText(const QString& reason, const QString& fileName, int page, bool withAdvice);
-    // For the user: none of the pages of the PDF fileName could be imported or printed (road), as the
-    // PDF plug-in could not load the file, for the reason it tells (as above); with what to do.
-    static QString pdfFileRefusalText(const QString& reason, const QString& fileName, Road road);
+    // started), with what to do; the same on every road.
+    static QString pdfRefusalText(const QString& reason, const QString& fileName, int page);
+    // For the user: none of the pages of the PDF fileName could be shown, imported or printed, as the
+    // PDF plug-in could not load the file, for the reason it tells (as above); with what to do, the
+    // same on every road.
+    static QString pdfFileRefusalText(const QString& reason, const QString& fileName);
 
 private:
     void judge();
@@ -150,8 +151,11 @@ private:
     // cannot be read, or the engine would decode more than one picture may take. Empty when it is
     // taken, and for any other format.
     QString pdfPageRefusal(int index, QSize rendered) const;
-    // What the import's and the print's texts add: what the user can do.
-    QString withAdvice(const QString& text, const QString& advice) const;
+    // A refusal's text with what the user can do: the same on every road (the preview's notice, the
+    // print's box, the import).
+    static QString withAdvice(const QString& text, const QString& advice);
+    // Why a PDF's helper could not be started, with what to do: one name for it on every road.
+    static QString missingHelperText();
     // Brings a picture decoded deeper than 32 bits a pixel to 8 bits a channel, in its own memory.
     void toEightBitsAChannel(QImage& image) const;
 

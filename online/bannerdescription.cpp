@@ -228,9 +228,13 @@ QImage BannerImage::decode(const QByteArray& bytes, bool* refused)
     const PictureHeader header(bytes, PictureHeader::Scope::First);
     if (!header.canRead())
         return none(false);
-    // A PDF the plug-in's helper did not load is refused where loading went beyond the helper's bounds.
+    // A PDF or a page not drawn is remembered exactly where a receipt's road refuses it for what it is
+    // (PdfPluginContract::verdictOf); where its helper was lost it is drawn again at the next request.
+    const auto pdfNone = [&none](const QString& reason, PdfPictures::Page::Reading reading) {
+        return none(PdfPluginContract::verdictOf(reason, reading) == PdfPluginContract::Verdict::Refused);
+    };
     if (header.refusedPdfPage() > 0)
-        return none(header.pdfRefusal() == PdfPluginContract::refusedKey);
+        return pdfNone(header.pdfRefusal(), PdfPictures::Page::Reading::Read);
     if (header.truth() != PictureHeader::Truth::Told)
         return none(true);
     qint64 needed = PictureHeader::bytesNeeded(header.size(0), header.imageFormat(0));
@@ -239,12 +243,9 @@ QImage BannerImage::decode(const QByteArray& bytes, bool* refused)
     if (header.format() == "pdf") {
         // The page is rendered at the size its header tells, beside what the engine holds for it.
         // A page the reading stopped at its own bounds is left to the engine's, in the plug-in's helper.
-        using Reading = PdfPictures::Page::Reading;
-        const Reading reading = header.embedded(0).reading;
-        if (reading == Reading::Damaged)
-            return none(false);
-        if (reading == Reading::Hidden || reading == Reading::Undrawn)
-            return none(true);
+        const PdfPictures::Page::Reading reading = header.embedded(0).reading;
+        if (PdfPluginContract::verdictOf(QString(), reading) != PdfPluginContract::Verdict::Drawable)
+            return pdfNone(QString(), reading);
         needed = std::min(PictureHeader::beyondAnyMemory, needed + header.engineLoad(0, header.size(0)).bytes);
     }
     if (needed > largestPictureBytes())
@@ -257,13 +258,16 @@ QImage BannerImage::decode(const QByteArray& bytes, bool* refused)
     if (PictureHeader::bytesNeeded(header.size(0), reader.imageFormat()) > largestPictureBytes())
         return none(true);
     QImage image = reader.read();
-    // A PDF's page the plug-in's helper did not draw ("Refused: 1" on the device) is refused where it
-    // went beyond the helper's bounds; one whose helper ended or could not be started is not.
-    if (image.isNull())
-        return none(header.format() == "pdf"
-            && buffer.property(PdfPluginContract::refusalProperty)
-                   .toString()
-                   .startsWith(PdfPluginContract::refusedKey));
+    // A PDF's page the plug-in's helper did not draw ("Refused: 1" on the device, beside the reading
+    // that refused it): judged as above.
+    if (image.isNull()) {
+        if (header.format() != "pdf")
+            return none(false);
+        const PdfPluginContract::Refusal refusal
+            = PdfPluginContract::refusalOf(buffer.property(PdfPluginContract::refusalProperty).toString());
+        return pdfNone(refusal.reason,
+            PdfPictures::Page::Reading(buffer.property(PdfPluginContract::refusalReadingProperty).toInt()));
+    }
     if (refused)
         *refused = false;
     return image;

@@ -86,9 +86,10 @@ public:
 
 // The picture of an image banner: where it comes from, the page a click opens and its cache file.
 // The pixmap is loaded from the cache file the first time it is asked for; a failed load is tried
-// again at the next request (a PDF whose helper ended or could not be started, or whose file is
-// damaged, too), except for a PDF whose page was refused: that one is not drawn again in this process
-// until the file's bytes change (each try would cost the helper's whole bound again).
+// again at the next request (a PDF whose helper ended or could not be started, too), except for a
+// PDF whose page was refused (where a receipt's road refuses it: PdfPluginContract::verdictOf): that
+// one is not drawn again in this process until the file's bytes change (each try would cost the
+// helper's whole bound again).
 class BannerImage
 {
 public:
@@ -136,9 +137,9 @@ public:
     // truly, which are then not decoded at all. A PDF's first page counts what the PDF engine holds for
     // the pictures it is drawn from, and one whose pictures cannot be read is not decoded either.
     // refused, where given, tells whether a null picture was refused for what it is (too large, of a
-    // size not told truly, a PDF page beyond the engine's bounds or one it would draw nothing of), not
-    // merely unread this time (no picture, a damaged file, a PDF helper that ended or could not be
-    // started).
+    // size not told truly, a PDF page a receipt's road refuses: beyond the engine's bounds, damaged, or
+    // one it would draw nothing of, whenever that is found), not merely unread this time (no picture,
+    // a damaged picture file, a PDF helper that ended or could not be started).
     static QImage decode(const QByteArray& bytes, bool* refused = nullptr);
     // As decode(), but a PDF whose page was refused before is not drawn again, and one refused now is
     // remembered (wasRefused()); one not drawn for another reason is not. Any thread.

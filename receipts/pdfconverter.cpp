@@ -117,11 +117,15 @@ PdfConverter::PdfReading PdfConverter::pdfReading(const QString& path)
     QImageReader reader(path, "pdf");
     if (reader.canRead() && reader.imageCount() > 0)
         return PdfReading::Readable;
-    if (reader.text(PdfPluginContract::missingKey).toInt() > 0)
+    // The plug-in tells a file it could not load on the device as its first page's refusal.
+    const PdfPluginContract::Refusal refusal = reader.device()
+        ? PdfPluginContract::refusalOf(reader.device()->property(PdfPluginContract::refusalProperty).toString())
+        : PdfPluginContract::Refusal();
+    if (refusal.reason == PdfPluginContract::missingKey)
         return PdfReading::Missing;
-    if (reader.text(PdfPluginContract::endedKey).toInt() > 0)
+    if (refusal.reason == PdfPluginContract::endedKey)
         return PdfReading::Ended;
-    return reader.text(PdfPluginContract::refusedKey).toInt() > 0 ? PdfReading::Refused : PdfReading::Unreadable;
+    return refusal.reason == PdfPluginContract::refusedKey ? PdfReading::Refused : PdfReading::Unreadable;
 }
 
 QString PdfConverter::fail(const QString& reason)
@@ -159,7 +163,7 @@ QString PdfConverter::makePdf(const QStringList& files, const QString& target)
                 : reading == PdfReading::Missing                  ? QString(PdfPluginContract::missingKey)
                                                                   : QString();
             if (!reason.isEmpty())
-                return fail(ReceiptPicture::pdfFileRefusalText(reason, first, ReceiptPicture::Road::Import));
+                return fail(ReceiptPicture::pdfFileRefusalText(reason, first));
             QImageReader picture(files.first());
             if (picture.canRead() && picture.format() != "pdf")
                 return fail(QStringLiteral("Die Datei \"%1\" ist keine PDF-Datei, obwohl ihr Name auf \".pdf\" "

@@ -5,6 +5,7 @@
 #include "dcpreviewmanagerfile.h"
 #include "lyingpdf.h"
 #include "pdffixture.h"
+#include "pdfplugincontract.h"
 #include "previewgeneratorimage.h"
 #include "receiptpicture.h"
 #include "scannedpicture.h"
@@ -13,7 +14,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QImage>
+#include <QRegularExpression>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
@@ -62,6 +65,8 @@ private Q_SLOTS:
     void pdfFirstPageAndBothTypes();
     void noticeStaysClearOfButtonsAndEdges_data();
     void noticeStaysClearOfButtonsAndEdges();
+    void aNoticeBreaksLinesBetweenWordsOnly_data();
+    void aNoticeBreaksLinesBetweenWordsOnly();
     void unreadableFilesGiveNoPreview_data();
     void unreadableFilesGiveNoPreview();
     void scansArePreviewed_data();
@@ -246,6 +251,53 @@ void TestDcPreviewManager::noticeStaysClearOfButtonsAndEdges()
     QVERIFY2(inked.top() > size.height() / 12, qPrintable(where));
 }
 
+void TestDcPreviewManager::aNoticeBreaksLinesBetweenWordsOnly_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("text");
+    const QString longName = QStringLiteral("Kontoauszug_Girokonto_Sparkasse_Musterstadt_2024-12_plain.pdf");
+    QTest::newRow("small preview, a long file name") << QSize(200, 300) << ReceiptPicture::pdfBoundText(longName, 1);
+    QTest::newRow("large preview, a long file name")
+        << QSize(600, 900) << ReceiptPicture::undrawnText(longName + longName, 1);
+    QTest::newRow("small preview, a file name of words")
+        << QSize(200, 300)
+        << ReceiptPicture::pdfRefusalText(PdfPluginContract::missingKey, QStringLiteral("Rechnung vom 3. März.pdf"), 2);
+    QTest::newRow("small preview, lines of their own")
+        << QSize(200, 300) << QStringLiteral("Erste Zeile\n\nDritte Zeile nach einer leeren");
+}
+
+// A notice breaks its lines between words only, each line within the notice's width: a word wider
+// than a line (a long file name) is shortened in its middle, its beginning and its end (the file's
+// type) kept; no word is cut in two.
+void TestDcPreviewManager::aNoticeBreaksLinesBetweenWordsOnly()
+{
+    QFETCH(QSize, size);
+    QFETCH(QString, text);
+    const PreviewGeneratorImage::Notice notice = PreviewGeneratorImage::layNotice(text, size);
+    QVERIFY(!notice.lines.isEmpty());
+    const QImage device(1, 1, QImage::Format_RGB32);
+    const QFontMetricsF metrics(notice.font, &device);
+    for (const QString& line : notice.lines)
+        QVERIFY2(metrics.horizontalAdvance(line) <= notice.area.width(), qPrintable(line));
+    const QStringList written = text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    const QStringList shown
+        = notice.lines.join(QLatin1Char(' ')).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    QCOMPARE(shown.size(), written.size());
+    for (qsizetype index = 0; index < written.size(); ++index) {
+        const QString& word = written.at(index);
+        const QString& seen = shown.at(index);
+        if (seen == word)
+            continue;
+        // Shortened in its middle: its beginning and its end are there.
+        const qsizetype ellipsis = seen.indexOf(QChar(0x2026));
+        QVERIFY2(ellipsis >= 4 && seen.size() - ellipsis - 1 >= 4, qPrintable(seen));
+        QVERIFY2(word.startsWith(seen.left(ellipsis)) && word.endsWith(seen.mid(ellipsis + 1)),
+            qPrintable(QStringLiteral("%1 for %2").arg(seen, word)));
+    }
+    // Paragraphs begin lines of their own.
+    QCOMPARE(notice.lines.count(QString()), text.count(QStringLiteral("\n\n")));
+}
+
 void TestDcPreviewManager::pdfFirstPageAndBothTypes()
 {
     const QString pdf = m_sandbox->filePath("beleg.pdf");
@@ -325,7 +377,8 @@ void TestDcPreviewManager::scansArePreviewed()
         const QString told
             = QStringLiteral("Die Datei \"scan.jpg\" enthält ein Bild von 40000 × 30000 Bildpunkten; das "
                              "ist zu groß (möglich sind höchstens 72 Millionen Bildpunkte, so viele "
-                             "wie eine A3-Seite mit 600 dpi hat).");
+                             "wie eine A3-Seite mit 600 dpi hat). Scannen Sie den Beleg mit einer geringeren "
+                             "Auflösung (zum Beispiel 300 dpi) und importieren Sie ihn erneut.");
         QCOMPARE(QImage(file).convertToFormat(QImage::Format_ARGB32),
             PreviewGeneratorImage::composeNotice(told, QSize(200, 300)).convertToFormat(QImage::Format_ARGB32));
         QCOMPARE(m_manager->preview(asset.get(), DcPreviewManager::PreviewSmall, false).size(), QSize(200, 300));
@@ -495,18 +548,23 @@ void TestDcPreviewManager::aNoticeOfAKilledHelperIsShownOnce()
 
 // A refused PDF page is previewed as a notice that says why, naming the page, where the document's
 // default picture would look like a preview still being made: one beyond its bounds, one that draws a
-// picture the engine draws nothing of, and one that draws a picture too large to draw, with its size.
+// picture the engine draws nothing of, and one that draws a picture too large to draw, with its size;
+// each with what to do, as the print and the import tell it.
 void TestDcPreviewManager::aRefusedPageIsPreviewedAsANotice_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("told");
     QTest::newRow("beyond its bounds") << LyingPdf::overlongContentPage()
                                        << ReceiptPicture::pdfBoundText(QStringLiteral("Beleg.pdf"), 1);
-    QTest::newRow("a JBIG2 region coded with MMR")
-        << LyingPdf::jbigTwoMmrPage() << ReceiptPicture::undrawnText(QStringLiteral("Beleg.pdf"), 1);
+    QTest::newRow("a JBIG2 region coded with MMR") << LyingPdf::jbigTwoMmrPage()
+                                                   << ReceiptPicture::undrawnText(QStringLiteral("Beleg.pdf"), 1)
+            + QStringLiteral(" Drucken Sie die Datei mit Ihrem PDF-Programm in eine neue PDF-Datei und importieren "
+                             "Sie diese erneut.");
     const QString tooLarge = QStringLiteral("Die Datei \"Beleg.pdf\" enthält ein Bild von 20000 × 20000 Bildpunkten "
                                             "auf Seite 1; das ist zu groß (möglich sind höchstens 72 Millionen "
-                                            "Bildpunkte, so viele wie eine A3-Seite mit 600 dpi hat).");
+                                            "Bildpunkte, so viele wie eine A3-Seite mit 600 dpi hat). Scannen Sie "
+                                            "den Beleg mit einer geringeren Auflösung (zum Beispiel 300 dpi) und "
+                                            "importieren Sie ihn erneut.");
     QTest::newRow("a JPEG 2000 picture of 20000 x 20000 telling 16 x 16") << LyingPdf::jpxPage(16, 20000) << tooLarge;
     QTest::newRow("a JPEG 2000 picture of 20000 x 20000") << LyingPdf::jpxPage(20000, 20000) << tooLarge;
 }

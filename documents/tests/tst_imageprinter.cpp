@@ -349,7 +349,7 @@ void TestImagePrinter::aPdfWhoseHelperIsMissingIsToldWhole()
     QCOMPARE(lines.size(), 2);
     QCOMPARE(lines.at(0), QStringLiteral("1"));
     QCOMPARE(lines.at(1),
-        QStringLiteral("0\tKeine Seite der Datei \"Auszug.pdf\" lässt sich drucken: die Installation des "
+        QStringLiteral("0\tDie Datei \"Auszug.pdf\" lässt sich nicht öffnen: die Installation des "
                        "BelegManagers ist unvollständig, das Programm, das PDF-Dateien liest, fehlt oder lässt sich "
                        "nicht starten. Installieren Sie das Programm erneut."));
     QPdfDocument printed;

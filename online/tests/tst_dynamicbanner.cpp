@@ -13,18 +13,24 @@
 #include "scannedpicture.h"
 #include "scriptedhttpserver.h"
 #include "testsandbox.h"
+#include "textpdf.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <algorithm>
+#include <cstdio>
 #include <limits>
 
 #include <csignal>
@@ -134,6 +140,8 @@ private Q_SLOTS:
     void aRefusedBannerPdfIsNotDrawnAgainUntilItChanges();
     void aBannerPdfWhoseHelperWasKilledIsDrawnAtTheNextRequest();
     void aCachedBannerPdfWhoseHelperWasKilledIsKeptNotFetched();
+    void theBannerRemembersExactlyWhatTheReceiptRoadsRefuse_data();
+    void theBannerRemembersExactlyWhatTheReceiptRoadsRefuse();
 
 private:
     void configure(const QString& url, const QString& file);
@@ -1026,5 +1034,102 @@ void TestDynamicBanner::aCachedBannerPdfWhoseHelperWasKilledIsKeptNotFetched()
     QCOMPARE(server.requestCount(QStringLiteral("/img/banner.pdf")), 0);
 }
 
-QTEST_MAIN(TestDynamicBanner)
+namespace {
+
+// The judge of theBannerRemembersExactlyWhatTheReceiptRoadsRefuse(): this program started again with
+// the folder of a copy of the plug-in beside the test's page helper in FINORA_VERDICT_PLUGINS and a
+// PDF's path in FINORA_VERDICT_FILE. It decodes the PDF as a banner and previews it as a receipt, and
+// prints what each made of it: "drawn", "refused" (the banner remembers it) or "failed" (tried again).
+int judgeAsBannerAndReceipt(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    QCoreApplication::addLibraryPath(qEnvironmentVariable("FINORA_VERDICT_PLUGINS"));
+    const QString path = qEnvironmentVariable("FINORA_VERDICT_FILE");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 2;
+    const QByteArray bytes = file.readAll();
+    bool refused = false;
+    const QImage banner = BannerImage::decodeOnce(bytes, &refused);
+    const char* const bannerSays = !banner.isNull() ? "drawn" : BannerImage::wasRefused(bytes) ? "refused" : "failed";
+    ReceiptPicture picture(path, ReceiptPicture::Road::Preview, QSize(200, 300));
+    const QImage shown = picture.isRefused() ? QImage() : picture.read(0);
+    const char* const receiptSays = !shown.isNull() ? "drawn"
+        : picture.isHelperLost()                    ? "failed"
+        : picture.isRefused()                       ? "refused"
+                                                    : "nothing";
+    std::printf("banner %s\nreceipt %s\n", bannerSays, receiptSays);
+    return 0;
+}
+
+} // namespace
+
+// Which PDF pages not drawn are refused (remembered, told as the page's fault) and which failed (tried
+// again) is one answer for the banner and the receipt's roads, whenever the helper found why: at the
+// reading of the pages' pictures or when it was to draw the page. Every reading a page may have, each
+// way, and a helper that ends while it draws; told by the test's page helper.
+void TestDynamicBanner::theBannerRemembersExactlyWhatTheReceiptRoadsRefuse_data()
+{
+    QTest::addColumn<QByteArray>("mode");
+    QTest::addColumn<QByteArray>("expected");
+    using Reading = PdfPictures::Page::Reading;
+    const QList<std::pair<Reading, const char*>> readings { { Reading::Read, "read" }, { Reading::Damaged, "damaged" },
+        { Reading::Hidden, "of a picture of untold size" }, { Reading::Overlong, "not read to its end" },
+        { Reading::Crowded, "naming too many objects" },
+        { Reading::Undrawn, "of a picture the engine draws nothing of" } };
+    for (const auto& [reading, name] : readings) {
+        const QByteArray number = QByteArray::number(qint32(reading));
+        const bool refused = reading == Reading::Damaged || reading == Reading::Hidden || reading == Reading::Undrawn;
+        QTest::addRow("a page found %s when the pages were read", name)
+            << QByteArray("reading " + number) << QByteArray(refused ? "refused" : "drawn");
+        QTest::addRow("a page found %s when it was to be drawn", name)
+            << QByteArray("drawing " + number) << QByteArray("refused");
+    }
+    QTest::newRow("a page whose helper ended while it drew") << QByteArray("ends") << QByteArray("failed");
+}
+
+void TestDynamicBanner::theBannerRemembersExactlyWhatTheReceiptRoadsRefuse()
+{
+    QFETCH(QByteArray, mode);
+    QFETCH(QByteArray, expected);
+    // A copy of the plug-in with the test's page helper beside it, as its helper.
+    const QString plugins = m_sandbox.filePath(QStringLiteral("verdict"));
+    const QString formats = plugins + QStringLiteral("/imageformats");
+    if (!QFileInfo::exists(formats + QStringLiteral("/libpdf.so"))) {
+        QVERIFY(QDir().mkpath(formats));
+        QVERIFY(QFile::copy(QStringLiteral(FINORA_PLUGIN_DIR "/imageformats/libpdf.so"), formats + "/libpdf.so"));
+        QVERIFY(QFile::copy(QStringLiteral(FINORA_FAKE_PAGE_HELPER), formats + "/finora-pdfpage"));
+    }
+    QVERIFY(m_sandbox.writeFile(QStringLiteral("verdict/mode"), mode));
+    QVERIFY(m_sandbox.writeFile(QStringLiteral("verdict/Banner.pdf"), TextPdf::statement(1)));
+    QProcess judge;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("FINORA_VERDICT_PLUGINS"), plugins);
+    environment.insert(QStringLiteral("FINORA_VERDICT_FILE"), plugins + QStringLiteral("/Banner.pdf"));
+    environment.insert(QStringLiteral("FINORA_FAKE_PAGE_HELPER"), plugins + QStringLiteral("/mode"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    judge.setProcessEnvironment(environment);
+    judge.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    judge.start(QCoreApplication::applicationFilePath(), {});
+    // A guard against a hang only.
+    QVERIFY(judge.waitForFinished(int(Patience::untilItComes())));
+    QCOMPARE(judge.exitCode(), 0);
+    QMap<QByteArray, QByteArray> said;
+    for (const QByteArray& line : judge.readAllStandardOutput().split('\n'))
+        if (const qsizetype space = line.indexOf(' '); space > 0)
+            said.insert(line.left(space), line.mid(space + 1));
+    QCOMPARE(said.value("receipt"), expected);
+    QCOMPARE(said.value("banner"), said.value("receipt"));
+}
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsSet("FINORA_VERDICT_FILE"))
+        return judgeAsBannerAndReceipt(argc, argv);
+    QApplication application(argc, argv);
+    application.setAttribute(Qt::AA_Use96Dpi, true);
+    TestDynamicBanner test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_dynamicbanner.moc"

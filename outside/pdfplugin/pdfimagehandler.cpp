@@ -24,6 +24,11 @@ namespace {
 // A PDF larger than this is not read.
 constexpr qint64 maximumFileSize = 512LL * 1024 * 1024;
 
+// No answer the plug-in takes can take its caller past the picture budget.
+static_assert(PdfPageQuestion::largestFrameBytes <= PdfPluginContract::pictureBudgetBytes);
+static_assert(
+    PdfPictures::largestAnswerBytes(PdfPluginContract::picturesPagesAtMost) <= PdfPageQuestion::searchAnswerBytes);
+
 qint64 devicePropertyNumber(QIODevice* device, const char* name)
 {
     if (!device)
@@ -145,7 +150,7 @@ void PdfImageHandler::refuse(int page, PageHelperProcess::Outcome outcome, qint3
 
 QString PdfImageHandler::refusalText() const
 {
-    return m_refusedPage >= 0 ? QStringLiteral("%1: %2").arg(m_refusal).arg(m_refusedPage + 1) : QString();
+    return m_refusedPage >= 0 ? PdfPluginContract::refusalValue(m_refusal, m_refusedPage + 1) : QString();
 }
 
 void PdfImageHandler::tellDevice() const
@@ -374,7 +379,11 @@ QString PdfImageHandler::pictures() const
         refuse(0, held);
         return m_pictures;
     }
-    const qint32 pages = scope == PdfPluginContract::picturesOfFirstPage ? 1 : qint32(m_pageSizes.size());
+    // The pages asked are bounded by the plug-in's own count, whatever count the helper told; so is the
+    // answer taken.
+    const qint32 pages = scope == PdfPluginContract::picturesOfFirstPage
+        ? 1
+        : qint32(std::min<qsizetype>(m_pageSizes.size(), PdfPluginContract::picturesPagesAtMost));
     QByteArray arguments;
     {
         QDataStream stream(&arguments, QIODevice::WriteOnly);

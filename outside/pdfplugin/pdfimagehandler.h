@@ -22,11 +22,12 @@
 // not be started). Qt's reader keeps the first text it reads, so the refusal of the page read last
 // ("Refused: 2"; empty where it was read) is also the device's dynamic property "pdfRefusal".
 // Where the device's property "pdfPictures" is "first" or "all", the handler's text "Pictures" tells
-// what the first or every page is drawn from, as the helper read it (PdfPageQuestion::Kind::Pictures,
-// its answer in base64), within the bounds of loading the file; a file whose reading went beyond them
-// is refused (page 1). The names of these properties and texts: pdfplugincontract.h.
-// No answer of the helper is read beyond what its question can need: a page's pixels only at the size
-// and line length asked ("Ended" otherwise), the pictures of the pages asked, a load of at most
+// what the first or every page is drawn from (every page up to PdfPluginContract::picturesPagesAtMost),
+// as the helper read it (PdfPageQuestion::Kind::Pictures, its answer in base64), within the bounds of
+// loading the file; a file whose reading went beyond them is refused (page 1). The names of these properties and texts:
+// pdfplugincontract.h. No answer of the helper is read beyond what its question can need, by what the plug-in asked and
+// knows, never by a count the helper told: a page's pixels only at the size and line length asked
+// ("Ended" otherwise), the pictures of the pages asked (at most picturesPagesAtMost), a load of at most
 // PdfPageQuestion::largestPageCount pages; a longer answer is refused as beyond the bounds ("Refused").
 class PdfImageHandler : public QImageIOHandler
 {
@@ -103,7 +104,7 @@ private:
     mutable QString m_pictures;
     // The page (from 0) not read, -1 none, and why ("Refused", "Ended", "Missing").
     mutable int m_refusedPage = -1;
-    mutable QString m_refusal;
+    mutable QLatin1String m_refusal;
     // The reading of its pictures that refused it (PdfPictures::Page::Reading), 0 none.
     mutable qint32 m_refusalReading = 0;
     int m_currentPage = 0;

@@ -3,6 +3,7 @@
 #include "imageprinter.h"
 #include "lyingpdf.h"
 #include "pdfconverter.h"
+#include "pdfplugincontract.h"
 #include "picturebudget.h"
 #include "previewgeneratorimage.h"
 #include "receiptpicture.h"
@@ -776,11 +777,15 @@ void TestPdfBound::aLyingPdfEndsOnEveryRoad()
         ReceiptPicture picture(stored, ReceiptPicture::Road::Preview, QSize(300, 424));
         const QImage shown = picture.read(0);
         QVERIFY(!shown.isNull() || !picture.canRead() || picture.isRefused());
-        // Whatever refused it, the notice says why: the page beyond its bounds, named, with what to do, or
-        // the picture the helper found too large, with its size.
+        // Whatever refused it, the notice says why: the page beyond its bounds, named, with what to do,
+        // the file beyond them while it was loaded, or the picture the helper found too large, with its
+        // size.
         if (picture.isRefused()) {
             const QString text = picture.refusalText();
             QVERIFY2(text == ReceiptPicture::pdfBoundText(QStringLiteral("Beleg.pdf"), 1)
+                    || text
+                        == ReceiptPicture::pdfFileRefusalText(
+                            PdfPluginContract::refusedKey, QStringLiteral("Beleg.pdf"))
                     || (text.startsWith(QStringLiteral("Die Datei \"Beleg.pdf\" enthält ein Bild von "))
                         && text.contains(QStringLiteral("das ist zu groß"))),
                 qPrintable(text));
@@ -805,11 +810,14 @@ void TestPdfBound::aLyingPdfEndsOnEveryRoad()
         QVERIFY(job.printFile(stored, true, true));
         told = job.refusedPictures();
     }
-    // Every page the print box names is named with what to do, or the picture found too large with its
-    // size and what to do.
+    // Every page the print box names is named with what to do, or the file beyond the bounds while it
+    // was loaded, or the picture found too large with its size and what to do.
     for (const QString& text : told) {
         const bool pageBeyond
-            = text.contains(QStringLiteral("Seite")) && text.contains(QStringLiteral("Drucken Sie die Datei"));
+            = (text.contains(QStringLiteral("Seite"))
+                  || text
+                      == ReceiptPicture::pdfFileRefusalText(PdfPluginContract::refusedKey, QStringLiteral("Beleg.pdf")))
+            && text.contains(QStringLiteral("Drucken Sie die Datei"));
         const bool pictureTooLarge = text.contains(QStringLiteral("enthält ein Bild von"))
             && text.contains(QStringLiteral("Scannen Sie den Beleg mit einer geringeren Auflösung"));
         QVERIFY2(text.contains(QStringLiteral("\"Beleg.pdf\"")) && (pageBeyond || pictureTooLarge), qPrintable(text));
@@ -972,6 +980,8 @@ void TestPdfBound::aPageIsDrawnWholeOrToldOnEveryRoad()
     QFETCH(PageText, told);
     const QString stored = write(bytes, QStringLiteral("Beleg.pdf"));
     QVERIFY(!stored.isEmpty());
+    // What each road that refuses the page tells of it, the file named as the preview's: one text.
+    QMap<QString, QString> texts;
     qint64 processorBefore = 0;
     const auto costWithin = [&processorBefore](const char* road) {
         const qint64 cost = processorMilliseconds() - processorBefore;
@@ -1004,12 +1014,18 @@ void TestPdfBound::aPageIsDrawnWholeOrToldOnEveryRoad()
             QVERIFY2(
                 picture.refusalText().contains(QStringLiteral("\"Beleg.pdf\"")), qPrintable(picture.refusalText()));
             QVERIFY2(!picture.refusalText().contains(boundText)
-                    || picture.refusalText().contains(QStringLiteral("Die Seite 1 der Datei")),
+                    || picture.refusalText().contains(QStringLiteral("Die Seite 1 der Datei"))
+                    || picture.refusalText().contains(
+                        QStringLiteral("Die Datei \"Beleg.pdf\" lässt sich nicht öffnen")),
                 qPrintable(picture.refusalText()));
             QVERIFY2(!told || page != 1 || picture.refusalText().startsWith(told(QStringLiteral("Beleg.pdf"), 1)),
                 qPrintable(picture.refusalText()));
             QCOMPARE(picture.isUndrawn(),
-                picture.refusalText() == ReceiptPicture::undrawnText(QStringLiteral("Beleg.pdf"), 1));
+                picture.refusalText().startsWith(ReceiptPicture::undrawnText(QStringLiteral("Beleg.pdf"), 1)));
+            if (page == 1)
+                texts.insert(QStringLiteral("the preview's notice"),
+                    PreviewGeneratorImage::layNotice(picture.refusalText(), QSize(300, 424))
+                        .lines.join(QLatin1Char(' ')));
         } else if (page == 1) {
             drawnRight(shown, "the preview");
         }
@@ -1039,6 +1055,8 @@ void TestPdfBound::aPageIsDrawnWholeOrToldOnEveryRoad()
         QVERIFY2(text.contains(QStringLiteral("\"Beleg.pdf\"")), qPrintable(text));
         const bool itsText = (page == 1 && refused.size() == 1) || text.contains(itsPage);
         QVERIFY2(!told || !itsText || text.startsWith(told(QStringLiteral("Beleg.pdf"), page)), qPrintable(text));
+        if (itsText)
+            texts.insert(QStringLiteral("the print box"), text);
         pageTold = pageTold || itsText;
     }
     if (!pageTold)
@@ -1057,9 +1075,18 @@ void TestPdfBound::aPageIsDrawnWholeOrToldOnEveryRoad()
             converter.failureText().contains(QStringLiteral("\"Import.PDF\"")), qPrintable(converter.failureText()));
         QVERIFY2(!told || converter.failureText().contains(told(QStringLiteral("Import.PDF"), page)),
             qPrintable(converter.failureText()));
+        // The import's text after its heading, where it is of the page.
+        const QString text = converter.failureText().section(QLatin1Char('\n'), 1);
+        if ((page == 1 && !text.contains(QRegularExpression(QStringLiteral("Seite [02-9]")))) || text.contains(itsPage))
+            texts.insert(QStringLiteral("the import"),
+                QString(text).replace(QStringLiteral("Import.PDF"), QStringLiteral("Beleg.pdf")));
     } else
         drawnRight(pageOf(made, page - 1), "the import");
     QCOMPARE(PictureBudget::bytesInUse(), 0);
+    for (auto told = texts.cbegin(); told != texts.cend(); ++told)
+        QVERIFY2(told.value() == texts.first(),
+            qPrintable(
+                QStringLiteral("%1: %2\n%3: %4").arg(texts.firstKey(), texts.first(), told.key(), told.value())));
 }
 
 // A print of a file whose first and third pages cannot be taken names both, each by its own number.

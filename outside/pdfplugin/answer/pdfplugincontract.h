@@ -1,8 +1,12 @@
 #pragma once
 
+#include "pdfpagepictures.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QLatin1String>
+#include <QString>
+#include <QStringView>
 #include <QtGlobal>
 
 // What the PDF plug-in and its callers (the document core, the receipt manager, the banners) agree on
@@ -11,12 +15,21 @@
 // the picture budget the plug-in's page helpers take their memory from.
 namespace PdfPluginContract {
 
+// The class of the plug-in's root object, as Qt's plug-in loader tells it (its metadata's
+// "className"): a caller takes no other plug-in for a PDF.
+inline constexpr char pluginClassName[] = "PDFPlugin";
+
 // Device properties. Set by the caller: the memory (bytes) the helper may take to draw a page.
 inline constexpr char pageMemoryProperty[] = "pdfPageMemory";
 // Set by the caller: which pages' pictures the plug-in tells (picturesOfFirstPage or picturesOfAllPages).
 inline constexpr char picturesProperty[] = "pdfPictures";
 inline constexpr char picturesOfFirstPage[] = "first";
 inline constexpr char picturesOfAllPages[] = "all";
+// The most pages whose pictures the plug-in asks and tells at once: the first of the file's pages. A
+// caller takes a page after them as one of which nothing is known (the engine's bounds answer for
+// it). What the caller reads of the answer is bounded by this count of its own, whatever count of
+// pages the helper tells the file has (PdfPictures::largestAnswerBytes).
+inline constexpr int picturesPagesAtMost = 1000;
 // Set by the plug-in after each page read: why it was not read ("Refused: 2"), empty where it was.
 inline constexpr char refusalProperty[] = "pdfRefusal";
 // Set by the plug-in beside it: the reading of the page's pictures that refused it at drawing time
@@ -32,6 +45,76 @@ inline constexpr QLatin1String missingKey("Missing");
 // What the pages asked (picturesProperty) are drawn from, the helper's answer in base64
 // (PdfPictures::readAnswer).
 inline constexpr QLatin1String picturesKey("Pictures");
+
+// A page not read, as the plug-in tells it (its text and the device's refusalProperty): why, under one
+// of the keys above, and the page (from 1). Empty (page 0) where none was refused.
+struct Refusal
+{
+    QString reason;
+    int page = 0;
+
+    bool isEmpty() const { return page <= 0; }
+};
+
+// The value the plug-in tells a refusal with: "Refused: 2". Qt's reader splits it at ": " into its
+// text's key and value, as refusalOf() does.
+inline QString refusalValue(QLatin1String reason, int page)
+{
+    return reason + QLatin1String(": ") + QString::number(page);
+}
+
+// The refusal a value tells; empty where it tells none, or a reason no plug-in of ours writes.
+inline Refusal refusalOf(QStringView value)
+{
+    const qsizetype colon = value.indexOf(QLatin1String(": "));
+    if (colon <= 0)
+        return {};
+    const QStringView reason = value.left(colon);
+    bool ok = false;
+    const int page = value.mid(colon + 2).toInt(&ok);
+    if (!ok || page <= 0)
+        return {};
+    for (const QLatin1String known : { refusedKey, endedKey, missingKey })
+        if (reason == known)
+            return { known, page };
+    return {};
+}
+
+// What a page not drawn is for its caller: Refused for what it is (remembered, and told as the
+// page's fault: drawing it again would end the same), or Failed (its helper ended before it was done,
+// or none could be started: it is tried again).
+enum class Verdict
+{
+    // Nothing keeps the page from being drawn: what it costs beyond the reading's bounds, the
+    // engine's bounds answer for.
+    Drawable,
+    Refused,
+    Failed
+};
+
+// The one answer for every caller: the reason the plug-in told (empty where it told none) and the
+// reading of the page's pictures (at the reading of its pages, or the one that refused it when it was
+// to be drawn). A damaged page, a picture of untold size and one the engine draws nothing of are
+// refused whenever they are found; a page beyond its bounds is refused; a helper lost fails.
+inline Verdict verdictOf(QStringView reason, PdfPictures::Page::Reading reading)
+{
+    if (reason == endedKey || reason == missingKey)
+        return Verdict::Failed;
+    if (reason == refusedKey)
+        return Verdict::Refused;
+    using Reading = PdfPictures::Page::Reading;
+    switch (reading) {
+    case Reading::Damaged:
+    case Reading::Hidden:
+    case Reading::Undrawn:
+        return Verdict::Refused;
+    case Reading::Read:
+    case Reading::Overlong:
+    case Reading::Crowded:
+        break;
+    }
+    return Verdict::Drawable;
+}
 
 // Whether bytes (the first five of a file, or more) begin as a PDF does.
 inline bool looksLikePdf(QByteArrayView bytes)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pdfpageframe.h"
 #include "pdfpagequestion.h"
 
 #include <QByteArray>
@@ -49,14 +50,10 @@ inline bool writeExactly(const char* data, qint64 length)
 // The next question; false where the input ended or the frame is larger than any question.
 inline bool readFrame(QByteArray& body)
 {
-    QByteArray length(8, '\0');
-    if (!readExactly(length.data(), 8))
+    char length[PdfPageFrame::lengthBytes];
+    if (!readExactly(length, PdfPageFrame::lengthBytes))
         return false;
-    quint64 size = 0;
-    {
-        QDataStream stream(length);
-        stream >> size;
-    }
+    const quint64 size = PdfPageFrame::bodyBytes(length);
     if (size > quint64(PdfPageQuestion::largestFrameBytes))
         return false;
     body.resize(qsizetype(size));
@@ -66,11 +63,7 @@ inline bool readFrame(QByteArray& body)
 // The answer: body, then tail (a page's pixels where no memory file carries them), as one frame.
 inline bool answer(const QByteArray& body, const QByteArray& tail = QByteArray())
 {
-    QByteArray length;
-    {
-        QDataStream stream(&length, QIODevice::WriteOnly);
-        stream << quint64(body.size() + tail.size());
-    }
+    const QByteArray length = PdfPageFrame::lengthOf(quint64(body.size() + tail.size()));
     return writeExactly(length.constData(), length.size()) && writeExactly(body.constData(), body.size())
         && writeExactly(tail.constData(), tail.size());
 }

@@ -9,6 +9,11 @@
 //   wide        a page of the size asked, sealed, whose lines are 200 times as long as its width asks
 //   pictures    the pictures of the page asked told, then 128 MiB more
 //   pages       the load of any PDF answered with ten million pages
+//   manypages   the load answered with 100,000 pages, the most a load may tell; the pictures of every
+//               page asked told, each page's answer as long as its bound lets it be (long filter names)
+//   reading N   the pictures of every page told with the reading N (PdfPictures::Page::Reading)
+//   drawing N   every page answered as not drawn, refused by the reading N (0: the engine could not)
+//   ends        the helper ends without answering when it is to draw a page
 // The load of any PDF is answered with one page of 200 x 200 points, where the mode says no other; the
 // pictures of a page with a page read, without pictures.
 #include "helper/helperchannel.h"
@@ -69,7 +74,9 @@ int main()
         QByteArray question;
         if (!HelperChannel::readFrame(question))
             return 0;
-        const QByteArray how = mode();
+        const QList<QByteArray> words = mode().split(' ');
+        const QByteArray how = words.first();
+        const qint32 reading = words.size() > 1 ? words.at(1).toInt() : 0;
         if (how == "stop")
             ::raise(SIGSTOP);
         QDataStream in(question);
@@ -79,12 +86,22 @@ int main()
         QDataStream out(&body, QIODevice::WriteOnly);
         switch (head.kind) {
         case PdfPageQuestion::Kind::Load:
-            out << true << QList<QSizeF>(how == "pages" ? 10'000'000 : 1, QSizeF(200, 200));
+            out << true
+                << QList<QSizeF>(how == "pages" ? 10'000'000
+                           : how == "manypages" ? qsizetype(PdfPageQuestion::largestPageCount)
+                                                : 1,
+                       QSizeF(200, 200));
             break;
         case PdfPageQuestion::Kind::Render: {
             qint32 page = 0;
             QSize pageSize;
             in >> page >> pageSize;
+            if (how == "ends")
+                return 1;
+            if (how == "drawing") {
+                out << false << reading;
+                break;
+            }
             const qint32 bytesPerLine = pageSize.width() * 4 * (how == "wide" ? 200 : 1);
             if (!sendPage(how, pageSize, bytesPerLine))
                 return 1;
@@ -98,7 +115,19 @@ int main()
             qint32 first = 0;
             qint32 count = 0;
             in >> first >> count;
-            PdfPictures::writeAnswer(out, QList<PdfPictures::Page>(count));
+            PdfPictures::Page page;
+            if (how == "reading")
+                page.reading = PdfPictures::Page::Reading(reading);
+            if (how == "manypages") {
+                // Each of the three pictures 32 bytes and its filter's length, beside 12 of the page.
+                PdfPictures::Picture picture;
+                picture.size = QSize(16, 16);
+                picture.filter = QByteArray((PdfPictures::largestPageAnswerBytes - 12) / 3 - 36, 'F');
+                page.largest = page.largestWhole = picture;
+                picture.mask = PdfPictures::Picture::Mask::Soft;
+                page.largestMasked = picture;
+            }
+            PdfPictures::writeAnswer(out, QList<PdfPictures::Page>(count, page));
             if (how == "pictures")
                 body.append(QByteArray(128 * 1024 * 1024, 'p'));
             break;

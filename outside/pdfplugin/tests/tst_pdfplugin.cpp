@@ -141,7 +141,7 @@ void TestPdfPlugin::initTestCase()
     QPluginLoader loader(QStringLiteral(FINORA_PLUGIN_DIR "/imageformats/libpdf"));
     m_plugin = loader.instance();
     QVERIFY2(m_plugin, qPrintable(loader.errorString()));
-    QCOMPARE(m_plugin->metaObject()->className(), "PDFPlugin");
+    QCOMPARE(m_plugin->metaObject()->className(), PdfPluginContract::pluginClassName);
     QVERIFY(qobject_cast<QImageIOPlugin*>(m_plugin));
 
     QBuffer output(&m_pdf);
@@ -1061,7 +1061,7 @@ int readAsCaller(int argc, char** argv)
     QFile file(qEnvironmentVariable("FINORA_PDF_READER_FILE"));
     if (!plugin || !file.open(QIODevice::ReadOnly))
         return 2;
-    file.setProperty(PdfPluginContract::picturesProperty, QByteArray(PdfPluginContract::picturesOfFirstPage));
+    file.setProperty(PdfPluginContract::picturesProperty, qgetenv("FINORA_PDF_READER_PICTURES"));
     std::unique_ptr<QImageIOHandler> handler(plugin->create(&file, QByteArray()));
     const int count = handler->imageCount();
     const QString told = handler->option(QImageIOHandler::Description).toString().section(QStringLiteral("\n\n"), 0, 0);
@@ -1078,8 +1078,10 @@ struct CallerReading
     qint64 peakBytes = -1;
 };
 
-// Runs readAsCaller() on the PDF with the plug-in's file.
-CallerReading readInCaller(const QString& plugin, const QByteArray& pdf)
+// Runs readAsCaller() on the PDF with the plug-in's file, asking the pictures of the pages as pictures
+// says (PdfPluginContract::picturesOfFirstPage as a preview does, picturesOfAllPages as the print and
+// the import do).
+CallerReading readInCaller(const QString& plugin, const QByteArray& pdf, const QByteArray& pictures)
 {
     CallerReading reading;
     QTemporaryDir folder;
@@ -1091,6 +1093,7 @@ CallerReading readInCaller(const QString& plugin, const QByteArray& pdf)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("FINORA_PDF_READER_PLUGIN"), plugin);
     environment.insert(QStringLiteral("FINORA_PDF_READER_FILE"), file.fileName());
+    environment.insert(QStringLiteral("FINORA_PDF_READER_PICTURES"), QString::fromLatin1(pictures));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     caller.setProcessEnvironment(environment);
     caller.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -1115,31 +1118,39 @@ CallerReading readInCaller(const QString& plugin, const QByteArray& pdf)
 // A helper that answers more than its question can need (only a faulty one does) costs the caller no
 // more than a page of text does, with some slack: the answer is not read, and the page or the file is
 // told as not read. A page's lines far longer than its width asks (each 200 times), a pictures answer
-// of 128 MiB beyond its page's, a load of ten million pages.
+// of 128 MiB beyond its page's, a load of ten million pages. Nor does one that tells the most pages a
+// load may tell and answers the pictures of every page asked as long as their bound lets it: the
+// caller asks no more pages than its own bound, as the print and the import ask (all pages).
 void TestPdfPlugin::anAnswerBeyondItsQuestionCostsTheCallerNothing_data()
 {
     QTest::addColumn<QByteArray>("mode");
+    QTest::addColumn<QByteArray>("pictures");
     QTest::addColumn<QByteArray>("count");
     QTest::addColumn<QByteArray>("told");
     QTest::addColumn<QByteArray>("refusal");
+    const QByteArray first = PdfPluginContract::picturesOfFirstPage;
+    const QByteArray all = PdfPluginContract::picturesOfAllPages;
     QTest::newRow("lines 200 times the page's")
-        << QByteArray("wide") << QByteArray("1") << QByteArray("Pictures: AA") << QByteArray("Ended: 1");
-    QTest::newRow("pictures of 128 MiB") << QByteArray("pictures") << QByteArray("1") << QByteArray("Refused: 1")
-                                         << QByteArray();
-    QTest::newRow("ten million pages") << QByteArray("pages") << QByteArray("0") << QByteArray("Refused: 1")
+        << QByteArray("wide") << first << QByteArray("1") << QByteArray("Pictures: AA") << QByteArray("Ended: 1");
+    QTest::newRow("pictures of 128 MiB") << QByteArray("pictures") << first << QByteArray("1")
+                                         << QByteArray("Refused: 1") << QByteArray();
+    QTest::newRow("ten million pages") << QByteArray("pages") << first << QByteArray("0") << QByteArray("Refused: 1")
                                        << QByteArray("Refused: 1");
+    QTest::newRow("100,000 pages, the pictures of each as long as its bound")
+        << QByteArray("manypages") << all << QByteArray("100000") << QByteArray("Pictures: AA") << QByteArray();
 }
 
 void TestPdfPlugin::anAnswerBeyondItsQuestionCostsTheCallerNothing()
 {
     QFETCH(QByteArray, mode);
+    QFETCH(QByteArray, pictures);
     QFETCH(QByteArray, count);
     QFETCH(QByteArray, told);
     QFETCH(QByteArray, refusal);
     constexpr qint64 slackBytes = qint64(64) * 1024 * 1024;
     if (m_textPeak < 0) {
-        const CallerReading text
-            = readInCaller(QStringLiteral(FINORA_PLUGIN_DIR "/imageformats/libpdf.so"), TextPdf::statement(1));
+        const CallerReading text = readInCaller(QStringLiteral(FINORA_PLUGIN_DIR "/imageformats/libpdf.so"),
+            TextPdf::statement(1), PdfPluginContract::picturesOfFirstPage);
         QCOMPARE(text.told.value("read"), QByteArray("1"));
         QCOMPARE(text.told.value("told"), QByteArray("Pictures: AA"));
         QVERIFY(text.peakBytes > 0);
@@ -1148,7 +1159,7 @@ void TestPdfPlugin::anAnswerBeyondItsQuestionCostsTheCallerNothing()
     QVERIFY(fakePlugin());
     setFakeMode(mode);
     const CallerReading found
-        = readInCaller(QDir(m_fakeFolder.path()).filePath(QStringLiteral("imageformats/libpdf.so")), m_pdf);
+        = readInCaller(QDir(m_fakeFolder.path()).filePath(QStringLiteral("imageformats/libpdf.so")), m_pdf, pictures);
     qInfo("The caller's peak: %lld MiB (a page of text: %lld MiB).", found.peakBytes / 1048576, m_textPeak / 1048576);
     QVERIFY(found.peakBytes > 0);
     QCOMPARE(found.told.value("count"), count);
