@@ -24,6 +24,7 @@
 #include <QImage>
 #include <QPdfDocument>
 #include <QPdfSelection>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSizeF>
@@ -294,10 +295,12 @@ private:
         qint64 length = -1;
         in >> length;
         const qint64 offset = in.device()->pos();
-        if (in.status() == QDataStream::Ok && length >= 0 && length == question.size() - offset)
+        if (in.status() == QDataStream::Ok && length >= 0 && length == question.size() - offset) {
             load(question, offset, length);
-        else
+        } else {
             forgetDocument();
+            forgetReadings();
+        }
         QList<QSizeF> sizes;
         if (m_loaded)
             for (int page = 0; page < m_document->pageCount(); ++page)
@@ -711,6 +714,14 @@ private:
         if (m_document && bytes == m_bytes)
             return;
         forgetDocument();
+        // What was read of the PDF let go before holds for the same bytes, told by their length and a
+        // hash under this helper's own secret seed (the bytes themselves are not kept).
+        const size_t fingerprint = qHash(bytes, m_seed);
+        if (bytes.size() != m_readingsLength || fingerprint != m_readingsFingerprint) {
+            forgetReadings();
+            m_readingsLength = bytes.size();
+            m_readingsFingerprint = fingerprint;
+        }
         m_document = std::make_unique<QPdfDocument>();
         // The document reads from its device for as long as it is open, so the buffer belongs to it, and
         // the question holds the bytes it reads.
@@ -723,14 +734,20 @@ private:
         m_loaded = m_document->status() == QPdfDocument::Status::Ready && m_document->pageCount() > 0;
     }
 
+    // Lets go of the PDF; what was read of its pages stays for a later load of the same bytes.
     void forgetDocument()
     {
-        m_pagesRead.clear();
-        m_memo.clear();
         m_document.reset();
         m_bytes = QByteArray();
         m_question = QByteArray();
         m_loaded = false;
+    }
+
+    void forgetReadings()
+    {
+        m_pagesRead.clear();
+        m_memo.clear();
+        m_readingsLength = -1;
     }
 
     qint64 m_startData;
@@ -748,12 +765,17 @@ private:
     // The memory files of the pages sent last, oldest first.
     std::vector<PageFile> m_pageFiles;
     std::unique_ptr<QPdfDocument> m_document;
-    // What the loaded PDF's pages are drawn from, as qpdf read them, by their index: each page the
-    // reading of all pages finished (or read to its content's bound), and each page read on its own,
-    // whatever that reading came to. No page is read again while the PDF stays loaded.
+    // What the pages of the PDF loaded last are drawn from, as qpdf read them, by their index: each
+    // page the reading of all pages finished (or read to its content's bound), and each page read on
+    // its own, whatever that reading came to. No page is read again while the helper serves that PDF,
+    // also where it let go of it in between (Close) and the same bytes come again.
     QHash<int, PdfPictures::PageRead> m_pagesRead;
-    // What the readings of the loaded PDF read whole of its objects.
+    // What the readings of that PDF read whole of its objects.
     PdfPictures::Memo m_memo;
+    // The bytes the readings are of: their length (-1 none) and their hash under m_seed.
+    qsizetype m_readingsLength = -1;
+    size_t m_readingsFingerprint = 0;
+    const size_t m_seed = size_t(QRandomGenerator::system()->generate64());
     // The PDF's bytes, which the document reads, in the question that brought them.
     QByteArray m_question;
     QByteArray m_bytes;
