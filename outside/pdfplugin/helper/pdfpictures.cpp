@@ -163,8 +163,9 @@ struct PdfPictures::Memo::Objects
 namespace {
 
 // Where the environment names a file (FINORA_PDFPAGE_READINGS), each picture and content stream read is
-// told there as a line "<process> <page> <object> <generation>": a test counts what a helper reads.
-void tallyReading(int page, QPDFObjGen object)
+// told there as a line "<process> <page> <object> <generation> <reading>", the reading "all" (of all
+// pages asked) or "page" (of a page on its own): a test counts what a helper reads.
+void tallyReading(int page, QPDFObjGen object, bool ofAllPages)
 {
     static const QByteArray path = qgetenv("FINORA_PDFPAGE_READINGS");
     if (path.isEmpty())
@@ -173,7 +174,8 @@ void tallyReading(int page, QPDFObjGen object)
     if (file < 0)
         return;
     const QByteArray line = QByteArray::number(qint64(getpid())) + ' ' + QByteArray::number(page) + ' '
-        + QByteArray::number(object.getObj()) + ' ' + QByteArray::number(object.getGen()) + '\n';
+        + QByteArray::number(object.getObj()) + ' ' + QByteArray::number(object.getGen())
+        + (ofAllPages ? " all\n" : " page\n");
     [[maybe_unused]] const ssize_t written = ::write(file, line.constData(), size_t(line.size()));
     ::close(file);
 }
@@ -578,7 +580,7 @@ private:
     Pictures readWhole(QHash<QPDFObjGen, Pictures>& table, QPDFObjGen key, const Pictures& found)
     {
         m_known.keep(table, key, found);
-        tallyReading(m_page, key);
+        tallyReading(m_page, key, m_objectsBound < std::numeric_limits<qint64>::max());
         return found;
     }
 

@@ -1223,10 +1223,12 @@ void TestPdfPlugin::aHelperReadsEachPageOnce_data()
     QTest::addColumn<std::function<QByteArray(int)>>("file");
     // Whether the reading of all pages must have been cut by its time.
     QTest::addColumn<bool>("cut");
+    // Whether every page is read on its own, none of it by the reading of all pages.
+    QTest::addColumn<bool>("eachOnItsOwn");
     QTest::newRow("pages the reading of all pages did not come to within its time")
-        << std::function<QByteArray(int)>([](int scale) { return pagesReadSlowly(16 * scale); }) << true;
+        << std::function<QByteArray(int)>([](int scale) { return pagesReadSlowly(16 * scale); }) << true << false;
     QTest::newRow("pages naming 10,050 pictures each")
-        << std::function<QByteArray(int)>([](int) { return LyingPdf::picturePages(2, 10'050, 0); }) << false;
+        << std::function<QByteArray(int)>([](int) { return LyingPdf::picturePages(2, 10'050, 0); }) << false << true;
 }
 
 // Each picture and content stream a page is drawn from is read once by a helper, whatever reading comes
@@ -1237,6 +1239,7 @@ void TestPdfPlugin::aHelperReadsEachPageOnce()
 {
     QFETCH(std::function<QByteArray(int)>, file);
     QFETCH(bool, cut);
+    QFETCH(bool, eachOnItsOwn);
     QByteArray bytes;
     int pages = 0;
     for (int scale = 1;; scale *= 2) {
@@ -1274,15 +1277,16 @@ void TestPdfPlugin::aHelperReadsEachPageOnce()
         QVERIFY(handler->jumpToImage(pages - 1));
         QVERIFY(handler->read(&page));
     }
-    // Each line: the helper's process, the page, the object's number and generation.
+    // Each line: the helper's process, the page, the object's number and generation, the reading.
     QHash<QByteArray, int> reads;
     QSet<int> pagesRead;
     const QList<QByteArray> lines = contentsOf(m_readings).split('\n');
     for (const QByteArray& line : lines) {
         const QList<QByteArray> fields = line.split(' ');
-        if (fields.size() != 4)
+        if (fields.size() != 5)
             continue;
         pagesRead.insert(fields.at(1).toInt());
+        QVERIFY2(!eachOnItsOwn || fields.at(4) == "page", line.constData());
         const QByteArray object = fields.at(0) + ' ' + fields.at(2) + ' ' + fields.at(3);
         QVERIFY2(++reads[object] == 1,
             qPrintable(QStringLiteral("page %1: object %2 read again by helper %3")
