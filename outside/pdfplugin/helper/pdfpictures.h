@@ -47,9 +47,9 @@ struct PageRead
 };
 
 // What the readings of one PDF found of the objects they read whole (pictures, forms, resource
-// dictionaries, content streams), by the objects' numbers, kept from one reading to the next while the
-// PDF stays loaded: a later reading takes each as read instead of reading it again, without loading the
-// object. Results only, at most largestRememberedObjects of them, never qpdf's parse of the file.
+// dictionaries, content streams), by the objects' numbers, kept from one reading of the PDF to the next:
+// a later reading takes each as read instead of reading it again, without loading the object. Results
+// only, at most largestRememberedObjects of them, never qpdf's parse of the file.
 class Memo
 {
 public:
