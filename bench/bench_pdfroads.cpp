@@ -1,8 +1,12 @@
 // The roads that read a stored PDF, each run in a fresh process, as a user meets them: the first preview
 // of an A4 and of an A3 scan at 600 dpi after the import made a PDF of it, the preview and the print at
-// 300 dpi of a bank statement of 130 pages, and the import of a ".PDF" of 20 pages scanned at 300 dpi
-// (each page drawn and stored anew). Each road's time is the median of its runs, taken inside the process (the
-// plug-in's load included) together with the most memory any helper process of it held. As in the receipt
+// 300 dpi of a bank statement of 130 pages, the import of a ".PDF" of 20 pages scanned at 300 dpi
+// (each page drawn and stored anew), and the print at 300 dpi of 30 pages of heavy content (each 200
+// small pictures and 500,000 "q Q" pairs) and of 2 pages naming 10,050 small pictures each. Each road's
+// time is the median of its runs, taken inside the process (the plug-in's load included) together with
+// the most memory any helper process of it held, and the median of the processor time the road's
+// process and its helpers took, counted here when they have ended (this program takes in the helpers a
+// road's process leaves behind, so that what they took counts too). As in the receipt
 // manager, which has the page helper started when it opens, the process starts one, and the road begins a
 // second later, as the user's first click would; with --cold no helper is started ahead and each road
 // waits for its helper's start.
@@ -13,9 +17,11 @@
 //
 //     bench_pdfroads [--cold] [--beside <other build's bench_pdfroads>] [runs, default 5]
 //                    [scan width, default 7016] [scan height, default 9921] [statement pages, default 130]
-//                    [scanned pages, default 20]
+//                    [scanned pages, default 20] [pages of heavy content, default 30]
+//                    [pictures of each crowded page, default 10050]
 #include "benchreport.h"
 #include "childprocesses.h"
+#include "lyingpdf.h"
 
 #include "pdf.h"
 #include "pdfconverter.h"
@@ -33,7 +39,12 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cerrno>
 #include <vector>
+
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 
 namespace {
 
@@ -111,7 +122,31 @@ struct Run
 {
     double milliseconds = -1;
     long helperMegabytes = 0;
+    double processorMilliseconds = -1;
 };
+
+// The processor time of this program's children that ended and were waited for, with theirs.
+double endedChildrenMilliseconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return (double(usage.ru_utime.tv_sec) + double(usage.ru_stime.tv_sec)) * 1000
+        + (double(usage.ru_utime.tv_usec) + double(usage.ru_stime.tv_usec)) / 1000;
+}
+
+// Waits for the helpers a road's process left behind (they end when their input closes), at most 10 s.
+void collectLeftHelpers()
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 10000) {
+        const pid_t ended = waitpid(-1, nullptr, WNOHANG);
+        if (ended < 0 && errno == ECHILD)
+            return;
+        if (ended <= 0)
+            QThread::msleep(5);
+    }
+}
 
 // One run of the road by program in a process of its own, in an empty scratch folder; with ahead, the
 // process has the page helper started ahead first.
@@ -125,10 +160,14 @@ Run runOnce(const QString& program, const QString& road, const QString& file, co
     QStringList arguments { QStringLiteral("--road"), road, file, scratch };
     if (ahead)
         arguments.append(QStringLiteral("--ahead"));
+    const double processorBefore = endedChildrenMilliseconds();
     child.start(program, arguments);
     Run run;
-    if (!child.waitForFinished(600000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+    const bool finished = child.waitForFinished(600000);
+    collectLeftHelpers();
+    if (!finished || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
         return run;
+    run.processorMilliseconds = endedChildrenMilliseconds() - processorBefore;
     const QStringList fields = QString::fromLatin1(child.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
     if (fields.size() == 2) {
         run.milliseconds = fields.at(0).toDouble();
@@ -141,19 +180,23 @@ struct Figures
 {
     double milliseconds = -1;
     long helperMegabytes = 0;
+    double processorMilliseconds = -1;
 };
 
 Figures figuresOf(const std::vector<Run>& runs)
 {
     Figures figures;
     std::vector<double> times;
+    std::vector<double> processor;
     for (const Run& run : runs) {
-        if (run.milliseconds < 0)
+        if (run.milliseconds < 0 || run.processorMilliseconds < 0)
             return figures;
         times.push_back(run.milliseconds);
+        processor.push_back(run.processorMilliseconds);
         figures.helperMegabytes = std::max(figures.helperMegabytes, run.helperMegabytes);
     }
     figures.milliseconds = BenchReport::median(std::move(times));
+    figures.processorMilliseconds = BenchReport::median(std::move(processor));
     return figures;
 }
 
@@ -161,7 +204,10 @@ QString described(const Figures& figures)
 {
     if (figures.milliseconds < 0)
         return QStringLiteral("failed");
-    return QStringLiteral("%1 ms (helper %2 MiB)").arg(figures.milliseconds, 0, 'f', 1).arg(figures.helperMegabytes);
+    return QStringLiteral("%1 ms, processor %2 ms (helper %3 MiB)")
+        .arg(figures.milliseconds, 0, 'f', 1)
+        .arg(figures.processorMilliseconds, 0, 'f', 0)
+        .arg(figures.helperMegabytes);
 }
 
 } // namespace
@@ -187,6 +233,8 @@ int main(int argc, char** argv)
         out() << milliseconds << ' ' << ChildProcesses::largestBytes() / 1048576 << Qt::endl;
         return 0;
     }
+    // The helpers a road's process leaves behind become this program's children, which it waits for.
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
     const bool ahead = !arguments.removeOne(QStringLiteral("--cold"));
     QString beside;
     if (arguments.size() > 2 && arguments.at(1) == QLatin1String("--beside")) {
@@ -202,6 +250,8 @@ int main(int argc, char** argv)
     const int height = arguments.size() > 3 ? arguments.at(3).toInt() : ScannedPicture::a3At600Dpi().height();
     const int statementPages = arguments.size() > 4 ? arguments.at(4).toInt() : 130;
     const int scannedPages = arguments.size() > 5 ? arguments.at(5).toInt() : 20;
+    const int heavyPages = arguments.size() > 6 ? arguments.at(6).toInt() : 30;
+    const int crowdedPictures = arguments.size() > 7 ? arguments.at(7).toInt() : 10'050;
     // A4 is half of A3, turned.
     const QSize a4(height / 2, width);
     QTemporaryDir scratch;
@@ -209,9 +259,18 @@ int main(int argc, char** argv)
     const QString scanA4 = scratch.filePath(QStringLiteral("Scan A4.jpg"));
     const QString statement = scratch.filePath(QStringLiteral("Kontoauszug.pdf"));
     const QString scanned = scratch.filePath(QStringLiteral("Belege.PDF"));
-    if (!scratch.isValid() || width <= 0 || height <= 0 || statementPages <= 0 || scannedPages <= 0
-        || !ScannedPicture::writeJpeg(scanA3, QSize(width, height)) || !ScannedPicture::writeJpeg(scanA4, a4)
-        || !writeStatement(statement, statementPages) || !writeScannedPages(scanned, scannedPages, a4 / 2)) {
+    const QString heavy = scratch.filePath(QStringLiteral("Schwere Seiten.pdf"));
+    const QString crowded = scratch.filePath(QStringLiteral("Viele Bilder.pdf"));
+    const auto written = [](const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    if (!scratch.isValid() || width <= 0 || height <= 0 || statementPages <= 0 || scannedPages <= 0 || heavyPages <= 0
+        || crowdedPictures <= 0 || !ScannedPicture::writeJpeg(scanA3, QSize(width, height))
+        || !ScannedPicture::writeJpeg(scanA4, a4) || !writeStatement(statement, statementPages)
+        || !writeScannedPages(scanned, scannedPages, a4 / 2)
+        || !written(heavy, LyingPdf::picturePages(heavyPages, 200, 500'000))
+        || !written(crowded, LyingPdf::picturePages(2, crowdedPictures, 0))) {
         out() << "cannot write the files" << Qt::endl;
         return 1;
     }
@@ -241,6 +300,10 @@ int main(int argc, char** argv)
         { QStringLiteral("print at 300 dpi, statement of %1 pages").arg(statementPages), QStringLiteral("print"),
             statement },
         { QStringLiteral("import, .PDF of %1 scanned pages").arg(scannedPages), QStringLiteral("import"), scanned },
+        { QStringLiteral("print at 300 dpi, %1 pages of heavy content").arg(heavyPages), QStringLiteral("print"),
+            heavy },
+        { QStringLiteral("print at 300 dpi, 2 pages of %1 pictures").arg(crowdedPictures), QStringLiteral("print"),
+            crowded },
     };
     const QString self = QCoreApplication::applicationFilePath();
     out() << "median of " << runs << " runs, each in a process of its own"
@@ -262,7 +325,11 @@ int main(int argc, char** argv)
             const Figures otherFigures = figuresOf(other);
             out() << "   beside: " << described(otherFigures);
             if (ownFigures.milliseconds > 0 && otherFigures.milliseconds > 0)
-                out() << "   ratio " << QString::number(ownFigures.milliseconds / otherFigures.milliseconds, 'f', 2);
+                out() << "   ratio " << QString::number(ownFigures.milliseconds / otherFigures.milliseconds, 'f', 2)
+                      << ", processor "
+                      << QString::number(
+                             ownFigures.processorMilliseconds / std::max(1.0, otherFigures.processorMilliseconds), 'f',
+                             2);
         }
         out() << Qt::endl;
     }

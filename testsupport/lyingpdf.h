@@ -157,6 +157,39 @@ inline QByteArray tenThousandPicturesPage()
     return onePage(content, "<< /XObject << " + names + ">> >>", pictures);
 }
 
+// A4 pages, each drawing pictures small pictures of its own (each an object) in rows, then pairs of
+// "q Q" (saving and restoring the graphics state): 200 pictures and 500,000 pairs make a page of heavy
+// content, 10,050 pictures one whose resources name more objects than a reading of all pages takes.
+inline QByteArray picturePages(int pages, int pictures, int pairs)
+{
+    QByteArray kids;
+    QList<QByteArray> objects { "<< /Type /Catalog /Pages 2 0 R >>", "" };
+    QList<QByteArray> contents;
+    QList<QByteArray> smallPictures;
+    // 3 .. 2 + pages: the pages; then their content; then their pictures, page by page.
+    const int firstPicture = 3 + 2 * pages;
+    for (int page = 0; page < pages; ++page) {
+        kids += QByteArray::number(3 + page) + " 0 R ";
+        QByteArray names;
+        QByteArray content;
+        for (int index = 0; index < pictures; ++index) {
+            names += "/I" + QByteArray::number(index) + " " + QByteArray::number(firstPicture + page * pictures + index)
+                + " 0 R ";
+            content += "q 5 0 0 5 " + QByteArray::number(index % 100 * 5) + " " + QByteArray::number(index / 100 * 8)
+                + " cm /I" + QByteArray::number(index) + " Do Q\n";
+            smallPictures.append(stream("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray "
+                                        "/BitsPerComponent 8",
+                QByteArray(4, char(0x40 + page % 64))));
+        }
+        content += QByteArray("q Q\n").repeated(pairs);
+        objects.append("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /XObject << " + names
+            + ">> >> /Contents " + QByteArray::number(3 + pages + page) + " 0 R >>");
+        contents.append(stream("/Filter /FlateDecode", deflated(content)));
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages) + " >>";
+    return pdfOf(objects + contents + smallPictures);
+}
+
 // Many pages, each drawing the same heavy content.
 inline QByteArray manyHeavyPages(int pages)
 {

@@ -569,6 +569,20 @@ QByteArray jbigTwoScanPage()
     return jbigTwoPage(arithmeticRegion(bits.size(), [&bits](int y) { return bits.constScanLine(y); }));
 }
 
+// An A4 page whose resources name a small JBIG2 picture it does not draw, and whose content runs past
+// what a reading inflates (33 MiB of blanks) before it draws a black inline picture of untold width over
+// the page: the reading stops at the content's bound having met a JBIG2 picture, and the engine draws
+// nothing of the inline one.
+QByteArray pastTheContentBoundPage()
+{
+    const QByteArray black(8, '\1');
+    const QByteArray region
+        = arithmeticRegion(QSize(8, 8), [&black](int) { return reinterpret_cast<const uchar*>(black.constData()); });
+    return onePage(QByteArray(33 * 1024 * 1024, ' ') + "q 595 0 0 842 0 0 cm BI /W /Wide /H 1 /BPC 8 /CS /G ID "
+            + QByteArray(1, '\0') + " EI Q",
+        "<< /XObject << /J 5 0 R >> >>", { jbigTwoPicture(jbigTwoSegments(region, QSize(8, 8)), QSize(8, 8)) });
+}
+
 // A black JBIG2 picture whose dictionary tells 16 x 16 and whose region is 100000 x 100000: a few hundred
 // bytes the decoder takes 1.25 GB for; written by the page writer given (jbigTwoPage() and the like).
 QByteArray jbigTwoLyingPage(const std::function<QByteArray(const QByteArray&, QSize, QSize)>& page = jbigTwoPage)
@@ -957,6 +971,8 @@ void TestPdfBound::aPageIsDrawnWholeOrToldOnEveryRoad_data()
         << PageText(ReceiptPicture::undrawnText);
     QTest::newRow("a picture whose width is no number on a page naming 10,000 more objects")
         << crowdedPage(10'000, pictureOfNoWidth()) << QColor() << QColor() << false << 1 << PageText(unknownSizeText);
+    QTest::newRow("a picture of untold size past the content's bound on a page naming a JBIG2 picture")
+        << pastTheContentBoundPage() << QColor(Qt::black) << QColor() << false << 1 << PageText();
     QTest::newRow("a colour Type 3 glyph picture")
         << scanInGlyphPage(m_scan) << scanBlock << scanPaperTop << false << 1 << PageText();
     QTest::newRow("a lying JPX") << jpxPage(16, 20000) << QColor() << QColor() << false << 1 << PageText();

@@ -24,7 +24,9 @@
 #include <QImage>
 #include <QPdfDocument>
 #include <QPdfSelection>
+#include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSizeF>
 #include <QStringList>
 #include <QVariantList>
@@ -259,165 +261,241 @@ public:
     }
 
 private:
-    // Answers the question. An answer other than a page's made while memory was refused is not given:
-    // what the engine found may be incomplete, and the helper ends (run()).
+    // Answers the question, each kind by its own function. An answer other than a page's made while
+    // memory was refused is not given: what the engine found may be incomplete, and the helper ends
+    // (run()).
     bool handle(PdfPageQuestion::Kind kind, const QByteArray& question, QDataStream& in)
     {
-        const auto reply = [](const QByteArray& body) { return AllocationWatch::refused() || answer(body); };
-        QByteArray body;
-        QDataStream out(&body, QIODevice::WriteOnly);
         switch (kind) {
-        case PdfPageQuestion::Kind::Load: {
-            // The PDF's bytes are the rest of the question: read where they lie.
-            qint64 length = -1;
-            in >> length;
-            const qint64 offset = in.device()->pos();
-            if (in.status() == QDataStream::Ok && length >= 0 && length == question.size() - offset)
-                load(question, offset, length);
-            else
-                forgetDocument();
-            QList<QSizeF> sizes;
-            if (m_loaded)
-                for (int page = 0; page < m_document->pageCount(); ++page)
-                    sizes.append(m_document->pagePointSize(page));
-            out << m_loaded << sizes;
-            return reply(body);
-        }
-        case PdfPageQuestion::Kind::Render: {
-            qint32 page = 0;
-            QSize size;
-            in >> page >> size;
-            if (!m_loaded || page < 0 || page >= m_document->pageCount() || size.isEmpty()) {
-                out << false << qint32(PdfPictures::Page::Reading::Read);
-                return reply(body);
-            }
-            // A page is drawn only where what it is drawn from is known.
-            const PdfPictures::Page::Reading refused = pictureRefusal(page);
-            if (refused != PdfPictures::Page::Reading::Read) {
-                out << false << qint32(refused);
-                return answer(body);
-            }
-            const bool lent = lendRoom(size);
-            const bool answered = answerPage(page, size, body, out);
-            if (lent)
-                holdRoom();
-            return answered;
-        }
-        case PdfPageQuestion::Kind::FindExpression: {
-            QRegularExpression expression;
-            in >> expression;
-            QStringList result;
-            for (int page = 0; m_loaded && expression.isValid() && page < m_document->pageCount(); ++page) {
-                auto matches = expression.globalMatch(m_document->getAllText(page).text());
-                while (matches.hasNext()) {
-                    const QString found = matches.next().captured(0);
-                    if (!found.isEmpty())
-                        result.append(found);
-                }
-            }
-            out << result;
-            return reply(body);
-        }
-        case PdfPageQuestion::Kind::FindText: {
-            QString text;
-            in >> text;
-            QVariantMap result;
-            for (int page = 0; m_loaded && !text.isEmpty() && page < m_document->pageCount(); ++page) {
-                const QString pageText = m_document->getAllText(page).text();
-                qsizetype index = pageText.indexOf(text, 0, Qt::CaseInsensitive);
-                while (index >= 0) {
-                    const QString found = pageText.mid(index, text.size());
-                    if (!result.contains(found))
-                        result.insert(found,
-                            m_document->getSelectionAtIndex(page, int(index), int(text.size())).boundingRectangle());
-                    index = pageText.indexOf(text, index + text.size(), Qt::CaseInsensitive);
-                }
-            }
-            out << result;
-            return reply(body);
-        }
-        case PdfPageQuestion::Kind::Close: {
-            bool keep = false;
-            in >> keep;
-            if (!keep || in.status() != QDataStream::Ok)
-                forgetDocument();
-            // A helper that waits keeps no file and no room of the pages it drew.
-            forgetPageFiles();
-            emptyRoom();
-            const qint64 held = statusBytes("RssAnon");
-            out << (held < 0 ? std::numeric_limits<qint64>::max() : held);
-            return reply(body);
-        }
-        case PdfPageQuestion::Kind::Pictures: {
-            qint32 first = 0;
-            qint32 count = 0;
-            qint32 milliseconds = 0;
-            in >> first >> count >> milliseconds;
-            const bool asked = in.status() == QDataStream::Ok && first >= 0 && count >= 0 && milliseconds >= 0;
-            if (!m_loaded || !asked || count > m_document->pageCount() - first) {
-                PdfPictures::writeAnswer(out, {});
-                return reply(body);
-            }
-            PdfPictures::Document pictures(m_bytes, m_document->pageCount());
-            const QList<PdfPictures::PageRead> read = pictures.read(first, count,
-                std::chrono::milliseconds(milliseconds), engineDrawsMmrRegions(), PdfPictures::largestPageObjects);
-            QList<PdfPictures::Page> pages;
-            for (qsizetype index = 0; index < read.size(); ++index) {
-                pages.append(read.at(index).page);
-                // A page whose reading did not come to what may be any picture is read again on its own
-                // before it is drawn.
-                if (!read.at(index).restUnknown && !AllocationWatch::refused())
-                    m_pagesRead.insert(first + int(index), read.at(index));
-            }
-            PdfPictures::writeAnswer(out, pages);
-            return reply(body);
-        }
-        case PdfPageQuestion::Kind::FindWords: {
-            static const QRegularExpression word(QStringLiteral("\\S+"));
-            QVariantList result;
-            for (int page = 0; m_loaded && page < m_document->pageCount(); ++page) {
-                const QString pageText = m_document->getAllText(page).text();
-                auto matches = word.globalMatch(pageText);
-                while (matches.hasNext()) {
-                    const auto match = matches.next();
-                    const QPdfSelection selection = m_document->getSelectionAtIndex(
-                        page, int(match.capturedStart()), int(match.capturedLength()));
-                    result.append(match.captured(0));
-                    result.append(selection.boundingRectangle().toRect());
-                }
-            }
-            out << result;
-            return reply(body);
-        }
+        case PdfPageQuestion::Kind::Load:
+            return answerLoad(question, in);
+        case PdfPageQuestion::Kind::Render:
+            return answerRender(in);
+        case PdfPageQuestion::Kind::FindExpression:
+            return answerFindExpression(in);
+        case PdfPageQuestion::Kind::FindText:
+            return answerFindText(in);
+        case PdfPageQuestion::Kind::FindWords:
+            return answerFindWords();
+        case PdfPageQuestion::Kind::Close:
+            return answerClose(in);
+        case PdfPageQuestion::Kind::Pictures:
+            return answerPictures(in);
         }
         return false;
     }
 
+    // Sends an answer that is not a page: none where memory was refused (run() then ends the helper).
+    static bool reply(const QByteArray& body) { return AllocationWatch::refused() || answer(body); }
+
+    // Loads the PDF whose bytes are the rest of the question, read where they lie: answered by whether
+    // the engine loaded it and every page's size.
+    bool answerLoad(const QByteArray& question, QDataStream& in)
+    {
+        qint64 length = -1;
+        in >> length;
+        const qint64 offset = in.device()->pos();
+        if (in.status() == QDataStream::Ok && length >= 0 && length == question.size() - offset) {
+            load(question, offset, length);
+        } else {
+            forgetDocument();
+            forgetReadings();
+        }
+        QList<QSizeF> sizes;
+        if (m_loaded)
+            for (int page = 0; page < m_document->pageCount(); ++page)
+                sizes.append(m_document->pagePointSize(page));
+        QByteArray body;
+        QDataStream out(&body, QIODevice::WriteOnly);
+        out << m_loaded << sizes;
+        return reply(body);
+    }
+
+    // Draws a page at the size asked where what it is drawn from is known and the engine draws it
+    // whole; else answers why not.
+    bool answerRender(QDataStream& in)
+    {
+        qint32 page = 0;
+        QSize size;
+        in >> page >> size;
+        QByteArray body;
+        QDataStream out(&body, QIODevice::WriteOnly);
+        if (!m_loaded || page < 0 || page >= m_document->pageCount() || size.isEmpty()) {
+            out << false << qint32(PdfPictures::Page::Reading::Read);
+            return reply(body);
+        }
+        const PdfPictures::Page::Reading refused = pictureRefusal(page);
+        if (refused != PdfPictures::Page::Reading::Read) {
+            out << false << qint32(refused);
+            return answer(body);
+        }
+        const bool lent = lendRoom(size);
+        const bool answered = answerPage(page, size, body, out);
+        if (lent)
+            holdRoom();
+        return answered;
+    }
+
+    // Every match of a regular expression in the text of every page.
+    bool answerFindExpression(QDataStream& in)
+    {
+        QRegularExpression expression;
+        in >> expression;
+        QStringList result;
+        for (int page = 0; m_loaded && expression.isValid() && page < m_document->pageCount(); ++page) {
+            auto matches = expression.globalMatch(m_document->getAllText(page).text());
+            while (matches.hasNext()) {
+                const QString found = matches.next().captured(0);
+                if (!found.isEmpty())
+                    result.append(found);
+            }
+        }
+        QByteArray body;
+        QDataStream out(&body, QIODevice::WriteOnly);
+        out << result;
+        return reply(body);
+    }
+
+    // Every text equal to the text asked (case ignored), with the rectangle of its first occurrence.
+    bool answerFindText(QDataStream& in)
+    {
+        QString text;
+        in >> text;
+        QVariantMap result;
+        for (int page = 0; m_loaded && !text.isEmpty() && page < m_document->pageCount(); ++page) {
+            const QString pageText = m_document->getAllText(page).text();
+            qsizetype index = pageText.indexOf(text, 0, Qt::CaseInsensitive);
+            while (index >= 0) {
+                const QString found = pageText.mid(index, text.size());
+                if (!result.contains(found))
+                    result.insert(
+                        found, m_document->getSelectionAtIndex(page, int(index), int(text.size())).boundingRectangle());
+                index = pageText.indexOf(text, index + text.size(), Qt::CaseInsensitive);
+            }
+        }
+        QByteArray body;
+        QDataStream out(&body, QIODevice::WriteOnly);
+        out << result;
+        return reply(body);
+    }
+
+    // Every word of every page with its rectangle.
+    bool answerFindWords()
+    {
+        static const QRegularExpression word(QStringLiteral("\\S+"));
+        QVariantList result;
+        for (int page = 0; m_loaded && page < m_document->pageCount(); ++page) {
+            const QString pageText = m_document->getAllText(page).text();
+            auto matches = word.globalMatch(pageText);
+            while (matches.hasNext()) {
+                const auto match = matches.next();
+                const QPdfSelection selection
+                    = m_document->getSelectionAtIndex(page, int(match.capturedStart()), int(match.capturedLength()));
+                result.append(match.captured(0));
+                result.append(selection.boundingRectangle().toRect());
+            }
+        }
+        QByteArray body;
+        QDataStream out(&body, QIODevice::WriteOnly);
+        out << result;
+        return reply(body);
+    }
+
+    // Readies the helper to wait for its next reader, with its PDF kept or let go as asked: answered by
+    // the private memory it then has in use.
+    bool answerClose(QDataStream& in)
+    {
+        bool keep = false;
+        in >> keep;
+        if (!keep || in.status() != QDataStream::Ok)
+            forgetDocument();
+        // A helper that waits keeps no file and no room of the pages it drew, and gives the system back
+        // the pages of its heap left free (what qpdf parsed of the PDF for the readings): what it keeps,
+        // the PDF and what its pages were read to be drawn from, is what it then has in use.
+        forgetPageFiles();
+        emptyRoom();
+        malloc_trim(0);
+        const qint64 held = statusBytes("RssAnon");
+        QByteArray body;
+        QDataStream out(&body, QIODevice::WriteOnly);
+        out << (held < 0 ? std::numeric_limits<qint64>::max() : held);
+        return reply(body);
+    }
+
+    // What the pages asked are drawn from. A page read before by this helper (for an earlier question,
+    // or on its own before it was drawn) is answered as it was read; the others are read together,
+    // within the question's time, and each one the reading finished is kept as read.
+    bool answerPictures(QDataStream& in)
+    {
+        qint32 first = 0;
+        qint32 count = 0;
+        qint32 milliseconds = 0;
+        in >> first >> count >> milliseconds;
+        QByteArray body;
+        QDataStream out(&body, QIODevice::WriteOnly);
+        const bool asked = in.status() == QDataStream::Ok && first >= 0 && count >= 0 && milliseconds >= 0;
+        if (!m_loaded || !asked || count > m_document->pageCount() - first) {
+            PdfPictures::writeAnswer(out, {});
+            return reply(body);
+        }
+        QSet<int> known;
+        for (int page = first; page < first + count; ++page)
+            if (m_pagesRead.contains(page))
+                known.insert(page);
+        QList<PdfPictures::PageRead> read;
+        if (known.size() < count)
+            read = PdfPictures::Document(m_bytes, m_document->pageCount())
+                       .read(first, count, std::chrono::milliseconds(milliseconds), engineDrawsMmrRegions(),
+                           PdfPictures::largestPageObjects, m_memo, known);
+        QList<PdfPictures::Page> pages;
+        for (int index = 0; index < count; ++index) {
+            const int page = first + index;
+            const auto kept = m_pagesRead.constFind(page);
+            if (kept != m_pagesRead.cend()) {
+                pages.append(kept->page);
+                continue;
+            }
+            const PdfPictures::PageRead& found = read.at(index);
+            pages.append(found.page);
+            // A page whose reading did not come to what may be any picture is read on its own before it
+            // is drawn.
+            if (!found.restUnknown && !AllocationWatch::refused())
+                m_pagesRead.insert(page, found);
+        }
+        PdfPictures::writeAnswer(out, pages);
+        return reply(body);
+    }
+
     // Why the page must not be drawn (Read where it may): the engine may draw one of its pictures as
-    // nothing without a word. The reading of all pages answered the caller; a page it did not finish
-    // (its time, the objects it takes, its memory) is read again on its own, within the time of one
-    // page and as many objects as that time reads. Refused: a page holding a picture coded as the
-    // engine draws nothing of, of a size that cannot be read, or a JBIG2 picture beyond the question's
-    // memory (which the decoder leaves out without a word), and a page still not read whole that
-    // holds, or may hold, a picture the engine may draw as nothing.
+    // nothing without a word. A page no reading of this helper finished yet (the reading of all pages
+    // ran out of its time, the objects it takes or its memory, or none was asked) is read on its own,
+    // once: within the time of one page and as many objects as that time reads, what was read whole
+    // before taken as read; that reading is kept for every later drawing of the page. Refused: a page
+    // holding a picture coded as the engine draws nothing of, of a size that cannot be read, or a JBIG2
+    // picture beyond the question's memory (which the decoder leaves out without a word), and a page
+    // not read whole that holds, or may hold, a picture the engine may draw as nothing.
     PdfPictures::Page::Reading pictureRefusal(int page)
     {
         using Reading = PdfPictures::Page::Reading;
         auto known = m_pagesRead.constFind(page);
         if (known == m_pagesRead.cend()) {
             // What qpdf holds of the PDF goes before the page is drawn.
-            const PdfPictures::PageRead alone = PdfPictures::Document(m_bytes, m_document->pageCount())
-                                                    .read(page, 1, PdfPictures::pageReadingTime,
-                                                        engineDrawsMmrRegions(), std::numeric_limits<qint64>::max())
-                                                    .value(0);
+            const PdfPictures::PageRead alone
+                = PdfPictures::Document(m_bytes, m_document->pageCount())
+                      .read(page, 1, PdfPictures::pageReadingTime, engineDrawsMmrRegions(),
+                          std::numeric_limits<qint64>::max(), m_memo)
+                      .value(0);
             // qpdf takes an object it was refused memory for as one it could not read: what it read
-            // then is not the page's.
-            if (alone.restUnknown || AllocationWatch::refused())
+            // then is not the page's (and the helper ends after this question).
+            if (AllocationWatch::refused())
                 return alone.page.reading == Reading::Read ? Reading::Overlong : alone.page.reading;
             known = m_pagesRead.insert(page, alone);
         }
         const PdfPictures::PageRead& read = *known;
         const Reading reading = read.page.reading;
+        // Still not read whole on its own: nothing is known of the rest.
+        if (read.restUnknown)
+            return reading == Reading::Read ? Reading::Overlong : reading;
         if (reading == Reading::Damaged || reading == Reading::Hidden || reading == Reading::Undrawn)
             return reading;
         if (!read.finished && read.mayDrawNothing)
@@ -636,6 +714,14 @@ private:
         if (m_document && bytes == m_bytes)
             return;
         forgetDocument();
+        // What was read of the PDF let go before holds for the same bytes, told by their length and a
+        // hash under this helper's own secret seed (the bytes themselves are not kept).
+        const size_t fingerprint = qHash(bytes, m_seed);
+        if (bytes.size() != m_readingsLength || fingerprint != m_readingsFingerprint) {
+            forgetReadings();
+            m_readingsLength = bytes.size();
+            m_readingsFingerprint = fingerprint;
+        }
         m_document = std::make_unique<QPdfDocument>();
         // The document reads from its device for as long as it is open, so the buffer belongs to it, and
         // the question holds the bytes it reads.
@@ -648,13 +734,20 @@ private:
         m_loaded = m_document->status() == QPdfDocument::Status::Ready && m_document->pageCount() > 0;
     }
 
+    // Lets go of the PDF; what was read of its pages stays for a later load of the same bytes.
     void forgetDocument()
     {
-        m_pagesRead.clear();
         m_document.reset();
         m_bytes = QByteArray();
         m_question = QByteArray();
         m_loaded = false;
+    }
+
+    void forgetReadings()
+    {
+        m_pagesRead.clear();
+        m_memo.clear();
+        m_readingsLength = -1;
     }
 
     qint64 m_startData;
@@ -672,9 +765,17 @@ private:
     // The memory files of the pages sent last, oldest first.
     std::vector<PageFile> m_pageFiles;
     std::unique_ptr<QPdfDocument> m_document;
-    // What the loaded PDF's pages are drawn from, as qpdf read them: each page read whole (or to its
-    // content's bound), by its index.
+    // What the pages of the PDF loaded last are drawn from, as qpdf read them, by their index: each
+    // page the reading of all pages finished (or read to its content's bound), and each page read on
+    // its own, whatever that reading came to. No page is read again while the helper serves that PDF,
+    // also where it let go of it in between (Close) and the same bytes come again.
     QHash<int, PdfPictures::PageRead> m_pagesRead;
+    // What the readings of that PDF read whole of its objects.
+    PdfPictures::Memo m_memo;
+    // The bytes the readings are of: their length (-1 none) and their hash under m_seed.
+    qsizetype m_readingsLength = -1;
+    size_t m_readingsFingerprint = 0;
+    const size_t m_seed = size_t(QRandomGenerator::system()->generate64());
     // The PDF's bytes, which the document reads, in the question that brought them.
     QByteArray m_question;
     QByteArray m_bytes;

@@ -24,6 +24,9 @@
 
 #include <ctime>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 // qpdf's output goes nowhere: the helper's standard output carries its answers, and what qpdf says
@@ -134,6 +137,48 @@ struct Pictures : PdfPictures::Page
         jbigTwoBytes = std::max(jbigTwoBytes, other.jbigTwoBytes);
     }
 };
+
+} // namespace
+
+size_t qHash(const QPDFObjGen& key, size_t seed)
+{
+    return qHashMulti(seed, key.getObj(), key.getGen());
+}
+
+struct PdfPictures::Memo::Objects
+{
+    QHash<QPDFObjGen, Pictures> images;
+    QHash<QPDFObjGen, Pictures> resources;
+    QHash<QPDFObjGen, Pictures> contents;
+    QHash<QPDFObjGen, Pictures> forms;
+
+    // Keeps what was read of the object key in table, while there is room.
+    void keep(QHash<QPDFObjGen, Pictures>& table, QPDFObjGen key, const Pictures& found)
+    {
+        if (images.size() + resources.size() + contents.size() + forms.size() < PdfPictures::largestRememberedObjects)
+            table.insert(key, found);
+    }
+};
+
+namespace {
+
+// Where the environment names a file (FINORA_PDFPAGE_READINGS), each picture and content stream read is
+// told there as a line "<process> <page> <object> <generation> <reading>", the reading "all" (of all
+// pages asked) or "page" (of a page on its own): a test counts what a helper reads.
+void tallyReading(int page, QPDFObjGen object, bool ofAllPages)
+{
+    static const QByteArray path = qgetenv("FINORA_PDFPAGE_READINGS");
+    if (path.isEmpty())
+        return;
+    const int file = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (file < 0)
+        return;
+    const QByteArray line = QByteArray::number(qint64(getpid())) + ' ' + QByteArray::number(page) + ' '
+        + QByteArray::number(object.getObj()) + ' ' + QByteArray::number(object.getGen())
+        + (ofAllPages ? " all\n" : " page\n");
+    [[maybe_unused]] const ssize_t written = ::write(file, line.constData(), size_t(line.size()));
+    ::close(file);
+}
 
 // A side as the engine reads it: an integer, a real taken to its integer part, negative ones as 0 (no
 // picture); anything else is no side.
@@ -459,21 +504,35 @@ class PdfReader
 {
 public:
     // The reading ends once the thread's processor time reaches until; a page's resources are read
-    // naming at most objects objects.
-    PdfReader(std::chrono::nanoseconds until, bool mmrDrawn, qint64 objects)
+    // naming at most objects objects. What known holds is taken as read; what is read whole goes there.
+    PdfReader(std::chrono::nanoseconds until, bool mmrDrawn, qint64 objects, PdfPictures::Memo::Objects& known)
         : m_until(until)
         , m_mmrDrawn(mmrDrawn)
         , m_objectsBound(objects)
+        , m_known(known)
     { }
 
-    // Throws TimeUp where the reading's time is used up.
-    Pictures page(QPDFPageObjectHelper page)
+    // The page of the index given (from 0). Throws TimeUp where the reading's time is used up.
+    Pictures page(QPDFPageObjectHelper page, int index)
     {
         Pictures found;
+        m_page = index;
         m_contentLeft = PdfPictures::largestContentBytes;
         m_objectsNamed = 0;
         try {
-            found.add(resources(page.getAttribute("/Resources", false), 0));
+            const QPDFObjectHandle dictionary = page.getAttribute("/Resources", false);
+            // A page whose resources themselves name more than this reading takes is left to a reading of
+            // its own, not read into.
+            if (m_objectsBound < std::numeric_limits<qint64>::max()) {
+                const qint64 named = namedObjects(dictionary);
+                if (named > m_objectsBound) {
+                    found.reading = Reading::Crowded;
+                    found.cutShort = true;
+                    found.objects = named;
+                    return found;
+                }
+            }
+            found.add(resources(dictionary, 0));
             for (QPDFObjectHandle content : page.getPageContents())
                 found.add(inlinePictures(content));
         } catch (const TimeUp&) {
@@ -498,6 +557,33 @@ private:
     // Deeper than any engine draws forms inside forms: such a page is not read.
     static constexpr int deepest = 64;
 
+    // The objects a resource dictionary names itself (not those of the forms it names), counted as
+    // resources() counts them, without loading one.
+    static qint64 namedObjects(QPDFObjectHandle dictionary)
+    {
+        if (!dictionary.isDictionary())
+            return 0;
+        qint64 named = 0;
+        QPDFObjectHandle objects = dictionary.getKey("/XObject");
+        if (objects.isDictionary())
+            named += qint64(objects.getDictAsMap().size());
+        for (const char* kind : { "/Pattern", "/ExtGState" }) {
+            QPDFObjectHandle names = dictionary.getKey(kind);
+            if (names.isDictionary())
+                for ([[maybe_unused]] const auto& item : names.ditems())
+                    ++named;
+        }
+        return named;
+    }
+
+    // What was read whole of the object key: kept for later readings (in table) and told.
+    Pictures readWhole(QHash<QPDFObjGen, Pictures>& table, QPDFObjGen key, const Pictures& found)
+    {
+        m_known.keep(table, key, found);
+        tallyReading(m_page, key, m_objectsBound < std::numeric_limits<qint64>::max());
+        return found;
+    }
+
     // The pictures of a resource dictionary: its images, and what its forms, tiling patterns and soft
     // masks draw. A dictionary met again on the way down (forms drawing each other) adds nothing.
     Pictures resources(QPDFObjectHandle dictionary, int depth)
@@ -512,8 +598,8 @@ private:
         const QPDFObjGen key = dictionary.getObjGen();
         const bool shared = dictionary.isIndirect();
         if (shared) {
-            const auto known = m_resources.constFind(key);
-            if (known != m_resources.cend())
+            const auto known = m_known.resources.constFind(key);
+            if (known != m_known.resources.cend())
                 return named(*known);
             if (m_open.contains(key))
                 return found;
@@ -539,6 +625,18 @@ private:
                 if (!another())
                     break;
                 QPDFObjectHandle object = item.second;
+                // Read before, by this reading or an earlier one: taken as read, the object not loaded.
+                if (object.isIndirect()) {
+                    const QPDFObjGen key = object.getObjGen();
+                    if (const auto image = m_known.images.constFind(key); image != m_known.images.cend()) {
+                        found.add(*image);
+                        continue;
+                    }
+                    if (const auto form = m_known.forms.constFind(key); form != m_known.forms.cend()) {
+                        found.add(named(*form));
+                        continue;
+                    }
+                }
                 if (object.isNull()) {
                     Pictures unread;
                     unread.reading = Reading::Damaged;
@@ -575,7 +673,7 @@ private:
         if (shared) {
             m_open.remove(key);
             if (isWhole(found))
-                m_resources.insert(key, found);
+                m_known.keep(m_known.resources, key, found);
         }
         return found;
     }
@@ -608,8 +706,8 @@ private:
         if (!stream.isStream())
             return found;
         const QPDFObjGen key = stream.getObjGen();
-        const auto known = m_forms.constFind(key);
-        if (known != m_forms.cend())
+        const auto known = m_known.forms.constFind(key);
+        if (known != m_known.forms.cend())
             return named(*known);
         if (m_openForms.contains(key))
             return found;
@@ -618,15 +716,15 @@ private:
         found.add(inlinePictures(stream));
         m_openForms.remove(key);
         if (isWhole(found))
-            m_forms.insert(key, found);
+            m_known.keep(m_known.forms, key, found);
         return found;
     }
 
     Pictures image(QPDFObjectHandle stream)
     {
         const QPDFObjGen key = stream.getObjGen();
-        const auto known = m_images.constFind(key);
-        if (known != m_images.cend())
+        const auto known = m_known.images.constFind(key);
+        if (known != m_known.images.cend())
             return *known;
         Pictures found;
         QPDFObjectHandle dictionary = stream.getDict();
@@ -652,8 +750,7 @@ private:
                 if (!decodable || !header.found()) {
                     found.reading = Reading::Hidden;
                     found.mayDrawNothing = true;
-                    m_images.insert(key, found);
-                    return found;
+                    return readWhole(m_known.images, key, found);
                 }
                 picture.size = header.size;
                 picture.components = header.components;
@@ -668,8 +765,7 @@ private:
                 found.mayDrawNothing = true;
                 if (!decodable || regions.unreadable) {
                     found.reading = Reading::Hidden;
-                    m_images.insert(key, found);
-                    return found;
+                    return readWhole(m_known.images, key, found);
                 }
                 picture.size = picture.size.expandedTo(regions.largest);
                 found.jbigTwoBytes = (qint64(picture.size.width()) + 7) / 8 * picture.size.height();
@@ -697,8 +793,7 @@ private:
             else
                 found.add(picture);
         }
-        m_images.insert(key, found);
-        return found;
+        return readWhole(m_known.images, key, found);
     }
 
     // The inline pictures of a content stream, read from its data inflated up to what the page may
@@ -711,8 +806,8 @@ private:
         const QPDFObjGen key = stream.getObjGen();
         const bool shared = stream.isIndirect();
         if (shared) {
-            const auto known = m_inline.constFind(key);
-            if (known != m_inline.cend())
+            const auto known = m_known.contents.constFind(key);
+            if (known != m_known.contents.cend())
                 return *known;
         }
         BoundedPipeline data(m_contentLeft);
@@ -729,10 +824,10 @@ private:
             return found;
         }
         m_contentLeft -= qint64(data.data().size());
-        found = tokens(data.data());
-        if (shared)
-            m_inline.insert(key, found);
-        return found;
+        // Content without the letters BI begins no inline picture: nothing to look for token by token.
+        if (data.data().find("BI") != std::string::npos)
+            found = tokens(data.data());
+        return shared ? readWhole(m_known.contents, key, found) : found;
     }
 
     // Walks the tokens of content: every BI ... ID is an inline picture's dictionary, its data passed.
@@ -824,25 +919,15 @@ private:
     std::chrono::nanoseconds m_until;
     bool m_mmrDrawn;
     qint64 m_objectsBound;
+    PdfPictures::Memo::Objects& m_known;
+    // The page being read (from 0).
+    int m_page = 0;
     qint64 m_contentLeft = 0;
     // The objects the page's resources named so far.
     qint64 m_objectsNamed = 0;
-    QHash<QPDFObjGen, Pictures> m_images;
-    QHash<QPDFObjGen, Pictures> m_resources;
-    QHash<QPDFObjGen, Pictures> m_inline;
-    QHash<QPDFObjGen, Pictures> m_forms;
     QSet<QPDFObjGen> m_open;
     QSet<QPDFObjGen> m_openForms;
 };
-
-} // namespace
-
-size_t qHash(const QPDFObjGen& key, size_t seed)
-{
-    return qHashMulti(seed, key.getObj(), key.getGen());
-}
-
-namespace {
 
 PdfPictures::PageRead pageRead(const Pictures& found)
 {
@@ -856,6 +941,17 @@ PdfPictures::PageRead pageRead(const Pictures& found)
 }
 
 } // namespace
+
+PdfPictures::Memo::Memo()
+    : m_objects(std::make_unique<Objects>())
+{ }
+
+PdfPictures::Memo::~Memo() = default;
+
+void PdfPictures::Memo::clear()
+{
+    m_objects = std::make_unique<Objects>();
+}
 
 PdfPictures::Document::Document(const QByteArray& bytes, int enginePages)
     : m_bytes(bytes)
@@ -888,8 +984,8 @@ bool PdfPictures::Document::parse()
     return m_pdf != nullptr;
 }
 
-QList<PdfPictures::PageRead> PdfPictures::Document::read(
-    int first, int count, std::chrono::milliseconds time, bool mmrDrawn, qint64 objects)
+QList<PdfPictures::PageRead> PdfPictures::Document::read(int first, int count, std::chrono::milliseconds time,
+    bool mmrDrawn, qint64 objects, Memo& memo, const QSet<int>& known)
 {
     const std::chrono::nanoseconds until = threadTime() + time;
     QList<Pictures> pages;
@@ -900,15 +996,19 @@ QList<PdfPictures::PageRead> PdfPictures::Document::read(
         if (parse()) {
             const std::vector<QPDFPageObjectHelper> all = QPDFPageDocumentHelper(*m_pdf).getAllPages();
             parsed = true;
-            PdfReader reader(until, mmrDrawn, objects);
+            PdfReader reader(until, mmrDrawn, objects, *memo.m_objects);
             // Where qpdf finds other pages than the engine, no page is known for sure: each is judged
             // by what all of them are drawn from.
             samePages = qint64(all.size()) == m_enginePages;
             const qsizetype from = samePages ? first : 0;
             const qsizetype to
                 = samePages ? std::min(qsizetype(first) + count, qsizetype(all.size())) : qsizetype(all.size());
-            for (qsizetype index = from; index < to; ++index)
-                pages.append(reader.page(all.at(size_t(index))));
+            for (qsizetype index = from; index < to; ++index) {
+                if (samePages && known.contains(int(index)))
+                    pages.append(Pictures());
+                else
+                    pages.append(reader.page(all.at(size_t(index)), int(index)));
+            }
             complete = true;
         } else {
             parsed = !m_damaged;

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 
 #include <chrono>
 #include <memory>
@@ -24,6 +25,8 @@ constexpr qint64 largestPageObjects = 10000;
 constexpr int largestInlineDictionary = 4096;
 // The processor time of reading one page on its own, before it is drawn.
 constexpr std::chrono::milliseconds pageReadingTime(3000);
+// The most objects whose readings a Memo keeps: two pages as crowded as a reading of all pages takes.
+constexpr qsizetype largestRememberedObjects = 2 * largestPageObjects;
 
 // A page as read: what it is drawn from (the answer), and what tells whether it may be drawn.
 struct PageRead
@@ -43,6 +46,28 @@ struct PageRead
     qint64 jbigTwoBytes = 0;
 };
 
+// What the readings of one PDF found of the objects they read whole (pictures, forms, resource
+// dictionaries, content streams), by the objects' numbers, kept from one reading of the PDF to the next:
+// a later reading takes each as read instead of reading it again, without loading the object. Results
+// only, at most largestRememberedObjects of them, never qpdf's parse of the file.
+class Memo
+{
+public:
+    Memo();
+    ~Memo();
+    Memo(const Memo&) = delete;
+    Memo& operator=(const Memo&) = delete;
+
+    void clear();
+
+    // The results by object (defined where they are read).
+    struct Objects;
+
+private:
+    friend class Document;
+    std::unique_ptr<Objects> m_objects;
+};
+
 // A PDF as qpdf reads it, parsed at its first reading, for as long as it lives (what qpdf read of it
 // is held as long). The bytes stay the caller's, and must outlive it.
 class Document
@@ -56,10 +81,15 @@ public:
 
     // Reads pages first .. first + count - 1, each within the bounds above and at most objects objects
     // named, all within time (the processor time of the reading): the pages it did not come to are
-    // Overlong. Every page asked is answered; all Damaged where qpdf cannot parse the file. Unless
-    // mmrDrawn (the engine draws a JBIG2 region coded with MMR), a page drawing such a region is
+    // Overlong. A page whose resources themselves name more than objects objects is Crowded without
+    // being read into. Every page asked is answered; all Damaged where qpdf cannot parse the file.
+    // Unless mmrDrawn (the engine draws a JBIG2 region coded with MMR), a page drawing such a region is
     // Undrawn. Where qpdf finds other pages than the engine, each page is answered by all of them.
-    QList<PageRead> read(int first, int count, std::chrono::milliseconds time, bool mmrDrawn, qint64 objects);
+    // What memo holds is taken as read, and what is read whole goes into it. The pages in known (read
+    // before) are not read again where qpdf finds the engine's pages: each is answered as read with
+    // nothing, for the caller to answer with what it kept.
+    QList<PageRead> read(int first, int count, std::chrono::milliseconds time, bool mmrDrawn, qint64 objects,
+        Memo& memo, const QSet<int>& known = {});
 
 private:
     // Parses the file where it was not; false where it cannot be (damaged: m_damaged).

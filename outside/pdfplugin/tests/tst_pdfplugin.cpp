@@ -1,5 +1,6 @@
 #include "childprocesses.h"
 #include "lyingpdf.h"
+#include "pdfpagepictures.h"
 #include "pdfplugincontract.h"
 #include "textpdf.h"
 
@@ -16,6 +17,7 @@
 #include <QPdfWriter>
 #include <QPluginLoader>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QTemporaryDir>
@@ -24,6 +26,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <functional>
 
 // The built plug-in, loaded as the image reader and the document core load it.
 class TestPdfPlugin : public QObject
@@ -66,6 +69,8 @@ private Q_SLOTS:
     void aHelperThatWaitsWithoutComputingIsEndedAtTheDeadline();
     void anAnswerBeyondItsQuestionCostsTheCallerNothing_data();
     void anAnswerBeyondItsQuestionCostsTheCallerNothing();
+    void aHelperReadsEachPageOnce_data();
+    void aHelperReadsEachPageOnce();
 
 private:
     QImageIOHandler* handlerFor(QBuffer& buffer);
@@ -93,6 +98,9 @@ private:
     QByteArray m_colours;
     // Two pages of 200 x 200 points and a third of A0.
     QByteArray m_largeLast;
+    // Where the page helpers tell each picture and content stream they read (FINORA_PDFPAGE_READINGS).
+    QTemporaryDir m_readingsFolder;
+    QString m_readings;
 };
 
 namespace {
@@ -138,6 +146,11 @@ QColor cornerOf(const QImage& page)
 
 void TestPdfPlugin::initTestCase()
 {
+    // Every helper of the test tells what it reads, from the first one started.
+    QVERIFY(m_readingsFolder.isValid());
+    m_readings = m_readingsFolder.filePath(QStringLiteral("readings"));
+    qputenv("FINORA_PDFPAGE_READINGS", QFile::encodeName(m_readings));
+
     QPluginLoader loader(QStringLiteral(FINORA_PLUGIN_DIR "/imageformats/libpdf"));
     m_plugin = loader.instance();
     QVERIFY2(m_plugin, qPrintable(loader.errorString()));
@@ -1166,6 +1179,132 @@ void TestPdfPlugin::anAnswerBeyondItsQuestionCostsTheCallerNothing()
     QCOMPARE(found.told.value("told"), told);
     QCOMPARE(found.told.value("refusal"), refusal);
     QVERIFY2(found.peakBytes <= m_textPeak + slackBytes, qPrintable(QString::number(found.peakBytes / 1048576)));
+}
+
+namespace {
+
+// A4 pages, each naming 200 small pictures of its own and after them a form of its own that it does not
+// draw, whose content takes a reading a while (an inline picture, then 300,000 lines of numbers): the
+// engine draws a page at once, and reading all pages together takes longer than its time.
+QByteArray pagesReadSlowly(int pages)
+{
+    constexpr int pictures = 200;
+    const QByteArray form = LyingPdf::stream("/Type /XObject /Subtype /Form /BBox [0 0 10 10] /Filter /FlateDecode",
+        LyingPdf::deflated(
+            "BI /W 1 /H 1 /BPC 8 /CS /G ID \x80 EI\n" + QByteArray("1 0 0 1 0 0 cm\n").repeated(300'000)));
+    const QByteArray content = LyingPdf::stream("", "q 5 0 0 5 0 0 cm /I0 Do Q");
+    QByteArray kids;
+    QList<QByteArray> objects { "<< /Type /Catalog /Pages 2 0 R >>", "" };
+    QList<QByteArray> more;
+    // 3 .. 2 + pages: the pages; then for each its content, its form and its pictures.
+    const auto number = [pages](int page, int object) {
+        return QByteArray::number(3 + pages + page * (pictures + 2) + object) + " 0 R";
+    };
+    for (int page = 0; page < pages; ++page) {
+        kids += QByteArray::number(3 + page) + " 0 R ";
+        QByteArray names;
+        for (int index = 0; index < pictures; ++index)
+            names += "/I" + QByteArray::number(index) + " " + number(page, 2 + index) + " ";
+        objects.append("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /XObject << " + names + "/Z "
+            + number(page, 1) + " >> >> /Contents " + number(page, 0) + " >>");
+        more.append(content);
+        more.append(form);
+        for (int index = 0; index < pictures; ++index)
+            more.append(LyingPdf::stream(
+                "/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8",
+                QByteArray(4, char(index))));
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages) + " >>";
+    return PdfBytes::pdfOf(objects + more);
+}
+
+// What the reader's text "Pictures" tells of the pages asked; none where it tells nothing.
+QList<PdfPictures::Page> picturesTold(const QString& description)
+{
+    const QString head = PdfPluginContract::picturesKey + QStringLiteral(": ");
+    const QString told = description.split(QStringLiteral("\n\n")).filter(QRegularExpression(u'^' + head)).value(0);
+    return PdfPictures::readAnswer(QByteArray::fromBase64(told.mid(head.size()).toLatin1()));
+}
+
+} // namespace
+
+void TestPdfPlugin::aHelperReadsEachPageOnce_data()
+{
+    // The file, made heavier by the scale given (1, 2, 4 ...) where the reading of all pages must be cut.
+    QTest::addColumn<std::function<QByteArray(int)>>("file");
+    // Whether the reading of all pages must have been cut by its time.
+    QTest::addColumn<bool>("cut");
+    // Whether every page is read on its own, none of it by the reading of all pages.
+    QTest::addColumn<bool>("eachOnItsOwn");
+    QTest::newRow("pages the reading of all pages did not come to within its time")
+        << std::function<QByteArray(int)>([](int scale) { return pagesReadSlowly(16 * scale); }) << true << false;
+    QTest::newRow("pages naming 10,050 pictures each")
+        << std::function<QByteArray(int)>([](int) { return LyingPdf::picturePages(2, 10'050, 0); }) << false << true;
+}
+
+// Each picture and content stream a page is drawn from is read once by a helper, whatever reading comes
+// to it first: the reading of all pages, or the page's own before it is drawn where the first did not
+// finish it (its time ran out, or the page names more objects than it takes); a later reader of the
+// same file has its pages' readings already.
+void TestPdfPlugin::aHelperReadsEachPageOnce()
+{
+    QFETCH(std::function<QByteArray(int)>, file);
+    QFETCH(bool, cut);
+    QFETCH(bool, eachOnItsOwn);
+    QByteArray bytes;
+    int pages = 0;
+    for (int scale = 1;; scale *= 2) {
+        QVERIFY2(scale <= 16, "the reading of all pages always came to the end");
+        bytes = file(scale);
+        QFile::remove(m_readings);
+        QBuffer buffer(&bytes);
+        std::unique_ptr<QImageIOHandler> handler(handlerFor(buffer));
+        QVERIFY(handler);
+        buffer.setProperty(PdfPluginContract::picturesProperty, QByteArray(PdfPluginContract::picturesOfAllPages));
+        pages = handler->imageCount();
+        const QList<PdfPictures::Page> told = picturesTold(handler->option(QImageIOHandler::Description).toString());
+        QCOMPARE(told.size(), pages);
+        const bool timeRanOut = std::any_of(told.cbegin(), told.cend(),
+            [](const PdfPictures::Page& page) { return page.reading == PdfPictures::Page::Reading::Overlong; });
+        if (cut && !timeRanOut)
+            continue;
+        handler->setOption(QImageIOHandler::ScaledSize, QSize(60, 85));
+        QImage page;
+        for (int number = 0; number < pages; ++number) {
+            QVERIFY(handler->jumpToImage(number));
+            QVERIFY2(handler->read(&page), qPrintable(QString::number(number)));
+        }
+        break;
+    }
+    // The next reader of the file, as a road reads it twice: its judgement, then its pages.
+    {
+        QBuffer buffer(&bytes);
+        std::unique_ptr<QImageIOHandler> handler(handlerFor(buffer));
+        QVERIFY(handler);
+        buffer.setProperty(PdfPluginContract::picturesProperty, QByteArray(PdfPluginContract::picturesOfAllPages));
+        QCOMPARE(picturesTold(handler->option(QImageIOHandler::Description).toString()).size(), pages);
+        handler->setOption(QImageIOHandler::ScaledSize, QSize(60, 85));
+        QImage page;
+        QVERIFY(handler->jumpToImage(pages - 1));
+        QVERIFY(handler->read(&page));
+    }
+    // Each line: the helper's process, the page, the object's number and generation, the reading.
+    QHash<QByteArray, int> reads;
+    QSet<int> pagesRead;
+    const QList<QByteArray> lines = contentsOf(m_readings).split('\n');
+    for (const QByteArray& line : lines) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() != 5)
+            continue;
+        pagesRead.insert(fields.at(1).toInt());
+        QVERIFY2(!eachOnItsOwn || fields.at(4) == "page", line.constData());
+        const QByteArray object = fields.at(0) + ' ' + fields.at(2) + ' ' + fields.at(3);
+        QVERIFY2(++reads[object] == 1,
+            qPrintable(QStringLiteral("page %1: object %2 read again by helper %3")
+                           .arg(QString::fromLatin1(fields.at(1)), QString::fromLatin1(fields.at(2)),
+                               QString::fromLatin1(fields.at(0)))));
+    }
+    QCOMPARE(pagesRead.size(), pages);
 }
 
 int main(int argc, char** argv)
