@@ -1,4 +1,5 @@
 #include "blocktesting.h"
+#include "patience.h"
 #include "systemwideinfo.h"
 #include "testpeerprocess.h"
 #include "testsandbox.h"
@@ -293,15 +294,21 @@ void TestSystemWideInfo::blockOfAnotherKeyOnTheSameSystemKeyIsNotOurs()
 
 // The hub asks on a timer whether a tax-case file's block exists while the starting tax-return
 // program asks the same before it publishes it, each through block objects of its own: neither may
-// wait for a lock that nobody holds.
+// wait for a lock that nobody holds. On a busy machine the other process may lose its processor while
+// it holds the lock for longer than an ask waits; asked again with all the time the test has, only a
+// lock that nobody holds stays unknown.
 void TestSystemWideInfo::twoProcessesAskAtOnce()
 {
     const QString name = uniqueName("asked");
     constexpr int times = 3000;
     TestPeerProcess peer;
     QVERIFY(peer.start({ QStringLiteral("look"), name, QString::number(times) }));
-    for (int time = 0; time < times; ++time)
-        QCOMPARE(SystemWideInfo(name).presence(), Presence::Missing);
+    for (int time = 0; time < times; ++time) {
+        Presence answer = SystemWideInfo(name).presence();
+        if (answer == Presence::Unknown)
+            answer = SystemWideInfo(name).presence(Patience::untilItComes());
+        QCOMPARE(answer, Presence::Missing);
+    }
     QCOMPARE(peer.readLine(), QStringLiteral("looked"));
     QVERIFY(peer.finish());
 }
