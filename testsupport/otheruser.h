@@ -6,6 +6,7 @@
 #include <functional>
 #include <thread>
 
+#include <grp.h>
 #include <linux/capability.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -72,6 +73,29 @@ struct OtherUser
     uid_t uid;
     gid_t gid;
 };
+
+// An account id that no entry of the password database names, from the given one on.
+inline uid_t unusedUserId(uid_t from)
+{
+    while (::getpwuid(from))
+        ++from;
+    return from;
+}
+
+// A group id that no entry of the group database names and that is no account's main group, from
+// the given one on: a group nobody is in.
+inline gid_t unusedGroupId(gid_t from)
+{
+    for (;; ++from) {
+        bool used = ::getgrgid(from) != nullptr;
+        ::setpwent();
+        for (const passwd* entry = ::getpwent(); entry && !used; entry = ::getpwent())
+            used = entry->pw_gid == from;
+        ::endpwent();
+        if (!used)
+            return from;
+    }
+}
 
 // The user that links and folders of another user belong to.
 inline OtherUser otherUser()

@@ -35,11 +35,10 @@ public:
     // A user id (and the group id alike) that no entry of the password or group database names.
     static uid_t unusedId()
     {
-        for (uid_t id = 47000; id < 60000; ++id) {
-            if (!::getpwuid(id) && !::getgrgid(gid_t(id)))
-                return id;
-        }
-        return 59999;
+        uid_t id = 47000;
+        while (unusedUserId(id) != id || unusedGroupId(gid_t(id)) != gid_t(id))
+            ++id;
+        return id;
     }
 
     // Starts the child; nothing is started where the process is no privileged user.

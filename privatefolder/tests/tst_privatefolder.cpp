@@ -93,25 +93,13 @@ private:
     gid_t m_nobodys = 0;
 };
 
-namespace {
-
-gid_t unusedGroup(gid_t from)
-{
-    for (gid_t gid = from;; ++gid) {
-        if (!::getgrgid(gid))
-            return gid;
-    }
-}
-
-} // namespace
-
 // The group database is played, so that its groups are the same on every machine: the machine's, with
 // a group listing another account and one listing the user alone, put over "/etc/group" in a mount
 // namespace of the test's own, which ends with the process and changes nothing on the machine (root
 // only, before the test starts threads).
 void TestPrivateFolder::initTestCase()
 {
-    m_nobodys = unusedGroup(4711000);
+    m_nobodys = unusedGroupId(4711000);
     if (::geteuid() != 0)
         return;
     const passwd* other = ::getpwuid(otherUser().uid);
@@ -120,8 +108,8 @@ void TestPrivateFolder::initTestCase()
     const passwd* user = ::getpwuid(::geteuid());
     QVERIFY(user);
     const QByteArray userName(user->pw_name);
-    const gid_t listingOther = unusedGroup(m_nobodys + 1);
-    const gid_t listingMe = unusedGroup(listingOther + 1);
+    const gid_t listingOther = unusedGroupId(m_nobodys + 1);
+    const gid_t listingMe = unusedGroupId(listingOther + 1);
     QFile machine(QStringLiteral("/etc/group"));
     QVERIFY(machine.open(QIODevice::ReadOnly));
     QByteArray groups = machine.readAll();

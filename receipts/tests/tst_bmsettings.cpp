@@ -291,31 +291,6 @@ void TestBmSettings::privateTempDirOnlyWhereItIsTheUsersOwn()
     QVERIFY(QDir(QFile::decodeName(target)).isEmpty());
 }
 
-namespace {
-
-// An id no account and no group of the machine uses, from the given one on.
-uid_t unusedUser(uid_t from)
-{
-    while (::getpwuid(from))
-        ++from;
-    return from;
-}
-
-gid_t unusedGroup(gid_t from)
-{
-    for (;; ++from) {
-        bool used = ::getgrgid(from) != nullptr;
-        ::setpwent();
-        for (const passwd* entry = ::getpwent(); entry && !used; entry = ::getpwent())
-            used = entry->pw_gid == from;
-        ::endpwent();
-        if (!used)
-            return from;
-    }
-}
-
-} // namespace
-
 void TestBmSettings::aPictureBecomesAPdfInAnAccountOfItsOwnGroup_data()
 {
     QTest::addColumn<bool>("ownGroup");
@@ -333,8 +308,8 @@ void TestBmSettings::aPictureBecomesAPdfInAnAccountOfItsOwnGroup()
     QFETCH(bool, ownGroup);
     if (::geteuid() != 0)
         QSKIP("Only a privileged user can act as another account.");
-    const uid_t uid = unusedUser(4712000);
-    const gid_t gid = ownGroup ? unusedGroup(4712000) : otherUser().gid;
+    const uid_t uid = unusedUserId(4712000);
+    const gid_t gid = ownGroup ? unusedGroupId(4712000) : otherUser().gid;
     // The account reaches its folders through the sandbox's, which are root's and closed to writing.
     QCOMPARE(::chmod(QFile::encodeName(m_sandbox.root()).constData(), 0755), 0);
     const QString home = m_sandbox.filePath(QStringLiteral("konto-%1").arg(ownGroup ? 1 : 2));
