@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
@@ -325,6 +326,17 @@ void TestBmSettings::aPictureBecomesAPdfInAnAccountOfItsOwnGroup()
     image.fill(Qt::darkGreen);
     QVERIFY(image.save(picture));
 
+    // The played account runs this very program: every folder above it must let others through
+    // (a build inside a folder of root's own, such as a fresh clone in a private temporary folder,
+    // does not).
+    for (QDir up = QFileInfo(QCoreApplication::applicationFilePath()).dir();;) {
+        struct stat status
+        { };
+        if (::stat(QFile::encodeName(up.absolutePath()).constData(), &status) != 0 || !(status.st_mode & S_IXOTH))
+            QSKIP(qPrintable(QStringLiteral("another account cannot reach %1").arg(up.absolutePath())));
+        if (up.isRoot() || !up.cdUp())
+            break;
+    }
     QProcess account;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), home);
