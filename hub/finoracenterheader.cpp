@@ -452,10 +452,12 @@ void FinoraCenterHeader::onLoginButtonClicked()
         && CrossPlatformApi::isKeyDown(CrossPlatformApi::keyShift)) {
         Credentials credentials(QString(), Credentials::AuthNotSet);
         credentials.setUserAndPassword(m_ui->m_userNameLineEdit->text(), m_ui->m_passwordLineEdit->text());
-        const bool saved = FinoraCredentials(QString()).save(credentials);
-        QToolTip::showText(m_ui->m_showLoginPageButton->mapToGlobal(QPoint(0, 0)),
-            saved ? QStringLiteral("Benutzername und Passwort neu gesetzt")
-                  : QStringLiteral("Benutzername und Passwort konnten nicht gespeichert werden."));
+        FinoraCredentials store { QString() };
+        // Where they cannot be kept, the store's reason follows (for a refused folder: which, and what to do).
+        const QString told = store.save(credentials)
+            ? QStringLiteral("Benutzername und Passwort neu gesetzt")
+            : QStringLiteral("Benutzername und Passwort konnten nicht gespeichert werden. ") + store.errorString();
+        QToolTip::showText(m_ui->m_showLoginPageButton->mapToGlobal(QPoint(0, 0)), told.trimmed());
     }
     m_window->returnToPageLevel(2);
 }

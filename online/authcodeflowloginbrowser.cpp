@@ -39,7 +39,7 @@ void AuthCodeFlowLoginBrowser::onLoadFinished(bool)
     QPointer<QObject> guard(this);
     page()->toHtml([guard](const QString& html) {
         auto* browser = qobject_cast<AuthCodeFlowLoginBrowser*>(guard.data());
-        if (browser && html.contains(QLatin1String("AutoCloseAuthCodeFlowLoginDlg")))
+        if (browser && browser->m_closesOnMarker && html.contains(QLatin1String("AutoCloseAuthCodeFlowLoginDlg")))
             QTimer::singleShot(0, browser, &AuthCodeFlowLoginBrowser::closeWindow);
     });
 }

@@ -17,10 +17,15 @@ AuthCodeFlowLoginDlg::AuthCodeFlowLoginDlg(QWidget* parent)
     m_browser = new AuthCodeFlowLoginBrowser(this, this);
     layout->addWidget(m_browser);
     resize(MetricManager::instance()->scale(400), MetricManager::instance()->scale(800));
-    setWindowTitle(QStringLiteral("Bei Finora anmelden"));
+    setWindowTitle(title());
     m_browser->setHtml(
         QStringLiteral("<body><div style='text-align: center;'>Verbindung zu Finora wird hergestellt</div></body>"),
         QUrl());
+}
+
+QString AuthCodeFlowLoginDlg::title()
+{
+    return QStringLiteral("Bei Finora anmelden");
 }
 
 bool AuthCodeFlowLoginDlg::openUrl(const QUrl& url)

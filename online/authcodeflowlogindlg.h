@@ -18,6 +18,8 @@ public:
     // Loads the address and shows the dialog; an empty or invalid address closes it at once.
     bool openUrl(const QUrl& url);
     AuthCodeFlowLoginBrowser* browser() const { return m_browser; }
+    // The window's title, also the caption of what the login tells the user at its end.
+    static QString title();
 
 Q_SIGNALS:
     // byUser: the window system (the user) closed the window, not the program.

@@ -1,7 +1,9 @@
 #include "finorawebapibase.h"
 
+#include "authcodeflowloginbrowser.h"
 #include "authcodeflowlogindlg.h"
 #include "cconfiguration.h"
+#include "crossplatformapi.h"
 #include "finoracredentials.h"
 #include "loginreplyhandler.h"
 #include "networkerrortext.h"
@@ -258,6 +260,10 @@ void FinoraWebApiBase::onCallbackReceived()
     m_callbackSeen = true;
     if (!m_loginInProgress || !m_awaitingCode)
         return;
+    // The window the user logged in with stays until the login has ended, so that what the user must
+    // know of its end is told there.
+    if (m_loginDialog)
+        m_loginDialog->browser()->setClosesOnMarker(false);
     // Only the browser's return with this login's state gets here. The flow drops one without a
     // code in silence, and the browser has nothing more to send: such a login ends now, not at the
     // login deadline. The flow handles the callback after this slot, so its answer is looked at
@@ -377,15 +383,32 @@ bool FinoraWebApiBase::loginAndWait()
 void FinoraWebApiBase::finishLogin(bool success)
 {
     m_loginInProgress = false;
+    QString notKept;
     if (success) {
-        FinoraCredentials().save(m_credentials);
+        FinoraCredentials store;
+        if (!store.save(m_credentials))
+            notKept = store.errorString();
         Q_EMIT validTokenReceived(m_credentials);
         Q_EMIT loginSuccess();
     } else {
         Q_EMIT loginFail();
     }
     Q_EMIT getTokenFinished(success);
+    // A renewal of the tokens the user did not see is not told again: the login was.
+    if (!notKept.isEmpty() && (m_grantType == 1 || m_awaitingCode))
+        tellNotKept(notKept);
     endWaiting();
+}
+
+void FinoraWebApiBase::tellNotKept(const QString& reason) const
+{
+    // In the login window while it is open; a login in another browser is told over the active window.
+    QWidget* owner = m_loginDialog && m_loginDialog->isVisible() ? m_loginDialog.data() : QApplication::activeWindow();
+    const QString text = QStringLiteral("Sie sind angemeldet. Die Anmeldung kann aber nicht gespeichert werden; beim "
+                                        "nächsten Start des Programms müssen Sie sich erneut anmelden.\n\n")
+        + reason;
+    CrossPlatformApi::messageBox(StringFunctions::toCp1252(text).c_str(),
+        StringFunctions::toCp1252(AuthCodeFlowLoginDlg::title()).c_str(), CrossPlatformApi::styleWarningOk, owner);
 }
 
 bool FinoraWebApiBase::login(int timeoutMs)

@@ -26,7 +26,11 @@ class QOAuth2AuthorizationCodeFlow;
 // set, and the login to the account by the OAuth 2 password grant or by the authorisation-code flow
 // in the embedded browser with a listener on 127.0.0.1. Keeps the token set fresh, revokes it on
 // logout, stores it enciphered through FinoraCredentials and gives derived clients bearer requests,
-// a waiting read of a reply and German texts for network errors.
+// a waiting read of a reply and German texts for network errors. A login the user took part in (the
+// browser's, or a password grant's with a name and password given) whose token set cannot be stored
+// still counts; the user is told once, in the login window (the browser's stays open until then), that
+// it is not remembered and why (for a refused folder: which, and what to do). A silent renewal tells
+// nothing more.
 //
 // Settings group [WebAPI]: `ROPC` (not 0: password grant), `UrlAuthorize`, `UrlToken`, `UrlRevoke`,
 // `ClientId`, `ClientSecret` (password grant only), `LoginTimeout` (seconds a login may take,
@@ -133,6 +137,9 @@ private Q_SLOTS:
 
 private:
     void endWaiting();
+    // Tells the user that the login succeeded but is not remembered, and why (for a refused folder:
+    // which, and what to do).
+    void tellNotKept(const QString& reason) const;
     void failLoginLater();
     void renewState();
     void onCallbackReceived();

@@ -105,7 +105,10 @@ ScriptedHttpServer::Reply LocalAuthServer::issue(bool withRefreshToken)
         m_refreshTokens.insert(m_lastRefreshToken);
         answer.insert(QStringLiteral("refresh_token"), m_lastRefreshToken);
     }
-    return ScriptedHttpServer::Reply::json(QJsonDocument(answer).toJson(QJsonDocument::Compact));
+    ScriptedHttpServer::Reply reply
+        = ScriptedHttpServer::Reply::json(QJsonDocument(answer).toJson(QJsonDocument::Compact));
+    reply.delayMs = m_tokenDelayMs;
+    return reply;
 }
 
 ScriptedHttpServer::Reply LocalAuthServer::token(const ScriptedHttpServer::Request& request)

@@ -54,6 +54,8 @@ public:
     void setClient(const QString& id, const QString& secret);
     void setAccount(const QString& user, const QString& password);
     void setTokenLifetime(int seconds) { m_lifetime = seconds; }
+    // How long the token endpoint takes before it issues tokens, as a server far away does.
+    void setTokenDelay(int milliseconds) { m_tokenDelayMs = milliseconds; }
     void setAuthorizeMode(AuthorizeMode mode) { m_authorizeMode = mode; }
     void setTokenMode(TokenMode mode) { m_tokenMode = mode; }
     void setRevokeStatus(int status) { m_revokeStatus = status; }
@@ -89,6 +91,7 @@ private:
     QString m_user = QStringLiteral("erika");
     QString m_password = QStringLiteral("geheim");
     int m_lifetime = 300;
+    int m_tokenDelayMs = 0;
     AuthorizeMode m_authorizeMode = AuthorizeMode::Redirect;
     TokenMode m_tokenMode = TokenMode::Normal;
     int m_revokeStatus = 200;

@@ -3,6 +3,7 @@
 #include "stringfunctions.h"
 
 #include <QMutex>
+#include <QWidget>
 
 struct MessageBoxAnswerer::State
 {
@@ -29,6 +30,11 @@ MessageBoxAnswerer::MessageBoxAnswerer(int defaultAnswer)
             box.defaultAnswer = CrossPlatformApi::messageBoxDefaultAnswer(style);
             box.owner = owner;
             box.hadOwner = owner != nullptr;
+            if (owner) {
+                box.ownerClass = QString::fromLatin1(owner->metaObject()->className());
+                const auto* window = qobject_cast<const QWidget*>(owner);
+                box.ownerShown = window && window->isVisible();
+            }
             state->boxes.append(box);
             return state->queuedAnswers.isEmpty() ? state->defaultAnswer : state->queuedAnswers.takeFirst();
         });

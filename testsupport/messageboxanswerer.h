@@ -28,6 +28,9 @@ public:
         // The window the box was shown on (null: none, or gone since).
         QPointer<QObject> owner;
         bool hadOwner = false;
+        // The class of that window, and whether it was shown then (it may be gone since).
+        QString ownerClass;
+        bool ownerShown = false;
     };
 
     explicit MessageBoxAnswerer(int defaultAnswer = CrossPlatformApi::answerOk);

@@ -28,6 +28,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -47,6 +49,8 @@
 #include <QWindow>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -160,6 +164,8 @@ private Q_SLOTS:
     void checkLoginAsksForBothFields();
     void loginIconShowsWhetherTheAccountIsLoggedIn();
     void controlShiftSavesTheCredentials();
+    void controlShiftTellsWhyTheyAreNotSaved_data();
+    void controlShiftTellsWhyTheyAreNotSaved();
     void loginPageNeverShowsATokenAsUserName();
     void activationRefreshesOnceUnlessARefreshRuns();
     void bannerCloseButtonStaysInTheTopRightCorner();
@@ -773,21 +779,74 @@ void TestFinoraCenterHeader::controlShiftSavesTheCredentials()
     QCOMPARE(loaded.userName(), QStringLiteral("bernd"));
     QCOMPARE(loaded.password(), QStringLiteral("neues-Passwort"));
 
-    // A store that cannot be written is not reported as saved.
+    qInstallMessageHandler(previous);
+    for (const QString& message : std::as_const(messages))
+        QVERIFY2(!message.contains(QStringLiteral("Passwort")), qPrintable(message));
+}
+
+void TestFinoraCenterHeader::controlShiftTellsWhyTheyAreNotSaved_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("told");
+    QTest::addColumn<QString>("whatToDo");
+    QTest::newRow("a folder where the file must be")
+        << QStringLiteral("file") << QStringLiteral("Die Anmeldedaten konnten nicht gespeichert werden.") << QString();
+    QTest::newRow("a folder others may open")
+        << QStringLiteral("0755")
+        << QStringLiteral("Den Ordner \"%1\" d\u00fcrfen auch andere Benutzerkonten \u00f6ffnen.")
+        << QStringLiteral("L\u00f6schen Sie den Ordner");
+    QTest::newRow("a file where the folder must be")
+        << QStringLiteral("folder") << QStringLiteral("An der Stelle des Ordners \"%1\" steht")
+        << QStringLiteral("Entfernen Sie sie");
+}
+
+// A store that cannot be written is not reported as saved, and the tooltip says why after its sentence:
+// for a folder the private-folder rule refuses, which and what to do. Mode and kind of file decide it,
+// whoever runs the test.
+void TestFinoraCenterHeader::controlShiftTellsWhyTheyAreNotSaved()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, told);
+    QFETCH(QString, whatToDo);
     const QString iniPath = FinoraCredentials(QString()).iniPath();
-    QVERIFY(QFile::remove(iniPath));
-    QVERIFY(QDir().mkpath(iniPath));
+    QVERIFY(!iniPath.isEmpty());
+    const QString folder = QFileInfo(iniPath).path();
+    const QByteArray encodedFolder = QFile::encodeName(folder);
+    const auto restore = qScopeGuard([&] {
+        ::chmod(encodedFolder.constData(), 0700);
+        if (QFileInfo(folder).isFile())
+            QFile::remove(folder);
+        QDir(iniPath).removeRecursively();
+    });
+    QFile::remove(iniPath);
+    if (kind == QLatin1String("file")) {
+        QVERIFY(QDir().mkpath(iniPath));
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir(folder).removeRecursively());
+        QVERIFY(FileFunctions::writeFile(folder, QByteArray("kein Ordner")));
+    } else {
+        QCOMPARE(::chmod(encodedFolder.constData(), mode_t(kind.toUInt(nullptr, 8))), 0);
+    }
+
+    m_window = makeWindow();
+    const FinoraCenterClass* ui = m_window->form();
     QVERIFY(QMetaObject::invokeMethod(m_window->header(), "onLoginButtonClicked"));
+    ui->m_userNameLineEdit->setText(QStringLiteral("bernd"));
+    ui->m_passwordLineEdit->setText(QStringLiteral("neues-Passwort"));
     {
         const HeldKeys keys(true, true);
         QVERIFY(QMetaObject::invokeMethod(m_window->header(), "onLoginButtonClicked"));
     }
-    QTRY_COMPARE(QToolTip::text(), QStringLiteral("Benutzername und Passwort konnten nicht gespeichert werden."));
-    QVERIFY(QDir(iniPath).removeRecursively());
-
-    qInstallMessageHandler(previous);
-    for (const QString& message : std::as_const(messages))
-        QVERIFY2(!message.contains(QStringLiteral("Passwort")), qPrintable(message));
+    QCOMPARE(ui->m_taxFolderWidgetStack->currentWidget(), ui->m_taxFolderContentPage);
+    const QString sentence = QStringLiteral("Benutzername und Passwort konnten nicht gespeichert werden. ");
+    QTRY_VERIFY(QToolTip::text().startsWith(sentence));
+    const QString tip = QToolTip::text();
+    QVERIFY2(tip.startsWith(sentence + told.arg(folder)), qPrintable(tip));
+    QVERIFY2(tip.contains(whatToDo), qPrintable(tip));
+    QVERIFY2(!tip.contains(QStringLiteral("neues-Passwort")), qPrintable(tip));
+    // Nothing was written where the rule refused the folder.
+    if (kind == QLatin1String("0755"))
+        QVERIFY(QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
 }
 
 void TestFinoraCenterHeader::loginPageNeverShowsATokenAsUserName()

@@ -8,6 +8,7 @@
 #include "finoracredentials.h"
 #include "finorawebapibase.h"
 #include "localauthserver.h"
+#include "messageboxanswerer.h"
 #include "startrecorder.h"
 #include "stringcipher.h"
 #include "testsandbox.h"
@@ -15,9 +16,12 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -25,6 +29,8 @@
 #include <QWebEngineSettings>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -80,6 +86,8 @@ private Q_SLOTS:
     void onlyWebLinksGoToTheSystemBrowser();
     void codeFlowEndToEnd();
     void userClosingTheDialogEndsTheLogin();
+    void aLoginNotKeptIsToldInItsWindow_data();
+    void aLoginNotKeptIsToldInItsWindow();
 
 private:
     void configureCodeFlow(const LocalAuthServer& server);
@@ -309,6 +317,80 @@ void TestAuthCodeFlowLoginDlg::userClosingTheDialogEndsTheLogin()
     QCOMPARE(fail.size(), 0);
     QCOMPARE(errors.size(), 1);
     QCOMPARE(errors.first().at(1).toString(), QStringLiteral("Fehler bei der Anmeldung am Kundenkonto"));
+}
+
+void TestAuthCodeFlowLoginDlg::aLoginNotKeptIsToldInItsWindow_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("told");
+    QTest::addColumn<QString>("whatToDo");
+    QTest::addColumn<int>("tokenDelayMs");
+    const QString othersMayOpen = QStringLiteral("Den Ordner \"%1\" dürfen auch andere Benutzerkonten öffnen.");
+    QTest::newRow("a folder others may open")
+        << QStringLiteral("0755") << othersMayOpen << QStringLiteral("Löschen Sie den Ordner") << 0;
+    QTest::newRow("a file where the folder must be")
+        << QStringLiteral("file") << QStringLiteral("An der Stelle des Ordners \"%1\" steht")
+        << QStringLiteral("Entfernen Sie sie") << 0;
+    // The browser shows the listener's page, with its marker, long before the tokens come.
+    QTest::newRow("a token server slower than the browser")
+        << QStringLiteral("0755") << othersMayOpen << QStringLiteral("Löschen Sie den Ordner") << 1500;
+}
+
+// A login whose token set cannot be kept, as the private-folder rule refuses the credentials' folder,
+// still logs in; the user reads why once, in the login window, which stays open until then. The folder
+// is refused for its mode or kind, whoever runs the test, and nothing is written into it.
+void TestAuthCodeFlowLoginDlg::aLoginNotKeptIsToldInItsWindow()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, told);
+    QFETCH(QString, whatToDo);
+    QFETCH(int, tokenDelayMs);
+    LocalAuthServer server;
+    server.setTokenDelay(tokenDelayMs);
+    configureCodeFlow(server);
+    const QString folder = QFileInfo(FinoraCredentials().iniPath()).path();
+    const QByteArray encodedFolder = QFile::encodeName(folder);
+    const auto restore = qScopeGuard([&] {
+        ::chmod(encodedFolder.constData(), 0700);
+        if (QFileInfo(folder).isFile())
+            QFile::remove(folder);
+    });
+    if (kind == QLatin1String("file")) {
+        QVERIFY(QDir(folder).removeRecursively());
+        QFile file(folder);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("kein Ordner") > 0);
+    } else {
+        QCOMPARE(::chmod(encodedFolder.constData(), mode_t(kind.toUInt(nullptr, 8))), 0);
+    }
+
+    const MessageBoxAnswerer answerer;
+    FinoraWebApiBase api;
+    QSignalSpy success(&api, &FinoraWebApiBase::loginSuccess);
+    QVERIFY(api.ensureLoggedIn(true));
+    QCOMPARE(server.refusals(), QStringList());
+    QCOMPARE(success.size(), 1);
+    QCOMPARE(api.credentials().state(), 9);
+    QVERIFY(!api.needsLogin());
+
+    QCOMPARE(answerer.count(), 1);
+    const MessageBoxAnswerer::Box box = answerer.last();
+    QCOMPARE(box.ownerClass, QStringLiteral("AuthCodeFlowLoginDlg"));
+    QVERIFY(box.ownerShown);
+    QCOMPARE(box.caption, QStringLiteral("Bei Finora anmelden"));
+    QCOMPARE(box.icon, CrossPlatformApi::styleIconWarning);
+    QVERIFY2(
+        box.text.startsWith(QStringLiteral("Sie sind angemeldet. Die Anmeldung kann aber nicht gespeichert werden")),
+        qPrintable(box.text));
+    QVERIFY2(box.text.contains(told.arg(folder)), qPrintable(box.text));
+    QVERIFY2(box.text.contains(whatToDo), qPrintable(box.text));
+    for (const QString& secret : { server.lastAccessToken(), server.lastRefreshToken(), QStringLiteral("test-secret") })
+        QVERIFY(!box.text.contains(secret));
+    // The window closes once told.
+    QTRY_VERIFY_WITH_TIMEOUT(openDialogs() == 0, loadTimeout);
+    if (kind == QLatin1String("file"))
+        QCOMPARE(QFile(folder).size(), qint64(strlen("kein Ordner")));
+    else
+        QVERIFY(QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
 }
 
 int main(int argc, char** argv)

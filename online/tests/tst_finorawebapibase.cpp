@@ -6,21 +6,27 @@
 #include "finorawebapibase.h"
 #include "localauthserver.h"
 #include "loginreplyhandler.h"
+#include "messageboxanswerer.h"
 #include "stringcipher.h"
 #include "testsandbox.h"
 #include "webaddress.h"
 #include "webapisettings.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QOAuth2AuthorizationCodeFlow>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTest>
 #include <QUrlQuery>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -109,6 +115,8 @@ private Q_SLOTS:
     void foreignRequestsLeaveTheLoginWaiting();
     void storedRefreshTokenRefreshesSilently();
     void logoutRevokes();
+    void aLoginNotKeptIsToldOnce_data();
+    void aLoginNotKeptIsToldOnce();
 
 private:
     void configurePasswordGrant();
@@ -622,6 +630,62 @@ void TestFinoraWebApiBase::logoutRevokes()
     QVERIFY(FinoraCredentials().load(stored));
     QVERIFY(stored.refreshToken().isEmpty());
     QVERIFY(ownerOnly(FinoraCredentials().iniPath()));
+}
+
+void TestFinoraWebApiBase::aLoginNotKeptIsToldOnce_data()
+{
+    QTest::addColumn<bool>("passwordGrant");
+    QTest::newRow("code flow") << false;
+    QTest::newRow("password grant") << true;
+}
+
+// A login the user took part in whose token set cannot be kept, as the private-folder rule refuses the
+// credentials' folder (for its mode, whoever runs the test), still logs in and tells why; a renewal of
+// the tokens, which the user does not see, tells nothing more.
+void TestFinoraWebApiBase::aLoginNotKeptIsToldOnce()
+{
+    QFETCH(bool, passwordGrant);
+    if (passwordGrant)
+        configurePasswordGrant();
+    else
+        configureCodeFlow();
+    const QString folder = QFileInfo(FinoraCredentials().iniPath()).path();
+    const QByteArray encodedFolder = QFile::encodeName(folder);
+    const auto restore = qScopeGuard([&] { ::chmod(encodedFolder.constData(), 0700); });
+    QCOMPARE(::chmod(encodedFolder.constData(), 0755), 0);
+
+    LogCapture log;
+    const MessageBoxAnswerer answerer;
+    FinoraWebApiBase api;
+    QSignalSpy success(&api, &FinoraWebApiBase::loginSuccess);
+    if (passwordGrant) {
+        QVERIFY(api.setUserAndPassword(QStringLiteral("erika"), QStringLiteral("geheim")));
+        QVERIFY(success.wait(10000));
+    } else {
+        useLoopbackBrowser(api);
+        QVERIFY(api.ensureLoggedIn(true));
+        QCOMPARE(success.size(), 1);
+    }
+    QVERIFY(!api.needsLogin());
+    QCOMPARE(answerer.count(), 1);
+    const QString text = answerer.last().text;
+    QVERIFY2(text.contains(QStringLiteral("Den Ordner \"%1\" dürfen auch andere Benutzerkonten öffnen.").arg(folder)),
+        qPrintable(text));
+    QVERIFY(!text.contains(m_server->lastAccessToken()));
+
+    // The access token is spent: the tokens are renewed without the user.
+    Credentials spent = api.credentials();
+    spent.clearAccessToken();
+    api.setCredentials(spent);
+    QVERIFY(api.needsLogin());
+    const int grants = m_server->http().requestCount(QStringLiteral("/as/token.oauth2"));
+    QVERIFY(api.ensureLoggedIn(true));
+    QCOMPARE(m_server->http().requestCount(QStringLiteral("/as/token.oauth2")), grants + 1);
+    QCOMPARE(m_browserCalls.size(), passwordGrant ? 0 : 1);
+    QCOMPARE(answerer.count(), 1);
+    QVERIFY(QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    QVERIFY(!LogCapture::mentions({ QStringLiteral("geheim"), m_server->lastAccessToken(), m_server->lastRefreshToken(),
+        QStringLiteral("test-secret") }));
 }
 
 QTEST_MAIN(TestFinoraWebApiBase)
