@@ -448,18 +448,21 @@ void FinoraCenterHeader::onLoginButtonClicked()
         showLoginPage();
         return;
     }
+    QString told;
     if (CrossPlatformApi::isKeyDown(CrossPlatformApi::keyControl)
         && CrossPlatformApi::isKeyDown(CrossPlatformApi::keyShift)) {
         Credentials credentials(QString(), Credentials::AuthNotSet);
         credentials.setUserAndPassword(m_ui->m_userNameLineEdit->text(), m_ui->m_passwordLineEdit->text());
         FinoraCredentials store { QString() };
         // Where they cannot be kept, the store's reason follows (for a refused folder: which, and what to do).
-        const QString told = store.save(credentials)
+        told = store.save(credentials)
             ? QStringLiteral("Benutzername und Passwort neu gesetzt")
             : QStringLiteral("Benutzername und Passwort konnten nicht gespeichert werden. ") + store.errorString();
-        QToolTip::showText(m_ui->m_showLoginPageButton->mapToGlobal(QPoint(0, 0)), told.trimmed());
     }
     m_window->returnToPageLevel(2);
+    // Shown once the page has closed: the focus it takes along would hide a tip shown before.
+    if (!told.isEmpty())
+        QToolTip::showText(m_ui->m_showLoginPageButton->mapToGlobal(QPoint(0, 0)), told.trimmed());
 }
 
 void FinoraCenterHeader::showLoginPage()

@@ -7,7 +7,9 @@ class AuthCodeFlowLoginBrowser;
 class QCloseEvent;
 
 // The window in which the user logs in on the authorisation server's own page. Not modal; it
-// deletes itself when closed, and closes itself when the loopback listener's answer page arrives.
+// deletes itself when closed, and closes itself when the loopback listener's answer page arrives
+// (the web-API base's login, once the browser came back, keeps it open until the login has ended and
+// then closes it, so that what the user must know of the login's end is told in this window).
 class AuthCodeFlowLoginDlg : public QDialog
 {
     Q_OBJECT

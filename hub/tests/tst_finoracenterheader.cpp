@@ -828,9 +828,14 @@ void TestFinoraCenterHeader::controlShiftTellsWhyTheyAreNotSaved()
         QCOMPARE(::chmod(encodedFolder.constData(), mode_t(kind.toUInt(nullptr, 8))), 0);
     }
 
+    // The user types into the login page of the active window.
     m_window = makeWindow();
+    m_window->show();
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     const FinoraCenterClass* ui = m_window->form();
     QVERIFY(QMetaObject::invokeMethod(m_window->header(), "onLoginButtonClicked"));
+    QTRY_VERIFY(ui->m_userNameLineEdit->hasFocus());
     ui->m_userNameLineEdit->setText(QStringLiteral("bernd"));
     ui->m_passwordLineEdit->setText(QStringLiteral("neues-Passwort"));
     {
@@ -838,9 +843,11 @@ void TestFinoraCenterHeader::controlShiftTellsWhyTheyAreNotSaved()
         QVERIFY(QMetaObject::invokeMethod(m_window->header(), "onLoginButtonClicked"));
     }
     QCOMPARE(ui->m_taxFolderWidgetStack->currentWidget(), ui->m_taxFolderContentPage);
-    const QString sentence = QStringLiteral("Benutzername und Passwort konnten nicht gespeichert werden. ");
-    QTRY_VERIFY(QToolTip::text().startsWith(sentence));
+    // The tip stays to be read after the page has closed and taken the focus along.
+    QTest::qWait(300);
+    QVERIFY(QToolTip::isVisible());
     const QString tip = QToolTip::text();
+    const QString sentence = QStringLiteral("Benutzername und Passwort konnten nicht gespeichert werden. ");
     QVERIFY2(tip.startsWith(sentence + told.arg(folder)), qPrintable(tip));
     QVERIFY2(tip.contains(whatToDo), qPrintable(tip));
     QVERIFY2(!tip.contains(QStringLiteral("neues-Passwort")), qPrintable(tip));
