@@ -14,16 +14,24 @@
 #include "bmmainwindowtoolbar.h"
 #include "bmsettings.h"
 #include "bmsettingsdialog.h"
+#include "cconfiguration.h"
+#include "crossplatformapi.h"
 #include "dcdocbeleg.h"
+#include "filefunctions.h"
 #include "finoracenter.h"
+#include "finoracenterheader.h"
 #include "finoracenterstartup.h"
 #include "finoracentertaxcasearea.h"
 #include "finoracentertaxreturnprogram.h"
+#include "finoracredentials.h"
+#include "finorawebapibase.h"
 #include "infobelegverknuepfen.h"
+#include "localauthserver.h"
 #include "lyingpdf.h"
 #include "newtaxfilenamedialog.h"
 #include "receiptfileimport.h"
 #include "selectdocumentsdialog.h"
+#include "stringcipher.h"
 #include "taxfile.h"
 #include "taxfilemanager.h"
 #include "taxfilesmodel.h"
@@ -52,10 +60,14 @@
 #include <QTableView>
 #include <QTimer>
 #include <QToolBox>
+#include <QToolTip>
 
 #include <cstdio>
 #include <functional>
 #include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -388,6 +400,72 @@ void addHubScreens(Script& script)
     script.add([] {
         if (QWidget* focused = QApplication::focusWidget())
             focused->clearFocus();
+        return true;
+    });
+    script.settle();
+}
+
+// The credentials' folder open to others, which the private-folder rule refuses: the login page's
+// Ctrl+Shift save says why in its tooltip, and a login through the browser (against an authorisation
+// server of the script's own on 127.0.0.1) says it in its window. The folder is closed again afterwards.
+void addCredentialsNotKeptScreens(Script& script)
+{
+    static QByteArray folder;
+    static std::unique_ptr<LocalAuthServer> server;
+    static std::unique_ptr<FinoraWebApiBase> api;
+    static bool loginEnded = false;
+    script.add([] {
+        folder = QFile::encodeName(
+            FileFunctions::resolvePath(QStringLiteral("<LOCAL_APPDATA>/<COMPANY>/FinoraCredentials")));
+        // Made as the program makes it, then opened to others.
+        FinoraCredentials();
+        if (::chmod(folder.constData(), 0755) != 0)
+            std::fprintf(stderr, "finora-screens: the credentials' folder could not be opened to others\n");
+        QMetaObject::invokeMethod(topLevel<FinoraCenter>()->header(), "onLoginButtonClicked");
+        return true;
+    });
+    script.settle();
+    script.add([] {
+        auto* hub = topLevel<FinoraCenter>();
+        child<QLineEdit>(hub, "m_userNameLineEdit")->setText(QStringLiteral("erika.mustermann@example.de"));
+        child<QLineEdit>(hub, "m_passwordLineEdit")->setText(QStringLiteral("geheim"));
+        // Control and Shift held down.
+        const CrossPlatformApi::KeyStateHandler keys = CrossPlatformApi::setKeyStateHandler([](int) { return true; });
+        QMetaObject::invokeMethod(hub->header(), "onLoginButtonClicked");
+        CrossPlatformApi::setKeyStateHandler(keys);
+        return true;
+    });
+    script.shoot(QStringLiteral("hub-15-anmeldedaten-nicht-gespeichert"));
+    shootModal<QMessageBox>(
+        script,
+        [] {
+            QToolTip::hideText();
+            server = std::make_unique<LocalAuthServer>();
+            cConfiguration& configuration = cConfiguration::instance();
+            const QString webApi = QStringLiteral("WebAPI");
+            configuration.setString(QStringLiteral("Passphrases"), QStringLiteral("WebApi"), QStringLiteral("screens"));
+            configuration.setLong(webApi, QStringLiteral("ROPC"), 0);
+            configuration.setString(webApi, QStringLiteral("UrlAuthorize"), server->authorizeUrl().toString());
+            configuration.setString(webApi, QStringLiteral("UrlToken"), server->tokenUrl().toString());
+            configuration.setString(webApi, QStringLiteral("UrlRevoke"), server->revokeUrl().toString());
+            configuration.setString(
+                webApi, QStringLiteral("DefaultClientId"), encryptText(QStringLiteral("test-client"), "screens"));
+            configuration.setString(
+                webApi, QStringLiteral("DefaultClientSecret"), encryptText(QStringLiteral("test-secret"), "screens"));
+            // The login waits in an event loop of its own, in which the script goes on.
+            api = std::make_unique<FinoraWebApiBase>();
+            QTimer::singleShot(0, api.get(), [] {
+                api->ensureLoggedIn(true);
+                loginEnded = true;
+            });
+        },
+        QStringLiteral("hub-16-anmeldung-nicht-gespeichert"));
+    script.add([] { return loginEnded; });
+    script.settle();
+    script.add([] {
+        api.reset();
+        server.reset();
+        ::chmod(folder.constData(), 0700);
         return true;
     });
     script.settle();
@@ -843,6 +921,7 @@ void startScript()
     // The tax cases are listed a moment after the window shows.
     script->settle(2000);
     addHubScreens(*script);
+    addCredentialsNotKeptScreens(*script);
     addReceiptManagerScreens(*script);
     script->add([] {
         topLevel<FinoraCenter>()->close();
@@ -856,5 +935,10 @@ Q_COREAPP_STARTUP_FUNCTION(startScript)
 
 int main(int argc, char* argv[])
 {
+    // The login's browser window: the web engine's contexts are shared, and its sandbox is off where the
+    // script runs as root (as on CI machines).
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     return FinoraCenterStartup::run(argc, argv);
 }
