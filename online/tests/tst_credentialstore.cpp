@@ -308,6 +308,7 @@ void TestCredentialStore::aFolderOthersMayReachIsRefusedAndLeft()
         QDir(target).removeRecursively();
     });
     QVERIFY(QDir(folder).removeRecursively());
+    QVERIFY(QDir().mkpath(company));
     QVERIFY(QDir().mkpath(target));
     const QByteArray path = QFile::encodeName(folder);
     if (kind == QLatin1String("link")) {
