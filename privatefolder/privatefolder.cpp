@@ -97,10 +97,9 @@ template<typename Reader> int readGrowing(QByteArray& buffer, const Reader& read
     return error;
 }
 
-// The user's account: its name, main group and home; nothing where the user has no entry.
+// The user's account: its main group and home; nothing where the user has no entry.
 struct Account
 {
-    QByteArray name;
     gid_t group = gid_t(-1);
     QByteArray home;
     bool found = false;
@@ -115,7 +114,7 @@ Account ownAccount()
         [&entry, &found](char* data, size_t size) { return ::getpwuid_r(::geteuid(), &entry, data, size, &found); });
     if (error != 0 || !found)
         return {};
-    return { QByteArray(found->pw_name), found->pw_gid, QByteArray(found->pw_dir ? found->pw_dir : ""), true };
+    return { found->pw_gid, QByteArray(found->pw_dir ? found->pw_dir : ""), true };
 }
 
 // Whether the account of the name is the user (one user may have entries of several names).
@@ -150,12 +149,10 @@ MainGroups readMainGroups()
     passwd* next = nullptr;
     QByteArray buffer(16384, '\0');
     int error = 0;
+    const auto readNext = [&entry, &next](char* data, size_t size) { return ::getpwent_r(&entry, data, size, &next); };
     ::setpwent();
     // An entry that does not fit is read again into the grown buffer: the reader keeps its place.
-    while ((error = readGrowing(
-                buffer, [&entry, &next](char* data, size_t size) { return ::getpwent_r(&entry, data, size, &next); }))
-            == 0
-        && next)
+    while ((error = readGrowing(buffer, readNext)) == 0 && next)
         (next->pw_uid == user ? groups.users : groups.others).insert(next->pw_gid);
     ::endpwent();
     groups.whole = error == ENOENT || (error == 0 && !next);
@@ -175,18 +172,18 @@ public:
     // group of the user's own, as Debian gives every account with a umask of 002, lets nobody else
     // write; a group nobody is in (those of programs that run with a group of their own) is no group
     // of the user's. Where a database cannot be read whole, another account may be in it.
-    bool areTheUsersAlone(gid_t gid)
+    bool isTheUsersAlone(gid_t gid)
     {
         const auto known = m_answers.constFind(gid);
         if (known != m_answers.cend())
             return known.value();
-        const bool alone = readWhetherTheUsersAlone(gid);
+        const bool alone = readWhetherItIsTheUsersAlone(gid);
         m_answers.insert(gid, alone);
         return alone;
     }
 
 private:
-    bool readWhetherTheUsersAlone(gid_t gid)
+    bool readWhetherItIsTheUsersAlone(gid_t gid)
     {
         if (!m_account)
             m_account = ownAccount();
@@ -201,10 +198,9 @@ private:
         group entry {};
         group* found = nullptr;
         QByteArray buffer(16384, '\0');
-        if (readGrowing(buffer,
-                [gid, &entry, &found](
-                    char* data, size_t size) { return ::getgrgid_r(gid, &entry, data, size, &found); })
-            != 0)
+        const auto read
+            = [gid, &entry, &found](char* data, size_t size) { return ::getgrgid_r(gid, &entry, data, size, &found); };
+        if (readGrowing(buffer, read) != 0)
             return false;
         if (found) {
             for (char** member = found->gr_mem; member && *member; ++member) {
@@ -275,7 +271,7 @@ Others othersMay(int folder, const struct stat& status, unsigned wanted, Groups&
     if (!readAccessList(folder, list))
         return Others::ThroughTheGroup;
     if (list.isEmpty())
-        return groups.areTheUsersAlone(status.st_gid) ? Others::None : Others::ThroughTheGroup;
+        return groups.isTheUsersAlone(status.st_gid) ? Others::None : Others::ThroughTheGroup;
     // A version, then entries of a tag, the rights and an id, little-endian.
     struct Entry
     {
@@ -302,9 +298,9 @@ Others othersMay(int folder, const struct stat& status, unsigned wanted, Groups&
         if ((entry.rights & mask & wanted) == 0)
             continue;
         if ((entry.tag == ACL_USER && uid_t(entry.id) != ::geteuid())
-            || (entry.tag == ACL_GROUP && !groups.areTheUsersAlone(gid_t(entry.id))))
+            || (entry.tag == ACL_GROUP && !groups.isTheUsersAlone(gid_t(entry.id))))
             return Others::ThroughTheList;
-        if (entry.tag == ACL_GROUP_OBJ && !groups.areTheUsersAlone(status.st_gid))
+        if (entry.tag == ACL_GROUP_OBJ && !groups.isTheUsersAlone(status.st_gid))
             others = Others::ThroughTheGroup;
     }
     return others;

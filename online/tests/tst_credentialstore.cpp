@@ -248,6 +248,8 @@ void TestCredentialStore::stagingUsesOwnSections()
 
 void TestCredentialStore::configuredPassphraseReplacesBuiltIn()
 {
+    // The folder made as the credentials make it, for the user alone.
+    QVERIFY(!FinoraCredentials().iniPath().isEmpty());
     CredentialStore store(iniPath(), QStringLiteral("Credentials"), true);
     store.setPassphrase(QStringLiteral("ein anderer Satz"));
     QVERIFY(store.write(passwordRecord()));
