@@ -247,6 +247,9 @@ bool TestPrivateFolder::plant(const QString& kind, const QByteArray& place) cons
     }
     if (kind.startsWith(QLatin1String("access list ")))
         return ::mkdir(place.constData(), 0700) == 0 && grant(place, kind.mid(12)).isEmpty();
+    // What the folder above hands down to a folder made in it: every entry bounded by the mode.
+    if (kind == QLatin1String("none, access list above for what is made"))
+        return grant(place.left(place.lastIndexOf('/')), QStringLiteral("d:u:other:rwx")).isEmpty();
     if (kind == QLatin1String("link"))
         return ::symlink(target().constData(), place.constData()) == 0;
     if (kind == QLatin1String("file"))
@@ -526,6 +529,8 @@ void TestPrivateFolder::aProgramsFolderIsTheUsersOwn_data()
     const QString listed
         = QStringLiteral("Die Zugriffsliste des Ordners \"%1\" erlaubt auch anderen Benutzerkonten, ihn zu öffnen.");
     QTest::newRow("missing: made") << QStringLiteral("none") << QString();
+    QTest::newRow("missing, in a folder whose access list gives another account what is made in it: made")
+        << QStringLiteral("none, access list above for what is made") << QString();
     QTest::newRow("the user's own") << QStringLiteral("own") << QString();
     QTest::newRow("the user's own, open to others: refused") << QStringLiteral("open") << enter;
     QTest::newRow("the user's own, open to the user's own group") << QStringLiteral("group own") << QString();
@@ -553,7 +558,7 @@ void TestPrivateFolder::aProgramsFolderIsTheUsersOwn()
     const QByteArray runtime = QFile::encodeName(m_sandbox->runtimePath());
     qputenv("XDG_RUNTIME_DIR", runtime);
     const QByteArray place = runtime + "/finora-hub";
-    if (kind.startsWith(QLatin1String("access list ")) && !keepsAccessLists(runtime))
+    if (kind.contains(QLatin1String("access list")) && !keepsAccessLists(runtime))
         QSKIP("The file system keeps no access lists.");
     if (!plant(kind, place)) {
         // Another account's folder or group, and the played groups, are root's to make.
@@ -568,7 +573,7 @@ void TestPrivateFolder::aProgramsFolderIsTheUsersOwn()
     QCOMPARE(PrivateFolder::ownFolderIn(runtime, "finora-hub", &refusal), told.isEmpty() ? place : QByteArray());
     QVERIFY2(told.isEmpty() ? refusal.isEmpty() : refusal.startsWith(told.arg(QFile::decodeName(place))),
         qPrintable(refusal));
-    if (kind == QLatin1String("none"))
+    if (kind.startsWith(QLatin1String("none")))
         QCOMPARE(modeOf(place) & 07777, mode_t(0700));
     else
         QCOMPARE(modeOf(place), before);
