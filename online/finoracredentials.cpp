@@ -47,13 +47,8 @@ void FinoraCredentials::setIniPath()
         return;
     // Made and taken as every private folder of the user's: one that others may enter or change is
     // refused and left as it is, and nothing is written into it.
-    const QByteArray path = QFile::encodeName(QDir::cleanPath(folderPath));
-    const qsizetype slash = path.lastIndexOf('/');
-    const QByteArray parent = slash > 0 ? path.left(slash) : QByteArray("/");
-    m_folderRefusal.clear();
-    if (!PrivateFolder::makePath(parent, &m_folderRefusal))
-        return;
-    const QByteArray folder = PrivateFolder::ownFolderIn(parent, path.mid(slash + 1), &m_folderRefusal);
+    const QByteArray folder
+        = PrivateFolder::makeOwnFolder(QFile::encodeName(QDir::cleanPath(folderPath)), &m_folderRefusal);
     if (!folder.isEmpty())
         m_iniPath = QFile::decodeName(folder) + QStringLiteral("/FinoraCredentials.ini");
 }

@@ -7,7 +7,7 @@ class Credentials;
 // The web account's credentials between runs: "FinoraCredentials.ini" in
 // "<LOCAL_APPDATA>/<COMPANY>/FinoraCredentials", one section per kind of login, every value
 // enciphered by a CredentialStore. The folder is had as every private folder of the user's
-// (PrivateFolder::ownFolderIn). Built for one load or save.
+// (PrivateFolder::makeOwnFolder). Built for one load or save.
 class FinoraCredentials
 {
 public:

@@ -1,8 +1,10 @@
 #include "privatefolder.h"
 
 #include <QFile>
+#include <QHash>
 #include <QList>
 #include <QSet>
+#include <QtEndian>
 
 #include <algorithm>
 #include <atomic>
@@ -11,15 +13,19 @@
 #include <climits>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/posix_acl.h>
+#include <linux/posix_acl_xattr.h>
 #include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace PrivateFolder {
@@ -56,7 +62,10 @@ enum class Verdict
     NotAFolder,
     OtherOwner,
     OthersMayWrite,
-    OthersMayEnter
+    OthersMayEnter,
+    // As the two above, through the users and groups the folder's access list names.
+    ListedMayWrite,
+    ListedMayEnter
 };
 
 // A folder on the way to a private folder, or the private folder itself.
@@ -74,11 +83,25 @@ struct Refusal
     Verdict verdict = Verdict::Users;
 };
 
-// The user's account: its name and main group; nothing where the user has no entry.
+// The longest entry of the account or group database that is read; a longer one counts as unreadable.
+constexpr qsizetype longestEntry = qsizetype(16) << 20;
+
+// Asks a reentrant reader of the account or group database (given a buffer and its size) with a
+// buffer that grows while the entry does not fit (ERANGE); the reader's answer, ERANGE where not even
+// the longest entry fits.
+template<typename Reader> int readGrowing(QByteArray& buffer, const Reader& read)
+{
+    int error = 0;
+    while ((error = read(buffer.data(), size_t(buffer.size()))) == ERANGE && buffer.size() < longestEntry)
+        buffer.resize(buffer.size() * 2);
+    return error;
+}
+
+// The user's account: its main group and home; nothing where the user has no entry.
 struct Account
 {
-    QByteArray name;
     gid_t group = gid_t(-1);
+    QByteArray home;
     bool found = false;
 };
 
@@ -87,9 +110,11 @@ Account ownAccount()
     passwd entry {};
     passwd* found = nullptr;
     QByteArray buffer(16384, '\0');
-    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), size_t(buffer.size()), &found) != 0 || !found)
+    const int error = readGrowing(buffer,
+        [&entry, &found](char* data, size_t size) { return ::getpwuid_r(::geteuid(), &entry, data, size, &found); });
+    if (error != 0 || !found)
         return {};
-    return { QByteArray(found->pw_name), found->pw_gid, true };
+    return { found->pw_gid, QByteArray(found->pw_dir ? found->pw_dir : ""), true };
 }
 
 // Whether the account of the name is the user (one user may have entries of several names).
@@ -98,86 +123,225 @@ bool isUser(const char* name)
     passwd entry {};
     passwd* found = nullptr;
     QByteArray buffer(16384, '\0');
-    return ::getpwnam_r(name, &entry, buffer.data(), size_t(buffer.size()), &found) == 0 && found
-        && found->pw_uid == ::geteuid();
+    const int error = readGrowing(buffer,
+        [name, &entry, &found](char* data, size_t size) { return ::getpwnam_r(name, &entry, data, size, &found); });
+    return error == 0 && found && found->pw_uid == ::geteuid();
 }
 
-// Whether the group has the user in it and no other account: the user belongs to it (its main group,
-// listed as a member, or a group this process runs with), and no other account does, neither as a
-// member the group database lists nor as an account whose main group it is. So a group of the user's
-// own, as Debian gives every account with a umask of 002, lets nobody else write; a group nobody is
-// in (those of programs that run with a group of their own) is no group of the user's.
-bool isGroupOfTheUserAlone(gid_t gid)
+// The main groups of every account, read in one walk through the account database: the user's
+// entries' and the other accounts'. Not whole where the walk ended before the database did (an
+// error, an entry too long to read): then any group may be another account's.
+struct MainGroups
+{
+    QSet<gid_t> users;
+    QSet<gid_t> others;
+    bool whole = false;
+};
+
+MainGroups readMainGroups()
 {
     // The account database is gone through entry by entry, and that position is the process's.
     static std::mutex reading;
     const std::lock_guard lock(reading);
     const uid_t user = ::geteuid();
-    const Account account = ownAccount();
-    bool belongs = ::getegid() == gid || (account.found && account.group == gid);
-    if (!belongs) {
-        const int count = ::getgroups(0, nullptr);
-        std::vector<gid_t> groups(size_t(qMax(count, 0)));
-        if (count > 0 && ::getgroups(count, groups.data()) == count)
-            belongs = std::find(groups.begin(), groups.end(), gid) != groups.end();
-    }
-
-    group groupEntry {};
-    group* found = nullptr;
-    QByteArray buffer(16384, '\0');
-    int error = 0;
-    while ((error = ::getgrgid_r(gid, &groupEntry, buffer.data(), size_t(buffer.size()), &found)) == ERANGE
-        && buffer.size() < (16 << 20))
-        buffer.resize(buffer.size() * 2);
-    if (error != 0)
-        return false;
-    if (found) {
-        for (char** member = found->gr_mem; member && *member; ++member) {
-            if (!isUser(*member))
-                return false;
-            belongs = true;
-        }
-    }
-
+    MainGroups groups;
     passwd entry {};
     passwd* next = nullptr;
-    QByteArray entryBuffer(16384, '\0');
-    bool others = false;
+    QByteArray buffer(16384, '\0');
+    int error = 0;
+    const auto readNext = [&entry, &next](char* data, size_t size) { return ::getpwent_r(&entry, data, size, &next); };
     ::setpwent();
-    while (::getpwent_r(&entry, entryBuffer.data(), size_t(entryBuffer.size()), &next) == 0 && next) {
-        if (next->pw_gid != gid)
-            continue;
-        if (next->pw_uid != user) {
-            others = true;
-            break;
-        }
-        belongs = true;
-    }
+    // An entry that does not fit is read again into the grown buffer: the reader keeps its place.
+    while ((error = readGrowing(buffer, readNext)) == 0 && next)
+        (next->pw_uid == user ? groups.users : groups.others).insert(next->pw_gid);
     ::endpwent();
-    return belongs && !others;
+    groups.whole = error == ENOENT || (error == 0 && !next);
+    return groups;
+}
+
+// What the account and group databases say of the groups that one question to the rule meets (every
+// folder of a way, of one call): read where a folder first needs them and kept for the rest of the
+// question, so that a way of several group-writable folders walks the account database once. Never
+// kept beyond the question: an account may join a group at any time.
+class Groups
+{
+public:
+    // Whether the group has the user in it and no other account: the user belongs to it (its main
+    // group, listed as a member, or a group this process runs with), and no other account does,
+    // neither as a member the group database lists nor as an account whose main group it is. So a
+    // group of the user's own, as Debian gives every account with a umask of 002, lets nobody else
+    // write; a group nobody is in (those of programs that run with a group of their own) is no group
+    // of the user's. Where a database cannot be read whole, another account may be in it.
+    bool isTheUsersAlone(gid_t gid)
+    {
+        const auto known = m_answers.constFind(gid);
+        if (known != m_answers.cend())
+            return known.value();
+        const bool alone = readWhetherItIsTheUsersAlone(gid);
+        m_answers.insert(gid, alone);
+        return alone;
+    }
+
+private:
+    bool readWhetherItIsTheUsersAlone(gid_t gid)
+    {
+        if (!m_account)
+            m_account = ownAccount();
+        bool belongs = ::getegid() == gid || (m_account->found && m_account->group == gid);
+        if (!belongs) {
+            const int count = ::getgroups(0, nullptr);
+            std::vector<gid_t> groups(size_t(qMax(count, 0)));
+            if (count > 0 && ::getgroups(count, groups.data()) == count)
+                belongs = std::find(groups.begin(), groups.end(), gid) != groups.end();
+        }
+
+        group entry {};
+        group* found = nullptr;
+        QByteArray buffer(16384, '\0');
+        const auto read
+            = [gid, &entry, &found](char* data, size_t size) { return ::getgrgid_r(gid, &entry, data, size, &found); };
+        if (readGrowing(buffer, read) != 0)
+            return false;
+        if (found) {
+            for (char** member = found->gr_mem; member && *member; ++member) {
+                if (!isUser(*member))
+                    return false;
+                belongs = true;
+            }
+        }
+
+        if (!m_mainGroups)
+            m_mainGroups = readMainGroups();
+        if (!m_mainGroups->whole || m_mainGroups->others.contains(gid))
+            return false;
+        return belongs || m_mainGroups->users.contains(gid);
+    }
+
+    std::optional<Account> m_account;
+    std::optional<MainGroups> m_mainGroups;
+    QHash<gid_t, bool> m_answers;
+};
+
+// Who besides the owner may do what is wanted (ACL_READ, ACL_WRITE, ACL_EXECUTE) in a folder through
+// its group class: nobody else, another account through the folder's group, or another user or group
+// that the folder's access list names.
+enum class Others
+{
+    None,
+    ThroughTheGroup,
+    ThroughTheList
+};
+
+// The folder's access list (POSIX ACL, as the file system keeps it in the extended attribute); empty
+// where the folder has none beyond its mode. False where it cannot be read (nor told to be missing).
+bool readAccessList(int folder, QByteArray& list)
+{
+    list.clear();
+    // The descriptor is opened to find the folder (O_PATH), which reads no attribute; its entry in
+    // /proc names the very folder it found.
+    const QByteArray path = "/proc/self/fd/" + QByteArray::number(folder);
+    static constexpr char name[] = "system.posix_acl_access";
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const ssize_t size = ::getxattr(path.constData(), name, nullptr, 0);
+        if (size < 0)
+            return errno == ENODATA || errno == EOPNOTSUPP;
+        list.resize(size);
+        const ssize_t read = ::getxattr(path.constData(), name, list.data(), size_t(list.size()));
+        if (read >= 0) {
+            list.truncate(read);
+            return true;
+        }
+        // Changed between the two reads: read again.
+        if (errno != ERANGE) {
+            list.clear();
+            return errno == ENODATA;
+        }
+    }
+    return false;
+}
+
+Others othersMay(int folder, const struct stat& status, unsigned wanted, Groups& groups)
+{
+    // The mode's group bits are the group class: the folder's group or, where the folder has an access
+    // list, its mask, which bounds every user and group the list names.
+    const unsigned groupClass = (status.st_mode & S_IRWXG) >> 3;
+    if ((groupClass & wanted) == 0)
+        return Others::None;
+    QByteArray list;
+    if (!readAccessList(folder, list))
+        return Others::ThroughTheGroup;
+    if (list.isEmpty())
+        return groups.isTheUsersAlone(status.st_gid) ? Others::None : Others::ThroughTheGroup;
+    // A version, then entries of a tag, the rights and an id, little-endian.
+    struct Entry
+    {
+        quint16 tag;
+        quint16 rights;
+        quint32 id;
+    };
+    constexpr qsizetype header = 4;
+    constexpr qsizetype entrySize = 8;
+    if (list.size() < header || (list.size() - header) % entrySize != 0
+        || qFromLittleEndian<quint32>(list.constData()) != POSIX_ACL_XATTR_VERSION)
+        return Others::ThroughTheGroup;
+    std::vector<Entry> entries;
+    unsigned mask = ACL_READ | ACL_WRITE | ACL_EXECUTE;
+    for (qsizetype at = header; at < list.size(); at += entrySize) {
+        const char* entry = list.constData() + at;
+        entries.push_back({ qFromLittleEndian<quint16>(entry), qFromLittleEndian<quint16>(entry + 2),
+            qFromLittleEndian<quint32>(entry + 4) });
+        if (entries.back().tag == ACL_MASK)
+            mask = entries.back().rights;
+    }
+    Others others = Others::None;
+    for (const Entry& entry : entries) {
+        if ((entry.rights & mask & wanted) == 0)
+            continue;
+        if ((entry.tag == ACL_USER && uid_t(entry.id) != ::geteuid())
+            || (entry.tag == ACL_GROUP && !groups.isTheUsersAlone(gid_t(entry.id))))
+            return Others::ThroughTheList;
+        if (entry.tag == ACL_GROUP_OBJ && !groups.isTheUsersAlone(status.st_gid))
+            others = Others::ThroughTheGroup;
+    }
+    return others;
 }
 
 // The one rule by which a folder is the user's: a folder (no link) owned by the user, or by the
 // system where it lies on the way to one, that no other account can write: not others, nor a group
-// with another account in it. On the way, a folder others may write is harmless where the sticky bit
-// lets each remove only their own. The user's own folder keeps every other account out: none may
-// enter, read or write it.
-Verdict judge(const struct stat& status, Role role)
+// with another account in it, nor a user or group the folder's access list names. On the way, a
+// folder others may write is harmless where the sticky bit lets each remove only their own. The
+// user's own folder keeps every other account out: none may enter, read or write it.
+Verdict judge(int folder, const struct stat& status, Role role, Groups& groups)
 {
     if (!S_ISDIR(status.st_mode))
         return Verdict::NotAFolder;
     if (status.st_uid != ::geteuid() && (role == Role::Own || status.st_uid != 0))
         return Verdict::OtherOwner;
     if (role == Role::Own) {
-        if ((status.st_mode & S_IRWXO) != 0
-            || ((status.st_mode & S_IRWXG) != 0 && !isGroupOfTheUserAlone(status.st_gid)))
+        if ((status.st_mode & S_IRWXO) != 0)
             return Verdict::OthersMayEnter;
-        return Verdict::Users;
+        switch (othersMay(folder, status, ACL_READ | ACL_WRITE | ACL_EXECUTE, groups)) {
+        case Others::None:
+            return Verdict::Users;
+        case Others::ThroughTheGroup:
+            return Verdict::OthersMayEnter;
+        case Others::ThroughTheList:
+            return Verdict::ListedMayEnter;
+        }
+        return Verdict::OthersMayEnter;
     }
     if ((status.st_mode & S_ISVTX) != 0)
         return Verdict::Users;
-    if ((status.st_mode & S_IWOTH) != 0 || ((status.st_mode & S_IWGRP) != 0 && !isGroupOfTheUserAlone(status.st_gid)))
+    if ((status.st_mode & S_IWOTH) != 0)
         return Verdict::OthersMayWrite;
+    switch (othersMay(folder, status, ACL_WRITE, groups)) {
+    case Others::None:
+        break;
+    case Others::ThroughTheGroup:
+        return Verdict::OthersMayWrite;
+    case Others::ThroughTheList:
+        return Verdict::ListedMayWrite;
+    }
     return Verdict::Users;
 }
 
@@ -187,7 +351,7 @@ Verdict judge(const struct stat& status, Role role)
 // target's way are judged as well. Where asked, a missing folder is made (mode 0700) in the folder
 // that passed above it, never through a name another account may change. -1 where a folder does not
 // pass (refusal says which and why) or the way ends otherwise.
-int openWay(const QByteArray& path, bool make, Refusal& refusal)
+int openWay(const QByteArray& path, bool make, Refusal& refusal, Groups& groups)
 {
     if (path.isEmpty() || path.front() != '/')
         return -1;
@@ -200,7 +364,7 @@ int openWay(const QByteArray& path, bool make, Refusal& refusal)
     { };
     if (folder.get() < 0 || ::fstat(folder.get(), &status) != 0)
         return -1;
-    if (const Verdict verdict = judge(status, Role::Way); verdict != Verdict::Users) {
+    if (const Verdict verdict = judge(folder.get(), status, Role::Way, groups); verdict != Verdict::Users) {
         refusal = { "/", verdict };
         return -1;
     }
@@ -237,14 +401,14 @@ int openWay(const QByteArray& path, bool make, Refusal& refusal)
                 shown.clear();
                 if (folder.get() < 0 || ::fstat(folder.get(), &status) != 0)
                     return -1;
-                if (const Verdict verdict = judge(status, Role::Way); verdict != Verdict::Users) {
+                if (const Verdict verdict = judge(folder.get(), status, Role::Way, groups); verdict != Verdict::Users) {
                     refusal = { "/", verdict };
                     return -1;
                 }
             }
             continue;
         }
-        if (const Verdict verdict = judge(status, Role::Way); verdict != Verdict::Users) {
+        if (const Verdict verdict = judge(next.get(), status, Role::Way, groups); verdict != Verdict::Users) {
             if (verdict != Verdict::NotAFolder)
                 refusal = { here, verdict };
             return -1;
@@ -277,6 +441,17 @@ QString refusalText(const Refusal& refusal)
                               "Löschen Sie den Ordner, wenn Sie nichts darin brauchen; er wird dann neu und nur für "
                               "Sie angelegt.")
             .arg(folder);
+    case Verdict::ListedMayWrite:
+        return QStringLiteral("Die Zugriffsliste des Ordners \"%1\" erlaubt auch anderen Benutzerkonten, darin zu "
+                              "schreiben. Darin legen die Programme nichts ab. Entfernen Sie die Zugriffsliste (zum "
+                              "Beispiel mit \"setfacl -b\") oder wählen Sie einen Ordner, den nur Sie ändern dürfen.")
+            .arg(folder);
+    case Verdict::ListedMayEnter:
+        return QStringLiteral("Die Zugriffsliste des Ordners \"%1\" erlaubt auch anderen Benutzerkonten, ihn zu "
+                              "öffnen. Die Programme verwenden ihn nicht und ändern ihn nicht, denn was ein anderer "
+                              "darin abgelegt hat, bliebe darin. Löschen Sie den Ordner, wenn Sie nichts darin "
+                              "brauchen; er wird dann neu und nur für Sie angelegt.")
+            .arg(folder);
     case Verdict::NotAFolder:
         return QStringLiteral("An der Stelle des Ordners \"%1\" steht eine Verknüpfung oder eine Datei. Die Programme "
                               "legen dort nichts ab. Entfernen Sie sie; der Ordner wird dann neu und nur für Sie "
@@ -308,27 +483,19 @@ void tell(const Refusal& refusal, QString* told)
     qWarning("%s", qPrintable(text));
 }
 
-// The user's folder of state data ($XDG_STATE_HOME, else .local/state in the home of the user's
-// entry), made with the folders missing on its way; empty when there is none.
+// The user's folder of state data: $XDG_STATE_HOME, else .local/state in the home of the user's
+// entry; empty when there is none. The home itself is the system's to make, not ours.
 QByteArray stateFolder()
 {
-    QByteArray state = qgetenv("XDG_STATE_HOME");
-    if (state.isEmpty() || state.front() != '/') {
-        QByteArray home;
-        passwd entry {};
-        passwd* found = nullptr;
-        QByteArray buffer(16384, '\0');
-        if (::getpwuid_r(::geteuid(), &entry, buffer.data(), size_t(buffer.size()), &found) == 0 && found
-            && entry.pw_dir)
-            home = entry.pw_dir;
-        // The home itself is the system's to make, not ours.
-        struct stat status
-        { };
-        if (home.isEmpty() || home.front() != '/' || ::stat(home.constData(), &status) != 0 || !S_ISDIR(status.st_mode))
-            return QByteArray();
-        state = home + "/.local/state";
-    }
-    return makePath(state) ? state : QByteArray();
+    const QByteArray state = qgetenv("XDG_STATE_HOME");
+    if (!state.isEmpty() && state.front() == '/')
+        return state;
+    const QByteArray home = ownAccount().home;
+    struct stat status
+    { };
+    if (home.isEmpty() || home.front() != '/' || ::stat(home.constData(), &status) != 0 || !S_ISDIR(status.st_mode))
+        return QByteArray();
+    return home + "/.local/state";
 }
 
 // Names every failure to name a socket once in the process's lifetime, as it repeats with each socket.
@@ -344,23 +511,16 @@ void warnOnceAboutSocketName(const QString& path)
 
 } // namespace
 
-bool makePath(const QByteArray& path, QString* refusal)
-{
-    Refusal found;
-    const Descriptor folder(openWay(path, true, found));
-    if (folder.get() >= 0) {
-        if (refusal)
-            refusal->clear();
-        return true;
-    }
-    tell(found, refusal);
-    return false;
-}
+namespace {
 
-QByteArray ownFolderIn(const QByteArray& parent, const QByteArray& name, QString* refusal)
+// The folder of the name in the parent (made first, where asked, with the folders missing on the way
+// to it), made if missing; empty unless it is the user's own on a way the rule lets pass.
+QByteArray ownFolder(const QByteArray& parent, const QByteArray& name, bool makeWay, Groups& groups, QString* refusal)
 {
+    if (refusal)
+        refusal->clear();
     Refusal found;
-    const Descriptor way(openWay(parent, false, found));
+    const Descriptor way(openWay(parent, makeWay, found, groups));
     if (way.get() < 0 || name.isEmpty() || name.contains('/') || name == "." || name == "..") {
         tell(found, refusal);
         return QByteArray();
@@ -374,13 +534,79 @@ QByteArray ownFolderIn(const QByteArray& parent, const QByteArray& name, QString
     { };
     if (own.get() < 0 || ::fstat(own.get(), &status) != 0)
         return QByteArray();
-    if (const Verdict verdict = judge(status, Role::Own); verdict != Verdict::Users) {
+    if (const Verdict verdict = judge(own.get(), status, Role::Own, groups); verdict != Verdict::Users) {
         tell({ folder, verdict }, refusal);
         return QByteArray();
     }
     if (refusal)
         refusal->clear();
     return folder;
+}
+
+bool isPrivate(const QByteArray& path, Groups& groups)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray name = path.mid(slash + 1);
+    if (slash < 0 || name.isEmpty() || name == "." || name == "..")
+        return false;
+    Refusal found;
+    const Descriptor way(openWay(slash == 0 ? QByteArray("/") : path.left(slash), false, found, groups));
+    if (way.get() < 0)
+        return false;
+    const Descriptor own(::openat(way.get(), name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat status
+    { };
+    return own.get() >= 0 && ::fstat(own.get(), &status) == 0
+        && judge(own.get(), status, Role::Own, groups) == Verdict::Users;
+}
+
+QByteArray runtimeFolder(const QByteArray& systemRuntime, Groups& groups)
+{
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && runtime.front() == '/')
+        return runtime;
+    // Without it (su, sudo -i, cron, some remote sessions): the runtime folder the system keeps for the
+    // user, which a desktop session of the user names, so that programs started either way find each
+    // other; else a folder under the user's home, named after the machine. Never the shared temporary
+    // folder, where another user could make the folder first and leave the user without one for good.
+    if (isPrivate(systemRuntime, groups))
+        return systemRuntime;
+    const QByteArray state = stateFolder();
+    return state.isEmpty() ? QByteArray() : ownFolder(state, "finora-run-" + hostName(), true, groups, nullptr);
+}
+
+} // namespace
+
+bool makePath(const QByteArray& path, QString* refusal)
+{
+    Groups groups;
+    Refusal found;
+    const Descriptor folder(openWay(path, true, found, groups));
+    if (folder.get() >= 0) {
+        if (refusal)
+            refusal->clear();
+        return true;
+    }
+    tell(found, refusal);
+    return false;
+}
+
+QByteArray ownFolderIn(const QByteArray& parent, const QByteArray& name, QString* refusal)
+{
+    Groups groups;
+    return ownFolder(parent, name, false, groups, refusal);
+}
+
+QByteArray makeOwnFolder(const QByteArray& path, QString* refusal)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0) {
+        if (refusal)
+            refusal->clear();
+        return QByteArray();
+    }
+    Groups groups;
+    return ownFolder(slash > 0 ? path.left(slash) : QByteArray("/"), path.mid(slash + 1), true, groups, refusal);
 }
 
 QByteArray systemRuntimeFolder()
@@ -390,37 +616,20 @@ QByteArray systemRuntimeFolder()
 
 bool isPrivate(const QByteArray& path)
 {
-    const qsizetype slash = path.lastIndexOf('/');
-    const QByteArray name = path.mid(slash + 1);
-    if (slash < 0 || name.isEmpty() || name == "." || name == "..")
-        return false;
-    Refusal found;
-    const Descriptor way(openWay(slash == 0 ? QByteArray("/") : path.left(slash), false, found));
-    if (way.get() < 0)
-        return false;
-    struct stat status
-    { };
-    return ::fstatat(way.get(), name.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0
-        && judge(status, Role::Own) == Verdict::Users;
+    Groups groups;
+    return isPrivate(path, groups);
 }
 
 QByteArray runtimeFolder(const QByteArray& systemRuntime)
 {
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && runtime.front() == '/')
-        return runtime;
-    // Without it (su, sudo -i, cron, some remote sessions): the runtime folder the system keeps for the
-    // user, which a desktop session of the user names, so that programs started either way find each
-    // other; else a folder under the user's home, named after the machine. Never the shared temporary
-    // folder, where another user could make the folder first and leave the user without one for good.
-    if (isPrivate(systemRuntime))
-        return systemRuntime;
-    return ownFolderIn(stateFolder(), "finora-run-" + hostName());
+    Groups groups;
+    return runtimeFolder(systemRuntime, groups);
 }
 
 QString folder(const QByteArray& name, const QByteArray& systemRuntime)
 {
-    return QFile::decodeName(ownFolderIn(runtimeFolder(systemRuntime), name));
+    Groups groups;
+    return QFile::decodeName(ownFolder(runtimeFolder(systemRuntime, groups), name, false, groups, nullptr));
 }
 
 QByteArray hostName()

@@ -22,10 +22,14 @@ QByteArray systemRuntimeFolder();
 // folder), as systems the user trusts read it for the user's keys and the folders above them: a folder
 // (no link) owned by the user, or by the system where it lies on the way to one, that no other account
 // can write: not others, nor a group with another account in it (listed as a member, or an account
-// whose main group it is); a group the user alone is in, as every account's own group with a umask of
-// 002, lets nobody else write. On the way, a folder others may write is harmless where the sticky bit
+// whose main group it is), nor another user or such a group that the folder's access list (POSIX ACL)
+// names; a group the user alone is in, as every account's own group with a umask of 002, lets nobody
+// else write. Where the account or group database or a folder's access list cannot be read whole,
+// another account may write. On the way, a folder others may write is harmless where the sticky bit
 // lets each remove only their own. Every folder from the user's folder up to the root is judged, the
 // folders on the way of a link too, so that nobody else can replace the folder or a folder above it.
+// One call reads the account database at most once and a group's entry at most once, however many
+// folders it judges.
 // A folder the rule refuses is told once in the process's lifetime on its error output, in German: the
 // folder, why, and what to do; where the caller asks, that text is also given to it (empty where the
 // folder could not be had for another cause: a file in the way, a folder missing, an error).
@@ -45,6 +49,10 @@ bool makePath(const QByteArray& path, QString* refusal = nullptr);
 // isPrivate and the parent keeps others from replacing it, the whole way up. A link at the name is
 // refused, never followed.
 QByteArray ownFolderIn(const QByteArray& parent, const QByteArray& name, QString* refusal = nullptr);
+
+// The folder at the absolute path, made with every folder missing on its way (makePath of its parent,
+// then ownFolderIn); empty where either is refused or cannot be had.
+QByteArray makeOwnFolder(const QByteArray& path, QString* refusal = nullptr);
 
 // The user's runtime folder: $XDG_RUNTIME_DIR where it is set (an absolute path); else the system's
 // runtime folder of the user (systemRuntime, "/run/user/<uid>" but in tests) where it isPrivate; else

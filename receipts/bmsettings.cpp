@@ -207,11 +207,11 @@ QString BmSettings::privateTempDir(QString* refusal)
     // The per-user cache location, not the shared temporary folder: there another user could
     // prepare the folder or plant a link under its predictable name. Made as the user's private
     // folders are, and taken on the same terms: one open to others is refused, never closed.
-    const QByteArray base
-        = QFile::encodeName(QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)));
-    if (base.isEmpty() || !PrivateFolder::makePath(base, refusal))
+    const QString base = QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation));
+    if (base.isEmpty())
         return QString();
-    return QFile::decodeName(PrivateFolder::ownFolderIn(base, "FinoraCenter", refusal));
+    return QFile::decodeName(
+        PrivateFolder::makeOwnFolder(QFile::encodeName(base + QStringLiteral("/FinoraCenter")), refusal));
 }
 
 QString BmSettings::cacheDir()

@@ -97,6 +97,23 @@ inline gid_t unusedGroupId(gid_t from)
     }
 }
 
+// The first folder from the path up to the root that other accounts cannot pass (no search right for
+// others), as the path itself if it is missing; empty where every one lets them through. A test that
+// runs a program as another account, or gives it a folder, skips where that account cannot reach it.
+inline QByteArray folderOthersCannotPass(QByteArray path)
+{
+    for (;;) {
+        struct stat status
+        { };
+        if (::stat(path.constData(), &status) != 0 || (status.st_mode & S_IXOTH) == 0)
+            return path;
+        if (path == "/")
+            return QByteArray();
+        const qsizetype slash = path.lastIndexOf('/');
+        path.truncate(qMax<qsizetype>(slash, 1));
+    }
+}
+
 // The user that links and folders of another user belong to.
 inline OtherUser otherUser()
 {

@@ -248,6 +248,8 @@ void TestCredentialStore::stagingUsesOwnSections()
 
 void TestCredentialStore::configuredPassphraseReplacesBuiltIn()
 {
+    // The folder made as the credentials make it, for the user alone.
+    QVERIFY(!FinoraCredentials().iniPath().isEmpty());
     CredentialStore store(iniPath(), QStringLiteral("Credentials"), true);
     store.setPassphrase(QStringLiteral("ein anderer Satz"));
     QVERIFY(store.write(passwordRecord()));
@@ -308,6 +310,7 @@ void TestCredentialStore::aFolderOthersMayReachIsRefusedAndLeft()
         QDir(target).removeRecursively();
     });
     QVERIFY(QDir(folder).removeRecursively());
+    QVERIFY(QDir().mkpath(company));
     QVERIFY(QDir().mkpath(target));
     const QByteArray path = QFile::encodeName(folder);
     if (kind == QLatin1String("link")) {

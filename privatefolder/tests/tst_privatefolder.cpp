@@ -9,10 +9,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <grp.h>
@@ -23,6 +25,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 class TestPrivateFolder : public QObject
@@ -74,8 +77,20 @@ private:
 
     // The group a row names: the one this process runs with ("own"), another account's main group
     // ("other"), a group listing another account ("listing other") or the user alone ("listing me"),
-    // a group nobody is in ("nobody's"). -1 where the test cannot play it.
+    // a group nobody is in ("nobody's"); a group listing the user alone that is also the main group of
+    // a played account whose entry is listed before an entry longer than 16 KiB ("main before long"),
+    // of that long entry's account ("main of long") or of an account listed after it ("main after
+    // long"). -1 where the test cannot play it.
     gid_t groupOf(const QString& kind) const;
+
+    // Gives the folder the access list entries (as setfacl takes them, "u:other:rwx": "other" names
+    // otherUser() or its group, "me" the user); an empty text where given, else why not.
+    static QString grant(const QByteArray& folder, QString entries);
+    // Whether the file system of the folder keeps access lists.
+    static bool keepsAccessLists(const QByteArray& folder)
+    {
+        return ::getxattr(folder.constData(), "system.posix_acl_access", nullptr, 0) >= 0 || errno != EOPNOTSUPP;
+    }
 
     // The user the other end of a connected socket runs as.
     static uid_t peerUser(int socket)
@@ -91,12 +106,18 @@ private:
     gid_t m_listingOther = 0;
     gid_t m_listingMe = 0;
     gid_t m_nobodys = 0;
+    // The groups of the played account database; 0 where there is none.
+    gid_t m_mainBeforeLong = 0;
+    gid_t m_mainOfLong = 0;
+    gid_t m_mainAfterLong = 0;
 };
 
-// The group database is played, so that its groups are the same on every machine: the machine's, with
-// a group listing another account and one listing the user alone, put over "/etc/group" in a mount
-// namespace of the test's own, which ends with the process and changes nothing on the machine (root
-// only, before the test starts threads).
+// The group and account databases are played, so that their groups are the same on every machine:
+// the machine's, with a group listing another account and one listing the user alone, and three more
+// groups listing the user alone that are the main groups of played accounts, the second of which has
+// an entry longer than 16 KiB; put over "/etc/group" and "/etc/passwd" in a mount namespace of the
+// test's own, which ends with the process and changes nothing on the machine (root only, before the
+// test starts threads).
 void TestPrivateFolder::initTestCase()
 {
     m_nobodys = unusedGroupId(4711000);
@@ -108,29 +129,54 @@ void TestPrivateFolder::initTestCase()
     const passwd* user = ::getpwuid(::geteuid());
     QVERIFY(user);
     const QByteArray userName(user->pw_name);
-    const gid_t listingOther = unusedGroupId(m_nobodys + 1);
-    const gid_t listingMe = unusedGroupId(listingOther + 1);
-    QFile machine(QStringLiteral("/etc/group"));
-    QVERIFY(machine.open(QIODevice::ReadOnly));
-    QByteArray groups = machine.readAll();
-    if (!groups.isEmpty() && !groups.endsWith('\n'))
-        groups += '\n';
-    groups += "finora-mit-anderen:x:" + QByteArray::number(listingOther) + ':' + userName + ',' + otherName + '\n';
-    groups += "finora-nur-ich:x:" + QByteArray::number(listingMe) + ':' + userName + '\n';
-    static QTemporaryDir played;
-    QVERIFY(played.isValid());
-    const QByteArray file = QFile::encodeName(played.filePath(QStringLiteral("group")));
-    QFile written(QFile::decodeName(file));
-    QVERIFY(written.open(QIODevice::WriteOnly) && written.write(groups) == groups.size());
-    written.close();
-    ::chmod(file.constData(), 0644);
+    QList<gid_t> played;
+    for (gid_t from = m_nobodys + 1; played.size() < 5; from = played.last() + 1)
+        played.append(unusedGroupId(from));
+    const QByteArray groups = "finora-mit-anderen:x:" + QByteArray::number(played.at(0)) + ':' + userName + ','
+        + otherName + "\nfinora-nur-ich:x:" + QByteArray::number(played.at(1)) + ':' + userName
+        + "\nfinora-konto-vorn:x:" + QByteArray::number(played.at(2)) + ':' + userName
+        + "\nfinora-konto-lang:x:" + QByteArray::number(played.at(3)) + ':' + userName
+        + "\nfinora-konto-hinten:x:" + QByteArray::number(played.at(4)) + ':' + userName + '\n';
+    QByteArray accounts;
+    uid_t account = 4711000;
+    for (const auto& [name, group] : { std::pair { "finora-vorn", played.at(2) }, { "finora-lang", played.at(3) },
+             { "finora-hinten", played.at(4) } }) {
+        account = unusedUserId(account + 1);
+        const QByteArray comment = QByteArray(name) == "finora-lang" ? QByteArray(20000, 'x') : QByteArray();
+        accounts += QByteArray(name) + ":x:" + QByteArray::number(account) + ':' + QByteArray::number(group) + ':'
+            + comment + ":/nonexistent:/usr/sbin/nologin\n";
+    }
+    static QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const auto playOver = [](const QString& machine, const QByteArray& more, const QString& copy) {
+        QFile file(machine);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        QByteArray entries = file.readAll();
+        if (!entries.isEmpty() && !entries.endsWith('\n'))
+            entries += '\n';
+        entries += more;
+        QFile written(copy);
+        return written.open(QIODevice::WriteOnly) && written.write(entries) == entries.size()
+            && written.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    };
+    const QString groupCopy = folder.filePath(QStringLiteral("group"));
+    const QString accountCopy = folder.filePath(QStringLiteral("passwd"));
+    QVERIFY(playOver(QStringLiteral("/etc/group"), groups, groupCopy));
+    QVERIFY(playOver(QStringLiteral("/etc/passwd"), accounts, accountCopy));
     if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
-        || ::mount(file.constData(), "/etc/group", nullptr, MS_BIND, nullptr) != 0)
+        || ::mount(QFile::encodeName(groupCopy).constData(), "/etc/group", nullptr, MS_BIND, nullptr) != 0
+        || ::mount(QFile::encodeName(accountCopy).constData(), "/etc/passwd", nullptr, MS_BIND, nullptr) != 0)
         return;
-    const group* played1 = ::getgrgid(listingOther);
-    QVERIFY(played1 && QByteArray(played1->gr_name) == "finora-mit-anderen");
-    m_listingOther = listingOther;
-    m_listingMe = listingMe;
+    const group* listing = ::getgrgid(played.at(0));
+    QVERIFY(listing && QByteArray(listing->gr_name) == "finora-mit-anderen");
+    const passwd* last = ::getpwuid(account);
+    QVERIFY(last && QByteArray(last->pw_name) == "finora-hinten");
+    m_listingOther = played.at(0);
+    m_listingMe = played.at(1);
+    m_mainBeforeLong = played.at(2);
+    m_mainOfLong = played.at(3);
+    m_mainAfterLong = played.at(4);
 }
 
 gid_t TestPrivateFolder::groupOf(const QString& kind) const
@@ -141,8 +187,26 @@ gid_t TestPrivateFolder::groupOf(const QString& kind) const
         return otherUser().gid;
     if (kind == QLatin1String("nobody's"))
         return m_nobodys;
-    const gid_t played = kind == QLatin1String("listing other") ? m_listingOther : m_listingMe;
+    const gid_t played = kind == QLatin1String("listing other") ? m_listingOther
+        : kind == QLatin1String("listing me")                   ? m_listingMe
+        : kind == QLatin1String("main before long")             ? m_mainBeforeLong
+        : kind == QLatin1String("main of long")                 ? m_mainOfLong
+                                                                : m_mainAfterLong;
     return played != 0 ? played : gid_t(-1);
+}
+
+QString TestPrivateFolder::grant(const QByteArray& folder, QString entries)
+{
+    entries.replace(QLatin1String("u:other:"), QStringLiteral("u:%1:").arg(otherUser().uid))
+        .replace(QLatin1String("g:other:"), QStringLiteral("g:%1:").arg(otherUser().gid))
+        .replace(QLatin1String("u:me:"), QStringLiteral("u:%1:").arg(::geteuid()));
+    QProcess setfacl;
+    setfacl.start(QStringLiteral("setfacl"), { QStringLiteral("-m"), entries, QFile::decodeName(folder) });
+    if (!setfacl.waitForFinished())
+        return QStringLiteral("setfacl cannot be run (scripts/setup installs it): %1").arg(setfacl.errorString());
+    if (setfacl.exitStatus() != QProcess::NormalExit || setfacl.exitCode() != 0)
+        return QString::fromLocal8Bit(setfacl.readAllStandardError());
+    return QString();
 }
 
 void TestPrivateFolder::init()
@@ -181,6 +245,11 @@ bool TestPrivateFolder::plant(const QString& kind, const QByteArray& place) cons
         bool made = false;
         return asOtherUser([&place, &made] { made = ::mkdir(place.constData(), 0700) == 0; }) && made;
     }
+    if (kind.startsWith(QLatin1String("access list ")))
+        return ::mkdir(place.constData(), 0700) == 0 && grant(place, kind.mid(12)).isEmpty();
+    // What the folder above hands down to a folder made in it: every entry bounded by the mode.
+    if (kind == QLatin1String("none, access list above for what is made"))
+        return grant(place.left(place.lastIndexOf('/')), QStringLiteral("d:u:other:rwx")).isEmpty();
     if (kind == QLatin1String("link"))
         return ::symlink(target().constData(), place.constData()) == 0;
     if (kind == QLatin1String("file"))
@@ -455,34 +524,56 @@ void TestPrivateFolder::aPeerOfAnotherUserIsRefused()
 void TestPrivateFolder::aProgramsFolderIsTheUsersOwn_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::addColumn<bool>("taken");
-    QTest::newRow("missing: made") << QStringLiteral("none") << true;
-    QTest::newRow("the user's own") << QStringLiteral("own") << true;
-    QTest::newRow("the user's own, open to others: refused") << QStringLiteral("open") << false;
-    QTest::newRow("the user's own, open to the user's own group") << QStringLiteral("group own") << true;
-    QTest::newRow("the user's own, open to another account's group: refused") << QStringLiteral("group other") << false;
-    QTest::newRow("another user's") << QStringLiteral("other") << false;
-    QTest::newRow("a link to a folder of the user's own") << QStringLiteral("link") << false;
+    QTest::addColumn<QString>("told");
+    const QString enter = QStringLiteral("Den Ordner \"%1\" dürfen auch andere Benutzerkonten öffnen.");
+    const QString listed
+        = QStringLiteral("Die Zugriffsliste des Ordners \"%1\" erlaubt auch anderen Benutzerkonten, ihn zu öffnen.");
+    QTest::newRow("missing: made") << QStringLiteral("none") << QString();
+    QTest::newRow("missing, in a folder whose access list gives another account what is made in it: made")
+        << QStringLiteral("none, access list above for what is made") << QString();
+    QTest::newRow("the user's own") << QStringLiteral("own") << QString();
+    QTest::newRow("the user's own, open to others: refused") << QStringLiteral("open") << enter;
+    QTest::newRow("the user's own, open to the user's own group") << QStringLiteral("group own") << QString();
+    QTest::newRow("the user's own, open to another account's group: refused") << QStringLiteral("group other") << enter;
+    QTest::newRow("the user's own, open to a group of the user's that is another account's main group: refused")
+        << QStringLiteral("group main before long") << enter;
+    QTest::newRow("the user's own, its access list lets another account read: refused")
+        << QStringLiteral("access list u:other:r-x") << listed;
+    QTest::newRow("the user's own, its access list lets another account's group in: refused")
+        << QStringLiteral("access list g:other:--x") << listed;
+    QTest::newRow("the user's own, its access list names the user alone")
+        << QStringLiteral("access list u:me:rwx") << QString();
+    QTest::newRow("another user's") << QStringLiteral("other")
+                                    << QStringLiteral("Der Ordner \"%1\" gehört nicht Ihnen");
+    QTest::newRow("a link to a folder of the user's own")
+        << QStringLiteral("link") << QStringLiteral("An der Stelle des Ordners \"%1\" steht");
 }
 
-// A program's folder in the runtime folder: one answer for what stands at its place, and that answer
-// leaves it as it was.
+// A program's folder in the runtime folder: one answer for what stands at its place, told naming the
+// folder, and that answer leaves it as it was.
 void TestPrivateFolder::aProgramsFolderIsTheUsersOwn()
 {
     QFETCH(QString, kind);
-    QFETCH(bool, taken);
+    QFETCH(QString, told);
     const QByteArray runtime = QFile::encodeName(m_sandbox->runtimePath());
     qputenv("XDG_RUNTIME_DIR", runtime);
     const QByteArray place = runtime + "/finora-hub";
+    if (kind.contains(QLatin1String("access list")) && !keepsAccessLists(runtime))
+        QSKIP("The file system keeps no access lists.");
     if (!plant(kind, place)) {
-        QVERIFY(kind == QLatin1String("other") && ::geteuid() != 0);
-        QSKIP("Only a privileged user can act as another user.");
+        // Another account's folder or group, and the played groups, are root's to make.
+        QVERIFY(::geteuid() != 0 && (kind == QLatin1String("other") || kind.startsWith(QLatin1String("group "))));
+        QSKIP("Only a privileged user can act as another user or play the group database.");
     }
     const mode_t before = modeOf(place);
 
     const QString folder = PrivateFolder::folder("finora-hub");
-    QCOMPARE(folder, taken ? QFile::decodeName(place) : QString());
-    if (kind == QLatin1String("none"))
+    QCOMPARE(folder, told.isEmpty() ? QFile::decodeName(place) : QString());
+    QString refusal = QStringLiteral("nicht gefragt");
+    QCOMPARE(PrivateFolder::ownFolderIn(runtime, "finora-hub", &refusal), told.isEmpty() ? place : QByteArray());
+    QVERIFY2(told.isEmpty() ? refusal.isEmpty() : refusal.startsWith(told.arg(QFile::decodeName(place))),
+        qPrintable(refusal));
+    if (kind.startsWith(QLatin1String("none")))
         QCOMPARE(modeOf(place) & 07777, mode_t(0700));
     else
         QCOMPARE(modeOf(place), before);
@@ -496,6 +587,8 @@ void TestPrivateFolder::everyFolderOnTheWayIsTheUsersAlone_data()
     QTest::addColumn<QString>("told");
     const QString write = QStringLiteral("In den Ordner \"%1\" dürfen auch andere Benutzerkonten schreiben.");
     const QString owner = QStringLiteral("Der Ordner \"%1\" gehört nicht Ihnen");
+    const QString listed = QStringLiteral(
+        "Die Zugriffsliste des Ordners \"%1\" erlaubt auch anderen Benutzerkonten, darin zu schreiben.");
     const QString konto = QStringLiteral("konto");
     const QString state = QStringLiteral("state");
     QTest::newRow("the folders above closed to others") << konto << QStringLiteral("0755") << QString();
@@ -507,13 +600,31 @@ void TestPrivateFolder::everyFolderOnTheWayIsTheUsersAlone_data()
         << konto << QStringLiteral("other 0775") << write;
     QTest::newRow("a folder above open to a group listing another account")
         << konto << QStringLiteral("listing other 0775") << write;
+    QTest::newRow("a folder above open to a group listing the user alone, another account's main group")
+        << konto << QStringLiteral("main before long 0775") << write;
+    QTest::newRow("a folder above open to a group that is the main group of an account longer than 16 KiB")
+        << konto << QStringLiteral("main of long 0775") << write;
+    QTest::newRow("a folder above open to a group that is the main group of an account after one longer than 16 KiB")
+        << konto << QStringLiteral("main after long 0775") << write;
     QTest::newRow("a folder above open to a group nobody is in") << konto << QStringLiteral("nobody's 0775") << write;
     QTest::newRow("a folder above open to others") << konto << QStringLiteral("0757") << write;
     QTest::newRow("a folder above open to others, sticky") << konto << QStringLiteral("01777") << QString();
+    QTest::newRow("a folder above whose access list lets another account write")
+        << konto << QStringLiteral("access list u:other:rwx") << listed;
+    QTest::newRow("a folder above whose access list lets another account's group write")
+        << konto << QStringLiteral("access list g:other:rwx") << listed;
+    QTest::newRow("a folder above whose access list lets another account read")
+        << konto << QStringLiteral("access list u:other:r-x") << QString();
+    QTest::newRow("a folder above whose access list's mask keeps another account from writing")
+        << konto << QStringLiteral("access list u:other:rwx,m::r-x") << QString();
+    QTest::newRow("a folder above whose access list lets the user alone write")
+        << konto << QStringLiteral("access list u:me:rwx") << QString();
     QTest::newRow("a folder above another user's") << konto << QStringLiteral("other user") << owner;
     QTest::newRow("a folder two above another user's")
         << QStringLiteral("oben") << QStringLiteral("other user") << owner;
     QTest::newRow("the state folder open to another account's group") << state << QStringLiteral("other 0775") << write;
+    QTest::newRow("the state folder whose access list lets another account write")
+        << state << QStringLiteral("access list u:other:rwx") << listed;
     QTest::newRow("the state folder a link of the user's to a folder of the user's")
         << state << QStringLiteral("link") << QString();
     QTest::newRow("another user's link at the state folder's name in a sticky folder above")
@@ -563,6 +674,11 @@ void TestPrivateFolder::everyFolderOnTheWayIsTheUsersAlone()
         }
     } else if (kind == QLatin1String("link")) {
         QCOMPARE(::symlink(target().constData(), state.constData()), 0);
+    } else if (kind.startsWith(QLatin1String("access list "))) {
+        if (!keepsAccessLists(folder))
+            QSKIP("The file system keeps no access lists.");
+        const QString why = grant(folder, kind.mid(12));
+        QVERIFY2(why.isEmpty(), qPrintable(why));
     } else {
         const qsizetype space = kind.lastIndexOf(QLatin1Char(' '));
         if (space > 0) {

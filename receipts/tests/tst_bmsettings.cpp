@@ -311,8 +311,16 @@ void TestBmSettings::aPictureBecomesAPdfInAnAccountOfItsOwnGroup()
         QSKIP("Only a privileged user can act as another account.");
     const uid_t uid = unusedUserId(4712000);
     const gid_t gid = ownGroup ? unusedGroupId(4712000) : otherUser().gid;
-    // The account reaches its folders through the sandbox's, which are root's and closed to writing.
+    // The account reaches its folders through the sandbox's, which are root's and closed to writing,
+    // and runs this very program: every folder above both must let others through (not so a build
+    // or a temporary folder inside a folder of root's own, such as a fresh clone in a private
+    // temporary folder).
     QCOMPARE(::chmod(QFile::encodeName(m_sandbox.root()).constData(), 0755), 0);
+    for (const QString& reached : { m_sandbox.root(), QCoreApplication::applicationDirPath() }) {
+        const QByteArray closed = folderOthersCannotPass(QFile::encodeName(reached));
+        if (!closed.isEmpty())
+            QSKIP(qPrintable(QStringLiteral("another account cannot reach %1").arg(QFile::decodeName(closed))));
+    }
     const QString home = m_sandbox.filePath(QStringLiteral("konto-%1").arg(ownGroup ? 1 : 2));
     const QString cache = home + QStringLiteral("/.cache");
     for (const QString& folder : { home, cache }) {
@@ -326,17 +334,6 @@ void TestBmSettings::aPictureBecomesAPdfInAnAccountOfItsOwnGroup()
     image.fill(Qt::darkGreen);
     QVERIFY(image.save(picture));
 
-    // The played account runs this very program: every folder above it must let others through
-    // (a build inside a folder of root's own, such as a fresh clone in a private temporary folder,
-    // does not).
-    for (QDir up = QFileInfo(QCoreApplication::applicationFilePath()).dir();;) {
-        struct stat status
-        { };
-        if (::stat(QFile::encodeName(up.absolutePath()).constData(), &status) != 0 || !(status.st_mode & S_IXOTH))
-            QSKIP(qPrintable(QStringLiteral("another account cannot reach %1").arg(up.absolutePath())));
-        if (up.isRoot() || !up.cdUp())
-            break;
-    }
     QProcess account;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), home);
