@@ -389,6 +389,31 @@ bool GleanerCSV::blankFirst(const RowReading& reading) const
         && holdsAmountAfter(*reading.collected, 0, true);
 }
 
+bool GleanerCSV::readsJoined(const RowReading& reading)
+{
+    // One delimiter in the purpose leaves the amount in the field after the amount field; two leave
+    // a piece of the purpose there (a word, a number with letters) and the amount after it.
+    const Holds next = reading.holds[1];
+    return reading.booking
+        && (reading.fills(1) || ((next == Holds::Text || next == Holds::Reference) && reading.fills(2)));
+}
+
+int GleanerCSV::widthOf(const CollectedRow& collected) const
+{
+    // Fields after the titles that hold references alone (an untitled creditor id or mandate on
+    // some rows) are columns of the file on the rows that write them.
+    const int titles = m_Columns.titles;
+    if (collected.filled <= titles)
+        return collected.filled;
+    long long cents = 0;
+    for (int field = titles; field < collected.filled; ++field) {
+        const Holds kind = holdsOf(collected.row.field(field), cents, false);
+        if (kind != Holds::Reference && kind != Holds::Nothing)
+            return collected.filled;
+    }
+    return titles;
+}
+
 void GleanerCSV::findPlainRows(Readings& readings)
 {
     const int amountColumn = m_Columns.amountColumn;
@@ -397,7 +422,7 @@ void GleanerCSV::findPlainRows(Readings& readings)
     int blanksFirst = 0;
     int othersFirst = 0;
     for (RowReading& reading : readings) {
-        reading.twoWays = reading.booking && amountColumn >= 0 && reading.holds[1] == Holds::Amount;
+        reading.width = widthOf(*reading.collected);
         for (int field = amountColumn + 1; reading.booking && amountColumn >= 0 && field < reading.collected->filled;
              ++field) {
             const char* text = reading.collected->row.field(field);
@@ -406,20 +431,33 @@ void GleanerCSV::findPlainRows(Readings& readings)
         }
     }
     m_Columns.padded = blanksFirst > othersFirst;
-    // The rows that fit only as they stand: whose field after the amount holds no amount, so that
-    // their purpose joined with the amount field leaves none there.
     const int amounts = m_Columns.titles - 1 - amountColumn;
-    int fewestFields = std::numeric_limits<int>::max();
     // A row wider than the titles with an amount after them is refused whatever the file's
     // columns: its own amount may stand there.
     const auto refusedAlone = [this](const RowReading& reading) {
         return blankFirst(reading)
             || (reading.collected->filled > m_Columns.titles && holdsAmountAfter(*reading.collected, m_Columns.titles));
     };
+    // The sure rows: bookings whose purpose joined with the fields after it leaves no amount in the
+    // amount field, so that no delimiter in their purpose can have moved their amount. Every other
+    // booking is read two ways. The row shape of the sure rows: their number of fields, and whether
+    // they end with an empty field.
+    bool anySure = false;
+    bool sameShape = true;
+    int sureCount = 0;
+    bool sureEndsEmpty = false;
+    const auto endsEmpty = [](const CollectedRow& collected) { return collected.row.count() > collected.filled; };
     for (RowReading& reading : readings) {
+        reading.twoWays = amountColumn >= 0 && readsJoined(reading);
         reading.plain = reading.booking && !reading.twoWays && !refusedAlone(reading);
-        if (reading.plain)
-            fewestFields = std::min(fewestFields, reading.collected->row.count());
+        if (reading.plain) {
+            const CollectedRow& collected = *reading.collected;
+            sameShape = sameShape
+                && (!anySure || (collected.row.count() == sureCount && endsEmpty(collected) == sureEndsEmpty));
+            sureCount = collected.row.count();
+            sureEndsEmpty = endsEmpty(collected);
+            anySure = true;
+        }
         if (!reading.dated || amountColumn < 0 || amounts < 1 || amounts > 2
             || reading.collected->filled > m_Columns.titles)
             continue;
@@ -428,17 +466,51 @@ void GleanerCSV::findPlainRows(Readings& readings)
             noAmount = noAmount && reading.holds[std::size_t(at)] == Holds::Nothing;
         reading.balanceOnly = noAmount && reading.holds[std::size_t(amounts)] == Holds::Amount;
     }
-    // And the rows that joined would have fewer fields than every plain row, the empty ones at the
-    // line's end counted (an export writes as many delimiters on each row): a booking with an
-    // amount in its balance column where the plain rows leave that column empty by a delimiter.
-    if (fewestFields == std::numeric_limits<int>::max())
-        return;
-    for (RowReading& reading : readings) {
-        if (reading.twoWays && reading.collected->row.count() - 1 < fewestFields) {
-            reading.twoWays = false;
-            reading.plain = !refusedAlone(reading);
+    if (anySure) {
+        // An export writes as many delimiters on every row. Where every sure row has as many fields
+        // and ends alike, a row read two ways that has as many and ends as they do would, joined,
+        // have fewer fields than each of them: it fits only as it stands. A row that ends otherwise
+        // is what it is: a missing last delimiter is an empty last field, and the row stays in
+        // doubt. Rows in doubt are never measured against each other.
+        for (RowReading& reading : readings) {
+            const CollectedRow& collected = *reading.collected;
+            if (sameShape && reading.twoWays && !refusedAlone(reading) && collected.row.count() == sureCount
+                && endsEmpty(collected) == sureEndsEmpty) {
+                reading.twoWays = false;
+                reading.plain = true;
+            }
         }
+        m_Columns.fields = widthOfTitles(readings);
+        return;
     }
+    // Every booking is read two ways (a balance on every row): the bookings that agree with the
+    // columns the others fill and then with the titles' width are the file's rows. A booking
+    // filling a titled column with an amount that fewer than half of the others fill is in doubt;
+    // an amount after the titles refuses its row alone.
+    const int titled = std::clamp(m_Columns.titles - amountColumn, 1, modelled);
+    std::array<int, modelled> holders {};
+    int candidates = 0;
+    for (RowReading& reading : readings) {
+        reading.plain = reading.booking && !refusedAlone(reading);
+        if (!reading.plain)
+            continue;
+        ++candidates;
+        for (int at = 1; at < titled; ++at)
+            holders[std::size_t(at)] += reading.fills(at) ? 1 : 0;
+    }
+    // References after the titles widen no row only where some of the rows are no wider than the
+    // titles: rows that all hold one more field than the titles may hold a moved amount in the last.
+    bool anyAsWide = false;
+    for (RowReading& reading : readings) {
+        for (int at = 1; reading.plain && at < titled; ++at) {
+            const int others = holders[std::size_t(at)] - 1;
+            reading.plain = !reading.fills(at) || (others > 0 && 2 * others >= candidates - 1);
+        }
+        anyAsWide = anyAsWide || (reading.plain && reading.collected->filled <= m_Columns.titles);
+    }
+    for (RowReading& reading : readings)
+        reading.width = anyAsWide ? reading.width : reading.collected->filled;
+    m_Columns.fields = widthOfTitles(readings);
 }
 
 int GleanerCSV::widthOfTitles(const Readings& readings) const
@@ -449,7 +521,7 @@ int GleanerCSV::widthOfTitles(const Readings& readings) const
     // width (judge), its own amount may stand there: it does not count.
     const int titles = m_Columns.titles;
     const auto widerAlone = [titles, this](const RowReading& reading) {
-        return reading.collected->filled > titles && !holdsAmountAfter(*reading.collected, titles);
+        return reading.width > titles && !holdsAmountAfter(*reading.collected, titles);
     };
     const auto isPlain = [](const RowReading& reading) { return reading.plain; };
     const auto firstPlain = std::find_if(readings.begin(), readings.end(), isPlain);
@@ -458,24 +530,28 @@ int GleanerCSV::widthOfTitles(const Readings& readings) const
         wider += reading->plain && widerAlone(*reading) ? 1 : 0;
     if (wider == 0)
         return titles;
-    // The plain rows no wider than the titles and the wider ones by their width. Those no wider
-    // count only where one of them stands between the first and the last plain row: an opening
-    // and a closing balance line around one booking do not decide its width.
+    // The plain rows no wider than the titles and the wider ones by their width. Where the first
+    // and the last plain row alone are no wider and read as an opening and a closing balance (the
+    // last the first with the amounts between), they do not decide the width of the bookings
+    // between them.
     const auto lastPlain = std::find_if(readings.rbegin(), readings.rend(), isPlain);
     int narrow = 0;
     bool narrowInside = false;
+    long long between = 0;
     std::array<int, UnknownRowInfo::fieldLimit + 1> byWidth {};
     for (auto reading = firstPlain; reading != readings.end(); ++reading) {
         if (!reading->plain)
             continue;
-        if (reading->collected->filled <= titles) {
+        const bool inside = reading != firstPlain && &*reading != &*lastPlain;
+        between += inside ? reading->cents[0] : 0;
+        if (reading->width <= titles) {
             ++narrow;
-            narrowInside = narrowInside || (reading != firstPlain && &*reading != &*lastPlain);
+            narrowInside = narrowInside || inside;
         } else if (widerAlone(*reading)) {
-            ++byWidth[std::size_t(reading->collected->filled)];
+            ++byWidth[std::size_t(reading->width)];
         }
     }
-    if (!narrowInside)
+    if (!narrowInside && (narrow < 2 || firstPlain->cents[0] + between == lastPlain->cents[0]))
         narrow = 0;
     if (narrow > wider)
         return titles;
@@ -499,12 +575,11 @@ bool GleanerCSV::ColumnModel::othersHold(Holds kind, bool counted, Holds own) co
 
 bool GleanerCSV::counted(const RowReading& reading) const
 {
-    return reading.plain && reading.collected->filled <= m_Columns.fields;
+    return reading.plain && reading.width <= m_Columns.fields;
 }
 
 void GleanerCSV::learnModel(const Readings& readings)
 {
-    m_Columns.fields = widthOfTitles(readings);
     const int amountColumn = m_Columns.amountColumn;
     if (amountColumn < 0)
         return;
@@ -517,7 +592,8 @@ void GleanerCSV::learnModel(const Readings& readings)
     for (const RowReading& reading : readings) {
         if (!counted(reading))
             continue;
-        for (int at = 0; at < m_Columns.columns; ++at)
+        ++m_Columns.plainRows;
+        for (int at = 0; at < modelled; ++at)
             ++m_Columns.model[std::size_t(at)].holds[std::size_t(reading.holds[std::size_t(at)])];
     }
 }
@@ -525,8 +601,10 @@ void GleanerCSV::learnModel(const Readings& readings)
 GleanerCSV::Verdict GleanerCSV::widthVerdict(const RowReading& reading) const
 {
     const CollectedRow& collected = *reading.collected;
+    // References after the titles widen no row free of doubt; a row in doubt is measured as written.
+    const int filled = reading.plain ? reading.width : collected.filled;
     Verdict verdict;
-    if (m_Columns.fields > 0 && collected.filled > m_Columns.fields) {
+    if (m_Columns.fields > 0 && filled > m_Columns.fields) {
         verdict.reason = Verdict::Reason::Wider;
         verdict.against = static_cast<unsigned char>(m_Columns.fields);
     } else if (collected.filled > m_Columns.titles && holdsAmountAfter(collected, m_Columns.titles)) {
@@ -538,31 +616,21 @@ GleanerCSV::Verdict GleanerCSV::widthVerdict(const RowReading& reading) const
 
 int GleanerCSV::alienColumn(const RowReading& reading) const
 {
-    // As it stands, a column holds on the row what it holds on no plain row other than itself: a
-    // balance where they leave the column empty, a code where they hold balances. A row read two
-    // ways is so refused by the plain rows whatever its joined reading holds after the amount (a
-    // second delimiter in its purpose moves them further); a plain row only where, read one field
-    // back, each field holds what its column holds on plain rows. Without plain rows nothing is
-    // alien.
-    const int fields = reading.collected->filled - m_Columns.amountColumn;
-    if (fields <= 1 || fields > m_Columns.movable || reading.holds[1] != Holds::Amount)
+    // As it stands, the row fills with an amount a column that the rows free of doubt other than
+    // itself leave empty or fill with something else, up to the file's last column: a balance
+    // where they have none, a credit where they fill only the debit, an amount where they hold a
+    // currency or a mandate. Without rows free of doubt nothing is alien.
+    if (!reading.twoWays)
         return 0;
+    const int fields = std::min(reading.collected->filled - m_Columns.amountColumn, modelled);
     const bool isCounted = counted(reading);
-    const auto othersHold = [this, &reading, isCounted](int at, Holds kind) {
-        return m_Columns.model[std::size_t(at)].othersHold(kind, isCounted, reading.holds[std::size_t(at)]);
-    };
-    int alien = 0;
     for (int at = 1; at < fields; ++at) {
-        // A zero fills no column, as an empty field.
-        const Holds kind = reading.holds[std::size_t(at)];
-        if (kind == Holds::Nothing || (kind == Holds::Amount && !reading.fills(at)))
+        if (!reading.fills(at))
             continue;
-        if (alien == 0 && !othersHold(at, kind))
-            alien = at;
-        if (!othersHold(at - 1, kind) && (!reading.twoWays || at == 1))
-            return 0;
+        if (!m_Columns.model[std::size_t(at)].othersHold(Holds::Amount, isCounted, Holds::Amount))
+            return m_Columns.plainRows - (isCounted ? 1 : 0) > 0 ? at : 0;
     }
-    return alien;
+    return 0;
 }
 
 GleanerCSV::Verdict GleanerCSV::judge(const RowReading& reading) const
@@ -969,25 +1037,28 @@ std::vector<BalanceOrder> balanceOrders(int amounts)
 }
 
 // The rows whose verdict a balance may lift and whose balance as written follows from the balance
-// before it and the movements up to it, its own amount as written, in the reading given.
+// before it and the movements up to it, its own amount as written, in the reading given; and the
+// row of that balance before it: two balances that follow from each other confirm each other.
 void confirmBalances(const std::vector<std::vector<BalanceRow>>& runs, const BalanceOrder& order,
     const std::vector<std::pair<int, bool>>& joined, std::vector<int>& confirmed)
 {
     const auto lineOrder
         = [](const std::pair<int, bool>& one, const std::pair<int, bool>& other) { return one.first < other.first; };
     for (const std::vector<BalanceRow>& run : runs) {
-        bool known = false;
+        const BalanceRow* known = nullptr;
         long long balance = 0;
         for (std::size_t step = 0; step < run.size(); ++step) {
             const BalanceRow& row = run[order.newestFirst ? run.size() - 1 - step : step];
-            if (row.soft && known && balance + order.movement(row.written) == row.writtenBalance)
+            if (row.soft && known && balance + order.movement(row.written) == row.writtenBalance) {
                 confirmed.push_back(row.line);
+                confirmed.push_back(known->line);
+            }
             const bool readJoined = row.hasBalance
                 && std::binary_search(joined.begin(), joined.end(), std::make_pair(row.line, false), lineOrder);
             balance += order.movement(readJoined ? row.shifted : row.amounts);
             if (row.hasBalance && !readJoined) {
                 balance = row.balance;
-                known = true;
+                known = &row;
             }
         }
     }
@@ -1015,7 +1086,7 @@ std::vector<std::vector<GleanerCSV::BalanceRow>> GleanerCSV::balanceRuns(
             continue;
         BalanceRow row;
         row.line = collected.line;
-        bool read = collected.refusal.empty() && collected.filled <= m_Columns.titles && reading.dated;
+        bool read = collected.refusal.empty() && reading.width <= m_Columns.titles && reading.dated;
         int filledAmounts = 0;
         for (int at = 0; read && at < amounts; ++at) {
             read = isAmountOrNothing(reading.holds[std::size_t(at)]);
@@ -1090,10 +1161,8 @@ void GleanerCSV::readBalances(
             // Where every balance follows from the one before in one reading, no row read joined
             // makes more of them follow: that reading is the best, and the long one is not needed.
             if (std::any_of(orders.begin(), orders.end(),
-                    [&runs](const BalanceOrder& order) { return allFollow(runs, order); })) {
-                m_Columns.balancesRun = true;
+                    [&runs](const BalanceOrder& order) { return allFollow(runs, order); }))
                 return;
-            }
         }
         bool better = false;
         for (const BalanceOrder& order : orders) {
@@ -1120,7 +1189,6 @@ void GleanerCSV::readBalances(
     }
     if (first || best.follow == 0 || best.follow < best.amiss)
         return;
-    m_Columns.balancesRun = true;
     std::sort(bestJoined.begin(), bestJoined.end());
     confirmBalances(bestRuns, bestOrder, bestJoined, confirmed);
     amiss = std::move(bestJoined);

@@ -151,6 +151,8 @@ private:
         // A dated line with no amount in its amount columns and a balance after them: it may
         // confirm a run of balances, it never makes one.
         bool balanceOnly = false;
+        // The filled fields, those after the titles that hold references alone not counted.
+        int width = 0;
         // A field holding an amount other than zero.
         bool fills(int at) const { return holds[std::size_t(at)] == Holds::Amount && cents[std::size_t(at)] != 0; }
     };
@@ -193,8 +195,8 @@ private:
         // Whether the file pads its columns with blanks: more filled fields after the amount field
         // of the bookings not read two ways begin with a blank than otherwise.
         bool padded = false;
-        // Whether the balances of the titles' last column run (readBalances).
-        bool balancesRun = false;
+        // The rows free of doubt the model counts.
+        int plainRows = 0;
     };
     // Learns the file's columns from its plain rows and settles the verdict of every row.
     void learnColumns(const ImportInputParams& params);
@@ -216,8 +218,13 @@ private:
     const CollectedRow* titlesOfMostBookings(int dateColumn, int amountColumn) const;
     // Reads every row below the titles once.
     void readRows(const CollectedRow& titles, Readings& readings);
-    // The plain rows and those read two ways, and whether the file pads its columns.
+    // The plain rows and those read two ways, the file's width, and whether it pads its columns.
     void findPlainRows(Readings& readings);
+    // Whether the booking's purpose joined with the field after it, or with the two after it where
+    // the first holds a word or a number with letters, leaves an amount in its amount field.
+    static bool readsJoined(const RowReading& reading);
+    // The row's filled fields, those after the titles holding references alone not counted.
+    int widthOf(const CollectedRow& collected) const;
     // The width of the titles and of the plain rows: the titles' filled fields and the untitled
     // columns after them that at least half of the plain rows fill (of those that hold no amount
     // after the titles), the plain rows no wider than the titles counting only where one of them

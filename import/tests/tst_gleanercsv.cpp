@@ -778,6 +778,15 @@ void TestGleanerCsv::moreFieldsThanTheHeader_data()
                    .arg(QString::fromUtf8(column), QString::fromUtf8(holds), QString::fromUtf8(text))
             + bothReadings(amount, text);
     };
+    // The same where the joined reading's amount is not the text in that column (the row moved its
+    // balance on into a column after it).
+    const auto onlyHereJoined
+        = [&bothReadings](const char* column, const char* text, const char* amount, const char* joined) {
+              return QString::fromUtf8("in ihrer Spalte \"%1\" steht ein Betrag (\"%2\"), anders als in jeder "
+                                       "eindeutigen Zeile der Datei")
+                         .arg(QString::fromUtf8(column), QString::fromUtf8(text))
+                  + bothReadings(amount, joined);
+          };
     // "@n" stands for the file line of lines[n].
     const auto aboveTitles = [](int titles) {
         return QString::fromUtf8("sie steht über der Kopfzeile (Zeile @%1) und ist keine Buchung").arg(titles);
@@ -943,16 +952,17 @@ void TestGleanerCsv::moreFieldsThanTheHeader_data()
             true, { "01.03.2024|Miete|-700,00", "03.03.2024|Gehalt|2.500,00" }, { { 2, overHeader } } },
         // A row as wide as the titles can hold a number from its purpose where a column it would
         // fill is empty on it: the amount moved into the empty balance or credit, a piece of the
-        // purpose into the amount field. A whole number there, where the file's amounts have cents,
-        // with an amount behind it is refused.
+        // purpose into the amount field. The row free of doubt ends with the empty balance's
+        // delimiter; a row ending otherwise lacks it, and is read two ways whatever its amount:
+        // balances that follow from none of them confirm none.
         { "balance column, empty on a row whose purpose holds the delimiter",
             { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;-700,00;1.300,00", "02.03.2024;Schrauben; 15;-12,50",
                 "03.03.2024;Strom;-50,00;", "04.03.2024;Kabel;3;-7,00", "05.03.2024;Gehalt;2.500,00;3.737,50",
                 "06.03.2024;Dübel; 2;-4" },
-            true,
-            { "01.03.2024|Miete|-700,00", "03.03.2024|Strom|-50,00", "04.03.2024|Kabel|3,00",
-                "05.03.2024|Gehalt|2.500,00" },
-            { { 2, blankFirst(" 15") }, { 6, blankFirst(" 2") } } },
+            true, { "03.03.2024|Strom|-50,00" },
+            { { 1, onlyHere("Saldo", "ein Betrag", "1.300,00", "-700,00") }, { 2, blankFirst(" 15") },
+                { 4, onlyHere("Saldo", "ein Betrag", "-7,00", "3") },
+                { 5, onlyHere("Saldo", "ein Betrag", "3.737,50", "2.500,00") }, { 6, blankFirst(" 2") } } },
         { "balance column, one row alone, its purpose holding the delimiter",
             { "Datum;Text;Betrag;Saldo", "02.03.2024;Schrauben; 15;-12,50" }, true, {}, { { 1, blankFirst(" 15") } } },
         { "debit and credit columns, purposes spilling into the debit",
@@ -1161,10 +1171,10 @@ void TestGleanerCsv::moreFieldsThanTheHeader_data()
                 "03.03.2024;Schrauben;15,50;-3,50", "04.03.2024;Gas;-40,00;" },
             true, { "01.03.2024|Miete|-700,00", "02.03.2024|Strom|-50,00", "04.03.2024|Gas|-40,00" },
             { { 3, onlyHere("Saldo", "ein Betrag", "-3,50", "15,50") } } },
-        // Balance-only lines are no bookings and make the balance column no credit column.
-        // Balance-only lines are no bookings and vouch for no column: a booking that alone carries
-        // a balance among plain rows that leave the column empty is refused (as the same row
-        // without the balance lines), two bookings carrying one are booked.
+        // Balance-only lines are no bookings and vouch for no column: a booking that carries a
+        // balance among rows free of doubt that leave the column empty (and end with its delimiter)
+        // is refused where no balance confirms it, one row or two, with the balance lines or
+        // without.
         { "balance-only lines among bookings whose balances do not run",
             { "Datum;Text;Betrag;Saldo", "01.03.2024;Kontostand;;1.000,00", "02.03.2024;Miete;-700,00;",
                 "03.03.2024;Gehalt;2.500,00;2.750,00", "04.03.2024;Strom;-50,00;", "05.03.2024;Kontostand;;3.100,00" },
@@ -1174,10 +1184,9 @@ void TestGleanerCsv::moreFieldsThanTheHeader_data()
             { "Datum;Text;Betrag;Saldo", "01.03.2024;Kontostand;;1.000,00", "02.03.2024;Miete;-700,00;",
                 "03.03.2024;Gehalt;2.500,00;2.750,00", "04.03.2024;Strom;-50,00;2.650,00", "05.03.2024;Gas;-40,00;",
                 "06.03.2024;Kontostand;;3.100,00" },
-            true,
-            { "02.03.2024|Miete|-700,00", "03.03.2024|Gehalt|2.500,00", "04.03.2024|Strom|-50,00",
-                "05.03.2024|Gas|-40,00" },
-            { { 1, noAmount }, { 6, noAmount } } },
+            true, { "02.03.2024|Miete|-700,00", "05.03.2024|Gas|-40,00" },
+            { { 1, noAmount }, { 3, onlyHere("Saldo", "ein Betrag", "2.750,00", "2.500,00") },
+                { 4, onlyHere("Saldo", "ein Betrag", "2.650,00", "-50,00") }, { 6, noAmount } } },
         // An opening and a closing balance line around one booking do not decide its width.
         { "one booking between two balance lines",
             { "Datum;Text;Betrag", "01.03.2024;Anfangssaldo;1.000,00", "05.03.2024;Miete;-700,00;EUR",
@@ -1314,6 +1323,101 @@ void TestGleanerCsv::moreFieldsThanTheHeader_data()
         { "titles of a month without bookings, then footer lines",
             { "Datum;Text;Betrag", "Summe;Anzahl;Betrag", "Erstellt;von;Bank" }, true, {},
             { { 1, noDate("Summe") }, { 2, noDate("Erstellt") } } },
+        // A column after the balance: a row whose amount moved into the balance and whose balance
+        // moved into that column is told by the rows free of doubt, which leave it empty, whether
+        // the rows end with the delimiter or not, and whichever column follows.
+        { "a moved row filling the column after the balance, rows ending with the delimiter",
+            { "Datum;Text;Betrag;Saldo;Mandat", "01.03.2024;Miete;-700,00;7.300,00;",
+                "02.03.2024;Schrauben;15;-30,40;7.269,60;", "03.03.2024;Strom;-50,00;7.219,60;" },
+            true, { "01.03.2024|Miete|-700,00", "03.03.2024|Strom|-50,00" },
+            { { 2, onlyHereJoined("Mandat", "7.269,60", "15", "-30,40") } } },
+        { "a moved row filling the column after the balance, rows without the last delimiter",
+            { "Datum;Text;Betrag;Saldo;Mandat", "01.03.2024;Miete;-700,00;7.300,00",
+                "02.03.2024;Schrauben;15;-30,40;7.269,60", "03.03.2024;Strom;-50,00;7.219,60" },
+            true, { "01.03.2024|Miete|-700,00", "03.03.2024|Strom|-50,00" },
+            { { 2, onlyHereJoined("Mandat", "7.269,60", "15", "-30,40") } } },
+        { "a moved row last, filling a creditor id after the balance, a mandate on another row",
+            { "Datum;Text;Betrag;Saldo;Glaeubiger-ID;Mandatsreferenz", "01.03.2024;Miete;-700,00;7.300,00;;",
+                "02.03.2024;Strom;-50,00;7.250,00;DE98ZZZ09999999999;000001322985",
+                "03.03.2024;Schrauben;15,50;-30,40;1.234,00;;" },
+            true, { "01.03.2024|Miete|-700,00", "02.03.2024|Strom|-50,00" },
+            { { 3, onlyHereJoined("Glaeubiger-ID", "1.234,00", "15,50", "-30,40") } } },
+        // Two rows without the delimiter the rows free of doubt end with: each is read two ways, and
+        // neither vouches for the other.
+        { "two moved rows without the last delimiter",
+            { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;-700,00;", "02.03.2024;Schrauben;15;-30,40",
+                "03.03.2024;Duebel;15;-29,09", "04.03.2024;Strom;-50,00;" },
+            true, { "01.03.2024|Miete|-700,00", "04.03.2024|Strom|-50,00" },
+            { { 2, onlyHere("Saldo", "ein Betrag", "-30,40", "15") },
+                { 3, onlyHere("Saldo", "ein Betrag", "-29,09", "15") } } },
+        // A wider row in a short file sets no width where the rows around it are no opening and
+        // closing balance.
+        { "a wider row between two narrower ones",
+            { "Datum;Text;Betrag", "01.03.2024;Miete;-700,00", "02.03.2024;Strom;-50,00;EUR", "03.03.2024;Brot;-3,50" },
+            true, { "01.03.2024|Miete|-700,00", "03.03.2024|Brot|-3,50" }, { { 2, overHeader } } },
+        { "a row moved by two delimiters between rows with a currency, rows ending with the delimiter",
+            { "Datum;Text;Betrag;Waehrung;Saldo", "01.03.2024;Miete;-700,00;EUR;",
+                "02.03.2024;Schrauben;4;Stk;-30,40;EUR", "03.03.2024;Brot;-3,50;EUR;" },
+            true, { "01.03.2024|Miete|-700,00", "03.03.2024|Brot|-3,50" },
+            { { 2, QString::fromUtf8("sie hat mehr Felder als die Kopfzeile (6 statt 5)") } } },
+        { "a row moved by two delimiters between rows with a currency, rows without the last delimiter",
+            { "Datum;Text;Betrag;Waehrung;Saldo", "01.03.2024;Miete;-700,00;EUR",
+                "02.03.2024;Schrauben;4;Stk;-30,40;EUR", "03.03.2024;Brot;-3,50;EUR" },
+            true, { "01.03.2024|Miete|-700,00", "03.03.2024|Brot|-3,50" },
+            { { 2, QString::fromUtf8("sie hat mehr Felder als die Kopfzeile (6 statt 5)") } } },
+        // A balance on every row: the rows that agree with each other are the file's rows, and the
+        // untitled columns they fill are the file's.
+        { "an untitled currency after a balance on every row",
+            { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;-700,00;1.300,00;EUR",
+                "02.03.2024;Strom;-50,00;1.250,00;EUR", "03.03.2024;Gehalt;2.500,00;3.750,00;EUR" },
+            true, { "01.03.2024|Miete|-700,00", "02.03.2024|Strom|-50,00", "03.03.2024|Gehalt|2.500,00" }, {} },
+        { "an untitled currency after a balance on every row, rows ending with the delimiter",
+            { "Datum;Text;Betrag;Saldo;", "01.03.2024;Miete;-700,00;1.300,00;EUR;",
+                "02.03.2024;Strom;-50,00;1.250,00;EUR;", "03.03.2024;Gehalt;2.500,00;3.750,00;EUR;" },
+            true, { "01.03.2024|Miete|-700,00", "02.03.2024|Strom|-50,00", "03.03.2024|Gehalt|2.500,00" }, {} },
+        { "two untitled references after a balance on every row",
+            { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;-700,00;1.300,00;DE98ZZZ09999999999;000001322985",
+                "02.03.2024;Strom;-50,00;1.250,00;DE98ZZZ09999999999;000001322986",
+                "03.03.2024;Gehalt;2.500,00;3.750,00;DE98ZZZ09999999999;000001322987" },
+            true, { "01.03.2024|Miete|-700,00", "02.03.2024|Strom|-50,00", "03.03.2024|Gehalt|2.500,00" }, {} },
+        { "two untitled references after a balance on some rows",
+            { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;-700,00;1.300,00;DE98ZZZ09999999999;000001322985",
+                "02.03.2024;Strom;-50,00;1.250,00", "03.03.2024;Gas;-40,00;1.210,00",
+                "04.03.2024;Gehalt;2.500,00;3.710,00;DE98ZZZ09999999999;000001322987" },
+            true,
+            { "01.03.2024|Miete|-700,00", "02.03.2024|Strom|-50,00", "03.03.2024|Gas|-40,00",
+                "04.03.2024|Gehalt|2.500,00" },
+            {} },
+        // Two balances that follow from each other through the amounts between them confirm each
+        // other: the first of them too.
+        { "the first of two balances",
+            { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;-700,00;1.300,00", "02.03.2024;Strom;-50,00;1.250,00",
+                "03.03.2024;Brot;-3,50" },
+            true, { "01.03.2024|Miete|-700,00", "02.03.2024|Strom|-50,00", "03.03.2024|Brot|-3,50" }, {} },
+        { "a closing balance on each day's last booking, the other rows without its delimiter",
+            { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;-700,00", "01.03.2024;Strom;-50,00;1.250,00",
+                "02.03.2024;Brot;-3,50", "02.03.2024;Gas;-40,00;1.206,50", "03.03.2024;Kaffee;-2,00",
+                "03.03.2024;Gehalt;2.500,00;3.704,50" },
+            true,
+            { "01.03.2024|Miete|-700,00", "01.03.2024|Strom|-50,00", "02.03.2024|Brot|-3,50", "02.03.2024|Gas|-40,00",
+                "03.03.2024|Kaffee|-2,00", "03.03.2024|Gehalt|2.500,00" },
+            {} },
+        { "a closing balance on each day's last booking, the other rows with its delimiter",
+            { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;-700,00;", "01.03.2024;Strom;-50,00;1.250,00",
+                "02.03.2024;Brot;-3,50;", "02.03.2024;Gas;-40,00;1.206,50", "03.03.2024;Kaffee;-2,00;",
+                "03.03.2024;Gehalt;2.500,00;3.704,50" },
+            true,
+            { "01.03.2024|Miete|-700,00", "01.03.2024|Strom|-50,00", "02.03.2024|Brot|-3,50", "02.03.2024|Gas|-40,00",
+                "03.03.2024|Kaffee|-2,00", "03.03.2024|Gehalt|2.500,00" },
+            {} },
+        { "a closing balance on each day's last booking, newest first",
+            { "Datum;Text;Betrag;Saldo", "03.03.2024;Gehalt;2.500,00;3.704,50", "03.03.2024;Kaffee;-2,00",
+                "02.03.2024;Gas;-40,00;1.206,50", "02.03.2024;Brot;-3,50", "01.03.2024;Strom;-50,00;1.250,00",
+                "01.03.2024;Miete;-700,00" },
+            true,
+            { "03.03.2024|Gehalt|2.500,00", "03.03.2024|Kaffee|-2,00", "02.03.2024|Gas|-40,00", "02.03.2024|Brot|-3,50",
+                "01.03.2024|Strom|-50,00", "01.03.2024|Miete|-700,00" },
+            {} },
         // Where no plain row speaks against a row read two ways, it is booked as it stands: every
         // row here carries a balance, and the balances do not run.
         { "every row read two ways, balances that do not run",
@@ -1555,10 +1659,12 @@ GeneratedFile wellFormedFile(std::mt19937& random, Layout layout, const QByteArr
         }
         return file;
     }
-    // Balance-only lines among bookings whose balances do not run, then a footer. A balance on a
-    // single booking where every other row leaves the column empty reads as an amount moved there
-    // by a delimiter in the purpose: the bookings hold none or at least two.
+    // Balance-only lines (that agree with nothing) among bookings, then a footer. A balance on a
+    // booking where the other rows leave the column empty reads as an amount moved there by a
+    // delimiter in the purpose unless another balance confirms it: the bookings hold none, or at
+    // least two that run.
     file.titlesLine = add("Datum;Text;Betrag;Saldo");
+    long long running = int(random() % 500000);
     std::vector<char> balances(static_cast<std::size_t>(count));
     for (std::size_t index = 0; index < balances.size(); ++index)
         balances[index] = chance(30) ? 1 : 0;
@@ -1570,8 +1676,9 @@ GeneratedFile wellFormedFile(std::mt19937& random, Layout layout, const QByteArr
             file.refused << add(date + ";Kontostand;;" + written(int(random() % 500000), ','));
         const QByteArray field = purpose(shown);
         const long long value = amount();
+        running += value;
         add(date + ';' + field + ';' + written(value, ',') + ';'
-            + (balances[std::size_t(index)] ? written(amount(), ',') : QByteArray()));
+            + (balances[std::size_t(index)] ? written(running, ',') : QByteArray()));
         file.booked << QString::fromLatin1(date + '|' + shown + '|') + germanAmount(value);
     }
     file.refused << add("Summe der Ums\xE4tze;Anzahl;Buchungen;Ende");
@@ -1757,7 +1864,7 @@ GeneratedFile generatedFile(std::mt19937& random, Layout layout, const QByteArra
                     const QByteArray next = fields.size() > 3 ? fields.at(3) : QByteArray();
                     const bool twoWays = ::readAmount(next.constData(), readAmount)
                         && !(next.startsWith('0') && next.size() > 1) && next.size() < 10;
-                    if (asWide && (!twoWays || !plainRows || plainFillsNext))
+                    if (!plainRows || (asWide && (!twoWays || plainFillsNext)))
                         file.untellable << QString::fromLatin1(row.date + '|' + row.purpose + '|');
                 }
             } else {
