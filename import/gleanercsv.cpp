@@ -447,9 +447,24 @@ void GleanerCSV::findPlainRows(Readings& readings)
     int sureCount = 0;
     bool sureEndsEmpty = false;
     const auto endsEmpty = [](const CollectedRow& collected) { return collected.row.count() > collected.filled; };
+    std::array<int, modelled> holders {};
+    int readOneWay = 0;
     for (RowReading& reading : readings) {
         reading.twoWays = amountColumn >= 0 && readsJoined(reading);
         reading.plain = reading.booking && !reading.twoWays && !refusedAlone(reading);
+        readOneWay += reading.plain ? 1 : 0;
+        for (int at = 1; reading.plain && at < modelled; ++at)
+            holders[std::size_t(at)] += reading.fills(at) ? 1 : 0;
+    }
+    for (RowReading& reading : readings) {
+        // A row read one way that alone of them fills a column with an amount (a credit moved into
+        // the empty balance, a piece of the purpose in the debit) is in doubt.
+        for (int at = 1; reading.plain && readOneWay > 1 && at < modelled; ++at) {
+            if (reading.fills(at) && holders[std::size_t(at)] == 1) {
+                reading.plain = false;
+                reading.twoWays = true;
+            }
+        }
         if (reading.plain) {
             const CollectedRow& collected = *reading.collected;
             sameShape = sameShape
@@ -480,7 +495,7 @@ void GleanerCSV::findPlainRows(Readings& readings)
                 reading.plain = true;
             }
         }
-        m_Columns.fields = widthOfTitles(readings);
+        m_Columns.fields = widthOfTitles(readings, true);
         return;
     }
     // Every booking is read two ways (a balance on every row): the bookings that agree with the
@@ -488,7 +503,7 @@ void GleanerCSV::findPlainRows(Readings& readings)
     // filling a titled column with an amount that fewer than half of the others fill is in doubt;
     // an amount after the titles refuses its row alone.
     const int titled = std::clamp(m_Columns.titles - amountColumn, 1, modelled);
-    std::array<int, modelled> holders {};
+    holders = {};
     int candidates = 0;
     for (RowReading& reading : readings) {
         reading.plain = reading.booking && !refusedAlone(reading);
@@ -510,10 +525,10 @@ void GleanerCSV::findPlainRows(Readings& readings)
     }
     for (RowReading& reading : readings)
         reading.width = anyAsWide ? reading.width : reading.collected->filled;
-    m_Columns.fields = widthOfTitles(readings);
+    m_Columns.fields = widthOfTitles(readings, false);
 }
 
-int GleanerCSV::widthOfTitles(const Readings& readings) const
+int GleanerCSV::widthOfTitles(const Readings& readings, bool sure) const
 {
     // The titles' filled fields, and the untitled columns after them (a column of currencies, say)
     // that at least half of the plain rows fill: a balance line without the column does not make
@@ -530,10 +545,10 @@ int GleanerCSV::widthOfTitles(const Readings& readings) const
         wider += reading->plain && widerAlone(*reading) ? 1 : 0;
     if (wider == 0)
         return titles;
-    // The plain rows no wider than the titles and the wider ones by their width. Where the first
-    // and the last plain row alone are no wider and read as an opening and a closing balance (the
-    // last the first with the amounts between), they do not decide the width of the bookings
-    // between them.
+    // The plain rows no wider than the titles and the wider ones by their width. Of sure rows, one
+    // no wider at either end, or the first and the last alone no wider where they read as an
+    // opening and a closing balance (the last the first with the amounts between), do not decide
+    // the width of the bookings between them.
     const auto lastPlain = std::find_if(readings.rbegin(), readings.rend(), isPlain);
     int narrow = 0;
     bool narrowInside = false;
@@ -551,18 +566,21 @@ int GleanerCSV::widthOfTitles(const Readings& readings) const
             ++byWidth[std::size_t(reading->width)];
         }
     }
-    if (!narrowInside && (narrow < 2 || firstPlain->cents[0] + between == lastPlain->cents[0]))
+    if (sure && !narrowInside && (narrow < 2 || firstPlain->cents[0] + between == lastPlain->cents[0]))
         narrow = 0;
-    if (narrow > wider)
+    // Where every booking is read two ways, a column after the titles is the file's where more of
+    // them fill it than not.
+    if (narrow > wider || (!sure && narrow == wider))
         return titles;
-    // The widest count that at least as many plain rows reach as fall short of it.
+    // The widest count that more plain rows reach than fall short of it (of sure rows, at least as
+    // many).
     int reaching = 0;
     for (int fields = UnknownRowInfo::fieldLimit; fields > titles; --fields) {
         reaching += byWidth[std::size_t(fields)];
         int shortOf = narrow;
         for (int fewer = titles + 1; fewer < fields; ++fewer)
             shortOf += byWidth[std::size_t(fewer)];
-        if (reaching > 0 && reaching >= shortOf)
+        if (reaching > shortOf || (sure && reaching > 0 && reaching == shortOf))
             return fields;
     }
     return titles;
@@ -601,8 +619,9 @@ void GleanerCSV::learnModel(const Readings& readings)
 GleanerCSV::Verdict GleanerCSV::widthVerdict(const RowReading& reading) const
 {
     const CollectedRow& collected = *reading.collected;
-    // References after the titles widen no row free of doubt; a row in doubt is measured as written.
-    const int filled = reading.plain ? reading.width : collected.filled;
+    // References after the titles widen no row where rows free of doubt judge its columns; without
+    // them a row in doubt is measured as written.
+    const int filled = reading.plain || m_Columns.plainRows > 0 ? reading.width : collected.filled;
     Verdict verdict;
     if (m_Columns.fields > 0 && filled > m_Columns.fields) {
         verdict.reason = Verdict::Reason::Wider;

@@ -230,7 +230,7 @@ private:
     // after the titles), the plain rows no wider than the titles counting only where one of them
     // stands between the first and the last plain row (an opening or closing balance line beside
     // one booking decides nothing).
-    int widthOfTitles(const Readings& readings) const;
+    int widthOfTitles(const Readings& readings, bool sure) const;
     // What the columns from the amount's on hold on the plain rows no wider than the file's.
     void learnModel(const Readings& readings);
     // Whether the row counts for the model: plain and no wider than the file's columns.

@@ -965,11 +965,14 @@ void TestGleanerCsv::moreFieldsThanTheHeader_data()
                 { 5, onlyHere("Saldo", "ein Betrag", "3.737,50", "2.500,00") }, { 6, blankFirst(" 2") } } },
         { "balance column, one row alone, its purpose holding the delimiter",
             { "Datum;Text;Betrag;Saldo", "02.03.2024;Schrauben; 15;-12,50" }, true, {}, { { 1, blankFirst(" 15") } } },
+        // A debit carrying a balance alone of the rows read one way is in doubt: it reads as a
+        // credit moved into the empty balance, a piece of the purpose in the debit.
         { "debit and credit columns, purposes spilling into the debit",
             { "Datum;Text;Soll;Haben;Saldo", "01.03.2024;Miete;700,00;;1.300,00", "02.03.2024;Schrauben; 15;12,50;",
                 "03.03.2024;Gehalt;;2.500,00;3.800,00", "04.03.2024;Bonus; 15;;250,00", "05.03.2024;Strom;50,00;;" },
-            true, { "01.03.2024|Miete|700,00", "05.03.2024|Strom|50,00" },
-            { { 2, blankFirst(" 15") }, { 3, noAmount }, { 4, blankFirst(" 15") } } },
+            true, { "05.03.2024|Strom|50,00" },
+            { { 1, onlyHere("Saldo", "ein Betrag", "1.300,00", "700,00") }, { 2, blankFirst(" 15") }, { 3, noAmount },
+                { 4, blankFirst(" 15") } } },
         { "balance column, a piece with cents after the delimiter",
             { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;-700,00;1.300,00", "02.03.2024;Schrauben; 12,50;-12,50",
                 "03.03.2024;Strom;-50,00;", "04.03.2024;Gehalt; 2.500,00; 3.737,50" },
@@ -1524,6 +1527,9 @@ struct GeneratedFile
     QList<int> moved;
     // The moved rows ("date|purpose|") that no row read one way tells from a sound row.
     QStringList untellable;
+    // The sound rows that look like moved rows: they fill with an amount a column the rows free of
+    // doubt leave empty, and only balances that follow from each other may confirm them.
+    QStringList doubted;
 };
 
 enum class Layout
@@ -1552,6 +1558,10 @@ enum class Layout
     // bookings and balance-only lines (`Kontostand`, no amount) under a balance column that most
     // rows leave empty, then two footer lines with words in every field.
     BalanceLinesAndFooter,
+    // Every file draws each of its choices on its own: the columns after the amount, how the
+    // balance is filled and whether it runs, how the rows end, how many rows, and none to three
+    // moved rows (a file without one is well-formed).
+    Spanned,
 };
 
 // An amount as the data tree shows it: thousands grouped, two decimals.
@@ -1696,8 +1706,12 @@ GeneratedFile wellFormedFile(std::mt19937& random, Layout layout, const QByteArr
 // the columns otherwise, footer lines, and in the currency layout a closing balance without the
 // currency. A moved row that the rows read one way cannot tell from a sound row (none of them
 // leaves empty the column its amount moved into, or the file has none) is untellable.
+GeneratedFile spannedFile(std::mt19937& random, const QByteArray& end);
+
 GeneratedFile generatedFile(std::mt19937& random, Layout layout, const QByteArray& end)
 {
+    if (layout == Layout::Spanned)
+        return spannedFile(random, end);
     if (layout > Layout::DebitCreditWithoutBalance)
         return wellFormedFile(random, layout, end);
     const auto chance = [&random](int percent) { return int(random() % 100) < percent; };
@@ -1796,11 +1810,14 @@ GeneratedFile generatedFile(std::mt19937& random, Layout layout, const QByteArra
     // amount takes.
     bool plainRows = false;
     bool plainFillsNext = false;
+    // A sound booking carrying a balance among rows read one way that leave it empty looks moved.
+    bool withoutBalance = false;
     for (const Row* row : all) {
         if (row->moved || row->credit)
             continue;
         plainRows = plainRows || !(layout == Layout::Balance && row->withBalance);
         plainFillsNext = plainFillsNext || (layout == Layout::Balance && row->withBalance);
+        withoutBalance = withoutBalance || !row->withBalance;
     }
     for (int section = 0; section < sections; ++section) {
         if (section > 0 && chance(50))
@@ -1869,6 +1886,8 @@ GeneratedFile generatedFile(std::mt19937& random, Layout layout, const QByteArra
                 }
             } else {
                 file.booked << QString::fromLatin1(row.date + '|' + row.purpose + '|' + amount);
+                if (withBalance && row.withBalance && withoutBalance)
+                    file.doubted << file.booked.last();
                 soundCurrencyRows += layout == Layout::Currency ? 1 : 0;
             }
             // A balance-only line after a booking with a balance: the same balance or another.
@@ -1883,6 +1902,346 @@ GeneratedFile generatedFile(std::mt19937& random, Layout layout, const QByteArra
     if (chance(20)) {
         file.refused << add("Summe der Ums\xE4tze;Anzahl;Buchungen;Ende");
         file.refused << add("Erstellt am;Seite;eins;von eins");
+    }
+    return file;
+}
+
+// How the generator sees a field after the amount field: nothing, an amount other than zero, a
+// code of capitals, or another text (a word, a reference, a piece of a purpose).
+enum class Seen
+{
+    Nothing,
+    Amount,
+    Code,
+    Other,
+};
+
+Seen seenOf(const QByteArray& text)
+{
+    if (text.trimmed().isEmpty())
+        return Seen::Nothing;
+    const bool digitsAlone = std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    double value = 0.0;
+    if (!(digitsAlone && ((text.startsWith('0') && text.size() > 1) || text.size() >= 10))
+        && ::readAmount(text.constData(), value))
+        return value != 0.0 ? Seen::Amount : Seen::Other;
+    if (text.size() >= 2 && text.size() <= 4
+        && std::all_of(text.begin(), text.end(), [](char c) { return c >= 'A' && c <= 'Z'; }))
+        return Seen::Code;
+    return Seen::Other;
+}
+
+// A file of the spanned choices. What the rules can tell is worked out here from the written rows,
+// as the map says it: a row is read two ways where the field after its amount holds an amount, or
+// a word and then an amount; the sure rows are the bookings read one way; where there are none,
+// the bookings whose columns half of the others fill. A moved row is untellable where no row free
+// of doubt other than itself leaves a column it fills empty, or where the sure rows all have its
+// field count and end as it does.
+GeneratedFile spannedFile(std::mt19937& random, const QByteArray& end)
+{
+    const auto chance = [&random](int percent) { return int(random() % 100) < percent; };
+    const auto pick = [&random](const auto& list) { return list[random() % std::size(list)]; };
+    const auto text = [](long long value) {
+        const long long size = value < 0 ? -value : value;
+        return QByteArray(value < 0 ? "-" : "") + QByteArray::number(size / 100) + ','
+            + QByteArray::number(size % 100).rightJustified(2, '0');
+    };
+    enum Column
+    {
+        Amount,
+        Credit,
+        Balance,
+        Currency,
+        Reference,
+        Mandate,
+        Info,
+        Creditor,
+        Untitled,
+    };
+    static const struct
+    {
+        const char* titles;
+        std::vector<Column> columns;
+    } layouts[] = {
+        { "Betrag", { Amount } },
+        { "Betrag;Saldo", { Amount, Balance } },
+        { "Betrag;Waehrung", { Amount, Currency } },
+        { "Betrag;Referenz", { Amount, Reference } },
+        { "Betrag;Saldo;Waehrung", { Amount, Balance, Currency } },
+        { "Betrag;Waehrung;Saldo", { Amount, Currency, Balance } },
+        { "Betrag;Saldo;Mandat", { Amount, Balance, Mandate } },
+        { "Betrag;Saldo;Info", { Amount, Balance, Info } },
+        { "Betrag;Saldo;Glaeubiger-ID;Mandatsreferenz", { Amount, Balance, Creditor, Mandate } },
+        { "Betrag;Saldo", { Amount, Balance, Untitled } },
+        { "Betrag;Saldo", { Amount, Balance, Untitled, Untitled } },
+        { "Soll;Haben;Saldo", { Amount, Credit, Balance } },
+        { "Soll;Haben", { Amount, Credit } },
+    };
+    const auto& layout = pick(layouts);
+    const std::vector<Column>& columns = layout.columns;
+    const bool debitCredit = columns.size() > 1 && columns[1] == Credit;
+    const bool withBalance = std::find(columns.begin(), columns.end(), Balance) != columns.end();
+    // The balance on every row, on the last booking of each day, on none.
+    const int fill = withBalance ? int(random() % 3) : 2;
+    // Oldest first, newest first, not running.
+    const int order = int(random() % 3);
+    // Every field written, empty fields at the line's end left out, either on each row, or every
+    // field and a delimiter after the last.
+    const int ending = int(random() % 4);
+    const int count = chance(50) ? 3 + int(random() % 3) : 6 + int(random() % 15);
+    const int movedCount = chance(30) ? 0 : 1 + int(random() % 3);
+    const bool referencesOnEveryRow = chance(50);
+    struct Row
+    {
+        QByteArray date;
+        QByteArray purpose;
+        long long amount = 0;
+        bool credit = false;
+        long long balance = 0;
+        bool showBalance = false;
+        bool references = false;
+        QByteArrayList pieces;
+    };
+    std::vector<Row> rows(static_cast<std::size_t>(count));
+    long long balance = int(random() % 2000000) - 500000;
+    int day = 1;
+    static const char* const purposes[] = { "Miete", "Strom", "Gehalt", "Brot", "Versicherung", "Tanken" };
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+        Row& row = rows[index];
+        day = std::min(28, day + (index > 0 && chance(50) ? 1 : 0));
+        row.date = QByteArray::number(day).rightJustified(2, '0') + ".03.2024";
+        row.purpose = QByteArray(pick(purposes)) + ' ' + QByteArray::number(int(index) + 1);
+        row.amount = int(random() % 99900) + 100;
+        row.credit = debitCredit && chance(30);
+        if (!debitCredit && random() % 3 != 0)
+            row.amount = -row.amount;
+        balance += debitCredit && !row.credit ? -row.amount : row.amount;
+        row.balance = order == 2 ? (int(random() % 2000000) - 500000) : balance;
+        row.references = referencesOnEveryRow || chance(50);
+    }
+    for (std::size_t index = 0; index < rows.size(); ++index)
+        rows[index].showBalance
+            = fill == 0 || (fill == 1 && (index + 1 == rows.size() || rows[index + 1].date != rows[index].date));
+    if (order == 1)
+        std::reverse(rows.begin(), rows.end());
+    // The moved rows: whole pieces, pieces with cents, words, a number then a word; some with a
+    // second piece.
+    static const char* const wholes[] = { "15", "200", "3", "4" };
+    static const char* const withCents[] = { "12,50", "7,5", "3,99", "1.200,00" };
+    static const char* const words[] = { "Kabel", "Stk", "Dübel" };
+    std::vector<bool> moved(rows.size(), false);
+    for (int index = 0; index < movedCount; ++index) {
+        const std::size_t at = random() % rows.size();
+        if (moved[at])
+            continue;
+        moved[at] = true;
+        const int kind = int(random() % 4);
+        QByteArrayList& pieces = rows[at].pieces;
+        pieces << (kind == 0 ? pick(wholes) : kind == 1 ? pick(withCents) : pick(words));
+        if (kind == 3)
+            pieces = { pick(wholes), pick(words) };
+        else if (chance(20))
+            pieces << (chance(50) ? pick(wholes) : pick(words));
+    }
+    GeneratedFile file;
+    file.wellFormed = movedCount == 0;
+    int line = 0;
+    const auto add = [&](const QByteArray& content) {
+        file.content += content + end;
+        return ++line;
+    };
+    if (chance(30))
+        file.refused << add("Kontoinhaber;Max Mustermann");
+    const QByteArray titles = QByteArray("Datum;Text;") + layout.titles;
+    const int titleFields = int(titles.count(';')) + 1;
+    file.titlesLine = add(titles + (ending == 3 ? ";" : ""));
+    // Each row as written, split again, for what the rules make of it.
+    struct Written
+    {
+        QByteArrayList fields;
+        int line = 0;
+        bool moved = false;
+        bool booking = false;
+        QString booked;
+    };
+    std::vector<Written> written;
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+        const Row& row = rows[index];
+        QByteArrayList fields { row.date, row.purpose };
+        fields += row.pieces;
+        for (const Column column : columns) {
+            switch (column) {
+            case Amount:
+                fields << (row.credit ? QByteArray() : text(row.amount));
+                break;
+            case Credit:
+                fields << (row.credit ? text(row.amount) : QByteArray());
+                break;
+            case Balance:
+                fields << (row.showBalance ? text(row.balance) : QByteArray());
+                break;
+            case Currency:
+                fields << "EUR";
+                break;
+            case Reference:
+            case Mandate:
+                fields << (row.references ? "00000132" + QByteArray::number(2985 + int(index)) : QByteArray());
+                break;
+            case Info:
+                fields << (row.references ? QByteArray("Dauerauftrag") : QByteArray());
+                break;
+            case Creditor:
+            case Untitled:
+                fields << (row.references ? QByteArray("DE98ZZZ09999999999") : QByteArray());
+                break;
+            }
+        }
+        const bool dropEmpty = ending == 1 || (ending == 2 && chance(50));
+        while (dropEmpty && fields.size() > 2 && fields.last().isEmpty())
+            fields.removeLast();
+        if (ending == 3)
+            fields << QByteArray();
+        Written out;
+        out.fields = fields;
+        out.line = add(fields.join(';'));
+        out.moved = moved[index];
+        out.booking = !out.moved && !row.credit;
+        out.booked = QString::fromUtf8(row.date + '|' + row.purpose + '|') + germanAmount(row.amount);
+        if (out.booking)
+            file.booked << out.booked;
+        else
+            file.refused << out.line;
+        if (out.moved)
+            file.moved << out.line;
+        written.push_back(out);
+    }
+    if (chance(20))
+        file.refused << add("Summe der Ums\xE4tze;Anzahl;Buchungen;Ende");
+    // What the rules can tell, from the rows as written: the amount field is the third.
+    const auto seen = [](const Written& row, int at) {
+        return 2 + at < row.fields.size() ? seenOf(row.fields.at(2 + at)) : Seen::Nothing;
+    };
+    const auto filled = [](const Written& row) {
+        qsizetype count = row.fields.size();
+        while (count > 0 && row.fields.at(count - 1).trimmed().isEmpty())
+            --count;
+        return int(count);
+    };
+    const auto isBooking = [&](const Written& row) {
+        double value = 0.0;
+        return ::readAmount(row.fields.value(2).constData(), value);
+    };
+    const auto readsJoined = [&](const Written& row) {
+        return seen(row, 1) == Seen::Amount || (seen(row, 1) == Seen::Other && seen(row, 2) == Seen::Amount);
+    };
+    const auto refusedAlone = [&](const Written& row) {
+        if (row.fields.value(2).startsWith(' '))
+            return true;
+        for (int at = titleFields - 2; at < filled(row) - 2; ++at) {
+            if (seen(row, at) == Seen::Amount)
+                return true;
+        }
+        return false;
+    };
+    std::vector<bool> free(written.size(), false);
+    bool anySure = false;
+    bool sameShape = true;
+    qsizetype sureCount = -1;
+    bool sureEnds = false;
+    const int modelled = 8;
+    std::vector<int> oneWayHolders(modelled, 0);
+    int readOneWay = 0;
+    for (std::size_t index = 0; index < written.size(); ++index) {
+        const Written& row = written[index];
+        free[index] = isBooking(row) && !readsJoined(row) && !refusedAlone(row);
+        readOneWay += free[index] ? 1 : 0;
+        for (int at = 1; free[index] && at < modelled; ++at)
+            oneWayHolders[std::size_t(at)] += seen(row, at) == Seen::Amount ? 1 : 0;
+    }
+    std::vector<bool> alone(written.size(), false);
+    for (std::size_t index = 0; index < written.size(); ++index) {
+        // Alone of the rows read one way to fill a column: in doubt.
+        for (int at = 1; free[index] && readOneWay > 1 && at < modelled; ++at) {
+            if (seen(written[index], at) == Seen::Amount && oneWayHolders[std::size_t(at)] == 1) {
+                free[index] = false;
+                alone[index] = true;
+            }
+        }
+    }
+    for (std::size_t index = 0; index < written.size(); ++index) {
+        const Written& row = written[index];
+        if (!free[index])
+            continue;
+        const bool endsEmpty = filled(row) < row.fields.size();
+        sameShape = sameShape && (!anySure || (row.fields.size() == sureCount && endsEmpty == sureEnds));
+        sureCount = row.fields.size();
+        sureEnds = endsEmpty;
+        anySure = true;
+    }
+    std::vector<bool> plainByCount(written.size(), false);
+    if (anySure && sameShape) {
+        for (std::size_t index = 0; index < written.size(); ++index) {
+            const Written& row = written[index];
+            plainByCount[index] = isBooking(row) && (readsJoined(row) || alone[index]) && !refusedAlone(row)
+                && row.fields.size() == sureCount && (filled(row) < row.fields.size()) == sureEnds;
+            free[index] = free[index] || plainByCount[index];
+        }
+    } else if (!anySure) {
+        std::vector<int> holders(modelled, 0);
+        int candidates = 0;
+        for (std::size_t index = 0; index < written.size(); ++index) {
+            free[index] = isBooking(written[index]) && !refusedAlone(written[index]);
+            candidates += free[index] ? 1 : 0;
+            for (int at = 1; free[index] && at < titleFields - 2; ++at)
+                holders[std::size_t(at)] += seen(written[index], at) == Seen::Amount ? 1 : 0;
+        }
+        for (std::size_t index = 0; index < written.size(); ++index) {
+            for (int at = 1; free[index] && at < titleFields - 2; ++at) {
+                const int others = holders[std::size_t(at)] - 1;
+                free[index] = seen(written[index], at) != Seen::Amount || (others > 0 && 2 * others >= candidates - 1);
+            }
+        }
+    }
+    // Whether a free row other than the one given holds an amount where it fills one.
+    const auto unspoken = [&](std::size_t judged) {
+        bool anyFree = false;
+        for (int at = 1; at < std::min(filled(written[judged]) - 2, modelled); ++at) {
+            if (seen(written[judged], at) != Seen::Amount)
+                continue;
+            bool held = false;
+            for (std::size_t other = 0; other < written.size(); ++other) {
+                if (other == judged || !free[other])
+                    continue;
+                anyFree = true;
+                held = held || seen(written[other], at) == Seen::Amount;
+            }
+            if (!held && anyFree)
+                return false;
+        }
+        return true;
+    };
+    // Where every booking is read two ways, moved rows as many as the sound ones may outvote them.
+    int movedCandidates = 0;
+    int soundCandidates = 0;
+    for (const Written& row : written) {
+        if (!anySure && isBooking(row) && !refusedAlone(row))
+            ++(row.moved ? movedCandidates : soundCandidates);
+    }
+    const bool outvoted = movedCandidates > 0 && movedCandidates >= soundCandidates;
+    for (std::size_t index = 0; index < written.size(); ++index) {
+        const Written& row = written[index];
+        if (row.booking && outvoted)
+            file.doubted << row.booked;
+        if (row.moved && isBooking(row) && !refusedAlone(row) && (plainByCount[index] || unspoken(index)))
+            file.untellable << QString::fromUtf8(rows[index].date + '|' + rows[index].purpose + '|');
+        bool freeOther = false;
+        for (std::size_t other = 0; other < written.size(); ++other)
+            freeOther = freeOther || (other != index && free[other]);
+        // In doubt and spoken against, or wider than the titles with no row free of doubt beside it.
+        if (row.booking
+            && (((readsJoined(row) || alone[index]) && !free[index] && !unspoken(index))
+                || (!freeOther && filled(row) > titleFields)))
+            file.doubted << row.booked;
     }
     return file;
 }
@@ -1903,7 +2262,8 @@ void TestGleanerCsv::generatedBankFiles_data()
         { "well-formed, running balance and whole amounts", Layout::RunningWholeAmounts },
         { "well-formed, quoted with references", Layout::QuotedReferences },
         { "well-formed, currency without cents", Layout::CurrencyWithoutCents },
-        { "well-formed, balance lines and footer", Layout::BalanceLinesAndFooter } };
+        { "well-formed, balance lines and footer", Layout::BalanceLinesAndFooter },
+        { "every choice on its own", Layout::Spanned } };
     for (const auto& layout : layouts) {
         QTest::addRow("%s, LF", layout.name) << int(layout.layout) << QByteArray("\n");
         QTest::addRow("%s, CR LF", layout.name) << int(layout.layout) << QByteArray("\r\n");
@@ -1931,6 +2291,8 @@ void TestGleanerCsv::generatedBankFiles()
     int moved = 0;
     int sound = 0;
     int soundRefused = 0;
+    int doubted = 0;
+    int doubtedRefusedRows = 0;
     int filesRefused = 0;
     int wrongUntellable = 0;
     int wrongTellable = 0;
@@ -1985,8 +2347,16 @@ void TestGleanerCsv::generatedBankFiles()
                 if (!untellable)
                     fault(QStringLiteral("booked with an amount not its own: ") + row + shown);
             }
-            if (file.wellFormed && rows != file.booked)
-                fault(QStringLiteral("a well-formed file not booked whole:") + shown);
+            // A sound row not booked is one the rules may doubt, or a fault in a well-formed file.
+            int doubtedRefused = 0;
+            for (const QString& row : file.booked) {
+                if (rows.contains(row))
+                    continue;
+                const bool doubted = file.doubted.contains(row);
+                doubtedRefused += doubted ? 1 : 0;
+                if (!doubted && (file.wellFormed || Layout(layout) == Layout::Spanned))
+                    fault(QStringLiteral("a sound row refused: ") + row + shown);
+            }
             const int expected = rows.isEmpty() ? Import::eImportFailed
                 : simulate                      ? Import::eImportSimulated
                                                 : Import::eImportDone;
@@ -2012,7 +2382,9 @@ void TestGleanerCsv::generatedBankFiles()
                 fault(QStringLiteral("lines told amiss:") + shown);
             if (!simulate) {
                 sound += int(file.booked.size());
-                soundRefused += int(file.booked.size()) - soundBooked;
+                doubted += int(file.doubted.size());
+                soundRefused += int(file.booked.size()) - soundBooked - doubtedRefused;
+                doubtedRefusedRows += doubtedRefused;
                 filesRefused += rows.isEmpty() && !file.booked.isEmpty() ? 1 : 0;
             }
         }
@@ -2022,10 +2394,19 @@ void TestGleanerCsv::generatedBankFiles()
         wrongTellable += tellableBooked ? 1 : 0;
     }
     qInfo("%d files, %d rows with the delimiter in their purpose; files booking a number from a purpose: %d where "
-          "a plain row speaks against it, %d untellable; %d of %d sound rows refused, %d files with sound rows "
-          "refused whole",
-        files, moved, wrongTellable, wrongUntellable, soundRefused, sound, filesRefused);
+          "a plain row speaks against it, %d untellable; %d of %d sound rows refused, and %d of %d that look moved; "
+          "%d files with sound rows refused whole",
+        files, moved, wrongTellable, wrongUntellable, soundRefused, sound, doubtedRefusedRows, doubted, filesRefused);
     QVERIFY2(faults == 0, qPrintable(QStringLiteral("%1 faults, the first: ").arg(faults) + firstFault));
+    // Every figure against its bound: no number from a purpose where a row free of doubt speaks
+    // against it; a sound row refused only where it looks moved, and then not most of them; the
+    // untellable shapes and the files refused whole rare.
+    QCOMPARE(wrongTellable, 0);
+    QCOMPARE(soundRefused, 0);
+    QVERIFY2(wrongUntellable * 100 <= files * 12, qPrintable(QString::number(wrongUntellable)));
+    QVERIFY2(doubtedRefusedRows * 100 <= doubted * 70, qPrintable(QString::number(doubtedRefusedRows)));
+    QVERIFY2(filesRefused * 100 <= files, qPrintable(QString::number(filesRefused)));
+    QVERIFY(moved <= files * 3);
 }
 
 void TestGleanerCsv::bestDelimiter_data()
