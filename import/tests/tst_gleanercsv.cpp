@@ -1345,6 +1345,16 @@ void TestGleanerCsv::moreFieldsThanTheHeader_data()
                 "03.03.2024;Schrauben;15,50;-30,40;1.234,00;;" },
             true, { "01.03.2024|Miete|-700,00", "02.03.2024|Strom|-50,00" },
             { { 3, onlyHereJoined("Glaeubiger-ID", "1.234,00", "15,50", "-30,40") } } },
+        // Every row ends with the delimiter: a row carrying a balance has as many fields as the rows
+        // that leave it empty and ends as they do, so that joined it would have fewer than they:
+        // it is read one way, whether its balance follows or not.
+        { "a balance on some rows, every row ending with the delimiter",
+            { "Datum;Text;Betrag;Saldo;", "01.03.2024;Miete;-700,00;;", "02.03.2024;Gehalt;2.500,00;2.750,00;",
+                "03.03.2024;Strom;-50,00;;", "04.03.2024;Gas;-40,00;9.999,00;" },
+            true,
+            { "01.03.2024|Miete|-700,00", "02.03.2024|Gehalt|2.500,00", "03.03.2024|Strom|-50,00",
+                "04.03.2024|Gas|-40,00" },
+            {} },
         // Two rows without the delimiter the rows free of doubt end with: each is read two ways, and
         // neither vouches for the other.
         { "two moved rows without the last delimiter",
