@@ -260,18 +260,12 @@ void GleanerCSV::findPlainRows(Readings& readings)
         for (int at = 1; at < titled; ++at)
             holders[std::size_t(at)] += reading.fills(at) ? 1 : 0;
     }
-    // References after the titles widen no row only where some of the rows are no wider than the
-    // titles: rows that all hold one more field than the titles may hold a moved amount in the last.
-    bool anyAsWide = false;
     for (RowReading& reading : readings) {
         for (int at = 1; reading.plain && at < titled; ++at) {
             const int others = holders[std::size_t(at)] - 1;
             reading.plain = !reading.fills(at) || (others > 0 && 2 * others >= candidates - 1);
         }
-        anyAsWide = anyAsWide || (reading.plain && reading.collected->filled <= m_Columns.titles);
     }
-    for (RowReading& reading : readings)
-        reading.width = anyAsWide ? reading.width : reading.collected->filled;
     m_Columns.fields = widthOfTitles(readings, false);
 }
 

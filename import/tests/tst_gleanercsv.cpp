@@ -1401,6 +1401,13 @@ void TestGleanerCsv::moreFieldsThanTheHeader_data()
             { "01.03.2024|Miete|-700,00", "02.03.2024|Strom|-50,00", "03.03.2024|Gas|-40,00",
                 "04.03.2024|Gehalt|2.500,00" },
             {} },
+        // Where every booking is read two ways, a column after the titles is the file's only where
+        // more rows fill it than not: one moved row beside one sound row sets no width.
+        { "a balance on every row, a moved row wider than the titles beside a sound one",
+            { "Datum;Text;Betrag;Saldo;Info;", "01.03.2024;Gehalt 1;3;-755,24;;Dauerauftrag;",
+                "01.03.2024;Gehalt 2;-924,81;-3654,19;;" },
+            true, { "01.03.2024|Gehalt 2|-924,81" },
+            { { 1, QString::fromUtf8("sie hat mehr Felder als die Kopfzeile (6 statt 5)") } } },
         // Two balances that follow from each other through the amounts between them confirm each
         // other: the first of them too.
         { "the first of two balances",
