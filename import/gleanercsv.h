@@ -19,13 +19,14 @@
 // the first line naming the date and amount columns with a booking below it, and every row below
 // them is read once into a RowReading: whether it is dated, a booking, what each field from the
 // amount on holds (nothing, a date, an amount, a code such as EUR, a reference, a text), and
-// whether it is plain (it fits the file only as it stands) or read two ways (its purpose joined
-// with the field after it reads as a booking too). The file's columns are learnt from the plain
-// rows alone (ColumnModel); each row is judged once against them into its Verdict. A row read two
-// ways is refused only where the plain rows speak against it as it stands (they leave empty or
-// hold otherwise a column it fills, are narrower than it, or their running balance contradicts it
-// and agrees with the joined reading), and then named with both readings; else it is booked as it
-// stands. A row whose balance follows from the one before and its own amount is sound.
+// whether it is plain (free of doubt) or read two ways (its purpose joined with the field after
+// it, or with a word and the field after that, reads as a booking too). The file's columns, up to
+// its last, are learnt from the plain rows alone (ColumnModel); each row is judged against them
+// into its Verdict. A row read two ways is refused only where the plain rows speak against it as
+// it stands (they leave empty or hold otherwise a column it fills with an amount, are narrower
+// than it, or their running balance contradicts it and agrees with the joined reading), and then
+// named with both readings; else it is booked as it stands. Two balances that follow from each
+// other through the amounts between them confirm both rows.
 class GleanerCSV : public ImportCSVBase<UnknownRowInfo>
 {
 public:
@@ -64,9 +65,8 @@ private:
             Wider,
             // Fewer fields than an untitled column most plain rows fill.
             Narrower,
-            // A column holding on the row what it holds on no plain row (column): on a row read
-            // two ways whatever it holds further on, on a plain row where read one field back it
-            // fits them.
+            // A column the row fills with an amount where no plain row other than itself holds one
+            // (column), up to the file's last column.
             Alien,
             // A blank before the amount where an amount behind it has none, in a file that pads
             // none.
@@ -140,17 +140,22 @@ private:
         std::array<long long, modelled> cents {};
         // A booking (isBooking) that is no repeat of the titles.
         bool booking = false;
-        // The booking's purpose joined with its amount field leaves an amount in the amount field
-        // (the field after it holds one) and the row no narrower than the plain rows: it can be
-        // read as it stands and as a row whose purpose held the delimiter.
+        // The booking's purpose joined with the field after its amount field (or with a word there
+        // and the field after it) leaves an amount in the amount field, or the row alone of those
+        // read one way fills a column: it can be read as it stands and as a row whose purpose held
+        // the delimiter.
         bool twoWays = false;
-        // A booking that fits the file only as it stands: not read two ways, not refused for its
-        // own reason (a blank before its amount, more fields than the titles with an amount after
-        // them). Only plain rows teach the file's columns.
+        // A booking free of doubt, not refused for its own reason (a blank before its amount, more
+        // fields than the titles with an amount after them): read one way, or read two ways with
+        // as many fields as every row read one way and ending as they do, or, where every booking
+        // is read two ways, filling only titled columns that at least half of the others fill.
+        // Only plain rows teach the file's columns.
         bool plain = false;
-        // A dated line with no amount in its amount columns and a balance after them: it may
-        // confirm a run of balances, it never makes one.
+        // A dated line with no amount in its amount columns and a balance after them: it takes no
+        // part in the balances (it makes no run, breaks none and confirms none).
         bool balanceOnly = false;
+        // The filled fields, those after the titles that hold references alone not counted.
+        int width = 0;
         // A field holding an amount other than zero.
         bool fills(int at) const { return holds[std::size_t(at)] == Holds::Amount && cents[std::size_t(at)] != 0; }
     };
@@ -191,10 +196,10 @@ private:
         int movable = 0;
         std::array<ColumnModel, modelled> model {};
         // Whether the file pads its columns with blanks: more filled fields after the amount field
-        // of the bookings not read two ways begin with a blank than otherwise.
+        // of the bookings begin with a blank than otherwise.
         bool padded = false;
-        // Whether the balances of the titles' last column run (readBalances).
-        bool balancesRun = false;
+        // The rows free of doubt the model counts.
+        int plainRows = 0;
     };
     // Learns the file's columns from its plain rows and settles the verdict of every row.
     void learnColumns(const ImportInputParams& params);
@@ -216,14 +221,19 @@ private:
     const CollectedRow* titlesOfMostBookings(int dateColumn, int amountColumn) const;
     // Reads every row below the titles once.
     void readRows(const CollectedRow& titles, Readings& readings);
-    // The plain rows and those read two ways, and whether the file pads its columns.
+    // The plain rows and those read two ways, the file's width, and whether it pads its columns.
     void findPlainRows(Readings& readings);
+    // Whether the booking's purpose joined with the field after it, or with the two after it where
+    // the first holds a word or a number with letters, leaves an amount in its amount field.
+    static bool readsJoined(const RowReading& reading);
+    // The row's filled fields, those after the titles holding references alone not counted.
+    int widthOf(const CollectedRow& collected) const;
     // The width of the titles and of the plain rows: the titles' filled fields and the untitled
     // columns after them that at least half of the plain rows fill (of those that hold no amount
-    // after the titles), the plain rows no wider than the titles counting only where one of them
-    // stands between the first and the last plain row (an opening or closing balance line beside
-    // one booking decides nothing).
-    int widthOfTitles(const Readings& readings) const;
+    // after the titles; more than half where every booking is read two ways). Of sure rows (not
+    // read two ways) one no wider at either end, or the first and the last no wider where they read
+    // as an opening and a closing balance, decide nothing.
+    int widthOfTitles(const Readings& readings, bool sure) const;
     // What the columns from the amount's on hold on the plain rows no wider than the file's.
     void learnModel(const Readings& readings);
     // Whether the row counts for the model: plain and no wider than the file's columns.
@@ -233,9 +243,8 @@ private:
     Verdict judge(const RowReading& reading) const;
     // Whether the row is wider than the columns, or than the titles with an amount after them.
     Verdict widthVerdict(const RowReading& reading) const;
-    // Of a booking whose field after the amount holds an amount: the first column holding on it
-    // what no plain row other than itself holds there; for a plain row only where, read one field
-    // back, each field holds what its column holds on plain rows; 0 where none.
+    // Of a row read two ways: the first column, up to the file's last, that it fills with an
+    // amount where no plain row other than itself holds one; 0 where none or without plain rows.
     int alienColumn(const RowReading& reading) const;
     // Whether the amount field begins with a blank where an amount behind it does not, in a file
     // that pads no column: the piece of a purpose after its delimiter (`Schrauben; 12,50`).
@@ -248,7 +257,8 @@ private:
     // joined where it can be, one whose verdict a balance lifts once joined and once as written.
     // The rows read joined go to amiss, each with whether a balance stands before it; the rows
     // whose verdict a balance lifts and whose balance as written follows from the balance before
-    // and their own amount go to confirmed (both by file line).
+    // and their own amount go to confirmed, with the row of that balance before (both by file
+    // line).
     void readBalances(const Readings& readings, std::vector<std::pair<int, bool>>& amiss, std::vector<int>& confirmed);
     // The runs of rows with their balances for readBalances: a row whose verdict no balance lifts
     // read joined (or ending the run where it cannot be), one whose verdict a balance may lift read

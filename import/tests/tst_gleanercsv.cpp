@@ -778,6 +778,15 @@ void TestGleanerCsv::moreFieldsThanTheHeader_data()
                    .arg(QString::fromUtf8(column), QString::fromUtf8(holds), QString::fromUtf8(text))
             + bothReadings(amount, text);
     };
+    // The same where the joined reading's amount is not the text in that column (the row moved its
+    // balance on into a column after it).
+    const auto onlyHereJoined
+        = [&bothReadings](const char* column, const char* text, const char* amount, const char* joined) {
+              return QString::fromUtf8("in ihrer Spalte \"%1\" steht ein Betrag (\"%2\"), anders als in jeder "
+                                       "eindeutigen Zeile der Datei")
+                         .arg(QString::fromUtf8(column), QString::fromUtf8(text))
+                  + bothReadings(amount, joined);
+          };
     // "@n" stands for the file line of lines[n].
     const auto aboveTitles = [](int titles) {
         return QString::fromUtf8("sie steht über der Kopfzeile (Zeile @%1) und ist keine Buchung").arg(titles);
@@ -943,23 +952,27 @@ void TestGleanerCsv::moreFieldsThanTheHeader_data()
             true, { "01.03.2024|Miete|-700,00", "03.03.2024|Gehalt|2.500,00" }, { { 2, overHeader } } },
         // A row as wide as the titles can hold a number from its purpose where a column it would
         // fill is empty on it: the amount moved into the empty balance or credit, a piece of the
-        // purpose into the amount field. A whole number there, where the file's amounts have cents,
-        // with an amount behind it is refused.
+        // purpose into the amount field. The row free of doubt ends with the empty balance's
+        // delimiter; a row ending otherwise lacks it, and is read two ways whatever its amount:
+        // balances that follow from none of them confirm none.
         { "balance column, empty on a row whose purpose holds the delimiter",
             { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;-700,00;1.300,00", "02.03.2024;Schrauben; 15;-12,50",
                 "03.03.2024;Strom;-50,00;", "04.03.2024;Kabel;3;-7,00", "05.03.2024;Gehalt;2.500,00;3.737,50",
                 "06.03.2024;Dübel; 2;-4" },
-            true,
-            { "01.03.2024|Miete|-700,00", "03.03.2024|Strom|-50,00", "04.03.2024|Kabel|3,00",
-                "05.03.2024|Gehalt|2.500,00" },
-            { { 2, blankFirst(" 15") }, { 6, blankFirst(" 2") } } },
+            true, { "03.03.2024|Strom|-50,00" },
+            { { 1, onlyHere("Saldo", "ein Betrag", "1.300,00", "-700,00") }, { 2, blankFirst(" 15") },
+                { 4, onlyHere("Saldo", "ein Betrag", "-7,00", "3") },
+                { 5, onlyHere("Saldo", "ein Betrag", "3.737,50", "2.500,00") }, { 6, blankFirst(" 2") } } },
         { "balance column, one row alone, its purpose holding the delimiter",
             { "Datum;Text;Betrag;Saldo", "02.03.2024;Schrauben; 15;-12,50" }, true, {}, { { 1, blankFirst(" 15") } } },
+        // A debit carrying a balance alone of the rows read one way is in doubt: it reads as a
+        // credit moved into the empty balance, a piece of the purpose in the debit.
         { "debit and credit columns, purposes spilling into the debit",
             { "Datum;Text;Soll;Haben;Saldo", "01.03.2024;Miete;700,00;;1.300,00", "02.03.2024;Schrauben; 15;12,50;",
                 "03.03.2024;Gehalt;;2.500,00;3.800,00", "04.03.2024;Bonus; 15;;250,00", "05.03.2024;Strom;50,00;;" },
-            true, { "01.03.2024|Miete|700,00", "05.03.2024|Strom|50,00" },
-            { { 2, blankFirst(" 15") }, { 3, noAmount }, { 4, blankFirst(" 15") } } },
+            true, { "05.03.2024|Strom|50,00" },
+            { { 1, onlyHere("Saldo", "ein Betrag", "1.300,00", "700,00") }, { 2, blankFirst(" 15") }, { 3, noAmount },
+                { 4, blankFirst(" 15") } } },
         { "balance column, a piece with cents after the delimiter",
             { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;-700,00;1.300,00", "02.03.2024;Schrauben; 12,50;-12,50",
                 "03.03.2024;Strom;-50,00;", "04.03.2024;Gehalt; 2.500,00; 3.737,50" },
@@ -1161,10 +1174,10 @@ void TestGleanerCsv::moreFieldsThanTheHeader_data()
                 "03.03.2024;Schrauben;15,50;-3,50", "04.03.2024;Gas;-40,00;" },
             true, { "01.03.2024|Miete|-700,00", "02.03.2024|Strom|-50,00", "04.03.2024|Gas|-40,00" },
             { { 3, onlyHere("Saldo", "ein Betrag", "-3,50", "15,50") } } },
-        // Balance-only lines are no bookings and make the balance column no credit column.
-        // Balance-only lines are no bookings and vouch for no column: a booking that alone carries
-        // a balance among plain rows that leave the column empty is refused (as the same row
-        // without the balance lines), two bookings carrying one are booked.
+        // Balance-only lines are no bookings and vouch for no column: a booking that carries a
+        // balance among rows free of doubt that leave the column empty (and end with its delimiter)
+        // is refused where no balance confirms it, one row or two, with the balance lines or
+        // without.
         { "balance-only lines among bookings whose balances do not run",
             { "Datum;Text;Betrag;Saldo", "01.03.2024;Kontostand;;1.000,00", "02.03.2024;Miete;-700,00;",
                 "03.03.2024;Gehalt;2.500,00;2.750,00", "04.03.2024;Strom;-50,00;", "05.03.2024;Kontostand;;3.100,00" },
@@ -1174,10 +1187,9 @@ void TestGleanerCsv::moreFieldsThanTheHeader_data()
             { "Datum;Text;Betrag;Saldo", "01.03.2024;Kontostand;;1.000,00", "02.03.2024;Miete;-700,00;",
                 "03.03.2024;Gehalt;2.500,00;2.750,00", "04.03.2024;Strom;-50,00;2.650,00", "05.03.2024;Gas;-40,00;",
                 "06.03.2024;Kontostand;;3.100,00" },
-            true,
-            { "02.03.2024|Miete|-700,00", "03.03.2024|Gehalt|2.500,00", "04.03.2024|Strom|-50,00",
-                "05.03.2024|Gas|-40,00" },
-            { { 1, noAmount }, { 6, noAmount } } },
+            true, { "02.03.2024|Miete|-700,00", "05.03.2024|Gas|-40,00" },
+            { { 1, noAmount }, { 3, onlyHere("Saldo", "ein Betrag", "2.750,00", "2.500,00") },
+                { 4, onlyHere("Saldo", "ein Betrag", "2.650,00", "-50,00") }, { 6, noAmount } } },
         // An opening and a closing balance line around one booking do not decide its width.
         { "one booking between two balance lines",
             { "Datum;Text;Betrag", "01.03.2024;Anfangssaldo;1.000,00", "05.03.2024;Miete;-700,00;EUR",
@@ -1314,6 +1326,118 @@ void TestGleanerCsv::moreFieldsThanTheHeader_data()
         { "titles of a month without bookings, then footer lines",
             { "Datum;Text;Betrag", "Summe;Anzahl;Betrag", "Erstellt;von;Bank" }, true, {},
             { { 1, noDate("Summe") }, { 2, noDate("Erstellt") } } },
+        // A column after the balance: a row whose amount moved into the balance and whose balance
+        // moved into that column is told by the rows free of doubt, which leave it empty, whether
+        // the rows end with the delimiter or not, and whichever column follows.
+        { "a moved row filling the column after the balance, rows ending with the delimiter",
+            { "Datum;Text;Betrag;Saldo;Mandat", "01.03.2024;Miete;-700,00;7.300,00;",
+                "02.03.2024;Schrauben;15;-30,40;7.269,60;", "03.03.2024;Strom;-50,00;7.219,60;" },
+            true, { "01.03.2024|Miete|-700,00", "03.03.2024|Strom|-50,00" },
+            { { 2, onlyHereJoined("Mandat", "7.269,60", "15", "-30,40") } } },
+        { "a moved row filling the column after the balance, rows without the last delimiter",
+            { "Datum;Text;Betrag;Saldo;Mandat", "01.03.2024;Miete;-700,00;7.300,00",
+                "02.03.2024;Schrauben;15;-30,40;7.269,60", "03.03.2024;Strom;-50,00;7.219,60" },
+            true, { "01.03.2024|Miete|-700,00", "03.03.2024|Strom|-50,00" },
+            { { 2, onlyHereJoined("Mandat", "7.269,60", "15", "-30,40") } } },
+        { "a moved row last, filling a creditor id after the balance, a mandate on another row",
+            { "Datum;Text;Betrag;Saldo;Glaeubiger-ID;Mandatsreferenz", "01.03.2024;Miete;-700,00;7.300,00;;",
+                "02.03.2024;Strom;-50,00;7.250,00;DE98ZZZ09999999999;000001322985",
+                "03.03.2024;Schrauben;15,50;-30,40;1.234,00;;" },
+            true, { "01.03.2024|Miete|-700,00", "02.03.2024|Strom|-50,00" },
+            { { 3, onlyHereJoined("Glaeubiger-ID", "1.234,00", "15,50", "-30,40") } } },
+        // Every row ends with the delimiter: a row carrying a balance has as many fields as the rows
+        // that leave it empty and ends as they do, so that joined it would have fewer than they:
+        // it is read one way, whether its balance follows or not.
+        { "a balance on some rows, every row ending with the delimiter",
+            { "Datum;Text;Betrag;Saldo;", "01.03.2024;Miete;-700,00;;", "02.03.2024;Gehalt;2.500,00;2.750,00;",
+                "03.03.2024;Strom;-50,00;;", "04.03.2024;Gas;-40,00;9.999,00;" },
+            true,
+            { "01.03.2024|Miete|-700,00", "02.03.2024|Gehalt|2.500,00", "03.03.2024|Strom|-50,00",
+                "04.03.2024|Gas|-40,00" },
+            {} },
+        // Two rows without the delimiter the rows free of doubt end with: each is read two ways, and
+        // neither vouches for the other.
+        { "two moved rows without the last delimiter",
+            { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;-700,00;", "02.03.2024;Schrauben;15;-30,40",
+                "03.03.2024;Duebel;15;-29,09", "04.03.2024;Strom;-50,00;" },
+            true, { "01.03.2024|Miete|-700,00", "04.03.2024|Strom|-50,00" },
+            { { 2, onlyHere("Saldo", "ein Betrag", "-30,40", "15") },
+                { 3, onlyHere("Saldo", "ein Betrag", "-29,09", "15") } } },
+        // A wider row in a short file sets no width where the rows around it are no opening and
+        // closing balance.
+        { "a wider row between two narrower ones",
+            { "Datum;Text;Betrag", "01.03.2024;Miete;-700,00", "02.03.2024;Strom;-50,00;EUR", "03.03.2024;Brot;-3,50" },
+            true, { "01.03.2024|Miete|-700,00", "03.03.2024|Brot|-3,50" }, { { 2, overHeader } } },
+        { "a row moved by two delimiters between rows with a currency, rows ending with the delimiter",
+            { "Datum;Text;Betrag;Waehrung;Saldo", "01.03.2024;Miete;-700,00;EUR;",
+                "02.03.2024;Schrauben;4;Stk;-30,40;EUR", "03.03.2024;Brot;-3,50;EUR;" },
+            true, { "01.03.2024|Miete|-700,00", "03.03.2024|Brot|-3,50" },
+            { { 2, QString::fromUtf8("sie hat mehr Felder als die Kopfzeile (6 statt 5)") } } },
+        { "a row moved by two delimiters between rows with a currency, rows without the last delimiter",
+            { "Datum;Text;Betrag;Waehrung;Saldo", "01.03.2024;Miete;-700,00;EUR",
+                "02.03.2024;Schrauben;4;Stk;-30,40;EUR", "03.03.2024;Brot;-3,50;EUR" },
+            true, { "01.03.2024|Miete|-700,00", "03.03.2024|Brot|-3,50" },
+            { { 2, QString::fromUtf8("sie hat mehr Felder als die Kopfzeile (6 statt 5)") } } },
+        // A balance on every row: the rows that agree with each other are the file's rows, and the
+        // untitled columns they fill are the file's.
+        { "an untitled currency after a balance on every row",
+            { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;-700,00;1.300,00;EUR",
+                "02.03.2024;Strom;-50,00;1.250,00;EUR", "03.03.2024;Gehalt;2.500,00;3.750,00;EUR" },
+            true, { "01.03.2024|Miete|-700,00", "02.03.2024|Strom|-50,00", "03.03.2024|Gehalt|2.500,00" }, {} },
+        { "an untitled currency after a balance on every row, rows ending with the delimiter",
+            { "Datum;Text;Betrag;Saldo;", "01.03.2024;Miete;-700,00;1.300,00;EUR;",
+                "02.03.2024;Strom;-50,00;1.250,00;EUR;", "03.03.2024;Gehalt;2.500,00;3.750,00;EUR;" },
+            true, { "01.03.2024|Miete|-700,00", "02.03.2024|Strom|-50,00", "03.03.2024|Gehalt|2.500,00" }, {} },
+        { "two untitled references after a balance on every row",
+            { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;-700,00;1.300,00;DE98ZZZ09999999999;000001322985",
+                "02.03.2024;Strom;-50,00;1.250,00;DE98ZZZ09999999999;000001322986",
+                "03.03.2024;Gehalt;2.500,00;3.750,00;DE98ZZZ09999999999;000001322987" },
+            true, { "01.03.2024|Miete|-700,00", "02.03.2024|Strom|-50,00", "03.03.2024|Gehalt|2.500,00" }, {} },
+        { "two untitled references after a balance on some rows",
+            { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;-700,00;1.300,00;DE98ZZZ09999999999;000001322985",
+                "02.03.2024;Strom;-50,00;1.250,00", "03.03.2024;Gas;-40,00;1.210,00",
+                "04.03.2024;Gehalt;2.500,00;3.710,00;DE98ZZZ09999999999;000001322987" },
+            true,
+            { "01.03.2024|Miete|-700,00", "02.03.2024|Strom|-50,00", "03.03.2024|Gas|-40,00",
+                "04.03.2024|Gehalt|2.500,00" },
+            {} },
+        // Where every booking is read two ways, a column after the titles is the file's only where
+        // more rows fill it than not: one moved row beside one sound row sets no width.
+        { "a balance on every row, a moved row wider than the titles beside a sound one",
+            { "Datum;Text;Betrag;Saldo;Info;", "01.03.2024;Gehalt 1;3;-755,24;;Dauerauftrag;",
+                "01.03.2024;Gehalt 2;-924,81;-3654,19;;" },
+            true, { "01.03.2024|Gehalt 2|-924,81" },
+            { { 1, QString::fromUtf8("sie hat mehr Felder als die Kopfzeile (6 statt 5)") } } },
+        // Two balances that follow from each other through the amounts between them confirm each
+        // other: the first of them too.
+        { "the first of two balances",
+            { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;-700,00;1.300,00", "02.03.2024;Strom;-50,00;1.250,00",
+                "03.03.2024;Brot;-3,50" },
+            true, { "01.03.2024|Miete|-700,00", "02.03.2024|Strom|-50,00", "03.03.2024|Brot|-3,50" }, {} },
+        { "a closing balance on each day's last booking, the other rows without its delimiter",
+            { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;-700,00", "01.03.2024;Strom;-50,00;1.250,00",
+                "02.03.2024;Brot;-3,50", "02.03.2024;Gas;-40,00;1.206,50", "03.03.2024;Kaffee;-2,00",
+                "03.03.2024;Gehalt;2.500,00;3.704,50" },
+            true,
+            { "01.03.2024|Miete|-700,00", "01.03.2024|Strom|-50,00", "02.03.2024|Brot|-3,50", "02.03.2024|Gas|-40,00",
+                "03.03.2024|Kaffee|-2,00", "03.03.2024|Gehalt|2.500,00" },
+            {} },
+        { "a closing balance on each day's last booking, the other rows with its delimiter",
+            { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;-700,00;", "01.03.2024;Strom;-50,00;1.250,00",
+                "02.03.2024;Brot;-3,50;", "02.03.2024;Gas;-40,00;1.206,50", "03.03.2024;Kaffee;-2,00;",
+                "03.03.2024;Gehalt;2.500,00;3.704,50" },
+            true,
+            { "01.03.2024|Miete|-700,00", "01.03.2024|Strom|-50,00", "02.03.2024|Brot|-3,50", "02.03.2024|Gas|-40,00",
+                "03.03.2024|Kaffee|-2,00", "03.03.2024|Gehalt|2.500,00" },
+            {} },
+        { "a closing balance on each day's last booking, newest first",
+            { "Datum;Text;Betrag;Saldo", "03.03.2024;Gehalt;2.500,00;3.704,50", "03.03.2024;Kaffee;-2,00",
+                "02.03.2024;Gas;-40,00;1.206,50", "02.03.2024;Brot;-3,50", "01.03.2024;Strom;-50,00;1.250,00",
+                "01.03.2024;Miete;-700,00" },
+            true,
+            { "03.03.2024|Gehalt|2.500,00", "03.03.2024|Kaffee|-2,00", "02.03.2024|Gas|-40,00", "02.03.2024|Brot|-3,50",
+                "01.03.2024|Strom|-50,00", "01.03.2024|Miete|-700,00" },
+            {} },
         // Where no plain row speaks against a row read two ways, it is booked as it stands: every
         // row here carries a balance, and the balances do not run.
         { "every row read two ways, balances that do not run",
@@ -1420,6 +1544,9 @@ struct GeneratedFile
     QList<int> moved;
     // The moved rows ("date|purpose|") that no row read one way tells from a sound row.
     QStringList untellable;
+    // The sound rows that look like moved rows: they fill with an amount a column the rows free of
+    // doubt leave empty, and only balances that follow from each other may confirm them.
+    QStringList doubted;
 };
 
 enum class Layout
@@ -1448,6 +1575,10 @@ enum class Layout
     // bookings and balance-only lines (`Kontostand`, no amount) under a balance column that most
     // rows leave empty, then two footer lines with words in every field.
     BalanceLinesAndFooter,
+    // Every file draws each of its choices on its own: the columns after the amount, how the
+    // balance is filled and whether it runs, how the rows end, how many rows, and none to three
+    // moved rows (a file without one is well-formed).
+    Spanned,
 };
 
 // An amount as the data tree shows it: thousands grouped, two decimals.
@@ -1555,10 +1686,12 @@ GeneratedFile wellFormedFile(std::mt19937& random, Layout layout, const QByteArr
         }
         return file;
     }
-    // Balance-only lines among bookings whose balances do not run, then a footer. A balance on a
-    // single booking where every other row leaves the column empty reads as an amount moved there
-    // by a delimiter in the purpose: the bookings hold none or at least two.
+    // Balance-only lines (that agree with nothing) among bookings, then a footer. A balance on a
+    // booking where the other rows leave the column empty reads as an amount moved there by a
+    // delimiter in the purpose unless another balance confirms it: the bookings hold none, or at
+    // least two that run.
     file.titlesLine = add("Datum;Text;Betrag;Saldo");
+    long long running = int(random() % 500000);
     std::vector<char> balances(static_cast<std::size_t>(count));
     for (std::size_t index = 0; index < balances.size(); ++index)
         balances[index] = chance(30) ? 1 : 0;
@@ -1570,8 +1703,9 @@ GeneratedFile wellFormedFile(std::mt19937& random, Layout layout, const QByteArr
             file.refused << add(date + ";Kontostand;;" + written(int(random() % 500000), ','));
         const QByteArray field = purpose(shown);
         const long long value = amount();
+        running += value;
         add(date + ';' + field + ';' + written(value, ',') + ';'
-            + (balances[std::size_t(index)] ? written(amount(), ',') : QByteArray()));
+            + (balances[std::size_t(index)] ? written(running, ',') : QByteArray()));
         file.booked << QString::fromLatin1(date + '|' + shown + '|') + germanAmount(value);
     }
     file.refused << add("Summe der Ums\xE4tze;Anzahl;Buchungen;Ende");
@@ -1589,8 +1723,12 @@ GeneratedFile wellFormedFile(std::mt19937& random, Layout layout, const QByteArr
 // the columns otherwise, footer lines, and in the currency layout a closing balance without the
 // currency. A moved row that the rows read one way cannot tell from a sound row (none of them
 // leaves empty the column its amount moved into, or the file has none) is untellable.
+GeneratedFile spannedFile(std::mt19937& random, const QByteArray& end);
+
 GeneratedFile generatedFile(std::mt19937& random, Layout layout, const QByteArray& end)
 {
+    if (layout == Layout::Spanned)
+        return spannedFile(random, end);
     if (layout > Layout::DebitCreditWithoutBalance)
         return wellFormedFile(random, layout, end);
     const auto chance = [&random](int percent) { return int(random() % 100) < percent; };
@@ -1689,11 +1827,14 @@ GeneratedFile generatedFile(std::mt19937& random, Layout layout, const QByteArra
     // amount takes.
     bool plainRows = false;
     bool plainFillsNext = false;
+    // A sound booking carrying a balance among rows read one way that leave it empty looks moved.
+    bool withoutBalance = false;
     for (const Row* row : all) {
         if (row->moved || row->credit)
             continue;
         plainRows = plainRows || !(layout == Layout::Balance && row->withBalance);
         plainFillsNext = plainFillsNext || (layout == Layout::Balance && row->withBalance);
+        withoutBalance = withoutBalance || !row->withBalance;
     }
     for (int section = 0; section < sections; ++section) {
         if (section > 0 && chance(50))
@@ -1757,11 +1898,13 @@ GeneratedFile generatedFile(std::mt19937& random, Layout layout, const QByteArra
                     const QByteArray next = fields.size() > 3 ? fields.at(3) : QByteArray();
                     const bool twoWays = ::readAmount(next.constData(), readAmount)
                         && !(next.startsWith('0') && next.size() > 1) && next.size() < 10;
-                    if (asWide && (!twoWays || !plainRows || plainFillsNext))
+                    if (!plainRows || (asWide && (!twoWays || plainFillsNext)))
                         file.untellable << QString::fromLatin1(row.date + '|' + row.purpose + '|');
                 }
             } else {
                 file.booked << QString::fromLatin1(row.date + '|' + row.purpose + '|' + amount);
+                if (withBalance && row.withBalance && withoutBalance)
+                    file.doubted << file.booked.last();
                 soundCurrencyRows += layout == Layout::Currency ? 1 : 0;
             }
             // A balance-only line after a booking with a balance: the same balance or another.
@@ -1776,6 +1919,346 @@ GeneratedFile generatedFile(std::mt19937& random, Layout layout, const QByteArra
     if (chance(20)) {
         file.refused << add("Summe der Ums\xE4tze;Anzahl;Buchungen;Ende");
         file.refused << add("Erstellt am;Seite;eins;von eins");
+    }
+    return file;
+}
+
+// How the generator sees a field after the amount field: nothing, an amount other than zero, a
+// code of capitals, or another text (a word, a reference, a piece of a purpose).
+enum class Seen
+{
+    Nothing,
+    Amount,
+    Code,
+    Other,
+};
+
+Seen seenOf(const QByteArray& text)
+{
+    if (text.trimmed().isEmpty())
+        return Seen::Nothing;
+    const bool digitsAlone = std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    double value = 0.0;
+    if (!(digitsAlone && ((text.startsWith('0') && text.size() > 1) || text.size() >= 10))
+        && ::readAmount(text.constData(), value))
+        return value != 0.0 ? Seen::Amount : Seen::Other;
+    if (text.size() >= 2 && text.size() <= 4
+        && std::all_of(text.begin(), text.end(), [](char c) { return c >= 'A' && c <= 'Z'; }))
+        return Seen::Code;
+    return Seen::Other;
+}
+
+// A file of the spanned choices. What the rules can tell is worked out here from the written rows,
+// as the map says it: a row is read two ways where the field after its amount holds an amount, or
+// a word and then an amount; the sure rows are the bookings read one way; where there are none,
+// the bookings whose columns half of the others fill. A moved row is untellable where no row free
+// of doubt other than itself leaves a column it fills empty, or where the sure rows all have its
+// field count and end as it does.
+GeneratedFile spannedFile(std::mt19937& random, const QByteArray& end)
+{
+    const auto chance = [&random](int percent) { return int(random() % 100) < percent; };
+    const auto pick = [&random](const auto& list) { return list[random() % std::size(list)]; };
+    const auto text = [](long long value) {
+        const long long size = value < 0 ? -value : value;
+        return QByteArray(value < 0 ? "-" : "") + QByteArray::number(size / 100) + ','
+            + QByteArray::number(size % 100).rightJustified(2, '0');
+    };
+    enum Column
+    {
+        Amount,
+        Credit,
+        Balance,
+        Currency,
+        Reference,
+        Mandate,
+        Info,
+        Creditor,
+        Untitled,
+    };
+    static const struct
+    {
+        const char* titles;
+        std::vector<Column> columns;
+    } layouts[] = {
+        { "Betrag", { Amount } },
+        { "Betrag;Saldo", { Amount, Balance } },
+        { "Betrag;Waehrung", { Amount, Currency } },
+        { "Betrag;Referenz", { Amount, Reference } },
+        { "Betrag;Saldo;Waehrung", { Amount, Balance, Currency } },
+        { "Betrag;Waehrung;Saldo", { Amount, Currency, Balance } },
+        { "Betrag;Saldo;Mandat", { Amount, Balance, Mandate } },
+        { "Betrag;Saldo;Info", { Amount, Balance, Info } },
+        { "Betrag;Saldo;Glaeubiger-ID;Mandatsreferenz", { Amount, Balance, Creditor, Mandate } },
+        { "Betrag;Saldo", { Amount, Balance, Untitled } },
+        { "Betrag;Saldo", { Amount, Balance, Untitled, Untitled } },
+        { "Soll;Haben;Saldo", { Amount, Credit, Balance } },
+        { "Soll;Haben", { Amount, Credit } },
+    };
+    const auto& layout = pick(layouts);
+    const std::vector<Column>& columns = layout.columns;
+    const bool debitCredit = columns.size() > 1 && columns[1] == Credit;
+    const bool withBalance = std::find(columns.begin(), columns.end(), Balance) != columns.end();
+    // The balance on every row, on the last booking of each day, on none.
+    const int fill = withBalance ? int(random() % 3) : 2;
+    // Oldest first, newest first, not running.
+    const int order = int(random() % 3);
+    // Every field written, empty fields at the line's end left out, either on each row, or every
+    // field and a delimiter after the last.
+    const int ending = int(random() % 4);
+    const int count = chance(50) ? 3 + int(random() % 3) : 6 + int(random() % 15);
+    const int movedCount = chance(30) ? 0 : 1 + int(random() % 3);
+    const bool referencesOnEveryRow = chance(50);
+    struct Row
+    {
+        QByteArray date;
+        QByteArray purpose;
+        long long amount = 0;
+        bool credit = false;
+        long long balance = 0;
+        bool showBalance = false;
+        bool references = false;
+        QByteArrayList pieces;
+    };
+    std::vector<Row> rows(static_cast<std::size_t>(count));
+    long long balance = int(random() % 2000000) - 500000;
+    int day = 1;
+    static const char* const purposes[] = { "Miete", "Strom", "Gehalt", "Brot", "Versicherung", "Tanken" };
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+        Row& row = rows[index];
+        day = std::min(28, day + (index > 0 && chance(50) ? 1 : 0));
+        row.date = QByteArray::number(day).rightJustified(2, '0') + ".03.2024";
+        row.purpose = QByteArray(pick(purposes)) + ' ' + QByteArray::number(int(index) + 1);
+        row.amount = int(random() % 99900) + 100;
+        row.credit = debitCredit && chance(30);
+        if (!debitCredit && random() % 3 != 0)
+            row.amount = -row.amount;
+        balance += debitCredit && !row.credit ? -row.amount : row.amount;
+        row.balance = order == 2 ? (int(random() % 2000000) - 500000) : balance;
+        row.references = referencesOnEveryRow || chance(50);
+    }
+    for (std::size_t index = 0; index < rows.size(); ++index)
+        rows[index].showBalance
+            = fill == 0 || (fill == 1 && (index + 1 == rows.size() || rows[index + 1].date != rows[index].date));
+    if (order == 1)
+        std::reverse(rows.begin(), rows.end());
+    // The moved rows: whole pieces, pieces with cents, words, a number then a word; some with a
+    // second piece.
+    static const char* const wholes[] = { "15", "200", "3", "4" };
+    static const char* const withCents[] = { "12,50", "7,5", "3,99", "1.200,00" };
+    static const char* const words[] = { "Kabel", "Stk", "Dübel" };
+    std::vector<bool> moved(rows.size(), false);
+    for (int index = 0; index < movedCount; ++index) {
+        const std::size_t at = random() % rows.size();
+        if (moved[at])
+            continue;
+        moved[at] = true;
+        const int kind = int(random() % 4);
+        QByteArrayList& pieces = rows[at].pieces;
+        pieces << (kind == 0 ? pick(wholes) : kind == 1 ? pick(withCents) : pick(words));
+        if (kind == 3)
+            pieces = { pick(wholes), pick(words) };
+        else if (chance(20))
+            pieces << (chance(50) ? pick(wholes) : pick(words));
+    }
+    GeneratedFile file;
+    file.wellFormed = movedCount == 0;
+    int line = 0;
+    const auto add = [&](const QByteArray& content) {
+        file.content += content + end;
+        return ++line;
+    };
+    if (chance(30))
+        file.refused << add("Kontoinhaber;Max Mustermann");
+    const QByteArray titles = QByteArray("Datum;Text;") + layout.titles;
+    const int titleFields = int(titles.count(';')) + 1;
+    file.titlesLine = add(titles + (ending == 3 ? ";" : ""));
+    // Each row as written, split again, for what the rules make of it.
+    struct Written
+    {
+        QByteArrayList fields;
+        int line = 0;
+        bool moved = false;
+        bool booking = false;
+        QString booked;
+    };
+    std::vector<Written> written;
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+        const Row& row = rows[index];
+        QByteArrayList fields { row.date, row.purpose };
+        fields += row.pieces;
+        for (const Column column : columns) {
+            switch (column) {
+            case Amount:
+                fields << (row.credit ? QByteArray() : text(row.amount));
+                break;
+            case Credit:
+                fields << (row.credit ? text(row.amount) : QByteArray());
+                break;
+            case Balance:
+                fields << (row.showBalance ? text(row.balance) : QByteArray());
+                break;
+            case Currency:
+                fields << "EUR";
+                break;
+            case Reference:
+            case Mandate:
+                fields << (row.references ? "00000132" + QByteArray::number(2985 + int(index)) : QByteArray());
+                break;
+            case Info:
+                fields << (row.references ? QByteArray("Dauerauftrag") : QByteArray());
+                break;
+            case Creditor:
+            case Untitled:
+                fields << (row.references ? QByteArray("DE98ZZZ09999999999") : QByteArray());
+                break;
+            }
+        }
+        const bool dropEmpty = ending == 1 || (ending == 2 && chance(50));
+        while (dropEmpty && fields.size() > 2 && fields.last().isEmpty())
+            fields.removeLast();
+        if (ending == 3)
+            fields << QByteArray();
+        Written out;
+        out.fields = fields;
+        out.line = add(fields.join(';'));
+        out.moved = moved[index];
+        out.booking = !out.moved && !row.credit;
+        out.booked = QString::fromUtf8(row.date + '|' + row.purpose + '|') + germanAmount(row.amount);
+        if (out.booking)
+            file.booked << out.booked;
+        else
+            file.refused << out.line;
+        if (out.moved)
+            file.moved << out.line;
+        written.push_back(out);
+    }
+    if (chance(20))
+        file.refused << add("Summe der Ums\xE4tze;Anzahl;Buchungen;Ende");
+    // What the rules can tell, from the rows as written: the amount field is the third.
+    const auto seen = [](const Written& row, int at) {
+        return 2 + at < row.fields.size() ? seenOf(row.fields.at(2 + at)) : Seen::Nothing;
+    };
+    const auto filled = [](const Written& row) {
+        qsizetype count = row.fields.size();
+        while (count > 0 && row.fields.at(count - 1).trimmed().isEmpty())
+            --count;
+        return int(count);
+    };
+    const auto isBooking = [&](const Written& row) {
+        double value = 0.0;
+        return ::readAmount(row.fields.value(2).constData(), value);
+    };
+    const auto readsJoined = [&](const Written& row) {
+        return seen(row, 1) == Seen::Amount || (seen(row, 1) == Seen::Other && seen(row, 2) == Seen::Amount);
+    };
+    const auto refusedAlone = [&](const Written& row) {
+        if (row.fields.value(2).startsWith(' '))
+            return true;
+        for (int at = titleFields - 2; at < filled(row) - 2; ++at) {
+            if (seen(row, at) == Seen::Amount)
+                return true;
+        }
+        return false;
+    };
+    std::vector<bool> free(written.size(), false);
+    bool anySure = false;
+    bool sameShape = true;
+    qsizetype sureCount = -1;
+    bool sureEnds = false;
+    const int modelled = 8;
+    std::vector<int> oneWayHolders(modelled, 0);
+    int readOneWay = 0;
+    for (std::size_t index = 0; index < written.size(); ++index) {
+        const Written& row = written[index];
+        free[index] = isBooking(row) && !readsJoined(row) && !refusedAlone(row);
+        readOneWay += free[index] ? 1 : 0;
+        for (int at = 1; free[index] && at < modelled; ++at)
+            oneWayHolders[std::size_t(at)] += seen(row, at) == Seen::Amount ? 1 : 0;
+    }
+    std::vector<bool> alone(written.size(), false);
+    for (std::size_t index = 0; index < written.size(); ++index) {
+        // Alone of the rows read one way to fill a column: in doubt.
+        for (int at = 1; free[index] && readOneWay > 1 && at < modelled; ++at) {
+            if (seen(written[index], at) == Seen::Amount && oneWayHolders[std::size_t(at)] == 1) {
+                free[index] = false;
+                alone[index] = true;
+            }
+        }
+    }
+    for (std::size_t index = 0; index < written.size(); ++index) {
+        const Written& row = written[index];
+        if (!free[index])
+            continue;
+        const bool endsEmpty = filled(row) < row.fields.size();
+        sameShape = sameShape && (!anySure || (row.fields.size() == sureCount && endsEmpty == sureEnds));
+        sureCount = row.fields.size();
+        sureEnds = endsEmpty;
+        anySure = true;
+    }
+    std::vector<bool> plainByCount(written.size(), false);
+    if (anySure && sameShape) {
+        for (std::size_t index = 0; index < written.size(); ++index) {
+            const Written& row = written[index];
+            plainByCount[index] = isBooking(row) && (readsJoined(row) || alone[index]) && !refusedAlone(row)
+                && row.fields.size() == sureCount && (filled(row) < row.fields.size()) == sureEnds;
+            free[index] = free[index] || plainByCount[index];
+        }
+    } else if (!anySure) {
+        std::vector<int> holders(modelled, 0);
+        int candidates = 0;
+        for (std::size_t index = 0; index < written.size(); ++index) {
+            free[index] = isBooking(written[index]) && !refusedAlone(written[index]);
+            candidates += free[index] ? 1 : 0;
+            for (int at = 1; free[index] && at < titleFields - 2; ++at)
+                holders[std::size_t(at)] += seen(written[index], at) == Seen::Amount ? 1 : 0;
+        }
+        for (std::size_t index = 0; index < written.size(); ++index) {
+            for (int at = 1; free[index] && at < titleFields - 2; ++at) {
+                const int others = holders[std::size_t(at)] - 1;
+                free[index] = seen(written[index], at) != Seen::Amount || (others > 0 && 2 * others >= candidates - 1);
+            }
+        }
+    }
+    // Whether a free row other than the one given holds an amount where it fills one.
+    const auto unspoken = [&](std::size_t judged) {
+        bool anyFree = false;
+        for (int at = 1; at < std::min(filled(written[judged]) - 2, modelled); ++at) {
+            if (seen(written[judged], at) != Seen::Amount)
+                continue;
+            bool held = false;
+            for (std::size_t other = 0; other < written.size(); ++other) {
+                if (other == judged || !free[other])
+                    continue;
+                anyFree = true;
+                held = held || seen(written[other], at) == Seen::Amount;
+            }
+            if (!held && anyFree)
+                return false;
+        }
+        return true;
+    };
+    // Where every booking is read two ways, moved rows as many as the sound ones may outvote them.
+    int movedCandidates = 0;
+    int soundCandidates = 0;
+    for (const Written& row : written) {
+        if (!anySure && isBooking(row) && !refusedAlone(row))
+            ++(row.moved ? movedCandidates : soundCandidates);
+    }
+    const bool outvoted = movedCandidates > 0 && movedCandidates >= soundCandidates;
+    for (std::size_t index = 0; index < written.size(); ++index) {
+        const Written& row = written[index];
+        if (row.booking && outvoted)
+            file.doubted << row.booked;
+        if (row.moved && isBooking(row) && !refusedAlone(row) && (plainByCount[index] || unspoken(index)))
+            file.untellable << QString::fromUtf8(rows[index].date + '|' + rows[index].purpose + '|');
+        bool freeOther = false;
+        for (std::size_t other = 0; other < written.size(); ++other)
+            freeOther = freeOther || (other != index && free[other]);
+        // In doubt and spoken against, or wider than the titles with no row free of doubt beside it.
+        if (row.booking
+            && (((readsJoined(row) || alone[index]) && !free[index] && !unspoken(index))
+                || (!freeOther && filled(row) > titleFields)))
+            file.doubted << row.booked;
     }
     return file;
 }
@@ -1796,7 +2279,8 @@ void TestGleanerCsv::generatedBankFiles_data()
         { "well-formed, running balance and whole amounts", Layout::RunningWholeAmounts },
         { "well-formed, quoted with references", Layout::QuotedReferences },
         { "well-formed, currency without cents", Layout::CurrencyWithoutCents },
-        { "well-formed, balance lines and footer", Layout::BalanceLinesAndFooter } };
+        { "well-formed, balance lines and footer", Layout::BalanceLinesAndFooter },
+        { "every choice on its own", Layout::Spanned } };
     for (const auto& layout : layouts) {
         QTest::addRow("%s, LF", layout.name) << int(layout.layout) << QByteArray("\n");
         QTest::addRow("%s, CR LF", layout.name) << int(layout.layout) << QByteArray("\r\n");
@@ -1824,6 +2308,8 @@ void TestGleanerCsv::generatedBankFiles()
     int moved = 0;
     int sound = 0;
     int soundRefused = 0;
+    int doubted = 0;
+    int doubtedRefusedRows = 0;
     int filesRefused = 0;
     int wrongUntellable = 0;
     int wrongTellable = 0;
@@ -1878,8 +2364,16 @@ void TestGleanerCsv::generatedBankFiles()
                 if (!untellable)
                     fault(QStringLiteral("booked with an amount not its own: ") + row + shown);
             }
-            if (file.wellFormed && rows != file.booked)
-                fault(QStringLiteral("a well-formed file not booked whole:") + shown);
+            // A sound row not booked is one the rules may doubt, or a fault in a well-formed file.
+            int doubtedRefused = 0;
+            for (const QString& row : file.booked) {
+                if (rows.contains(row))
+                    continue;
+                const bool doubted = file.doubted.contains(row);
+                doubtedRefused += doubted ? 1 : 0;
+                if (!doubted && (file.wellFormed || Layout(layout) == Layout::Spanned))
+                    fault(QStringLiteral("a sound row refused: ") + row + shown);
+            }
             const int expected = rows.isEmpty() ? Import::eImportFailed
                 : simulate                      ? Import::eImportSimulated
                                                 : Import::eImportDone;
@@ -1905,7 +2399,9 @@ void TestGleanerCsv::generatedBankFiles()
                 fault(QStringLiteral("lines told amiss:") + shown);
             if (!simulate) {
                 sound += int(file.booked.size());
-                soundRefused += int(file.booked.size()) - soundBooked;
+                doubted += int(file.doubted.size());
+                soundRefused += int(file.booked.size()) - soundBooked - doubtedRefused;
+                doubtedRefusedRows += doubtedRefused;
                 filesRefused += rows.isEmpty() && !file.booked.isEmpty() ? 1 : 0;
             }
         }
@@ -1915,10 +2411,19 @@ void TestGleanerCsv::generatedBankFiles()
         wrongTellable += tellableBooked ? 1 : 0;
     }
     qInfo("%d files, %d rows with the delimiter in their purpose; files booking a number from a purpose: %d where "
-          "a plain row speaks against it, %d untellable; %d of %d sound rows refused, %d files with sound rows "
-          "refused whole",
-        files, moved, wrongTellable, wrongUntellable, soundRefused, sound, filesRefused);
+          "a plain row speaks against it, %d untellable; %d of %d sound rows refused, and %d of %d that look moved; "
+          "%d files with sound rows refused whole",
+        files, moved, wrongTellable, wrongUntellable, soundRefused, sound, doubtedRefusedRows, doubted, filesRefused);
     QVERIFY2(faults == 0, qPrintable(QStringLiteral("%1 faults, the first: ").arg(faults) + firstFault));
+    // Every figure against its bound: no number from a purpose where a row free of doubt speaks
+    // against it; a sound row refused only where it looks moved, and then not most of them; the
+    // untellable shapes and the files refused whole rare.
+    QCOMPARE(wrongTellable, 0);
+    QCOMPARE(soundRefused, 0);
+    QVERIFY2(wrongUntellable * 100 <= files * 12, qPrintable(QString::number(wrongUntellable)));
+    QVERIFY2(doubtedRefusedRows * 100 <= doubted * 70, qPrintable(QString::number(doubtedRefusedRows)));
+    QVERIFY2(filesRefused * 100 <= files, qPrintable(QString::number(filesRefused)));
+    QVERIFY(moved <= files * 3);
 }
 
 void TestGleanerCsv::bestDelimiter_data()
