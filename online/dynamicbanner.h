@@ -35,10 +35,11 @@ class QThreadPool;
 // Files are written beside the window's thread too, since each write waits until the disk holds it,
 // which on a busy machine takes long: on one thread for every banner list of the process
 // (fileWriter()), one write after another in the order they were asked for. The state file is kept
-// in memory, where every change counts at once, and each change is written there; a downloaded
-// description or picture is stored there before its load goes on. A list configured anew, and one
-// destroyed, waits for the writes asked for before, so a list reads what an earlier one changed and
-// nothing is lost when the window closes.
+// in memory, where every change counts at once, and each change is written into the file as it is
+// on the disk then (what another program changed in it is read at the next configuration); a
+// downloaded description or picture is stored before its load goes on. A list configured anew, and
+// one destroyed, waits for the writes asked for before, so a list reads what an earlier one changed
+// and nothing is lost when the window closes.
 class DynamicBanner : public QObject
 {
     Q_OBJECT
