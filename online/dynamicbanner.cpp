@@ -78,6 +78,13 @@ QDate parseDay(const QString& text)
     return day.isValid() ? day : QDate();
 }
 
+// The thread of fileWriter(), null until it is first asked for.
+QPointer<QThreadPool>& writingThread()
+{
+    static QPointer<QThreadPool> pool;
+    return pool;
+}
+
 } // namespace
 
 DynamicBanner::DynamicBanner()
@@ -91,6 +98,35 @@ DynamicBanner::~DynamicBanner()
     // Replies aborted now belong to no load.
     ++m_generation;
     abortRunningReplies();
+    // Every change goes to the disk before the list is gone; what would follow a write is dropped.
+    waitForWrites();
+}
+
+QThreadPool* DynamicBanner::fileWriter()
+{
+    // Made on the window's thread; ended with the application object, which waits for its writes.
+    QPointer<QThreadPool>& pool = writingThread();
+    if (!pool) {
+        pool = new QThreadPool(QCoreApplication::instance());
+        pool->setMaxThreadCount(1);
+    }
+    return pool;
+}
+
+void DynamicBanner::waitForWrites()
+{
+    if (QThreadPool* pool = writingThread())
+        pool->waitForDone();
+}
+
+void DynamicBanner::writeBeside(const QString& path, const QByteArray& bytes, std::function<void(bool)> done)
+{
+    fileWriter()->start([this, path, bytes, done = std::move(done)] {
+        const bool written = FileFunctions::writeFile(path, bytes);
+        // The list waits for its writes before it is destroyed; destroyed, it drops what follows them.
+        QMetaObject::invokeMethod(
+            this, [done, written] { done(written); }, Qt::QueuedConnection);
+    });
 }
 
 bool DynamicBanner::startFromConfiguration()
@@ -109,7 +145,11 @@ bool DynamicBanner::startFromConfiguration()
     if (internetSettings.m_useProxy)
         m_network.setProxy(internetSettings.proxy());
 
-    m_states.setPath(FileFunctions::absolutePath(QStringLiteral("<COMMONSETTINGS>/BannerStates.ini")));
+    // Read after every write asked for before, by this list or another one.
+    waitForWrites();
+    m_stateFile
+        = std::make_shared<IniFile>(FileFunctions::absolutePath(QStringLiteral("<COMMONSETTINGS>/BannerStates.ini")));
+    m_states.loadFromString(m_stateFile->toString());
 
     const QString cachePath = FileFunctions::absolutePath(QStringLiteral("<COMMONSETTINGS>/BannerCache"));
     m_cacheDirectory = QDir(cachePath);
@@ -203,13 +243,23 @@ void DynamicBanner::requestFinished(QNetworkReply* reply)
         return;
     }
     m_status = DescriptionReceived;
-    bool written = false;
-    if (reply->error() == QNetworkReply::NoError) {
-        const QByteArray body = reply->readAll();
-        // Written whole or not at all, so a cut transfer never stands as the description.
-        written = !body.isEmpty() && ReplyCompleteness::receivedWhole(reply, body.size())
-            && FileFunctions::writeFile(reply->property(localPathProperty).toString(), body);
+    QByteArray body;
+    if (reply->error() == QNetworkReply::NoError)
+        body = reply->readAll();
+    // Written whole or not at all, so a cut transfer never stands as the description.
+    if (body.isEmpty() || !ReplyCompleteness::receivedWhole(reply, body.size())) {
+        descriptionStored(false);
+        return;
     }
+    const quint64 generation = m_generation;
+    writeBeside(reply->property(localPathProperty).toString(), body, [this, generation](bool written) {
+        if (generation == m_generation)
+            descriptionStored(written);
+    });
+}
+
+void DynamicBanner::descriptionStored(bool written)
+{
     if (!written) {
         // The local description stands in, now and for every later update.
         m_descriptionUrl.clear();
@@ -494,22 +544,35 @@ void DynamicBanner::imageReplyFinished(QNetworkReply* reply)
         imageStored(id, localPath, false);
         return;
     }
+    const quint64 generation = m_generation;
+    // A picture that decodes is stored in the cache, and the load goes on once it is written.
+    const auto store = [this, generation, id, localPath, body] {
+        writeBeside(localPath, body, [this, generation, id, localPath](bool written) {
+            if (generation == m_generation)
+                imageStored(id, localPath, written);
+        });
+    };
     if (!BannerImage::isPdf(body)) {
-        imageStored(id, localPath, !BannerImage::decode(body).isNull() && FileFunctions::writeFile(localPath, body));
+        if (BannerImage::decode(body).isNull())
+            imageStored(id, localPath, false);
+        else
+            store();
         return;
     }
     // A PDF's page is drawn by the PDF plug-in's helper, which may take seconds before it is done or
     // ended: the check runs beside the window, which is served meanwhile.
-    const quint64 generation = m_generation;
     const QPointer<DynamicBanner> self(this);
-    BannerImage::drawingThread()->start([self, generation, id, localPath, body] {
+    BannerImage::drawingThread()->start([self, generation, id, localPath, body, store] {
         const bool decoded = !BannerImage::decodeOnce(body).isNull();
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [self, generation, id, localPath, body, decoded] {
+            [self, generation, id, localPath, decoded, store] {
                 if (!self || self->m_generation != generation)
                     return;
-                self->imageStored(id, localPath, decoded && FileFunctions::writeFile(localPath, body));
+                if (decoded)
+                    store();
+                else
+                    self->imageStored(id, localPath, false);
             },
             Qt::QueuedConnection);
     });
@@ -597,7 +660,17 @@ bool DynamicBanner::increaseCount(const QString& id, const QString& key)
 {
     // The file may hold any number: the count stops at the largest one instead of turning negative.
     const int count = m_states.getInt(id, key, 0);
-    return m_states.setInt(id, key, count < std::numeric_limits<int>::max() ? count + 1 : count);
+    return storeState(id, key, count < std::numeric_limits<int>::max() ? count + 1 : count);
+}
+
+bool DynamicBanner::storeState(const QString& id, const QString& key, int value)
+{
+    // Without a path the document only keeps the value.
+    if (!m_states.setInt(id, key, value))
+        return false;
+    if (m_stateFile)
+        fileWriter()->start([file = m_stateFile, id, key, value] { file->setInt(id, key, value); });
+    return true;
 }
 
 bool DynamicBanner::increaseUseCount(const QString& id)
@@ -622,7 +695,7 @@ int DynamicBanner::interactionCount(const QString& id)
 
 void DynamicBanner::setBannerEnabled(const QString& id, bool enabled)
 {
-    m_states.setInt(id, QStringLiteral("Enabled"), enabled ? 1 : 0);
+    storeState(id, QStringLiteral("Enabled"), enabled ? 1 : 0);
     BannerDescription* entry = banner(id);
     if (!entry)
         return;
@@ -637,18 +710,23 @@ void DynamicBanner::setBannerEnabled(const QString& id, bool enabled)
 
 void DynamicBanner::resetBannerStates()
 {
-    const QString path = m_states.path();
-    if (path.isEmpty())
+    if (!m_stateFile)
         return;
-    FileFunctions::removeFile(path);
-    m_states.setPath(path);
+    m_states.clear();
+    // After the writes asked for before, which would otherwise bring the file back.
+    fileWriter()->start([file = m_stateFile] {
+        const QString path = file->path();
+        FileFunctions::removeFile(path);
+        file->setPath(path);
+    });
 }
 
 void DynamicBanner::clearCachedFile()
 {
     // The downloaded description only; the configured local file is the operator's.
+    // Removed after the writes asked for before, one of which may be storing it.
     if (!m_descriptionUrl.isEmpty() && !m_descriptionPath.isEmpty() && m_descriptionPath != m_localDescriptionFile)
-        FileFunctions::removeFile(m_descriptionPath);
+        fileWriter()->start([path = m_descriptionPath] { FileFunctions::removeFile(path); });
     resetBannerStates();
 }
 

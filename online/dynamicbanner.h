@@ -12,11 +12,13 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 class QJsonObject;
 class QNetworkReply;
+class QThreadPool;
 
 // The news banners of the hub: a JSON description, downloaded from [DynamicBanner] `URL` or read
 // from [DynamicBanner] `File`, lists banners with relevances, conditions that scale them and a
@@ -29,6 +31,15 @@ class QNetworkReply;
 // only for http and https, so a click can never open a local file or start a program. A PDF in the
 // cache is drawn beside the window's thread: the load waits for its page, and fetches the picture
 // again only where the page could not be drawn.
+//
+// Files are written beside the window's thread too, since each write waits until the disk holds it,
+// which on a busy machine takes long: on one thread for every banner list of the process
+// (fileWriter()), one write after another in the order they were asked for. The state file is kept
+// in memory, where every change counts at once, and each change is written into the file as it is
+// on the disk then (what another program changed in it is read at the next configuration); a
+// downloaded description or picture is stored before its load goes on. A list configured anew, and
+// one destroyed, waits for the writes asked for before, so a list reads what an earlier one changed
+// and nothing is lost when the window closes.
 class DynamicBanner : public QObject
 {
     Q_OBJECT
@@ -72,6 +83,8 @@ public:
     const std::vector<std::unique_ptr<BannerDescription>>& banners() const { return m_banners; }
     BannerDescription* banner(const QString& id) const;
 
+    // Count up in the state file: false where the count could not be taken; it is written beside
+    // the window afterwards (a failed write is tried again with the next change).
     bool increaseUseCount(const QString& id);
     bool increaseInteractionCount(const QString& id);
     int useCount(const QString& id);
@@ -82,6 +95,8 @@ public:
     // Forgets the downloaded description and the banner states, so that the next update loads the
     // description afresh and shows every banner again.
     void clearCachedFile();
+    // Waits until every file write that a banner list of the process asked for is done.
+    static void waitForWrites();
 
     QString lastError() const { return m_lastError; }
     QDir cacheDirectory() const { return m_cacheDirectory; }
@@ -111,7 +126,16 @@ private Q_SLOTS:
 
 private:
     bool increaseCount(const QString& id, const QString& key);
+    // Takes the value into the state file in memory and has it written beside the window.
+    bool storeState(const QString& id, const QString& key, int value);
+    // Writes the bytes to the file on the writing thread; done(written) follows on the window's thread
+    // (not once the list is gone).
+    void writeBeside(const QString& path, const QByteArray& bytes, std::function<void(bool)> done);
+    // The thread the banner lists write their files on, one write after another.
+    static QThreadPool* fileWriter();
     bool startDescriptionDownload();
+    // The downloaded description was stored in the cache, or not (the local one then stands in).
+    void descriptionStored(bool written);
     bool loadDescription();
     std::unique_ptr<BannerDescription> parseEntry(const QJsonObject& object, QString& error);
     bool parseConditions(BannerDescription* banner, const QJsonObject& object, QString& error);
@@ -131,7 +155,10 @@ private:
     int m_minimumRelevance = 1;
     double m_randomShare = 0.0;
     std::vector<std::unique_ptr<BannerDescription>> m_banners;
+    // The state file as the window reads it: in memory only, every change at once.
     IniFile m_states;
+    // The state file on disk, only ever written on the writing thread; null before configuration.
+    std::shared_ptr<IniFile> m_stateFile;
     QMap<QString, QString> m_metaInfo;
     QNetworkAccessManager m_network;
     int m_status = NotConfigured;

@@ -1,5 +1,6 @@
 // ctest-labels: widget;net
 #include "bannerdescription.h"
+#include "busydisk.h"
 #include "cconfiguration.h"
 #include "directorysymbols.h"
 #include "finoracenter.h"
@@ -35,6 +36,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -349,7 +351,8 @@ void TestFinoraCenterBanner::updateQuestionOverAnotherDialog()
 // Banner PDFs found in the cache at the program's start are drawn beside the window: the best one is
 // shown once its page is drawn, without the user doing anything, and none is fetched again; a banner
 // shown before its page is drawn shows it once drawn. The window's thread is never held longer than a
-// quarter second meanwhile.
+// quarter second meanwhile, though the disk takes longer than that for each file put on it (the
+// downloaded description, the use count, the banner the user closes).
 void TestFinoraCenterBanner::aBannerPdfIsShownOnceDrawn()
 {
     // Pages that take the PDF engine far longer to draw than the window waits.
@@ -371,6 +374,8 @@ void TestFinoraCenterBanner::aBannerPdfIsShownOnceDrawn()
     }
     server.setReply(QStringLiteral("/banner.json"), ScriptedHttpServer::Reply::json(description(entries)));
     configure(server.url(QStringLiteral("/banner.json")).toString(), QString());
+
+    QVERIFY(m_sandbox.writeFile(QStringLiteral("banner/neu.pdf"), slowPage));
 
     QMainWindow window;
     FinoraCenterClass ui;
@@ -395,6 +400,7 @@ void TestFinoraCenterBanner::aBannerPdfIsShownOnceDrawn()
         lastWait = waited;
     });
     ticks.start();
+    std::optional<BusyDisk> busyDisk(std::in_place, 400);
     FinoraCenterBanner banner(&window, &ui);
     banner.setupBanner(nullptr);
     QTRY_VERIFY_WITH_TIMEOUT(!ui.m_bannerContent->pixmap().isNull(), Patience::untilItComes());
@@ -406,7 +412,6 @@ void TestFinoraCenterBanner::aBannerPdfIsShownOnceDrawn()
         QCOMPARE(server.requestCount(QStringLiteral("/bild%1.pdf").arg(index)), 0);
 
     // A banner shown before its page is drawn shows the page once it is drawn.
-    QVERIFY(m_sandbox.writeFile(QStringLiteral("banner/neu.pdf"), slowPage));
     auto undrawn = std::make_unique<BannerDescription>(nullptr, QStringLiteral("neu"));
     undrawn->image = std::make_unique<BannerImage>();
     undrawn->image->localPath = m_sandbox.filePath(QStringLiteral("banner/neu.pdf"));
@@ -414,7 +419,12 @@ void TestFinoraCenterBanner::aBannerPdfIsShownOnceDrawn()
     QVERIFY(ui.m_bannerContent->pixmap().isNull());
     QTRY_VERIFY_WITH_TIMEOUT(!ui.m_bannerContent->pixmap().isNull(), Patience::untilItComes());
     QCOMPARE(banner.currentBanner()->id, QStringLiteral("neu"));
+    // Closed for good by the user.
+    ui.m_bannerCloseButton->click();
+    QVERIFY(ui.m_bannerContainer->isHidden());
+    QTest::qWait(50);
     ticks.stop();
+    busyDisk.reset();
     qInfo("The window's thread was held at most %lld ms.", longest);
     QVERIFY2(longest <= 250, qPrintable(QStringLiteral("the window's thread was held %1 ms").arg(longest)));
 }

@@ -1,4 +1,5 @@
 // ctest-labels: net
+#include "busydisk.h"
 #include "cconfiguration.h"
 #include "childprocesses.h"
 #include "csettingsstore.h"
@@ -134,6 +135,7 @@ private Q_SLOTS:
     void descriptionDownloadFallsBackToLocalFile();
     void enableDisableAndReset();
     void countsStopAtTheLargestNumber();
+    void stateChangesReachTheDiskInOrder();
     void staleRepliesIgnored();
     void thousandsOfEntries();
     void aCachedBannerPdfIsDrawnNotFetchedAgain();
@@ -823,6 +825,8 @@ void TestDynamicBanner::enableDisableAndReset()
     QCOMPARE(banners.bestBanner(1)->id, QStringLiteral("b"));
     QVERIFY(banners.update());
     QCOMPARE(banners.banner(QStringLiteral("a"))->relevance(), 0u);
+    // The state file is written beside the window.
+    DynamicBanner::waitForWrites();
     IniFile states(m_sandbox.filePath(QStringLiteral("common/BannerStates.ini")));
     QCOMPARE(states.getInt(QStringLiteral("a"), QStringLiteral("Enabled"), 1), 0);
 
@@ -835,8 +839,9 @@ void TestDynamicBanner::enableDisableAndReset()
     QVERIFY(banners.increaseInteractionCount(QStringLiteral("b")));
     QCOMPARE(banners.interactionCount(QStringLiteral("b")), 1);
     banners.clearCachedFile();
-    QVERIFY(!QFile::exists(m_sandbox.filePath(QStringLiteral("common/BannerStates.ini"))));
     QCOMPARE(banners.useCount(QStringLiteral("b")), 0);
+    DynamicBanner::waitForWrites();
+    QVERIFY(!QFile::exists(m_sandbox.filePath(QStringLiteral("common/BannerStates.ini"))));
     QVERIFY(QFile::exists(banners.descriptionPath()));
     QVERIFY(banners.update());
     QCOMPARE(banners.bestBanner(1)->id, QStringLiteral("a"));
@@ -854,8 +859,37 @@ void TestDynamicBanner::countsStopAtTheLargestNumber()
     for (int i = 0; i < 2; ++i)
         QVERIFY(banners.increaseInteractionCount(QStringLiteral("a")));
     QCOMPARE(banners.interactionCount(QStringLiteral("a")), std::numeric_limits<int>::max());
+    DynamicBanner::waitForWrites();
     IniFile states(m_sandbox.filePath(QStringLiteral("common/BannerStates.ini")));
     QCOMPARE(states.getInt(QStringLiteral("a"), QStringLiteral("UseCount"), 0), std::numeric_limits<int>::max());
+}
+
+void TestDynamicBanner::stateChangesReachTheDiskInOrder()
+{
+    // Each change waits for a busy disk beside the window; the list counts it at once.
+    configure(QString(), localDescription(description(textEntry("a"))));
+    BusyDisk busyDisk(150);
+    {
+        DynamicBanner banners;
+        QVERIFY(banners.startFromConfiguration());
+        for (int count = 0; count < 3; ++count)
+            QVERIFY(banners.increaseUseCount(QStringLiteral("a")));
+        banners.setBannerEnabled(QStringLiteral("a"), false);
+        QCOMPARE(banners.useCount(QStringLiteral("a")), 3);
+        // A list configured meanwhile reads every change of the first one.
+        DynamicBanner next;
+        QVERIFY(next.startFromConfiguration());
+        QCOMPARE(next.useCount(QStringLiteral("a")), 3);
+        QVERIFY(next.update());
+        QCOMPARE(next.banner(QStringLiteral("a"))->relevance(), 0u);
+        // Reset, then shown once more: the count is written after the file is gone.
+        next.resetBannerStates();
+        QVERIFY(next.increaseUseCount(QStringLiteral("a")));
+    }
+    // The lists are gone once every change is on the disk, in the order they came.
+    IniFile states(m_sandbox.filePath(QStringLiteral("common/BannerStates.ini")));
+    QCOMPARE(states.getInt(QStringLiteral("a"), QStringLiteral("UseCount"), 0), 1);
+    QCOMPARE(states.getInt(QStringLiteral("a"), QStringLiteral("Enabled"), 1), 1);
 }
 
 void TestDynamicBanner::staleRepliesIgnored()
