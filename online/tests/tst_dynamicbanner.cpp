@@ -1055,7 +1055,7 @@ int judgeAsBannerAndReceipt(int argc, char** argv)
     ReceiptPicture picture(path, ReceiptPicture::Road::Preview, QSize(200, 300));
     const QImage shown = picture.isRefused() ? QImage() : picture.read(0);
     const char* const receiptSays = !shown.isNull() ? "drawn"
-        : picture.isFailed()                    ? "failed"
+        : picture.isFailed()                        ? "failed"
         : picture.isRefused()                       ? "refused"
                                                     : "nothing";
     std::printf("banner %s\nreceipt %s\n", bannerSays, receiptSays);

@@ -347,7 +347,8 @@ bool PageHelperProcess::post(
     PdfPageQuestion::Kind kind, const QByteArray& arguments, const Limits& limits, qint64 largestAnswer)
 {
     drop();
-    if (prepare(limits) != Outcome::Answered || !send(kind, arguments, limits, QDeadlineTimer(limits.deadlineMilliseconds)))
+    if (prepare(limits) != Outcome::Answered
+        || !send(kind, arguments, limits, QDeadlineTimer(limits.deadlineMilliseconds)))
         return false;
     m_posted = true;
     m_postedAnswerBytes = largestAnswer;

@@ -31,7 +31,7 @@ static_assert(
 
 // Asks once, and once more where the computer was too busy to answer: a question that waited for
 // memory, or whose helper was not given the processor in time, may be answered when asked again.
-template <typename Ask> PageHelperProcess::Outcome onceMoreWhereBusy(const Ask& ask)
+template<typename Ask> PageHelperProcess::Outcome onceMoreWhereBusy(const Ask& ask)
 {
     const PageHelperProcess::Outcome outcome = ask();
     return outcome == PageHelperProcess::Outcome::Busy ? ask() : outcome;
