@@ -695,8 +695,8 @@ enum class Load
     Quiet,
     // Two busy loops on every processor the test may use.
     BusyLoops,
-    // Every page helper the test's process starts is stopped at once (SIGSTOP) until the plug-in
-    // ends it at its deadline.
+    // Every page helper of the test's process that draws a scan (holds more than 200 MiB) is stopped
+    // there (SIGSTOP) until the plug-in ends it at its deadline.
     HeldHelpers
 };
 
@@ -728,8 +728,9 @@ private:
     std::vector<std::thread> m_loops;
 };
 
-// Stops every child process of this one (the page helpers) as soon as it is seen, until the object
-// goes; then lets any still stopped go on.
+// Stops every child process of this one (the page helpers) that has held more than 200 MiB (it draws
+// a scan, holding its memory in the plug-in's ledger) as soon as it is seen, until the object goes;
+// then lets any still stopped go on.
 class HeldHelpers
 {
 public:
@@ -737,7 +738,8 @@ public:
         : m_holder([this] {
             while (!m_done.load()) {
                 for (const QByteArray& child : ChildProcesses::running())
-                    ::kill(pid_t(child.toLongLong()), SIGSTOP);
+                    if (ChildProcesses::peakBytes(child) > qint64(200) * 1024 * 1024)
+                        ::kill(pid_t(child.toLongLong()), SIGSTOP);
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
         })
@@ -1271,8 +1273,10 @@ void TestPdfBound::aBusyComputerIsNoFaultOfThePage_data()
         scanPage(deflated(m_scan), "[/FlateDecode /JPXDecode]") };
     QTest::newRow("two JPEG 2000 scans at once, quiet") << scans << Load::Quiet << true;
     QTest::newRow("two JPEG 2000 scans at once, beside busy loops") << scans << Load::BusyLoops << true;
-    QTest::newRow("a JPEG 2000 scan whose helpers are held past their deadline")
-        << QList<QByteArray> { scans.first() } << Load::HeldHelpers << true;
+    // The one waits for the memory the other's held helper holds, past its deadline, and is held itself
+    // where it has it.
+    QTest::newRow("two JPEG 2000 scans at once whose helpers are held past their deadline")
+        << scans << Load::HeldHelpers << true;
     // Beyond its memory, and beyond its processor time in its own computing.
     for (const Load load : { Load::Quiet, Load::BusyLoops }) {
         const char* const how = load == Load::Quiet ? "quiet" : "beside busy loops";
@@ -1327,7 +1331,8 @@ void TestPdfBound::aBusyComputerIsNoFaultOfThePage()
     }
     // Held until the plug-in ended them, the helpers drew nothing at the first look.
     if (load == Load::HeldHelpers)
-        QVERIFY(first.first().shown.isNull());
+        for (const Look& look : std::as_const(first))
+            QVERIFY(look.shown.isNull());
     QCOMPARE(PictureBudget::bytesInUse(), 0);
 }
 
