@@ -768,13 +768,15 @@ struct Look
     bool remembered = false;
 };
 
-// Previews the files at once, each on a thread of its own as the preview's pool draws them.
-QList<Look> lookAt(const QStringList& paths)
+// Previews the files at once, each on a thread of its own as the preview's pool draws them, each
+// begun apart after the one before.
+QList<Look> lookAt(const QStringList& paths, std::chrono::milliseconds apart)
 {
     QList<Look> looks(paths.size());
     std::vector<std::thread> previews;
     for (qsizetype index = 0; index < paths.size(); ++index)
-        previews.emplace_back([&looks, &paths, index] {
+        previews.emplace_back([&looks, &paths, index, apart] {
+            std::this_thread::sleep_for(apart * index);
             ReceiptPicture picture(paths.at(index), ReceiptPicture::Road::Preview, QSize(300, 424));
             Look& look = looks[index];
             look.shown = picture.isRefused() ? QImage() : picture.read(0);
@@ -1301,11 +1303,13 @@ void TestPdfBound::aBusyComputerIsNoFaultOfThePage()
     {
         std::unique_ptr<BusyLoops> loops(load == Load::BusyLoops ? new BusyLoops : nullptr);
         std::unique_ptr<HeldHelpers> held(load == Load::HeldHelpers ? new HeldHelpers : nullptr);
-        first = lookAt(paths);
+        // Where helpers are held, the second begins while the first is drawn: it waits for the memory
+        // the first's held helper holds.
+        first = lookAt(paths, std::chrono::milliseconds(load == Load::HeldHelpers ? 5000 : 0));
     }
     // The next look, on a computer as busy as the first, except that no helper is held any more.
     std::unique_ptr<BusyLoops> loops(load == Load::BusyLoops ? new BusyLoops : nullptr);
-    const QList<Look> next = lookAt(paths);
+    const QList<Look> next = lookAt(paths, std::chrono::milliseconds(0));
     for (qsizetype index = 0; index < paths.size(); ++index) {
         for (const Look& look : { first.at(index), next.at(index) })
             qInfo("%s: %s", qPrintable(QFileInfo(paths.at(index)).fileName()),
