@@ -738,8 +738,10 @@ public:
         : m_holder([this] {
             while (!m_done.load()) {
                 for (const QByteArray& child : ChildProcesses::running())
-                    if (ChildProcesses::peakBytes(child) > qint64(200) * 1024 * 1024)
+                    if (ChildProcesses::peakBytes(child) > qint64(200) * 1024 * 1024) {
                         ::kill(pid_t(child.toLongLong()), SIGSTOP);
+                        m_held = true;
+                    }
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
         })
@@ -754,8 +756,16 @@ public:
     HeldHelpers(const HeldHelpers&) = delete;
     HeldHelpers& operator=(const HeldHelpers&) = delete;
 
+    // Waits until a helper is held.
+    void untilOneIsHeld() const
+    {
+        while (!m_held.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+
 private:
     std::atomic<bool> m_done { false };
+    std::atomic<bool> m_held { false };
     std::thread m_holder;
 };
 
@@ -768,21 +778,23 @@ struct Look
     bool remembered = false;
 };
 
-// Previews the files at once, each on a thread of its own as the preview's pool draws them, each
-// begun apart after the one before.
-QList<Look> lookAt(const QStringList& paths, std::chrono::milliseconds apart)
+// Previews the files at once, each on a thread of its own as the preview's pool draws them; between
+// the start of one and the next, before() is waited for where given.
+QList<Look> lookAt(const QStringList& paths, const std::function<void()>& before = {})
 {
     QList<Look> looks(paths.size());
     std::vector<std::thread> previews;
-    for (qsizetype index = 0; index < paths.size(); ++index)
-        previews.emplace_back([&looks, &paths, index, apart] {
-            std::this_thread::sleep_for(apart * index);
+    for (qsizetype index = 0; index < paths.size(); ++index) {
+        if (index > 0 && before)
+            before();
+        previews.emplace_back([&looks, &paths, index] {
             ReceiptPicture picture(paths.at(index), ReceiptPicture::Road::Preview, QSize(300, 424));
             Look& look = looks[index];
             look.shown = picture.isRefused() ? QImage() : picture.read(0);
             look.told = picture.refusalText();
             look.remembered = picture.isRefused() && !picture.isFailed();
         });
+    }
     for (std::thread& preview : previews)
         preview.join();
     return looks;
@@ -1303,13 +1315,13 @@ void TestPdfBound::aBusyComputerIsNoFaultOfThePage()
     {
         std::unique_ptr<BusyLoops> loops(load == Load::BusyLoops ? new BusyLoops : nullptr);
         std::unique_ptr<HeldHelpers> held(load == Load::HeldHelpers ? new HeldHelpers : nullptr);
-        // Where helpers are held, the second begins while the first is drawn: it waits for the memory
-        // the first's held helper holds.
-        first = lookAt(paths, std::chrono::milliseconds(load == Load::HeldHelpers ? 5000 : 0));
+        // Where helpers are held, the second begins once the first's is held while it draws: it waits
+        // for the memory that one holds.
+        first = held ? lookAt(paths, [&held] { held->untilOneIsHeld(); }) : lookAt(paths);
     }
     // The next look, on a computer as busy as the first, except that no helper is held any more.
     std::unique_ptr<BusyLoops> loops(load == Load::BusyLoops ? new BusyLoops : nullptr);
-    const QList<Look> next = lookAt(paths, std::chrono::milliseconds(0));
+    const QList<Look> next = lookAt(paths);
     for (qsizetype index = 0; index < paths.size(); ++index) {
         for (const Look& look : { first.at(index), next.at(index) })
             qInfo("%s: %s", qPrintable(QFileInfo(paths.at(index)).fileName()),
