@@ -100,7 +100,9 @@ bool ImagePrinter::printImages(const QString& path)
             // frame passed on the way to it); one that gave no picture without a reason is told too.
             ReceiptPicture::Refusal refusal = picture.isRefused()
                 ? picture.refusal()
-                : ReceiptPicture::Refusal { ReceiptPicture::unreadableText(QFileInfo(path).fileName()), n + 1 };
+                : ReceiptPicture::Refusal {
+                      ReceiptPicture::unreadableText(QFileInfo(path).fileName(), pages > 1 ? n + 1 : 0), n + 1
+                  };
             if (pages > 1 && refusal.page != n + 1) {
                 refusal.text += QStringLiteral(" Das betrifft Seite %1.").arg(n + 1);
                 refusal.page = n + 1;

@@ -168,8 +168,12 @@ QString ReceiptPicture::reprintAdvice()
         "Drucken Sie die Datei mit Ihrem PDF-Programm in eine neue PDF-Datei und importieren Sie diese erneut.");
 }
 
-QString ReceiptPicture::unreadableText(const QString& fileName)
+QString ReceiptPicture::unreadableText(const QString& fileName, int page)
 {
+    if (page > 0)
+        return QStringLiteral("Die Seite %2 der Datei \"%1\" lässt sich nicht als Bild lesen; sie bleibt leer.")
+            .arg(fileName)
+            .arg(page);
     return QStringLiteral("Die Datei \"%1\" ist weder ein lesbares Bild noch eine PDF-Datei.").arg(fileName);
 }
 

@@ -127,8 +127,9 @@ public:
     // PDF plug-in could not load the file, for the reason it tells (as above); with what to do, the
     // same on every road.
     static QString pdfFileRefusalText(const QString& reason, const QString& fileName);
-    // For the user: the file fileName holds no picture that can be read (not one, not a PDF).
-    static QString unreadableText(const QString& fileName);
+    // For the user: the file fileName holds no picture that can be read (not one, not a PDF); with page
+    // (from 1), that page of it gave no picture.
+    static QString unreadableText(const QString& fileName, int page = 0);
 
 private:
     void judge();

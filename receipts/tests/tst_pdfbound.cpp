@@ -1227,28 +1227,32 @@ void TestPdfBound::aPageIsDrawnWholeOrToldOnEveryRoad()
                 QStringLiteral("%1: %2\n%3: %4").arg(texts.firstKey(), texts.first(), told.key(), told.value())));
 }
 
-// A print of a file whose first and third pages cannot be taken names both, each by its own number.
+// A print of a file whose first and third pages cannot be taken names both, each by its own number;
+// a page between them that gives no picture is named too.
 void TestPdfBound::eachRefusedPageOfAPrintIsNamed_data()
 {
     QTest::addColumn<QString>("name");
     // Written into the file named name.
     QTest::addColumn<std::function<bool(const QString&)>>("write");
-    QTest::newRow("PDF pages the engine cannot draw")
-        << QStringLiteral("Beleg.pdf") << std::function<bool(const QString&)>([](const QString& path) {
-               QFile file(path);
-               return file.open(QIODevice::WriteOnly) && file.write(twoHeavyGlyphPages()) > 0;
-           });
-    // Refused for the same reason, in the same words.
+    // What the second page is told with; empty where it is printed.
+    QTest::addColumn<QString>("second");
+    QTest::newRow("PDF pages the engine cannot draw") << QStringLiteral(
+        "Beleg.pdf") << std::function<bool(const QString&)>([](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(twoHeavyGlyphPages()) > 0;
+    }) << QString();
+    // Refused for the same reason, in the same words; the page between them claims its pixels only.
     QTest::newRow("TIFF pages too large to hold") << QStringLiteral(
         "Beleg.tif") << std::function<bool(const QString&)>([](const QString& path) {
         return ScannedPicture::writeTiffClaiming(path, { QSize(20000, 20000), QSize(100, 100), QSize(20000, 20000) });
-    });
+    }) << ReceiptPicture::unreadableText(QStringLiteral("Beleg.tif"), 2);
 }
 
 void TestPdfBound::eachRefusedPageOfAPrintIsNamed()
 {
     QFETCH(QString, name);
     QFETCH(std::function<bool(const QString&)>, write);
+    QFETCH(QString, second);
     const QString stored = m_sandbox->filePath(name);
     QVERIFY(write(stored));
     QPrinter printer(QPrinter::ScreenResolution);
@@ -1261,6 +1265,8 @@ void TestPdfBound::eachRefusedPageOfAPrintIsNamed()
         QVERIFY(job.printFile(stored, true, false));
         told = job.refusedPictures();
     }
+    if (!second.isEmpty())
+        QCOMPARE(told.size() > 1 ? told.takeAt(1) : QString(), second);
     QCOMPARE(told.size(), 2);
     const QRegularExpression first(QStringLiteral("Seite 1\\b"));
     const QRegularExpression third(QStringLiteral("Seite 3\\b"));
