@@ -95,10 +95,14 @@ bool ImagePrinter::printImages(const QString& path)
                 break;
         }
         QImage image = picture.read(n);
-        if (image.isNull() && picture.isRefused()) {
+        if (image.isNull()) {
             // Each page refused is named by its own number, also where its reason is another page's (a
-            // frame passed on the way to it).
-            ReceiptPicture::Refusal refusal = picture.refusal();
+            // frame passed on the way to it); one that gave no picture without a reason is told too.
+            ReceiptPicture::Refusal refusal = picture.isRefused()
+                ? picture.refusal()
+                : ReceiptPicture::Refusal {
+                      ReceiptPicture::unreadableText(QFileInfo(path).fileName(), pages > 1 ? n + 1 : 0), n + 1
+                  };
             if (pages > 1 && refusal.page != n + 1) {
                 refusal.text += QStringLiteral(" Das betrifft Seite %1.").arg(n + 1);
                 refusal.page = n + 1;

@@ -112,17 +112,20 @@ bool PreviewGeneratorImage::generate()
         // Only the picture shown is judged; one within what can be held is decoded at the size it is shown
         // where its format can (a JPEG, an SVG, a PDF page), within its share of the budget.
         ReceiptPicture picture(m_sourcePath, ReceiptPicture::Road::Preview, previewSize());
-        if (!picture.canRead())
-            return true;
-        QImage preview = picture.isRefused() ? QImage() : composePreview(picture.read(0), previewSize());
+        QImage preview
+            = picture.isRefused() || !picture.canRead() ? QImage() : composePreview(picture.read(0), previewSize());
         // A picture that is refused says why (too large, with its size and page; of a size its header
         // does not tell truly; a PDF's page the engine could not draw within its bounds, or that draws a
         // picture the engine draws nothing of), where the document's default picture would look like
-        // one still being made. One whose helper ended before it drew it, or could not be started, says
-        // so only once: the next preview asks again.
-        if (preview.isNull() && picture.isRefused()) {
-            preview = composeNotice(picture.refusalText(), previewSize());
-            if (picture.isHelperLost())
+        // one still being made; so does one that could not be read at all. One not drawn for no fault
+        // of its own (its helper ended or could not be started, the computer was too busy) and one not
+        // read say so only once: the next preview asks again.
+        if (preview.isNull()) {
+            const bool refused = picture.isRefused();
+            preview = composeNotice(
+                refused ? picture.refusalText() : ReceiptPicture::unreadableText(QFileInfo(m_sourcePath).fileName()),
+                previewSize());
+            if (!refused || picture.isFailed())
                 preview.setText(QLatin1String(shownOnceKey), QStringLiteral("1"));
         }
         if (!preview.isNull())

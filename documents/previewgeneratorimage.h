@@ -34,8 +34,9 @@ public:
         QStringList lines;
     };
     static Notice layNotice(const QString& text, QSize size);
-    // The text key of a preview to be shown once only: a notice of a page whose helper ended before it
-    // drew it, or could not be started. The next preview asks again.
+    // The text key of a preview to be shown once only: a notice of a page not drawn for no fault of
+    // its own (its helper ended before it drew it or could not be started, the computer was too busy)
+    // or of a file that could not be read. The next preview asks again.
     static constexpr const char* shownOnceKey = "ShownOnce";
 
     QString sourcePath() const { return m_sourcePath; }

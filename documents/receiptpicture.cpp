@@ -155,6 +155,28 @@ QString ReceiptPicture::pdfBoundText(const QString& fileName, int page)
         .arg(page);
 }
 
+QString ReceiptPicture::busyText()
+{
+    return QStringLiteral("der Computer war zu sehr mit anderen Aufgaben beschäftigt. Versuchen Sie es erneut; "
+                          "gelingt es wieder nicht, schließen Sie andere Programme, die den Computer beschäftigen, "
+                          "und versuchen Sie es dann noch einmal.");
+}
+
+QString ReceiptPicture::reprintAdvice()
+{
+    return QStringLiteral(
+        "Drucken Sie die Datei mit Ihrem PDF-Programm in eine neue PDF-Datei und importieren Sie diese erneut.");
+}
+
+QString ReceiptPicture::unreadableText(const QString& fileName, int page)
+{
+    if (page > 0)
+        return QStringLiteral("Die Seite %2 der Datei \"%1\" lässt sich nicht als Bild lesen; sie bleibt leer.")
+            .arg(fileName)
+            .arg(page);
+    return QStringLiteral("Die Datei \"%1\" ist weder ein lesbares Bild noch eine PDF-Datei.").arg(fileName);
+}
+
 QString ReceiptPicture::pdfRefusalText(const QString& reason, const QString& fileName, int page)
 {
     if (reason == PdfPluginContract::endedKey)
@@ -165,7 +187,16 @@ QString ReceiptPicture::pdfRefusalText(const QString& reason, const QString& fil
     if (reason == PdfPluginContract::missingKey)
         return QStringLiteral("Die Seite %2 der Datei \"%1\" lässt sich nicht darstellen: ").arg(fileName).arg(page)
             + missingHelperText();
-    return pdfBoundText(fileName, page);
+    if (reason == PdfPluginContract::busyKey)
+        return QStringLiteral("Die Seite %2 der Datei \"%1\" konnte nicht rechtzeitig dargestellt werden: ")
+                   .arg(fileName)
+                   .arg(page)
+            + busyText();
+    if (reason == PdfPluginContract::refusedKey)
+        return pdfBoundText(fileName, page);
+    return QStringLiteral("Die Seite %2 der Datei \"%1\" konnte nicht dargestellt werden. Versuchen Sie es erneut.")
+        .arg(fileName)
+        .arg(page);
 }
 
 QString ReceiptPicture::missingHelperText()
@@ -182,33 +213,35 @@ QString ReceiptPicture::pdfFileRefusalText(const QString& reason, const QString&
         return QStringLiteral("Die Datei \"%1\" ließ sich nicht öffnen: das Programm, das sie las, wurde beendet, "
                               "bevor es fertig war. Versuchen Sie es erneut.")
             .arg(fileName);
+    if (reason == PdfPluginContract::busyKey)
+        return QStringLiteral("Die Datei \"%1\" ließ sich nicht rechtzeitig öffnen: ").arg(fileName) + busyText();
     const QString head = QStringLiteral("Die Datei \"%1\" lässt sich nicht öffnen: ").arg(fileName);
     if (reason == PdfPluginContract::missingKey)
         return head + missingHelperText();
     return head
-        + QStringLiteral("sie zu laden braucht mehr Arbeitsspeicher oder Zeit, als eine PDF-Datei haben darf. Drucken "
-                         "Sie die Datei mit Ihrem PDF-Programm in eine neue PDF-Datei und importieren Sie diese "
-                         "erneut.");
+        + withAdvice(QStringLiteral("sie zu laden braucht mehr Arbeitsspeicher oder Zeit, als eine PDF-Datei haben "
+                                    "darf."),
+            reprintAdvice());
 }
 
 void ReceiptPicture::takePdfRefusal(
     const QString& reason, int page, Refusal& refusal, PdfPictures::Page::Reading reading)
 {
-    // One verdict for every caller of the plug-in (the banners' too): a helper lost fails, and is
-    // tried again; a page the helper's own reading of its pictures refused is told as that reading is.
-    const bool helperLost = PdfPluginContract::verdictOf(reason, reading) == PdfPluginContract::Verdict::Failed;
-    const QString told = helperLost ? QString() : readingRefusal(reading, page);
+    // One verdict for every caller of the plug-in (the banners' too): a helper lost, or one the computer
+    // was too busy for, fails, and is tried again; a page the helper's own reading of its pictures
+    // refused is told as that reading is.
+    const bool failed = PdfPluginContract::verdictOf(reason, reading) == PdfPluginContract::Verdict::Failed;
+    const QString told = failed ? QString() : readingRefusal(reading, page);
     refusal = { told.isEmpty() ? pdfRefusalText(reason, QFileInfo(m_path).fileName(), page) : told, page };
-    m_beyondBound = !helperLost && told.isEmpty();
-    m_helperLost = helperLost;
+    m_beyondBound = !failed && told.isEmpty();
+    m_failed = failed;
     m_undrawn = !told.isEmpty() && reading == PdfPictures::Page::Reading::Undrawn;
 }
 
 QString ReceiptPicture::readingRefusal(PdfPictures::Page::Reading reading, int page) const
 {
     const QString fileName = QFileInfo(m_path).fileName();
-    const QString advice = QStringLiteral(
-        "Drucken Sie die Datei mit Ihrem PDF-Programm in eine neue PDF-Datei und importieren Sie diese erneut.");
+    const QString advice = reprintAdvice();
     using Reading = PdfPictures::Page::Reading;
     // Only the readings every caller refuses a page for are told.
     if (PdfPluginContract::verdictOf(QString(), reading) != PdfPluginContract::Verdict::Refused)
@@ -415,7 +448,7 @@ QImage ReceiptPicture::read(int index)
 {
     m_pictureRefusal = Refusal();
     m_beyondBound = m_beyondBound && !m_fileRefusal.isEmpty();
-    m_helperLost = m_helperLost && !m_fileRefusal.isEmpty();
+    m_failed = m_failed && !m_fileRefusal.isEmpty();
     m_undrawn = m_undrawn && !m_fileRefusal.isEmpty();
     if (!m_header.canRead() || !m_fileRefusal.isEmpty() || index < 0 || index >= m_header.count())
         return {};
@@ -487,6 +520,13 @@ QImage ReceiptPicture::read(int index)
     if (!refusal.isEmpty()) {
         takePdfRefusal(refusal.reason, refusal.page, m_pictureRefusal,
             PdfPictures::Page::Reading(m_file->property(PdfPluginContract::refusalReadingProperty).toInt()));
+        return image;
+    }
+    // A PDF page that came without a picture and without a word is told all the same, as one to be
+    // tried again: no road leaves it blank and silent.
+    if (image.isNull() && m_header.format() == "pdf") {
+        m_pictureRefusal = { pdfRefusalText(QString(), QFileInfo(m_path).fileName(), index + 1), index + 1 };
+        m_failed = true;
         return image;
     }
     // Qt's reader refuses a picture beyond its limit: told as too large, not as no picture.

@@ -84,9 +84,11 @@ public:
     QString refusalText() const { return refusal().text; }
     // Whether the refusal is of a PDF page the engine could not draw within its bounds.
     bool isBeyondBound() const { return isRefused() && m_beyondBound; }
-    // Whether the refusal is of a PDF page whose helper ended before it drew it (killed from outside)
-    // or could not be started: asked again, the page may be drawn.
-    bool isHelperLost() const { return isRefused() && m_helperLost; }
+    // Whether the refusal is of a PDF page not drawn for no fault of its own: its helper ended before it
+    // drew it (killed from outside) or could not be started, the computer was too busy to draw it in
+    // time, or no picture came for a reason the plug-in did not tell. Asked again, the page may be
+    // drawn: nothing remembers it.
+    bool isFailed() const { return isRefused() && m_failed; }
     // Whether the refusal is of a PDF page that draws a picture the engine draws nothing of
     // (undrawnText()): told where a blank page would say nothing.
     bool isUndrawn() const { return isRefused() && m_undrawn; }
@@ -118,12 +120,16 @@ public:
     static QString undrawnText(const QString& fileName, int page);
     // For the user: page (from 1) of the PDF fileName was not drawn, for the reason the PDF plug-in
     // tells ("Refused": beyond the bounds, "Ended": its helper ended, "Missing": no helper could be
-    // started), with what to do; the same on every road.
+    // started, "Busy": the computer was too busy; any other: no picture came), with what to do; the
+    // same on every road.
     static QString pdfRefusalText(const QString& reason, const QString& fileName, int page);
     // For the user: none of the pages of the PDF fileName could be shown, imported or printed, as the
     // PDF plug-in could not load the file, for the reason it tells (as above); with what to do, the
     // same on every road.
     static QString pdfFileRefusalText(const QString& reason, const QString& fileName);
+    // For the user: the file fileName holds no picture that can be read (not one, not a PDF); with page
+    // (from 1), that page of it gave no picture.
+    static QString unreadableText(const QString& fileName, int page = 0);
 
 private:
     void judge();
@@ -156,6 +162,10 @@ private:
     static QString withAdvice(const QString& text, const QString& advice);
     // Why a PDF's helper could not be started, with what to do: one name for it on every road.
     static QString missingHelperText();
+    // Why a PDF's page or the file was not read where the computer was too busy, with what to do.
+    static QString busyText();
+    // What to do about a PDF whose pages cannot be read as they are: print it into a new one.
+    static QString reprintAdvice();
     // Brings a picture decoded deeper than 32 bits a pixel to 8 bits a channel, in its own memory.
     void toEightBitsAChannel(QImage& image) const;
 
@@ -172,7 +182,7 @@ private:
     PictureBudget::Share m_share;
     int m_next = 0;
     bool m_beyondBound = false;
-    bool m_helperLost = false;
+    bool m_failed = false;
     bool m_undrawn = false;
     // Takes the PDF plug-in's reason a page (from 1) was not drawn, and the reading of its pictures
     // that refused it where the helper's did: the refusal's text and kind.

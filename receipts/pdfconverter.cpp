@@ -28,11 +28,6 @@
 
 namespace {
 
-QString unreadableText(const QString& fileName)
-{
-    return QStringLiteral("Die Datei \"%1\" ist weder ein lesbares Bild noch eine PDF-Datei.").arg(fileName);
-}
-
 // A chosen file that is gone by the time it is read.
 QString missingText(const QString& fileName)
 {
@@ -76,7 +71,7 @@ QString unreachableText(const QString& path)
 QString notReadText(const QString& path)
 {
     const QString unreachable = unreachableText(path);
-    return unreachable.isEmpty() ? unreadableText(QFileInfo(path).fileName()) : unreachable;
+    return unreachable.isEmpty() ? ReceiptPicture::unreadableText(QFileInfo(path).fileName()) : unreachable;
 }
 
 } // namespace
@@ -125,6 +120,8 @@ PdfConverter::PdfReading PdfConverter::pdfReading(const QString& path)
         return PdfReading::Missing;
     if (refusal.reason == PdfPluginContract::endedKey)
         return PdfReading::Ended;
+    if (refusal.reason == PdfPluginContract::busyKey)
+        return PdfReading::Busy;
     return refusal.reason == PdfPluginContract::refusedKey ? PdfReading::Refused : PdfReading::Unreadable;
 }
 
@@ -161,6 +158,7 @@ QString PdfConverter::makePdf(const QStringList& files, const QString& target)
             const QString reason = reading == PdfReading::Refused ? QString(PdfPluginContract::refusedKey)
                 : reading == PdfReading::Ended                    ? QString(PdfPluginContract::endedKey)
                 : reading == PdfReading::Missing                  ? QString(PdfPluginContract::missingKey)
+                : reading == PdfReading::Busy                     ? QString(PdfPluginContract::busyKey)
                                                                   : QString();
             if (!reason.isEmpty())
                 return fail(ReceiptPicture::pdfFileRefusalText(reason, first));
@@ -274,7 +272,7 @@ bool PdfConverter::renderPages(const QStringList& files, const QString& target, 
         }
     }
     if (!painter.isActive()) {
-        m_failureText = unreadableText(unreadable);
+        m_failureText = ReceiptPicture::unreadableText(unreadable);
         return false;
     }
     if (painter.end() && FileFunctions::commitSaveFile(output, {}))

@@ -53,7 +53,9 @@ private:
         Refused,
         // The plug-in's helper ended before it answered (killed from outside), or could not be started.
         Ended,
-        Missing
+        Missing,
+        // The computer was too busy for the plug-in's helper to load it in time.
+        Busy
     };
     static PdfReading pdfReading(const QString& path);
 

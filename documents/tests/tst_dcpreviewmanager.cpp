@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QImageReader>
 #include <QRegularExpression>
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -67,8 +68,8 @@ private Q_SLOTS:
     void noticeStaysClearOfButtonsAndEdges();
     void aNoticeBreaksLinesBetweenWordsOnly_data();
     void aNoticeBreaksLinesBetweenWordsOnly();
-    void unreadableFilesGiveNoPreview_data();
-    void unreadableFilesGiveNoPreview();
+    void anUnreadableFileIsPreviewedAsANoticeShownOnce_data();
+    void anUnreadableFileIsPreviewedAsANoticeShownOnce();
     void scansArePreviewed_data();
     void scansArePreviewed();
     void newestRequestFirstAndRetryWhenPoolBusy();
@@ -320,7 +321,9 @@ void TestDcPreviewManager::pdfFirstPageAndBothTypes()
     QCOMPARE(QColor(large.pixel(300, 450)), QColor(Qt::blue));
 }
 
-void TestDcPreviewManager::unreadableFilesGiveNoPreview_data()
+// A file that gives no picture says so, where the document's default picture would look like a
+// preview still being made; once, as it may be read at the next look.
+void TestDcPreviewManager::anUnreadableFileIsPreviewedAsANoticeShownOnce_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::newRow("empty") << QByteArray();
@@ -330,7 +333,7 @@ void TestDcPreviewManager::unreadableFilesGiveNoPreview_data()
     QTest::newRow("cut png") << QByteArray(cutPng, sizeof(cutPng) - 1);
 }
 
-void TestDcPreviewManager::unreadableFilesGiveNoPreview()
+void TestDcPreviewManager::anUnreadableFileIsPreviewedAsANoticeShownOnce()
 {
     QFETCH(QByteArray, content);
     QVERIFY(m_sandbox->writeFile("scan.pdf", content));
@@ -340,7 +343,12 @@ void TestDcPreviewManager::unreadableFilesGiveNoPreview()
 
     m_manager->preview(asset.get(), DcPreviewManager::PreviewSmall, true);
     QVERIFY(waitForPreview(spy, key, 0));
-    QVERIFY(!QFileInfo::exists(m_manager->previewFilePath(key, DcPreviewManager::PreviewSmall)));
+    const QString stored = m_manager->previewFilePath(key, DcPreviewManager::PreviewSmall);
+    QVERIFY(QFileInfo::exists(stored));
+    QCOMPARE(QImageReader(stored).text(QLatin1String(PreviewGeneratorImage::shownOnceKey)), QStringLiteral("1"));
+    QCOMPARE(m_manager->preview(asset.get(), DcPreviewManager::PreviewSmall, false).size(), QSize(200, 300));
+    // Asked again: nothing kept.
+    QVERIFY(!QFileInfo::exists(stored));
     QCOMPARE(m_manager->preview(asset.get(), DcPreviewManager::PreviewSmall, false).size(), m_defaultPixmap.size());
 
     // A file that does not exist gives nothing to announce.

@@ -1089,7 +1089,7 @@ int judgeAsBannerAndReceipt(int argc, char** argv)
     ReceiptPicture picture(path, ReceiptPicture::Road::Preview, QSize(200, 300));
     const QImage shown = picture.isRefused() ? QImage() : picture.read(0);
     const char* const receiptSays = !shown.isNull() ? "drawn"
-        : picture.isHelperLost()                    ? "failed"
+        : picture.isFailed()                        ? "failed"
         : picture.isRefused()                       ? "refused"
                                                     : "nothing";
     std::printf("banner %s\nreceipt %s\n", bannerSays, receiptSays);
@@ -1101,7 +1101,8 @@ int judgeAsBannerAndReceipt(int argc, char** argv)
 // Which PDF pages not drawn are refused (remembered, told as the page's fault) and which failed (tried
 // again) is one answer for the banner and the receipt's roads, whenever the helper found why: at the
 // reading of the pages' pictures or when it was to draw the page. Every reading a page may have, each
-// way, and a helper that ends while it draws; told by the test's page helper.
+// way, a helper that ends while it draws, and one that uses up its processor time computing or in the
+// system's work for it; told by the test's page helper.
 void TestDynamicBanner::theBannerRemembersExactlyWhatTheReceiptRoadsRefuse_data()
 {
     QTest::addColumn<QByteArray>("mode");
@@ -1120,6 +1121,12 @@ void TestDynamicBanner::theBannerRemembersExactlyWhatTheReceiptRoadsRefuse_data(
             << QByteArray("drawing " + number) << QByteArray("refused");
     }
     QTest::newRow("a page whose helper ended while it drew") << QByteArray("ends") << QByteArray("failed");
+    // The processor time a page may take, used up in the helper's own computing, or mostly in the
+    // system's work for it on a machine short of memory (the computer was too busy).
+    QTest::newRow("a page whose helper computed past its processor time")
+        << QByteArray("computes") << QByteArray("refused");
+    QTest::newRow("a page whose helper's processor time went to the system")
+        << QByteArray("swells") << QByteArray("failed");
 }
 
 void TestDynamicBanner::theBannerRemembersExactlyWhatTheReceiptRoadsRefuse()

@@ -1,7 +1,10 @@
 #include "pagehelperchild.h"
 
+#include "pdfpagequestion.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QList>
 
 #include <algorithm>
 #include <initializer_list>
@@ -13,6 +16,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -43,6 +47,11 @@ int raised(int fd)
     if (fd >= 0)
         ::close(fd);
     return moved;
+}
+
+qint64 milliseconds(const timeval& time)
+{
+    return qint64(time.tv_sec) * 1000 + time.tv_usec / 1000;
 }
 
 void closeAll(std::initializer_list<int> descriptors)
@@ -97,29 +106,54 @@ bool PageHelperChild::isRunning()
     if (m_ended)
         return false;
     int status = 0;
-    const pid_t result = ::waitpid(m_id, &status, WNOHANG);
+    rusage usage {};
+    const pid_t result = ::wait4(m_id, &status, WNOHANG, &usage);
     if (result == 0)
         return true;
     // Ended, or (-1) collected elsewhere.
-    if (result == m_id)
+    if (result == m_id) {
         m_status = status;
+        m_atEnd = { milliseconds(usage.ru_utime), milliseconds(usage.ru_stime) };
+    }
     m_ended = true;
     return false;
 }
 
-PageHelperProcess::Outcome PageHelperChild::whyEnded(int graceMilliseconds)
+PageHelperChild::Ending PageHelperChild::howEnded(int graceMilliseconds)
 {
     // Its input stays open meanwhile: closed, it would end a helper that is ending for its limits
     // as one asked to end.
-    if (!m_ended && !endsWithin(graceMilliseconds))
-        return PageHelperProcess::Outcome::Ended;
-    if (m_status < 0)
-        return PageHelperProcess::Outcome::Ended;
+    if ((!m_ended && !endsWithin(graceMilliseconds)) || m_status < 0)
+        return Ending::Other;
     if (WIFEXITED(m_status) && WEXITSTATUS(m_status) == PdfPageQuestion::allocationRefused)
-        return PageHelperProcess::Outcome::Beyond;
+        return Ending::MemoryRefused;
     if (WIFSIGNALED(m_status) && WTERMSIG(m_status) == SIGXCPU)
-        return PageHelperProcess::Outcome::Beyond;
-    return PageHelperProcess::Outcome::Ended;
+        return Ending::ProcessorTime;
+    return Ending::Other;
+}
+
+void PageHelperChild::questionAsked()
+{
+    // The user and system time of the whole process (fields 14 and 15 of its stat, in clock ticks),
+    // after the command's name, which may hold anything but ends at the last parenthesis.
+    m_atQuestion = {};
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(m_id));
+    if (!stat.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return;
+    const QByteArray line = stat.read(4096);
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 1).simplified().split(' ');
+    static const long ticks = ::sysconf(_SC_CLK_TCK);
+    if (fields.size() < 13 || ticks <= 0)
+        return;
+    m_atQuestion = { fields.at(11).toLongLong() * 1000 / ticks, fields.at(12).toLongLong() * 1000 / ticks };
+}
+
+PageHelperChild::ProcessorTime PageHelperChild::questionTime() const
+{
+    if (m_atEnd.ownMilliseconds < 0)
+        return {};
+    return { std::max<qint64>(0, m_atEnd.ownMilliseconds - m_atQuestion.ownMilliseconds),
+        std::max<qint64>(0, m_atEnd.systemMilliseconds - m_atQuestion.systemMilliseconds) };
 }
 
 void PageHelperChild::discardPixelFiles()

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "pagehelperprocess.h"
-
 #include <QByteArray>
 #include <QString>
 
@@ -29,10 +27,29 @@ public:
     PageHelperChild& operator=(const PageHelperChild&) = delete;
 
     bool isRunning();
-    // Why it ended without answering, once it has ended (within graceMilliseconds, else it is ended
-    // here): Beyond where it went beyond its limits (it was refused memory, or used up its CPU time),
-    // else Ended (killed from outside, or it failed).
-    PageHelperProcess::Outcome whyEnded(int graceMilliseconds);
+    // How it ended without answering.
+    enum class Ending
+    {
+        // It was refused memory and could not go on.
+        MemoryRefused,
+        // It used up its CPU time.
+        ProcessorTime,
+        // Otherwise: killed from outside, it failed, or it did not end within the grace given.
+        Other
+    };
+    // How it ended, once it has ended (within graceMilliseconds, else Other).
+    Ending howEnded(int graceMilliseconds);
+    // The processor time it took for the question asked last (since questionAsked()), in milliseconds:
+    // its own computing (user time) and the system's work for it (system time: its page faults, memory
+    // the system had to reclaim for it). Known once it has ended; zero before.
+    struct ProcessorTime
+    {
+        qint64 ownMilliseconds = 0;
+        qint64 systemMilliseconds = 0;
+    };
+    ProcessorTime questionTime() const;
+    // Notes the processor time it took so far: a question is sent to it now.
+    void questionAsked();
     // Closes every page file the helper sent that nobody took: none may be taken as a later answer's.
     void discardPixelFiles();
     // Closes its input, which asks it to end; ends it by its process id where it has not ended within
@@ -71,4 +88,7 @@ private:
     bool m_ended = false;
     // How it ended, as waitpid() told; -1 unknown.
     int m_status = -1;
+    // Its processor time when the last question was sent, and when it ended (-1 not yet).
+    ProcessorTime m_atQuestion;
+    ProcessorTime m_atEnd { -1, -1 };
 };

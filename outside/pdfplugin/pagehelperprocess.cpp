@@ -308,18 +308,17 @@ PageHelperProcess::Outcome PageHelperProcess::ask(PdfPageQuestion::Kind kind, co
     const Limits& limits, qint64 largestAnswer, QByteArray& answer)
 {
     answer.clear();
-    const QDeadlineTimer deadline(limits.deadlineMilliseconds);
     if (const Outcome outcome = prepare(limits); outcome != Outcome::Answered)
         return outcome;
-    return exchange(kind, arguments, limits, deadline, largestAnswer, answer);
+    return exchange(kind, arguments, limits, QDeadlineTimer(limits.deadlineMilliseconds), largestAnswer, answer);
 }
 
 PageHelperProcess::Outcome PageHelperProcess::load(const QByteArray& bytes, const Limits& limits, QByteArray& answer)
 {
     answer.clear();
-    const QDeadlineTimer deadline(limits.deadlineMilliseconds);
     if (const Outcome outcome = prepare(limits); outcome != Outcome::Answered)
         return outcome;
+    const QDeadlineTimer deadline(limits.deadlineMilliseconds);
     // The helper kept this PDF from the reader before: it answers as it did then.
     if (!m_process->loadedBytes.isEmpty() && m_process->loadedBytes == bytes) {
         answer = m_process->loadAnswer;
@@ -348,8 +347,8 @@ bool PageHelperProcess::post(
     PdfPageQuestion::Kind kind, const QByteArray& arguments, const Limits& limits, qint64 largestAnswer)
 {
     drop();
-    const QDeadlineTimer deadline(limits.deadlineMilliseconds);
-    if (prepare(limits) != Outcome::Answered || !send(kind, arguments, limits, deadline))
+    if (prepare(limits) != Outcome::Answered
+        || !send(kind, arguments, limits, QDeadlineTimer(limits.deadlineMilliseconds)))
         return false;
     m_posted = true;
     m_postedAnswerBytes = largestAnswer;
@@ -401,9 +400,10 @@ PageHelperProcess::Outcome PageHelperProcess::prepare(const Limits& limits)
     m_answered = false;
     if (!isRunning() && !adoptWaiting(limits) && !start())
         return Outcome::Missing;
+    // Memory other questions hold is the computer's to free, not this page's fault.
     if (!hold(limits.memoryBytes, limits.deadlineMilliseconds)) {
         end();
-        return Outcome::Beyond;
+        return Outcome::Busy;
     }
     return Outcome::Answered;
 }
@@ -431,6 +431,7 @@ bool PageHelperProcess::send(PdfPageQuestion::Kind kind, const QByteArray& argum
     body.append(arguments);
     // A page file of an earlier answer that nobody took goes first.
     m_process->discardPixelFiles();
+    m_process->questionAsked();
     return m_process->write(PdfPageFrame::lengthOf(quint64(body.size() + tail.size())), deadline)
         && m_process->write(body, deadline) && m_process->write(tail, deadline);
 }
@@ -461,11 +462,28 @@ PageHelperProcess::Outcome PageHelperProcess::receive(
 
 PageHelperProcess::Outcome PageHelperProcess::endedOutcome(const QDeadlineTimer& deadline)
 {
-    // Past the deadline the helper is ended here: beyond its bounds. Else it ended (or closed its
+    // Past the deadline the helper is ended here. It had not used up its CPU time, which would have
+    // ended it first: the computer did not give it the processor in time. Else it ended (or closed its
     // output) by itself or was killed: why tells its end.
-    Outcome outcome = Outcome::Beyond;
-    if (m_process && !deadline.hasExpired())
-        outcome = m_process->whyEnded(PageHelperChild::endingMilliseconds);
+    Outcome outcome = Outcome::Busy;
+    if (m_process && !deadline.hasExpired()) {
+        switch (m_process->howEnded(PageHelperChild::endingMilliseconds)) {
+        case PageHelperChild::Ending::MemoryRefused:
+            outcome = Outcome::Beyond;
+            break;
+        case PageHelperChild::Ending::ProcessorTime: {
+            // Its CPU time is the page's where it went mostly to the helper's own computing; where the
+            // system's work for it (page faults, memory reclaimed for it) took more than a quarter,
+            // the machine was short of memory and swelled it.
+            const PageHelperChild::ProcessorTime time = m_process->questionTime();
+            outcome = time.systemMilliseconds * 3 <= time.ownMilliseconds ? Outcome::Beyond : Outcome::Busy;
+            break;
+        }
+        case PageHelperChild::Ending::Other:
+            outcome = Outcome::Ended;
+            break;
+        }
+    }
     end();
     return outcome;
 }

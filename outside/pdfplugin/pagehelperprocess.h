@@ -29,7 +29,15 @@ class PageHelperChild;
 //
 // The memory the helpers of one process may take together is bounded: each takes its memory from a
 // ledger of totalBytes while it runs and gives it back when it ends. A question whose memory does
-// not fit waits until others have ended, at most until its deadline.
+// not fit waits until others have ended, at most as long as its deadline; its own deadline counts from
+// when it has its memory.
+//
+// Whose fault a question not answered is, is told by what the helper did (endedOutcome()): it went
+// beyond its bounds on its own only where it was refused memory, or used up its CPU time mostly in its
+// own computing. A wait for memory other pages hold, a deadline passed (the CPU time, which ends it
+// first, was not used up: the helper was not given the processor), and CPU time that went mostly to
+// the system's work for the helper (its page faults and the memory reclaimed for it on a machine short
+// of memory) are the computer's: Busy.
 class PageHelperProcess
 {
 public:
@@ -45,9 +53,13 @@ public:
     enum class Outcome
     {
         Answered,
-        // The helper went beyond a limit: it was refused memory and could not go on, used up its
-        // CPU time, or did not answer before the deadline (it was ended).
+        // The helper went beyond a limit on its own: it was refused memory and could not go on, or
+        // used up its CPU time in its own computing.
         Beyond,
+        // The computer was too busy: the question waited for memory other questions held, or the
+        // helper did not answer before the deadline (it was ended) or used up its CPU time in the
+        // system's work for it. Asked again, it may be answered.
+        Busy,
         // The helper ended before it answered, within its limits: killed from outside (the system
         // short of memory, a user), or it failed.
         Ended,
@@ -81,8 +93,8 @@ public:
     // collected is dropped.
     bool post(PdfPageQuestion::Kind kind, const QByteArray& arguments, const Limits& limits, qint64 largestAnswer);
     // Waits for the answer of the question posted, within the deadline of limits counted from now (the
-    // helper's CPU time was bounded from the start). A helper that ended meanwhile is Beyond or Ended,
-    // as its end tells.
+    // helper's CPU time was bounded from the start). A helper that ended meanwhile is Beyond, Busy or
+    // Ended, as its end tells.
     Outcome collect(const Limits& limits, QByteArray& answer);
     // Forgets the question posted: its helper is ended.
     void drop();
@@ -115,15 +127,17 @@ private:
     bool adoptWaiting(const Limits& limits);
     // Asks the helper to keep its PDF or let it go; what it then holds, -1 unknown.
     qint64 heldAfterClose(bool keep, const Limits& limits);
-    // Takes a helper that serves and its memory in the ledger; Answered when it has them.
+    // Takes a helper that serves and its memory in the ledger, waiting at most the deadline of limits;
+    // Answered when it has them, Busy where the memory was not freed in time.
     Outcome prepare(const Limits& limits);
     // Writes the question: its arguments, then tail as it lies (no copy of it is made).
     bool send(PdfPageQuestion::Kind kind, const QByteArray& arguments, const Limits& limits,
         const QDeadlineTimer& deadline, const QByteArray& tail = QByteArray());
     // Reads the answer, of at most largestAnswer bytes.
     Outcome receive(const QDeadlineTimer& deadline, qint64 largestAnswer, QByteArray& answer);
-    // Ends the helper that did not answer within the deadline, or that ended: Beyond, or Ended where
-    // it ended not for its limits.
+    // Ends the helper that did not answer within the deadline, or that ended: Beyond where it went
+    // beyond its limits on its own, Busy where the computer did not give it what it needed in time,
+    // Ended where it ended not for its limits.
     Outcome endedOutcome(const QDeadlineTimer& deadline);
     // Writes the question and reads the answer, within the deadline.
     Outcome exchange(PdfPageQuestion::Kind kind, const QByteArray& arguments, const Limits& limits,

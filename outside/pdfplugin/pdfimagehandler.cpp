@@ -29,6 +29,14 @@ static_assert(PdfPageQuestion::largestFrameBytes <= PdfPluginContract::pictureBu
 static_assert(
     PdfPictures::largestAnswerBytes(PdfPluginContract::picturesPagesAtMost) <= PdfPageQuestion::searchAnswerBytes);
 
+// Asks once, and once more where the computer was too busy to answer: a question that waited for
+// memory, or whose helper was not given the processor in time, may be answered when asked again.
+template<typename Ask> PageHelperProcess::Outcome onceMoreWhereBusy(const Ask& ask)
+{
+    const PageHelperProcess::Outcome outcome = ask();
+    return outcome == PageHelperProcess::Outcome::Busy ? ask() : outcome;
+}
+
 qint64 devicePropertyNumber(QIODevice* device, const char* name)
 {
     if (!device)
@@ -97,7 +105,7 @@ bool PdfImageHandler::ensureLoaded() const
         return false;
     m_fileBytes = bytes.size();
     QList<QSizeF> sizes;
-    const auto outcome = load(bytes, m_loaded, sizes);
+    const auto outcome = onceMoreWhereBusy([&] { return load(bytes, m_loaded, sizes); });
     if (outcome != PageHelperProcess::Outcome::Answered)
         refuse(0, outcome);
     m_pageSizes = sizes;
@@ -144,6 +152,7 @@ void PdfImageHandler::refuse(int page, PageHelperProcess::Outcome outcome, qint3
     m_refusalReading = reading;
     m_refusal = outcome == PageHelperProcess::Outcome::Missing ? PdfPluginContract::missingKey
         : outcome == PageHelperProcess::Outcome::Ended         ? PdfPluginContract::endedKey
+        : outcome == PageHelperProcess::Outcome::Busy          ? PdfPluginContract::busyKey
                                                                : PdfPluginContract::refusedKey;
     tellDevice();
 }
@@ -255,18 +264,19 @@ bool PdfImageHandler::read(QImage* image)
     // asked; any other is dropped.
     const bool ahead = m_helper.hasPosted() && m_aheadPage == m_currentPage && m_aheadSize == size
         && m_aheadLimits.memoryBytes == limits.memoryBytes && m_aheadLimits.cpuSeconds == limits.cpuSeconds;
-    if (ahead) {
-        outcome = m_helper.collect(limits, answer);
-    } else {
+    const auto askNow = [&] {
         m_helper.drop();
-        outcome = helperHasDocument();
-        if (outcome != PageHelperProcess::Outcome::Answered) {
-            refuse(m_currentPage, outcome);
-            return false;
-        }
-        outcome = m_helper.ask(PdfPageQuestion::Kind::Render, renderArguments(m_currentPage, size), limits,
+        const auto held = helperHasDocument();
+        if (held != PageHelperProcess::Outcome::Answered)
+            return held;
+        return m_helper.ask(PdfPageQuestion::Kind::Render, renderArguments(m_currentPage, size), limits,
             PdfPageQuestion::pageAnswerBytes(size.width(), size.height()), answer);
-    }
+    };
+    // A page drawn ahead that the computer was too busy for is asked once more; so is one asked now.
+    if (ahead)
+        outcome = m_helper.collect(limits, answer);
+    if (!ahead || outcome == PageHelperProcess::Outcome::Busy)
+        outcome = ahead ? askNow() : onceMoreWhereBusy(askNow);
     m_aheadPage = -1;
     if (outcome != PageHelperProcess::Outcome::Answered) {
         refuse(m_currentPage, outcome);
@@ -374,11 +384,6 @@ QString PdfImageHandler::pictures() const
     if (scope != PdfPluginContract::picturesOfFirstPage && scope != PdfPluginContract::picturesOfAllPages)
         return m_pictures;
     m_picturesAsked = true;
-    const auto held = helperHasDocument();
-    if (held != PageHelperProcess::Outcome::Answered) {
-        refuse(0, held);
-        return m_pictures;
-    }
     // The pages asked are bounded by the plug-in's own count, whatever count the helper told; so is the
     // answer taken.
     const qint32 pages = scope == PdfPluginContract::picturesOfFirstPage
@@ -390,8 +395,13 @@ QString PdfImageHandler::pictures() const
         stream << qint32(0) << pages << qint32(picturesMilliseconds);
     }
     QByteArray answer;
-    const auto outcome = m_helper.ask(PdfPageQuestion::Kind::Pictures, arguments, loadLimits(m_fileBytes),
-        PdfPictures::largestAnswerBytes(pages), answer);
+    const auto outcome = onceMoreWhereBusy([&] {
+        const auto held = helperHasDocument();
+        if (held != PageHelperProcess::Outcome::Answered)
+            return held;
+        return m_helper.ask(PdfPageQuestion::Kind::Pictures, arguments, loadLimits(m_fileBytes),
+            PdfPictures::largestAnswerBytes(pages), answer);
+    });
     if (outcome != PageHelperProcess::Outcome::Answered) {
         refuse(0, outcome);
         return m_pictures;

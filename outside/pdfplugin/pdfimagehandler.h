@@ -17,9 +17,12 @@
 // the dynamic property "pdfPageMemory" (bytes the helper may take to draw a page); the default holds
 // otherwise. A page is read only when the engine drew it whole. One it could not is not read, and the
 // handler's text names it (QImageReader::text(), from 1) under the key that tells why: "Refused" (beyond
-// its bounds: the memory, refused to the engine while it drew, or the CPU time or the deadline),
-// "Ended" (the helper ended otherwise: killed from outside, or it failed) or "Missing" (the helper could
-// not be started). Qt's reader keeps the first text it reads, so the refusal of the page read last
+// its bounds on its own: the memory, refused to the engine while it drew, or the CPU time, used up in
+// the helper's own computing), "Busy" (the computer was too busy: the question waited for memory other
+// pages held as long as its deadline, the helper did not answer before the deadline, or its CPU time
+// went to the system's work for it; asked once more before it is told), "Ended" (the helper ended
+// otherwise: killed from outside, or it failed) or "Missing" (the helper could not be started). Qt's
+// reader keeps the first text it reads, so the refusal of the page read last
 // ("Refused: 2"; empty where it was read) is also the device's dynamic property "pdfRefusal".
 // Where the device's property "pdfPictures" is "first" or "all", the handler's text "Pictures" tells
 // what the first or every page is drawn from (every page up to PdfPluginContract::picturesPagesAtMost),

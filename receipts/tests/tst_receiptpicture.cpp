@@ -639,6 +639,8 @@ void TestReceiptPicture::everyRoadAnswersAlike()
     const QString path = fixture(kind, suffix);
     QVERIFY(!path.isEmpty());
     const QString named = QStringLiteral("Die Datei \"Beleg.%1\" ").arg(suffix);
+    // What a file that gives no picture is told with, where no refusal tells why.
+    const QString unreadable = ReceiptPicture::unreadableText(QFileInfo(path).fileName());
 
     if (!importRefusal.isEmpty() || importPages >= 0) {
         PdfConverter converter;
@@ -665,12 +667,12 @@ void TestReceiptPicture::everyRoadAnswersAlike()
         const ReceiptPicture shown(path, ReceiptPicture::Road::Preview, QSize(60, 90));
         QVERIFY2(refusal.isEmpty() ? !shown.isRefused() : shown.refusalText().startsWith(named + refusal),
             qPrintable(shown.refusalText()));
-        // A refused picture is previewed as the notice that tells why; one that cannot be read, not at all.
-        QCOMPARE(QFileInfo::exists(preview), shown.isRefused());
-        if (shown.isRefused())
-            QCOMPARE(QImage(preview).convertToFormat(QImage::Format_ARGB32),
-                PreviewGeneratorImage::composeNotice(shown.refusalText(), QSize(60, 90))
-                    .convertToFormat(QImage::Format_ARGB32));
+        // A refused picture is previewed as the notice that tells why; one that cannot be read, as the
+        // notice that says so.
+        QVERIFY(QFileInfo::exists(preview));
+        QCOMPARE(QImage(preview).convertToFormat(QImage::Format_ARGB32),
+            PreviewGeneratorImage::composeNotice(shown.isRefused() ? shown.refusalText() : unreadable, QSize(60, 90))
+                .convertToFormat(QImage::Format_ARGB32));
     }
 
     if (printPages < 0)
@@ -687,7 +689,9 @@ void TestReceiptPicture::everyRoadAnswersAlike()
         told = job.refusedPictures();
     }
     QCOMPARE(pdfPages(m_sandbox->filePath(QStringLiteral("druck.pdf"))), printPages);
-    if (refusal.isEmpty()) {
+    if (refusal.isEmpty() && !previewColour.isValid()) {
+        QCOMPARE(told, QStringList { unreadable });
+    } else if (refusal.isEmpty()) {
         QCOMPARE(told, QStringList());
         // The last page printed as the first: each page judged and read as it is printed.
         const QColor centre = centreOfPage(m_sandbox->filePath(QStringLiteral("druck.pdf")), printPages - 1);

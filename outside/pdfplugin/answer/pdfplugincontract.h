@@ -38,10 +38,13 @@ inline constexpr char refusalProperty[] = "pdfRefusal";
 inline constexpr char refusalReadingProperty[] = "pdfRefusalReading";
 
 // Keys of the reader's texts (QImageReader::text). Why a page (from 1) was not read: beyond its bounds,
-// its helper ended otherwise, or no helper could be started.
+// its helper ended otherwise, no helper could be started, or the computer was too busy to draw it in
+// time (its helper waited for memory other pages held, was not given the processor before the deadline,
+// or its processor time went to the system's work for it rather than its own).
 inline constexpr QLatin1String refusedKey("Refused");
 inline constexpr QLatin1String endedKey("Ended");
 inline constexpr QLatin1String missingKey("Missing");
+inline constexpr QLatin1String busyKey("Busy");
 // What the pages asked (picturesProperty) are drawn from, the helper's answer in base64
 // (PdfPictures::readAnswer).
 inline constexpr QLatin1String picturesKey("Pictures");
@@ -74,7 +77,7 @@ inline Refusal refusalOf(QStringView value)
     const int page = value.mid(colon + 2).toInt(&ok);
     if (!ok || page <= 0)
         return {};
-    for (const QLatin1String known : { refusedKey, endedKey, missingKey })
+    for (const QLatin1String known : { refusedKey, endedKey, missingKey, busyKey })
         if (reason == known)
             return { known, page };
     return {};
@@ -82,7 +85,7 @@ inline Refusal refusalOf(QStringView value)
 
 // What a page not drawn is for its caller: Refused for what it is (remembered, and told as the
 // page's fault: drawing it again would end the same), or Failed (its helper ended before it was done,
-// or none could be started: it is tried again).
+// none could be started, or the computer was too busy: it is tried again).
 enum class Verdict
 {
     // Nothing keeps the page from being drawn: what it costs beyond the reading's bounds, the
@@ -95,10 +98,11 @@ enum class Verdict
 // The one answer for every caller: the reason the plug-in told (empty where it told none) and the
 // reading of the page's pictures (at the reading of its pages, or the one that refused it when it was
 // to be drawn). A damaged page, a picture of untold size and one the engine draws nothing of are
-// refused whenever they are found; a page beyond its bounds is refused; a helper lost fails.
+// refused whenever they are found; a page beyond its bounds is refused; a helper lost, or one the
+// computer was too busy for, fails.
 inline Verdict verdictOf(QStringView reason, PdfPictures::Page::Reading reading)
 {
-    if (reason == endedKey || reason == missingKey)
+    if (reason == endedKey || reason == missingKey || reason == busyKey)
         return Verdict::Failed;
     if (reason == refusedKey)
         return Verdict::Refused;

@@ -162,11 +162,15 @@ struct PdfPictures::Memo::Objects
 
 namespace {
 
-// Where the environment names a file (FINORA_PDFPAGE_READINGS), each picture and content stream read is
-// told there as a line "<process> <page> <object> <generation> <reading>", the reading "all" (of all
-// pages asked) or "page" (of a page on its own): a test counts what a helper reads.
-void tallyReading(int page, QPDFObjGen object, bool ofAllPages)
+// In the helper built for the tests only (FINORA_TELL_READINGS), where the environment names a file
+// (FINORA_PDFPAGE_READINGS), each picture and content stream read is told there as a line "<process>
+// <page> <object> <generation> <reading>", the reading "all" (of all pages asked) or "page" (of a page
+// on its own): a test counts what a helper reads. The helper installed beside the plug-in writes nothing.
+void tallyReading([[maybe_unused]] int page, [[maybe_unused]] QPDFObjGen object, [[maybe_unused]] bool ofAllPages)
 {
+#ifndef FINORA_TELL_READINGS
+    return;
+#else
     static const QByteArray path = qgetenv("FINORA_PDFPAGE_READINGS");
     if (path.isEmpty())
         return;
@@ -178,6 +182,7 @@ void tallyReading(int page, QPDFObjGen object, bool ofAllPages)
         + (ofAllPages ? " all\n" : " page\n");
     [[maybe_unused]] const ssize_t written = ::write(file, line.constData(), size_t(line.size()));
     ::close(file);
+#endif
 }
 
 // A side as the engine reads it: an integer, a real taken to its integer part, negative ones as 0 (no

@@ -14,6 +14,9 @@
 //   reading N   the pictures of every page told with the reading N (PdfPictures::Page::Reading)
 //   drawing N   every page answered as not drawn, refused by the reading N (0: the engine could not)
 //   ends        the helper ends without answering when it is to draw a page
+//   computes    it computes when it is to draw a page until its CPU time (cut to a second) is used up
+//   swells      it spends its CPU time (cut to a second) when it is to draw a page in the system's work
+//               for it, as on a machine short of memory: faulting in memory it gives back at once
 // The load of any PDF is answered with one page of 200 x 200 points, where the mode says no other; the
 // pictures of a page with a page read, without pictures.
 #include "helper/helperchannel.h"
@@ -32,6 +35,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -66,6 +70,33 @@ bool sendPage(const QByteArray& how, QSize size, qint32 bytesPerLine)
     return sent;
 }
 
+// Cuts the CPU time left to a second, as the real helper bounds a question, and uses it up: in its
+// own computing, or in the system's work for it. The system ends the process (SIGXCPU).
+[[noreturn]] void useUpProcessorTime(bool inTheSystem)
+{
+    rusage used {};
+    ::getrusage(RUSAGE_SELF, &used);
+    rlimit limit {};
+    ::getrlimit(RLIMIT_CPU, &limit);
+    limit.rlim_cur = rlim_t(used.ru_utime.tv_sec + used.ru_stime.tv_sec + 2);
+    ::setrlimit(RLIMIT_CPU, &limit);
+    volatile quint64 sum = 0;
+    constexpr std::size_t chunk = 8 * 1024 * 1024;
+    for (;;) {
+        if (!inTheSystem) {
+            sum = sum + 1;
+            continue;
+        }
+        auto* memory = static_cast<volatile char*>(
+            ::mmap(nullptr, chunk, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        if (memory == MAP_FAILED)
+            continue;
+        for (std::size_t offset = 0; offset < chunk; offset += 4096)
+            memory[offset] = 1;
+        ::munmap(const_cast<char*>(memory), chunk);
+    }
+}
+
 } // namespace
 
 int main()
@@ -98,6 +129,8 @@ int main()
             in >> page >> pageSize;
             if (how == "ends")
                 return 1;
+            if (how == "computes" || how == "swells")
+                useUpProcessorTime(how == "swells");
             if (how == "drawing") {
                 out << false << reading;
                 break;

@@ -73,7 +73,11 @@ private Q_SLOTS:
     void aHelperReadsEachPageOnce();
 
 private:
-    QImageIOHandler* handlerFor(QBuffer& buffer);
+    // A handler of plugin (the plug-in of the build where null) for the buffer.
+    QImageIOHandler* handlerFor(QBuffer& buffer, QImageIOPlugin* plugin = nullptr);
+    // A copy of the plug-in beside the page helper built for the tests that tells what it reads
+    // (FINORA_PDFPAGE_READINGS); null where it cannot be loaded.
+    QImageIOPlugin* readingsPlugin();
     // A copy of the plug-in beside the fake page helper (FINORA_FAKE_PAGE_HELPER), which answers as
     // the word in m_fakeMode says; null where it cannot be loaded.
     QImageIOPlugin* fakePlugin();
@@ -98,9 +102,11 @@ private:
     QByteArray m_colours;
     // Two pages of 200 x 200 points and a third of A0.
     QByteArray m_largeLast;
-    // Where the page helpers tell each picture and content stream they read (FINORA_PDFPAGE_READINGS).
+    // Where the page helpers built for the tests tell each picture and content stream they read
+    // (FINORA_PDFPAGE_READINGS), and the copy of the plug-in beside such a helper.
     QTemporaryDir m_readingsFolder;
     QString m_readings;
+    QObject* m_readingsPlugin = nullptr;
 };
 
 namespace {
@@ -146,7 +152,7 @@ QColor cornerOf(const QImage& page)
 
 void TestPdfPlugin::initTestCase()
 {
-    // Every helper of the test tells what it reads, from the first one started.
+    // Every helper built for the tests tells what it reads, from the first one started.
     QVERIFY(m_readingsFolder.isValid());
     m_readings = m_readingsFolder.filePath(QStringLiteral("readings"));
     qputenv("FINORA_PDFPAGE_READINGS", QFile::encodeName(m_readings));
@@ -195,9 +201,10 @@ void TestPdfPlugin::aHelperStartedAheadDrawsTheFirstPage()
     QCOMPARE(ChildProcesses::running(), ahead);
 }
 
-QImageIOHandler* TestPdfPlugin::handlerFor(QBuffer& buffer)
+QImageIOHandler* TestPdfPlugin::handlerFor(QBuffer& buffer, QImageIOPlugin* plugin)
 {
-    auto* plugin = qobject_cast<QImageIOPlugin*>(m_plugin);
+    if (!plugin)
+        plugin = qobject_cast<QImageIOPlugin*>(m_plugin);
     buffer.open(QIODevice::ReadOnly);
     if (!plugin->capabilities(&buffer, QByteArray()).testFlag(QImageIOPlugin::CanRead))
         return nullptr;
@@ -958,6 +965,15 @@ QImageIOPlugin* TestPdfPlugin::fakePlugin()
     return qobject_cast<QImageIOPlugin*>(m_fakePlugin);
 }
 
+QImageIOPlugin* TestPdfPlugin::readingsPlugin()
+{
+    if (!m_readingsPlugin && m_readingsFolder.isValid())
+        m_readingsPlugin = pluginBeside(QDir(m_readingsFolder.path()).filePath(QStringLiteral("imageformats")),
+            contentsOf(QStringLiteral(FINORA_READINGS_PAGE_HELPER)),
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return qobject_cast<QImageIOPlugin*>(m_readingsPlugin);
+}
+
 QImageIOPlugin* TestPdfPlugin::pluginBeside(
     const QString& folder, const QByteArray& helper, QFile::Permissions helperPermissions)
 {
@@ -1251,6 +1267,8 @@ void TestPdfPlugin::aHelperReadsEachPageOnce()
     QFETCH(std::function<QByteArray(int)>, file);
     QFETCH(bool, cut);
     QFETCH(bool, eachOnItsOwn);
+    QImageIOPlugin* const plugin = readingsPlugin();
+    QVERIFY(plugin);
     QByteArray bytes;
     int pages = 0;
     for (int scale = 1;; scale *= 2) {
@@ -1258,7 +1276,7 @@ void TestPdfPlugin::aHelperReadsEachPageOnce()
         bytes = file(scale);
         QFile::remove(m_readings);
         QBuffer buffer(&bytes);
-        std::unique_ptr<QImageIOHandler> handler(handlerFor(buffer));
+        std::unique_ptr<QImageIOHandler> handler(handlerFor(buffer, plugin));
         QVERIFY(handler);
         buffer.setProperty(PdfPluginContract::picturesProperty, QByteArray(PdfPluginContract::picturesOfAllPages));
         pages = handler->imageCount();
@@ -1279,7 +1297,7 @@ void TestPdfPlugin::aHelperReadsEachPageOnce()
     // The next reader of the file, as a road reads it twice: its judgement, then its pages.
     {
         QBuffer buffer(&bytes);
-        std::unique_ptr<QImageIOHandler> handler(handlerFor(buffer));
+        std::unique_ptr<QImageIOHandler> handler(handlerFor(buffer, plugin));
         QVERIFY(handler);
         buffer.setProperty(PdfPluginContract::picturesProperty, QByteArray(PdfPluginContract::picturesOfAllPages));
         QCOMPARE(picturesTold(handler->option(QImageIOHandler::Description).toString()).size(), pages);
@@ -1305,6 +1323,18 @@ void TestPdfPlugin::aHelperReadsEachPageOnce()
                                QString::fromLatin1(fields.at(0)))));
     }
     QCOMPARE(pagesRead.size(), pages);
+    // The helper built and installed beside the plug-in tells nothing, whatever the environment says.
+    {
+        const QByteArray before = contentsOf(m_readings);
+        QBuffer buffer(&bytes);
+        std::unique_ptr<QImageIOHandler> handler(handlerFor(buffer));
+        QVERIFY(handler);
+        buffer.setProperty(PdfPluginContract::picturesProperty, QByteArray(PdfPluginContract::picturesOfAllPages));
+        QCOMPARE(picturesTold(handler->option(QImageIOHandler::Description).toString()).size(), pages);
+        QImage page;
+        QVERIFY(handler->read(&page));
+        QCOMPARE(contentsOf(m_readings), before);
+    }
 }
 
 int main(int argc, char** argv)
