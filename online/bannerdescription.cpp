@@ -229,7 +229,8 @@ QImage BannerImage::decode(const QByteArray& bytes, bool* refused)
     if (!header.canRead())
         return none(false);
     // A PDF or a page not drawn is remembered exactly where a receipt's road refuses it for what it is
-    // (PdfPluginContract::verdictOf); where its helper was lost it is drawn again at the next request.
+    // (PdfPluginContract::verdictOf); where its helper was lost, or the computer was too busy, it is
+    // drawn again at the next request.
     const auto pdfNone = [&none](const QString& reason, PdfPictures::Page::Reading reading) {
         return none(PdfPluginContract::verdictOf(reason, reading) == PdfPluginContract::Verdict::Refused);
     };

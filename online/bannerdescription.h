@@ -86,7 +86,8 @@ public:
 
 // The picture of an image banner: where it comes from, the page a click opens and its cache file.
 // The pixmap is loaded from the cache file the first time it is asked for; a failed load is tried
-// again at the next request (a PDF whose helper ended or could not be started, too), except for a
+// again at the next request (a PDF whose helper ended or could not be started, or that the computer
+// was too busy to draw, too), except for a
 // PDF whose page was refused (where a receipt's road refuses it: PdfPluginContract::verdictOf): that
 // one is not drawn again in this process until the file's bytes change (each try would cost the
 // helper's whole bound again).
