@@ -2,6 +2,7 @@
 #include "childprocesses.h"
 #include "imageprinter.h"
 #include "lyingpdf.h"
+#include "pdfboundpages.h"
 #include "pdfconverter.h"
 #include "pdfplugincontract.h"
 #include "picturebudget.h"
@@ -15,29 +16,21 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
-#include <QLinearGradient>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfWriter>
 #include <QPrinter>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
 #include <QtEndian>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <csignal>
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <thread>
 #include <vector>
 
-#include <sched.h>
 #include <sys/resource.h>
 
 #include <tiffio.h>
@@ -45,10 +38,13 @@
 // PDFs whose pages make the PDF engine allocate or compute far more than their few bytes tell: every
 // road that reads a PDF (the preview, the print, the import) ends after the bounds of the plug-in's
 // helper, whose memory stays within the picture budget, and tells a page it could not draw. Harmless
-// PDFs are drawn as before.
+// PDFs are drawn as before. That a busy computer is no fault of a page is tested by tst_pdfbusy.cpp,
+// a program of its own that runs beside this one; the scan and the pages both read are in
+// pdfboundpages.h.
 namespace {
 
 using namespace LyingPdf;
+using namespace PdfBoundPages;
 
 // A page drawing 60 forms that share one resource dictionary of 200 small pictures.
 QByteArray formsOverSharedPictures()
@@ -120,57 +116,6 @@ int pdfPages(const QString& path)
 }
 
 const QString boundText = QStringLiteral("braucht mehr Arbeitsspeicher oder Zeit, als eine");
-
-// The colours of the scan below: a light gradient of paper from top to bottom, a dark block in the
-// middle.
-const QColor scanPaperTop(240, 240, 232);
-const QColor scanPaperBottom(208, 216, 240);
-const QColor scanBlock(32, 48, 128);
-
-// The scan: an A4 page at 600 dpi, the paper's gradient with the dark block.
-QImage scanImage()
-{
-    QImage scan(ScannedPicture::a4At600Dpi(), QImage::Format_RGB888);
-    QPainter painter(&scan);
-    QLinearGradient paper(0, 0, 0, scan.height());
-    paper.setColorAt(0, scanPaperTop);
-    paper.setColorAt(1, scanPaperBottom);
-    painter.fillRect(scan.rect(), paper);
-    painter.fillRect(QRect(1500, 3000, 2000, 1000), scanBlock);
-    painter.end();
-    return scan;
-}
-
-// The scan as a scanner writes it in JPEG 2000, compressed by opj_compress (a codestream); empty where
-// it cannot be made. Its decoder takes about 4 bytes a sample, far more than the scan's few hundred KB
-// tell.
-QByteArray jpegTwoThousandScan(const QString& folder)
-{
-    const QString raw = folder + QStringLiteral("/scan.ppm");
-    const QString coded = folder + QStringLiteral("/scan.j2k");
-    if (!scanImage().save(raw, "PPM"))
-        return {};
-    QProcess compress;
-    compress.start(QStringLiteral("opj_compress"),
-        { QStringLiteral("-i"), raw, QStringLiteral("-o"), coded, QStringLiteral("-r"), QStringLiteral("200") });
-    const bool made = compress.waitForFinished(300'000) && compress.exitCode() == 0;
-    QFile::remove(raw);
-    QFile file(coded);
-    return made && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// The scan as the one picture of an A4 page, its data filtered by filter (with its parameters) and of
-// colour space and depth as said.
-QByteArray scanPage(
-    const QByteArray& data, const QByteArray& filter, const QByteArray& colours = "/DeviceRGB", int depth = 8)
-{
-    const QSize size = ScannedPicture::a4At600Dpi();
-    return onePage("q 595 0 0 842 0 0 cm /Im0 Do Q", "<< /XObject << /Im0 5 0 R >> >>",
-        { stream("/Type /XObject /Subtype /Image /Width " + QByteArray::number(size.width()) + " /Height "
-                + QByteArray::number(size.height()) + " /ColorSpace " + colours + " /BitsPerComponent "
-                + QByteArray::number(depth) + " /Filter " + filter,
-            data) });
-}
 
 // The scan in JPEG, as most scanners write a colour page.
 QByteArray jpegScanPage()
@@ -610,21 +555,6 @@ QByteArray jbigTwoMmrScanPicture(const QByteArray& region, const QByteArray& fil
         filter == "/JBIG2Decode" ? segments : deflated(segments), ScannedPicture::a4At600Dpi(), filter);
 }
 
-// The scan as the picture of a Type 3 font's glyph, over the whole page.
-QByteArray scanInGlyphPage(const QByteArray& codestream)
-{
-    const QSize size = ScannedPicture::a4At600Dpi();
-    return onePage("BT /F1 1 Tf 595 0 0 842 0 0 Tm (a) Tj ET", "<< /Font << /F1 5 0 R >> >>",
-        { "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
-          "/CharProcs << /a 6 0 R >> /Encoding << /Differences [97 /a] >> /FirstChar 97 /LastChar 97 "
-          "/Widths [1000] /Resources << /XObject << /Im0 7 0 R >> >> >>",
-            stream("", "1000 0 d0 q 1000 0 0 1000 0 0 cm /Im0 Do Q"),
-            stream("/Type /XObject /Subtype /Image /Width " + QByteArray::number(size.width()) + " /Height "
-                    + QByteArray::number(size.height())
-                    + " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /JPXDecode",
-                codestream) });
-}
-
 // Three A4 pages: the first and the third draw a Type 3 glyph whose picture is far larger than it tells,
 // the second a red square.
 QByteArray twoHeavyGlyphPages()
@@ -666,13 +596,6 @@ QString unknownSizeText(const QString& fileName, int page)
         .arg(page);
 }
 
-// Whether colour is the expected one, as a scan drawn and scaled leaves it.
-bool near(const QColor& colour, const QColor& expected)
-{
-    return std::abs(colour.red() - expected.red()) <= 24 && std::abs(colour.green() - expected.green()) <= 24
-        && std::abs(colour.blue() - expected.blue()) <= 24;
-}
-
 // A page of the PDF at path (from 0) drawn small, in this process.
 QImage pageOf(const QString& path, int index = 0)
 {
@@ -689,120 +612,7 @@ QImage pageOf(const QString& path, int index = 0)
     return paper;
 }
 
-// How busy the test makes the computer while it previews.
-enum class Load
-{
-    Quiet,
-    // Two busy loops on every processor the test may use.
-    BusyLoops,
-    // Every page helper of the test's process that draws a scan (holds more than 200 MiB) is stopped
-    // there (SIGSTOP) until the plug-in ends it at its deadline.
-    HeldHelpers
-};
-
-// Busy loops on every processor this process may use, two each, until the object goes.
-class BusyLoops
-{
-public:
-    BusyLoops()
-    {
-        cpu_set_t allowed;
-        CPU_ZERO(&allowed);
-        const int processors = sched_getaffinity(0, sizeof(allowed), &allowed) == 0 ? CPU_COUNT(&allowed) : 1;
-        for (int loop = 0; loop < 2 * processors; ++loop)
-            m_loops.emplace_back([this] {
-                while (!m_done.load(std::memory_order_relaxed)) { }
-            });
-    }
-    ~BusyLoops()
-    {
-        m_done = true;
-        for (std::thread& loop : m_loops)
-            loop.join();
-    }
-    BusyLoops(const BusyLoops&) = delete;
-    BusyLoops& operator=(const BusyLoops&) = delete;
-
-private:
-    std::atomic<bool> m_done { false };
-    std::vector<std::thread> m_loops;
-};
-
-// Stops every child process of this one (the page helpers) that has held more than 200 MiB (it draws
-// a scan, holding its memory in the plug-in's ledger) as soon as it is seen, until the object goes;
-// then lets any still stopped go on.
-class HeldHelpers
-{
-public:
-    HeldHelpers()
-        : m_holder([this] {
-            while (!m_done.load()) {
-                for (const QByteArray& child : ChildProcesses::running())
-                    if (ChildProcesses::peakBytes(child) > qint64(200) * 1024 * 1024) {
-                        ::kill(pid_t(child.toLongLong()), SIGSTOP);
-                        m_held = true;
-                    }
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            }
-        })
-    { }
-    ~HeldHelpers()
-    {
-        m_done = true;
-        m_holder.join();
-        for (const QByteArray& child : ChildProcesses::running())
-            ::kill(pid_t(child.toLongLong()), SIGCONT);
-    }
-    HeldHelpers(const HeldHelpers&) = delete;
-    HeldHelpers& operator=(const HeldHelpers&) = delete;
-
-    // Waits until a helper is held.
-    void untilOneIsHeld() const
-    {
-        while (!m_held.load())
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-
-private:
-    std::atomic<bool> m_done { false };
-    std::atomic<bool> m_held { false };
-    std::thread m_holder;
-};
-
-// What one preview of a file made: its page drawn, or why not and whether that is remembered.
-struct Look
-{
-    QImage shown;
-    QString told;
-    // Refused for what the page is: its notice stays the preview.
-    bool remembered = false;
-};
-
-// Previews the files at once, each on a thread of its own as the preview's pool draws them; between
-// the start of one and the next, before() is waited for where given.
-QList<Look> lookAt(const QStringList& paths, const std::function<void()>& before = {})
-{
-    QList<Look> looks(paths.size());
-    std::vector<std::thread> previews;
-    for (qsizetype index = 0; index < paths.size(); ++index) {
-        if (index > 0 && before)
-            before();
-        previews.emplace_back([&looks, &paths, index] {
-            ReceiptPicture picture(paths.at(index), ReceiptPicture::Road::Preview, QSize(300, 424));
-            Look& look = looks[index];
-            look.shown = picture.isRefused() ? QImage() : picture.read(0);
-            look.told = picture.refusalText();
-            look.remembered = picture.isRefused() && !picture.isFailed();
-        });
-    }
-    for (std::thread& preview : previews)
-        preview.join();
-    return looks;
-}
-
 } // namespace
-
-Q_DECLARE_METATYPE(Load)
 
 class TestPdfBound : public QObject
 {
@@ -820,11 +630,8 @@ private Q_SLOTS:
     void aPageIsDrawnWholeOrToldOnEveryRoad();
     void eachRefusedPageOfAPrintIsNamed_data();
     void eachRefusedPageOfAPrintIsNamed();
-    void aBusyComputerIsNoFaultOfThePage_data();
-    void aBusyComputerIsNoFaultOfThePage();
 
 private:
-    QString write(const QByteArray& bytes, const QString& name);
     // The longest a road may wait, a guard against a hang only: the helper's deadline of a minute for
     // each question the road asks and one more for starting the helpers and taking their answers, in
     // the sanitizers' build times its factor. On a busy machine the clock tells the machine's load;
@@ -855,15 +662,6 @@ void TestPdfBound::cleanup()
     m_sandbox.reset();
 }
 
-QString TestPdfBound::write(const QByteArray& bytes, const QString& name)
-{
-    const QString path = m_sandbox->filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        return QString();
-    return path;
-}
-
 qint64 TestPdfBound::roadMilliseconds(int questions)
 {
     return (qint64(questions) + 1) * 60'000 * FINORA_TEST_TIME_FACTOR;
@@ -892,7 +690,7 @@ void TestPdfBound::aLyingPdfEndsOnEveryRoad_data()
 void TestPdfBound::aLyingPdfEndsOnEveryRoad()
 {
     QFETCH(QByteArray, bytes);
-    const QString stored = write(bytes, QStringLiteral("Beleg.pdf"));
+    const QString stored = writeInSandbox(*m_sandbox, bytes, QStringLiteral("Beleg.pdf"));
     QVERIFY(!stored.isEmpty());
     const auto heldWithin = [] {
         QVERIFY2(largestHelperBytes() <= PictureBudget::totalBytes,
@@ -964,7 +762,7 @@ void TestPdfBound::aLyingPdfEndsOnEveryRoad()
 
     // The import, of a single ".pdf" (checked and taken whole) and of a ".PDF" (drawn page by page).
     for (const QString& name : { QStringLiteral("Beleg.pdf"), QStringLiteral("Import.PDF") }) {
-        const QString path = name == QLatin1String("Beleg.pdf") ? stored : write(bytes, name);
+        const QString path = name == QLatin1String("Beleg.pdf") ? stored : writeInSandbox(*m_sandbox, bytes, name);
         clock.restart();
         processorBefore = processorMilliseconds();
         PdfConverter converter;
@@ -993,7 +791,7 @@ void TestPdfBound::aHarmlessPdfIsDrawnOnEveryRoad()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(int, pages);
-    const QString stored = write(bytes, QStringLiteral("Beleg.pdf"));
+    const QString stored = writeInSandbox(*m_sandbox, bytes, QStringLiteral("Beleg.pdf"));
     QVERIFY(!stored.isEmpty());
 
     const QString preview = m_sandbox->filePath(QStringLiteral("preview.png"));
@@ -1014,7 +812,7 @@ void TestPdfBound::aHarmlessPdfIsDrawnOnEveryRoad()
     QCOMPARE(pdfPages(m_sandbox->filePath(QStringLiteral("druck.pdf"))), pages);
 
     for (const QString& name : { QStringLiteral("Beleg.pdf"), QStringLiteral("Import.PDF") }) {
-        const QString path = name == QLatin1String("Beleg.pdf") ? stored : write(bytes, name);
+        const QString path = name == QLatin1String("Beleg.pdf") ? stored : writeInSandbox(*m_sandbox, bytes, name);
         PdfConverter converter;
         const QString made = converter.makePdf({ path }, m_sandbox->filePath(QStringLiteral("import.pdf")));
         QVERIFY2(!made.isEmpty(), qPrintable(converter.failureText()));
@@ -1116,7 +914,7 @@ void TestPdfBound::aPageIsDrawnWholeOrToldOnEveryRoad()
     QFETCH(bool, harmless);
     QFETCH(int, page);
     QFETCH(PageText, told);
-    const QString stored = write(bytes, QStringLiteral("Beleg.pdf"));
+    const QString stored = writeInSandbox(*m_sandbox, bytes, QStringLiteral("Beleg.pdf"));
     QVERIFY(!stored.isEmpty());
     // What each road that refuses the page tells of it, the file named as the preview's: one text.
     QMap<QString, QString> texts;
@@ -1201,7 +999,7 @@ void TestPdfBound::aPageIsDrawnWholeOrToldOnEveryRoad()
         drawnRight(pageOf(printed, page - 1), "the print");
 
     // The import page by page: the page taken right, or refused and told.
-    const QString path = write(bytes, QStringLiteral("Import.PDF"));
+    const QString path = writeInSandbox(*m_sandbox, bytes, QStringLiteral("Import.PDF"));
     processorBefore = processorMilliseconds();
     PdfConverter converter;
     const QString made = converter.makePdf({ path }, m_sandbox->filePath(QStringLiteral("import.pdf")));
@@ -1272,90 +1070,6 @@ void TestPdfBound::eachRefusedPageOfAPrintIsNamed()
     const QRegularExpression third(QStringLiteral("Seite 3\\b"));
     QVERIFY2(told.at(0).contains(first) && !told.at(0).contains(third), qPrintable(told.at(0)));
     QVERIFY2(told.at(1).contains(third) && !told.at(1).contains(first), qPrintable(told.at(1)));
-}
-
-// A computer busy with other work is no fault of a page. The test makes it busy itself (Load); each
-// look previews the files at once. A sound page is drawn at the first look or the next: where a look
-// did not draw it, it says the computer was too busy and is not remembered. A page beyond its bounds
-// (its memory, its processor time) is refused and remembered at every look, busy or not.
-void TestPdfBound::aBusyComputerIsNoFaultOfThePage_data()
-{
-    QTest::addColumn<QList<QByteArray>>("files");
-    QTest::addColumn<Load>("load");
-    // Whether each page is sound: drawn at the first look or the next; else refused at both.
-    QTest::addColumn<bool>("sound");
-    const TestSandbox folder;
-    if (m_scan.isEmpty())
-        m_scan = jpegTwoThousandScan(folder.filePath(QString()));
-    QVERIFY2(!m_scan.isEmpty(), "opj_compress (libopenjp2-tools, which scripts/setup installs) made no scan");
-    // Two scans whose drawing takes most of the picture budget each: the second waits for the first.
-    const QList<QByteArray> scans { scanPage(m_scan, "/JPXDecode"),
-        scanPage(deflated(m_scan), "[/FlateDecode /JPXDecode]") };
-    QTest::newRow("two JPEG 2000 scans at once, quiet") << scans << Load::Quiet << true;
-    QTest::newRow("two JPEG 2000 scans at once, beside busy loops") << scans << Load::BusyLoops << true;
-    // The one waits for the memory the other's held helper holds, past its deadline, and is held itself
-    // where it has it.
-    QTest::newRow("two JPEG 2000 scans at once whose helpers are held past their deadline")
-        << scans << Load::HeldHelpers << true;
-    // Beyond its memory, and beyond its processor time in its own computing.
-    for (const Load load : { Load::Quiet, Load::BusyLoops }) {
-        const char* const how = load == Load::Quiet ? "quiet" : "beside busy loops";
-        QTest::addRow("a page beyond its memory, %s", how)
-            << QList<QByteArray> { scanInGlyphPage(m_scan) } << load << false;
-        QTest::addRow("a file beyond its processor time, %s", how)
-            << QList<QByteArray> { pagesInObjectStreams(150'000) } << load << false;
-    }
-}
-
-void TestPdfBound::aBusyComputerIsNoFaultOfThePage()
-{
-    QFETCH(QList<QByteArray>, files);
-    QFETCH(Load, load);
-    QFETCH(bool, sound);
-    QStringList paths;
-    for (const QByteArray& bytes : std::as_const(files)) {
-        paths.append(write(bytes, QStringLiteral("Beleg%1.pdf").arg(paths.size() + 1)));
-        QVERIFY(!paths.last().isEmpty());
-    }
-    QList<Look> first;
-    {
-        std::unique_ptr<BusyLoops> loops(load == Load::BusyLoops ? new BusyLoops : nullptr);
-        std::unique_ptr<HeldHelpers> held(load == Load::HeldHelpers ? new HeldHelpers : nullptr);
-        // Where helpers are held, the second begins once the first's is held while it draws: it waits
-        // for the memory that one holds.
-        first = held ? lookAt(paths, [&held] { held->untilOneIsHeld(); }) : lookAt(paths);
-    }
-    // The next look, on a computer as busy as the first, except that no helper is held any more.
-    std::unique_ptr<BusyLoops> loops(load == Load::BusyLoops ? new BusyLoops : nullptr);
-    const QList<Look> next = lookAt(paths);
-    for (qsizetype index = 0; index < paths.size(); ++index) {
-        for (const Look& look : { first.at(index), next.at(index) })
-            qInfo("%s: %s", qPrintable(QFileInfo(paths.at(index)).fileName()),
-                look.shown.isNull() ? qPrintable(look.told) : "drawn");
-        if (!sound) {
-            for (const Look& look : { first.at(index), next.at(index) }) {
-                QVERIFY(look.shown.isNull());
-                QVERIFY2(look.remembered, qPrintable(look.told));
-            }
-            continue;
-        }
-        // Drawn right at the first look, or told as the computer's doing and tried again.
-        const Look& look = first.at(index);
-        QVERIFY2(!look.remembered, qPrintable(look.told));
-        if (look.shown.isNull())
-            QVERIFY2(look.told.contains(QStringLiteral("der Computer war zu sehr mit anderen Aufgaben beschäftigt. "
-                                                       "Versuchen Sie es erneut"))
-                    && !look.told.contains(QStringLiteral("Scannen Sie")),
-                qPrintable(look.told));
-        const QImage& shown = look.shown.isNull() ? next.at(index).shown : look.shown;
-        QVERIFY2(!shown.isNull(), qPrintable(next.at(index).told));
-        QVERIFY(near(shown.pixelColor(shown.width() / 2, shown.height() / 2), scanBlock));
-    }
-    // Held until the plug-in ended them, the helpers drew nothing at the first look.
-    if (load == Load::HeldHelpers)
-        for (const Look& look : std::as_const(first))
-            QVERIFY(look.shown.isNull());
-    QCOMPARE(PictureBudget::bytesInUse(), 0);
 }
 
 QTEST_MAIN(TestPdfBound)
