@@ -16,8 +16,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <functional>
 #include <fcntl.h>
+#include <functional>
 #include <grp.h>
 #include <pwd.h>
 #include <sched.h>
@@ -226,8 +226,7 @@ QString TestPrivateFolder::askedInNamespace(const std::function<bool()>& play, c
     if (child == 0) {
         ::close(ends[0]);
         // Nothing of the play reaches the machine's namespace, nor the test's.
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
-            || !play())
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 || !play())
             ::_exit(2);
         const QByteArray answer = ask().toUtf8();
         ::_exit(::write(ends[1], answer.constData(), size_t(answer.size())) == ssize_t(answer.size()) ? 0 : 1);
@@ -776,8 +775,8 @@ void TestPrivateFolder::aFolderThatCannotBeJudgedIsRefusedSayingWhy_data()
     const QString listOwn = QStringLiteral(
         "Die Zugriffsliste des Ordners \"%1\" konnte nicht gelesen werden, daher lässt sich nicht prüfen, ob "
         "andere Benutzerkonten ihn öffnen dürfen. Die Programme verwenden ihn nicht und ändern ihn nicht.");
-    const QString administrator = QStringLiteral(
-        "Bitten Sie den Verwalter des Rechners, die Liste der Benutzerkonten und Gruppen zu prüfen");
+    const QString administrator
+        = QStringLiteral("Bitten Sie den Verwalter des Rechners, die Liste der Benutzerkonten und Gruppen zu prüfen");
     const QString proc = QStringLiteral("Bitten Sie den Verwalter des Rechners, \"/proc\" einzuhängen");
     QTest::newRow("nothing played: a folder above open to the user's own group")
         << QStringLiteral("nothing") << false << QString() << QString();
