@@ -241,8 +241,8 @@ private:
             m_mainGroups = readMainGroups();
         if (m_mainGroups->others.contains(gid))
             return Members::Others;
-        // The C library tells a database it could not read (the file's "try again") as one at its end
-        // when another source follows it: a walk that never met the user's own entry was not whole.
+        // The C library tells a walk through a file it could not read (its source answers "try again")
+        // as the database's end: a walk that never met the user's own entry was not whole.
         if (unread || !m_account->read || !m_mainGroups->whole || (m_account->found && m_mainGroups->users.isEmpty()))
             return Members::Unread;
         return belongs || m_mainGroups->users.contains(gid) ? Members::TheUserAlone : Members::Others;
@@ -488,7 +488,7 @@ QString unreadText(const Refusal& refusal)
                          "einzuhängen (\"mount -t proc proc /proc\") oder, wenn es eingehängt ist, das Dateisystem "
                          "des Ordners zu prüfen.")
         : QStringLiteral("Bitten Sie den Verwalter des Rechners, die Liste der Benutzerkonten und Gruppen zu prüfen: "
-                         "Jeder Eintrag muss sich lesen lassen.");
+                         "Sie muss sich vollständig lesen lassen.");
     return what + QLatin1Char(' ') + kept + QLatin1Char(' ') + help;
 }
 
