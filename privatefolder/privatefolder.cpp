@@ -65,7 +65,11 @@ enum class Verdict
     OthersMayEnter,
     // As the two above, through the users and groups the folder's access list names.
     ListedMayWrite,
-    ListedMayEnter
+    ListedMayEnter,
+    // Whether another account may write (on the way) or enter (the private folder) cannot be told: the
+    // account or group database, or the folder's access list, could not be read whole.
+    AccountsUnread,
+    ListUnread
 };
 
 // A folder on the way to a private folder, or the private folder itself.
@@ -81,51 +85,61 @@ struct Refusal
 {
     QByteArray folder;
     Verdict verdict = Verdict::Users;
+    Role role = Role::Way;
 };
 
-// The longest entry of the account or group database that is read; a longer one counts as unreadable.
+// The buffer an entry of the account or group database is read into first, and the longest entry that
+// is read; a longer one counts as unreadable.
+constexpr qsizetype firstBuffer = 16384;
 constexpr qsizetype longestEntry = qsizetype(16) << 20;
 
 // Asks a reentrant reader of the account or group database (given a buffer and its size) with a
-// buffer that grows while the entry does not fit (ERANGE); the reader's answer, ERANGE where not even
-// the longest entry fits.
+// buffer that grows while the entry does not fit (ERANGE), from firstBuffer on; the reader's answer,
+// ERANGE where not even the longest entry fits.
 template<typename Reader> int readGrowing(QByteArray& buffer, const Reader& read)
 {
+    if (buffer.size() < firstBuffer)
+        buffer.resize(firstBuffer);
     int error = 0;
     while ((error = read(buffer.data(), size_t(buffer.size()))) == ERANGE && buffer.size() < longestEntry)
         buffer.resize(buffer.size() * 2);
     return error;
 }
 
-// The user's account: its main group and home; nothing where the user has no entry.
+// The user's account: its main group and home; not found where the user has no entry, not read where
+// the database answered an error.
 struct Account
 {
     gid_t group = gid_t(-1);
     QByteArray home;
     bool found = false;
+    bool read = true;
 };
 
 Account ownAccount()
 {
     passwd entry {};
     passwd* found = nullptr;
-    QByteArray buffer(16384, '\0');
+    QByteArray buffer;
     const int error = readGrowing(buffer,
         [&entry, &found](char* data, size_t size) { return ::getpwuid_r(::geteuid(), &entry, data, size, &found); });
     if (error != 0 || !found)
-        return {};
-    return { found->pw_gid, QByteArray(found->pw_dir ? found->pw_dir : ""), true };
+        return { gid_t(-1), QByteArray(), false, error == 0 };
+    return { found->pw_gid, QByteArray(found->pw_dir ? found->pw_dir : ""), true, true };
 }
 
-// Whether the account of the name is the user (one user may have entries of several names).
-bool isUser(const char* name)
+// Whether the account of the name is the user (one user may have entries of several names); nothing
+// where the database answered an error.
+std::optional<bool> isUser(const char* name)
 {
     passwd entry {};
     passwd* found = nullptr;
-    QByteArray buffer(16384, '\0');
+    QByteArray buffer;
     const int error = readGrowing(buffer,
         [name, &entry, &found](char* data, size_t size) { return ::getpwnam_r(name, &entry, data, size, &found); });
-    return error == 0 && found && found->pw_uid == ::geteuid();
+    if (error != 0)
+        return std::nullopt;
+    return found && found->pw_uid == ::geteuid();
 }
 
 // The main groups of every account, read in one walk through the account database: the user's
@@ -147,7 +161,7 @@ MainGroups readMainGroups()
     MainGroups groups;
     passwd entry {};
     passwd* next = nullptr;
-    QByteArray buffer(16384, '\0');
+    QByteArray buffer;
     int error = 0;
     const auto readNext = [&entry, &next](char* data, size_t size) { return ::getpwent_r(&entry, data, size, &next); };
     ::setpwent();
@@ -158,6 +172,15 @@ MainGroups readMainGroups()
     groups.whole = error == ENOENT || (error == 0 && !next);
     return groups;
 }
+
+// Who is in a group besides the user, as far as the databases tell.
+enum class Members
+{
+    TheUserAlone,
+    Others,
+    // The account or group database could not be read whole: another account may be in it.
+    Unread
+};
 
 // What the account and group databases say of the groups that one question to the rule meets (every
 // folder of a way, of one call): read where a folder first needs them and kept for the rest of the
@@ -171,19 +194,20 @@ public:
     // neither as a member the group database lists nor as an account whose main group it is. So a
     // group of the user's own, as Debian gives every account with a umask of 002, lets nobody else
     // write; a group nobody is in (those of programs that run with a group of their own) is no group
-    // of the user's. Where a database cannot be read whole, another account may be in it.
-    bool isTheUsersAlone(gid_t gid)
+    // of the user's. Where a database cannot be read whole (and no other account is known to be in
+    // the group), that is the answer: another account may be in it.
+    Members membersOf(gid_t gid)
     {
         const auto known = m_answers.constFind(gid);
         if (known != m_answers.cend())
             return known.value();
-        const bool alone = readWhetherItIsTheUsersAlone(gid);
-        m_answers.insert(gid, alone);
-        return alone;
+        const Members members = readMembers(gid);
+        m_answers.insert(gid, members);
+        return members;
     }
 
 private:
-    bool readWhetherItIsTheUsersAlone(gid_t gid)
+    Members readMembers(gid_t gid)
     {
         if (!m_account)
             m_account = ownAccount();
@@ -197,39 +221,49 @@ private:
 
         group entry {};
         group* found = nullptr;
-        QByteArray buffer(16384, '\0');
+        QByteArray buffer;
         const auto read
             = [gid, &entry, &found](char* data, size_t size) { return ::getgrgid_r(gid, &entry, data, size, &found); };
         if (readGrowing(buffer, read) != 0)
-            return false;
+            return Members::Unread;
+        bool unread = false;
         if (found) {
             for (char** member = found->gr_mem; member && *member; ++member) {
-                if (!isUser(*member))
-                    return false;
+                const std::optional<bool> user = isUser(*member);
+                if (user == false)
+                    return Members::Others;
+                unread = unread || !user;
                 belongs = true;
             }
         }
 
         if (!m_mainGroups)
             m_mainGroups = readMainGroups();
-        if (!m_mainGroups->whole || m_mainGroups->others.contains(gid))
-            return false;
-        return belongs || m_mainGroups->users.contains(gid);
+        if (m_mainGroups->others.contains(gid))
+            return Members::Others;
+        // The C library tells a walk through a file it could not read (its source answers "try again")
+        // as the database's end: a walk that never met the user's own entry was not whole.
+        if (unread || !m_account->read || !m_mainGroups->whole || (m_account->found && m_mainGroups->users.isEmpty()))
+            return Members::Unread;
+        return belongs || m_mainGroups->users.contains(gid) ? Members::TheUserAlone : Members::Others;
     }
 
     std::optional<Account> m_account;
     std::optional<MainGroups> m_mainGroups;
-    QHash<gid_t, bool> m_answers;
+    QHash<gid_t, Members> m_answers;
 };
 
 // Who besides the owner may do what is wanted (ACL_READ, ACL_WRITE, ACL_EXECUTE) in a folder through
 // its group class: nobody else, another account through the folder's group, or another user or group
-// that the folder's access list names.
+// that the folder's access list names; or it cannot be told, as the databases or the folder's access
+// list could not be read whole.
 enum class Others
 {
     None,
     ThroughTheGroup,
-    ThroughTheList
+    ThroughTheList,
+    AccountsUnread,
+    ListUnread
 };
 
 // The folder's access list (POSIX ACL, as the file system keeps it in the extended attribute); empty
@@ -260,6 +294,20 @@ bool readAccessList(int folder, QByteArray& list)
     return false;
 }
 
+// Others through the folder's group, by who is in it.
+Others throughTheGroup(Members members)
+{
+    switch (members) {
+    case Members::TheUserAlone:
+        return Others::None;
+    case Members::Others:
+        return Others::ThroughTheGroup;
+    case Members::Unread:
+        return Others::AccountsUnread;
+    }
+    return Others::AccountsUnread;
+}
+
 Others othersMay(int folder, const struct stat& status, unsigned wanted, Groups& groups)
 {
     // The mode's group bits are the group class: the folder's group or, where the folder has an access
@@ -269,9 +317,9 @@ Others othersMay(int folder, const struct stat& status, unsigned wanted, Groups&
         return Others::None;
     QByteArray list;
     if (!readAccessList(folder, list))
-        return Others::ThroughTheGroup;
+        return Others::ListUnread;
     if (list.isEmpty())
-        return groups.isTheUsersAlone(status.st_gid) ? Others::None : Others::ThroughTheGroup;
+        return throughTheGroup(groups.membersOf(status.st_gid));
     // A version, then entries of a tag, the rights and an id, little-endian.
     struct Entry
     {
@@ -283,7 +331,7 @@ Others othersMay(int folder, const struct stat& status, unsigned wanted, Groups&
     constexpr qsizetype entrySize = 8;
     if (list.size() < header || (list.size() - header) % entrySize != 0
         || qFromLittleEndian<quint32>(list.constData()) != POSIX_ACL_XATTR_VERSION)
-        return Others::ThroughTheGroup;
+        return Others::ListUnread;
     std::vector<Entry> entries;
     unsigned mask = ACL_READ | ACL_WRITE | ACL_EXECUTE;
     for (qsizetype at = header; at < list.size(); at += entrySize) {
@@ -297,11 +345,16 @@ Others othersMay(int folder, const struct stat& status, unsigned wanted, Groups&
     for (const Entry& entry : entries) {
         if ((entry.rights & mask & wanted) == 0)
             continue;
-        if ((entry.tag == ACL_USER && uid_t(entry.id) != ::geteuid())
-            || (entry.tag == ACL_GROUP && !groups.isTheUsersAlone(gid_t(entry.id))))
+        if (entry.tag == ACL_USER && uid_t(entry.id) != ::geteuid())
             return Others::ThroughTheList;
-        if (entry.tag == ACL_GROUP_OBJ && !groups.isTheUsersAlone(status.st_gid))
-            others = Others::ThroughTheGroup;
+        const Others through = entry.tag == ACL_GROUP ? throughTheGroup(groups.membersOf(gid_t(entry.id)))
+            : entry.tag == ACL_GROUP_OBJ              ? throughTheGroup(groups.membersOf(status.st_gid))
+                                                      : Others::None;
+        if (through == Others::ThroughTheGroup && entry.tag == ACL_GROUP)
+            return Others::ThroughTheList;
+        // Another account known to be in a group tells more than a group that could not be read.
+        if (through == Others::ThroughTheGroup || (through == Others::AccountsUnread && others == Others::None))
+            others = through;
     }
     return others;
 }
@@ -317,32 +370,26 @@ Verdict judge(int folder, const struct stat& status, Role role, Groups& groups)
         return Verdict::NotAFolder;
     if (status.st_uid != ::geteuid() && (role == Role::Own || status.st_uid != 0))
         return Verdict::OtherOwner;
-    if (role == Role::Own) {
-        if ((status.st_mode & S_IRWXO) != 0)
-            return Verdict::OthersMayEnter;
-        switch (othersMay(folder, status, ACL_READ | ACL_WRITE | ACL_EXECUTE, groups)) {
-        case Others::None:
-            return Verdict::Users;
-        case Others::ThroughTheGroup:
-            return Verdict::OthersMayEnter;
-        case Others::ThroughTheList:
-            return Verdict::ListedMayEnter;
-        }
+    if (role == Role::Own && (status.st_mode & S_IRWXO) != 0)
         return Verdict::OthersMayEnter;
-    }
-    if ((status.st_mode & S_ISVTX) != 0)
+    if (role == Role::Way && (status.st_mode & S_ISVTX) != 0)
         return Verdict::Users;
-    if ((status.st_mode & S_IWOTH) != 0)
+    if (role == Role::Way && (status.st_mode & S_IWOTH) != 0)
         return Verdict::OthersMayWrite;
-    switch (othersMay(folder, status, ACL_WRITE, groups)) {
+    const unsigned wanted = role == Role::Own ? ACL_READ | ACL_WRITE | ACL_EXECUTE : ACL_WRITE;
+    switch (othersMay(folder, status, wanted, groups)) {
     case Others::None:
-        break;
+        return Verdict::Users;
     case Others::ThroughTheGroup:
-        return Verdict::OthersMayWrite;
+        return role == Role::Own ? Verdict::OthersMayEnter : Verdict::OthersMayWrite;
     case Others::ThroughTheList:
-        return Verdict::ListedMayWrite;
+        return role == Role::Own ? Verdict::ListedMayEnter : Verdict::ListedMayWrite;
+    case Others::AccountsUnread:
+        return Verdict::AccountsUnread;
+    case Others::ListUnread:
+        return Verdict::ListUnread;
     }
-    return Verdict::Users;
+    return Verdict::AccountsUnread;
 }
 
 // Opens the folder at the absolute path (O_PATH), judging every folder from the root down as a folder
@@ -419,6 +466,32 @@ int openWay(const QByteArray& path, bool make, Refusal& refusal, Groups& groups)
     return folder.release();
 }
 
+// What the user is told of a folder refused because what tells who else may write or enter it could
+// not be read whole: which of the two, and what to do. Not that others may write: it may be the user's
+// alone.
+QString unreadText(const Refusal& refusal)
+{
+    const QString folder = QFile::decodeName(refusal.folder);
+    const bool own = refusal.role == Role::Own;
+    const QString what = refusal.verdict == Verdict::ListUnread
+        ? QStringLiteral("Die Zugriffsliste des Ordners \"%1\" konnte nicht gelesen werden, daher lässt sich nicht "
+                         "prüfen, ob andere Benutzerkonten %2 dürfen.")
+              .arg(folder, own ? QStringLiteral("ihn öffnen") : QStringLiteral("darin schreiben"))
+        : QStringLiteral("Die Benutzerkonten und Gruppen des Rechners konnten nicht vollständig gelesen werden, "
+                         "daher lässt sich nicht prüfen, ob andere Benutzerkonten %1 dürfen.")
+              .arg(own ? QStringLiteral("den Ordner \"%1\" öffnen").arg(folder)
+                       : QStringLiteral("in den Ordner \"%1\" schreiben").arg(folder));
+    const QString kept = own ? QStringLiteral("Die Programme verwenden ihn nicht und ändern ihn nicht.")
+                             : QStringLiteral("Darin legen die Programme nichts ab.");
+    const QString help = refusal.verdict == Verdict::ListUnread
+        ? QStringLiteral("Die Programme lesen sie über \"/proc\": Bitten Sie den Verwalter des Rechners, \"/proc\" "
+                         "einzuhängen (\"mount -t proc proc /proc\") oder, wenn es eingehängt ist, das Dateisystem "
+                         "des Ordners zu prüfen.")
+        : QStringLiteral("Bitten Sie den Verwalter des Rechners, die Liste der Benutzerkonten und Gruppen zu prüfen: "
+                         "Sie muss sich vollständig lesen lassen.");
+    return what + QLatin1Char(' ') + kept + QLatin1Char(' ') + help;
+}
+
 // What the user is told of a folder that is not the user's alone: the folder, why nothing is put
 // there, and what to do.
 QString refusalText(const Refusal& refusal)
@@ -452,6 +525,9 @@ QString refusalText(const Refusal& refusal)
                               "darin abgelegt hat, bliebe darin. Löschen Sie den Ordner, wenn Sie nichts darin "
                               "brauchen; er wird dann neu und nur für Sie angelegt.")
             .arg(folder);
+    case Verdict::AccountsUnread:
+    case Verdict::ListUnread:
+        return unreadText(refusal);
     case Verdict::NotAFolder:
         return QStringLiteral("An der Stelle des Ordners \"%1\" steht eine Verknüpfung oder eine Datei. Die Programme "
                               "legen dort nichts ab. Entfernen Sie sie; der Ordner wird dann neu und nur für Sie "
@@ -535,7 +611,7 @@ QByteArray ownFolder(const QByteArray& parent, const QByteArray& name, bool make
     if (own.get() < 0 || ::fstat(own.get(), &status) != 0)
         return QByteArray();
     if (const Verdict verdict = judge(own.get(), status, Role::Own, groups); verdict != Verdict::Users) {
-        tell({ folder, verdict }, refusal);
+        tell({ folder, verdict, Role::Own }, refusal);
         return QByteArray();
     }
     if (refusal)

@@ -25,9 +25,10 @@ QByteArray systemRuntimeFolder();
 // whose main group it is), nor another user or such a group that the folder's access list (POSIX ACL)
 // names; a group the user alone is in, as every account's own group with a umask of 002, lets nobody
 // else write. Where the account or group database or a folder's access list cannot be read whole,
-// another account may write. On the way, a folder others may write is harmless where the sticky bit
-// lets each remove only their own. Every folder from the user's folder up to the root is judged, the
-// folders on the way of a link too, so that nobody else can replace the folder or a folder above it.
+// another account may write (the refusal says what could not be read). On the way, a folder others
+// may write is harmless where the sticky bit lets each remove only their own. Every folder from the
+// user's folder up to the root is judged, the folders on the way of a link too, so that nobody else
+// can replace the folder or a folder above it.
 // One call reads the account database at most once and a group's entry at most once, however many
 // folders it judges.
 // A folder the rule refuses is told once in the process's lifetime on its error output, in German: the

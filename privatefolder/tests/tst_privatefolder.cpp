@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <grp.h>
 #include <pwd.h>
 #include <sched.h>
@@ -51,6 +52,8 @@ private Q_SLOTS:
     void aProgramsFolderIsTheUsersOwn();
     void everyFolderOnTheWayIsTheUsersAlone_data();
     void everyFolderOnTheWayIsTheUsersAlone();
+    void aFolderThatCannotBeJudgedIsRefusedSayingWhy_data();
+    void aFolderThatCannotBeJudgedIsRefusedSayingWhy();
 
 private:
     // Puts at the place what a row names: a folder of the user's, closed to others ("own") or open
@@ -91,6 +94,11 @@ private:
     {
         return ::getxattr(folder.constData(), "system.posix_acl_access", nullptr, 0) >= 0 || errno != EOPNOTSUPP;
     }
+
+    // What a question to the rule answers in a child process of the test's, in a mount namespace of
+    // its own where the play (mounts over the machine's files) is set: "taken", or the refusal's text;
+    // empty where the child could not play (only root may make such a namespace).
+    static QString askedInNamespace(const std::function<bool()>& play, const std::function<QString()>& ask);
 
     // The user the other end of a connected socket runs as.
     static uid_t peerUser(int socket)
@@ -207,6 +215,35 @@ QString TestPrivateFolder::grant(const QByteArray& folder, QString entries)
     if (setfacl.exitStatus() != QProcess::NormalExit || setfacl.exitCode() != 0)
         return QString::fromLocal8Bit(setfacl.readAllStandardError());
     return QString();
+}
+
+QString TestPrivateFolder::askedInNamespace(const std::function<bool()>& play, const std::function<QString()>& ask)
+{
+    int ends[2] = { -1, -1 };
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        return QStringLiteral("no pipe");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ends[0]);
+        // Nothing of the play reaches the machine's namespace, nor the test's.
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 || !play())
+            ::_exit(2);
+        const QByteArray answer = ask().toUtf8();
+        ::_exit(::write(ends[1], answer.constData(), size_t(answer.size())) == ssize_t(answer.size()) ? 0 : 1);
+    }
+    ::close(ends[1]);
+    QByteArray answer;
+    char chunk[4096];
+    for (ssize_t read = 0; (read = ::read(ends[0], chunk, sizeof chunk)) != 0;) {
+        if (read < 0 && errno != EINTR)
+            break;
+        answer.append(chunk, qMax<ssize_t>(read, 0));
+    }
+    ::close(ends[0]);
+    int status = -1;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == 1)
+        return QStringLiteral("the child failed");
+    return WEXITSTATUS(status) == 2 ? QString() : QString::fromUtf8(answer);
 }
 
 void TestPrivateFolder::init()
@@ -541,6 +578,12 @@ void TestPrivateFolder::aProgramsFolderIsTheUsersOwn_data()
         << QStringLiteral("access list u:other:r-x") << listed;
     QTest::newRow("the user's own, its access list lets another account's group in: refused")
         << QStringLiteral("access list g:other:--x") << listed;
+    // Where the list has entries beyond the mode, the mode's group bits are its mask: the mask lets
+    // the user's group read, yet the entry naming another account only writes.
+    QTest::newRow("the user's own, its access list's mask keeps another account from writing")
+        << QStringLiteral("access list u:other:-w-,m::r--") << QString();
+    QTest::newRow("the user's own, its access list's mask lets another account write: refused")
+        << QStringLiteral("access list u:other:-w-,m::rw-") << listed;
     QTest::newRow("the user's own, its access list names the user alone")
         << QStringLiteral("access list u:me:rwx") << QString();
     QTest::newRow("another user's") << QStringLiteral("other")
@@ -617,6 +660,8 @@ void TestPrivateFolder::everyFolderOnTheWayIsTheUsersAlone_data()
         << konto << QStringLiteral("access list u:other:r-x") << QString();
     QTest::newRow("a folder above whose access list's mask keeps another account from writing")
         << konto << QStringLiteral("access list u:other:rwx,m::r-x") << QString();
+    QTest::newRow("a folder above whose access list's mask lets another account write")
+        << konto << QStringLiteral("access list u:other:-w-,m::rwx") << listed;
     QTest::newRow("a folder above whose access list lets the user alone write")
         << konto << QStringLiteral("access list u:me:rwx") << QString();
     QTest::newRow("a folder above another user's") << konto << QStringLiteral("other user") << owner;
@@ -708,6 +753,111 @@ void TestPrivateFolder::everyFolderOnTheWayIsTheUsersAlone()
             QVERIFY(!QFileInfo::exists(QFile::decodeName(state + "/finora-run-" + PrivateFolder::hostName())));
         QVERIFY(PrivateFolder::folder("finora-hub", system).isEmpty());
     }
+}
+
+void TestPrivateFolder::aFolderThatCannotBeJudgedIsRefusedSayingWhy_data()
+{
+    QTest::addColumn<QString>("played");
+    QTest::addColumn<bool>("own");
+    QTest::addColumn<QString>("told");
+    QTest::addColumn<QString>("advice");
+    const QString accountsWay = QStringLiteral(
+        "Die Benutzerkonten und Gruppen des Rechners konnten nicht vollständig gelesen werden, daher lässt sich "
+        "nicht prüfen, ob andere Benutzerkonten in den Ordner \"%1\" schreiben dürfen. Darin legen die Programme "
+        "nichts ab.");
+    const QString accountsOwn = QStringLiteral(
+        "Die Benutzerkonten und Gruppen des Rechners konnten nicht vollständig gelesen werden, daher lässt sich "
+        "nicht prüfen, ob andere Benutzerkonten den Ordner \"%1\" öffnen dürfen. Die Programme verwenden ihn "
+        "nicht und ändern ihn nicht.");
+    const QString listWay = QStringLiteral(
+        "Die Zugriffsliste des Ordners \"%1\" konnte nicht gelesen werden, daher lässt sich nicht prüfen, ob "
+        "andere Benutzerkonten darin schreiben dürfen. Darin legen die Programme nichts ab.");
+    const QString listOwn = QStringLiteral(
+        "Die Zugriffsliste des Ordners \"%1\" konnte nicht gelesen werden, daher lässt sich nicht prüfen, ob "
+        "andere Benutzerkonten ihn öffnen dürfen. Die Programme verwenden ihn nicht und ändern ihn nicht.");
+    const QString administrator
+        = QStringLiteral("Bitten Sie den Verwalter des Rechners, die Liste der Benutzerkonten und Gruppen zu prüfen");
+    const QString proc = QStringLiteral("Bitten Sie den Verwalter des Rechners, \"/proc\" einzuhängen");
+    QTest::newRow("nothing played: a folder above open to the user's own group")
+        << QStringLiteral("nothing") << false << QString() << QString();
+    QTest::newRow("nothing played: the program's folder open to the user's own group")
+        << QStringLiteral("nothing") << true << QString() << QString();
+    QTest::newRow("an account's entry of 17 MiB ends the walk: a folder above open to the user's own group")
+        << QStringLiteral("long entry") << false << accountsWay << administrator;
+    QTest::newRow("an account's entry of 17 MiB ends the walk: the program's folder open to the user's own group")
+        << QStringLiteral("long entry") << true << accountsOwn << administrator;
+    QTest::newRow("the account file answers \"try again\": a folder above open to the user's own group")
+        << QStringLiteral("unreadable") << false << accountsWay << administrator;
+    QTest::newRow("/proc not mounted, no access list read: a folder above open to the user's own group")
+        << QStringLiteral("no /proc") << false << listWay << proc;
+    QTest::newRow("/proc not mounted, no access list read: the program's folder open to the user's own group")
+        << QStringLiteral("no /proc") << true << listOwn << proc;
+}
+
+// Who else may write a folder above, or enter the program's folder, where the group bits let its group
+// do so, is told by the account database and the folder's access list. Where either cannot be read
+// whole, the folder is refused, and the text says which could not be read and what to do, not that
+// others may write it (it may be the user's alone). Played in a mount namespace of a child process:
+// an account's entry of 17 MiB at the end of the account file (longer than any entry read); an account
+// file whose reading fails (the memory file of a process, whose first page is no memory: the file's
+// reader answers "try again"); /proc hidden under an empty file system, through which the folders'
+// access lists are read.
+void TestPrivateFolder::aFolderThatCannotBeJudgedIsRefusedSayingWhy()
+{
+    QFETCH(QString, played);
+    QFETCH(bool, own);
+    QFETCH(QString, told);
+    QFETCH(QString, advice);
+    const QByteArray account = QFile::encodeName(m_sandbox->filePath(QStringLiteral("oben/konto")));
+    const QByteArray state = account + "/state";
+    const QByteArray runtime = QFile::encodeName(m_sandbox->runtimePath());
+    const QByteArray folder = own ? runtime + "/finora-hub" : account;
+    QCOMPARE(::mkdir(QFile::encodeName(m_sandbox->filePath(QStringLiteral("oben"))).constData(), 0755), 0);
+    QCOMPARE(::mkdir(account.constData(), 0755), 0);
+    QCOMPARE(::mkdir(state.constData(), 0700), 0);
+    if (own)
+        QCOMPARE(::mkdir(folder.constData(), 0700), 0);
+    QCOMPARE(::chown(folder.constData(), uid_t(-1), ::getegid()), 0);
+    QCOMPARE(::chmod(folder.constData(), own ? 0770 : 0775), 0);
+
+    // The machine's accounts (as the test plays them), then one whose entry is 17 MiB long.
+    const QString longer = m_sandbox->filePath(QStringLiteral("passwd"));
+    if (played == QLatin1String("long entry")) {
+        QFile machine(QStringLiteral("/etc/passwd"));
+        QVERIFY(machine.open(QIODevice::ReadOnly));
+        QByteArray accounts = machine.readAll();
+        if (!accounts.isEmpty() && !accounts.endsWith('\n'))
+            accounts += '\n';
+        const QByteArray id = QByteArray::number(unusedUserId(4713000));
+        accounts += "finora-riesig:x:" + id + ':' + id + ':' + QByteArray(17 << 20, 'x') + ":/nonexistent:/bin/false\n";
+        QVERIFY(m_sandbox->writeFile(QStringLiteral("passwd"), accounts));
+        QVERIFY(QFile::setPermissions(longer, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+    }
+    const auto play = [&played, &longer] {
+        if (played == QLatin1String("long entry"))
+            return ::mount(QFile::encodeName(longer).constData(), "/etc/passwd", nullptr, MS_BIND, nullptr) == 0;
+        if (played == QLatin1String("unreadable"))
+            return ::mount("/proc/self/mem", "/etc/passwd", nullptr, MS_BIND, nullptr) == 0;
+        if (played == QLatin1String("no /proc"))
+            return ::mount("tmpfs", "/proc", "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC, "size=64k") == 0;
+        return true;
+    };
+    const auto ask = [own, &state, &runtime] {
+        QString refusal = QStringLiteral("nicht gefragt");
+        const bool taken = own ? !PrivateFolder::ownFolderIn(runtime, "finora-hub", &refusal).isEmpty()
+                               : PrivateFolder::makePath(state, &refusal);
+        return taken && refusal.isEmpty() ? QStringLiteral("taken") : refusal;
+    };
+    const QString answer = askedInNamespace(play, ask);
+    if (answer.isEmpty())
+        QSKIP("Only a privileged user can play the account database or hide /proc.");
+    if (told.isEmpty()) {
+        QCOMPARE(answer, QStringLiteral("taken"));
+        return;
+    }
+    QVERIFY2(answer.startsWith(told.arg(QFile::decodeName(folder))), qPrintable(answer));
+    QVERIFY2(answer.contains(advice), qPrintable(answer));
+    QVERIFY2(!answer.contains(QLatin1String("chmod")), qPrintable(answer));
 }
 
 QTEST_GUILESS_MAIN(TestPrivateFolder)
