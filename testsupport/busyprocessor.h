@@ -3,6 +3,7 @@
 #include "childprocesses.h"
 
 #include <QByteArray>
+#include <QFile>
 
 #include <atomic>
 #include <thread>
@@ -66,9 +67,11 @@ private:
 };
 
 // Its share of the processor given whatever else runs: all of them run at the highest priority
-// (nice -20), which the system lets a test give where it runs as root (or may raise priorities), as
-// CI does, so that other work on their processors (busy loops, other tests) leaves them nearly all of
-// it. Afterwards the thread and the child processes running then are back at the thread's priority.
+// (nice -20), and so does the group the system shares the processors among sessions by (its
+// autogroup, where it has them), which the system lets a test give where it runs as root (or may raise
+// priorities), as CI does; so that other work on their processors (busy loops, other tests, other
+// sessions' programs) leaves them nearly all of it. Afterwards the thread, the child processes running
+// then and the group are back at their priorities.
 class ShareOfTheProcessor
 {
 public:
@@ -76,13 +79,22 @@ public:
     {
         m_before = ::getpriority(PRIO_PROCESS, 0);
         m_given = ::setpriority(PRIO_PROCESS, 0, -20) == 0;
-        if (m_given)
-            setForChildren(-20);
+        if (!m_given)
+            return;
+        setForChildren(-20);
+        // "/autogroup-N nice X"
+        QFile group(QStringLiteral("/proc/self/autogroup"));
+        const QByteArray read = group.open(QIODevice::ReadOnly) ? group.readAll().simplified() : QByteArray();
+        bool known = false;
+        m_groupBefore = read.mid(read.lastIndexOf(' ') + 1).toInt(&known);
+        m_groupRaised = known && read.contains(" nice ") && setGroup(-20);
     }
     ~ShareOfTheProcessor()
     {
         if (!m_given)
             return;
+        if (m_groupRaised)
+            setGroup(m_groupBefore);
         setForChildren(m_before);
         ::setpriority(PRIO_PROCESS, 0, m_before);
     }
@@ -98,7 +110,15 @@ private:
         for (const QByteArray& child : ChildProcesses::running())
             ::setpriority(PRIO_PROCESS, id_t(child.toLongLong()), priority);
     }
+    static bool setGroup(int priority)
+    {
+        QFile group(QStringLiteral("/proc/self/autogroup"));
+        const QByteArray value = QByteArray::number(priority);
+        return group.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && group.write(value) == value.size();
+    }
 
     int m_before = 0;
     bool m_given = false;
+    int m_groupBefore = 0;
+    bool m_groupRaised = false;
 };
