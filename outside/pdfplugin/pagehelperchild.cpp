@@ -168,7 +168,8 @@ PageHelperChild::Reading PageHelperChild::readNow(bool withFaults) const
               .count();
     now.memoryStallMicroseconds = memoryStallMicroseconds();
     // The time its main thread ran and waited to run, in nanoseconds, and how often it ran.
-    const QList<QByteArray> scheduled = systemFile(QStringLiteral("/proc/%1/schedstat").arg(m_id)).simplified().split(' ');
+    const QList<QByteArray> scheduled
+        = systemFile(QStringLiteral("/proc/%1/schedstat").arg(m_id)).simplified().split(' ');
     if (scheduled.size() >= 2) {
         now.ranNanoseconds = scheduled.at(0).toLongLong();
         now.waitedNanoseconds = scheduled.at(1).toLongLong();

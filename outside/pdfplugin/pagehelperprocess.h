@@ -45,8 +45,9 @@ class PageHelperChild;
 //   waitedPerRan times as long as it ran, and at least leastWaitMilliseconds (it had less than a quarter
 //   of a processor; two busy loops beside it on its processor leave it a third, which is its share);
 // - short of memory: the machine's work stalled for memory (/proc/pressure/memory, where the system
-//   tells it) at least a tenth of the question's time, or the helper waited for mostMajorFaults pages
-//   or more from the disk (its memory swapped out; its own program's pages it reads when it starts).
+//   tells it) at least a tenth of the question's time (elapsedPerMemoryStall), or the helper waited for
+//   mostMajorFaults pages or more from the disk since the question (its memory swapped out, or its
+//   program's pages let go; what it reads of its program when it starts comes before any question).
 class PageHelperProcess
 {
 public:

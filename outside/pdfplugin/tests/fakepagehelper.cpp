@@ -14,11 +14,12 @@
 //   reading N   the pictures of every page told with the reading N (PdfPictures::Page::Reading)
 //   drawing N   every page answered as not drawn, refused by the reading N (0: the engine could not)
 //   ends        the helper ends without answering when it is to draw a page
-//   computes    it computes when it is to draw a page until its CPU time (cut to about a second) is used up
-//   swells      it spends its CPU time (cut to about a second) when it is to draw a page in its own minor page
-//               faults, faulting in memory it gives back at once: the system's work for the page, as a
-//               page whose engine takes and gives back large buffers costs (a cost of the page, not a
-//               busy computer)
+//   computes    it computes when it is to draw a page until its CPU time (cut to about a second) is
+//               used up
+//   swells      it spends its CPU time (cut to about a second) when it is to draw a page in its own
+//               minor page faults, faulting in memory it gives back at once: the system's work for
+//               the page, as a page whose engine takes and gives back large buffers costs (a cost of
+//               the page, not a busy computer)
 // The load of any PDF is answered with one page of 200 x 200 points, where the mode says no other; the
 // pictures of a page with a page read, without pictures.
 #include "helper/helperchannel.h"
