@@ -1,5 +1,6 @@
 // ctest-labels: net
 #include "busydisk.h"
+#include "busyprocessor.h"
 #include "cconfiguration.h"
 #include "childprocesses.h"
 #include "csettingsstore.h"
@@ -33,6 +34,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <memory>
 
 #include <csignal>
 
@@ -1101,11 +1103,15 @@ int judgeAsBannerAndReceipt(int argc, char** argv)
 // Which PDF pages not drawn are refused (remembered, told as the page's fault) and which failed (tried
 // again) is one answer for the banner and the receipt's roads, whenever the helper found why: at the
 // reading of the pages' pictures or when it was to draw the page. Every reading a page may have, each
-// way, a helper that ends while it draws, and one that uses up its processor time computing or in the
-// system's work for it; told by the test's page helper.
+// way, a helper that ends while it draws, and one that uses up its processor time: computing or in its
+// own page faults where it was given its share of the processor (the page's cost), or kept from the
+// processor by busy loops on its processor (the computer's); told by the test's page helper.
 void TestDynamicBanner::theBannerRemembersExactlyWhatTheReceiptRoadsRefuse_data()
 {
     QTest::addColumn<QByteArray>("mode");
+    // Busy loops on the processor the judge and its helpers run on; 0: none, they are given their
+    // share of the processor whatever else the machine runs, where the test may (as root, as CI runs).
+    QTest::addColumn<int>("loops");
     QTest::addColumn<QByteArray>("expected");
     using Reading = PdfPictures::Page::Reading;
     const QList<std::pair<Reading, const char*>> readings { { Reading::Read, "read" }, { Reading::Damaged, "damaged" },
@@ -1116,22 +1122,23 @@ void TestDynamicBanner::theBannerRemembersExactlyWhatTheReceiptRoadsRefuse_data(
         const QByteArray number = QByteArray::number(qint32(reading));
         const bool refused = reading == Reading::Damaged || reading == Reading::Hidden || reading == Reading::Undrawn;
         QTest::addRow("a page found %s when the pages were read", name)
-            << QByteArray("reading " + number) << QByteArray(refused ? "refused" : "drawn");
+            << QByteArray("reading " + number) << 0 << QByteArray(refused ? "refused" : "drawn");
         QTest::addRow("a page found %s when it was to be drawn", name)
-            << QByteArray("drawing " + number) << QByteArray("refused");
+            << QByteArray("drawing " + number) << 0 << QByteArray("refused");
     }
-    QTest::newRow("a page whose helper ended while it drew") << QByteArray("ends") << QByteArray("failed");
-    // The processor time a page may take, used up in the helper's own computing, or mostly in the
-    // system's work for it on a machine short of memory (the computer was too busy).
+    QTest::newRow("a page whose helper ended while it drew") << QByteArray("ends") << 0 << QByteArray("failed");
     QTest::newRow("a page whose helper computed past its processor time")
-        << QByteArray("computes") << QByteArray("refused");
-    QTest::newRow("a page whose helper's processor time went to the system")
-        << QByteArray("swells") << QByteArray("failed");
+        << QByteArray("computes") << 0 << QByteArray("refused");
+    QTest::newRow("a page whose helper faulted within its own memory past its processor time")
+        << QByteArray("swells") << 0 << QByteArray("refused");
+    QTest::newRow("a page whose helper was kept from the processor")
+        << QByteArray("computes") << 5 << QByteArray("failed");
 }
 
 void TestDynamicBanner::theBannerRemembersExactlyWhatTheReceiptRoadsRefuse()
 {
     QFETCH(QByteArray, mode);
+    QFETCH(int, loops);
     QFETCH(QByteArray, expected);
     // A copy of the plug-in with the test's page helper beside it, as its helper.
     const QString plugins = m_sandbox.filePath(QStringLiteral("verdict"));
@@ -1151,9 +1158,15 @@ void TestDynamicBanner::theBannerRemembersExactlyWhatTheReceiptRoadsRefuse()
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     judge.setProcessEnvironment(environment);
     judge.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    judge.start(QCoreApplication::applicationFilePath(), {});
-    // A guard against a hang only.
-    QVERIFY(judge.waitForFinished(int(Patience::untilItComes())));
+    {
+        // The judge and the helpers it starts inherit where the test's thread runs, and how soon.
+        std::unique_ptr<BusyProcessor> busy(loops > 0 ? new BusyProcessor(loops) : nullptr);
+        std::unique_ptr<ShareOfTheProcessor> share(loops > 0 ? nullptr : new ShareOfTheProcessor);
+        QVERIFY(!busy || busy->isPinned());
+        judge.start(QCoreApplication::applicationFilePath(), {});
+        // A guard against a hang only.
+        QVERIFY(judge.waitForFinished(int(Patience::untilItComes())));
+    }
     QCOMPARE(judge.exitCode(), 0);
     QMap<QByteArray, QByteArray> said;
     for (const QByteArray& line : judge.readAllStandardOutput().split('\n'))

@@ -7,6 +7,7 @@
 #include <QList>
 
 #include <algorithm>
+#include <chrono>
 #include <initializer_list>
 
 #include <cerrno>
@@ -49,9 +50,25 @@ int raised(int fd)
     return moved;
 }
 
-qint64 milliseconds(const timeval& time)
+// The first bytes of a file of the system's (/proc), empty where it cannot be read.
+QByteArray systemFile(const QString& path)
 {
-    return qint64(time.tv_sec) * 1000 + time.tv_usec / 1000;
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) ? file.read(4096) : QByteArray();
+}
+
+// How long some work of the machine has stalled for memory since it started, in microseconds ("some ...
+// total=N" of /proc/pressure/memory); -1 where the system does not tell.
+qint64 memoryStallMicroseconds()
+{
+    const QByteArray pressure = systemFile(QStringLiteral("/proc/pressure/memory"));
+    const QByteArray some = pressure.left(pressure.indexOf('\n'));
+    const qsizetype total = some.indexOf("total=");
+    if (!some.startsWith("some ") || total < 0)
+        return -1;
+    bool read = false;
+    const qint64 microseconds = some.mid(total + 6).trimmed().toLongLong(&read);
+    return read ? microseconds : -1;
 }
 
 void closeAll(std::initializer_list<int> descriptors)
@@ -105,6 +122,15 @@ bool PageHelperChild::isRunning()
 {
     if (m_ended)
         return false;
+    // Ended or not, without collecting its end yet: what it cost is read while the system still
+    // holds it.
+    siginfo_t ended {};
+    if (::waitid(P_PID, id_t(m_id), &ended, WEXITED | WNOHANG | WNOWAIT) == 0) {
+        if (ended.si_pid == 0)
+            return true;
+        m_atEnd = readNow(false);
+        m_endRead = true;
+    }
     int status = 0;
     rusage usage {};
     const pid_t result = ::wait4(m_id, &status, WNOHANG, &usage);
@@ -113,7 +139,9 @@ bool PageHelperChild::isRunning()
     // Ended, or (-1) collected elsewhere.
     if (result == m_id) {
         m_status = status;
-        m_atEnd = { milliseconds(usage.ru_utime), milliseconds(usage.ru_stime) };
+        m_atEnd.majorFaults = usage.ru_majflt;
+    } else {
+        m_endRead = false;
     }
     m_ended = true;
     return false;
@@ -132,28 +160,50 @@ PageHelperChild::Ending PageHelperChild::howEnded(int graceMilliseconds)
     return Ending::Other;
 }
 
-void PageHelperChild::questionAsked()
+PageHelperChild::Reading PageHelperChild::readNow(bool withFaults) const
 {
-    // The user and system time of the whole process (fields 14 and 15 of its stat, in clock ticks),
-    // after the command's name, which may hold anything but ends at the last parenthesis.
-    m_atQuestion = {};
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(m_id));
-    if (!stat.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return;
-    const QByteArray line = stat.read(4096);
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 1).simplified().split(' ');
-    static const long ticks = ::sysconf(_SC_CLK_TCK);
-    if (fields.size() < 13 || ticks <= 0)
-        return;
-    m_atQuestion = { fields.at(11).toLongLong() * 1000 / ticks, fields.at(12).toLongLong() * 1000 / ticks };
+    Reading now;
+    now.atMilliseconds
+        = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+              .count();
+    now.memoryStallMicroseconds = memoryStallMicroseconds();
+    // The time its main thread ran and waited to run, in nanoseconds, and how often it ran.
+    const QList<QByteArray> scheduled
+        = systemFile(QStringLiteral("/proc/%1/schedstat").arg(m_id)).simplified().split(' ');
+    if (scheduled.size() >= 2) {
+        now.ranNanoseconds = scheduled.at(0).toLongLong();
+        now.waitedNanoseconds = scheduled.at(1).toLongLong();
+    }
+    if (withFaults) {
+        // The major faults of the whole process (field 12 of its stat), after the command's name, which
+        // may hold anything but ends at the last parenthesis.
+        const QByteArray line = systemFile(QStringLiteral("/proc/%1/stat").arg(m_id));
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 1).simplified().split(' ');
+        if (fields.size() > 9)
+            now.majorFaults = fields.at(9).toLongLong();
+    }
+    return now;
 }
 
-PageHelperChild::ProcessorTime PageHelperChild::questionTime() const
+void PageHelperChild::questionAsked()
 {
-    if (m_atEnd.ownMilliseconds < 0)
+    m_atQuestion = readNow(true);
+}
+
+PageHelperChild::QuestionCost PageHelperChild::questionCost() const
+{
+    if (!m_endRead)
         return {};
-    return { std::max<qint64>(0, m_atEnd.ownMilliseconds - m_atQuestion.ownMilliseconds),
-        std::max<qint64>(0, m_atEnd.systemMilliseconds - m_atQuestion.systemMilliseconds) };
+    QuestionCost cost;
+    cost.ranMilliseconds = std::max<qint64>(0, m_atEnd.ranNanoseconds - m_atQuestion.ranNanoseconds) / 1'000'000;
+    cost.waitedMilliseconds
+        = std::max<qint64>(0, m_atEnd.waitedNanoseconds - m_atQuestion.waitedNanoseconds) / 1'000'000;
+    cost.majorFaults = std::max<qint64>(0, m_atEnd.majorFaults - m_atQuestion.majorFaults);
+    if (m_atQuestion.memoryStallMicroseconds >= 0 && m_atEnd.memoryStallMicroseconds >= 0)
+        cost.memoryStallMilliseconds
+            = std::max<qint64>(0, m_atEnd.memoryStallMicroseconds - m_atQuestion.memoryStallMicroseconds) / 1000;
+    cost.elapsedMilliseconds = std::max<qint64>(0, m_atEnd.atMilliseconds - m_atQuestion.atMilliseconds);
+    return cost;
 }
 
 void PageHelperChild::discardPixelFiles()

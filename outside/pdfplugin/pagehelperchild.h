@@ -39,16 +39,26 @@ public:
     };
     // How it ended, once it has ended (within graceMilliseconds, else Other).
     Ending howEnded(int graceMilliseconds);
-    // The processor time it took for the question asked last (since questionAsked()), in milliseconds:
-    // its own computing (user time) and the system's work for it (system time: its page faults, memory
-    // the system had to reclaim for it). Known once it has ended; zero before.
-    struct ProcessorTime
+    // What the question asked last (since questionAsked()) cost the helper, and what the machine did to
+    // it meanwhile; read from the system while the helper was there, when it ended (before its end was
+    // collected, after which the system forgets it). Known once it has ended by itself; zeros before,
+    // and where the system tells nothing (-1 for the memory pressure where the system has none).
+    struct QuestionCost
     {
-        qint64 ownMilliseconds = 0;
-        qint64 systemMilliseconds = 0;
+        // The processor time it ran, and the time it waited for a processor, able to run but not running
+        // (its schedstat: the helper computes on its main thread).
+        qint64 ranMilliseconds = 0;
+        qint64 waitedMilliseconds = 0;
+        // Its major page faults: pages it had to wait for from the disk (its memory swapped out, or its
+        // program's pages the system had let go).
+        qint64 majorFaults = 0;
+        // How long some work of the machine stalled for memory meanwhile (/proc/pressure/memory), and
+        // how long the question took.
+        qint64 memoryStallMilliseconds = -1;
+        qint64 elapsedMilliseconds = 0;
     };
-    ProcessorTime questionTime() const;
-    // Notes the processor time it took so far: a question is sent to it now.
+    QuestionCost questionCost() const;
+    // Notes what it has cost so far: a question is sent to it now.
     void questionAsked();
     // Closes every page file the helper sent that nobody took: none may be taken as a later answer's.
     void discardPixelFiles();
@@ -88,7 +98,18 @@ private:
     bool m_ended = false;
     // How it ended, as waitpid() told; -1 unknown.
     int m_status = -1;
-    // Its processor time when the last question was sent, and when it ended (-1 not yet).
-    ProcessorTime m_atQuestion;
-    ProcessorTime m_atEnd { -1, -1 };
+    // What it had cost when the last question was sent, and when it ended (where m_endRead).
+    struct Reading
+    {
+        qint64 ranNanoseconds = 0;
+        qint64 waitedNanoseconds = 0;
+        qint64 majorFaults = 0;
+        qint64 memoryStallMicroseconds = -1;
+        qint64 atMilliseconds = 0;
+    };
+    // What the system tells of the process now (its major faults from its stat where withFaults).
+    Reading readNow(bool withFaults) const;
+    Reading m_atQuestion;
+    Reading m_atEnd;
+    bool m_endRead = false;
 };

@@ -460,6 +460,21 @@ PageHelperProcess::Outcome PageHelperProcess::receive(
     return endedOutcome(deadline);
 }
 
+namespace {
+
+// Whether the machine did not give a helper that used up its CPU time its share (see the class's
+// comment): it kept it from the processor, or was short of memory.
+bool machineFailed(const PageHelperChild::QuestionCost& cost)
+{
+    const bool keptFromTheProcessor = cost.waitedMilliseconds > PageHelperProcess::waitedPerRan * cost.ranMilliseconds
+        && cost.waitedMilliseconds >= PageHelperProcess::leastWaitMilliseconds;
+    const bool stalledForMemory = cost.memoryStallMilliseconds > 0
+        && cost.memoryStallMilliseconds * PageHelperProcess::elapsedPerMemoryStall >= cost.elapsedMilliseconds;
+    return keptFromTheProcessor || stalledForMemory || cost.majorFaults >= PageHelperProcess::mostMajorFaults;
+}
+
+} // namespace
+
 PageHelperProcess::Outcome PageHelperProcess::endedOutcome(const QDeadlineTimer& deadline)
 {
     // Past the deadline the helper is ended here. It had not used up its CPU time, which would have
@@ -471,14 +486,11 @@ PageHelperProcess::Outcome PageHelperProcess::endedOutcome(const QDeadlineTimer&
         case PageHelperChild::Ending::MemoryRefused:
             outcome = Outcome::Beyond;
             break;
-        case PageHelperChild::Ending::ProcessorTime: {
-            // Its CPU time is the page's where it went mostly to the helper's own computing; where the
-            // system's work for it (page faults, memory reclaimed for it) took more than a quarter,
-            // the machine was short of memory and swelled it.
-            const PageHelperChild::ProcessorTime time = m_process->questionTime();
-            outcome = time.systemMilliseconds * 3 <= time.ownMilliseconds ? Outcome::Beyond : Outcome::Busy;
+        case PageHelperChild::Ending::ProcessorTime:
+            // Its CPU time is the page's, whatever work it went to (its own page faults too), unless the
+            // machine shows that it did not give the helper its share.
+            outcome = machineFailed(m_process->questionCost()) ? Outcome::Busy : Outcome::Beyond;
             break;
-        }
         case PageHelperChild::Ending::Other:
             outcome = Outcome::Ended;
             break;

@@ -32,12 +32,22 @@ class PageHelperChild;
 // not fit waits until others have ended, at most as long as its deadline; its own deadline counts from
 // when it has its memory.
 //
-// Whose fault a question not answered is, is told by what the helper did (endedOutcome()): it went
-// beyond its bounds on its own only where it was refused memory, or used up its CPU time mostly in its
-// own computing. A wait for memory other pages hold, a deadline passed (the CPU time, which ends it
-// first, was not used up: the helper was not given the processor), and CPU time that went mostly to
-// the system's work for the helper (its page faults and the memory reclaimed for it on a machine short
-// of memory) are the computer's: Busy.
+// Whose fault a question not answered is, is told by what the helper did and what the machine shows it
+// did to the helper (endedOutcome()). It went beyond its bounds on its own (Beyond) where it was refused
+// memory, or used up its CPU time while the machine gave it its share: whatever work the time went to,
+// its own computing or the system's work for it (its minor page faults, in memory it gives back and
+// takes again), that is what the page costs, on a quiet machine as beside other work. The computer's
+// (Busy) are a wait for memory other pages hold that lasts the deadline; a deadline passed (the CPU
+// time, which ends it first, was not used up: the helper was not given the processor, or was held);
+// and CPU time used up where the machine shows that it did not give the helper its share, read from the
+// system when the helper ended, before its end is collected (PageHelperChild::questionCost()):
+// - kept from the processor: since the question it waited for a processor, able to run, more than
+//   waitedPerRan times as long as it ran, and at least leastWaitMilliseconds (it had less than a quarter
+//   of a processor; two busy loops beside it on its processor leave it a third, which is its share);
+// - short of memory: the machine's work stalled for memory (/proc/pressure/memory, where the system
+//   tells it) at least a tenth of the question's time (elapsedPerMemoryStall), or the helper waited for
+//   mostMajorFaults pages or more from the disk since the question (its memory swapped out, or its
+//   program's pages let go; what it reads of its program when it starts comes before any question).
 class PageHelperProcess
 {
 public:
@@ -54,11 +64,13 @@ public:
     {
         Answered,
         // The helper went beyond a limit on its own: it was refused memory and could not go on, or
-        // used up its CPU time in its own computing.
+        // used up its CPU time (in its own computing or its own page faults) where the machine gave it
+        // its share.
         Beyond,
         // The computer was too busy: the question waited for memory other questions held, or the
-        // helper did not answer before the deadline (it was ended) or used up its CPU time in the
-        // system's work for it. Asked again, it may be answered.
+        // helper did not answer before the deadline (it was ended), or it used up its CPU time while
+        // the machine kept it from the processor or was short of memory. Asked again, it may be
+        // answered.
         Busy,
         // The helper ended before it answered, within its limits: killed from outside (the system
         // short of memory, a user), or it failed.
@@ -66,6 +78,14 @@ public:
         // No helper could be started: its program is missing or cannot be run.
         Missing
     };
+
+    // How the machine's failing a helper that used up its CPU time is told (see above): the wait for
+    // a processor per time run, the least wait that counts, the question's time per memory stall, and
+    // the major page faults.
+    static constexpr qint64 waitedPerRan = 3;
+    static constexpr qint64 leastWaitMilliseconds = 1000;
+    static constexpr qint64 elapsedPerMemoryStall = 10;
+    static constexpr qint64 mostMajorFaults = 1000;
 
     // The helpers of one process together: the picture budget.
     static constexpr qint64 totalBytes = PdfPluginContract::pictureBudgetBytes;

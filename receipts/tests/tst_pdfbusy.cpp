@@ -1,4 +1,5 @@
 // ctest-labels: widget
+#include "busyprocessor.h"
 #include "childprocesses.h"
 #include "lyingpdf.h"
 #include "pdfboundpages.h"
@@ -181,7 +182,11 @@ void TestPdfBusy::cleanup()
 // A computer busy with other work is no fault of a page. The test makes it busy itself (Load); each
 // look previews the files at once. A sound page is drawn at the first look or the next: where a look
 // did not draw it, it says the computer was too busy and is not remembered. A page beyond its bounds
-// (its memory, its processor time) is refused and remembered at every look, busy or not.
+// (its memory, its processor time) is refused and remembered at every look, busy or not, where its
+// helper is given its share of the processor: the test gives it that (as root, as CI runs) whatever
+// else runs on the machine, so that the busy loops beside it, and the machine's other work, leave it
+// its share. A helper kept from the processor (less than a quarter of it) is the computer's, also where
+// it used up its processor time (tst_pdfplugin.cpp plays it with the test's page helper).
 void TestPdfBusy::aBusyComputerIsNoFaultOfThePage_data()
 {
     QTest::addColumn<QList<QByteArray>>("files");
@@ -225,12 +230,14 @@ void TestPdfBusy::aBusyComputerIsNoFaultOfThePage()
     {
         std::unique_ptr<BusyLoops> loops(load == Load::BusyLoops ? new BusyLoops : nullptr);
         std::unique_ptr<HeldHelpers> held(load == Load::HeldHelpers ? new HeldHelpers : nullptr);
+        std::unique_ptr<ShareOfTheProcessor> share(sound ? nullptr : new ShareOfTheProcessor);
         // Where helpers are held, the second begins once the first's is held while it draws: it waits
         // for the memory that one holds.
         first = held ? lookAt(paths, [&held] { held->untilOneIsHeld(); }) : lookAt(paths);
     }
     // The next look, on a computer as busy as the first, except that no helper is held any more.
     std::unique_ptr<BusyLoops> loops(load == Load::BusyLoops ? new BusyLoops : nullptr);
+    std::unique_ptr<ShareOfTheProcessor> share(sound ? nullptr : new ShareOfTheProcessor);
     const QList<Look> next = lookAt(paths);
     for (qsizetype index = 0; index < paths.size(); ++index) {
         for (const Look& look : { first.at(index), next.at(index) })

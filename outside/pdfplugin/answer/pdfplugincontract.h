@@ -40,7 +40,7 @@ inline constexpr char refusalReadingProperty[] = "pdfRefusalReading";
 // Keys of the reader's texts (QImageReader::text). Why a page (from 1) was not read: beyond its bounds,
 // its helper ended otherwise, no helper could be started, or the computer was too busy to draw it in
 // time (its helper waited for memory other pages held, was not given the processor before the deadline,
-// or its processor time went to the system's work for it rather than its own).
+// or used up its processor time while the machine kept it from the processor or was short of memory).
 inline constexpr QLatin1String refusedKey("Refused");
 inline constexpr QLatin1String endedKey("Ended");
 inline constexpr QLatin1String missingKey("Missing");

@@ -14,9 +14,12 @@
 //   reading N   the pictures of every page told with the reading N (PdfPictures::Page::Reading)
 //   drawing N   every page answered as not drawn, refused by the reading N (0: the engine could not)
 //   ends        the helper ends without answering when it is to draw a page
-//   computes    it computes when it is to draw a page until its CPU time (cut to a second) is used up
-//   swells      it spends its CPU time (cut to a second) when it is to draw a page in the system's work
-//               for it, as on a machine short of memory: faulting in memory it gives back at once
+//   computes    it computes when it is to draw a page until its CPU time (cut to about a second) is
+//               used up
+//   swells      it spends its CPU time (cut to about a second) when it is to draw a page in its own
+//               minor page faults, faulting in memory it gives back at once: the system's work for
+//               the page, as a page whose engine takes and gives back large buffers costs (a cost of
+//               the page, not a busy computer)
 // The load of any PDF is answered with one page of 200 x 200 points, where the mode says no other; the
 // pictures of a page with a page read, without pictures.
 #include "helper/helperchannel.h"
@@ -70,15 +73,19 @@ bool sendPage(const QByteArray& how, QSize size, qint32 bytesPerLine)
     return sent;
 }
 
-// Cuts the CPU time left to a second, as the real helper bounds a question, and uses it up: in its
-// own computing, or in the system's work for it. The system ends the process (SIGXCPU).
+// Cuts the CPU time left to about a second, as the real helper bounds a question, and uses it up: in its
+// own computing, or in the system's work for it (its own minor page faults). The system ends the
+// process (SIGXCPU).
 [[noreturn]] void useUpProcessorTime(bool inTheSystem)
 {
     rusage used {};
     ::getrusage(RUSAGE_SELF, &used);
     rlimit limit {};
     ::getrlimit(RLIMIT_CPU, &limit);
-    limit.rlim_cur = rlim_t(used.ru_utime.tv_sec + used.ru_stime.tv_sec + 2);
+    // Its limit is in whole seconds: what is left is half a second to one and a half.
+    const qint64 usedMilliseconds = (qint64(used.ru_utime.tv_sec) + used.ru_stime.tv_sec) * 1000
+        + (used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1000;
+    limit.rlim_cur = rlim_t((usedMilliseconds + 500) / 1000 + 1);
     ::setrlimit(RLIMIT_CPU, &limit);
     volatile quint64 sum = 0;
     constexpr std::size_t chunk = 8 * 1024 * 1024;

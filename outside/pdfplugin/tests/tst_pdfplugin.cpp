@@ -1,3 +1,4 @@
+#include "busyprocessor.h"
 #include "childprocesses.h"
 #include "lyingpdf.h"
 #include "pdfpagepictures.h"
@@ -67,6 +68,8 @@ private Q_SLOTS:
     void aPageFileThatCouldBeCutShortIsNotMapped_data();
     void aPageFileThatCouldBeCutShortIsNotMapped();
     void aHelperThatWaitsWithoutComputingIsEndedAtTheDeadline();
+    void aPageIsBusyOnlyWhereItsHelperWasKeptFromTheProcessor_data();
+    void aPageIsBusyOnlyWhereItsHelperWasKeptFromTheProcessor();
     void anAnswerBeyondItsQuestionCostsTheCallerNothing_data();
     void anAnswerBeyondItsQuestionCostsTheCallerNothing();
     void aHelperReadsEachPageOnce_data();
@@ -1075,6 +1078,57 @@ void TestPdfPlugin::aHelperThatWaitsWithoutComputingIsEndedAtTheDeadline()
     qInfo("The reader was done after %lld ms.", took);
     QVERIFY2(done, "the reader waited for the stopped helper");
     QTRY_VERIFY(runningFakeHelpers().isEmpty());
+}
+
+// A page whose helper uses up its processor time is the page's cost wherever the machine gave the
+// helper its share, whatever work the time went to: here the helper's own minor page faults (memory it
+// takes and gives back), which the system does for it. It is refused, a verdict the callers remember,
+// whatever else the machine runs (the test gives its helpers their share, where it may: as root, as CI
+// runs). Kept from the processor by five busy loops on its own processor, the same helper is the
+// computer's: told busy, tried again, not remembered.
+void TestPdfPlugin::aPageIsBusyOnlyWhereItsHelperWasKeptFromTheProcessor_data()
+{
+    QTest::addColumn<QByteArray>("mode");
+    // Busy loops on the helper's processor; 0: none, the helper given its share.
+    QTest::addColumn<int>("loops");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a page faulting within its own memory, given its share")
+        << QByteArray("swells") << 0 << QString(PdfPluginContract::refusedKey);
+    QTest::newRow("a page faulting within its own memory, kept from the processor")
+        << QByteArray("swells") << 5 << QString(PdfPluginContract::busyKey);
+}
+
+void TestPdfPlugin::aPageIsBusyOnlyWhereItsHelperWasKeptFromTheProcessor()
+{
+    QFETCH(QByteArray, mode);
+    QFETCH(int, loops);
+    QFETCH(QString, reason);
+    QImageIOPlugin* plugin = fakePlugin();
+    QVERIFY(plugin);
+    setFakeMode(mode);
+    QBuffer buffer(&m_pdf);
+    buffer.open(QIODevice::ReadOnly);
+    std::unique_ptr<QImageIOHandler> handler(plugin->create(&buffer, "pdf"));
+    QImage page;
+    QElapsedTimer clock;
+    clock.start();
+    {
+        // The helpers waiting for a reader, and those started meanwhile, on the loops' processor; or
+        // given their share whatever else the machine runs, where the test may.
+        std::unique_ptr<BusyProcessor> busy(loops > 0 ? new BusyProcessor(loops) : nullptr);
+        std::unique_ptr<ShareOfTheProcessor> share(loops > 0 ? nullptr : new ShareOfTheProcessor);
+        QVERIFY(!busy || busy->isPinned());
+        QVERIFY(!handler->read(&page));
+    }
+    qInfo("Told after %lld ms.", clock.elapsed());
+    const PdfPluginContract::Refusal refusal = PdfPluginContract::refusalOf(buffer.property("pdfRefusal").toString());
+    QCOMPARE(refusal.reason, reason);
+    QCOMPARE(refusal.page, 1);
+    QCOMPARE(PdfPluginContract::verdictOf(refusal.reason, PdfPictures::Page::Reading::Read),
+        reason == PdfPluginContract::refusedKey ? PdfPluginContract::Verdict::Refused
+                                                : PdfPluginContract::Verdict::Failed);
+    handler.reset();
+    QTRY_VERIFY(runningFakeHelpers().size() <= 2);
 }
 
 namespace {
