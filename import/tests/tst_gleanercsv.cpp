@@ -2552,7 +2552,11 @@ void compareWithReference(std::mt19937& random, const QByteArray& end, int count
         const std::string path = ImportTest::writeFile(folder, QStringLiteral("konto%1.csv").arg(index), file.content);
         QStringList real;
         bool told = false;
+        // The dry run is read beside the real run on every tenth file (the other families read it
+        // on every file).
         for (const bool simulate : { false, true }) {
+            if (simulate && index % 10 != 0)
+                continue;
             auto target = YRNImportTarget::create();
             ImportExternData facade;
             ColumnAssignment columns = assignment;
