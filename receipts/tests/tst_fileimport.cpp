@@ -166,6 +166,8 @@ private Q_SLOTS:
     void windowIsServedWhileAScanConverts_data();
     void windowIsServedWhileAScanConverts();
     void cancelStopsAfterTheFileBeingConverted();
+    void aPageNotReadIsToldOnBothRoads_data();
+    void aPageNotReadIsToldOnBothRoads();
     void fullTemporaryDiskLeavesNoCutFile_data();
     void fullTemporaryDiskLeavesNoCutFile();
     void sizeLimit();
@@ -213,7 +215,9 @@ void TestFileImport::initTestCase()
 
 void TestFileImport::init()
 {
-    m_folder = m_sandbox.filePath(QStringLiteral("data/") + QString::fromLatin1(QTest::currentTestFunction()));
+    // A data folder of each row's own: no row finds what another imported.
+    m_folder = m_sandbox.filePath(QStringLiteral("data/") + QString::fromLatin1(QTest::currentTestFunction())
+        + QLatin1Char('/') + QString::fromUtf8(QTest::currentDataTag()));
     m_core = openCore(m_folder);
     QVERIFY(m_core);
     m_page = std::make_unique<DetailPagePreview>(m_core.get());
@@ -627,6 +631,79 @@ void TestFileImport::cancelStopsAfterTheFileBeingConverted()
     QCOMPARE(sqlValue(database, QStringLiteral("SELECT COUNT(*) FROM BmDoc_Asset")).toInt(), 1);
     QVERIFY(tempFiles().isEmpty());
     QCOMPARE(window->selectedDocuments().value(0), static_cast<DcDocument*>(receipt));
+}
+
+void TestFileImport::aPageNotReadIsToldOnBothRoads_data()
+{
+    QTest::addColumn<bool>("severalReceipts");
+    QTest::addColumn<int>("cut");
+    QTest::addColumn<QString>("told");
+    const QString rest = QStringLiteral(" Übernommen wurde nur die eine Seite, die sich lesen ließ. Scannen oder "
+                                        "exportieren Sie den Beleg erneut und importieren Sie die neue Datei.");
+    const QString page = QStringLiteral("Die Seite 2 der Datei \"Beleg.tif\" lässt sich nicht lesen; sie wurde nicht "
+                                        "übernommen.")
+        + rest;
+    const QString onwards = QStringLiteral("Ab Seite 2 lässt sich die Datei \"Beleg.tif\" nicht lesen; diese und alle "
+                                           "weiteren Seiten wurden nicht übernommen.")
+        + rest;
+    for (const bool several : { false, true }) {
+        const QByteArray road = several ? "Mehrere Belege" : "Datei auswählen";
+        QTest::addRow("%s, second page's strip beyond the end", road.constData())
+            << several << int(ScannedPicture::TiffCut::StripBeyondEnd) << page;
+        QTest::addRow("%s, file ending in the second page's directory", road.constData())
+            << several << int(ScannedPicture::TiffCut::InDirectory) << onwards;
+        QTest::addRow("%s, second page without strips", road.constData())
+            << several << int(ScannedPicture::TiffCut::Stripless) << onwards;
+    }
+}
+
+// A TIFF whose second page cannot be read becomes a receipt of its first page on both import roads,
+// and the user is told which page was not taken, that those after it were not either where the file
+// cannot be read from there on, and what to do: nothing is left silently missing.
+void TestFileImport::aPageNotReadIsToldOnBothRoads()
+{
+    QFETCH(bool, severalReceipts);
+    QFETCH(int, cut);
+    QFETCH(QString, told);
+    const QString tiff = path(QStringLiteral("Beleg.tif"));
+    QVERIFY(QDir().mkpath(QFileInfo(tiff).absolutePath()));
+    QFile file(tiff);
+    const QByteArray bytes = ScannedPicture::twoPageTiffCutShort(ScannedPicture::TiffCut(cut));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    file.close();
+    MessageBoxAnswerer answers;
+    DcDocument* receipt = nullptr;
+    if (severalReceipts) {
+        QWidget parent;
+        parent.resize(1000, 700);
+        auto* window = new BMMainWindow(m_core.get(), &parent);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        m_chosenFiles = { tiff };
+        window->slot_belegNeuMehrereAction();
+        receipt = byName(*m_core, QStringLiteral("Beleg"));
+    } else {
+        receipt = addReceipt(*m_core, QStringLiteral("Quittung"));
+        m_core->docManager()->storage();
+        m_page->setDocuments({ receipt });
+        m_page->importFile(tiff);
+    }
+    QCOMPARE(answers.count(), 1);
+    QCOMPARE(answers.last().caption, QStringLiteral("Seiten nicht übernommen"));
+    QCOMPARE(answers.last().icon, CrossPlatformApi::styleIconWarning);
+    QCOMPARE(answers.last().text, told);
+    // The first page is the receipt's, stored.
+    QVERIFY(receipt);
+    const QList<DcDocument*> files = receipt->linkedDocuments(DcDocument::DocTypeAsset);
+    QCOMPARE(files.size(), 1);
+    QPdfDocument document;
+    QCOMPARE(document.load(static_cast<DcDocAsset*>(files.first())->filePath()), QPdfDocument::Error::None);
+    QCOMPARE(document.pageCount(), 1);
+    const QColor centre = document.render(0, QSize(40, 40)).pixelColor(20, 20);
+    QVERIFY2(qAbs(centre.red() - 128) <= 8 && qAbs(centre.green() - 128) <= 8, qPrintable(centre.name()));
+    const QString database = m_folder + QStringLiteral("/BelegManager.db4");
+    QCOMPARE(sqlValue(database, QStringLiteral("SELECT COUNT(*) FROM BmDoc_Asset")).toInt(), 1);
+    QVERIFY(tempFiles().isEmpty());
 }
 
 void TestFileImport::fullTemporaryDiskLeavesNoCutFile_data()
