@@ -551,6 +551,10 @@ QImage ReceiptPicture::read(int index)
     m_share = PictureBudget::take(roadBytes(m_road, decoded, size, m_drawnSize, engine), decoded);
     QImage image = m_reader->read();
     m_next = index + 1;
+    // Qt's TIFF reader reads no page at all once one gave no picture: the pages after it are read by a
+    // reader of their own, which jumps to them.
+    if (image.isNull() && jumped && (m_header.format() == "tif" || m_header.format() == "tiff"))
+        m_reader.reset();
     toEightBitsAChannel(image);
     // The PDF plug-in tells why it did not read a page on the file ("Refused: 2"), and the reading of
     // its pictures that refused it where the helper's did: the reader's text keeps the first page it

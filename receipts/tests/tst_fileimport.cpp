@@ -636,40 +636,51 @@ void TestFileImport::cancelStopsAfterTheFileBeingConverted()
 void TestFileImport::aPageNotReadIsToldOnBothRoads_data()
 {
     QTest::addColumn<bool>("severalReceipts");
-    QTest::addColumn<int>("cut");
+    QTest::addColumn<QByteArray>("tiff");
+    // The pages the receipt's PDF holds, and what the user is told.
+    QTest::addColumn<int>("pages");
     QTest::addColumn<QString>("told");
-    const QString rest = QStringLiteral(" Übernommen wurde nur die eine Seite, die sich lesen ließ. Scannen oder "
-                                        "exportieren Sie den Beleg erneut und importieren Sie die neue Datei.");
-    const QString page = QStringLiteral("Die Seite 2 der Datei \"Beleg.tif\" lässt sich nicht lesen; sie wurde nicht "
-                                        "übernommen.")
-        + rest;
-    const QString onwards = QStringLiteral("Ab Seite 2 lässt sich die Datei \"Beleg.tif\" nicht lesen; diese und alle "
-                                           "weiteren Seiten wurden nicht übernommen.")
-        + rest;
+    const QString advice
+        = QStringLiteral(" Scannen oder exportieren Sie den Beleg erneut und importieren Sie die neue Datei.");
+    const QString onePage = QStringLiteral(" Übernommen wurde nur die eine Seite, die sich lesen ließ.") + advice;
+    const QString secondPage = QStringLiteral("Die Seite 2 der Datei \"Beleg.tif\" lässt sich nicht lesen; sie "
+                                              "wurde nicht übernommen.");
+    const QString onwards = QStringLiteral("Ab Seite 2 lässt sich die Datei \"Beleg.tif\" nicht lesen; diese und "
+                                           "alle weiteren Seiten wurden nicht übernommen.")
+        + onePage;
+    using ScannedPicture::TiffCut;
+    // A third page after the second, whose strip lies beyond the end, is read and taken.
+    auto beyond = ScannedPicture::greyTiffPage(QSize(4, 4));
+    beyond[5].value = 1u << 20;
+    const QByteArray thirdAfter = ScannedPicture::tiffOfDirectories({ { ScannedPicture::greyTiffPage(QSize(4, 4)), 1 },
+        { beyond, 2 }, { ScannedPicture::greyTiffPage(QSize(4, 4)), -1 } });
     for (const bool several : { false, true }) {
         const QByteArray road = several ? "Mehrere Belege" : "Datei auswählen";
         QTest::addRow("%s, second page's strip beyond the end", road.constData())
-            << several << int(ScannedPicture::TiffCut::StripBeyondEnd) << page;
+            << several << ScannedPicture::twoPageTiffCutShort(TiffCut::StripBeyondEnd) << 1 << secondPage + onePage;
         QTest::addRow("%s, file ending in the second page's directory", road.constData())
-            << several << int(ScannedPicture::TiffCut::InDirectory) << onwards;
+            << several << ScannedPicture::twoPageTiffCutShort(TiffCut::InDirectory) << 1 << onwards;
         QTest::addRow("%s, second page without strips", road.constData())
-            << several << int(ScannedPicture::TiffCut::Stripless) << onwards;
+            << several << ScannedPicture::twoPageTiffCutShort(TiffCut::Stripless) << 1 << onwards;
+        QTest::addRow("%s, a third page after the second's strip beyond the end", road.constData())
+            << several << thirdAfter << 2
+            << secondPage + QStringLiteral(" Übernommen wurden die 2 Seiten, die sich lesen ließen.") + advice;
     }
 }
 
-// A TIFF whose second page cannot be read becomes a receipt of its first page on both import roads,
-// and the user is told which page was not taken, that those after it were not either where the file
-// cannot be read from there on, and what to do: nothing is left silently missing.
+// A TIFF whose second page cannot be read becomes a receipt of the pages that can on both import
+// roads, and the user is told which page was not taken, that those after it were not either where the
+// file cannot be read from there on, how many were, and what to do: nothing is left silently missing.
 void TestFileImport::aPageNotReadIsToldOnBothRoads()
 {
     QFETCH(bool, severalReceipts);
-    QFETCH(int, cut);
+    QFETCH(QByteArray, tiff);
+    QFETCH(int, pages);
     QFETCH(QString, told);
-    const QString tiff = path(QStringLiteral("Beleg.tif"));
-    QVERIFY(QDir().mkpath(QFileInfo(tiff).absolutePath()));
-    QFile file(tiff);
-    const QByteArray bytes = ScannedPicture::twoPageTiffCutShort(ScannedPicture::TiffCut(cut));
-    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    const QString chosen = path(QStringLiteral("Beleg.tif"));
+    QVERIFY(QDir().mkpath(QFileInfo(chosen).absolutePath()));
+    QFile file(chosen);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(tiff) == tiff.size());
     file.close();
     MessageBoxAnswerer answers;
     DcDocument* receipt = nullptr;
@@ -679,28 +690,30 @@ void TestFileImport::aPageNotReadIsToldOnBothRoads()
         auto* window = new BMMainWindow(m_core.get(), &parent);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        m_chosenFiles = { tiff };
+        m_chosenFiles = { chosen };
         window->slot_belegNeuMehrereAction();
         receipt = byName(*m_core, QStringLiteral("Beleg"));
     } else {
         receipt = addReceipt(*m_core, QStringLiteral("Quittung"));
         m_core->docManager()->storage();
         m_page->setDocuments({ receipt });
-        m_page->importFile(tiff);
+        m_page->importFile(chosen);
     }
     QCOMPARE(answers.count(), 1);
     QCOMPARE(answers.last().caption, QStringLiteral("Seiten nicht übernommen"));
     QCOMPARE(answers.last().icon, CrossPlatformApi::styleIconWarning);
     QCOMPARE(answers.last().text, told);
-    // The first page is the receipt's, stored.
+    // The pages read are the receipt's, stored.
     QVERIFY(receipt);
     const QList<DcDocument*> files = receipt->linkedDocuments(DcDocument::DocTypeAsset);
     QCOMPARE(files.size(), 1);
     QPdfDocument document;
     QCOMPARE(document.load(static_cast<DcDocAsset*>(files.first())->filePath()), QPdfDocument::Error::None);
-    QCOMPARE(document.pageCount(), 1);
-    const QColor centre = document.render(0, QSize(40, 40)).pixelColor(20, 20);
-    QVERIFY2(qAbs(centre.red() - 128) <= 8 && qAbs(centre.green() - 128) <= 8, qPrintable(centre.name()));
+    QCOMPARE(document.pageCount(), pages);
+    for (int page = 0; page < pages; ++page) {
+        const QColor centre = document.render(page, QSize(40, 40)).pixelColor(20, 20);
+        QVERIFY2(qAbs(centre.red() - 128) <= 8 && qAbs(centre.green() - 128) <= 8, qPrintable(centre.name()));
+    }
     const QString database = m_folder + QStringLiteral("/BelegManager.db4");
     QCOMPARE(sqlValue(database, QStringLiteral("SELECT COUNT(*) FROM BmDoc_Asset")).toInt(), 1);
     QVERIFY(tempFiles().isEmpty());

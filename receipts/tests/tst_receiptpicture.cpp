@@ -160,6 +160,14 @@ bool writeFixture(const QString& kind, const QString& path)
             [](const QString& file) {
                 return writeBytes(file, ScannedPicture::twoPageTiffCutShort(ScannedPicture::TiffCut::StripBeyondEnd));
             } },
+        { "tiff strip beyond end, third after",
+            [](const QString& file) {
+                const auto page = ScannedPicture::greyTiffPage(QSize(4, 4));
+                auto beyond = page;
+                beyond[5].value = 1u << 20;
+                return writeBytes(
+                    file, ScannedPicture::tiffOfDirectories({ { page, 1 }, { beyond, 2 }, { page, -1 } }));
+            } },
         { "tiff cut in directory",
             [](const QString& file) {
                 return writeBytes(file, ScannedPicture::twoPageTiffCutShort(ScannedPicture::TiffCut::InDirectory));
@@ -776,9 +784,9 @@ void TestReceiptPicture::tiffPagesJudgedAsQtReadsThem()
 }
 
 // A TIFF whose second page cannot be read prints its first page and names the second: one whose data
-// cannot be read leaves its sheet empty; from one whose directory cannot be read on, the file has no
-// more pages to print, and none of them gets a sheet. A print of the first page alone names the
-// second only where the pages the file can give end with the first.
+// cannot be read leaves its sheet empty, and a page after it is printed; from one whose directory
+// cannot be read on, the file has no more pages to print, and none of them gets a sheet. A print of the first page
+// alone names the second only where the pages the file can give end with the first.
 void TestReceiptPicture::aPageNotReadIsNamedInThePrint_data()
 {
     QTest::addColumn<QString>("kind");
@@ -789,6 +797,10 @@ void TestReceiptPicture::aPageNotReadIsNamedInThePrint_data()
                                           "weiteren Seiten werden nicht gedruckt.");
     QTest::newRow("second page's strip beyond the end")
         << "tiff strip beyond end" << 2
+        << QStringLiteral("Die Seite 2 der Datei \"Beleg.tif\" lässt sich nicht als Bild lesen; sie bleibt leer.")
+        << true;
+    QTest::newRow("second page's strip beyond the end, a third after it")
+        << "tiff strip beyond end, third after" << 3
         << QStringLiteral("Die Seite 2 der Datei \"Beleg.tif\" lässt sich nicht als Bild lesen; sie bleibt leer.")
         << true;
     QTest::newRow("file ending in the second page's directory") << "tiff cut in directory" << 1 << ending << false;
@@ -821,6 +833,8 @@ void TestReceiptPicture::aPageNotReadIsNamedInThePrint()
     const QList<ReceiptPicture::Refusal> refusals = print(false);
     QCOMPARE(pdfPages(printed), sheets);
     QVERIFY2(isGrey(centreOfPage(printed, 0)), qPrintable(centreOfPage(printed, 0).name()));
+    if (sheets > 2)
+        QVERIFY2(isGrey(centreOfPage(printed, 2)), qPrintable(centreOfPage(printed, 2).name()));
     QCOMPARE(refusals.size(), 1);
     QCOMPARE(refusals.first().text, told);
     QCOMPARE(refusals.first().page, 2);
