@@ -189,6 +189,28 @@ private:
         return document.pageCount();
     }
     QStringList tempFiles() const { return QDir(BmSettings::privateTempDir()).entryList(QDir::Files); }
+    // Imports file on one of the two roads: "Mehrere Belege" in a main window, which makes a receipt
+    // named after the file, or "Datei auswählen" on the preview page of a new receipt "Quittung". The
+    // receipt the file was to go to; null where it has none.
+    DcDocument* importThrough(bool severalReceipts, const QString& file)
+    {
+        if (!severalReceipts) {
+            DcDocument* receipt = addReceipt(*m_core, QStringLiteral("Quittung"));
+            m_core->docManager()->storage();
+            m_page->setDocuments({ receipt });
+            m_page->importFile(file);
+            return receipt;
+        }
+        QWidget parent;
+        parent.resize(1000, 700);
+        auto* window = new BMMainWindow(m_core.get(), &parent);
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window))
+            return nullptr;
+        m_chosenFiles = { file };
+        window->slot_belegNeuMehrereAction();
+        return byName(*m_core, QFileInfo(file).completeBaseName());
+    }
     QStringList dataFiles() const
     {
         QStringList files = QDir(m_folder).entryList(QDir::Files);
@@ -553,22 +575,7 @@ void TestFileImport::windowIsServedWhileAScanConverts()
         if (held && progress.movesWithinFirstFile() >= 3)
             held.reset();
     };
-    DcDocBeleg* receipt = nullptr;
-    if (severalReceipts) {
-        QWidget parent;
-        parent.resize(1000, 700);
-        auto* window = new BMMainWindow(m_core.get(), &parent);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        m_chosenFiles = { scan };
-        window->slot_belegNeuMehrereAction();
-        receipt = qobject_cast<DcDocBeleg*>(byName(*m_core, QStringLiteral("Scan A3")));
-    } else {
-        receipt = addReceipt(*m_core, QStringLiteral("Beleg"));
-        m_core->docManager()->storage();
-        m_page->setDocuments({ receipt });
-        m_page->importFile(scan);
-    }
+    DcDocument* receipt = importThrough(severalReceipts, scan);
     QVERIFY(!held);
     QCOMPARE(answers.count(), 0);
     QVERIFY(receipt);
@@ -683,22 +690,7 @@ void TestFileImport::aPageNotReadIsToldOnBothRoads()
     QVERIFY(file.open(QIODevice::WriteOnly) && file.write(tiff) == tiff.size());
     file.close();
     MessageBoxAnswerer answers;
-    DcDocument* receipt = nullptr;
-    if (severalReceipts) {
-        QWidget parent;
-        parent.resize(1000, 700);
-        auto* window = new BMMainWindow(m_core.get(), &parent);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        m_chosenFiles = { chosen };
-        window->slot_belegNeuMehrereAction();
-        receipt = byName(*m_core, QStringLiteral("Beleg"));
-    } else {
-        receipt = addReceipt(*m_core, QStringLiteral("Quittung"));
-        m_core->docManager()->storage();
-        m_page->setDocuments({ receipt });
-        m_page->importFile(chosen);
-    }
+    DcDocument* receipt = importThrough(severalReceipts, chosen);
     QCOMPARE(answers.count(), 1);
     QCOMPARE(answers.last().caption, QStringLiteral("Seiten nicht übernommen"));
     QCOMPARE(answers.last().icon, CrossPlatformApi::styleIconWarning);
