@@ -78,7 +78,6 @@ QImage::Format formatForBits(quint64 bits)
     return QImage::Format_ARGB32;
 }
 
-// The size of a PNG stored at offset (its IHDR), invalid where none is there.
 // Where the TIFF directory at offset leads on to (the next page's directory), 0 for the last; read
 // from the directory's end as libtiff reads it, for a classic TIFF or a BigTIFF in the file's byte order.
 quint64 nextTiffDirectory(const uchar* data, qint64 length, quint64 offset)
@@ -92,6 +91,7 @@ quint64 nextTiffDirectory(const uchar* data, qint64 length, quint64 offset)
     return bytes.number(qint64(offset + (big ? 8 : 2) + entries * entrySize), big ? 8 : 4);
 }
 
+// The size of a PNG stored at offset (its IHDR), invalid where none is there.
 QSize pngSize(const Bytes& bytes, qint64 at)
 {
     if (!bytes.startsWith(at, "\x89PNG\r\n\x1a\n") || !bytes.startsWith(at + 12, "IHDR"))
