@@ -232,6 +232,16 @@ inline bool writeTiff(const QString& path, const QList<TiffDirectory>& directori
     return Detail::writeBytes(path, tiffOfDirectories(directories));
 }
 
+// The entries of a grey page of 4 x 4 whose strip lies a mebibyte on, beyond the end of the small
+// files written here.
+inline QList<TiffDirectory::Entry> greyTiffPageBeyondEnd()
+{
+    QList<TiffDirectory::Entry> page = greyTiffPage(QSize(4, 4));
+    // StripOffsets, the sixth entry.
+    page[5].value = 1u << 20;
+    return page;
+}
+
 // How the second page of twoPageTiffCutShort cannot be read.
 enum class TiffCut
 {
@@ -250,8 +260,7 @@ inline QByteArray twoPageTiffCutShort(TiffCut cut)
     const QList<TiffDirectory::Entry> page = greyTiffPage(QSize(4, 4));
     QList<TiffDirectory::Entry> second = page;
     if (cut == TiffCut::StripBeyondEnd) {
-        // StripOffsets (the sixth entry) a mebibyte on, beyond the file of 300 bytes.
-        second[5].value = 1u << 20;
+        second = greyTiffPageBeyondEnd();
     } else if (cut == TiffCut::Stripless) {
         second.removeAt(5);
     } else {

@@ -657,10 +657,9 @@ void TestFileImport::aPageNotReadIsToldOnBothRoads_data()
         + onePage;
     using ScannedPicture::TiffCut;
     // A third page after the second, whose strip lies beyond the end, is read and taken.
-    auto beyond = ScannedPicture::greyTiffPage(QSize(4, 4));
-    beyond[5].value = 1u << 20;
-    const QByteArray thirdAfter = ScannedPicture::tiffOfDirectories({ { ScannedPicture::greyTiffPage(QSize(4, 4)), 1 },
-        { beyond, 2 }, { ScannedPicture::greyTiffPage(QSize(4, 4)), -1 } });
+    const auto page = ScannedPicture::greyTiffPage(QSize(4, 4));
+    const QByteArray thirdAfter = ScannedPicture::tiffOfDirectories(
+        { { page, 1 }, { ScannedPicture::greyTiffPageBeyondEnd(), 2 }, { page, -1 } });
     for (const bool several : { false, true }) {
         const QByteArray road = several ? "Mehrere Belege" : "Datei auswählen";
         QTest::addRow("%s, second page's strip beyond the end", road.constData())

@@ -163,10 +163,9 @@ bool writeFixture(const QString& kind, const QString& path)
         { "tiff strip beyond end, third after",
             [](const QString& file) {
                 const auto page = ScannedPicture::greyTiffPage(QSize(4, 4));
-                auto beyond = page;
-                beyond[5].value = 1u << 20;
-                return writeBytes(
-                    file, ScannedPicture::tiffOfDirectories({ { page, 1 }, { beyond, 2 }, { page, -1 } }));
+                return writeBytes(file,
+                    ScannedPicture::tiffOfDirectories(
+                        { { page, 1 }, { ScannedPicture::greyTiffPageBeyondEnd(), 2 }, { page, -1 } }));
             } },
         { "tiff cut in directory",
             [](const QString& file) {
