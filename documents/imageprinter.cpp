@@ -119,5 +119,11 @@ bool ImagePrinter::printImages(const QString& path)
         if (n < pages - 1 && !lastOfRange && m_printer)
             m_printer->newPage();
     }
+    // Pages the file names but that cannot be read at all get no sheet: neither their number nor their
+    // size is known. Told where the print reaches the file's last page read.
+    const int unreadable = picture.isRefused() ? 0 : picture.unreadablePage();
+    if (unreadable > 0 && !(m_usePrintRange && pageRange && toPage < pages))
+        m_refused.append(
+            { ReceiptPicture::unreadableFromText(QFileInfo(path).fileName(), unreadable), unreadable, false });
     return true;
 }

@@ -26,9 +26,11 @@ public:
     // False only when path is no existing file.
     bool printImages(const QString& path);
     // Each picture (page) or file of this job that was refused: too large to be held, of a size its
-    // header does not tell truly, or a PDF's page or file the PDF engine could not draw. Its sheet stays
-    // empty. A refusal's page is the file's page it concerns (from 1), 0 where none of the file's pages
-    // was printed; its text names the page where the file has more than one.
+    // header does not tell truly, a PDF's page or file the PDF engine could not draw, or a page that
+    // gave no picture. Its sheet stays empty. A refusal's page is the file's page it concerns (from 1),
+    // 0 where none of the file's pages was printed; its text names the page where the file has more
+    // than one. A file that cannot be read from a page on (ReceiptPicture::unreadablePage) is told
+    // from that page, which has no sheet (blankSheet false).
     QList<ReceiptPicture::Refusal> refusals() const { return m_refused; }
     // Their texts, for the user.
     QStringList refusedPictures() const;

@@ -78,6 +78,19 @@ QImage::Format formatForBits(quint64 bits)
     return QImage::Format_ARGB32;
 }
 
+// Where the TIFF directory at offset leads on to (the next page's directory), 0 for the last; read
+// from the directory's end as libtiff reads it, for a classic TIFF or a BigTIFF in the file's byte order.
+quint64 nextTiffDirectory(const uchar* data, qint64 length, quint64 offset)
+{
+    Bytes bytes(data, length, data && length >= 2 && data[0] == 'M');
+    const bool big = bytes.number(2, 2) == 43;
+    const quint64 entries = bytes.number(qint64(offset), big ? 8 : 2);
+    const quint64 entrySize = big ? 20 : 12;
+    if (offset > quint64(length) || entries > quint64(length) / entrySize)
+        return 0;
+    return bytes.number(qint64(offset + (big ? 8 : 2) + entries * entrySize), big ? 8 : 4);
+}
+
 // The size of a PNG stored at offset (its IHDR), invalid where none is there.
 QSize pngSize(const Bytes& bytes, qint64 at)
 {
@@ -322,8 +335,14 @@ void PictureHeader::judgeTiff(const uchar* data, qint64 length)
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), &tiffMessage, nullptr);
     TIFF* const tiff = TIFFClientOpenExt(
         "", "r", &bytes, &readTiff, &writeTiff, &seekTiff, &closeTiff, &tiffSize, &mapTiff, &unmapTiff, options.get());
+    // The directories read, to tell a chain leading on to a page libtiff cannot read from one leading
+    // back into itself.
+    QSet<quint64> directories;
+    quint64 next = 0;
     if (tiff) {
         do {
+            directories.insert(TIFFCurrentDirOffset(tiff));
+            next = nextTiffDirectory(data, length, TIFFCurrentDirOffset(tiff));
             uint32_t width = 0;
             uint32_t height = 0;
             uint16_t bitsPerSample = 1;
@@ -340,6 +359,10 @@ void PictureHeader::judgeTiff(const uchar* data, qint64 length)
     if (m_sizes.isEmpty())
         m_sizes = { QSize() };
     m_count = int(m_sizes.size());
+    // The chain names a page after the last one read that libtiff could not read (its directory is
+    // damaged, cut short by the file's end, or misses what a page needs): the file's pages end there.
+    if (next != 0 && !directories.contains(next))
+        m_unreadablePage = m_count + 1;
 }
 
 void PictureHeader::judgeBmp(const uchar* data, qint64 length)

@@ -79,6 +79,11 @@ public:
     QString pdfRefusal() const { return m_pdfRefusal; }
     // How many pictures (pages, frames, icons) the file holds; at least 1.
     int count() const { return m_count; }
+    // The page (from 1) after the last one counted that the file names but whose header cannot be read
+    // (a TIFF whose chain of pages leads on to a directory that is damaged, cut short by the file's end
+    // or misses what a page needs): it and whatever follows it are not counted, and no road reads them.
+    // 0 where the file's pages end where it says they do.
+    int unreadablePage() const { return m_unreadablePage; }
     // The size picture index is decoded at, and the format Qt's reader decodes it in; invalid where it
     // was not judged here (a picture after the first of a format Qt's reader tells, with Scope::First).
     QSize size(int index) const;
@@ -132,6 +137,7 @@ private:
     QSize m_told;
     QSize m_found;
     int m_count = 1;
+    int m_unreadablePage = 0;
     QList<QSize> m_sizes;
     QList<QImage::Format> m_formats;
     QList<PdfPictures::Page> m_pdfPages;

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLocale>
+#include <QStringList>
 
 #include <algorithm>
 
@@ -175,6 +176,46 @@ QString ReceiptPicture::unreadableText(const QString& fileName, int page)
             .arg(fileName)
             .arg(page);
     return QStringLiteral("Die Datei \"%1\" ist weder ein lesbares Bild noch eine PDF-Datei.").arg(fileName);
+}
+
+QString ReceiptPicture::unreadableFromText(const QString& fileName, int page)
+{
+    return QStringLiteral("Ab Seite %2 lässt sich die Datei \"%1\" nicht lesen; diese und alle weiteren Seiten "
+                          "werden nicht gedruckt.")
+        .arg(fileName)
+        .arg(page);
+}
+
+QString ReceiptPicture::pagesNotTakenText(
+    const QString& fileName, const QList<int>& unread, int unreadableFrom, int taken)
+{
+    QStringList sentences;
+    if (unread.size() == 1) {
+        sentences.append(QStringLiteral("Die Seite %2 der Datei \"%1\" lässt sich nicht lesen; sie wurde nicht "
+                                        "übernommen.")
+                             .arg(fileName)
+                             .arg(unread.first()));
+    } else if (unread.size() > 1) {
+        QStringList pages;
+        for (const int page : unread)
+            pages.append(germanNumber(page));
+        const QString last = pages.takeLast();
+        sentences.append(QStringLiteral("Die Seiten %2 und %3 der Datei \"%1\" lassen sich nicht lesen; sie wurden "
+                                        "nicht übernommen.")
+                             .arg(fileName, pages.join(QStringLiteral(", ")), last));
+    }
+    if (unreadableFrom > 0)
+        sentences.append(QStringLiteral("Ab Seite %2 lässt sich die Datei \"%1\" nicht lesen; diese und alle "
+                                        "weiteren Seiten wurden nicht übernommen.")
+                             .arg(fileName)
+                             .arg(unreadableFrom));
+    sentences.append(taken == 0 ? QStringLiteral("Keine ihrer Seiten wurde übernommen.")
+            : taken == 1
+            ? QStringLiteral("Übernommen wurde nur die eine Seite, die sich lesen ließ.")
+            : QStringLiteral("Übernommen wurden die %1 Seiten, die sich lesen ließen.").arg(germanNumber(taken)));
+    sentences.append(QStringLiteral("Scannen oder exportieren Sie den Beleg erneut und importieren Sie die neue "
+                                    "Datei."));
+    return sentences.join(QLatin1Char(' '));
 }
 
 QString ReceiptPicture::pdfRefusalText(const QString& reason, const QString& fileName, int page)
@@ -510,6 +551,10 @@ QImage ReceiptPicture::read(int index)
     m_share = PictureBudget::take(roadBytes(m_road, decoded, size, m_drawnSize, engine), decoded);
     QImage image = m_reader->read();
     m_next = index + 1;
+    // Qt's TIFF reader reads no page at all once one gave no picture: the pages after it are read by a
+    // reader of their own, which jumps to them.
+    if (image.isNull() && jumped && (m_header.format() == "tif" || m_header.format() == "tiff"))
+        m_reader.reset();
     toEightBitsAChannel(image);
     // The PDF plug-in tells why it did not read a page on the file ("Refused: 2"), and the reading of
     // its pictures that refused it where the helper's did: the reader's text keeps the first page it

@@ -4,6 +4,7 @@
 #include "pictureheader.h"
 
 #include <QImage>
+#include <QList>
 #include <QSize>
 #include <QString>
 
@@ -62,6 +63,10 @@ public:
     bool canRead() const { return m_header.canRead(); }
     // How many pictures (pages, frames) the file holds; at least 1.
     int pictureCount() const { return m_header.count(); }
+    // The page (from 1) after the last one counted from which on the file cannot be read (a TIFF whose
+    // chain of pages leads on to a directory libtiff cannot read): it and whatever follows it are on no
+    // road. 0 where every page the file names is counted.
+    int unreadablePage() const { return m_header.unreadablePage(); }
     // Why the file or one of its pictures is not taken, and which it concerns.
     struct Refusal
     {
@@ -72,6 +77,9 @@ public:
         // come to together, a header that does not tell their sizes truly, a PDF whose pages could not
         // be loaded at all.
         int page = 0;
+        // Whether the print leaves a sheet empty for it: not for the pages from unreadablePage() on,
+        // of which the file tells neither the number nor the size.
+        bool blankSheet = true;
         bool isEmpty() const { return text.isEmpty(); }
     };
 
@@ -130,6 +138,13 @@ public:
     // For the user: the file fileName holds no picture that can be read (not one, not a PDF); with page
     // (from 1), that page of it gave no picture.
     static QString unreadableText(const QString& fileName, int page = 0);
+    // For the user, on the print: the file fileName cannot be read from page (from 1) on; neither that
+    // page nor any after it is printed.
+    static QString unreadableFromText(const QString& fileName, int page);
+    // For the user, after an import that took taken pages of the file fileName but not the pages
+    // unread (each from 1, in rising order), which gave no picture, nor those from unreadableFrom on
+    // (unreadablePage(), 0 for none): which pages were not taken, how many were, and what to do.
+    static QString pagesNotTakenText(const QString& fileName, const QList<int>& unread, int unreadableFrom, int taken);
 
 private:
     void judge();

@@ -132,8 +132,10 @@ DcDocBeleg* BMMainWindow::importFile(DcDocBeleg* receipt, const QString& path)
         }
         const QString name = QFileInfo(pdf).completeBaseName();
         target->setName(name);
-        if (attachImportedPdf(manager, target, pdf, name, path, othersSaved, errorText))
+        if (attachImportedPdf(manager, target, pdf, name, path, othersSaved, errorText)) {
+            tellPagesNotTaken(this, converter.notTakenText());
             return target;
+        }
         // A receipt made for the file would stay behind empty; it was never stored.
         if (!receipt)
             manager->deleteDocument(target);
@@ -245,7 +247,8 @@ void BMMainWindow::slot_belegDrucken()
     int filesLeft = 0;
     for (const ReceiptPicture::Refusal& refusal : refused) {
         texts.append(refusal.text);
-        ++(refusal.page > 0 ? pagesLeft : filesLeft);
+        if (refusal.blankSheet)
+            ++(refusal.page > 0 ? pagesLeft : filesLeft);
     }
     if (pagesLeft > 0)
         texts.append(pagesLeft == 1 ? QStringLiteral("Diese Seite bleibt im Ausdruck leer.")

@@ -251,6 +251,7 @@ void DetailPagePreview::importFile(const QString& path)
     const QList<DcDocument*> files = m_receipt->linkedDocuments(DcDocument::DocTypeAsset);
     m_asset = files.size() == 1 ? qobject_cast<DcDocAsset*>(files.first()) : nullptr;
     updatePreview();
+    tellPagesNotTaken(this, converter.notTakenText());
 }
 
 void DetailPagePreview::deleteAsset()

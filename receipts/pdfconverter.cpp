@@ -134,6 +134,7 @@ QString PdfConverter::fail(const QString& reason)
 QString PdfConverter::makePdf(const QStringList& files, const QString& target)
 {
     m_failureText.clear();
+    m_notTakenText.clear();
     if (files.isEmpty())
         return fail(QStringLiteral("Es wurde keine Datei gewählt."));
     QString refusal;
@@ -236,6 +237,7 @@ bool PdfConverter::renderPages(const QStringList& files, const QString& target, 
 {
     // The pages go into the file as they are made, through a save file: a scan of many pages is never
     // held whole in memory, and a full disk or a refused picture leaves no cut file behind.
+    m_notTakenText.clear();
     QSaveFile output(target);
     if (!output.open(QIODevice::WriteOnly))
         return failWriting();
@@ -246,6 +248,7 @@ bool PdfConverter::renderPages(const QStringList& files, const QString& target, 
     int counter = 0;
     reportProgress(total, 0);
     QString unreadable;
+    QStringList notTaken;
     for (const QString& file : files) {
         ReceiptPicture picture(file, ReceiptPicture::Road::Import);
         if (!picture.canRead()) {
@@ -257,6 +260,8 @@ bool PdfConverter::renderPages(const QStringList& files, const QString& target, 
             total += images - 1;
             reportProgress(total, counter);
         }
+        // The pages that gave no picture: the others are taken, and the user is told which were not.
+        QList<int> unread;
         for (int index = 0; index < images; ++index) {
             reportProgress(total, ++counter);
             const QImage image = picture.read(index);
@@ -265,18 +270,25 @@ bool PdfConverter::renderPages(const QStringList& files, const QString& target, 
                 m_failureText = picture.refusalText();
                 return abandon(painter);
             }
-            if (image.isNull())
+            if (image.isNull()) {
                 unreadable = QFileInfo(file).fileName();
-            else if (!addPage(writer, painter, image, metrics))
+                unread.append(index + 1);
+            } else if (!addPage(writer, painter, image, metrics)) {
                 return abandon(painter);
+            }
         }
+        if (!unread.isEmpty() || picture.unreadablePage() > 0)
+            notTaken.append(ReceiptPicture::pagesNotTakenText(
+                QFileInfo(file).fileName(), unread, picture.unreadablePage(), images - int(unread.size())));
     }
     if (!painter.isActive()) {
         m_failureText = ReceiptPicture::unreadableText(unreadable);
         return false;
     }
-    if (painter.end() && FileFunctions::commitSaveFile(output, {}))
+    if (painter.end() && FileFunctions::commitSaveFile(output, {})) {
+        m_notTakenText = notTaken.join(QLatin1Char('\n'));
         return true;
+    }
     return failWriting();
 }
 

@@ -35,6 +35,10 @@ public:
     static bool isReadablePdf(const QString& path);
     // After a failed makePdf: the warning for the user, saying which file could not be taken and why.
     QString failureText() const { return m_failureText; }
+    // After a makePdf that wrote the PDF: the warning for the user where pages of a file could not be
+    // read and the PDF holds the others only (which were not taken, what to do); empty where every
+    // page was taken.
+    QString notTakenText() const { return m_notTakenText; }
 
 Q_SIGNALS:
     void progressMakePdf(int sumPages, int currentPage);
@@ -81,4 +85,5 @@ private:
     void runBesideWindow(const std::function<void()>& work);
 
     QString m_failureText;
+    QString m_notTakenText;
 };

@@ -121,3 +121,9 @@ bool attachImportedPdf(DcDocManager* manager, DcDocument* receipt, const QString
     errorText = text;
     return false;
 }
+
+void tellPagesNotTaken(QWidget* owner, const QString& notTaken)
+{
+    if (!notTaken.isEmpty())
+        BMMessage::show(owner, QStringLiteral("Seiten nicht übernommen"), notTaken, BMMessage::Warning);
+}

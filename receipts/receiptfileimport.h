@@ -4,6 +4,7 @@
 
 class DcDocManager;
 class DcDocument;
+class QWidget;
 
 // Commits what is pending before a file is imported, so that a file that cannot be stored takes no
 // other change with it and its message can tell what became of them. False when that commit failed:
@@ -21,3 +22,7 @@ bool commitBeforeImport(DcDocManager* manager, const QString& chosenFile, bool& 
 // were saved.
 bool attachImportedPdf(DcDocManager* manager, DcDocument* receipt, const QString& pdfPath, const QString& assetName,
     const QString& chosenFile, bool othersSaved, QString& errorText);
+
+// Tells the user, on owner's window, which pages of a file imported were not taken, as the import's
+// converter said (PdfConverter::notTakenText); nothing where it said nothing.
+void tellPagesNotTaken(QWidget* owner, const QString& notTaken);

@@ -201,7 +201,8 @@ inline QList<TiffDirectory::Entry> greyTiffPage(QSize size, bool deep = false)
 }
 
 // The bytes of a little-endian TIFF of the directories, the first first; every StripOffsets entry (273)
-// points at the one strip behind them, 16 bytes of mid grey.
+// of value 0 points at the one strip behind them, 16 bytes of mid grey (another value is written as
+// it is).
 inline QByteArray tiffOfDirectories(const QList<TiffDirectory>& directories)
 {
     QList<quint32> offsets;
@@ -218,7 +219,7 @@ inline QByteArray tiffOfDirectories(const QList<TiffDirectory>& directories)
             Detail::putLittle(bytes, entry.tag, 2);
             Detail::putLittle(bytes, entry.type, 2);
             Detail::putLittle(bytes, 1, 4);
-            Detail::putLittle(bytes, entry.tag == 273 ? at : entry.value, 4);
+            Detail::putLittle(bytes, entry.tag == 273 && entry.value == 0 ? at : entry.value, 4);
         }
         Detail::putLittle(bytes, directory.next < 0 ? 0 : offsets.at(directory.next), 4);
     }
@@ -229,6 +230,50 @@ inline QByteArray tiffOfDirectories(const QList<TiffDirectory>& directories)
 inline bool writeTiff(const QString& path, const QList<TiffDirectory>& directories)
 {
     return Detail::writeBytes(path, tiffOfDirectories(directories));
+}
+
+// The entries of a grey page of 4 x 4 whose strip lies a mebibyte on, beyond the end of the small
+// files written here.
+inline QList<TiffDirectory::Entry> greyTiffPageBeyondEnd()
+{
+    QList<TiffDirectory::Entry> page = greyTiffPage(QSize(4, 4));
+    // StripOffsets, the sixth entry.
+    page[5].value = 1u << 20;
+    return page;
+}
+
+// How the second page of twoPageTiffCutShort cannot be read.
+enum class TiffCut
+{
+    // Its directory is whole, its strip lies beyond the end of the file.
+    StripBeyondEnd,
+    // The file ends within its directory.
+    InDirectory,
+    // Its directory names no strips.
+    Stripless
+};
+
+// The bytes of a TIFF of two grey pages of 4 x 4 whose first page reads whole and whose second cannot
+// be read, as cut says.
+inline QByteArray twoPageTiffCutShort(TiffCut cut)
+{
+    const QList<TiffDirectory::Entry> page = greyTiffPage(QSize(4, 4));
+    QList<TiffDirectory::Entry> second = page;
+    if (cut == TiffCut::StripBeyondEnd) {
+        second = greyTiffPageBeyondEnd();
+    } else if (cut == TiffCut::Stripless) {
+        second.removeAt(5);
+    } else {
+        // The first page with its strip, then the second page's directory, written after it and cut
+        // short within its entries; the first directory's last four bytes lead to it.
+        QByteArray bytes = tiffOfDirectories({ { page, -1 } });
+        const qsizetype next = 8 + 2 + page.size() * 12;
+        const quint32 at = quint32(bytes.size());
+        for (int index = 0; index < 4; ++index)
+            bytes[next + index] = char((at >> (8 * index)) & 0xff);
+        return bytes + tiffOfDirectories({ { page, -1 } }).mid(8, 40);
+    }
+    return tiffOfDirectories({ { page, 1 }, { second, -1 } });
 }
 
 // A TIFF of one uncompressed grey page of each size (8 bits a pixel, 16 with deep).

@@ -30,6 +30,7 @@
 #include "lyingpdf.h"
 #include "newtaxfilenamedialog.h"
 #include "receiptfileimport.h"
+#include "scannedpicture.h"
 #include "selectdocumentsdialog.h"
 #include "stringcipher.h"
 #include "taxfile.h"
@@ -492,7 +493,8 @@ void openReceiptManager(Script& script, BMMainWindow*& window)
 // the PDF plug-in's helper cannot draw within its bounds: its content inflates to more than any page
 // holds. Its preview says why, and so does its print. The receipt is added after every other stop of
 // the receipt manager, so that they show the demo data as it is; scripts/screenshots gives every run
-// the receipts of a first start.
+// the receipts of a first start. Then a TIFF taken through "Mehrere Belege" whose second page cannot
+// be read: the warning that names it.
 void addRefusedPdfScreens(Script& script)
 {
     static BMMainWindow* window = nullptr;
@@ -558,6 +560,32 @@ void addRefusedPdfScreens(Script& script)
     script.add([] {
         if (auto* box = topLevel<QMessageBox>())
             box->reject();
+        BMDesktop::resetHandlers();
+        return true;
+    });
+    script.settle();
+    // "Mehrere Belege" with a TIFF whose second page's strip lies beyond the end of the file: the first
+    // page becomes the receipt, and the warning says which page was not taken.
+    script.add([] {
+        const QString tiff = BmSettings::privateTempDir() + QStringLiteral("/Kassenbon Baumarkt.tif");
+        QFile file(tiff);
+        const QByteArray bytes = ScannedPicture::twoPageTiffCutShort(ScannedPicture::TiffCut::StripBeyondEnd);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+            std::fprintf(stderr, "finora-screens: the TIFF was not written\n");
+        file.close();
+        BMDesktop::Handlers handlers;
+        handlers.openFiles
+            = [tiff](QWidget*, const QString&, const QString&, const QString&, bool) { return QStringList { tiff }; };
+        BMDesktop::setHandlers(handlers);
+        QTimer::singleShot(0, window, &BMMainWindow::slot_belegNeuMehrereAction);
+        waited.start();
+        return true;
+    });
+    script.add([] { return topLevel<QMessageBox>() != nullptr || waited.elapsed() > 60000; });
+    script.shoot(QStringLiteral("rm-20-import-page-not-taken"));
+    script.add([] {
+        if (auto* box = topLevel<QMessageBox>())
+            box->accept();
         BMDesktop::resetHandlers();
         return true;
     });

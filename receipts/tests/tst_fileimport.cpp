@@ -166,6 +166,8 @@ private Q_SLOTS:
     void windowIsServedWhileAScanConverts_data();
     void windowIsServedWhileAScanConverts();
     void cancelStopsAfterTheFileBeingConverted();
+    void aPageNotReadIsToldOnBothRoads_data();
+    void aPageNotReadIsToldOnBothRoads();
     void fullTemporaryDiskLeavesNoCutFile_data();
     void fullTemporaryDiskLeavesNoCutFile();
     void sizeLimit();
@@ -187,6 +189,28 @@ private:
         return document.pageCount();
     }
     QStringList tempFiles() const { return QDir(BmSettings::privateTempDir()).entryList(QDir::Files); }
+    // Imports file on one of the two roads: "Mehrere Belege" in a main window, which makes a receipt
+    // named after the file, or "Datei auswählen" on the preview page of a new receipt "Quittung". The
+    // receipt the file was to go to; null where it has none.
+    DcDocument* importThrough(bool severalReceipts, const QString& file)
+    {
+        if (!severalReceipts) {
+            DcDocument* receipt = addReceipt(*m_core, QStringLiteral("Quittung"));
+            m_core->docManager()->storage();
+            m_page->setDocuments({ receipt });
+            m_page->importFile(file);
+            return receipt;
+        }
+        QWidget parent;
+        parent.resize(1000, 700);
+        auto* window = new BMMainWindow(m_core.get(), &parent);
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window))
+            return nullptr;
+        m_chosenFiles = { file };
+        window->slot_belegNeuMehrereAction();
+        return byName(*m_core, QFileInfo(file).completeBaseName());
+    }
     QStringList dataFiles() const
     {
         QStringList files = QDir(m_folder).entryList(QDir::Files);
@@ -213,7 +237,9 @@ void TestFileImport::initTestCase()
 
 void TestFileImport::init()
 {
-    m_folder = m_sandbox.filePath(QStringLiteral("data/") + QString::fromLatin1(QTest::currentTestFunction()));
+    // A data folder of each row's own: no row finds what another imported.
+    m_folder = m_sandbox.filePath(QStringLiteral("data/") + QString::fromLatin1(QTest::currentTestFunction())
+        + QLatin1Char('/') + QString::fromUtf8(QTest::currentDataTag()));
     m_core = openCore(m_folder);
     QVERIFY(m_core);
     m_page = std::make_unique<DetailPagePreview>(m_core.get());
@@ -549,22 +575,7 @@ void TestFileImport::windowIsServedWhileAScanConverts()
         if (held && progress.movesWithinFirstFile() >= 3)
             held.reset();
     };
-    DcDocBeleg* receipt = nullptr;
-    if (severalReceipts) {
-        QWidget parent;
-        parent.resize(1000, 700);
-        auto* window = new BMMainWindow(m_core.get(), &parent);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        m_chosenFiles = { scan };
-        window->slot_belegNeuMehrereAction();
-        receipt = qobject_cast<DcDocBeleg*>(byName(*m_core, QStringLiteral("Scan A3")));
-    } else {
-        receipt = addReceipt(*m_core, QStringLiteral("Beleg"));
-        m_core->docManager()->storage();
-        m_page->setDocuments({ receipt });
-        m_page->importFile(scan);
-    }
+    DcDocument* receipt = importThrough(severalReceipts, scan);
     QVERIFY(!held);
     QCOMPARE(answers.count(), 0);
     QVERIFY(receipt);
@@ -627,6 +638,76 @@ void TestFileImport::cancelStopsAfterTheFileBeingConverted()
     QCOMPARE(sqlValue(database, QStringLiteral("SELECT COUNT(*) FROM BmDoc_Asset")).toInt(), 1);
     QVERIFY(tempFiles().isEmpty());
     QCOMPARE(window->selectedDocuments().value(0), static_cast<DcDocument*>(receipt));
+}
+
+void TestFileImport::aPageNotReadIsToldOnBothRoads_data()
+{
+    QTest::addColumn<bool>("severalReceipts");
+    QTest::addColumn<QByteArray>("tiff");
+    // The pages the receipt's PDF holds, and what the user is told.
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<QString>("told");
+    const QString advice
+        = QStringLiteral(" Scannen oder exportieren Sie den Beleg erneut und importieren Sie die neue Datei.");
+    const QString onePage = QStringLiteral(" Übernommen wurde nur die eine Seite, die sich lesen ließ.") + advice;
+    const QString secondPage = QStringLiteral("Die Seite 2 der Datei \"Beleg.tif\" lässt sich nicht lesen; sie "
+                                              "wurde nicht übernommen.");
+    const QString onwards = QStringLiteral("Ab Seite 2 lässt sich die Datei \"Beleg.tif\" nicht lesen; diese und "
+                                           "alle weiteren Seiten wurden nicht übernommen.")
+        + onePage;
+    using ScannedPicture::TiffCut;
+    // A third page after the second, whose strip lies beyond the end, is read and taken.
+    const auto page = ScannedPicture::greyTiffPage(QSize(4, 4));
+    const QByteArray thirdAfter = ScannedPicture::tiffOfDirectories(
+        { { page, 1 }, { ScannedPicture::greyTiffPageBeyondEnd(), 2 }, { page, -1 } });
+    for (const bool several : { false, true }) {
+        const QByteArray road = several ? "Mehrere Belege" : "Datei auswählen";
+        QTest::addRow("%s, second page's strip beyond the end", road.constData())
+            << several << ScannedPicture::twoPageTiffCutShort(TiffCut::StripBeyondEnd) << 1 << secondPage + onePage;
+        QTest::addRow("%s, file ending in the second page's directory", road.constData())
+            << several << ScannedPicture::twoPageTiffCutShort(TiffCut::InDirectory) << 1 << onwards;
+        QTest::addRow("%s, second page without strips", road.constData())
+            << several << ScannedPicture::twoPageTiffCutShort(TiffCut::Stripless) << 1 << onwards;
+        QTest::addRow("%s, a third page after the second's strip beyond the end", road.constData())
+            << several << thirdAfter << 2
+            << secondPage + QStringLiteral(" Übernommen wurden die 2 Seiten, die sich lesen ließen.") + advice;
+    }
+}
+
+// A TIFF whose second page cannot be read becomes a receipt of the pages that can on both import
+// roads, and the user is told which page was not taken, that those after it were not either where the
+// file cannot be read from there on, how many were, and what to do: nothing is left silently missing.
+void TestFileImport::aPageNotReadIsToldOnBothRoads()
+{
+    QFETCH(bool, severalReceipts);
+    QFETCH(QByteArray, tiff);
+    QFETCH(int, pages);
+    QFETCH(QString, told);
+    const QString chosen = path(QStringLiteral("Beleg.tif"));
+    QVERIFY(QDir().mkpath(QFileInfo(chosen).absolutePath()));
+    QFile file(chosen);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(tiff) == tiff.size());
+    file.close();
+    MessageBoxAnswerer answers;
+    DcDocument* receipt = importThrough(severalReceipts, chosen);
+    QCOMPARE(answers.count(), 1);
+    QCOMPARE(answers.last().caption, QStringLiteral("Seiten nicht übernommen"));
+    QCOMPARE(answers.last().icon, CrossPlatformApi::styleIconWarning);
+    QCOMPARE(answers.last().text, told);
+    // The pages read are the receipt's, stored.
+    QVERIFY(receipt);
+    const QList<DcDocument*> files = receipt->linkedDocuments(DcDocument::DocTypeAsset);
+    QCOMPARE(files.size(), 1);
+    QPdfDocument document;
+    QCOMPARE(document.load(static_cast<DcDocAsset*>(files.first())->filePath()), QPdfDocument::Error::None);
+    QCOMPARE(document.pageCount(), pages);
+    for (int page = 0; page < pages; ++page) {
+        const QColor centre = document.render(page, QSize(40, 40)).pixelColor(20, 20);
+        QVERIFY2(qAbs(centre.red() - 128) <= 8 && qAbs(centre.green() - 128) <= 8, qPrintable(centre.name()));
+    }
+    const QString database = m_folder + QStringLiteral("/BelegManager.db4");
+    QCOMPARE(sqlValue(database, QStringLiteral("SELECT COUNT(*) FROM BmDoc_Asset")).toInt(), 1);
+    QVERIFY(tempFiles().isEmpty());
 }
 
 void TestFileImport::fullTemporaryDiskLeavesNoCutFile_data()

@@ -31,6 +31,12 @@
 
 namespace {
 
+bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
 // The small files of the tests, each made by its name.
 bool writeFixture(const QString& kind, const QString& path)
 {
@@ -149,6 +155,21 @@ bool writeFixture(const QString& kind, const QString& path)
                 return ScannedPicture::writeTiff(file,
                     { { ScannedPicture::greyTiffPage(QSize(4, 4)), 1 }, { stripless, 2 },
                         { ScannedPicture::greyTiffPage(QSize(1, 1)), -1 } });
+            } },
+        { "tiff strip beyond end",
+            [](const QString& file) {
+                return writeBytes(file, ScannedPicture::twoPageTiffCutShort(ScannedPicture::TiffCut::StripBeyondEnd));
+            } },
+        { "tiff strip beyond end, third after",
+            [](const QString& file) {
+                const auto page = ScannedPicture::greyTiffPage(QSize(4, 4));
+                return writeBytes(file,
+                    ScannedPicture::tiffOfDirectories(
+                        { { page, 1 }, { ScannedPicture::greyTiffPageBeyondEnd(), 2 }, { page, -1 } }));
+            } },
+        { "tiff cut in directory",
+            [](const QString& file) {
+                return writeBytes(file, ScannedPicture::twoPageTiffCutShort(ScannedPicture::TiffCut::InDirectory));
             } },
         // Its third directory leads back to the second.
         { "tiff chain looping back",
@@ -342,12 +363,6 @@ QByteArray pdfOfPages(const QList<int>& sides)
     return pdfOf(objects);
 }
 
-bool writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 // The grey of a page drawn by pdfDrawing, as a PDF's page renders it.
 bool isGrey(const QColor& colour)
 {
@@ -387,6 +402,8 @@ private Q_SLOTS:
     void everyRoadAnswersAlike();
     void tiffPagesJudgedAsQtReadsThem_data();
     void tiffPagesJudgedAsQtReadsThem();
+    void aPageNotReadIsNamedInThePrint_data();
+    void aPageNotReadIsNamedInThePrint();
     void aGifJudgedAtLeastAsQtDecodesIt_data();
     void aGifJudgedAtLeastAsQtDecodesIt();
     void aDeepPictureIsHandedOnAtEightBitsAChannel_data();
@@ -616,8 +633,6 @@ void TestReceiptPicture::everyRoadAnswersAlike_data()
     QTest::newRow("TIFF of 1,000 pages") << "tiff 1000 pages"
                                          << "tif" << QString() << -1 << QString() << QColor(128, 128, 128) << -1;
     const QColor grey(128, 128, 128);
-    QTest::newRow("TIFF whose second page libtiff cannot read") << "tiff second page unreadable"
-                                                                << "tif" << QString() << 1 << QString() << grey << 1;
     QTest::newRow("TIFF whose directories lead back into their chain")
         << "tiff chain looping back"
         << "tif" << QString() << 3 << QString() << grey << 3;
@@ -713,10 +728,15 @@ void TestReceiptPicture::tiffPagesJudgedAsQtReadsThem_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("pages");
     QTest::addColumn<QSize>("firstSize");
-    QTest::newRow("three A4 pages") << "tiff three a4" << 3 << ScannedPicture::a4At600Dpi();
-    QTest::newRow("width written twice") << "tiff width twice" << 1 << QSize(20000, 6000);
-    QTest::newRow("second page unreadable") << "tiff second page unreadable" << 1 << QSize(4, 4);
-    QTest::newRow("chain looping back") << "tiff chain looping back" << 3 << QSize(4, 4);
+    // The page from which on the chain of pages cannot be read; 0 where it ends where the file says.
+    QTest::addColumn<int>("unreadable");
+    QTest::newRow("three A4 pages") << "tiff three a4" << 3 << ScannedPicture::a4At600Dpi() << 0;
+    QTest::newRow("width written twice") << "tiff width twice" << 1 << QSize(20000, 6000) << 0;
+    QTest::newRow("second page unreadable") << "tiff second page unreadable" << 1 << QSize(4, 4) << 2;
+    QTest::newRow("chain looping back") << "tiff chain looping back" << 3 << QSize(4, 4) << 0;
+    // Its directory is read; its data, beyond the file's end, is not (the roads find that out).
+    QTest::newRow("second page's strip beyond the end") << "tiff strip beyond end" << 2 << QSize(4, 4) << 0;
+    QTest::newRow("file ending in the second page's directory") << "tiff cut in directory" << 1 << QSize(4, 4) << 2;
 }
 
 void TestReceiptPicture::tiffPagesJudgedAsQtReadsThem()
@@ -724,6 +744,7 @@ void TestReceiptPicture::tiffPagesJudgedAsQtReadsThem()
     QFETCH(QString, kind);
     QFETCH(int, pages);
     QFETCH(QSize, firstSize);
+    QFETCH(int, unreadable);
     const QString path = fixture(kind, QStringLiteral("tif"));
     QVERIFY(!path.isEmpty());
     // What libtiff says of a damaged file does not reach the terminal, neither while it is judged nor
@@ -754,10 +775,75 @@ void TestReceiptPicture::tiffPagesJudgedAsQtReadsThem()
     QCOMPARE(QFileInfo(errorPath).size(), 0);
     QVERIFY(header.canRead());
     QCOMPARE(header.count(), pages);
+    QCOMPARE(header.unreadablePage(), unreadable);
     QCOMPARE(header.size(0), firstSize);
     QCOMPARE(counted, pages);
     for (int page = 0; page < pages; ++page)
         QCOMPARE(header.size(page), sizes.at(page));
+}
+
+// A TIFF whose second page cannot be read prints its first page and names the second: one whose data
+// cannot be read leaves its sheet empty, and a page after it is printed; from one whose directory
+// cannot be read on, the file has no more pages to print, and none of them gets a sheet. A print of the first page
+// alone names the second only where the pages the file can give end with the first.
+void TestReceiptPicture::aPageNotReadIsNamedInThePrint_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("sheets");
+    QTest::addColumn<QString>("told");
+    QTest::addColumn<bool>("blankSheet");
+    const QString ending = QStringLiteral("Ab Seite 2 lässt sich die Datei \"Beleg.tif\" nicht lesen; diese und alle "
+                                          "weiteren Seiten werden nicht gedruckt.");
+    QTest::newRow("second page's strip beyond the end")
+        << "tiff strip beyond end" << 2
+        << QStringLiteral("Die Seite 2 der Datei \"Beleg.tif\" lässt sich nicht als Bild lesen; sie bleibt leer.")
+        << true;
+    QTest::newRow("second page's strip beyond the end, a third after it")
+        << "tiff strip beyond end, third after" << 3
+        << QStringLiteral("Die Seite 2 der Datei \"Beleg.tif\" lässt sich nicht als Bild lesen; sie bleibt leer.")
+        << true;
+    QTest::newRow("file ending in the second page's directory") << "tiff cut in directory" << 1 << ending << false;
+    QTest::newRow("second page without strips, a third after it")
+        << "tiff second page unreadable" << 1 << ending << false;
+}
+
+void TestReceiptPicture::aPageNotReadIsNamedInThePrint()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, sheets);
+    QFETCH(QString, told);
+    QFETCH(bool, blankSheet);
+    const QString path = fixture(kind, QStringLiteral("tif"));
+    QVERIFY(!path.isEmpty());
+    const QString printed = m_sandbox->filePath(QStringLiteral("druck.pdf"));
+    const auto print = [&path, &printed](bool firstPageOnly) {
+        QPrinter printer(QPrinter::ScreenResolution);
+        printer.setResolution(36);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(printed);
+        if (firstPageOnly) {
+            printer.setPrintRange(QPrinter::PageRange);
+            printer.setFromTo(1, 1);
+        }
+        ImagePrinter job(&printer);
+        job.printFile(path, true, firstPageOnly);
+        return job.refusals();
+    };
+    const QList<ReceiptPicture::Refusal> refusals = print(false);
+    QCOMPARE(pdfPages(printed), sheets);
+    QVERIFY2(isGrey(centreOfPage(printed, 0)), qPrintable(centreOfPage(printed, 0).name()));
+    if (sheets > 2)
+        QVERIFY2(isGrey(centreOfPage(printed, 2)), qPrintable(centreOfPage(printed, 2).name()));
+    QCOMPARE(refusals.size(), 1);
+    QCOMPARE(refusals.first().text, told);
+    QCOMPARE(refusals.first().page, 2);
+    QCOMPARE(refusals.first().blankSheet, blankSheet);
+
+    const QList<ReceiptPicture::Refusal> firstPage = print(true);
+    QCOMPARE(firstPage.size(), blankSheet ? 0 : 1);
+    QVERIFY(firstPage.isEmpty() || firstPage.first().text == told);
+    QCOMPARE(pdfPages(printed), 1);
+    QVERIFY(isGrey(centreOfPage(printed, 0)));
 }
 
 // Qt decodes a GIF's frames onto its logical screen, cutting a frame that reaches beyond it; where the
