@@ -324,9 +324,13 @@ void TestPdfBusy::aBusyComputerIsNoFaultOfThePage()
             first = lookAt(paths);
         }
     }
-    // The next look, on a computer as busy as the first, except that no helper is held any more.
+    // The next look, on a computer as busy as the first, except that no helper is held any more: each
+    // file on its own, as the user looks at it again (at once, the second would wait for the first's
+    // share of the budget within its own look, as at the first).
     std::unique_ptr<BusyLoops> loops(load == Load::BusyLoops ? new BusyLoops : nullptr);
-    const QList<Look> next = lookAt(paths);
+    QList<Look> next;
+    for (const QString& path : std::as_const(paths))
+        next.append(lookAt({ path }));
     for (qsizetype index = 0; index < paths.size(); ++index) {
         for (const Look& look : { first.at(index), next.at(index) })
             qInfo("%s: %s", qPrintable(QFileInfo(paths.at(index)).fileName()),
