@@ -223,9 +223,10 @@ bool PageHelperProcess::start()
 void PageHelperProcess::end()
 {
     // A helper whose answer is not awaited any more (its deadline or its look's passed, it went beyond
-    // its bounds, its page was dropped) is ended at once: a helper that does not end when asked (a
-    // stopped one) would else hold the look up to PageHelperChild::endingMilliseconds more.
-    if (m_process && m_asking)
+    // its bounds, its page was dropped), and any helper ended once its look's deadline passed, is ended
+    // at once: one that does not end when asked (a stopped one, or one slow to end on a busy machine)
+    // would else hold the look up to PageHelperChild::endingMilliseconds more.
+    if (m_process && (m_asking || m_look.hasExpired()))
         m_process->end(0);
     m_asking = false;
     m_process.reset();
