@@ -18,10 +18,11 @@ struct Ledger
     QMutex mutex;
     QWaitCondition freed;
     qint64 inUse = 0;
-    // Waiting takers are served in the order they came: each draws the next number, and only the
-    // one whose number is served next may take its share once it fits.
+    // Waiting takers are served in the order they came: each draws the next number and queues it, and
+    // only the first in the queue may take its share once it fits. One whose deadline passes leaves
+    // the queue.
     quint64 nextTicket = 0;
-    quint64 servedTicket = 0;
+    QList<quint64> queue;
     // The threads that hold shares, with how many each holds.
     QHash<QThread*, int> holders;
     // The reader limit each held share needs, in MiB.
@@ -53,7 +54,7 @@ int PictureBudget::defaultReaderMegabytes()
     return megabytes;
 }
 
-PictureBudget::Share PictureBudget::take(qint64 bytes, qint64 decodeBytes)
+PictureBudget::Share PictureBudget::take(qint64 bytes, qint64 decodeBytes, const QDeadlineTimer& deadline)
 {
     defaultReaderMegabytes();
     Share share;
@@ -68,12 +69,21 @@ PictureBudget::Share PictureBudget::take(qint64 bytes, qint64 decodeBytes)
     // Anyone else waits while the share does not fit or others wait before it: a later share that
     // would fit does not pass an earlier, larger one, which else would wait as long as smaller
     // shares keep coming.
-    const bool queued = book.servedTicket != book.nextTicket;
-    if (!book.holders.contains(QThread::currentThread()) && (queued || book.inUse + share.m_bytes > totalBytes)) {
+    if (!book.holders.contains(QThread::currentThread())
+        && (!book.queue.isEmpty() || book.inUse + share.m_bytes > totalBytes)) {
         const quint64 ticket = book.nextTicket++;
-        while (ticket != book.servedTicket || book.inUse + share.m_bytes > totalBytes)
-            book.freed.wait(&book.mutex);
-        ++book.servedTicket;
+        book.queue.append(ticket);
+        const auto served
+            = [&] { return book.queue.constFirst() == ticket && book.inUse + share.m_bytes <= totalBytes; };
+        while (!served()) {
+            if (!book.freed.wait(&book.mutex, deadline) && !served()) {
+                // Too late: the look tells so. Those behind it move up.
+                book.queue.removeOne(ticket);
+                book.freed.wakeAll();
+                return Share();
+            }
+        }
+        book.queue.removeFirst();
         // The next in line may fit beside this share.
         book.freed.wakeAll();
     }
@@ -97,7 +107,7 @@ int PictureBudget::waitingCount()
 {
     Ledger& book = ledger();
     QMutexLocker locker(&book.mutex);
-    return int(book.nextTicket - book.servedTicket);
+    return int(book.queue.size());
 }
 
 PictureBudget::Share::Share(Share&& other) noexcept

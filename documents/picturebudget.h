@@ -2,6 +2,7 @@
 
 #include "pdfplugincontract.h"
 
+#include <QDeadlineTimer>
 #include <QtGlobal>
 
 class QThread;
@@ -12,7 +13,9 @@ class QThread;
 // not fit waits until others have given theirs back, so previews made at the same time take their
 // turn instead of running together. Waiting shares are served in the order they were asked for: one
 // asked later waits behind them even where it would fit, so an import that needs the whole budget
-// is served while previews keep coming.
+// is served while previews keep coming. A share waits at most until the deadline of the look it
+// serves: a look waiting behind another that takes long (a page on a busy computer) tells so in its
+// own time instead of waiting as long as the other does.
 //
 // Qt's image reader refuses to allocate more than one process-wide number (128 MiB by default). It
 // keeps that default while no share is held; while shares are held it is raised to the largest
@@ -38,6 +41,8 @@ public:
         ~Share();
 
         qint64 bytes() const { return m_bytes; }
+        // Whether it was taken: not where the deadline passed before it fitted.
+        bool isHeld() const { return m_held; }
 
     private:
         friend class PictureBudget;
@@ -51,9 +56,10 @@ public:
 
     // Waits until bytes (at most totalBytes) are free and every share asked for before has been
     // served, and takes them; while the share is held Qt's readers may allocate decodeBytes for one
-    // picture. Any thread; a thread that holds a share already takes another at once, before those
-    // who wait (they may wait for the share it holds).
-    static Share take(qint64 bytes, qint64 decodeBytes);
+    // picture. Gives up where deadline passes first: the share is not held, and those that waited
+    // behind it move up. Any thread; a thread that holds a share already takes another at once, before
+    // those who wait (they may wait for the share it holds).
+    static Share take(qint64 bytes, qint64 decodeBytes, const QDeadlineTimer& deadline);
     // What the shares now held take together.
     static qint64 bytesInUse();
     // How many takers wait for their share.

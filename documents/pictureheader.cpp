@@ -182,9 +182,10 @@ void unmapTiff(thandle_t, void*, toff_t) { }
 
 } // namespace
 
-PictureHeader::PictureHeader(const QString& path, Scope scope)
+PictureHeader::PictureHeader(const QString& path, Scope scope, const QDeadlineTimer& look)
 {
     QImageReader reader(path);
+    PdfPluginContract::setLookDeadline(reader.device(), look);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return;
@@ -198,11 +199,12 @@ PictureHeader::PictureHeader(const QString& path, Scope scope)
     judge(reader, data, data ? length : 0, scope);
 }
 
-PictureHeader::PictureHeader(const QByteArray& bytes, Scope scope)
+PictureHeader::PictureHeader(const QByteArray& bytes, Scope scope, const QDeadlineTimer& look)
 {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
+    PdfPluginContract::setLookDeadline(&buffer, look);
     QImageReader reader(&buffer);
     judge(reader, reinterpret_cast<const uchar*>(bytes.constData()), bytes.size(), scope);
 }

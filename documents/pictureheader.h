@@ -3,6 +3,7 @@
 #include "pdfpagepictures.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QImage>
 #include <QList>
 #include <QSize>
@@ -60,8 +61,11 @@ public:
         Hidden
     };
 
-    PictureHeader(const QString& path, Scope scope);
-    PictureHeader(const QByteArray& bytes, Scope scope);
+    // A PDF's judgement asks the PDF plug-in's helper, within the deadline of the look it is part of
+    // (PdfPluginContract::setLookDeadline()); where none is given, each thing the plug-in reads for it
+    // is a look of its own.
+    PictureHeader(const QString& path, Scope scope, const QDeadlineTimer& look = QDeadlineTimer::Forever);
+    PictureHeader(const QByteArray& bytes, Scope scope, const QDeadlineTimer& look = QDeadlineTimer::Forever);
 
     // Whether Qt knows the format and the header could be read; a header that should tell a size
     // and tells none is damaged and not readable.

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -56,11 +57,13 @@ bool isScalable(const QByteArray& format)
 
 } // namespace
 
-ReceiptPicture::ReceiptPicture(const QString& path, Road road, QSize drawnSize)
+ReceiptPicture::ReceiptPicture(const QString& path, Road road, QSize drawnSize, int lookMilliseconds)
     : m_path(path)
     , m_road(road)
     , m_drawnSize(drawnSize)
-    , m_header(path, road == Road::Preview ? PictureHeader::Scope::First : PictureHeader::Scope::All)
+    , m_lookMilliseconds(lookMilliseconds)
+    , m_look(lookMilliseconds)
+    , m_header(path, road == Road::Preview ? PictureHeader::Scope::First : PictureHeader::Scope::All, m_look)
 {
     judge();
 }
@@ -493,6 +496,10 @@ QImage ReceiptPicture::read(int index)
     m_undrawn = m_undrawn && !m_fileRefusal.isEmpty();
     if (!m_header.canRead() || !m_fileRefusal.isEmpty() || index < 0 || index >= m_header.count())
         return {};
+    // Each picture the road asks for is a look of its own; the first goes on from the file's judgement,
+    // and the pictures passed on the way to one are part of its look.
+    if (std::exchange(m_lookUsed, true) && !m_passing)
+        m_look = QDeadlineTimer(m_lookMilliseconds);
     // The share of the picture read before is given back first: the road is done with it.
     m_share = PictureBudget::Share();
     if (!m_reader || index < m_next) {
@@ -508,7 +515,10 @@ QImage ReceiptPicture::read(int index)
     if (!jumped && index > m_next) {
         while (m_next < index) {
             const int passing = m_next;
-            if (read(passing).isNull() && isRefused())
+            m_passing = true;
+            const bool passed = !read(passing).isNull() || !isRefused();
+            m_passing = false;
+            if (!passed)
                 return {};
             m_share = PictureBudget::Share();
             // A picture that cannot be passed ends the way there.
@@ -548,7 +558,21 @@ QImage ReceiptPicture::read(int index)
     // The PDF plug-in's helper draws the page within the memory the share holds for the engine.
     if (engine > 0)
         m_file->setProperty(PdfPluginContract::pageMemoryProperty, engine);
-    m_share = PictureBudget::take(roadBytes(m_road, decoded, size, m_drawnSize, engine), decoded);
+    PdfPluginContract::setLookDeadline(m_file.get(), m_look);
+    m_share = PictureBudget::take(roadBytes(m_road, decoded, size, m_drawnSize, engine), decoded, m_look);
+    // Where the look's deadline passed while others held the budget, the computer was too busy: told
+    // so, and tried again at the next look.
+    if (!m_share.isHeld()) {
+        const int page = pageOf(index);
+        const QString fileName = QFileInfo(m_path).fileName();
+        m_pictureRefusal = { page > 0
+                ? pdfRefusalText(PdfPluginContract::busyKey, fileName, page)
+                : QStringLiteral("Die Datei \"%1\" konnte nicht rechtzeitig dargestellt werden: ").arg(fileName)
+                    + busyText(),
+            index + 1 };
+        m_failed = true;
+        return {};
+    }
     QImage image = m_reader->read();
     m_next = index + 1;
     // Qt's TIFF reader reads no page at all once one gave no picture: the pages after it are read by a

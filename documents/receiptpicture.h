@@ -3,6 +3,7 @@
 #include "picturebudget.h"
 #include "pictureheader.h"
 
+#include <QDeadlineTimer>
 #include <QImage>
 #include <QList>
 #include <QSize>
@@ -53,8 +54,13 @@ public:
     static constexpr qint64 largestFilePixels = 1'000'000'000;
 
     // drawnSize is the size the road draws a picture at: the preview's size, the printer's page;
-    // the import draws it at its own size and passes none.
-    ReceiptPicture(const QString& path, Road road, QSize drawnSize = QSize());
+    // the import draws it at its own size and passes none. Each look (the judgement of the file with
+    // the first picture read, then each picture read after it) answers within lookMilliseconds,
+    // whatever it waits for: its share of the budget, the PDF plug-in's helper (asked once more where the
+    // computer was too busy). Past it, the picture is told as one the computer was too busy for
+    // (isFailed()). Tests shorten it where they hold a look on purpose.
+    ReceiptPicture(const QString& path, Road road, QSize drawnSize = QSize(),
+        int lookMilliseconds = PdfPluginContract::lookMilliseconds);
     ~ReceiptPicture();
     ReceiptPicture(const ReceiptPicture&) = delete;
     ReceiptPicture& operator=(const ReceiptPicture&) = delete;
@@ -187,6 +193,13 @@ private:
     QString m_path;
     Road m_road;
     QSize m_drawnSize;
+    int m_lookMilliseconds;
+    // The deadline of the look now served; before m_header, whose judgement is part of the first.
+    QDeadlineTimer m_look;
+    // Whether a picture was read in the look the object began with, and whether one is read on the
+    // way to another.
+    bool m_lookUsed = false;
+    bool m_passing = false;
     PictureHeader m_header;
     Refusal m_fileRefusal;
     Refusal m_pictureRefusal;

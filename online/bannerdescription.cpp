@@ -225,7 +225,9 @@ QImage BannerImage::decode(const QByteArray& bytes, bool* refused)
         return QImage();
     };
     // Judged as a receipt's picture is: one whose header does not tell its size truly is not decoded.
-    const PictureHeader header(bytes, PictureHeader::Scope::First);
+    // A PDF's judgement and its page are one look, with one deadline for whatever the plug-in asks.
+    const QDeadlineTimer look(PdfPluginContract::lookMilliseconds);
+    const PictureHeader header(bytes, PictureHeader::Scope::First, look);
     if (!header.canRead())
         return none(false);
     // A PDF or a page not drawn is remembered exactly where a receipt's road refuses it for what it is
@@ -254,6 +256,7 @@ QImage BannerImage::decode(const QByteArray& bytes, bool* refused)
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
+    PdfPluginContract::setLookDeadline(&buffer, look);
     QImageReader reader(&buffer, header.format());
     // The reader's own format may be deeper than the header's judgement counted.
     if (PictureHeader::bytesNeeded(header.size(0), reader.imageFormat()) > largestPictureBytes())

@@ -97,32 +97,30 @@ QString PdfConverter::pdfFileName(const QStringList& files, QString* refusal)
 
 bool PdfConverter::isReadablePdf(const QString& path)
 {
-    return pdfReading(path) == PdfReading::Readable;
+    QString reason;
+    return pdfLoads(path, reason);
 }
 
-PdfConverter::PdfReading PdfConverter::pdfReading(const QString& path)
+bool PdfConverter::pdfLoads(const QString& path, QString& reason)
 {
+    reason.clear();
     // Through the PDF plug-in, whose helper loads the file within its bounds: the engine runs in no
     // process of the receipt manager. Where the image reader would take no plug-in or another one for
     // a PDF, the installation is incomplete, and nothing of the file is taken unread.
     QFile file(path);
-    if (file.open(QIODevice::ReadOnly) && PdfPluginContract::looksLikePdf(file.peek(8)) && !Pdf::pluginFound())
-        return PdfReading::Missing;
+    if (file.open(QIODevice::ReadOnly) && PdfPluginContract::looksLikePdf(file.peek(8)) && !Pdf::pluginFound()) {
+        reason = PdfPluginContract::missingKey;
+        return false;
+    }
     file.close();
     QImageReader reader(path, "pdf");
     if (reader.canRead() && reader.imageCount() > 0)
-        return PdfReading::Readable;
+        return true;
     // The plug-in tells a file it could not load on the device as its first page's refusal.
-    const PdfPluginContract::Refusal refusal = reader.device()
-        ? PdfPluginContract::refusalOf(reader.device()->property(PdfPluginContract::refusalProperty).toString())
-        : PdfPluginContract::Refusal();
-    if (refusal.reason == PdfPluginContract::missingKey)
-        return PdfReading::Missing;
-    if (refusal.reason == PdfPluginContract::endedKey)
-        return PdfReading::Ended;
-    if (refusal.reason == PdfPluginContract::busyKey)
-        return PdfReading::Busy;
-    return refusal.reason == PdfPluginContract::refusedKey ? PdfReading::Refused : PdfReading::Unreadable;
+    if (reader.device())
+        reason = PdfPluginContract::refusalOf(reader.device()->property(PdfPluginContract::refusalProperty).toString())
+                     .reason;
+    return false;
 }
 
 QString PdfConverter::fail(const QString& reason)
@@ -150,17 +148,12 @@ QString PdfConverter::makePdf(const QStringList& files, const QString& target)
     }
     if (files.size() == 1 && QFileInfo(files.first()).suffix() == QLatin1String("pdf")) {
         // A damaged or password-protected PDF could be neither shown nor printed later.
-        const PdfReading reading = pdfReading(files.first());
-        if (reading != PdfReading::Readable) {
+        QString reason;
+        if (!pdfLoads(files.first(), reason)) {
             const QString unreachable = unreachableText(files.first());
             if (!unreachable.isEmpty())
                 return fail(unreachable);
             // What the PDF plug-in told: the file's pages could not be loaded, none of them taken.
-            const QString reason = reading == PdfReading::Refused ? QString(PdfPluginContract::refusedKey)
-                : reading == PdfReading::Ended                    ? QString(PdfPluginContract::endedKey)
-                : reading == PdfReading::Missing                  ? QString(PdfPluginContract::missingKey)
-                : reading == PdfReading::Busy                     ? QString(PdfPluginContract::busyKey)
-                                                                  : QString();
             if (!reason.isEmpty())
                 return fail(ReceiptPicture::pdfFileRefusalText(reason, first));
             QImageReader picture(files.first());

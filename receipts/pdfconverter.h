@@ -49,19 +49,10 @@ public Q_SLOTS:
     void reportProgress(int sumPages, int currentPage);
 
 private:
-    enum class PdfReading
-    {
-        Readable,
-        Unreadable,
-        // Loading it went beyond the bounds the plug-in's helper works under.
-        Refused,
-        // The plug-in's helper ended before it answered (killed from outside), or could not be started.
-        Ended,
-        Missing,
-        // The computer was too busy for the plug-in's helper to load it in time.
-        Busy
-    };
-    static PdfReading pdfReading(const QString& path);
+    // Whether the PDF plug-in's helper loads the file as a PDF; where it does not, reason is why as the
+    // plug-in tells it (PdfPluginContract's keys: beyond the bounds, its helper ended or missing, the
+    // computer too busy), empty where it tells none: the file is no PDF that can be read.
+    static bool pdfLoads(const QString& path, QString& reason);
 
     // The screen's measures, which the pages take: the writer's resolution, and a pixmap's dots per
     // inch across and down.

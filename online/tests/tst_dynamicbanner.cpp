@@ -615,7 +615,7 @@ void TestDynamicBanner::picturesJudgedByTheirHeader()
     }
     PictureBudget::Share decoding;
     if (receipt == QLatin1String("decoding")) {
-        decoding = PictureBudget::take(0, qint64(600) * 1024 * 1024);
+        decoding = PictureBudget::take(0, qint64(600) * 1024 * 1024, QDeadlineTimer::Forever);
         QVERIFY(QImageReader::allocationLimit() > ordinary);
     }
     DynamicBanner banners;

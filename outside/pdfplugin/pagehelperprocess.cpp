@@ -160,14 +160,19 @@ qint64 PageHelperProcess::bytesHeld()
     return book.held;
 }
 
-bool PageHelperProcess::hold(qint64 bytes, int deadlineMilliseconds)
+QDeadlineTimer PageHelperProcess::deadlineOf(const Limits& limits)
+{
+    const QDeadlineTimer own(limits.deadlineMilliseconds);
+    return limits.look < own ? limits.look : own;
+}
+
+bool PageHelperProcess::hold(qint64 bytes, const QDeadlineTimer& deadline)
 {
     bytes = std::clamp<qint64>(bytes, 0, totalBytes);
     if (bytes <= m_held)
         return true;
     Ledger& book = ledger();
     QMutexLocker locker(&book.mutex);
-    const QDeadlineTimer deadline(deadlineMilliseconds);
     while (book.held - m_held + bytes > totalBytes) {
         if (!book.freed.wait(&book.mutex, deadline))
             return false;
@@ -217,6 +222,13 @@ bool PageHelperProcess::start()
 
 void PageHelperProcess::end()
 {
+    // A helper whose answer is not awaited any more (its deadline or its look's passed, it went beyond
+    // its bounds, its page was dropped), and any helper ended once its look's deadline passed, is ended
+    // at once: one that does not end when asked (a stopped one, or one slow to end on a busy machine)
+    // would else hold the look up to PageHelperChild::endingMilliseconds more.
+    if (m_process && (m_asking || m_look.hasExpired()))
+        m_process->end(0);
+    m_asking = false;
     m_process.reset();
     m_answered = false;
     m_posted = false;
@@ -238,6 +250,7 @@ void PageHelperProcess::release()
     limits.memoryBytes = m_held > 0 ? m_held : waitingBytes;
     limits.cpuSeconds = 1;
     limits.deadlineMilliseconds = 2000;
+    limits.look = m_look;
     qint64 holds = heldAfterClose(true, limits);
     if (holds > waitingBytes && isRunning())
         holds = heldAfterClose(false, limits);
@@ -296,8 +309,8 @@ bool PageHelperProcess::adoptWaiting(const Limits& limits)
         out << true;
     }
     if (isRunning()
-        && exchange(PdfPageQuestion::Kind::Close, keep, ping, QDeadlineTimer(ping.deadlineMilliseconds),
-               PdfPageQuestion::closeAnswerBytes, answer)
+        && exchange(
+               PdfPageQuestion::Kind::Close, keep, ping, deadlineOf(ping), PdfPageQuestion::closeAnswerBytes, answer)
             == Outcome::Answered)
         return true;
     end();
@@ -310,7 +323,7 @@ PageHelperProcess::Outcome PageHelperProcess::ask(PdfPageQuestion::Kind kind, co
     answer.clear();
     if (const Outcome outcome = prepare(limits); outcome != Outcome::Answered)
         return outcome;
-    return exchange(kind, arguments, limits, QDeadlineTimer(limits.deadlineMilliseconds), largestAnswer, answer);
+    return exchange(kind, arguments, limits, deadlineOf(limits), largestAnswer, answer);
 }
 
 PageHelperProcess::Outcome PageHelperProcess::load(const QByteArray& bytes, const Limits& limits, QByteArray& answer)
@@ -318,7 +331,7 @@ PageHelperProcess::Outcome PageHelperProcess::load(const QByteArray& bytes, cons
     answer.clear();
     if (const Outcome outcome = prepare(limits); outcome != Outcome::Answered)
         return outcome;
-    const QDeadlineTimer deadline(limits.deadlineMilliseconds);
+    const QDeadlineTimer deadline = deadlineOf(limits);
     // The helper kept this PDF from the reader before: it answers as it did then.
     if (!m_process->loadedBytes.isEmpty() && m_process->loadedBytes == bytes) {
         answer = m_process->loadAnswer;
@@ -347,8 +360,7 @@ bool PageHelperProcess::post(
     PdfPageQuestion::Kind kind, const QByteArray& arguments, const Limits& limits, qint64 largestAnswer)
 {
     drop();
-    if (prepare(limits) != Outcome::Answered
-        || !send(kind, arguments, limits, QDeadlineTimer(limits.deadlineMilliseconds)))
+    if (prepare(limits) != Outcome::Answered || !send(kind, arguments, limits, deadlineOf(limits)))
         return false;
     m_posted = true;
     m_postedAnswerBytes = largestAnswer;
@@ -363,7 +375,7 @@ PageHelperProcess::Outcome PageHelperProcess::collect(const Limits& limits, QByt
     m_posted = false;
     // An answer it finished before it ended is taken; one it did not finish is Beyond or Ended, as its
     // end tells.
-    return receive(QDeadlineTimer(limits.deadlineMilliseconds), m_postedAnswerBytes, answer);
+    return receive(deadlineOf(limits), m_postedAnswerBytes, answer);
 }
 
 void PageHelperProcess::drop()
@@ -398,10 +410,11 @@ PageHelperProcess::Outcome PageHelperProcess::prepare(const Limits& limits)
 {
     drop();
     m_answered = false;
+    m_look = limits.look;
     if (!isRunning() && !adoptWaiting(limits) && !start())
         return Outcome::Missing;
     // Memory other questions hold is the computer's to free, not this page's fault.
-    if (!hold(limits.memoryBytes, limits.deadlineMilliseconds)) {
+    if (!hold(limits.memoryBytes, deadlineOf(limits))) {
         end();
         return Outcome::Busy;
     }
@@ -432,6 +445,7 @@ bool PageHelperProcess::send(PdfPageQuestion::Kind kind, const QByteArray& argum
     // A page file of an earlier answer that nobody took goes first.
     m_process->discardPixelFiles();
     m_process->questionAsked();
+    m_asking = true;
     return m_process->write(PdfPageFrame::lengthOf(quint64(body.size() + tail.size())), deadline)
         && m_process->write(body, deadline) && m_process->write(tail, deadline);
 }
@@ -452,6 +466,7 @@ PageHelperProcess::Outcome PageHelperProcess::receive(
         answer.resize(qsizetype(size));
         if (m_process->read(answer.data(), answer.size(), deadline)) {
             m_answered = true;
+            m_asking = false;
             m_process->served = true;
             return Outcome::Answered;
         }

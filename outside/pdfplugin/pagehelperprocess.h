@@ -4,11 +4,11 @@
 #include "pdfplugincontract.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QString>
 
 #include <memory>
 
-class QDeadlineTimer;
 class PageHelperChild;
 
 // The page helper (finora-pdfpage) as the plug-in runs it: started at the first question, asked one
@@ -30,7 +30,12 @@ class PageHelperChild;
 // The memory the helpers of one process may take together is bounded: each takes its memory from a
 // ledger of totalBytes while it runs and gives it back when it ends. A question whose memory does
 // not fit waits until others have ended, at most as long as its deadline; its own deadline counts from
-// when it has its memory.
+// when it has its memory. No question waits or runs past the deadline of the look it serves
+// (Limits::look): a look answers within its own deadline, whatever it asks on the way, and a helper
+// whose answer is no longer awaited is ended at once.
+//
+// A question the computer was too busy for is asked once more with a new helper, while the look's
+// deadline leaves time: onceMoreWhereBusy() is that rule for every road that asks a helper.
 //
 // Whose fault a question not answered is, is told by what the helper did and what the machine shows it
 // did to the helper (endedOutcome()). It went beyond its bounds on its own (Beyond) where it was refused
@@ -58,6 +63,8 @@ public:
         // Its CPU time for the question, and the time after which it is ended.
         int cpuSeconds = 0;
         int deadlineMilliseconds = 0;
+        // The deadline of the look the question serves: it neither waits for its memory nor runs beyond.
+        QDeadlineTimer look { QDeadlineTimer::Forever };
     };
 
     enum class Outcome
@@ -94,6 +101,20 @@ public:
     // The largest PDF whose bytes this process keeps with a waiting helper that holds it loaded, so that
     // the next reader of the same bytes need not send them.
     static constexpr qint64 rememberedBytes = qint64(8) * 1024 * 1024;
+
+    // Asks with ask() (the question and what it needs first, as a load of the PDF where the helper is
+    // new) and, where the computer was too busy, asks once more with again(): the helper that was too
+    // busy was ended, so the question goes to a new one. Not once more where look has passed.
+    template<typename Ask, typename Again>
+    static Outcome onceMoreWhereBusy(const QDeadlineTimer& look, const Ask& ask, const Again& again)
+    {
+        const Outcome outcome = ask();
+        return outcome == Outcome::Busy && !look.hasExpired() ? again() : outcome;
+    }
+    template<typename Ask> static Outcome onceMoreWhereBusy(const QDeadlineTimer& look, const Ask& ask)
+    {
+        return onceMoreWhereBusy(look, ask, ask);
+    }
 
     PageHelperProcess();
     ~PageHelperProcess();
@@ -163,13 +184,20 @@ private:
     Outcome exchange(PdfPageQuestion::Kind kind, const QByteArray& arguments, const Limits& limits,
         const QDeadlineTimer& deadline, qint64 largestAnswer, QByteArray& answer,
         const QByteArray& tail = QByteArray());
-    bool hold(qint64 bytes, int deadlineMilliseconds);
+    // Takes bytes in the ledger, waiting for them at most until deadline.
+    bool hold(qint64 bytes, const QDeadlineTimer& deadline);
     void letGo();
+    // The deadline of a question of limits asked now: its own, or its look's where that comes first.
+    static QDeadlineTimer deadlineOf(const Limits& limits);
 
     std::unique_ptr<PageHelperChild> m_process;
     qint64 m_held = 0;
-    // Whether the helper answered the last question it was asked.
+    // Whether the helper answered the last question it was asked, and whether a question was sent to it
+    // whose answer did not come (yet).
     bool m_answered = false;
+    bool m_asking = false;
+    // The deadline of the look the last question served: letting the helper wait asks it within it.
+    QDeadlineTimer m_look { QDeadlineTimer::Forever };
     // Whether a question was posted and not yet collected, and the longest answer it may have.
     bool m_posted = false;
     qint64 m_postedAnswerBytes = 0;

@@ -29,14 +29,6 @@ static_assert(PdfPageQuestion::largestFrameBytes <= PdfPluginContract::pictureBu
 static_assert(
     PdfPictures::largestAnswerBytes(PdfPluginContract::picturesPagesAtMost) <= PdfPageQuestion::searchAnswerBytes);
 
-// Asks once, and once more where the computer was too busy to answer: a question that waited for
-// memory, or whose helper was not given the processor in time, may be answered when asked again.
-template<typename Ask> PageHelperProcess::Outcome onceMoreWhereBusy(const Ask& ask)
-{
-    const PageHelperProcess::Outcome outcome = ask();
-    return outcome == PageHelperProcess::Outcome::Busy ? ask() : outcome;
-}
-
 qint64 devicePropertyNumber(QIODevice* device, const char* name)
 {
     if (!device)
@@ -76,18 +68,19 @@ QByteArray PdfImageHandler::readDocument(QIODevice* device)
     return bytes;
 }
 
-PageHelperProcess::Limits PdfImageHandler::loadLimits(qint64 fileBytes)
+PageHelperProcess::Limits PdfImageHandler::loadLimits(qint64 fileBytes, const QDeadlineTimer& look)
 {
     PageHelperProcess::Limits limits;
     limits.memoryBytes = loadBytes + 2 * fileBytes;
     limits.cpuSeconds = cpuSeconds;
     limits.deadlineMilliseconds = deadlineMilliseconds;
+    limits.look = look;
     return limits;
 }
 
-PageHelperProcess::Limits PdfImageHandler::pageLimits(QIODevice* device, qint64 fileBytes)
+PageHelperProcess::Limits PdfImageHandler::pageLimits(QIODevice* device, qint64 fileBytes, const QDeadlineTimer& look)
 {
-    PageHelperProcess::Limits limits = loadLimits(fileBytes);
+    PageHelperProcess::Limits limits = loadLimits(fileBytes, look);
     const qint64 asked = devicePropertyNumber(device, PdfPluginContract::pageMemoryProperty);
     limits.memoryBytes = std::min(PageHelperProcess::totalBytes, (asked > 0 ? asked : pageBytes) + 2 * fileBytes);
     return limits;
@@ -105,7 +98,8 @@ bool PdfImageHandler::ensureLoaded() const
         return false;
     m_fileBytes = bytes.size();
     QList<QSizeF> sizes;
-    const auto outcome = onceMoreWhereBusy([&] { return load(bytes, m_loaded, sizes); });
+    const QDeadlineTimer look = PdfPluginContract::lookDeadline(source);
+    const auto outcome = PageHelperProcess::onceMoreWhereBusy(look, [&] { return load(bytes, look, m_loaded, sizes); });
     if (outcome != PageHelperProcess::Outcome::Answered)
         refuse(0, outcome);
     m_pageSizes = sizes;
@@ -113,11 +107,12 @@ bool PdfImageHandler::ensureLoaded() const
     return m_loaded;
 }
 
-PageHelperProcess::Outcome PdfImageHandler::load(const QByteArray& bytes, bool& loaded, QList<QSizeF>& sizes) const
+PageHelperProcess::Outcome PdfImageHandler::load(
+    const QByteArray& bytes, const QDeadlineTimer& look, bool& loaded, QList<QSizeF>& sizes) const
 {
     loaded = false;
     QByteArray answer;
-    const auto outcome = m_helper.load(bytes, loadLimits(m_fileBytes), answer);
+    const auto outcome = m_helper.load(bytes, loadLimits(m_fileBytes, look), answer);
     if (outcome != PageHelperProcess::Outcome::Answered)
         return outcome;
     QDataStream in(answer);
@@ -126,7 +121,7 @@ PageHelperProcess::Outcome PdfImageHandler::load(const QByteArray& bytes, bool& 
     return outcome;
 }
 
-PageHelperProcess::Outcome PdfImageHandler::helperHasDocument() const
+PageHelperProcess::Outcome PdfImageHandler::helperHasDocument(const QDeadlineTimer& look) const
 {
     if (m_helper.isRunning())
         return PageHelperProcess::Outcome::Answered;
@@ -140,7 +135,7 @@ PageHelperProcess::Outcome PdfImageHandler::helperHasDocument() const
     QList<QSizeF> sizes;
     if (bytes.isEmpty())
         return PageHelperProcess::Outcome::Ended;
-    const auto outcome = load(bytes, loaded, sizes);
+    const auto outcome = load(bytes, look, loaded, sizes);
     if (outcome != PageHelperProcess::Outcome::Answered)
         return outcome;
     return loaded && sizes == m_pageSizes ? outcome : PageHelperProcess::Outcome::Ended;
@@ -257,7 +252,8 @@ bool PdfImageHandler::read(QImage* image)
     const QSize size = drawnSize(m_currentPage);
     if (size.isEmpty())
         return false;
-    const PageHelperProcess::Limits limits = pageLimits(device(), m_fileBytes);
+    const QDeadlineTimer look = PdfPluginContract::lookDeadline(device());
+    const PageHelperProcess::Limits limits = pageLimits(device(), m_fileBytes, look);
     QByteArray answer;
     PageHelperProcess::Outcome outcome = PageHelperProcess::Outcome::Missing;
     // The page drawn ahead is taken where it is the one asked for, at the size and within the memory
@@ -266,17 +262,18 @@ bool PdfImageHandler::read(QImage* image)
         && m_aheadLimits.memoryBytes == limits.memoryBytes && m_aheadLimits.cpuSeconds == limits.cpuSeconds;
     const auto askNow = [&] {
         m_helper.drop();
-        const auto held = helperHasDocument();
+        const auto held = helperHasDocument(look);
         if (held != PageHelperProcess::Outcome::Answered)
             return held;
         return m_helper.ask(PdfPageQuestion::Kind::Render, renderArguments(m_currentPage, size), limits,
             PdfPageQuestion::pageAnswerBytes(size.width(), size.height()), answer);
     };
-    // A page drawn ahead that the computer was too busy for is asked once more; so is one asked now.
+    // A page drawn ahead that the computer was too busy for is asked once more, as one asked now is.
     if (ahead)
-        outcome = m_helper.collect(limits, answer);
-    if (!ahead || outcome == PageHelperProcess::Outcome::Busy)
-        outcome = ahead ? askNow() : onceMoreWhereBusy(askNow);
+        outcome = PageHelperProcess::onceMoreWhereBusy(
+            look, [&] { return m_helper.collect(limits, answer); }, askNow);
+    else
+        outcome = PageHelperProcess::onceMoreWhereBusy(look, askNow);
     m_aheadPage = -1;
     if (outcome != PageHelperProcess::Outcome::Answered) {
         refuse(m_currentPage, outcome);
@@ -395,11 +392,12 @@ QString PdfImageHandler::pictures() const
         stream << qint32(0) << pages << qint32(picturesMilliseconds);
     }
     QByteArray answer;
-    const auto outcome = onceMoreWhereBusy([&] {
-        const auto held = helperHasDocument();
+    const QDeadlineTimer look = PdfPluginContract::lookDeadline(source);
+    const auto outcome = PageHelperProcess::onceMoreWhereBusy(look, [&] {
+        const auto held = helperHasDocument(look);
         if (held != PageHelperProcess::Outcome::Answered)
             return held;
-        return m_helper.ask(PdfPageQuestion::Kind::Pictures, arguments, loadLimits(m_fileBytes),
+        return m_helper.ask(PdfPageQuestion::Kind::Pictures, arguments, loadLimits(m_fileBytes, look),
             PdfPictures::largestAnswerBytes(pages), answer);
     });
     if (outcome != PageHelperProcess::Outcome::Answered) {

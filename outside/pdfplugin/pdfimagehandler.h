@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pagehelperprocess.h"
+#include "pdfplugincontract.h"
 
 #include <QImageIOHandler>
 #include <QList>
@@ -11,17 +12,21 @@
 //
 // The PDF engine loads and draws the pages in the page helper (PageHelperProcess), never in this
 // process, one helper serving a handler's questions. Each question is bounded in memory, CPU time and
-// time on the clock. A reader that reads page after page has the next page drawn ahead, at the same
-// size, while it works on the one it read; a page drawn ahead beyond its bounds is told when it is
-// read, like any other. The caller may set the memory of a page on the device it gives the reader, as
+// time on the clock, and none goes beyond the deadline of the look the reader serves, which the caller
+// may set on the device (the dynamic property "pdfDeadline", PdfPluginContract::setLookDeadline()):
+// whatever the handler asks for a look (the load, what the pages are drawn from, a page, each asked once
+// more where the computer was too busy) has answered by then. Where the caller sets none, each of
+// these reads is a look of its own (PdfPluginContract::lookMilliseconds). A reader that reads page after page has the
+// next page drawn ahead, at the same size, while it works on the one it read; a page drawn ahead beyond its bounds is
+// told when it is read, like any other. The caller may set the memory of a page on the device it gives the reader, as
 // the dynamic property "pdfPageMemory" (bytes the helper may take to draw a page); the default holds
 // otherwise. A page is read only when the engine drew it whole. One it could not is not read, and the
 // handler's text names it (QImageReader::text(), from 1) under the key that tells why: "Refused" (beyond
 // its bounds on its own: the memory, refused to the engine while it drew, or the CPU time, used up in
 // the helper's own computing), "Busy" (the computer was too busy: the question waited for memory other
 // pages held as long as its deadline, the helper did not answer before the deadline, or its CPU time
-// went to the system's work for it; asked once more before it is told), "Ended" (the helper ended
-// otherwise: killed from outside, or it failed) or "Missing" (the helper could not be started). Qt's
+// went to the system's work for it; asked once more, with a new helper, where the look leaves time), "Ended" (the
+// helper ended otherwise: killed from outside, or it failed) or "Missing" (the helper could not be started). Qt's
 // reader keeps the first text it reads, so the refusal of the page read last
 // ("Refused: 2"; empty where it was read) is also the device's dynamic property "pdfRefusal".
 // Where the device's property "pdfPictures" is "first" or "all", the handler's text "Pictures" tells
@@ -53,9 +58,10 @@ public:
     // The whole PDF of the device, read from its current position (it need not be open); empty when
     // there is none or it is larger than the plug-in reads.
     static QByteArray readDocument(QIODevice* device);
-    // Limits of the questions asked about the device: loading a PDF of fileBytes, drawing one page.
-    static PageHelperProcess::Limits loadLimits(qint64 fileBytes);
-    static PageHelperProcess::Limits pageLimits(QIODevice* device, qint64 fileBytes);
+    // Limits of the questions asked about the device: loading a PDF of fileBytes, drawing one page; for
+    // the look whose deadline is look (PdfPluginContract::lookDeadline()).
+    static PageHelperProcess::Limits loadLimits(qint64 fileBytes, const QDeadlineTimer& look);
+    static PageHelperProcess::Limits pageLimits(QIODevice* device, qint64 fileBytes, const QDeadlineTimer& look);
 
     static constexpr int dotsPerInch = 150;
     static constexpr int maximumSide = 8000;
@@ -65,10 +71,11 @@ public:
     // build).
     static constexpr qint64 loadBytes = qint64(256) * 1024 * 1024;
     static constexpr qint64 pageBytes = qint64(512) * 1024 * 1024;
-    // The CPU time of one question, and how long the caller waits for it: far above the few seconds
-    // a real page takes, also in the sanitizer build on a busy machine.
+    // The CPU time of one question, and how long the caller waits for it at most: far above the few
+    // seconds a real page takes, also in the sanitizer build on a busy machine; never beyond the look's
+    // deadline.
     static constexpr int cpuSeconds = 10;
-    static constexpr int deadlineMilliseconds = 60000;
+    static constexpr int deadlineMilliseconds = PdfPluginContract::lookMilliseconds;
     // The processor time the helper reads a file's pictures in, for all pages asked together: a page it
     // did not come to is left to the bounds of drawing it.
     static constexpr int picturesMilliseconds = 3000;
@@ -81,10 +88,11 @@ private:
     // Why the page told was not read ("Refused: 2"), empty where none was refused.
     QString refusalText() const;
     // Asks the helper to load the PDF; loaded and sizes as it answers.
-    PageHelperProcess::Outcome load(const QByteArray& bytes, bool& loaded, QList<QSizeF>& sizes) const;
+    PageHelperProcess::Outcome load(
+        const QByteArray& bytes, const QDeadlineTimer& look, bool& loaded, QList<QSizeF>& sizes) const;
     // Whether the helper holds the PDF (Answered): a new one after a page beyond the bounds loads it
     // again.
-    PageHelperProcess::Outcome helperHasDocument() const;
+    PageHelperProcess::Outcome helperHasDocument(const QDeadlineTimer& look) const;
     // Page (from 0) is not read, for outcome; told by the handler's text and the device's properties,
     // with the reading of its pictures that refused it where the helper told one.
     void refuse(int page, PageHelperProcess::Outcome outcome, qint32 reading = 0) const;

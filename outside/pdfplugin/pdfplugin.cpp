@@ -3,6 +3,7 @@
 #include "pdfimagehandler.h"
 
 #include <QDataStream>
+#include <QDeadlineTimer>
 
 QImageIOPlugin::Capabilities PDFPlugin::capabilities(QIODevice* device, const QByteArray& format) const
 {
@@ -24,28 +25,34 @@ QImageIOHandler* PDFPlugin::create(QIODevice* device, const QByteArray& format) 
 namespace {
 
 // Asks a helper of its own one question about the whole PDF of the device; empty when it cannot
-// be loaded or answered within the bounds.
+// be loaded or answered within the bounds. Within one look (the device's deadline, or its own), asked
+// once more with a new helper where the computer was too busy, as every road of the plug-in is.
 QByteArray askAboutDocument(QIODevice* device, PdfPageQuestion::Kind kind, const QByteArray& arguments)
 {
     const QByteArray bytes = PdfImageHandler::readDocument(device);
     if (bytes.isEmpty())
         return {};
+    const QDeadlineTimer look = PdfPluginContract::lookDeadline(device);
     PageHelperProcess helper;
     QByteArray answer;
-    if (helper.load(bytes, PdfImageHandler::loadLimits(bytes.size()), answer) != PageHelperProcess::Outcome::Answered)
-        return {};
-    bool loaded = false;
-    {
-        QDataStream stream(answer);
-        stream >> loaded;
-    }
-    if (!loaded)
-        return {};
-    if (helper.ask(kind, arguments, PdfImageHandler::pageLimits(device, bytes.size()),
-            PdfPageQuestion::searchAnswerBytes, answer)
-        != PageHelperProcess::Outcome::Answered)
-        return {};
-    return answer;
+    const auto outcome = PageHelperProcess::onceMoreWhereBusy(look, [&] {
+        answer.clear();
+        const auto loading = helper.load(bytes, PdfImageHandler::loadLimits(bytes.size(), look), answer);
+        if (loading != PageHelperProcess::Outcome::Answered)
+            return loading;
+        bool loaded = false;
+        {
+            QDataStream stream(answer);
+            stream >> loaded;
+        }
+        if (!loaded) {
+            answer.clear();
+            return loading;
+        }
+        return helper.ask(kind, arguments, PdfImageHandler::pageLimits(device, bytes.size(), look),
+            PdfPageQuestion::searchAnswerBytes, answer);
+    });
+    return outcome == PageHelperProcess::Outcome::Answered ? answer : QByteArray();
 }
 
 } // namespace

@@ -570,7 +570,8 @@ void TestFileImport::windowIsServedWhileAScanConverts()
     // A fast machine converts a plain scan within a few of the bar's steps: the conversion waits for
     // its memory, held here until the bar has moved on three times within the file, so the file is
     // under way for as long as that takes, however fast the machine.
-    std::optional<PictureBudget::Share> held(PictureBudget::take(PictureBudget::totalBytes, 0));
+    std::optional<PictureBudget::Share> held(
+        PictureBudget::take(PictureBudget::totalBytes, 0, QDeadlineTimer::Forever));
     progress.onValue = [&held, &progress](QProgressDialog*, int) {
         if (held && progress.movesWithinFirstFile() >= 3)
             held.reset();

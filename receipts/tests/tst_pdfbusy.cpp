@@ -3,10 +3,12 @@
 #include "childprocesses.h"
 #include "lyingpdf.h"
 #include "pdfboundpages.h"
+#include "pdfplugincontract.h"
 #include "picturebudget.h"
 #include "receiptpicture.h"
 #include "testsandbox.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
 #include <QTest>
@@ -23,9 +25,11 @@
 
 // A computer busy with other work is no fault of a PDF's page: a sound page the plug-in's helper had
 // no time or memory for while the machine was busy is drawn at the next look, and a page beyond its
-// bounds is refused whether the machine is busy or not. A program of its own beside tst_pdfbound.cpp,
-// whose scan and pages it reads (pdfboundpages.h): its held helpers wait out the helper's deadline,
-// and the two programs run side by side.
+// bounds is refused whether the machine is busy or not; a look tells within its own deadline. A program
+// of its own beside tst_pdfbound.cpp, whose scan and pages it reads (pdfboundpages.h): its pages take
+// the processor for long on a busy machine, and the two programs run side by side. A look whose helper
+// the test holds is short (a look's length set for the test), or goes on once the test has seen what
+// it plays.
 namespace {
 
 using namespace LyingPdf;
@@ -38,21 +42,53 @@ enum class Load
     // Two busy loops on every processor the test may use.
     BusyLoops,
     // Every page helper of the test's process that draws a scan (holds more than 200 MiB) is stopped
-    // there (SIGSTOP) until the plug-in ends it at its deadline.
+    // there (SIGSTOP): the first scan's, while the second waits for the memory it holds.
     HeldHelpers
 };
 
-// Busy loops on every processor this process may use, two each, until the object goes.
+// How long a look whose helper waits for the memory a held one holds may take: short, as the test
+// plays it; and how much later than its deadline a look may tell (the scheduling of a busy core).
+constexpr int shortLookMilliseconds = 3000;
+constexpr qint64 lateMilliseconds = 2000;
+
+// The first processor this process may use.
+int firstProcessor()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof(allowed), &allowed) != 0)
+        return 0;
+    for (int processor = 0; processor < CPU_SETSIZE; ++processor)
+        if (CPU_ISSET(processor, &allowed))
+            return processor;
+    return 0;
+}
+
+// Keeps the calling thread, and the processes it starts, on processor.
+void keepOn(int processor)
+{
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(processor, &one);
+    sched_setaffinity(0, sizeof(one), &one);
+}
+
+// Busy loops until the object goes: two on every processor this process may use, or two on processor
+// where one is given.
 class BusyLoops
 {
 public:
-    BusyLoops()
+    explicit BusyLoops(int processor = -1)
     {
         cpu_set_t allowed;
         CPU_ZERO(&allowed);
-        const int processors = sched_getaffinity(0, sizeof(allowed), &allowed) == 0 ? CPU_COUNT(&allowed) : 1;
+        const int processors = processor >= 0                      ? 1
+            : sched_getaffinity(0, sizeof(allowed), &allowed) == 0 ? CPU_COUNT(&allowed)
+                                                                   : 1;
         for (int loop = 0; loop < 2 * processors; ++loop)
-            m_loops.emplace_back([this] {
+            m_loops.emplace_back([this, processor] {
+                if (processor >= 0)
+                    keepOn(processor);
                 while (!m_done.load(std::memory_order_relaxed)) { }
             });
     }
@@ -98,12 +134,13 @@ public:
     HeldHelpers(const HeldHelpers&) = delete;
     HeldHelpers& operator=(const HeldHelpers&) = delete;
 
-    // Waits until a helper is held.
-    void untilOneIsHeld() const
+    // Waits until a helper is held, or done() tells that none will be.
+    void untilOneIsHeld(const std::function<bool()>& done) const
     {
-        while (!m_held.load())
+        while (!m_held.load() && !done())
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+    bool holdsOne() const { return m_held.load(); }
 
 private:
     std::atomic<bool> m_done { false };
@@ -111,35 +148,82 @@ private:
     std::thread m_holder;
 };
 
-// What one preview of a file made: its page drawn, or why not and whether that is remembered.
+// What one preview of a file made: its page drawn, or why not and whether that is remembered; and when
+// it told, from the start of its look.
 struct Look
 {
     QImage shown;
     QString told;
     // Refused for what the page is: its notice stays the preview.
     bool remembered = false;
+    qint64 milliseconds = 0;
 };
 
-// Previews the files at once, each on a thread of its own as the preview's pool draws them; between
-// the start of one and the next, before() is waited for where given.
-QList<Look> lookAt(const QStringList& paths, const std::function<void()>& before = {})
+// One preview of a file, on a thread of its own as the preview's pool draws it, within a look of
+// lookMilliseconds; on processor where given (the helpers it starts run there too). Between the
+// file's judgement and the page read, beforeReading() is waited for where given.
+class Preview
 {
-    QList<Look> looks(paths.size());
-    std::vector<std::thread> previews;
-    for (qsizetype index = 0; index < paths.size(); ++index) {
-        if (index > 0 && before)
-            before();
-        previews.emplace_back([&looks, &paths, index] {
-            ReceiptPicture picture(paths.at(index), ReceiptPicture::Road::Preview, QSize(300, 424));
-            Look& look = looks[index];
-            look.shown = picture.isRefused() ? QImage() : picture.read(0);
-            look.told = picture.refusalText();
-            look.remembered = picture.isRefused() && !picture.isFailed();
-        });
+public:
+    explicit Preview(const QString& path, int lookMilliseconds = PdfPluginContract::lookMilliseconds,
+        int processor = -1, const std::function<void()>& beforeReading = {})
+        : m_thread([this, path, lookMilliseconds, processor, beforeReading] {
+            if (processor >= 0)
+                keepOn(processor);
+            QElapsedTimer clock;
+            clock.start();
+            ReceiptPicture picture(path, ReceiptPicture::Road::Preview, QSize(300, 424), lookMilliseconds);
+            if (beforeReading)
+                beforeReading();
+            m_look.shown = picture.isRefused() ? QImage() : picture.read(0);
+            m_look.told = picture.refusalText();
+            m_look.remembered = picture.isRefused() && !picture.isFailed();
+            m_look.milliseconds = clock.elapsed();
+            m_done = true;
+        })
+    { }
+    ~Preview()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
     }
-    for (std::thread& preview : previews)
-        preview.join();
+    Preview(const Preview&) = delete;
+    Preview& operator=(const Preview&) = delete;
+
+    bool isDone() const { return m_done.load(); }
+    // Waits for the look and gives it.
+    Look look()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_look;
+    }
+
+private:
+    Look m_look;
+    std::atomic<bool> m_done { false };
+    std::thread m_thread;
+};
+
+// Previews the files at once, each within a look of the usual length.
+QList<Look> lookAt(const QStringList& paths)
+{
+    std::vector<std::unique_ptr<Preview>> previews;
+    for (const QString& path : paths)
+        previews.push_back(std::make_unique<Preview>(path));
+    QList<Look> looks;
+    for (const std::unique_ptr<Preview>& preview : previews)
+        looks.append(preview->look());
     return looks;
+}
+
+// Whether a look told that the computer was too busy, and nothing else.
+bool toldBusy(const Look& look)
+{
+    return look.shown.isNull() && !look.remembered
+        && look.told.contains(
+            QStringLiteral("der Computer war zu sehr mit anderen Aufgaben beschäftigt. Versuchen Sie es erneut"))
+        && !look.told.contains(QStringLiteral("Scannen Sie"));
 }
 
 } // namespace
@@ -156,8 +240,12 @@ private Q_SLOTS:
     void cleanup();
     void aBusyComputerIsNoFaultOfThePage_data();
     void aBusyComputerIsNoFaultOfThePage();
+    void twoLooksOnOneBusyCoreTellWithinTheirDeadlines();
 
 private:
+    // The two JPEG 2000 scans, plain and behind Flate: drawing one takes most of the picture budget.
+    QList<QByteArray> twoScans();
+
     std::unique_ptr<TestSandbox> m_sandbox;
     // The JPEG 2000 scan's codestream, made once.
     QByteArray m_scan;
@@ -193,18 +281,14 @@ void TestPdfBusy::aBusyComputerIsNoFaultOfThePage_data()
     QTest::addColumn<Load>("load");
     // Whether each page is sound: drawn at the first look or the next; else refused at both.
     QTest::addColumn<bool>("sound");
-    const TestSandbox folder;
-    if (m_scan.isEmpty())
-        m_scan = jpegTwoThousandScan(folder.filePath(QString()));
-    QVERIFY2(!m_scan.isEmpty(), "opj_compress (libopenjp2-tools, which scripts/setup installs) made no scan");
     // Two scans whose drawing takes most of the picture budget each: the second waits for the first.
-    const QList<QByteArray> scans { scanPage(m_scan, "/JPXDecode"),
-        scanPage(deflated(m_scan), "[/FlateDecode /JPXDecode]") };
+    const QList<QByteArray> scans = twoScans();
+    QVERIFY2(!m_scan.isEmpty(), "opj_compress (libopenjp2-tools, which scripts/setup installs) made no scan");
     QTest::newRow("two JPEG 2000 scans at once, quiet") << scans << Load::Quiet << true;
     QTest::newRow("two JPEG 2000 scans at once, beside busy loops") << scans << Load::BusyLoops << true;
-    // The one waits for the memory the other's held helper holds, past its deadline, and is held itself
-    // where it has it.
-    QTest::newRow("two JPEG 2000 scans at once whose helpers are held past their deadline")
+    // The second waits for the memory the first's held helper holds, as long as its (short) look, and is
+    // told busy; then the first goes on.
+    QTest::newRow("two JPEG 2000 scans at once, the first's helper held while the second waits")
         << scans << Load::HeldHelpers << true;
     // Beyond its memory, and beyond its processor time in its own computing.
     for (const Load load : { Load::Quiet, Load::BusyLoops }) {
@@ -231,14 +315,29 @@ void TestPdfBusy::aBusyComputerIsNoFaultOfThePage()
         std::unique_ptr<BusyLoops> loops(load == Load::BusyLoops ? new BusyLoops : nullptr);
         std::unique_ptr<HeldHelpers> held(load == Load::HeldHelpers ? new HeldHelpers : nullptr);
         std::unique_ptr<ShareOfTheProcessor> share(sound ? nullptr : new ShareOfTheProcessor);
-        // Where helpers are held, the second begins once the first's is held while it draws: it waits
-        // for the memory that one holds.
-        first = held ? lookAt(paths, [&held] { held->untilOneIsHeld(); }) : lookAt(paths);
+        if (held) {
+            // The second begins once the first's helper is held while it draws: loading its file, it
+            // waits for the memory that one holds until its short look ends; then the test lets the
+            // first go on.
+            Preview holding(paths.at(0));
+            held->untilOneIsHeld([&holding] { return holding.isDone(); });
+            QVERIFY(held->holdsOne());
+            Preview waiting(paths.at(1), shortLookMilliseconds);
+            first = { Look(), waiting.look() };
+            held.reset();
+            first[0] = holding.look();
+        } else {
+            first = lookAt(paths);
+        }
     }
-    // The next look, on a computer as busy as the first, except that no helper is held any more.
+    // The next look, on a computer as busy as the first, except that no helper is held any more: each
+    // file on its own, as the user looks at it again (at once, the second would wait for the first's
+    // share of the budget within its own look, as at the first).
     std::unique_ptr<BusyLoops> loops(load == Load::BusyLoops ? new BusyLoops : nullptr);
     std::unique_ptr<ShareOfTheProcessor> share(sound ? nullptr : new ShareOfTheProcessor);
-    const QList<Look> next = lookAt(paths);
+    QList<Look> next;
+    for (const QString& path : std::as_const(paths))
+        next.append(lookAt({ path }));
     for (qsizetype index = 0; index < paths.size(); ++index) {
         for (const Look& look : { first.at(index), next.at(index) })
             qInfo("%s: %s", qPrintable(QFileInfo(paths.at(index)).fileName()),
@@ -254,18 +353,80 @@ void TestPdfBusy::aBusyComputerIsNoFaultOfThePage()
         const Look& look = first.at(index);
         QVERIFY2(!look.remembered, qPrintable(look.told));
         if (look.shown.isNull())
-            QVERIFY2(look.told.contains(QStringLiteral("der Computer war zu sehr mit anderen Aufgaben beschäftigt. "
-                                                       "Versuchen Sie es erneut"))
-                    && !look.told.contains(QStringLiteral("Scannen Sie")),
-                qPrintable(look.told));
+            QVERIFY2(toldBusy(look), qPrintable(look.told));
         const QImage& shown = look.shown.isNull() ? next.at(index).shown : look.shown;
         QVERIFY2(!shown.isNull(), qPrintable(next.at(index).told));
         QVERIFY(near(shown.pixelColor(shown.width() / 2, shown.height() / 2), scanBlock));
     }
-    // Held until the plug-in ended them, the helpers drew nothing at the first look.
-    if (load == Load::HeldHelpers)
-        for (const Look& look : std::as_const(first))
-            QVERIFY(look.shown.isNull());
+    // The second waited for the memory the held helper held, as long as its look: busy, in its time.
+    if (load == Load::HeldHelpers) {
+        QVERIFY2(toldBusy(first.at(1)), qPrintable(first.at(1).told));
+        QVERIFY2(first.at(1).milliseconds <= shortLookMilliseconds + lateMilliseconds,
+            qPrintable(QStringLiteral("told after %1 ms").arg(first.at(1).milliseconds)));
+    }
+    QCOMPARE(PictureBudget::bytesInUse(), 0);
+}
+
+QList<QByteArray> TestPdfBusy::twoScans()
+{
+    const TestSandbox folder;
+    if (m_scan.isEmpty())
+        m_scan = jpegTwoThousandScan(folder.filePath(QString()));
+    return { scanPage(m_scan, "/JPXDecode"), scanPage(deflated(m_scan), "[/FlateDecode /JPXDecode]") };
+}
+
+// Two previews at once on one busy core, each within a look of its own: whatever waits inside a look (a
+// share of the picture budget, the helper), it tells within its deadline. Both files are judged, then
+// the first's page is drawn, its helper held once it draws (so it cannot be done in time), and the
+// second's page asks its share of the budget meanwhile, which the first holds: it tells busy when its
+// deadline passes, not behind the first, and the first when its own does.
+void TestPdfBusy::twoLooksOnOneBusyCoreTellWithinTheirDeadlines()
+{
+    const QList<QByteArray> scans = twoScans();
+    QVERIFY2(!m_scan.isEmpty(), "opj_compress (libopenjp2-tools, which scripts/setup installs) made no scan");
+    QStringList paths;
+    for (const QByteArray& bytes : scans) {
+        paths.append(writeInSandbox(*m_sandbox, bytes, QStringLiteral("Beleg%1.pdf").arg(paths.size() + 1)));
+        QVERIFY(!paths.last().isEmpty());
+    }
+    // The second's look ends well before the first's: waiting behind the first would show.
+    constexpr int firstLookMilliseconds = 16000;
+    constexpr int secondLookMilliseconds = 8000;
+    const int processor = firstProcessor();
+    const BusyLoops loops(processor);
+    auto held = std::make_unique<HeldHelpers>();
+    std::atomic<int> judged { 0 };
+    std::atomic<bool> secondMayRead { false };
+    const auto waitUntil = [](const std::function<bool()>& done) {
+        while (!done())
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    };
+    // One after the other, each judged while the other's page is not drawn (its helper holds no page).
+    Preview first(paths.at(0), firstLookMilliseconds, processor, [&] {
+        ++judged;
+        waitUntil([&] { return judged.load() == 2; });
+    });
+    waitUntil([&] { return judged.load() == 1; });
+    Preview second(paths.at(1), secondLookMilliseconds, processor, [&] {
+        ++judged;
+        waitUntil([&] { return secondMayRead.load(); });
+    });
+    // The second's page asks once the first's holds its share of the budget, and waits for its own.
+    waitUntil([&first] { return PictureBudget::bytesInUse() > 0 || first.isDone(); });
+    secondMayRead = true;
+    waitUntil([&second] { return PictureBudget::waitingCount() == 1 || second.isDone(); });
+    QVERIFY2(PictureBudget::waitingCount() == 1,
+        qPrintable(QStringLiteral("Beleg2 did not wait for its share: %1").arg(second.look().told)));
+    const Look told[] = { first.look(), second.look() };
+    held.reset();
+    const int lookMilliseconds[] = { firstLookMilliseconds, secondLookMilliseconds };
+    for (int index = 0; index < 2; ++index) {
+        qInfo("Beleg%d: told after %lld ms (its look %d ms): %s", index + 1, told[index].milliseconds,
+            lookMilliseconds[index], qPrintable(told[index].told));
+        QVERIFY2(toldBusy(told[index]), qPrintable(told[index].told));
+        QVERIFY2(told[index].milliseconds <= lookMilliseconds[index] + lateMilliseconds,
+            qPrintable(QStringLiteral("Beleg%1 told after %2 ms").arg(index + 1).arg(told[index].milliseconds)));
+    }
     QCOMPARE(PictureBudget::bytesInUse(), 0);
 }
 

@@ -189,7 +189,7 @@ class ShareTaker
 public:
     explicit ShareTaker(qint64 bytes)
         : m_thread(QThread::create([this, bytes] {
-            const PictureBudget::Share share = PictureBudget::take(bytes, 0);
+            const PictureBudget::Share share = PictureBudget::take(bytes, 0, QDeadlineTimer::Forever);
             m_served.store(true);
             m_letGo.acquire();
         }))
@@ -1163,7 +1163,7 @@ void TestReceiptPicture::previewsWaitTheirTurn()
     QSignalSpy made(generator, &PreviewGenerator::previewGenerated);
     QThreadPool pool;
     {
-        PictureBudget::Share everything = PictureBudget::take(PictureBudget::totalBytes, 0);
+        PictureBudget::Share everything = PictureBudget::take(PictureBudget::totalBytes, 0, QDeadlineTimer::Forever);
         pool.start(generator);
         QTRY_COMPARE(PictureBudget::waitingCount(), 1);
         QVERIFY(!QFileInfo::exists(preview));
@@ -1213,7 +1213,7 @@ void TestReceiptPicture::theWholeBudgetIsServedInTurn()
     // Declared before the share held here, so that they are let go after it is given back.
     std::unique_ptr<ShareTaker> import;
     std::vector<std::unique_ptr<ShareTaker>> previews;
-    PictureBudget::Share held = PictureBudget::take(small, 0);
+    PictureBudget::Share held = PictureBudget::take(small, 0, QDeadlineTimer::Forever);
     import = std::make_unique<ShareTaker>(PictureBudget::totalBytes);
     QTRY_COMPARE_WITH_TIMEOUT(PictureBudget::waitingCount(), 1, Patience::untilItComes());
     for (int asked = 1; asked <= 3; ++asked) {
@@ -1242,7 +1242,7 @@ void TestReceiptPicture::aRoadDoesNotWaitForItself()
     const QString path = fixture(QStringLiteral("gif small"), QStringLiteral("gif"));
     QVERIFY(!path.isEmpty());
     std::unique_ptr<ShareTaker> waiting;
-    PictureBudget::Share everything = PictureBudget::take(PictureBudget::totalBytes, 0);
+    PictureBudget::Share everything = PictureBudget::take(PictureBudget::totalBytes, 0, QDeadlineTimer::Forever);
     waiting = std::make_unique<ShareTaker>(PictureBudget::totalBytes / 8);
     QTRY_COMPARE_WITH_TIMEOUT(PictureBudget::waitingCount(), 1, Patience::untilItComes());
     {

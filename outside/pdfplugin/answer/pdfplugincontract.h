@@ -4,15 +4,18 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QDeadlineTimer>
 #include <QLatin1String>
+#include <QObject>
 #include <QString>
 #include <QStringView>
+#include <QVariant>
 #include <QtGlobal>
 
 // What the PDF plug-in and its callers (the document core, the receipt manager, the banners) agree on
 // beside the image reader's own interface, named once for both sides: the device's dynamic properties
 // a caller sets and the plug-in sets, the keys of the reader's texts, the bytes a PDF begins with and
-// the picture budget the plug-in's page helpers take their memory from.
+// the picture budget the plug-in's page helpers take their memory from, and how long one look may take.
 namespace PdfPluginContract {
 
 // The class of the plug-in's root object, as Qt's plug-in loader tells it (its metadata's
@@ -30,6 +33,35 @@ inline constexpr char picturesOfAllPages[] = "all";
 // it). What the caller reads of the answer is bounded by this count of its own, whatever count of
 // pages the helper tells the file has (PdfPictures::largestAnswerBytes).
 inline constexpr int picturesPagesAtMost = 1000;
+// Set by the caller: when the look the reader serves must have answered (a preview, a printed page, a
+// picture imported, a banner), as QDeadlineTimer::deadlineNSecs() of this process's monotonic clock
+// (setLookDeadline()). Whatever the plug-in does for it (waiting for memory, asking its helper, asking
+// once more where the computer was too busy) ends by then; past it, the page is "Busy". Where none is
+// set, each read of the plug-in (the file's load, its pictures, a page) is a look of its own, of
+// lookMilliseconds.
+inline constexpr char deadlineProperty[] = "pdfDeadline";
+// How long one look may take: far above the few seconds a real page takes, also in the sanitizer build
+// on a busy machine.
+inline constexpr int lookMilliseconds = 60000;
+
+inline void setLookDeadline(QObject* device, const QDeadlineTimer& deadline)
+{
+    if (device)
+        device->setProperty(deadlineProperty, deadline.isForever() ? QVariant() : QVariant(deadline.deadlineNSecs()));
+}
+
+// The look's deadline the caller set on device; a new one of lookMilliseconds from now where it set none.
+inline QDeadlineTimer lookDeadline(const QObject* device)
+{
+    bool ok = false;
+    const qint64 nanoseconds = device ? device->property(deadlineProperty).toLongLong(&ok) : 0;
+    if (!ok)
+        return QDeadlineTimer(lookMilliseconds);
+    QDeadlineTimer deadline;
+    deadline.setPreciseDeadline(nanoseconds / 1'000'000'000, nanoseconds % 1'000'000'000);
+    return deadline;
+}
+
 // Set by the plug-in after each page read: why it was not read ("Refused: 2"), empty where it was.
 inline constexpr char refusalProperty[] = "pdfRefusal";
 // Set by the plug-in beside it: the reading of the page's pictures that refused it at drawing time

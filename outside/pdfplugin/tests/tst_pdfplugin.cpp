@@ -70,6 +70,8 @@ private Q_SLOTS:
     void aHelperThatWaitsWithoutComputingIsEndedAtTheDeadline();
     void aPageIsBusyOnlyWhereItsHelperWasKeptFromTheProcessor_data();
     void aPageIsBusyOnlyWhereItsHelperWasKeptFromTheProcessor();
+    void everyRoadAnswersWithinItsLook_data();
+    void everyRoadAnswersWithinItsLook();
     void anAnswerBeyondItsQuestionCostsTheCallerNothing_data();
     void anAnswerBeyondItsQuestionCostsTheCallerNothing();
     void aHelperReadsEachPageOnce_data();
@@ -1129,6 +1131,58 @@ void TestPdfPlugin::aPageIsBusyOnlyWhereItsHelperWasKeptFromTheProcessor()
                                                 : PdfPluginContract::Verdict::Failed);
     handler.reset();
     QTRY_VERIFY(runningFakeHelpers().size() <= 2);
+}
+
+// Whatever a road asks the helper, it answers by the deadline of the look the caller set on the device,
+// not at the helper's own (a minute), nor asking once more beyond it: a helper that stops at its first
+// question (the load) leaves the page told "Busy" and the text search empty, each within the look and
+// a little more, and the stopped helper is ended at once.
+void TestPdfPlugin::everyRoadAnswersWithinItsLook_data()
+{
+    QTest::addColumn<bool>("search");
+    QTest::newRow("a page") << false;
+    QTest::newRow("the text search") << true;
+}
+
+void TestPdfPlugin::everyRoadAnswersWithinItsLook()
+{
+    QFETCH(bool, search);
+    QImageIOPlugin* plugin = fakePlugin();
+    QVERIFY(plugin);
+    setFakeMode("stop");
+    const auto stopped = qScopeGuard([this] {
+        for (const QByteArray& helper : runningFakeHelpers())
+            ::kill(pid_t(helper.toLongLong()), SIGKILL);
+        setFakeMode("sealed");
+    });
+    constexpr int lookMilliseconds = 1500;
+    QBuffer buffer(&m_pdf);
+    buffer.open(QIODevice::ReadOnly);
+    QElapsedTimer clock;
+    clock.start();
+    PdfPluginContract::setLookDeadline(&buffer, QDeadlineTimer(lookMilliseconds));
+    QString told;
+    if (search) {
+        QStringList found;
+        QVERIFY(QMetaObject::invokeMethod(plugin, "findText", Q_ARG(QRegularExpression, QRegularExpression(".")),
+            Q_ARG(QIODevice*, &buffer), Q_ARG(QStringList&, found)));
+        QVERIFY(found.isEmpty());
+    } else {
+        std::unique_ptr<QImageIOHandler> handler(plugin->create(&buffer, "pdf"));
+        QImage page;
+        QVERIFY(!handler->read(&page));
+        told = handler->option(QImageIOHandler::Description).toString();
+    }
+    const qint64 took = clock.elapsed();
+    qInfo("Answered after %lld ms, its look %d ms.", took, lookMilliseconds);
+    QVERIFY2(took <= lookMilliseconds + 1000, qPrintable(QStringLiteral("answered after %1 ms").arg(took)));
+    if (!search)
+        QCOMPARE(told, PdfPluginContract::refusalValue(PdfPluginContract::busyKey, 1));
+    // No helper stopped at a question is left: each was ended with the look.
+    for (const QByteArray& helper : runningFakeHelpers()) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(helper)));
+        QVERIFY(!stat.open(QIODevice::ReadOnly) || !stat.readAll().split(')').last().trimmed().startsWith('T'));
+    }
 }
 
 namespace {
