@@ -56,6 +56,8 @@ private Q_SLOTS:
     void bestDelimiter();
     void bestDelimiterOfBankFile_data();
     void bestDelimiterOfBankFile();
+    void rowsTheWholeFileTells_data();
+    void rowsTheWholeFileTells();
 
 private:
     static ColumnAssignment bankColumns();
@@ -2517,6 +2519,219 @@ void TestGleanerCsv::bestDelimiterOfBankFile()
     ImportExternData dry;
     QCOMPARE(ImportTest::run(dry, path, target.get(), true, readWith, nullptr, header), Import::eImportNotAssigned);
     QCOMPARE(dry.getBestDelimiter(), ';');
+}
+
+void TestGleanerCsv::rowsTheWholeFileTells_data()
+{
+    // The lines of a file, each followed by the line end; the date, the purpose and the amount are
+    // its first three columns.
+    QTest::addColumn<QByteArrayList>("lines");
+    QTest::addColumn<char>("delimiter");
+    // The bookings as "date|purpose|amount", and the refused lines (indexes into lines) with what
+    // their reason must say.
+    QTest::addColumn<QStringList>("booked");
+    QTest::addColumn<QMap<int, QStringList>>("refused");
+    // A row moved by a delimiter in its purpose is named with both readings: the amount as the row
+    // stands, and the one its purpose joined with the fields after it leaves.
+    const auto bothReadings = [](const char* amount, const char* joined) {
+        return QStringList { QString::fromUtf8("wie sie steht, ist ihr Betrag \"%1\"; hat ein Trennzeichen im Text "
+                                               "ihre Felder verschoben, ist er \"%2\"")
+                                 .arg(QString::fromUtf8(amount), QString::fromUtf8(joined)) };
+    };
+    const struct
+    {
+        const char* name;
+        QByteArrayList lines;
+        QStringList booked;
+        QMap<int, QStringList> refused;
+        char delimiter = ';';
+    } files[] = {
+        // A moved row with as many fields as the rows around it, ending as they do: the piece of
+        // its purpose stands in the amount field, its amount in a column the other rows fill
+        // with something else.
+        { "a moved row as wide as the others, its amount in the mandate column",
+            { "Datum;Text;Betrag;Mandatsreferenz", "01.03.2024;Miete;-700,00;000001322985",
+                "02.03.2024;Schrauben;15;-30,40", "03.03.2024;Brot;-3,50;000001322987" },
+            { "01.03.2024|Miete|-700,00", "03.03.2024|Brot|-3,50" }, { { 2, bothReadings("15", "-30,40") } } },
+        { "a moved row as wide as the others, its amount in the currency column",
+            { "Datum;Text;Betrag;Waehrung;Saldo", "01.03.2024;Miete;-700,00;EUR;1.300,00",
+                "02.03.2024;Schrauben;15,50;-5,05;EUR", "03.03.2024;Brot;-3,50;EUR;1.246,50" },
+            { "01.03.2024|Miete|-700,00", "03.03.2024|Brot|-3,50" }, { { 2, bothReadings("15,50", "-5,05") } } },
+        { "a moved row as wide as the others, its amount in the balance column before a mandate",
+            { "Datum;Text;Betrag;Saldo;Mandat", "01.03.2024;Miete;-700,00;;", "02.03.2024;Schrauben;15;-5,05;",
+                "03.03.2024;Brot;-3,50;;" },
+            { "01.03.2024|Miete|-700,00", "03.03.2024|Brot|-3,50" }, { { 2, bothReadings("15", "-5,05") } } },
+        // Debit and credit, tab-delimited with point decimals: a word of the purpose in the credit
+        // column, which every other row leaves empty or fills with an amount.
+        { "a word in the credit column, tab-delimited, point decimals",
+            { "Datum\tText\tSoll\tHaben\tSaldo\tNotiz\tReferenz", "01.03.2024\tMiete\t-700.00\t\t1300.00\t\t",
+                "02.03.2024\tSchrauben 29\t15\tlang\t-56.40\t\t", "03.03.2024\tGehalt\t\t2500.00\t800.00\t\t",
+                "04.03.2024\tBrot\t-3.50\t\t2250.00\t\t" },
+            { "01.03.2024|Miete|-700,00", "04.03.2024|Brot|-3,50" },
+            { { 2, bothReadings("15", "-56.40") }, { 3, { QString::fromUtf8("kein gültiger Betrag \"\"") } } }, '\t' },
+        // Balances that follow from each other through the amounts between them are the file's
+        // balance column, however its rows end: 3353 + 41 - 48 = 3346.
+        { "balances following from each other, every field written",
+            { "Datum;Text;Betrag;Saldo;Mandat", "01.03.2024;Miete;-27,00;;", "02.03.2024;Strom;-34,00;3353,00;",
+                "03.03.2024;Gehalt;41,00;;000001322995", "04.03.2024;Brot;-48,00;3346,00;" },
+            { "01.03.2024|Miete|-27,00", "02.03.2024|Strom|-34,00", "03.03.2024|Gehalt|41,00",
+                "04.03.2024|Brot|-48,00" },
+            {} },
+        { "balances following from each other, empty trailing fields left out",
+            { "Datum;Text;Betrag;Saldo;Mandat", "01.03.2024;Miete;-27,00", "02.03.2024;Strom;-34,00;3353,00",
+                "03.03.2024;Gehalt;41,00;;000001322995", "04.03.2024;Brot;-48,00;3346,00" },
+            { "01.03.2024|Miete|-27,00", "02.03.2024|Strom|-34,00", "03.03.2024|Gehalt|41,00",
+                "04.03.2024|Brot|-48,00" },
+            {} },
+        { "balances following from each other, rows ending both ways",
+            { "Datum;Text;Betrag;Saldo;Mandat", "01.03.2024;Miete;-27,00;;", "02.03.2024;Strom;-34,00;3353,00",
+                "03.03.2024;Gehalt;41,00;;000001322995", "04.03.2024;Brot;-48,00;3346,00;" },
+            { "01.03.2024|Miete|-27,00", "02.03.2024|Strom|-34,00", "03.03.2024|Gehalt|41,00",
+                "04.03.2024|Brot|-48,00" },
+            {} },
+        { "balances following from each other, a delimiter after the last field",
+            { "Datum;Text;Betrag;Saldo;Mandat;", "01.03.2024;Miete;-27,00;;;", "02.03.2024;Strom;-34,00;3353,00;;",
+                "03.03.2024;Gehalt;41,00;;000001322995;", "04.03.2024;Brot;-48,00;3346,00;;" },
+            { "01.03.2024|Miete|-27,00", "02.03.2024|Strom|-34,00", "03.03.2024|Gehalt|41,00",
+                "04.03.2024|Brot|-48,00" },
+            {} },
+        // A day's closing balance follows from the one before through the rows of a second page.
+        { "a closing balance after the titles repeated",
+            { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;-700,00;", "01.03.2024;Brot;-3,50;1.246,50",
+                "Datum;Text;Betrag;Saldo", "02.03.2024;Wasser;-20,00;", "02.03.2024;Gas;-30,00;1.196,50" },
+            { "01.03.2024|Miete|-700,00", "01.03.2024|Brot|-3,50", "02.03.2024|Wasser|-20,00",
+                "02.03.2024|Gas|-30,00" },
+            {} },
+        // Day-end balances that run through the joined reading of a moved row: the balances are
+        // booked, the moved row is not, whether the other rows end with the balance's delimiter
+        // or not.
+        { "day-end balances running through a moved row, the others with the balance's delimiter",
+            { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;-700,00;", "01.03.2024;Strom;-50,00;1.250,00",
+                "02.03.2024;Schrauben;15;-30,40", "02.03.2024;Gas;-40,00;1.179,60", "03.03.2024;Kaffee;-2,00;",
+                "03.03.2024;Gehalt;2.500,00;3.677,60" },
+            { "01.03.2024|Miete|-700,00", "01.03.2024|Strom|-50,00", "02.03.2024|Gas|-40,00", "03.03.2024|Kaffee|-2,00",
+                "03.03.2024|Gehalt|2.500,00" },
+            { { 3, bothReadings("15", "-30,40") } } },
+        { "day-end balances running through a moved row as wide as the others, every field written",
+            { "Datum;Text;Betrag;Saldo;Mandat", "01.03.2024;Miete;-700,00;;", "01.03.2024;Strom;-50,00;1.250,00;",
+                "02.03.2024;Schrauben;15;-30,40;", "02.03.2024;Gas;-40,00;1.179,60;", "03.03.2024;Kaffee;-2,00;;",
+                "03.03.2024;Gehalt;2.500,00;3.677,60;" },
+            { "01.03.2024|Miete|-700,00", "01.03.2024|Strom|-50,00", "02.03.2024|Gas|-40,00", "03.03.2024|Kaffee|-2,00",
+                "03.03.2024|Gehalt|2.500,00" },
+            { { 3, bothReadings("15", "-30,40") } } },
+        { "day-end balances running through a moved row, the others without the balance's delimiter",
+            { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;-700,00", "01.03.2024;Strom;-50,00;1.250,00",
+                "02.03.2024;Schrauben;15;-30,40", "02.03.2024;Gas;-40,00;1.179,60", "03.03.2024;Kaffee;-2,00",
+                "03.03.2024;Gehalt;2.500,00;3.677,60" },
+            { "01.03.2024|Miete|-700,00", "01.03.2024|Strom|-50,00", "02.03.2024|Gas|-40,00", "03.03.2024|Kaffee|-2,00",
+                "03.03.2024|Gehalt|2.500,00" },
+            { { 3, bothReadings("15", "-30,40") } } },
+        // An export filtered by a search: a titled balance on every third row whose values do not
+        // follow from the rows shown. A third of the rows fill the column: it is the file's.
+        { "a filtered export, a balance on every third row, the others with its delimiter",
+            { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;-700,00;1.300,00", "02.03.2024;Strom;-50,00;",
+                "03.03.2024;Gas;-40,00;", "04.03.2024;Brot;-3,50;2.112,40", "05.03.2024;Wasser;-20,00;",
+                "06.03.2024;Kaffee;-2,00;", "07.03.2024;Gehalt;2.500,00;4.811,77", "08.03.2024;Buch;-12,00;",
+                "09.03.2024;Kino;-9,50;" },
+            { "01.03.2024|Miete|-700,00", "02.03.2024|Strom|-50,00", "03.03.2024|Gas|-40,00", "04.03.2024|Brot|-3,50",
+                "05.03.2024|Wasser|-20,00", "06.03.2024|Kaffee|-2,00", "07.03.2024|Gehalt|2.500,00",
+                "08.03.2024|Buch|-12,00", "09.03.2024|Kino|-9,50" },
+            {} },
+        { "a filtered export, a balance on every third row, the others without its delimiter",
+            { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;-700,00;1.300,00", "02.03.2024;Strom;-50,00",
+                "03.03.2024;Gas;-40,00", "04.03.2024;Brot;-3,50;2.112,40", "05.03.2024;Wasser;-20,00",
+                "06.03.2024;Kaffee;-2,00", "07.03.2024;Gehalt;2.500,00;4.811,77", "08.03.2024;Buch;-12,00",
+                "09.03.2024;Kino;-9,50" },
+            { "01.03.2024|Miete|-700,00", "02.03.2024|Strom|-50,00", "03.03.2024|Gas|-40,00", "04.03.2024|Brot|-3,50",
+                "05.03.2024|Wasser|-20,00", "06.03.2024|Kaffee|-2,00", "07.03.2024|Gehalt|2.500,00",
+                "08.03.2024|Buch|-12,00", "09.03.2024|Kino|-9,50" },
+            {} },
+        // The same with one moved row whose piece is a whole number among amounts with cents.
+        { "a filtered export with a moved row, the others with the balance's delimiter",
+            { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;-700,00;1.300,00", "02.03.2024;Strom;-50,00;",
+                "03.03.2024;Gas;-40,00;", "04.03.2024;Brot;-3,50;2.112,40", "05.03.2024;Schrauben;15;-30,40;",
+                "06.03.2024;Kaffee;-2,00;", "07.03.2024;Gehalt;2.500,00;4.811,77", "08.03.2024;Buch;-12,00;",
+                "09.03.2024;Kino;-9,50;" },
+            { "01.03.2024|Miete|-700,00", "02.03.2024|Strom|-50,00", "03.03.2024|Gas|-40,00", "04.03.2024|Brot|-3,50",
+                "06.03.2024|Kaffee|-2,00", "07.03.2024|Gehalt|2.500,00", "08.03.2024|Buch|-12,00",
+                "09.03.2024|Kino|-9,50" },
+            { { 5, bothReadings("15", "-30,40") } } },
+        { "a filtered export with a moved row, the others without the balance's delimiter",
+            { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;-700,00;1.300,00", "02.03.2024;Strom;-50,00",
+                "03.03.2024;Gas;-40,00", "04.03.2024;Brot;-3,50;2.112,40", "05.03.2024;Schrauben;15;-30,40",
+                "06.03.2024;Kaffee;-2,00", "07.03.2024;Gehalt;2.500,00;4.811,77", "08.03.2024;Buch;-12,00",
+                "09.03.2024;Kino;-9,50" },
+            { "01.03.2024|Miete|-700,00", "02.03.2024|Strom|-50,00", "03.03.2024|Gas|-40,00", "04.03.2024|Brot|-3,50",
+                "06.03.2024|Kaffee|-2,00", "07.03.2024|Gehalt|2.500,00", "08.03.2024|Buch|-12,00",
+                "09.03.2024|Kino|-9,50" },
+            { { 5, bothReadings("15", "-30,40") } } },
+    };
+    const struct
+    {
+        const char* name;
+        QByteArray end;
+    } ends[] = { { "LF", "\n" }, { "CR LF", "\r\n" } };
+    for (const auto& file : files) {
+        for (const auto& end : ends) {
+            QByteArrayList lines;
+            for (const QByteArray& line : file.lines)
+                lines << line + end.end;
+            QTest::addRow("%s, %s", file.name, end.name) << lines << file.delimiter << file.booked << file.refused;
+        }
+    }
+}
+
+void TestGleanerCsv::rowsTheWholeFileTells()
+{
+    QFETCH(QByteArrayList, lines);
+    QFETCH(char, delimiter);
+    QFETCH(QStringList, booked);
+    using Reasons = QMap<int, QStringList>;
+    QFETCH(Reasons, refused);
+    QTemporaryDir folder;
+    const std::string path = ImportTest::writeFile(folder, "konto.csv", lines.join());
+    ColumnAssignment assignment
+        = ImportTest::assignment({ { 0, Import::eDatum }, { 1, Import::eVerwendungszweck }, { 2, Import::eBetrag } });
+    // Every refused line is told once, by its file line, with what its reason must say; no other
+    // line is told.
+    static const QRegularExpression toldLine(
+        QString::fromUtf8("^Zeile (\\d+): (.*), die Zeile wird nicht übernommen\\.$"));
+    for (const bool simulate : { false, true }) {
+        auto target = YRNImportTarget::create();
+        ImportExternData facade;
+        QCOMPARE(ImportTest::run(facade, path, target.get(), simulate, delimiter, &assignment, true),
+            simulate ? Import::eImportSimulated : Import::eImportDone);
+        const QString message = ImportTest::text(facade.getErrorMsg());
+        QStringList told = message.split(QStringLiteral("<br>"), Qt::SkipEmptyParts);
+        if (!refused.isEmpty())
+            QCOMPARE(told.value(0), QStringLiteral("Fehler beim Analysieren der Daten aus der Importdatei."));
+        if (!told.isEmpty())
+            told.removeFirst();
+        QVERIFY2(told.size() == refused.size(), qPrintable(message));
+        int index = 0;
+        for (auto line = refused.cbegin(); line != refused.cend(); ++line, ++index) {
+            const QRegularExpressionMatch match = toldLine.match(told.at(index));
+            QVERIFY2(match.hasMatch(), qPrintable(told.at(index)));
+            QCOMPARE(match.captured(1).toInt(), line.key() + 1);
+            for (const QString& part : line.value())
+                QVERIFY2(match.captured(2).contains(part), qPrintable(match.captured(2)));
+        }
+        QStringList rows;
+        if (simulate) {
+            const ImportRecordSet& records = facade.getLastSimulatedImport();
+            for (int row = 0; row < records.getRowCount(); ++row) {
+                rows << ImportTest::text(records.getValue(row, 0)) + '|' + ImportTest::text(records.getValue(row, 1))
+                        + '|' + ImportTest::text(records.getValue(row, 2));
+            }
+        } else {
+            for (int row = 1; row <= ImportTest::rowCount(target.get()); ++row) {
+                rows << ImportTest::cell(target.get(), row, "Datum") + '|'
+                        + ImportTest::cell(target.get(), row, "Verwendungszweck") + '|'
+                        + ImportTest::cell(target.get(), row, "Betrag");
+            }
+        }
+        QCOMPARE(rows, booked);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestGleanerCsv)
