@@ -2538,6 +2538,33 @@ void TestGleanerCsv::rowsTheWholeFileTells_data()
                                                "ihre Felder verschoben, ist er \"%2\"")
                                  .arg(QString::fromUtf8(amount), QString::fromUtf8(joined)) };
     };
+    // Nine rows, a balance on the first of every three; the fifth row moved where asked
+    // ("Schrauben 15" with a delimiter before the 15), its balance field then holding its amount.
+    static const char* const filtered[][3] = { { "Miete", "-700,00", "1.300,00" }, { "Strom", "-50,00", "" },
+        { "Gas", "-40,00", "" }, { "Brot", "-3,50", "2.112,40" }, { "Wasser", "-20,00", "" }, { "Kaffee", "-2,00", "" },
+        { "Gehalt", "2.500,00", "4.811,77" }, { "Buch", "-12,00", "" }, { "Kino", "-9,50", "" } };
+    const auto filteredExport = [](bool balanceDelimiter, bool moved) {
+        QByteArrayList lines { "Datum;Text;Betrag;Saldo" };
+        for (int index = 0; index < 9; ++index) {
+            const QByteArray date = "0" + QByteArray::number(index + 1) + ".03.2024;";
+            const QByteArray balance = filtered[index][2];
+            if (moved && index == 4)
+                lines << date + "Schrauben;15;-30,40" + (balanceDelimiter ? ";" : "");
+            else
+                lines << date + filtered[index][0] + ';' + filtered[index][1]
+                        + (balanceDelimiter || !balance.isEmpty() ? ';' + balance : QByteArray());
+        }
+        return lines;
+    };
+    const auto filteredBookings = [](bool moved) {
+        QStringList booked;
+        for (int index = 0; index < 9; ++index) {
+            if (!moved || index != 4)
+                booked
+                    << QStringLiteral("0%1.03.2024|%2|%3").arg(index + 1).arg(filtered[index][0], filtered[index][1]);
+        }
+        return booked;
+    };
     const struct
     {
         const char* name;
@@ -2628,43 +2655,15 @@ void TestGleanerCsv::rowsTheWholeFileTells_data()
             { { 3, bothReadings("15", "-30,40") } } },
         // An export filtered by a search: a titled balance on every third row whose values do not
         // follow from the rows shown. A third of the rows fill the column: it is the file's.
-        { "a filtered export, a balance on every third row, the others with its delimiter",
-            { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;-700,00;1.300,00", "02.03.2024;Strom;-50,00;",
-                "03.03.2024;Gas;-40,00;", "04.03.2024;Brot;-3,50;2.112,40", "05.03.2024;Wasser;-20,00;",
-                "06.03.2024;Kaffee;-2,00;", "07.03.2024;Gehalt;2.500,00;4.811,77", "08.03.2024;Buch;-12,00;",
-                "09.03.2024;Kino;-9,50;" },
-            { "01.03.2024|Miete|-700,00", "02.03.2024|Strom|-50,00", "03.03.2024|Gas|-40,00", "04.03.2024|Brot|-3,50",
-                "05.03.2024|Wasser|-20,00", "06.03.2024|Kaffee|-2,00", "07.03.2024|Gehalt|2.500,00",
-                "08.03.2024|Buch|-12,00", "09.03.2024|Kino|-9,50" },
-            {} },
+        { "a filtered export, a balance on every third row, the others with its delimiter", filteredExport(true, false),
+            filteredBookings(false), {} },
         { "a filtered export, a balance on every third row, the others without its delimiter",
-            { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;-700,00;1.300,00", "02.03.2024;Strom;-50,00",
-                "03.03.2024;Gas;-40,00", "04.03.2024;Brot;-3,50;2.112,40", "05.03.2024;Wasser;-20,00",
-                "06.03.2024;Kaffee;-2,00", "07.03.2024;Gehalt;2.500,00;4.811,77", "08.03.2024;Buch;-12,00",
-                "09.03.2024;Kino;-9,50" },
-            { "01.03.2024|Miete|-700,00", "02.03.2024|Strom|-50,00", "03.03.2024|Gas|-40,00", "04.03.2024|Brot|-3,50",
-                "05.03.2024|Wasser|-20,00", "06.03.2024|Kaffee|-2,00", "07.03.2024|Gehalt|2.500,00",
-                "08.03.2024|Buch|-12,00", "09.03.2024|Kino|-9,50" },
-            {} },
+            filteredExport(false, false), filteredBookings(false), {} },
         // The same with one moved row whose piece is a whole number among amounts with cents.
-        { "a filtered export with a moved row, the others with the balance's delimiter",
-            { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;-700,00;1.300,00", "02.03.2024;Strom;-50,00;",
-                "03.03.2024;Gas;-40,00;", "04.03.2024;Brot;-3,50;2.112,40", "05.03.2024;Schrauben;15;-30,40;",
-                "06.03.2024;Kaffee;-2,00;", "07.03.2024;Gehalt;2.500,00;4.811,77", "08.03.2024;Buch;-12,00;",
-                "09.03.2024;Kino;-9,50;" },
-            { "01.03.2024|Miete|-700,00", "02.03.2024|Strom|-50,00", "03.03.2024|Gas|-40,00", "04.03.2024|Brot|-3,50",
-                "06.03.2024|Kaffee|-2,00", "07.03.2024|Gehalt|2.500,00", "08.03.2024|Buch|-12,00",
-                "09.03.2024|Kino|-9,50" },
-            { { 5, bothReadings("15", "-30,40") } } },
-        { "a filtered export with a moved row, the others without the balance's delimiter",
-            { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;-700,00;1.300,00", "02.03.2024;Strom;-50,00",
-                "03.03.2024;Gas;-40,00", "04.03.2024;Brot;-3,50;2.112,40", "05.03.2024;Schrauben;15;-30,40",
-                "06.03.2024;Kaffee;-2,00", "07.03.2024;Gehalt;2.500,00;4.811,77", "08.03.2024;Buch;-12,00",
-                "09.03.2024;Kino;-9,50" },
-            { "01.03.2024|Miete|-700,00", "02.03.2024|Strom|-50,00", "03.03.2024|Gas|-40,00", "04.03.2024|Brot|-3,50",
-                "06.03.2024|Kaffee|-2,00", "07.03.2024|Gehalt|2.500,00", "08.03.2024|Buch|-12,00",
-                "09.03.2024|Kino|-9,50" },
-            { { 5, bothReadings("15", "-30,40") } } },
+        { "a filtered export with a moved row, the others with the balance's delimiter", filteredExport(true, true),
+            filteredBookings(true), { { 5, bothReadings("15", "-30,40") } } },
+        { "a filtered export with a moved row, the others without the balance's delimiter", filteredExport(false, true),
+            filteredBookings(true), { { 5, bothReadings("15", "-30,40") } } },
     };
     const struct
     {
