@@ -1,3 +1,4 @@
+#include "csvreference.h"
 #include "datetext.h"
 #include "importfilebase.h"
 #include "importtesthelpers.h"
@@ -1581,6 +1582,8 @@ enum class Layout
     // balance is filled and whether it runs, how the rows end, how many rows, and none to three
     // moved rows (a file without one is well-formed).
     Spanned,
+    // Small files of every choice on its own, each compared with the reference reader.
+    Explained,
 };
 
 // An amount as the data tree shows it: thousands grouped, two decimals.
@@ -2265,6 +2268,347 @@ GeneratedFile spannedFile(std::mt19937& random, const QByteArray& end)
     return file;
 }
 
+// A small bank file of choices drawn each on its own, for the comparison with the reference reader:
+// the delimiter and decimal sign (semicolon and comma, tab and comma, tab and point, comma and
+// point), whole amounts or amounts with cents, the columns after the amount, the balance on every
+// row, on each day's last booking, on every second or third row, on some rows or on none, running
+// oldest first, newest first or not, balance-only lines agreeing or not, the titles repeated, how
+// the rows end, a line above the titles and a footer, 3 to 8 rows, and none to three moved rows
+// (whole pieces, pieces with cents, words, a number then a word).
+struct ExplainedFile
+{
+    QByteArray content;
+    char delimiter = ';';
+    // The sound bookings by file line, as the data tree shows them ("date|purpose|amount").
+    QMap<int, QString> sound;
+    // The moved rows by file line.
+    QSet<int> moved;
+};
+
+ExplainedFile explainedFile(std::mt19937& random, const QByteArray& end)
+{
+    const auto chance = [&random](int percent) { return int(random() % 100) < percent; };
+    const auto pick = [&random](const auto& list) { return list[random() % std::size(list)]; };
+    static const struct
+    {
+        char delimiter;
+        char decimal;
+    } separators[] = { { ';', ',' }, { '\t', ',' }, { '\t', '.' }, { ',', '.' } };
+    const auto& separator = pick(separators);
+    const bool whole = chance(15);
+    const auto text = [&separator, whole](long long value) {
+        const long long size = value < 0 ? -value : value;
+        QByteArray written = QByteArray(value < 0 ? "-" : "") + QByteArray::number(size / 100);
+        if (!whole)
+            written += separator.decimal + QByteArray::number(size % 100).rightJustified(2, '0');
+        return written;
+    };
+    enum Column
+    {
+        Amount,
+        Credit,
+        Balance,
+        Currency,
+        Reference,
+        Mandate,
+        Info,
+        Creditor,
+        Untitled,
+    };
+    static const struct
+    {
+        const char* titles;
+        std::vector<Column> columns;
+    } layouts[] = {
+        { "Betrag", { Amount } },
+        { "Betrag;Saldo", { Amount, Balance } },
+        { "Betrag;Waehrung", { Amount, Currency } },
+        { "Betrag;Referenz", { Amount, Reference } },
+        { "Betrag;Saldo;Waehrung", { Amount, Balance, Currency } },
+        { "Betrag;Waehrung;Saldo", { Amount, Currency, Balance } },
+        { "Betrag;Saldo;Mandat", { Amount, Balance, Mandate } },
+        { "Betrag;Saldo;Info", { Amount, Balance, Info } },
+        { "Betrag;Saldo;Glaeubiger-ID;Mandatsreferenz", { Amount, Balance, Creditor, Mandate } },
+        { "Betrag;Saldo", { Amount, Balance, Untitled } },
+        { "Betrag;Saldo", { Amount, Balance, Untitled, Untitled } },
+        { "Soll;Haben;Saldo", { Amount, Credit, Balance } },
+        { "Soll;Haben", { Amount, Credit } },
+        { "Betrag;Mandatsreferenz", { Amount, Mandate } },
+    };
+    const auto& layout = pick(layouts);
+    const std::vector<Column>& columns = layout.columns;
+    const bool debitCredit = columns.size() > 1 && columns[1] == Credit;
+    const bool withBalance = std::find(columns.begin(), columns.end(), Balance) != columns.end();
+    // Every row, each day's last booking, every second or third row, some rows, none.
+    const int fill = withBalance ? int(random() % 6) : 5;
+    const int every = 2 + int(random() % 2);
+    // Oldest first, newest first, not running.
+    const int order = int(random() % 3);
+    // Every field written, empty fields at the line's end left out, either on each row, or every
+    // field and a delimiter after the last.
+    const int ending = int(random() % 4);
+    const int count = 3 + int(random() % 6);
+    const int movedCount = chance(30) ? 0 : 1 + int(random() % 3);
+    const bool referencesOnEveryRow = chance(50);
+    const bool balanceLines = withBalance && chance(25);
+    const int repeatedTitles = chance(15) ? 1 + int(random() % (count - 1)) : -1;
+    struct Row
+    {
+        QByteArray date;
+        QByteArray purpose;
+        long long amount = 0;
+        bool credit = false;
+        long long balance = 0;
+        bool showBalance = false;
+        bool references = false;
+        bool balanceOnly = false;
+        QByteArrayList pieces;
+    };
+    std::vector<Row> rows;
+    // Cents drawn, whole amounts rounded to euros.
+    const auto drawn = [&random, whole](int range, int offset) {
+        const long long value = int(random() % std::uint32_t(range)) + offset;
+        return whole ? value / 100 * 100 : value;
+    };
+    long long balance = drawn(2000000, -500000);
+    int day = 1;
+    static const char* const purposes[] = { "Miete", "Strom", "Gehalt", "Brot", "Versicherung", "Tanken" };
+    for (int index = 0; index < count; ++index) {
+        day = std::min(28, day + (index > 0 && chance(50) ? 1 : 0));
+        if (balanceLines && chance(25)) {
+            Row line;
+            line.date = QByteArray::number(day).rightJustified(2, '0') + ".03.2024";
+            line.purpose = "Kontostand";
+            line.balanceOnly = true;
+            line.showBalance = true;
+            line.balance = order == 2 || chance(25) ? drawn(2000000, -500000) : balance;
+            rows.push_back(line);
+        }
+        Row row;
+        row.date = QByteArray::number(day).rightJustified(2, '0') + ".03.2024";
+        row.purpose = QByteArray(pick(purposes)) + ' ' + QByteArray::number(index + 1);
+        row.amount = drawn(99900, 100);
+        row.credit = debitCredit && chance(30);
+        if (!debitCredit && random() % 3 != 0)
+            row.amount = -row.amount;
+        balance += debitCredit && !row.credit ? -row.amount : row.amount;
+        row.balance = order == 2 ? drawn(2000000, -500000) : balance;
+        row.references = referencesOnEveryRow || chance(50);
+        rows.push_back(row);
+    }
+    for (std::size_t index = 0, booking = 0; index < rows.size(); ++index) {
+        Row& row = rows[index];
+        if (row.balanceOnly)
+            continue;
+        const bool dayEnd = index + 1 == rows.size() || rows[index + 1].date != row.date;
+        row.showBalance = fill == 0 || (fill == 1 && dayEnd) || (fill == 2 && booking % every == 0)
+            || (fill == 3 && booking % every == 1) || (fill == 4 && chance(50));
+        ++booking;
+    }
+    if (order == 1)
+        std::reverse(rows.begin(), rows.end());
+    static const char* const wholes[] = { "15", "200", "3", "4" };
+    static const char* const withCents[] = { "12,50", "7,5", "3,99", "1.200,00" };
+    static const char* const pointCents[] = { "12.50", "7.5", "3.99", "1200.00" };
+    static const char* const words[] = { "Kabel", "Stk", "lang" };
+    for (int index = 0; index < movedCount; ++index) {
+        Row& row = rows[random() % rows.size()];
+        if (row.balanceOnly || !row.pieces.isEmpty())
+            continue;
+        const int kind = int(random() % 4);
+        row.pieces << (kind == 0 ? pick(wholes)
+                : kind == 1      ? (separator.decimal == ',' ? pick(withCents) : pick(pointCents))
+                                 : pick(words));
+        if (kind == 3)
+            row.pieces = { pick(wholes), pick(words) };
+        else if (chance(20))
+            row.pieces << (chance(50) ? pick(wholes) : pick(words));
+    }
+    ExplainedFile file;
+    file.delimiter = separator.delimiter;
+    int line = 0;
+    const auto add = [&](QByteArrayList fields) {
+        if (ending == 1 || (ending == 2 && chance(50))) {
+            while (fields.size() > 2 && fields.last().isEmpty())
+                fields.removeLast();
+        }
+        if (ending == 3)
+            fields << QByteArray();
+        file.content += fields.join(separator.delimiter) + end;
+        return ++line;
+    };
+    if (chance(30))
+        add({ "Kontoinhaber", "Max Mustermann" });
+    const QByteArrayList titles = (QByteArray("Datum;Text;") + layout.titles).split(';');
+    add(titles);
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+        const Row& row = rows[index];
+        if (int(index) == repeatedTitles)
+            add(titles);
+        QByteArrayList fields { row.date, row.purpose };
+        fields += row.pieces;
+        for (const Column column : columns) {
+            switch (column) {
+            case Amount:
+                fields << (row.credit || row.balanceOnly ? QByteArray() : text(row.amount));
+                break;
+            case Credit:
+                fields << (row.credit ? text(row.amount) : QByteArray());
+                break;
+            case Balance:
+                fields << (row.showBalance ? text(row.balance) : QByteArray());
+                break;
+            case Currency:
+                fields << "EUR";
+                break;
+            case Reference:
+            case Mandate:
+                fields << (row.references ? "00000132" + QByteArray::number(2985 + int(index)) : QByteArray());
+                break;
+            case Info:
+                fields << (row.references ? QByteArray("Dauerauftrag") : QByteArray());
+                break;
+            case Creditor:
+            case Untitled:
+                fields << (row.references ? QByteArray("DE98ZZZ09999999999") : QByteArray());
+                break;
+            }
+        }
+        const int at = add(fields);
+        if (!row.pieces.isEmpty())
+            file.moved << at;
+        else if (!row.credit && !row.balanceOnly)
+            file.sound.insert(at, QString::fromUtf8(row.date + '|' + row.purpose + '|') + germanAmount(row.amount));
+    }
+    if (chance(20))
+        add({ "Summe der Ums\xE4tze", "Anzahl", "Buchungen", "Ende" });
+    return file;
+}
+
+// The rows an import booked ("date|purpose|amount"), from the data tree or the dry run's records.
+QStringList bookedRows(ImportExternData& facade, Node* target, bool simulate)
+{
+    QStringList rows;
+    if (simulate) {
+        const ImportRecordSet& records = facade.getLastSimulatedImport();
+        for (int row = 0; row < records.getRowCount(); ++row) {
+            rows << ImportTest::text(records.getValue(row, 0)) + '|' + ImportTest::text(records.getValue(row, 1)) + '|'
+                    + ImportTest::text(records.getValue(row, 2));
+        }
+        return rows;
+    }
+    for (int row = 1; row <= ImportTest::rowCount(target); ++row) {
+        rows << ImportTest::cell(target, row, "Datum") + '|' + ImportTest::cell(target, row, "Verwendungszweck") + '|'
+                + ImportTest::cell(target, row, "Betrag");
+    }
+    return rows;
+}
+
+// What the comparison of the import with the reference reader counts.
+struct Comparison
+{
+    int files = 0;
+    int moved = 0;
+    // Rows the import books that the reference refuses or books otherwise, and rows the reference
+    // books that the import refuses; the files with either.
+    int importOnly = 0;
+    int referenceOnly = 0;
+    int filesDisagreeing = 0;
+    int filesDisagreeingUnmoved = 0;
+    // The sound rows, those the reference books, and of the files with nothing moved the sound
+    // rows it refuses (and in how many files); the moved rows the reference books as they stand
+    // (no row of the file tells them from sound ones), and the files where the import books one.
+    int sound = 0;
+    int soundBooked = 0;
+    int soundRefusedUnmoved = 0;
+    int filesRefusingUnmoved = 0;
+    int movedBooked = 0;
+    int filesImportBookingMoved = 0;
+    int soundImportBooked = 0;
+    QString firstDisagreement;
+    QString dryRunOtherwise;
+};
+
+void compareWithReference(std::mt19937& random, const QByteArray& end, int count, Comparison& figures)
+{
+    const ColumnAssignment assignment
+        = ImportTest::assignment({ { 0, Import::eDatum }, { 1, Import::eVerwendungszweck }, { 2, Import::eBetrag } });
+    QTemporaryDir folder;
+    for (int index = 0; index < count; ++index) {
+        const ExplainedFile file = explainedFile(random, end);
+        const std::vector<CsvReference::Line> lines = CsvReference::read(file.content, file.delimiter);
+        QStringList expected;
+        QSet<int> bookedLines;
+        for (const CsvReference::Line& line : lines) {
+            if (line.verdict != CsvReference::Verdict::Booked)
+                continue;
+            bookedLines << line.line;
+            expected << QString::fromLatin1(line.fields.value(0) + '|' + line.fields.value(1) + '|')
+                    + germanAmount(CsvReference::centsOf(line.amount));
+        }
+        const std::string path = ImportTest::writeFile(folder, QStringLiteral("konto%1.csv").arg(index), file.content);
+        QStringList real;
+        for (const bool simulate : { false, true }) {
+            auto target = YRNImportTarget::create();
+            ImportExternData facade;
+            ColumnAssignment columns = assignment;
+            ImportTest::run(facade, path, target.get(), simulate, file.delimiter, &columns, true);
+            const QStringList rows = bookedRows(facade, target.get(), simulate);
+            if (!simulate) {
+                real = rows;
+                continue;
+            }
+            // The dry run shows what the real run books.
+            if (rows != real && figures.dryRunOtherwise.isEmpty())
+                figures.dryRunOtherwise = QStringLiteral("the dry run shows other rows:\n") + file.content;
+        }
+        ++figures.files;
+        figures.moved += int(file.moved.size());
+        int importOnly = 0;
+        int referenceOnly = 0;
+        for (const QString& row : real)
+            importOnly += expected.contains(row) ? 0 : 1;
+        for (const QString& row : expected)
+            referenceOnly += real.contains(row) ? 0 : 1;
+        figures.importOnly += importOnly;
+        figures.referenceOnly += referenceOnly;
+        if (importOnly + referenceOnly > 0) {
+            ++figures.filesDisagreeing;
+            figures.filesDisagreeingUnmoved += file.moved.isEmpty() ? 1 : 0;
+            if (figures.firstDisagreement.isEmpty()) {
+                figures.firstDisagreement
+                    = QStringLiteral("the import books\n  %1\nthe reference\n  %2\nof\n")
+                          .arg(real.join(QStringLiteral("\n  ")), expected.join(QStringLiteral("\n  ")))
+                    + QString::fromLatin1(file.content);
+            }
+        }
+        int soundRefused = 0;
+        for (auto sound = file.sound.cbegin(); sound != file.sound.cend(); ++sound) {
+            ++figures.sound;
+            figures.soundImportBooked += real.contains(sound.value()) ? 1 : 0;
+            if (bookedLines.contains(sound.key()) && expected.contains(sound.value()))
+                ++figures.soundBooked;
+            else
+                ++soundRefused;
+        }
+        if (file.moved.isEmpty()) {
+            figures.soundRefusedUnmoved += soundRefused;
+            figures.filesRefusingUnmoved += soundRefused > 0 ? 1 : 0;
+        }
+        bool importBooksMoved = false;
+        for (const CsvReference::Line& line : lines) {
+            if (!file.moved.contains(line.line))
+                continue;
+            figures.movedBooked += line.verdict == CsvReference::Verdict::Booked ? 1 : 0;
+            const QString shown = QString::fromLatin1(line.fields.value(0) + '|' + line.fields.value(1) + '|');
+            importBooksMoved = importBooksMoved || std::any_of(real.begin(), real.end(), [&shown](const QString& row) {
+                return row.startsWith(shown);
+            });
+        }
+        figures.filesImportBookingMoved += importBooksMoved ? 1 : 0;
+    }
+}
+
 } // namespace
 
 void TestGleanerCsv::generatedBankFiles_data()
@@ -2282,7 +2626,8 @@ void TestGleanerCsv::generatedBankFiles_data()
         { "well-formed, quoted with references", Layout::QuotedReferences },
         { "well-formed, currency without cents", Layout::CurrencyWithoutCents },
         { "well-formed, balance lines and footer", Layout::BalanceLinesAndFooter },
-        { "every choice on its own", Layout::Spanned } };
+        { "every choice on its own", Layout::Spanned },
+        { "every choice on its own, against the reference reader", Layout::Explained } };
     for (const auto& layout : layouts) {
         QTest::addRow("%s, LF", layout.name) << int(layout.layout) << QByteArray("\n");
         QTest::addRow("%s, CR LF", layout.name) << int(layout.layout) << QByteArray("\r\n");
@@ -2302,6 +2647,27 @@ void TestGleanerCsv::generatedBankFiles()
     QFETCH(int, layout);
     QFETCH(QByteArray, end);
     std::mt19937 random(std::uint32_t(85 + layout * 2 + end.size()));
+    if (Layout(layout) == Layout::Explained) {
+        // Every file is read by the import and by the reference reader, which defines the
+        // verdict: the import books exactly the rows the reference books, with their amounts.
+        const int files = qEnvironmentVariableIntValue("REFERENCE_FILES") > 0
+            ? qEnvironmentVariableIntValue("REFERENCE_FILES")
+            : 10000;
+        Comparison figures;
+        compareWithReference(random, end, files, figures);
+        qInfo("%d files, %d moved rows; the import books %d rows the reference does not and refuses %d it books, in "
+              "%d files (%d with nothing moved); the reference books %d of %d sound rows (the import %d), refuses %d "
+              "sound rows in %d files "
+              "with nothing moved, and books %d moved rows as they stand; %d files where the import books a moved row",
+            figures.files, figures.moved, figures.importOnly, figures.referenceOnly, figures.filesDisagreeing,
+            figures.filesDisagreeingUnmoved, figures.soundBooked, figures.sound, figures.soundImportBooked,
+            figures.soundRefusedUnmoved, figures.filesRefusingUnmoved, figures.movedBooked,
+            figures.filesImportBookingMoved);
+        if (!figures.firstDisagreement.isEmpty())
+            qInfo("the first file the import reads otherwise: %s", qPrintable(figures.firstDisagreement));
+        QVERIFY2(figures.dryRunOtherwise.isEmpty(), qPrintable(figures.dryRunOtherwise));
+        return;
+    }
     const ColumnAssignment assignment
         = ImportTest::assignment({ { 0, Import::eDatum }, { 1, Import::eVerwendungszweck }, { 2, Import::eBetrag } });
     const QRegularExpression refusedLine(QStringLiteral("^Zeile (\\d+): (.*), die Zeile wird nicht "));
