@@ -71,17 +71,19 @@ enum class Form
     Point,
 };
 
-// How an amount is written: a decimal separator with one or two digits after it, or whole.
-Form formOf(const QByteArray& text)
+// How an amount is written: a decimal separator with one or two digits after it, or whole; and
+// whether the field begins with a blank (the second bit).
+int formOf(const QByteArray& text)
 {
+    const int blank = text.startsWith(' ') || text.startsWith('\t') ? 4 : 0;
     QByteArray value = bare(text);
     while (!value.isEmpty() && !isDigit(value.back()))
         value.chop(1);
     const qsizetype separator = std::max(value.lastIndexOf(','), value.lastIndexOf('.'));
     const qsizetype after = value.size() - separator - 1;
     if (separator < 0 || after < 1 || after > 2)
-        return Form::Whole;
-    return value.at(separator) == ',' ? Form::Comma : Form::Point;
+        return int(Form::Whole) + blank;
+    return int(value.at(separator) == ',' ? Form::Comma : Form::Point) + blank;
 }
 
 bool isDated(const QByteArrayList& fields, const Columns& columns)
@@ -118,7 +120,7 @@ Ending endingOf(const QByteArrayList& fields, int widest)
 using Fact = int;
 constexpr int columnsKept = 48;
 constexpr int formFact = columnsKept * 8;
-constexpr int endingFact = formFact + 4;
+constexpr int endingFact = formFact + 8;
 constexpr int factCount = endingFact + 4;
 
 // A reading of a line: its fields, how many fields after the purpose it joined, its facts without
@@ -152,7 +154,7 @@ Reading readingOf(const QByteArrayList& fields, int joined, const Columns& colum
             reading.facts.push_back(std::min(column, columnsKept - 1) * 8 + int(kind));
     }
     if (kindOf(reading.fields.value(amount), true) == Kind::Amount)
-        reading.facts.push_back(formFact + int(formOf(reading.fields.value(amount))));
+        reading.facts.push_back(formFact + formOf(reading.fields.value(amount)));
     for (int at = 0; at < 2; ++at) {
         const int column = amount + 1 + at;
         reading.hasBalance[std::size_t(at)] = kindOf(reading.fields.value(column), false) == Kind::Amount;
@@ -194,51 +196,54 @@ struct Member
     const Reading* asItStands = nullptr;
 };
 
-// The balances of one explanation, read with each balance column, order and sign of the amounts:
-// a model where they run (in a reading where at least one follows from the balance before and the
-// movements between) has an exception for each balance that does not follow; a model where they
-// do not run has one for each balance that follows (in the reading where most do). Answers the
-// fewer.
-int balanceExceptions(const std::vector<Member>& members, const std::vector<const Reading*>& chosen)
+// A way to read the balances: the balance column (the first or second after the amount field),
+// the order (as written or reversed) and the signs of the amount columns before the balance.
+constexpr int balanceReadings = 12;
+
+// For each way to read the balances of one explanation: how many balances follow from an earlier
+// one and the movements between, and how many do not (the first balance is neither).
+using BalanceCounts = std::array<std::pair<int, int>, balanceReadings>;
+
+BalanceCounts balanceCounts(const std::vector<Member>& members, const std::vector<const Reading*>& chosen)
 {
-    int mostFollow = 0;
-    int fewestBroken = std::numeric_limits<int>::max();
+    BalanceCounts counts {};
+    int way = 0;
     for (int column = 0; column < 2; ++column) {
         for (const bool reversed : { false, true }) {
-            for (int signs = 0; signs < (column == 0 ? 2 : 4); ++signs) {
+            for (int signs = 0; signs < 4; ++signs) {
+                // With the first column the amount's sign alone counts.
+                if (column == 0 && signs >= 2)
+                    continue;
                 const std::array<int, 2> sign { signs & 1 ? -1 : 1, signs & 2 ? -1 : 1 };
-                int follow = 0;
-                int broken = 0;
-                bool known = false;
-                long long running = 0;
+                auto& [follow, broken] = counts[std::size_t(way++)];
+                // The balances so far, each less the movements up to it: a balance follows from an
+                // earlier one where the two differ by the movements between them.
+                std::vector<long long> earlier;
+                long long moved = 0;
                 for (std::size_t step = 0; step < members.size(); ++step) {
                     const Member& member = members[reversed ? members.size() - 1 - step : step];
                     const Reading& reading
                         = member.booking >= 0 ? *chosen[std::size_t(member.booking)] : *member.asItStands;
-                    for (int before = 0; before <= column; ++before) {
-                        running
-                            += sign[std::size_t(before)] * reading.movement[std::size_t(column)][std::size_t(before)];
-                    }
+                    for (int before = 0; before <= column; ++before)
+                        moved += sign[std::size_t(before)] * reading.movement[std::size_t(column)][std::size_t(before)];
                     if (!reading.hasBalance[std::size_t(column)])
                         continue;
-                    if (known)
-                        ++(running == reading.balance[std::size_t(column)] ? follow : broken);
-                    known = true;
-                    running = reading.balance[std::size_t(column)];
+                    const long long base = reading.balance[std::size_t(column)] - moved;
+                    if (!earlier.empty())
+                        ++(std::find(earlier.begin(), earlier.end(), base) != earlier.end() ? follow : broken);
+                    earlier.push_back(base);
                 }
-                mostFollow = std::max(mostFollow, follow);
-                if (follow >= 1)
-                    fewestBroken = std::min(fewestBroken, broken);
             }
         }
     }
-    return std::min(mostFollow, fewestBroken);
+    return counts;
 }
 
 // The exceptions of one explanation: each booking read joined and each fact of a joined reading
 // that no booking as it stands gives; each fact that one booking as it stands alone gives; each
 // balance that does not follow from the one before, where the balances run.
-int exceptionsOf(const std::vector<Member>& members, const std::vector<const Reading*>& chosen)
+int exceptionsOf(const std::vector<Member>& members, const std::vector<const Reading*>& chosen,
+    const std::array<bool, balanceReadings>& running)
 {
     // The evidence: the dated lines read as they stand, bookings or not.
     const auto readingOfMember = [&chosen](const Member& member) {
@@ -259,7 +264,17 @@ int exceptionsOf(const std::vector<Member>& members, const std::vector<const Rea
             ++given[std::size_t(fact)];
         ++given[std::size_t(endingFact + int(endingOf(reading->fields, widest)))];
     }
-    int exceptions = balanceExceptions(members, chosen);
+    // Where the file's balances run: the balances that do not follow, in the way of reading them
+    // that leaves the fewest.
+    int exceptions = 0;
+    if (std::find(running.begin(), running.end(), true) != running.end()) {
+        const BalanceCounts counts = balanceCounts(members, chosen);
+        exceptions = std::numeric_limits<int>::max();
+        for (int way = 0; way < balanceReadings; ++way) {
+            if (running[std::size_t(way)])
+                exceptions = std::min(exceptions, counts[std::size_t(way)].second);
+        }
+    }
     for (std::size_t booking = 0; booking < chosen.size(); ++booking) {
         const Reading& reading = *chosen[booking];
         const auto exceptional = [&given, &reading](Fact fact) {
@@ -267,7 +282,10 @@ int exceptionsOf(const std::vector<Member>& members, const std::vector<const Rea
         };
         for (const Fact fact : reading.facts)
             exceptions += exceptional(fact) ? 1 : 0;
-        exceptions += exceptional(endingFact + int(endingOf(reading.fields, widest))) ? 1 : 0;
+        // A joined reading is not held to how the evidence's rows end, only to its width.
+        const Ending ending = endingOf(reading.fields, widest);
+        if (reading.joined == 0 || ending == Ending::Wider)
+            exceptions += exceptional(endingFact + int(ending)) ? 1 : 0;
         exceptions += reading.joined > 0 ? 1 : 0;
     }
     return exceptions;
@@ -348,16 +366,34 @@ std::vector<Line> read(const QByteArray& content, char delimiter, const Columns&
         bookingLines.push_back(at);
         readings.push_back(readingsOf(line.fields, columns));
     }
-    // Every explanation: one reading per booking.
+    // Every explanation: one reading per booking. First the ways of reading the balances in which
+    // the file's balances run: in some explanation at least one follows and no fewer follow than
+    // not. Then the exceptions of each explanation.
     const std::size_t count = readings.size();
     std::vector<std::size_t> choice(count, 0);
     std::vector<const Reading*> chosen(count);
+    const auto next = [&choice, &readings, count]() {
+        std::size_t booking = 0;
+        while (booking < count && ++choice[booking] == readings[booking].size())
+            choice[booking++] = 0;
+        return booking < count;
+    };
+    std::array<bool, balanceReadings> running {};
+    do {
+        for (std::size_t booking = 0; booking < count; ++booking)
+            chosen[booking] = &readings[booking][choice[booking]];
+        const BalanceCounts counts = balanceCounts(members, chosen);
+        for (int way = 0; way < balanceReadings; ++way) {
+            const auto [follow, broken] = counts[std::size_t(way)];
+            running[std::size_t(way)] = running[std::size_t(way)] || (follow >= 1 && follow >= broken);
+        }
+    } while (next());
     int fewest = -1;
     std::vector<std::set<int>> readIn(count);
     while (true) {
         for (std::size_t booking = 0; booking < count; ++booking)
             chosen[booking] = &readings[booking][choice[booking]];
-        const int exceptions = exceptionsOf(members, chosen);
+        const int exceptions = exceptionsOf(members, chosen, running);
         if (exceptions >= 0 && (fewest < 0 || exceptions <= fewest)) {
             if (exceptions < fewest || fewest < 0) {
                 fewest = exceptions;
@@ -366,10 +402,7 @@ std::vector<Line> read(const QByteArray& content, char delimiter, const Columns&
             for (std::size_t booking = 0; booking < count; ++booking)
                 readIn[booking].insert(int(choice[booking]));
         }
-        std::size_t booking = 0;
-        while (booking < count && ++choice[booking] == readings[booking].size())
-            choice[booking++] = 0;
-        if (booking == count)
+        if (!next())
             break;
     }
     for (std::size_t booking = 0; booking < count; ++booking) {

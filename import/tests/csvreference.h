@@ -20,18 +20,20 @@
 // credit under debit and credit) are the evidence: they give the file's model, a set of facts:
 // - each column after the amount field holds a kind (amount, date, code such as EUR, reference,
 //   text) where a row fills it;
-// - the amount is written in a form (whole, with a decimal comma, with a decimal point);
+// - the amount is written in a form (whole, with a decimal comma, with a decimal point; beginning
+//   with a blank or not);
 // - how rows end against the widest row's field count W: as wide as W, shorter with a last field
 //   written (empty fields at the end left out), or shorter with an empty last field;
-// - whether the balances run (balanceExceptions): read with a balance column, an order and signs
-//   of the amount columns where at least one balance follows from the one before and the amounts
-//   between, or not.
+// - whether the file's balances run: read with a balance column, an order and signs of the
+//   amount columns where, in some explanation, at least one balance follows from an earlier one
+//   and the amounts between, and no fewer follow than not.
 // A joined reading is no evidence. An explanation's exceptions are: each booking read joined, and
 // each fact of a joined reading that no booking as it stands gives (its width counted against the
 // evidence's W); each fact that one booking as it stands alone gives (the only one filling a column
 // with a kind, the only amount of its form, the only one as wide as W, the only one shorter than W
-// in its way); where the model says the balances run, each balance that does not follow from the
-// one before, and where it says they do not, each that does (both models are tried). Of all explanations those with the
+// in its way); where the file's balances run, each balance that follows from no earlier one (in
+// the way of reading them that leaves the fewest): one balance out of line is one exception, the
+// balances after it follow from those before it. Of all explanations those with the
 // fewest exceptions count: a booking read the same way in all of them is booked where that is as it stands and refused
 // with the joined reading otherwise; a booking read differently in two is refused with both readings.
 //

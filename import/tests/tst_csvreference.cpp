@@ -30,20 +30,20 @@ void TestCsvReference::verdicts_data()
         const char* verdicts;
         char delimiter = ';';
     } files[] = {
-        // A moved row as wide as the others: its column, its whole piece and, read joined, its
-        // width are each a fact no other row gives.
+        // A moved row as wide as the others: as it stands, its column and its whole piece are
+        // each a fact no other row gives; read joined it costs one.
         { "moved row as wide as the others, mandate after the amount",
             { "Datum;Text;Betrag;Mandatsreferenz", "01.03.2024;Miete;-700,00;000001322985",
                 "02.03.2024;Schrauben;15;-30,40", "03.03.2024;Brot;-3,50;000001322987" },
-            "-B2B" },
+            "-BJB" },
         { "moved row as wide as the others, currency then balance",
             { "Datum;Text;Betrag;Waehrung;Saldo", "01.03.2024;Miete;-700,00;EUR;1.300,00",
                 "02.03.2024;Schrauben;15,50;-5,05;EUR", "03.03.2024;Brot;-3,50;EUR;1.291,45" },
-            "-B2B" },
+            "-BJB" },
         { "moved row as wide as the others, balance then mandate",
             { "Datum;Text;Betrag;Saldo;Mandat", "01.03.2024;Miete;-700,00;;", "02.03.2024;Schrauben;15;-5,05;",
                 "03.03.2024;Brot;-3,50;;" },
-            "-B2B" },
+            "-BJB" },
         { "a word in the credit column, tab and point decimals",
             { "Datum\tText\tSoll\tHaben\tSaldo\t\t", "01.03.2024\tMiete\t700.00\t\t1300.00\t\t",
                 "02.03.2024\tSchrauben 29\t15\tlang\t-56.40\t\t", "03.03.2024\tGehalt\t\t2000.00\t3356.40\t\t",
@@ -93,8 +93,9 @@ void TestCsvReference::verdicts_data()
                 "03.03.2024;Gas;-30,00", "04.03.2024;Brot;-3,50;812,30", "05.03.2024;Schrauben;15;-30,40",
                 "06.03.2024;Kino;-12,00" },
             "-BBBB2B" },
-        // The only row carrying a balance: refused where its joined reading fits the file as well
-        // (rows leave their empty fields out), booked where a moved row would be wider.
+        // The only row carrying a balance: as it stands it alone fills the column, read joined it
+        // costs one: refused, with its joined reading where it is also the only row as wide as it
+        // is (the other rows leave their empty fields out).
         { "the only balance, empty fields left out",
             { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;-700,00", "02.03.2024;Strom;-50,00;1.250,00",
                 "03.03.2024;Brot;-3,50" },
@@ -102,7 +103,7 @@ void TestCsvReference::verdicts_data()
         { "the only balance, every field written",
             { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;-700,00;", "02.03.2024;Strom;-50,00;1.250,00",
                 "03.03.2024;Brot;-3,50;" },
-            "-BBB" },
+            "-B2B" },
         // A balance on every row that runs: every row as it stands; a moved row there with a piece
         // with cents breaks the run twice, once more than its joined reading costs.
         { "a running balance on every row",
@@ -113,7 +114,7 @@ void TestCsvReference::verdicts_data()
             { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;-700,00;1.300,00", "02.03.2024;Strom;-50,00;1.250,00",
                 "03.03.2024;Schrauben;12,50;-30,40", "03.03.2024;Brot;-3,50;1.216,10",
                 "04.03.2024;Gas;-30,00;1.186,10" },
-            "-BB2BB" },
+            "-BBJBB" },
         // Whole amounts throughout: a whole piece is no fact of its own.
         { "whole amounts, a moved whole piece wider than the rows",
             { "Datum;Text;Betrag", "01.03.2024;Miete;-700", "02.03.2024;Schrauben;15;-30", "03.03.2024;Brot;-4" },
