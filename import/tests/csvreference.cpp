@@ -106,15 +106,6 @@ enum class Ending
     Wider,
 };
 
-Ending endingOf(const QByteArrayList& fields, int widest)
-{
-    if (fields.size() > widest)
-        return Ending::Wider;
-    if (fields.size() == widest)
-        return Ending::Wide;
-    return fields.last().trimmed().isEmpty() ? Ending::ShortOpen : Ending::ShortWritten;
-}
-
 // A fact of the model, numbered: a kind in a column (the column times eight and the kind), a form of
 // the amount, an ending.
 using Fact = int;
@@ -129,6 +120,9 @@ struct Reading
 {
     int joined = 0;
     QByteArrayList fields;
+    // Its field count, and whether its last field is empty.
+    int width = 0;
+    bool endsEmpty = false;
     std::vector<Fact> facts;
     // For the balance in the first and second column after the amount field: the amounts of the
     // columns before it (0 where not an amount), whether it holds a balance, the balance.
@@ -136,6 +130,15 @@ struct Reading
     std::array<bool, 2> hasBalance {};
     std::array<long long, 2> balance {};
 };
+
+Ending endingOf(const Reading& reading, int widest)
+{
+    if (reading.width > widest)
+        return Ending::Wider;
+    if (reading.width == widest)
+        return Ending::Wide;
+    return reading.endsEmpty ? Ending::ShortOpen : Ending::ShortWritten;
+}
 
 Reading readingOf(const QByteArrayList& fields, int joined, const Columns& columns)
 {
@@ -147,6 +150,8 @@ Reading readingOf(const QByteArrayList& fields, int joined, const Columns& colum
         purpose += ';' + fields.value(columns.purpose + piece);
     reading.fields << purpose;
     reading.fields += fields.mid(columns.purpose + 1 + joined);
+    reading.width = int(reading.fields.size());
+    reading.endsEmpty = reading.fields.last().trimmed().isEmpty();
     const int amount = columns.amount;
     for (int column = amount + 1; column < reading.fields.size(); ++column) {
         const Kind kind = kindOf(reading.fields.at(column), false);
@@ -243,7 +248,7 @@ BalanceCounts balanceCounts(const std::vector<Member>& members, const std::vecto
 // that no booking as it stands gives; each fact that one booking as it stands alone gives; each
 // balance that does not follow from the one before, where the balances run.
 int exceptionsOf(const std::vector<Member>& members, const std::vector<const Reading*>& chosen,
-    const std::array<bool, balanceReadings>& running)
+    const BalanceCounts& counts, const std::array<bool, balanceReadings>& running)
 {
     // The evidence: the dated lines read as they stand, bookings or not.
     const auto readingOfMember = [&chosen](const Member& member) {
@@ -253,7 +258,7 @@ int exceptionsOf(const std::vector<Member>& members, const std::vector<const Rea
     for (const Member& member : members) {
         const Reading* reading = readingOfMember(member);
         if (reading->joined == 0)
-            widest = std::max(widest, int(reading->fields.size()));
+            widest = std::max(widest, reading->width);
     }
     std::array<int, factCount> given {};
     for (const Member& member : members) {
@@ -262,13 +267,12 @@ int exceptionsOf(const std::vector<Member>& members, const std::vector<const Rea
             continue;
         for (const Fact fact : reading->facts)
             ++given[std::size_t(fact)];
-        ++given[std::size_t(endingFact + int(endingOf(reading->fields, widest)))];
+        ++given[std::size_t(endingFact + int(endingOf(*reading, widest)))];
     }
     // Where the file's balances run: the balances that do not follow, in the way of reading them
     // that leaves the fewest.
     int exceptions = 0;
     if (std::find(running.begin(), running.end(), true) != running.end()) {
-        const BalanceCounts counts = balanceCounts(members, chosen);
         exceptions = std::numeric_limits<int>::max();
         for (int way = 0; way < balanceReadings; ++way) {
             if (running[std::size_t(way)])
@@ -283,7 +287,7 @@ int exceptionsOf(const std::vector<Member>& members, const std::vector<const Rea
         for (const Fact fact : reading.facts)
             exceptions += exceptional(fact) ? 1 : 0;
         // A joined reading is not held to how the evidence's rows end, only to its width.
-        const Ending ending = endingOf(reading.fields, widest);
+        const Ending ending = endingOf(reading, widest);
         if (reading.joined == 0 || ending == Ending::Wider)
             exceptions += exceptional(endingFact + int(ending)) ? 1 : 0;
         exceptions += reading.joined > 0 ? 1 : 0;
@@ -379,10 +383,11 @@ std::vector<Line> read(const QByteArray& content, char delimiter, const Columns&
         return booking < count;
     };
     std::array<bool, balanceReadings> running {};
+    std::vector<BalanceCounts> countsOf;
     do {
         for (std::size_t booking = 0; booking < count; ++booking)
             chosen[booking] = &readings[booking][choice[booking]];
-        const BalanceCounts counts = balanceCounts(members, chosen);
+        const BalanceCounts& counts = countsOf.emplace_back(balanceCounts(members, chosen));
         for (int way = 0; way < balanceReadings; ++way) {
             const auto [follow, broken] = counts[std::size_t(way)];
             running[std::size_t(way)] = running[std::size_t(way)] || (follow >= 1 && follow >= broken);
@@ -390,10 +395,10 @@ std::vector<Line> read(const QByteArray& content, char delimiter, const Columns&
     } while (next());
     int fewest = -1;
     std::vector<std::set<int>> readIn(count);
-    while (true) {
+    for (std::size_t explanation = 0;; ++explanation) {
         for (std::size_t booking = 0; booking < count; ++booking)
             chosen[booking] = &readings[booking][choice[booking]];
-        const int exceptions = exceptionsOf(members, chosen, running);
+        const int exceptions = exceptionsOf(members, chosen, countsOf[explanation], running);
         if (exceptions >= 0 && (fewest < 0 || exceptions <= fewest)) {
             if (exceptions < fewest || fewest < 0) {
                 fewest = exceptions;

@@ -104,6 +104,18 @@ void TestCsvReference::verdicts_data()
             { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;-700,00;", "02.03.2024;Strom;-50,00;1.250,00",
                 "03.03.2024;Brot;-3,50;" },
             "-B2B" },
+        // Read joined, the only balance would put the mandate after it into the balance column,
+        // where no row holds a reference: a moved row would be wider.
+        { "the only balance, a mandate after it on every row",
+            { "Datum;Text;Betrag;Saldo;Mandat", "01.03.2024;Miete;-27,00;;000001322985",
+                "02.03.2024;Gehalt;41,00;3353,00;000001322986", "03.03.2024;Brot;-48,00;;000001322987" },
+            "-BBB" },
+        // Balance-only lines fill the balance column too: the booking carrying a balance is not
+        // alone in it.
+        { "balance-only lines beside the only booking carrying a balance",
+            { "Datum;Text;Betrag;Saldo", "01.03.2024;Kontostand;;1.000,00", "02.03.2024;Miete;-700,00",
+                "03.03.2024;Gehalt;2.500,00;2.750,00", "04.03.2024;Strom;-50,00", "05.03.2024;Kontostand;;3.100,00" },
+            "-LBBBL" },
         // A balance on every row that runs: every row as it stands; a moved row there with a piece
         // with cents breaks the run twice, once more than its joined reading costs.
         { "a running balance on every row",
@@ -114,6 +126,11 @@ void TestCsvReference::verdicts_data()
             { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;-700,00;1.300,00", "02.03.2024;Strom;-50,00;1.250,00",
                 "03.03.2024;Schrauben;12,50;-30,40", "03.03.2024;Brot;-3,50;1.216,10",
                 "04.03.2024;Gas;-30,00;1.186,10" },
+            "-BBJBB" },
+        { "a running balance on every row, newest first, a moved piece with cents",
+            { "Datum;Text;Betrag;Saldo", "04.03.2024;Gas;-30,00;1.186,10", "03.03.2024;Brot;-3,50;1.216,10",
+                "03.03.2024;Schrauben;12,50;-30,40", "02.03.2024;Strom;-50,00;1.250,00",
+                "01.03.2024;Miete;-700,00;1.300,00" },
             "-BBJBB" },
         // Whole amounts throughout: a whole piece is no fact of its own.
         { "whole amounts, a moved whole piece wider than the rows",

@@ -2509,22 +2509,27 @@ struct Comparison
 {
     int files = 0;
     int moved = 0;
-    // Rows the import books that the reference refuses or books otherwise, and rows the reference
-    // books that the import refuses; the files with either.
+    // Rows the import books that the reference refuses or books otherwise, rows the reference
+    // books that the import refuses, and the files with either (of them those with nothing moved).
     int importOnly = 0;
     int referenceOnly = 0;
     int filesDisagreeing = 0;
     int filesDisagreeingUnmoved = 0;
-    // The sound rows, those the reference books, and of the files with nothing moved the sound
-    // rows it refuses (and in how many files); the moved rows the reference books as they stand
-    // (no row of the file tells them from sound ones), and the files where the import books one.
+    // The sound rows: those the reference books, those the import books; of the files with nothing
+    // moved, the sound rows the reference refuses (a lone balance and the like) and those the
+    // import refuses where the reference books them.
     int sound = 0;
     int soundBooked = 0;
-    int soundRefusedUnmoved = 0;
-    int filesRefusingUnmoved = 0;
-    int movedBooked = 0;
-    int filesImportBookingMoved = 0;
     int soundImportBooked = 0;
+    int soundRefusedUnmoved = 0;
+    int soundImportRefusedUnmoved = 0;
+    // The moved rows the reference books as they stand (no row of the file tells them from sound
+    // ones); those the import books where the reference refuses them; the files where the import
+    // books a moved row, and of them those where it tells nothing at all.
+    int movedBooked = 0;
+    int movedImportBookedRefused = 0;
+    int filesImportBookingMoved = 0;
+    int filesImportBookingMovedSilently = 0;
     QString firstDisagreement;
     QString dryRunOtherwise;
 };
@@ -2537,18 +2542,23 @@ void compareWithReference(std::mt19937& random, const QByteArray& end, int count
     for (int index = 0; index < count; ++index) {
         const ExplainedFile file = explainedFile(random, end);
         const std::vector<CsvReference::Line> lines = CsvReference::read(file.content, file.delimiter);
-        QStringList expected;
-        QSet<int> bookedLines;
+        // The reference's bookings as the data tree shows them, by file line.
+        QMap<int, QString> expected;
         for (const CsvReference::Line& line : lines) {
-            if (line.verdict != CsvReference::Verdict::Booked)
-                continue;
-            bookedLines << line.line;
-            expected << QString::fromLatin1(line.fields.value(0) + '|' + line.fields.value(1) + '|')
-                    + germanAmount(CsvReference::centsOf(line.amount));
+            if (line.verdict == CsvReference::Verdict::Booked) {
+                expected.insert(line.line,
+                    QString::fromLatin1(line.fields.value(0) + '|' + line.fields.value(1) + '|')
+                        + germanAmount(CsvReference::centsOf(line.amount)));
+            }
         }
         const std::string path = ImportTest::writeFile(folder, QStringLiteral("konto%1.csv").arg(index), file.content);
         QStringList real;
+        bool told = false;
+        // The dry run is read beside the real run on every tenth file (the other families read it
+        // on every file).
         for (const bool simulate : { false, true }) {
+            if (simulate && index % 10 != 0)
+                continue;
             auto target = YRNImportTarget::create();
             ImportExternData facade;
             ColumnAssignment columns = assignment;
@@ -2556,6 +2566,7 @@ void compareWithReference(std::mt19937& random, const QByteArray& end, int count
             const QStringList rows = bookedRows(facade, target.get(), simulate);
             if (!simulate) {
                 real = rows;
+                told = !facade.getErrorMsg().empty();
                 continue;
             }
             // The dry run shows what the real run books.
@@ -2564,11 +2575,12 @@ void compareWithReference(std::mt19937& random, const QByteArray& end, int count
         }
         ++figures.files;
         figures.moved += int(file.moved.size());
+        const QStringList referenceRows = expected.values();
         int importOnly = 0;
         int referenceOnly = 0;
         for (const QString& row : real)
-            importOnly += expected.contains(row) ? 0 : 1;
-        for (const QString& row : expected)
+            importOnly += referenceRows.contains(row) ? 0 : 1;
+        for (const QString& row : referenceRows)
             referenceOnly += real.contains(row) ? 0 : 1;
         figures.importOnly += importOnly;
         figures.referenceOnly += referenceOnly;
@@ -2578,35 +2590,80 @@ void compareWithReference(std::mt19937& random, const QByteArray& end, int count
             if (figures.firstDisagreement.isEmpty()) {
                 figures.firstDisagreement
                     = QStringLiteral("the import books\n  %1\nthe reference\n  %2\nof\n")
-                          .arg(real.join(QStringLiteral("\n  ")), expected.join(QStringLiteral("\n  ")))
+                          .arg(real.join(QStringLiteral("\n  ")), referenceRows.join(QStringLiteral("\n  ")))
                     + QString::fromLatin1(file.content);
             }
         }
-        int soundRefused = 0;
         for (auto sound = file.sound.cbegin(); sound != file.sound.cend(); ++sound) {
+            const bool referenceBooks = expected.value(sound.key()) == sound.value();
+            const bool importBooks = real.contains(sound.value());
             ++figures.sound;
-            figures.soundImportBooked += real.contains(sound.value()) ? 1 : 0;
-            if (bookedLines.contains(sound.key()) && expected.contains(sound.value()))
-                ++figures.soundBooked;
-            else
-                ++soundRefused;
-        }
-        if (file.moved.isEmpty()) {
-            figures.soundRefusedUnmoved += soundRefused;
-            figures.filesRefusingUnmoved += soundRefused > 0 ? 1 : 0;
+            figures.soundBooked += referenceBooks ? 1 : 0;
+            figures.soundImportBooked += importBooks ? 1 : 0;
+            if (file.moved.isEmpty()) {
+                figures.soundRefusedUnmoved += referenceBooks ? 0 : 1;
+                figures.soundImportRefusedUnmoved += referenceBooks && !importBooks ? 1 : 0;
+            }
         }
         bool importBooksMoved = false;
         for (const CsvReference::Line& line : lines) {
             if (!file.moved.contains(line.line))
                 continue;
-            figures.movedBooked += line.verdict == CsvReference::Verdict::Booked ? 1 : 0;
+            const bool referenceBooks = line.verdict == CsvReference::Verdict::Booked;
+            figures.movedBooked += referenceBooks ? 1 : 0;
             const QString shown = QString::fromLatin1(line.fields.value(0) + '|' + line.fields.value(1) + '|');
-            importBooksMoved = importBooksMoved || std::any_of(real.begin(), real.end(), [&shown](const QString& row) {
-                return row.startsWith(shown);
-            });
+            const bool importBooks
+                = std::any_of(real.begin(), real.end(), [&shown](const QString& row) { return row.startsWith(shown); });
+            figures.movedImportBookedRefused += importBooks && !referenceBooks ? 1 : 0;
+            importBooksMoved = importBooksMoved || importBooks;
         }
         figures.filesImportBookingMoved += importBooksMoved ? 1 : 0;
+        figures.filesImportBookingMovedSilently += importBooksMoved && !told ? 1 : 0;
     }
+}
+
+// Small files of every choice read by the import and by the reference reader, which defines the
+// verdict. The import does not follow the reference's rule yet: where the two differ is counted and
+// held to what the import does today, so that it gets no further from the rule; the reference's
+// own figures are held to theirs.
+void compareWithReference(std::mt19937& random, const QByteArray& end)
+{
+    const int count
+        = qEnvironmentVariableIntValue("REFERENCE_FILES") > 0 ? qEnvironmentVariableIntValue("REFERENCE_FILES") : 10000;
+    Comparison figures;
+    compareWithReference(random, end, count, figures);
+    qInfo("%d files, %d moved rows. The reference books %d of %d sound rows, refuses %d sound rows of files with "
+          "nothing moved, books %d moved rows as they stand. The import books %d rows the reference does not and "
+          "refuses %d it books, in %d files (%d with nothing moved); it books %d sound rows, refuses %d sound rows of "
+          "files with nothing moved that the reference books, books %d moved rows the reference refuses, books a "
+          "moved row in %d files (%d telling nothing)",
+        figures.files, figures.moved, figures.soundBooked, figures.sound, figures.soundRefusedUnmoved,
+        figures.movedBooked, figures.importOnly, figures.referenceOnly, figures.filesDisagreeing,
+        figures.filesDisagreeingUnmoved, figures.soundImportBooked, figures.soundImportRefusedUnmoved,
+        figures.movedImportBookedRefused, figures.filesImportBookingMoved, figures.filesImportBookingMovedSilently);
+    if (!figures.firstDisagreement.isEmpty())
+        qInfo("The first file the import reads otherwise: %s", qPrintable(figures.firstDisagreement));
+    QVERIFY2(figures.dryRunOtherwise.isEmpty(), qPrintable(figures.dryRunOtherwise));
+    QCOMPARE(figures.files, count);
+    QVERIFY(figures.moved <= 3 * count);
+    // A figure at most so many in 10,000 files (in 10,000 sound or moved rows where told).
+    const auto atMost = [](int figure, int per10000, int of) { return figure * 10000LL <= per10000 * 1LL * of; };
+    // The reference: a sound row refused only where the file cannot tell it (a lone balance among
+    // rows that leave their empty fields out, balance-only lines out of line), a moved row booked
+    // as it stands only where it looks like the sound rows (two alike, a short file).
+    QVERIFY2(atMost(figures.sound - figures.soundBooked, 100, figures.sound), "sound rows refused by the reference");
+    QVERIFY2(atMost(figures.soundRefusedUnmoved, 25, figures.sound), "sound rows of unmoved files refused");
+    QVERIFY2(atMost(figures.movedBooked, 2200, figures.moved), "moved rows booked by the reference");
+    // The import against the reference, as it reads today.
+    QVERIFY2(atMost(figures.importOnly, 600, count), "rows the import books and the reference does not");
+    QVERIFY2(atMost(figures.referenceOnly, 3900, count), "rows the reference books and the import does not");
+    QVERIFY2(atMost(figures.filesDisagreeing, 2550, count), "files read otherwise");
+    QVERIFY2(atMost(figures.filesDisagreeingUnmoved, 280, count), "files with nothing moved read otherwise");
+    QVERIFY2(atMost(figures.sound - figures.soundImportBooked, 420, figures.sound), "sound rows booked by the import");
+    QVERIFY2(atMost(figures.soundImportRefusedUnmoved, 580, count), "sound rows the import refuses, unmoved");
+    QVERIFY2(atMost(figures.movedImportBookedRefused, 380, count), "moved rows the import books, refused");
+    QVERIFY2(atMost(figures.filesImportBookingMoved, 490, count), "files where the import books a moved row");
+    QVERIFY2(atMost(figures.filesImportBookingMovedSilently, 75, count), "... telling nothing");
 }
 
 } // namespace
@@ -2648,24 +2705,7 @@ void TestGleanerCsv::generatedBankFiles()
     QFETCH(QByteArray, end);
     std::mt19937 random(std::uint32_t(85 + layout * 2 + end.size()));
     if (Layout(layout) == Layout::Explained) {
-        // Every file is read by the import and by the reference reader, which defines the
-        // verdict: the import books exactly the rows the reference books, with their amounts.
-        const int files = qEnvironmentVariableIntValue("REFERENCE_FILES") > 0
-            ? qEnvironmentVariableIntValue("REFERENCE_FILES")
-            : 10000;
-        Comparison figures;
-        compareWithReference(random, end, files, figures);
-        qInfo("%d files, %d moved rows; the import books %d rows the reference does not and refuses %d it books, in "
-              "%d files (%d with nothing moved); the reference books %d of %d sound rows (the import %d), refuses %d "
-              "sound rows in %d files "
-              "with nothing moved, and books %d moved rows as they stand; %d files where the import books a moved row",
-            figures.files, figures.moved, figures.importOnly, figures.referenceOnly, figures.filesDisagreeing,
-            figures.filesDisagreeingUnmoved, figures.soundBooked, figures.sound, figures.soundImportBooked,
-            figures.soundRefusedUnmoved, figures.filesRefusingUnmoved, figures.movedBooked,
-            figures.filesImportBookingMoved);
-        if (!figures.firstDisagreement.isEmpty())
-            qInfo("the first file the import reads otherwise: %s", qPrintable(figures.firstDisagreement));
-        QVERIFY2(figures.dryRunOtherwise.isEmpty(), qPrintable(figures.dryRunOtherwise));
+        compareWithReference(random, end);
         return;
     }
     const ColumnAssignment assignment
@@ -2700,21 +2740,7 @@ void TestGleanerCsv::generatedBankFiles()
             ImportExternData facade;
             ColumnAssignment columns = assignment;
             const int result = ImportTest::run(facade, path, target.get(), simulate, ';', &columns, true);
-            QStringList rows;
-            if (simulate) {
-                const ImportRecordSet& records = facade.getLastSimulatedImport();
-                for (int row = 0; row < records.getRowCount(); ++row) {
-                    rows << ImportTest::text(records.getValue(row, 0)) + '|'
-                            + ImportTest::text(records.getValue(row, 1)) + '|'
-                            + ImportTest::text(records.getValue(row, 2));
-                }
-            } else {
-                for (int row = 1; row <= ImportTest::rowCount(target.get()); ++row) {
-                    rows << ImportTest::cell(target.get(), row, "Datum") + '|'
-                            + ImportTest::cell(target.get(), row, "Verwendungszweck") + '|'
-                            + ImportTest::cell(target.get(), row, "Betrag");
-                }
-            }
+            const QStringList rows = bookedRows(facade, target.get(), simulate);
             // The bookings are sound rows in file order, each with its own amount, or moved rows
             // booked as they stand.
             int next = 0;
