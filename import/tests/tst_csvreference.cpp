@@ -132,6 +132,13 @@ void TestCsvReference::verdicts_data()
                 "03.03.2024;Schrauben;12,50;-30,40", "02.03.2024;Strom;-50,00;1.250,00",
                 "01.03.2024;Miete;-700,00;1.300,00" },
             "-BBJBB" },
+        // Where it cannot tell: two moved rows alike, as they stand, give each fact together (a
+        // balance column, whole amounts), and a file whose rows all write every field may carry a
+        // balance on any of them.
+        { "two moved rows alike vouch for each other",
+            { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;-700,00;", "02.03.2024;Schrauben;15;-30,40",
+                "03.03.2024;Duebel;15;-29,09", "04.03.2024;Strom;-50,00;" },
+            "-BBBB" },
         // Whole amounts throughout: a whole piece is no fact of its own.
         { "whole amounts, a moved whole piece wider than the rows",
             { "Datum;Text;Betrag", "01.03.2024;Miete;-700", "02.03.2024;Schrauben;15;-30", "03.03.2024;Brot;-4" },

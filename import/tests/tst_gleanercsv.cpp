@@ -1953,6 +1953,70 @@ Seen seenOf(const QByteArray& text)
     return Seen::Other;
 }
 
+// The columns after the purpose of a generated file, and their layouts: the amount, debit and
+// credit, a balance, codes and references, titled or not.
+enum class Column
+{
+    Amount,
+    Credit,
+    Balance,
+    Currency,
+    Reference,
+    Mandate,
+    Info,
+    Creditor,
+    Untitled,
+};
+
+struct ColumnLayout
+{
+    const char* titles;
+    std::vector<Column> columns;
+};
+
+const ColumnLayout columnLayouts[] = {
+    { "Betrag", { Column::Amount } },
+    { "Betrag;Saldo", { Column::Amount, Column::Balance } },
+    { "Betrag;Waehrung", { Column::Amount, Column::Currency } },
+    { "Betrag;Referenz", { Column::Amount, Column::Reference } },
+    { "Betrag;Saldo;Waehrung", { Column::Amount, Column::Balance, Column::Currency } },
+    { "Betrag;Waehrung;Saldo", { Column::Amount, Column::Currency, Column::Balance } },
+    { "Betrag;Saldo;Mandat", { Column::Amount, Column::Balance, Column::Mandate } },
+    { "Betrag;Saldo;Info", { Column::Amount, Column::Balance, Column::Info } },
+    { "Betrag;Saldo;Glaeubiger-ID;Mandatsreferenz",
+        { Column::Amount, Column::Balance, Column::Creditor, Column::Mandate } },
+    { "Betrag;Saldo", { Column::Amount, Column::Balance, Column::Untitled } },
+    { "Betrag;Saldo", { Column::Amount, Column::Balance, Column::Untitled, Column::Untitled } },
+    { "Soll;Haben;Saldo", { Column::Amount, Column::Credit, Column::Balance } },
+    { "Soll;Haben", { Column::Amount, Column::Credit } },
+};
+
+// What a row writes in a column: its amount in the amount or the credit column (empty in the
+// other), its balance where shown, a currency, and its references where it carries them.
+QByteArray fieldOf(
+    Column column, const QByteArray& amount, bool credit, const QByteArray& balance, bool references, int index)
+{
+    switch (column) {
+    case Column::Amount:
+        return credit ? QByteArray() : amount;
+    case Column::Credit:
+        return credit ? amount : QByteArray();
+    case Column::Balance:
+        return balance;
+    case Column::Currency:
+        return "EUR";
+    case Column::Reference:
+    case Column::Mandate:
+        return references ? "00000132" + QByteArray::number(2985 + index) : QByteArray();
+    case Column::Info:
+        return references ? QByteArray("Dauerauftrag") : QByteArray();
+    case Column::Creditor:
+    case Column::Untitled:
+        return references ? QByteArray("DE98ZZZ09999999999") : QByteArray();
+    }
+    return QByteArray();
+}
+
 // A file of the spanned choices. What the rules can tell is worked out here from the written rows,
 // as the map says it: a row is read two ways where the field after its amount holds an amount, or
 // a word and then an amount; the sure rows are the bookings read one way; where there are none,
@@ -1968,38 +2032,8 @@ GeneratedFile spannedFile(std::mt19937& random, const QByteArray& end)
         return QByteArray(value < 0 ? "-" : "") + QByteArray::number(size / 100) + ','
             + QByteArray::number(size % 100).rightJustified(2, '0');
     };
-    enum Column
-    {
-        Amount,
-        Credit,
-        Balance,
-        Currency,
-        Reference,
-        Mandate,
-        Info,
-        Creditor,
-        Untitled,
-    };
-    static const struct
-    {
-        const char* titles;
-        std::vector<Column> columns;
-    } layouts[] = {
-        { "Betrag", { Amount } },
-        { "Betrag;Saldo", { Amount, Balance } },
-        { "Betrag;Waehrung", { Amount, Currency } },
-        { "Betrag;Referenz", { Amount, Reference } },
-        { "Betrag;Saldo;Waehrung", { Amount, Balance, Currency } },
-        { "Betrag;Waehrung;Saldo", { Amount, Currency, Balance } },
-        { "Betrag;Saldo;Mandat", { Amount, Balance, Mandate } },
-        { "Betrag;Saldo;Info", { Amount, Balance, Info } },
-        { "Betrag;Saldo;Glaeubiger-ID;Mandatsreferenz", { Amount, Balance, Creditor, Mandate } },
-        { "Betrag;Saldo", { Amount, Balance, Untitled } },
-        { "Betrag;Saldo", { Amount, Balance, Untitled, Untitled } },
-        { "Soll;Haben;Saldo", { Amount, Credit, Balance } },
-        { "Soll;Haben", { Amount, Credit } },
-    };
-    const auto& layout = pick(layouts);
+    using enum Column;
+    const auto& layout = pick(columnLayouts);
     const std::vector<Column>& columns = layout.columns;
     const bool debitCredit = columns.size() > 1 && columns[1] == Credit;
     const bool withBalance = std::find(columns.begin(), columns.end(), Balance) != columns.end();
@@ -2092,31 +2126,8 @@ GeneratedFile spannedFile(std::mt19937& random, const QByteArray& end)
         QByteArrayList fields { row.date, row.purpose };
         fields += row.pieces;
         for (const Column column : columns) {
-            switch (column) {
-            case Amount:
-                fields << (row.credit ? QByteArray() : text(row.amount));
-                break;
-            case Credit:
-                fields << (row.credit ? text(row.amount) : QByteArray());
-                break;
-            case Balance:
-                fields << (row.showBalance ? text(row.balance) : QByteArray());
-                break;
-            case Currency:
-                fields << "EUR";
-                break;
-            case Reference:
-            case Mandate:
-                fields << (row.references ? "00000132" + QByteArray::number(2985 + int(index)) : QByteArray());
-                break;
-            case Info:
-                fields << (row.references ? QByteArray("Dauerauftrag") : QByteArray());
-                break;
-            case Creditor:
-            case Untitled:
-                fields << (row.references ? QByteArray("DE98ZZZ09999999999") : QByteArray());
-                break;
-            }
+            fields << fieldOf(column, text(row.amount), row.credit, row.showBalance ? text(row.balance) : QByteArray(),
+                row.references, int(index));
         }
         const bool dropEmpty = ending == 1 || (ending == 2 && chance(50));
         while (dropEmpty && fields.size() > 2 && fields.last().isEmpty())
@@ -2303,39 +2314,10 @@ ExplainedFile explainedFile(std::mt19937& random, const QByteArray& end)
             written += separator.decimal + QByteArray::number(size % 100).rightJustified(2, '0');
         return written;
     };
-    enum Column
-    {
-        Amount,
-        Credit,
-        Balance,
-        Currency,
-        Reference,
-        Mandate,
-        Info,
-        Creditor,
-        Untitled,
-    };
-    static const struct
-    {
-        const char* titles;
-        std::vector<Column> columns;
-    } layouts[] = {
-        { "Betrag", { Amount } },
-        { "Betrag;Saldo", { Amount, Balance } },
-        { "Betrag;Waehrung", { Amount, Currency } },
-        { "Betrag;Referenz", { Amount, Reference } },
-        { "Betrag;Saldo;Waehrung", { Amount, Balance, Currency } },
-        { "Betrag;Waehrung;Saldo", { Amount, Currency, Balance } },
-        { "Betrag;Saldo;Mandat", { Amount, Balance, Mandate } },
-        { "Betrag;Saldo;Info", { Amount, Balance, Info } },
-        { "Betrag;Saldo;Glaeubiger-ID;Mandatsreferenz", { Amount, Balance, Creditor, Mandate } },
-        { "Betrag;Saldo", { Amount, Balance, Untitled } },
-        { "Betrag;Saldo", { Amount, Balance, Untitled, Untitled } },
-        { "Soll;Haben;Saldo", { Amount, Credit, Balance } },
-        { "Soll;Haben", { Amount, Credit } },
-        { "Betrag;Mandatsreferenz", { Amount, Mandate } },
-    };
-    const auto& layout = pick(layouts);
+    using enum Column;
+    static const ColumnLayout mandateOnly { "Betrag;Mandatsreferenz", { Amount, Mandate } };
+    const std::size_t layoutDrawn = random() % (std::size(columnLayouts) + 1);
+    const ColumnLayout& layout = layoutDrawn < std::size(columnLayouts) ? columnLayouts[layoutDrawn] : mandateOnly;
     const std::vector<Column>& columns = layout.columns;
     const bool debitCredit = columns.size() > 1 && columns[1] == Credit;
     const bool withBalance = std::find(columns.begin(), columns.end(), Balance) != columns.end();
@@ -2448,31 +2430,8 @@ ExplainedFile explainedFile(std::mt19937& random, const QByteArray& end)
         QByteArrayList fields { row.date, row.purpose };
         fields += row.pieces;
         for (const Column column : columns) {
-            switch (column) {
-            case Amount:
-                fields << (row.credit || row.balanceOnly ? QByteArray() : text(row.amount));
-                break;
-            case Credit:
-                fields << (row.credit ? text(row.amount) : QByteArray());
-                break;
-            case Balance:
-                fields << (row.showBalance ? text(row.balance) : QByteArray());
-                break;
-            case Currency:
-                fields << "EUR";
-                break;
-            case Reference:
-            case Mandate:
-                fields << (row.references ? "00000132" + QByteArray::number(2985 + int(index)) : QByteArray());
-                break;
-            case Info:
-                fields << (row.references ? QByteArray("Dauerauftrag") : QByteArray());
-                break;
-            case Creditor:
-            case Untitled:
-                fields << (row.references ? QByteArray("DE98ZZZ09999999999") : QByteArray());
-                break;
-            }
+            fields << fieldOf(column, row.balanceOnly ? QByteArray() : text(row.amount), row.credit,
+                row.showBalance ? text(row.balance) : QByteArray(), row.references, int(index));
         }
         const int at = add(fields);
         if (!row.pieces.isEmpty())
