@@ -28,25 +28,30 @@
 //   amount columns where, in some explanation, at least one balance follows from an earlier one
 //   and the amounts between, and no fewer follow than not.
 // A joined reading is no evidence. An explanation's exceptions are: each booking read joined, and
-// each fact of a joined reading that no booking as it stands gives (its width counted against the
-// evidence's W); each fact that one booking as it stands alone gives (the only one filling a column
-// with a kind, the only amount of its form, the only one as wide as W, the only one shorter than W
-// in its way); where the file's balances run, each balance that follows from no earlier one (in
-// the way of reading them that leaves the fewest): one balance out of line is one exception, the
-// balances after it follow from those before it. Of all explanations those with the
-// fewest exceptions count: a booking read the same way in all of them is booked where that is as it stands and refused
-// with the joined reading otherwise; a booking read differently in two is refused with both readings.
+// each fact of a joined reading that no line as it stands gives (its kinds and its amount's form;
+// of how it ends only whether it is wider than W); each fact that one line as it stands alone
+// gives, counted on bookings (the only one filling a column with a kind, the only amount of its
+// form, the only one as wide as W, the only one shorter than W in its way); where the file's
+// balances run, each balance that follows from no earlier one (in the way of reading them that
+// leaves the fewest): one balance out of line is one exception, the balances after it follow from
+// those before it. Of all explanations those with the fewest exceptions count: a booking read the
+// same way in all of them is booked where that is as it stands and refused with the joined reading
+// otherwise; a booking read differently in two is refused with both readings.
 //
 // Decided here where the rule leaves it open:
 // - exceptions are counted by fact, not by booking: a moved row as it stands usually gives
 //   several facts alone (its piece's form, a column, its width), a sound row seldom more than one;
 // - a joined reading gives no fact, so moved rows never vouch for themselves; two rows as they
 //   stand that give the same fact vouch for each other, moved or not;
+// - a joined reading is not held to how the evidence's rows end: a moved row may also have lost
+//   its last delimiter, and its joined reading is then shorter than every other row;
 // - "empty" is no kind: any column may be left empty on any row;
+// - whether the balances run is decided once for the file, not for each explanation: otherwise
+//   reading a moved row as it stands would also make the balances stop running, and cost nothing;
 // - the balance column is the first or the second column after the amount field; a dated line
 //   that is no booking (a balance-only line, a credit under debit and credit) gives facts and
 //   takes part in the run with its movement, but is never an exception itself; lines that are not
-//   dated (footers, the titles repeated) are passed over;
+//   dated (footers, the titles repeated) are passed over, so a run goes on over repeated titles;
 // - one amount with a decimal separator and one or two digits after it has cents; any other is
 //   whole ("1.200" is whole).
 namespace CsvReference {

@@ -2510,7 +2510,8 @@ void compareWithReference(std::mt19937& random, const QByteArray& end, int count
                         + germanAmount(CsvReference::centsOf(line.amount)));
             }
         }
-        const std::string path = ImportTest::writeFile(folder, QStringLiteral("konto%1.csv").arg(index), file.content);
+        // One file, written again for each: 20,000 files would crowd the folder.
+        const std::string path = ImportTest::writeFile(folder, QStringLiteral("konto.csv"), file.content);
         QStringList real;
         bool told = false;
         // The dry run is read beside the real run on every tenth file (the other families read it
