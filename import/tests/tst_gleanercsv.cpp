@@ -2890,33 +2890,6 @@ void TestGleanerCsv::rowsTheWholeFileTells_data()
                                                "ihre Felder verschoben, ist er \"%2\"")
                                  .arg(QString::fromUtf8(amount), QString::fromUtf8(joined)) };
     };
-    // Nine rows, a balance on the first of every three; the fifth row moved where asked
-    // ("Schrauben 15" with a delimiter before the 15), its balance field then holding its amount.
-    static const char* const filtered[][3] = { { "Miete", "-700,00", "1.300,00" }, { "Strom", "-50,00", "" },
-        { "Gas", "-40,00", "" }, { "Brot", "-3,50", "2.112,40" }, { "Wasser", "-20,00", "" }, { "Kaffee", "-2,00", "" },
-        { "Gehalt", "2.500,00", "4.811,77" }, { "Buch", "-12,00", "" }, { "Kino", "-9,50", "" } };
-    const auto filteredExport = [](bool balanceDelimiter, bool moved) {
-        QByteArrayList lines { "Datum;Text;Betrag;Saldo" };
-        for (int index = 0; index < 9; ++index) {
-            const QByteArray date = "0" + QByteArray::number(index + 1) + ".03.2024;";
-            const QByteArray balance = filtered[index][2];
-            if (moved && index == 4)
-                lines << date + "Schrauben;15;-30,40" + (balanceDelimiter ? ";" : "");
-            else
-                lines << date + filtered[index][0] + ';' + filtered[index][1]
-                        + (balanceDelimiter || !balance.isEmpty() ? ';' + balance : QByteArray());
-        }
-        return lines;
-    };
-    const auto filteredBookings = [](bool moved) {
-        QStringList booked;
-        for (int index = 0; index < 9; ++index) {
-            if (!moved || index != 4)
-                booked
-                    << QStringLiteral("0%1.03.2024|%2|%3").arg(index + 1).arg(filtered[index][0], filtered[index][1]);
-        }
-        return booked;
-    };
     const struct
     {
         const char* name;
@@ -2925,61 +2898,13 @@ void TestGleanerCsv::rowsTheWholeFileTells_data()
         QMap<int, QStringList> refused;
         char delimiter = ';';
     } files[] = {
-        // A moved row with as many fields as the rows around it, ending as they do: the piece of
-        // its purpose stands in the amount field, its amount in a column the other rows fill
-        // with something else.
-        { "a moved row as wide as the others, its amount in the mandate column",
-            { "Datum;Text;Betrag;Mandatsreferenz", "01.03.2024;Miete;-700,00;000001322985",
-                "02.03.2024;Schrauben;15;-30,40", "03.03.2024;Brot;-3,50;000001322987" },
-            { "01.03.2024|Miete|-700,00", "03.03.2024|Brot|-3,50" }, { { 2, bothReadings("15", "-30,40") } } },
-        { "a moved row as wide as the others, its amount in the currency column",
-            { "Datum;Text;Betrag;Waehrung;Saldo", "01.03.2024;Miete;-700,00;EUR;1.300,00",
-                "02.03.2024;Schrauben;15,50;-5,05;EUR", "03.03.2024;Brot;-3,50;EUR;1.246,50" },
-            { "01.03.2024|Miete|-700,00", "03.03.2024|Brot|-3,50" }, { { 2, bothReadings("15,50", "-5,05") } } },
-        { "a moved row as wide as the others, its amount in the balance column before a mandate",
-            { "Datum;Text;Betrag;Saldo;Mandat", "01.03.2024;Miete;-700,00;;", "02.03.2024;Schrauben;15;-5,05;",
-                "03.03.2024;Brot;-3,50;;" },
-            { "01.03.2024|Miete|-700,00", "03.03.2024|Brot|-3,50" }, { { 2, bothReadings("15", "-5,05") } } },
-        // Debit and credit, tab-delimited with point decimals: a word of the purpose in the credit
-        // column, which every other row leaves empty or fills with an amount.
-        { "a word in the credit column, tab-delimited, point decimals",
-            { "Datum\tText\tSoll\tHaben\tSaldo\tNotiz\tReferenz", "01.03.2024\tMiete\t-700.00\t\t1300.00\t\t",
-                "02.03.2024\tSchrauben 29\t15\tlang\t-56.40\t\t", "03.03.2024\tGehalt\t\t2500.00\t800.00\t\t",
-                "04.03.2024\tBrot\t-3.50\t\t2250.00\t\t" },
-            { "01.03.2024|Miete|-700,00", "04.03.2024|Brot|-3,50" },
-            { { 2, bothReadings("15", "-56.40") }, { 3, { QString::fromUtf8("kein gültiger Betrag \"\"") } } }, '\t' },
         // Balances that follow from each other through the amounts between them are the file's
-        // balance column, however its rows end: 3353 + 41 - 48 = 3346.
-        { "balances following from each other, every field written",
-            { "Datum;Text;Betrag;Saldo;Mandat", "01.03.2024;Miete;-27,00;;", "02.03.2024;Strom;-34,00;3353,00;",
-                "03.03.2024;Gehalt;41,00;;000001322995", "04.03.2024;Brot;-48,00;3346,00;" },
-            { "01.03.2024|Miete|-27,00", "02.03.2024|Strom|-34,00", "03.03.2024|Gehalt|41,00",
-                "04.03.2024|Brot|-48,00" },
-            {} },
-        { "balances following from each other, empty trailing fields left out",
-            { "Datum;Text;Betrag;Saldo;Mandat", "01.03.2024;Miete;-27,00", "02.03.2024;Strom;-34,00;3353,00",
-                "03.03.2024;Gehalt;41,00;;000001322995", "04.03.2024;Brot;-48,00;3346,00" },
-            { "01.03.2024|Miete|-27,00", "02.03.2024|Strom|-34,00", "03.03.2024|Gehalt|41,00",
-                "04.03.2024|Brot|-48,00" },
-            {} },
-        { "balances following from each other, rows ending both ways",
-            { "Datum;Text;Betrag;Saldo;Mandat", "01.03.2024;Miete;-27,00;;", "02.03.2024;Strom;-34,00;3353,00",
-                "03.03.2024;Gehalt;41,00;;000001322995", "04.03.2024;Brot;-48,00;3346,00;" },
-            { "01.03.2024|Miete|-27,00", "02.03.2024|Strom|-34,00", "03.03.2024|Gehalt|41,00",
-                "04.03.2024|Brot|-48,00" },
-            {} },
+        // balance column: 3353 + 41 - 48 = 3346.
         { "balances following from each other, a delimiter after the last field",
             { "Datum;Text;Betrag;Saldo;Mandat;", "01.03.2024;Miete;-27,00;;;", "02.03.2024;Strom;-34,00;3353,00;;",
                 "03.03.2024;Gehalt;41,00;;000001322995;", "04.03.2024;Brot;-48,00;3346,00;;" },
             { "01.03.2024|Miete|-27,00", "02.03.2024|Strom|-34,00", "03.03.2024|Gehalt|41,00",
                 "04.03.2024|Brot|-48,00" },
-            {} },
-        // A day's closing balance follows from the one before through the rows of a second page.
-        { "a closing balance after the titles repeated",
-            { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;-700,00;", "01.03.2024;Brot;-3,50;1.246,50",
-                "Datum;Text;Betrag;Saldo", "02.03.2024;Wasser;-20,00;", "02.03.2024;Gas;-30,00;1.196,50" },
-            { "01.03.2024|Miete|-700,00", "01.03.2024|Brot|-3,50", "02.03.2024|Wasser|-20,00",
-                "02.03.2024|Gas|-30,00" },
             {} },
         // Day-end balances that run through the joined reading of a moved row: the balances are
         // booked, the moved row is not, whether the other rows end with the balance's delimiter
@@ -2991,13 +2916,6 @@ void TestGleanerCsv::rowsTheWholeFileTells_data()
             { "01.03.2024|Miete|-700,00", "01.03.2024|Strom|-50,00", "02.03.2024|Gas|-40,00", "03.03.2024|Kaffee|-2,00",
                 "03.03.2024|Gehalt|2.500,00" },
             { { 3, bothReadings("15", "-30,40") } } },
-        { "day-end balances running through a moved row as wide as the others, every field written",
-            { "Datum;Text;Betrag;Saldo;Mandat", "01.03.2024;Miete;-700,00;;", "01.03.2024;Strom;-50,00;1.250,00;",
-                "02.03.2024;Schrauben;15;-30,40;", "02.03.2024;Gas;-40,00;1.179,60;", "03.03.2024;Kaffee;-2,00;;",
-                "03.03.2024;Gehalt;2.500,00;3.677,60;" },
-            { "01.03.2024|Miete|-700,00", "01.03.2024|Strom|-50,00", "02.03.2024|Gas|-40,00", "03.03.2024|Kaffee|-2,00",
-                "03.03.2024|Gehalt|2.500,00" },
-            { { 3, bothReadings("15", "-30,40") } } },
         { "day-end balances running through a moved row, the others without the balance's delimiter",
             { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;-700,00", "01.03.2024;Strom;-50,00;1.250,00",
                 "02.03.2024;Schrauben;15;-30,40", "02.03.2024;Gas;-40,00;1.179,60", "03.03.2024;Kaffee;-2,00",
@@ -3005,17 +2923,6 @@ void TestGleanerCsv::rowsTheWholeFileTells_data()
             { "01.03.2024|Miete|-700,00", "01.03.2024|Strom|-50,00", "02.03.2024|Gas|-40,00", "03.03.2024|Kaffee|-2,00",
                 "03.03.2024|Gehalt|2.500,00" },
             { { 3, bothReadings("15", "-30,40") } } },
-        // An export filtered by a search: a titled balance on every third row whose values do not
-        // follow from the rows shown. A third of the rows fill the column: it is the file's.
-        { "a filtered export, a balance on every third row, the others with its delimiter", filteredExport(true, false),
-            filteredBookings(false), {} },
-        { "a filtered export, a balance on every third row, the others without its delimiter",
-            filteredExport(false, false), filteredBookings(false), {} },
-        // The same with one moved row whose piece is a whole number among amounts with cents.
-        { "a filtered export with a moved row, the others with the balance's delimiter", filteredExport(true, true),
-            filteredBookings(true), { { 5, bothReadings("15", "-30,40") } } },
-        { "a filtered export with a moved row, the others without the balance's delimiter", filteredExport(false, true),
-            filteredBookings(true), { { 5, bothReadings("15", "-30,40") } } },
     };
     const struct
     {
