@@ -7,13 +7,14 @@
 // UTF-8 with the minus sign and the narrow blank of Unicode in every amount and a thin blank in
 // every purpose, characters that code page 1252 does not have: its real run is also set beside
 // the real run of the same rows written in code page 1252 with '-' and ' ', in the same run. Two
-// more hold a running balance after the amount, and debit and credit columns with a balance: the
-// columns of their rows are learnt and each row judged against them, in the real run and in a
-// dry run with the column assignment as well.
+// more hold a running balance after the amount, and debit and credit columns with a balance; a
+// third the running balance with a mandate reference of digits in a column without a title after
+// it on every row: the columns of their rows are learnt and each row judged against them, in the
+// real run and in a dry run with the column assignment as well.
 //
 //     bench_csvimport [line count, default 65535] [repetitions, default 5] [file, run [times]]
 //
-// With a file (plain, quoted, stray, utf8, cp1252, balance, debitcredit) and a run (dry, assigned,
+// With a file (plain, quoted, stray, utf8, cp1252, balance, debitcredit, reference) and a run (dry, assigned,
 // real) only that run is made, untimed, once or the times given: for counting instructions under
 // callgrind, and the page faults of repeated imports in one process.
 #include "benchreport.h"
@@ -50,12 +51,15 @@ enum class Kind
     // Buchungstag;Empfänger;Verwendungszweck;Soll;Haben;Saldo, each row filling one of debit and
     // credit, the balances running.
     DebitCredit,
+    // Balance with an untitled mandate reference after the balance on every row.
+    BalanceReference,
 };
 
-// The rows with a balance after the amount, or debit, credit and balance; the balances run from
-// the newest row, the first, down.
-QByteArray balanceFile(bool debitCredit, int lineCount)
+// The rows with a balance after the amount, or debit, credit and balance, or a balance and an
+// untitled reference; the balances run from the newest row, the first, down.
+QByteArray balanceFile(Kind kind, int lineCount)
 {
+    const bool debitCredit = kind == Kind::DebitCredit;
     QByteArray content = debitCredit ? "Buchungstag;Empf\xE4nger;Verwendungszweck;Soll;Haben;Saldo\r\n"
                                      : "Buchungstag;Empf\xE4nger;Verwendungszweck;Betrag;Saldo\r\n";
     const auto text = [](long long cents) {
@@ -76,7 +80,10 @@ QByteArray balanceFile(bool debitCredit, int lineCount)
             content += credit ? ';' + text(amount) : text(amount) + ';';
         else
             content += text(credit ? amount : -amount);
-        content += ';' + text(balance) + "\r\n";
+        content += ';' + text(balance);
+        if (kind == Kind::BalanceReference)
+            content += ';' + QByteArray::number(1322985 + row).rightJustified(12, '0');
+        content += "\r\n";
         balance -= credit ? amount : -amount;
     }
     return content;
@@ -84,8 +91,8 @@ QByteArray balanceFile(bool debitCredit, int lineCount)
 
 QByteArray bankFile(Kind kind, int lineCount)
 {
-    if (kind == Kind::Balance || kind == Kind::DebitCredit)
-        return balanceFile(kind == Kind::DebitCredit, lineCount);
+    if (kind == Kind::Balance || kind == Kind::DebitCredit || kind == Kind::BalanceReference)
+        return balanceFile(kind, lineCount);
     const auto field = [kind](const QByteArray& text) { return kind == Kind::Quoted ? '"' + text + '"' : text; };
     const bool utf8 = kind == Kind::Utf8;
     const bool unicodeSigns = utf8 || kind == Kind::Utf8Counterpart;
@@ -227,9 +234,10 @@ int main(int argc, char** argv)
         return 1;
     if (argc > 4) {
         // One run of one file, untimed.
-        const std::pair<const char*, Kind> names[] = { { "plain", Kind::Plain }, { "quoted", Kind::Quoted },
-            { "stray", Kind::StrayQuotes }, { "utf8", Kind::Utf8 }, { "cp1252", Kind::Utf8Counterpart },
-            { "balance", Kind::Balance }, { "debitcredit", Kind::DebitCredit } };
+        const std::pair<const char*, Kind> names[]
+            = { { "plain", Kind::Plain }, { "quoted", Kind::Quoted }, { "stray", Kind::StrayQuotes },
+                  { "utf8", Kind::Utf8 }, { "cp1252", Kind::Utf8Counterpart }, { "balance", Kind::Balance },
+                  { "debitcredit", Kind::DebitCredit }, { "reference", Kind::BalanceReference } };
         const auto named = std::find_if(std::begin(names), std::end(names),
             [&](const auto& name) { return std::strcmp(name.first, argv[3]) == 0; });
         const QString path = folder.filePath(QStringLiteral("one.csv"));
@@ -249,7 +257,8 @@ int main(int argc, char** argv)
     out() << "CSV import of " << lineCount << " lines, median of " << repetitions << " runs" << Qt::endl;
     const std::pair<Kind, const char*> kinds[] = { { Kind::Plain, "plain" }, { Kind::Quoted, "quoted" },
         { Kind::StrayQuotes, "stray quotes" }, { Kind::Utf8, "UTF-8, Unicode signs" },
-        { Kind::Balance, "running balance" }, { Kind::DebitCredit, "debit, credit and balance" } };
+        { Kind::Balance, "running balance" }, { Kind::DebitCredit, "debit, credit and balance" },
+        { Kind::BalanceReference, "running balance and an untitled reference" } };
     for (const auto& [kind, name] : kinds) {
         const QString path = folder.filePath(QString::number(int(kind)) + QStringLiteral(".csv"));
         if (!writeFile(path, bankFile(kind, lineCount)))
@@ -269,7 +278,7 @@ int main(int argc, char** argv)
         const auto [real, realBaseline] = measureRuns(repetitions, localPath, false, path);
         BenchReport::report(QStringLiteral("real run, %1").arg(QLatin1String(name)), real,
             QStringLiteral("plain read and split"), realBaseline);
-        if (kind == Kind::Balance || kind == Kind::DebitCredit) {
+        if (kind == Kind::Balance || kind == Kind::DebitCredit || kind == Kind::BalanceReference) {
             const auto [assigned, assignedBaseline] = measureRuns(repetitions, localPath, true, path, true);
             BenchReport::report(QStringLiteral("dry run with the assignment, %1").arg(QLatin1String(name)), assigned,
                 QStringLiteral("plain read and split"), assignedBaseline);

@@ -57,6 +57,8 @@ private Q_SLOTS:
     void bestDelimiter();
     void bestDelimiterOfBankFile_data();
     void bestDelimiterOfBankFile();
+    void rowsTheWholeFileTells_data();
+    void rowsTheWholeFileTells();
 
 private:
     static ColumnAssignment bankColumns();
@@ -2869,6 +2871,125 @@ void TestGleanerCsv::bestDelimiterOfBankFile()
     ImportExternData dry;
     QCOMPARE(ImportTest::run(dry, path, target.get(), true, readWith, nullptr, header), Import::eImportNotAssigned);
     QCOMPARE(dry.getBestDelimiter(), ';');
+}
+
+void TestGleanerCsv::rowsTheWholeFileTells_data()
+{
+    // The lines of a file, each followed by the line end; the date, the purpose and the amount are
+    // its first three columns.
+    QTest::addColumn<QByteArrayList>("lines");
+    QTest::addColumn<char>("delimiter");
+    // The bookings as "date|purpose|amount", and the refused lines (indexes into lines) with what
+    // their reason must say.
+    QTest::addColumn<QStringList>("booked");
+    QTest::addColumn<QMap<int, QStringList>>("refused");
+    // A row moved by a delimiter in its purpose is named with both readings: the amount as the row
+    // stands, and the one its purpose joined with the fields after it leaves.
+    const auto bothReadings = [](const char* amount, const char* joined) {
+        return QStringList { QString::fromUtf8("wie sie steht, ist ihr Betrag \"%1\"; hat ein Trennzeichen im Text "
+                                               "ihre Felder verschoben, ist er \"%2\"")
+                                 .arg(QString::fromUtf8(amount), QString::fromUtf8(joined)) };
+    };
+    const struct
+    {
+        const char* name;
+        QByteArrayList lines;
+        QStringList booked;
+        QMap<int, QStringList> refused;
+        char delimiter = ';';
+    } files[] = {
+        // Balances that follow from each other through the amounts between them are the file's
+        // balance column: 3353 + 41 - 48 = 3346.
+        { "balances following from each other, a delimiter after the last field",
+            { "Datum;Text;Betrag;Saldo;Mandat;", "01.03.2024;Miete;-27,00;;;", "02.03.2024;Strom;-34,00;3353,00;;",
+                "03.03.2024;Gehalt;41,00;;000001322995;", "04.03.2024;Brot;-48,00;3346,00;;" },
+            { "01.03.2024|Miete|-27,00", "02.03.2024|Strom|-34,00", "03.03.2024|Gehalt|41,00",
+                "04.03.2024|Brot|-48,00" },
+            {} },
+        // Day-end balances that run through the joined reading of a moved row: the balances are
+        // booked, the moved row is not, whether the other rows end with the balance's delimiter
+        // or not.
+        { "day-end balances running through a moved row, the others with the balance's delimiter",
+            { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;-700,00;", "01.03.2024;Strom;-50,00;1.250,00",
+                "02.03.2024;Schrauben;15;-30,40", "02.03.2024;Gas;-40,00;1.179,60", "03.03.2024;Kaffee;-2,00;",
+                "03.03.2024;Gehalt;2.500,00;3.677,60" },
+            { "01.03.2024|Miete|-700,00", "01.03.2024|Strom|-50,00", "02.03.2024|Gas|-40,00", "03.03.2024|Kaffee|-2,00",
+                "03.03.2024|Gehalt|2.500,00" },
+            { { 3, bothReadings("15", "-30,40") } } },
+        { "day-end balances running through a moved row, the others without the balance's delimiter",
+            { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;-700,00", "01.03.2024;Strom;-50,00;1.250,00",
+                "02.03.2024;Schrauben;15;-30,40", "02.03.2024;Gas;-40,00;1.179,60", "03.03.2024;Kaffee;-2,00",
+                "03.03.2024;Gehalt;2.500,00;3.677,60" },
+            { "01.03.2024|Miete|-700,00", "01.03.2024|Strom|-50,00", "02.03.2024|Gas|-40,00", "03.03.2024|Kaffee|-2,00",
+                "03.03.2024|Gehalt|2.500,00" },
+            { { 3, bothReadings("15", "-30,40") } } },
+    };
+    const struct
+    {
+        const char* name;
+        QByteArray end;
+    } ends[] = { { "LF", "\n" }, { "CR LF", "\r\n" } };
+    for (const auto& file : files) {
+        for (const auto& end : ends) {
+            QByteArrayList lines;
+            for (const QByteArray& line : file.lines)
+                lines << line + end.end;
+            QTest::addRow("%s, %s", file.name, end.name) << lines << file.delimiter << file.booked << file.refused;
+        }
+    }
+}
+
+void TestGleanerCsv::rowsTheWholeFileTells()
+{
+    QFETCH(QByteArrayList, lines);
+    QFETCH(char, delimiter);
+    QFETCH(QStringList, booked);
+    using Reasons = QMap<int, QStringList>;
+    QFETCH(Reasons, refused);
+    QTemporaryDir folder;
+    const std::string path = ImportTest::writeFile(folder, "konto.csv", lines.join());
+    ColumnAssignment assignment
+        = ImportTest::assignment({ { 0, Import::eDatum }, { 1, Import::eVerwendungszweck }, { 2, Import::eBetrag } });
+    // Every refused line is told once, by its file line, with what its reason must say; no other
+    // line is told.
+    static const QRegularExpression toldLine(
+        QString::fromUtf8("^Zeile (\\d+): (.*), die Zeile wird nicht übernommen\\.$"));
+    for (const bool simulate : { false, true }) {
+        auto target = YRNImportTarget::create();
+        ImportExternData facade;
+        QCOMPARE(ImportTest::run(facade, path, target.get(), simulate, delimiter, &assignment, true),
+            simulate ? Import::eImportSimulated : Import::eImportDone);
+        const QString message = ImportTest::text(facade.getErrorMsg());
+        QStringList told = message.split(QStringLiteral("<br>"), Qt::SkipEmptyParts);
+        if (!refused.isEmpty())
+            QCOMPARE(told.value(0), QStringLiteral("Fehler beim Analysieren der Daten aus der Importdatei."));
+        if (!told.isEmpty())
+            told.removeFirst();
+        QVERIFY2(told.size() == refused.size(), qPrintable(message));
+        int index = 0;
+        for (auto line = refused.cbegin(); line != refused.cend(); ++line, ++index) {
+            const QRegularExpressionMatch match = toldLine.match(told.at(index));
+            QVERIFY2(match.hasMatch(), qPrintable(told.at(index)));
+            QCOMPARE(match.captured(1).toInt(), line.key() + 1);
+            for (const QString& part : line.value())
+                QVERIFY2(match.captured(2).contains(part), qPrintable(match.captured(2)));
+        }
+        QStringList rows;
+        if (simulate) {
+            const ImportRecordSet& records = facade.getLastSimulatedImport();
+            for (int row = 0; row < records.getRowCount(); ++row) {
+                rows << ImportTest::text(records.getValue(row, 0)) + '|' + ImportTest::text(records.getValue(row, 1))
+                        + '|' + ImportTest::text(records.getValue(row, 2));
+            }
+        } else {
+            for (int row = 1; row <= ImportTest::rowCount(target.get()); ++row) {
+                rows << ImportTest::cell(target.get(), row, "Datum") + '|'
+                        + ImportTest::cell(target.get(), row, "Verwendungszweck") + '|'
+                        + ImportTest::cell(target.get(), row, "Betrag");
+            }
+        }
+        QCOMPARE(rows, booked);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestGleanerCsv)
