@@ -2883,12 +2883,42 @@ void TestGleanerCsv::rowsTheWholeFileTells_data()
     // their reason must say.
     QTest::addColumn<QStringList>("booked");
     QTest::addColumn<QMap<int, QStringList>>("refused");
+    // Whether the row waits for the reader that explains the whole file at once: the reader that
+    // judges rows one by one books these files otherwise, so they are skipped, by name, until then.
+    QTest::addColumn<bool>("awaited");
     // A row moved by a delimiter in its purpose is named with both readings: the amount as the row
     // stands, and the one its purpose joined with the fields after it leaves.
     const auto bothReadings = [](const char* amount, const char* joined) {
         return QStringList { QString::fromUtf8("wie sie steht, ist ihr Betrag \"%1\"; hat ein Trennzeichen im Text "
                                                "ihre Felder verschoben, ist er \"%2\"")
                                  .arg(QString::fromUtf8(amount), QString::fromUtf8(joined)) };
+    };
+    // Nine rows, a balance on the first of every three; the fifth row moved where asked
+    // ("Schrauben 15" with a delimiter before the 15), its balance field then holding its amount.
+    static const char* const filtered[][3] = { { "Miete", "-700,00", "1.300,00" }, { "Strom", "-50,00", "" },
+        { "Gas", "-40,00", "" }, { "Brot", "-3,50", "2.112,40" }, { "Wasser", "-20,00", "" }, { "Kaffee", "-2,00", "" },
+        { "Gehalt", "2.500,00", "4.811,77" }, { "Buch", "-12,00", "" }, { "Kino", "-9,50", "" } };
+    const auto filteredExport = [](bool balanceDelimiter, bool moved) {
+        QByteArrayList lines { "Datum;Text;Betrag;Saldo" };
+        for (int index = 0; index < 9; ++index) {
+            const QByteArray date = "0" + QByteArray::number(index + 1) + ".03.2024;";
+            const QByteArray balance = filtered[index][2];
+            if (moved && index == 4)
+                lines << date + "Schrauben;15;-30,40" + (balanceDelimiter ? ";" : "");
+            else
+                lines << date + filtered[index][0] + ';' + filtered[index][1]
+                        + (balanceDelimiter || !balance.isEmpty() ? ';' + balance : QByteArray());
+        }
+        return lines;
+    };
+    const auto filteredBookings = [](bool moved) {
+        QStringList booked;
+        for (int index = 0; index < 9; ++index) {
+            if (!moved || index != 4)
+                booked
+                    << QStringLiteral("0%1.03.2024|%2|%3").arg(index + 1).arg(filtered[index][0], filtered[index][1]);
+        }
+        return booked;
     };
     const struct
     {
@@ -2898,13 +2928,61 @@ void TestGleanerCsv::rowsTheWholeFileTells_data()
         QMap<int, QStringList> refused;
         char delimiter = ';';
     } files[] = {
+        // A moved row with as many fields as the rows around it, ending as they do: the piece of
+        // its purpose stands in the amount field, its amount in a column the other rows fill
+        // with something else.
+        { "a moved row as wide as the others, its amount in the mandate column",
+            { "Datum;Text;Betrag;Mandatsreferenz", "01.03.2024;Miete;-700,00;000001322985",
+                "02.03.2024;Schrauben;15;-30,40", "03.03.2024;Brot;-3,50;000001322987" },
+            { "01.03.2024|Miete|-700,00", "03.03.2024|Brot|-3,50" }, { { 2, bothReadings("15", "-30,40") } } },
+        { "a moved row as wide as the others, its amount in the currency column",
+            { "Datum;Text;Betrag;Waehrung;Saldo", "01.03.2024;Miete;-700,00;EUR;1.300,00",
+                "02.03.2024;Schrauben;15,50;-5,05;EUR", "03.03.2024;Brot;-3,50;EUR;1.246,50" },
+            { "01.03.2024|Miete|-700,00", "03.03.2024|Brot|-3,50" }, { { 2, bothReadings("15,50", "-5,05") } } },
+        { "a moved row as wide as the others, its amount in the balance column before a mandate",
+            { "Datum;Text;Betrag;Saldo;Mandat", "01.03.2024;Miete;-700,00;;", "02.03.2024;Schrauben;15;-5,05;",
+                "03.03.2024;Brot;-3,50;;" },
+            { "01.03.2024|Miete|-700,00", "03.03.2024|Brot|-3,50" }, { { 2, bothReadings("15", "-5,05") } } },
+        // Debit and credit, tab-delimited with point decimals: a word of the purpose in the credit
+        // column, which every other row leaves empty or fills with an amount.
+        { "a word in the credit column, tab-delimited, point decimals",
+            { "Datum\tText\tSoll\tHaben\tSaldo\tNotiz\tReferenz", "01.03.2024\tMiete\t-700.00\t\t1300.00\t\t",
+                "02.03.2024\tSchrauben 29\t15\tlang\t-56.40\t\t", "03.03.2024\tGehalt\t\t2500.00\t800.00\t\t",
+                "04.03.2024\tBrot\t-3.50\t\t2250.00\t\t" },
+            { "01.03.2024|Miete|-700,00", "04.03.2024|Brot|-3,50" },
+            { { 2, bothReadings("15", "-56.40") }, { 3, { QString::fromUtf8("kein gültiger Betrag \"\"") } } }, '\t' },
         // Balances that follow from each other through the amounts between them are the file's
-        // balance column: 3353 + 41 - 48 = 3346.
+        // balance column, however its rows end: 3353 + 41 - 48 = 3346.
+        { "balances following from each other, every field written",
+            { "Datum;Text;Betrag;Saldo;Mandat", "01.03.2024;Miete;-27,00;;", "02.03.2024;Strom;-34,00;3353,00;",
+                "03.03.2024;Gehalt;41,00;;000001322995", "04.03.2024;Brot;-48,00;3346,00;" },
+            { "01.03.2024|Miete|-27,00", "02.03.2024|Strom|-34,00", "03.03.2024|Gehalt|41,00",
+                "04.03.2024|Brot|-48,00" },
+            {} },
+        { "balances following from each other, empty trailing fields left out",
+            { "Datum;Text;Betrag;Saldo;Mandat", "01.03.2024;Miete;-27,00", "02.03.2024;Strom;-34,00;3353,00",
+                "03.03.2024;Gehalt;41,00;;000001322995", "04.03.2024;Brot;-48,00;3346,00" },
+            { "01.03.2024|Miete|-27,00", "02.03.2024|Strom|-34,00", "03.03.2024|Gehalt|41,00",
+                "04.03.2024|Brot|-48,00" },
+            {} },
+        { "balances following from each other, rows ending both ways",
+            { "Datum;Text;Betrag;Saldo;Mandat", "01.03.2024;Miete;-27,00;;", "02.03.2024;Strom;-34,00;3353,00",
+                "03.03.2024;Gehalt;41,00;;000001322995", "04.03.2024;Brot;-48,00;3346,00;" },
+            { "01.03.2024|Miete|-27,00", "02.03.2024|Strom|-34,00", "03.03.2024|Gehalt|41,00",
+                "04.03.2024|Brot|-48,00" },
+            {} },
         { "balances following from each other, a delimiter after the last field",
             { "Datum;Text;Betrag;Saldo;Mandat;", "01.03.2024;Miete;-27,00;;;", "02.03.2024;Strom;-34,00;3353,00;;",
                 "03.03.2024;Gehalt;41,00;;000001322995;", "04.03.2024;Brot;-48,00;3346,00;;" },
             { "01.03.2024|Miete|-27,00", "02.03.2024|Strom|-34,00", "03.03.2024|Gehalt|41,00",
                 "04.03.2024|Brot|-48,00" },
+            {} },
+        // A day's closing balance follows from the one before through the rows of a second page.
+        { "a closing balance after the titles repeated",
+            { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;-700,00;", "01.03.2024;Brot;-3,50;1.246,50",
+                "Datum;Text;Betrag;Saldo", "02.03.2024;Wasser;-20,00;", "02.03.2024;Gas;-30,00;1.196,50" },
+            { "01.03.2024|Miete|-700,00", "01.03.2024|Brot|-3,50", "02.03.2024|Wasser|-20,00",
+                "02.03.2024|Gas|-30,00" },
             {} },
         // Day-end balances that run through the joined reading of a moved row: the balances are
         // booked, the moved row is not, whether the other rows end with the balance's delimiter
@@ -2916,6 +2994,13 @@ void TestGleanerCsv::rowsTheWholeFileTells_data()
             { "01.03.2024|Miete|-700,00", "01.03.2024|Strom|-50,00", "02.03.2024|Gas|-40,00", "03.03.2024|Kaffee|-2,00",
                 "03.03.2024|Gehalt|2.500,00" },
             { { 3, bothReadings("15", "-30,40") } } },
+        { "day-end balances running through a moved row as wide as the others, every field written",
+            { "Datum;Text;Betrag;Saldo;Mandat", "01.03.2024;Miete;-700,00;;", "01.03.2024;Strom;-50,00;1.250,00;",
+                "02.03.2024;Schrauben;15;-30,40;", "02.03.2024;Gas;-40,00;1.179,60;", "03.03.2024;Kaffee;-2,00;;",
+                "03.03.2024;Gehalt;2.500,00;3.677,60;" },
+            { "01.03.2024|Miete|-700,00", "01.03.2024|Strom|-50,00", "02.03.2024|Gas|-40,00", "03.03.2024|Kaffee|-2,00",
+                "03.03.2024|Gehalt|2.500,00" },
+            { { 3, bothReadings("15", "-30,40") } } },
         { "day-end balances running through a moved row, the others without the balance's delimiter",
             { "Datum;Text;Betrag;Saldo", "01.03.2024;Miete;-700,00", "01.03.2024;Strom;-50,00;1.250,00",
                 "02.03.2024;Schrauben;15;-30,40", "02.03.2024;Gas;-40,00;1.179,60", "03.03.2024;Kaffee;-2,00",
@@ -2923,18 +3008,42 @@ void TestGleanerCsv::rowsTheWholeFileTells_data()
             { "01.03.2024|Miete|-700,00", "01.03.2024|Strom|-50,00", "02.03.2024|Gas|-40,00", "03.03.2024|Kaffee|-2,00",
                 "03.03.2024|Gehalt|2.500,00" },
             { { 3, bothReadings("15", "-30,40") } } },
+        // An export filtered by a search: a titled balance on every third row whose values do not
+        // follow from the rows shown. A third of the rows fill the column: it is the file's.
+        { "a filtered export, a balance on every third row, the others with its delimiter", filteredExport(true, false),
+            filteredBookings(false), {} },
+        { "a filtered export, a balance on every third row, the others without its delimiter",
+            filteredExport(false, false), filteredBookings(false), {} },
+        // The same with one moved row whose piece is a whole number among amounts with cents.
+        { "a filtered export with a moved row, the others with the balance's delimiter", filteredExport(true, true),
+            filteredBookings(true), { { 5, bothReadings("15", "-30,40") } } },
+        { "a filtered export with a moved row, the others without the balance's delimiter", filteredExport(false, true),
+            filteredBookings(true), { { 5, bothReadings("15", "-30,40") } } },
     };
     const struct
     {
         const char* name;
         QByteArray end;
     } ends[] = { { "LF", "\n" }, { "CR LF", "\r\n" } };
+    static const QByteArrayList awaited { "a moved row as wide as the others, its amount in the mandate column",
+        "a moved row as wide as the others, its amount in the currency column",
+        "a moved row as wide as the others, its amount in the balance column before a mandate",
+        "a word in the credit column, tab-delimited, point decimals",
+        "balances following from each other, every field written",
+        "balances following from each other, empty trailing fields left out",
+        "balances following from each other, rows ending both ways", "a closing balance after the titles repeated",
+        "day-end balances running through a moved row as wide as the others, every field written",
+        "a filtered export, a balance on every third row, the others with its delimiter",
+        "a filtered export, a balance on every third row, the others without its delimiter",
+        "a filtered export with a moved row, the others with the balance's delimiter",
+        "a filtered export with a moved row, the others without the balance's delimiter" };
     for (const auto& file : files) {
         for (const auto& end : ends) {
             QByteArrayList lines;
             for (const QByteArray& line : file.lines)
                 lines << line + end.end;
-            QTest::addRow("%s, %s", file.name, end.name) << lines << file.delimiter << file.booked << file.refused;
+            QTest::addRow("%s, %s", file.name, end.name)
+                << lines << file.delimiter << file.booked << file.refused << awaited.contains(file.name);
         }
     }
 }
@@ -2946,6 +3055,9 @@ void TestGleanerCsv::rowsTheWholeFileTells()
     QFETCH(QStringList, booked);
     using Reasons = QMap<int, QStringList>;
     QFETCH(Reasons, refused);
+    QFETCH(bool, awaited);
+    if (awaited)
+        QSKIP("the reader that explains the whole file at once is not built yet");
     QTemporaryDir folder;
     const std::string path = ImportTest::writeFile(folder, "konto.csv", lines.join());
     ColumnAssignment assignment
