@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -19,6 +20,71 @@
 // threads and processes that thread starts meanwhile, and the child processes running when it was made
 // (such as page helpers waiting for their next reader).
 
+// Which processors the calling thread may use, and keeping it on one.
+namespace Processors {
+
+// How many processors the calling thread may use; 1 where the system does not tell.
+inline int allowedCount()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    return ::sched_getaffinity(0, sizeof(allowed), &allowed) == 0 ? CPU_COUNT(&allowed) : 1;
+}
+
+// The first processor the calling thread may use; 0 where the system does not tell.
+inline int first()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof(allowed), &allowed) != 0)
+        return 0;
+    for (int processor = 0; processor < CPU_SETSIZE; ++processor)
+        if (CPU_ISSET(processor, &allowed))
+            return processor;
+    return 0;
+}
+
+// Keeps the calling thread, and the threads and processes it starts from now on, on processor (or the
+// process id's threads and children, where one is given); false where the system does not let it.
+inline bool keepOn(int processor, pid_t process = 0)
+{
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(processor, &one);
+    return ::sched_setaffinity(process, sizeof(one), &one) == 0;
+}
+
+} // namespace Processors
+
+// Busy loops, as other programs' work on a loaded machine, until the object goes: count of them, each
+// on processor where one is given, else wherever the system runs the threads of the thread that made
+// it.
+class BusyLoops
+{
+public:
+    explicit BusyLoops(int count, int processor = -1)
+    {
+        for (int loop = 0; loop < count; ++loop)
+            m_loops.emplace_back([this, processor] {
+                if (processor >= 0)
+                    Processors::keepOn(processor);
+                while (!m_done.load(std::memory_order_relaxed)) { }
+            });
+    }
+    ~BusyLoops()
+    {
+        m_done = true;
+        for (std::thread& loop : m_loops)
+            loop.join();
+    }
+    BusyLoops(const BusyLoops&) = delete;
+    BusyLoops& operator=(const BusyLoops&) = delete;
+
+private:
+    std::atomic<bool> m_done { false };
+    std::vector<std::thread> m_loops;
+};
+
 // One processor kept busy: all of them run on one processor (the first the thread may use) beside the
 // given number of busy loops pinned there, as a helper shares its processor with other programs' work
 // on a loaded machine. Afterwards the thread may use the processors it could before (the processes
@@ -31,25 +97,15 @@ public:
         CPU_ZERO(&m_before);
         if (::sched_getaffinity(0, sizeof(m_before), &m_before) != 0)
             return;
-        int first = 0;
-        while (first < CPU_SETSIZE && !CPU_ISSET(first, &m_before))
-            ++first;
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        CPU_SET(first, &one);
-        m_pinned = ::sched_setaffinity(0, sizeof(one), &one) == 0;
+        const int first = Processors::first();
+        m_pinned = Processors::keepOn(first);
         for (const QByteArray& child : ChildProcesses::running())
-            ::sched_setaffinity(pid_t(child.toLongLong()), sizeof(one), &one);
-        for (int loop = 0; loop < loops; ++loop)
-            m_loops.emplace_back([this] {
-                while (!m_done.load(std::memory_order_relaxed)) { }
-            });
+            Processors::keepOn(first, pid_t(child.toLongLong()));
+        m_loops = std::make_unique<BusyLoops>(loops, first);
     }
     ~BusyProcessor()
     {
-        m_done = true;
-        for (std::thread& loop : m_loops)
-            loop.join();
+        m_loops.reset();
         if (m_pinned)
             ::sched_setaffinity(0, sizeof(m_before), &m_before);
     }
@@ -62,8 +118,7 @@ public:
 private:
     cpu_set_t m_before;
     bool m_pinned = false;
-    std::atomic<bool> m_done { false };
-    std::vector<std::thread> m_loops;
+    std::unique_ptr<BusyLoops> m_loops;
 };
 
 // Its share of the processor given whatever else runs: all of them run at the highest priority

@@ -18,10 +18,9 @@
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
-
-#include <sched.h>
 
 // A computer busy with other work is no fault of a PDF's page: a sound page the plug-in's helper had
 // no time or memory for while the machine was busy is drawn at the next look, and a page beyond its
@@ -50,61 +49,6 @@ enum class Load
 // plays it; and how much later than its deadline a look may tell (the scheduling of a busy core).
 constexpr int shortLookMilliseconds = 3000;
 constexpr qint64 lateMilliseconds = 2000;
-
-// The first processor this process may use.
-int firstProcessor()
-{
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (sched_getaffinity(0, sizeof(allowed), &allowed) != 0)
-        return 0;
-    for (int processor = 0; processor < CPU_SETSIZE; ++processor)
-        if (CPU_ISSET(processor, &allowed))
-            return processor;
-    return 0;
-}
-
-// Keeps the calling thread, and the processes it starts, on processor.
-void keepOn(int processor)
-{
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(processor, &one);
-    sched_setaffinity(0, sizeof(one), &one);
-}
-
-// Busy loops until the object goes: two on every processor this process may use, or two on processor
-// where one is given.
-class BusyLoops
-{
-public:
-    explicit BusyLoops(int processor = -1)
-    {
-        cpu_set_t allowed;
-        CPU_ZERO(&allowed);
-        const int processors = processor >= 0                      ? 1
-            : sched_getaffinity(0, sizeof(allowed), &allowed) == 0 ? CPU_COUNT(&allowed)
-                                                                   : 1;
-        for (int loop = 0; loop < 2 * processors; ++loop)
-            m_loops.emplace_back([this, processor] {
-                if (processor >= 0)
-                    keepOn(processor);
-                while (!m_done.load(std::memory_order_relaxed)) { }
-            });
-    }
-    ~BusyLoops()
-    {
-        m_done = true;
-        for (std::thread& loop : m_loops)
-            loop.join();
-    }
-    BusyLoops(const BusyLoops&) = delete;
-    BusyLoops& operator=(const BusyLoops&) = delete;
-
-private:
-    std::atomic<bool> m_done { false };
-    std::vector<std::thread> m_loops;
-};
 
 // Stops every child process of this one (the page helpers) that has held more than 200 MiB (it draws
 // a scan, holding its memory in the plug-in's ledger) as soon as it is seen, until the object goes;
@@ -169,7 +113,7 @@ public:
         int processor = -1, const std::function<void()>& beforeReading = {})
         : m_thread([this, path, lookMilliseconds, processor, beforeReading] {
             if (processor >= 0)
-                keepOn(processor);
+                Processors::keepOn(processor);
             QElapsedTimer clock;
             clock.start();
             ReceiptPicture picture(path, ReceiptPicture::Road::Preview, QSize(300, 424), lookMilliseconds);
@@ -312,7 +256,8 @@ void TestPdfBusy::aBusyComputerIsNoFaultOfThePage()
     }
     QList<Look> first;
     {
-        std::unique_ptr<BusyLoops> loops(load == Load::BusyLoops ? new BusyLoops : nullptr);
+        std::unique_ptr<BusyLoops> loops(
+            load == Load::BusyLoops ? new BusyLoops(2 * Processors::allowedCount()) : nullptr);
         std::unique_ptr<HeldHelpers> held(load == Load::HeldHelpers ? new HeldHelpers : nullptr);
         std::unique_ptr<ShareOfTheProcessor> share(sound ? nullptr : new ShareOfTheProcessor);
         if (held) {
@@ -332,18 +277,25 @@ void TestPdfBusy::aBusyComputerIsNoFaultOfThePage()
     }
     // The next look, on a computer as busy as the first, except that no helper is held any more: each
     // file on its own, as the user looks at it again (at once, the second would wait for the first's
-    // share of the budget within its own look, as at the first).
-    std::unique_ptr<BusyLoops> loops(load == Load::BusyLoops ? new BusyLoops : nullptr);
+    // share of the budget within its own look, as at the first). A sound page drawn at the first look
+    // has shown all it can: it is not drawn again.
+    std::unique_ptr<BusyLoops> loops(load == Load::BusyLoops ? new BusyLoops(2 * Processors::allowedCount()) : nullptr);
     std::unique_ptr<ShareOfTheProcessor> share(sound ? nullptr : new ShareOfTheProcessor);
-    QList<Look> next;
-    for (const QString& path : std::as_const(paths))
-        next.append(lookAt({ path }));
+    QList<std::optional<Look>> next;
+    for (qsizetype index = 0; index < paths.size(); ++index)
+        next.append(sound && !first.at(index).shown.isNull() ? std::nullopt
+                                                             : std::optional(lookAt({ paths.at(index) }).constFirst()));
+    loops.reset();
+    share.reset();
     for (qsizetype index = 0; index < paths.size(); ++index) {
-        for (const Look& look : { first.at(index), next.at(index) })
+        QList<Look> looks { first.at(index) };
+        if (next.at(index))
+            looks.append(*next.at(index));
+        for (const Look& look : std::as_const(looks))
             qInfo("%s: %s", qPrintable(QFileInfo(paths.at(index)).fileName()),
                 look.shown.isNull() ? qPrintable(look.told) : "drawn");
         if (!sound) {
-            for (const Look& look : { first.at(index), next.at(index) }) {
+            for (const Look& look : std::as_const(looks)) {
                 QVERIFY(look.shown.isNull());
                 QVERIFY2(look.remembered, qPrintable(look.told));
             }
@@ -354,8 +306,9 @@ void TestPdfBusy::aBusyComputerIsNoFaultOfThePage()
         QVERIFY2(!look.remembered, qPrintable(look.told));
         if (look.shown.isNull())
             QVERIFY2(toldBusy(look), qPrintable(look.told));
-        const QImage& shown = look.shown.isNull() ? next.at(index).shown : look.shown;
-        QVERIFY2(!shown.isNull(), qPrintable(next.at(index).told));
+        const Look& drawn = looks.constLast();
+        QVERIFY2(!drawn.shown.isNull(), qPrintable(drawn.told));
+        const QImage& shown = drawn.shown;
         QVERIFY(near(shown.pixelColor(shown.width() / 2, shown.height() / 2), scanBlock));
     }
     // The second waited for the memory the held helper held, as long as its look: busy, in its time.
@@ -389,11 +342,13 @@ void TestPdfBusy::twoLooksOnOneBusyCoreTellWithinTheirDeadlines()
         paths.append(writeInSandbox(*m_sandbox, bytes, QStringLiteral("Beleg%1.pdf").arg(paths.size() + 1)));
         QVERIFY(!paths.last().isEmpty());
     }
-    // The second's look ends well before the first's: waiting behind the first would show.
-    constexpr int firstLookMilliseconds = 16000;
+    // The second's look, and the lateness allowed, end before the first's: waiting behind the first
+    // would show.
+    constexpr int firstLookMilliseconds = 11000;
     constexpr int secondLookMilliseconds = 8000;
-    const int processor = firstProcessor();
-    const BusyLoops loops(processor);
+    static_assert(secondLookMilliseconds + lateMilliseconds < firstLookMilliseconds);
+    const int processor = Processors::first();
+    const BusyLoops loops(2, processor);
     auto held = std::make_unique<HeldHelpers>();
     std::atomic<int> judged { 0 };
     std::atomic<bool> secondMayRead { false };
