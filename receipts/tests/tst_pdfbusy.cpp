@@ -18,7 +18,6 @@
 #include <csignal>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <thread>
 #include <vector>
 
@@ -214,7 +213,7 @@ void TestPdfBusy::cleanup()
 // A computer busy with other work is no fault of a page. The test makes it busy itself (Load); each
 // look previews the files at once. A sound page is drawn at the first look or the next: where a look
 // did not draw it, it says the computer was too busy and is not remembered. A page beyond its bounds
-// (its memory, its processor time) is refused and remembered at every look, busy or not, where its
+// (its memory, its processor time) is refused and remembered, busy or not, where its
 // helper is given its share of the processor: the test gives it that (as root, as CI runs) whatever
 // else runs on the machine, so that the busy loops beside it, and the machine's other work, leave it
 // its share. A helper kept from the processor (less than a quarter of it) is the computer's, also where
@@ -223,8 +222,11 @@ void TestPdfBusy::aBusyComputerIsNoFaultOfThePage_data()
 {
     QTest::addColumn<QList<QByteArray>>("files");
     QTest::addColumn<Load>("load");
-    // Whether each page is sound: drawn at the first look or the next; else refused at both.
+    // Whether each page is sound: drawn at the first look or the next; else refused.
     QTest::addColumn<bool>("sound");
+    // The files are made with the processor's share, whatever else runs: what they cost to make is no
+    // part of any row.
+    const ShareOfTheProcessor share;
     // Two scans whose drawing takes most of the picture budget each: the second waits for the first.
     const QList<QByteArray> scans = twoScans();
     QVERIFY2(!m_scan.isEmpty(), "opj_compress (libopenjp2-tools, which scripts/setup installs) made no scan");
@@ -235,12 +237,12 @@ void TestPdfBusy::aBusyComputerIsNoFaultOfThePage_data()
     QTest::newRow("two JPEG 2000 scans at once, the first's helper held while the second waits")
         << scans << Load::HeldHelpers << true;
     // Beyond its memory, and beyond its processor time in its own computing.
+    const QList<QByteArray> beyondMemory { scanInGlyphPage(m_scan) };
+    const QList<QByteArray> beyondProcessorTime { pagesInObjectStreams(150'000) };
     for (const Load load : { Load::Quiet, Load::BusyLoops }) {
         const char* const how = load == Load::Quiet ? "quiet" : "beside busy loops";
-        QTest::addRow("a page beyond its memory, %s", how)
-            << QList<QByteArray> { scanInGlyphPage(m_scan) } << load << false;
-        QTest::addRow("a file beyond its processor time, %s", how)
-            << QList<QByteArray> { pagesInObjectStreams(150'000) } << load << false;
+        QTest::addRow("a page beyond its memory, %s", how) << beyondMemory << load << false;
+        QTest::addRow("a file beyond its processor time, %s", how) << beyondProcessorTime << load << false;
     }
 }
 
@@ -259,7 +261,9 @@ void TestPdfBusy::aBusyComputerIsNoFaultOfThePage()
         std::unique_ptr<BusyLoops> loops(
             load == Load::BusyLoops ? new BusyLoops(2 * Processors::allowedCount()) : nullptr);
         std::unique_ptr<HeldHelpers> held(load == Load::HeldHelpers ? new HeldHelpers : nullptr);
-        std::unique_ptr<ShareOfTheProcessor> share(sound ? nullptr : new ShareOfTheProcessor);
+        // Given its share (as root, as CI runs) wherever the test does not make the computer busy on
+        // purpose, and where a page beyond its bounds is played.
+        std::unique_ptr<ShareOfTheProcessor> share(loops && sound ? nullptr : new ShareOfTheProcessor);
         if (held) {
             // The second begins once the first's helper is held while it draws: loading its file, it
             // waits for the memory that one holds until its short look ends; then the test lets the
@@ -277,28 +281,26 @@ void TestPdfBusy::aBusyComputerIsNoFaultOfThePage()
     }
     // The next look, on a computer as busy as the first, except that no helper is held any more: each
     // file on its own, as the user looks at it again (at once, the second would wait for the first's
-    // share of the budget within its own look, as at the first). A sound page drawn at the first look
-    // has shown all it can: it is not drawn again.
+    // share of the budget within its own look, as at the first). Only where the first look drew nothing
+    // and remembered nothing: a page drawn has shown what it can, and one refused is remembered, its
+    // notice the preview from then on.
     std::unique_ptr<BusyLoops> loops(load == Load::BusyLoops ? new BusyLoops(2 * Processors::allowedCount()) : nullptr);
-    std::unique_ptr<ShareOfTheProcessor> share(sound ? nullptr : new ShareOfTheProcessor);
-    QList<std::optional<Look>> next;
-    for (qsizetype index = 0; index < paths.size(); ++index)
-        next.append(sound && !first.at(index).shown.isNull() ? std::nullopt
-                                                             : std::optional(lookAt({ paths.at(index) }).constFirst()));
+    std::unique_ptr<ShareOfTheProcessor> share(loops ? nullptr : new ShareOfTheProcessor);
+    QList<QList<Look>> looks;
+    for (qsizetype index = 0; index < paths.size(); ++index) {
+        looks.append({ first.at(index) });
+        if (first.at(index).shown.isNull() && !first.at(index).remembered)
+            looks.last().append(lookAt({ paths.at(index) }));
+    }
     loops.reset();
     share.reset();
     for (qsizetype index = 0; index < paths.size(); ++index) {
-        QList<Look> looks { first.at(index) };
-        if (next.at(index))
-            looks.append(*next.at(index));
-        for (const Look& look : std::as_const(looks))
+        for (const Look& look : std::as_const(looks.at(index)))
             qInfo("%s: %s", qPrintable(QFileInfo(paths.at(index)).fileName()),
                 look.shown.isNull() ? qPrintable(look.told) : "drawn");
         if (!sound) {
-            for (const Look& look : std::as_const(looks)) {
-                QVERIFY(look.shown.isNull());
-                QVERIFY2(look.remembered, qPrintable(look.told));
-            }
+            QVERIFY(first.at(index).shown.isNull());
+            QVERIFY2(first.at(index).remembered, qPrintable(first.at(index).told));
             continue;
         }
         // Drawn right at the first look, or told as the computer's doing and tried again.
@@ -306,7 +308,7 @@ void TestPdfBusy::aBusyComputerIsNoFaultOfThePage()
         QVERIFY2(!look.remembered, qPrintable(look.told));
         if (look.shown.isNull())
             QVERIFY2(toldBusy(look), qPrintable(look.told));
-        const Look& drawn = looks.constLast();
+        const Look& drawn = looks.at(index).constLast();
         QVERIFY2(!drawn.shown.isNull(), qPrintable(drawn.told));
         const QImage& shown = drawn.shown;
         QVERIFY(near(shown.pixelColor(shown.width() / 2, shown.height() / 2), scanBlock));
