@@ -39,16 +39,33 @@ inline QList<QByteArray> running()
     return children;
 }
 
-// The most memory the process (a process id, or "self") held so far (VmHWM), in bytes; -1 unknown.
-inline qint64 peakBytes(const QByteArray& process)
+// What the process's (a process id, or "self") status tells after "field:" (such as "Name"), trimmed;
+// empty where it is not known.
+inline QByteArray statusOf(const QByteArray& process, const QByteArray& field)
 {
     QFile status(QStringLiteral("/proc/%1/status").arg(QString::fromLatin1(process)));
     if (!status.open(QIODevice::ReadOnly))
-        return -1;
+        return {};
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
-    return -1;
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed();
+    return {};
+}
+
+// The most memory the process held so far (VmHWM), in bytes; -1 unknown.
+inline qint64 peakBytes(const QByteArray& process)
+{
+    const QByteArray kilobytes = statusOf(process, "VmHWM");
+    return kilobytes.isEmpty() ? -1 : kilobytes.split(' ').value(0).toLongLong() * 1024;
+}
+
+// The memory the process holds now (VmRSS), in bytes; -1 unknown. A child started with vfork (as
+// posix_spawn does) shares its parent's memory until it runs its program: until then this is the
+// parent's.
+inline qint64 residentBytes(const QByteArray& process)
+{
+    const QByteArray kilobytes = statusOf(process, "VmRSS");
+    return kilobytes.isEmpty() ? -1 : kilobytes.split(' ').value(0).toLongLong() * 1024;
 }
 
 // The most memory any child held, in bytes.

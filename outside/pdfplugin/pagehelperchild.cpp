@@ -160,19 +160,20 @@ PageHelperChild::Ending PageHelperChild::howEnded(int graceMilliseconds)
     return Ending::Other;
 }
 
-PageHelperChild::Reading PageHelperChild::readNow(bool withFaults) const
+PageHelperChild::QuestionCost PageHelperChild::readNow(bool withFaults) const
 {
-    Reading now;
-    now.atMilliseconds
+    QuestionCost now;
+    now.elapsedMilliseconds
         = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
               .count();
-    now.memoryStallMicroseconds = memoryStallMicroseconds();
+    const qint64 stallMicroseconds = memoryStallMicroseconds();
+    now.memoryStallMilliseconds = stallMicroseconds >= 0 ? stallMicroseconds / 1000 : -1;
     // The time its main thread ran and waited to run, in nanoseconds, and how often it ran.
     const QList<QByteArray> scheduled
         = systemFile(QStringLiteral("/proc/%1/schedstat").arg(m_id)).simplified().split(' ');
     if (scheduled.size() >= 2) {
-        now.ranNanoseconds = scheduled.at(0).toLongLong();
-        now.waitedNanoseconds = scheduled.at(1).toLongLong();
+        now.ranMilliseconds = scheduled.at(0).toLongLong() / 1'000'000;
+        now.waitedMilliseconds = scheduled.at(1).toLongLong() / 1'000'000;
     }
     if (withFaults) {
         // The major faults of the whole process (field 12 of its stat), after the command's name, which
@@ -194,15 +195,16 @@ PageHelperChild::QuestionCost PageHelperChild::questionCost() const
 {
     if (!m_endRead)
         return {};
+    const auto since = [](qint64 QuestionCost::*reading, const QuestionCost& end, const QuestionCost& start) {
+        return std::max<qint64>(0, end.*reading - start.*reading);
+    };
     QuestionCost cost;
-    cost.ranMilliseconds = std::max<qint64>(0, m_atEnd.ranNanoseconds - m_atQuestion.ranNanoseconds) / 1'000'000;
-    cost.waitedMilliseconds
-        = std::max<qint64>(0, m_atEnd.waitedNanoseconds - m_atQuestion.waitedNanoseconds) / 1'000'000;
-    cost.majorFaults = std::max<qint64>(0, m_atEnd.majorFaults - m_atQuestion.majorFaults);
-    if (m_atQuestion.memoryStallMicroseconds >= 0 && m_atEnd.memoryStallMicroseconds >= 0)
-        cost.memoryStallMilliseconds
-            = std::max<qint64>(0, m_atEnd.memoryStallMicroseconds - m_atQuestion.memoryStallMicroseconds) / 1000;
-    cost.elapsedMilliseconds = std::max<qint64>(0, m_atEnd.atMilliseconds - m_atQuestion.atMilliseconds);
+    cost.ranMilliseconds = since(&QuestionCost::ranMilliseconds, m_atEnd, m_atQuestion);
+    cost.waitedMilliseconds = since(&QuestionCost::waitedMilliseconds, m_atEnd, m_atQuestion);
+    cost.majorFaults = since(&QuestionCost::majorFaults, m_atEnd, m_atQuestion);
+    if (m_atQuestion.memoryStallMilliseconds >= 0 && m_atEnd.memoryStallMilliseconds >= 0)
+        cost.memoryStallMilliseconds = since(&QuestionCost::memoryStallMilliseconds, m_atEnd, m_atQuestion);
+    cost.elapsedMilliseconds = since(&QuestionCost::elapsedMilliseconds, m_atEnd, m_atQuestion);
     return cost;
 }
 

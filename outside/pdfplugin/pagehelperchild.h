@@ -98,18 +98,12 @@ private:
     bool m_ended = false;
     // How it ended, as waitpid() told; -1 unknown.
     int m_status = -1;
-    // What it had cost when the last question was sent, and when it ended (where m_endRead).
-    struct Reading
-    {
-        qint64 ranNanoseconds = 0;
-        qint64 waitedNanoseconds = 0;
-        qint64 majorFaults = 0;
-        qint64 memoryStallMicroseconds = -1;
-        qint64 atMilliseconds = 0;
-    };
-    // What the system tells of the process now (its major faults from its stat where withFaults).
-    Reading readNow(bool withFaults) const;
-    Reading m_atQuestion;
-    Reading m_atEnd;
+    // What the system tells now of the process since it started (its major faults from its stat where
+    // withFaults) and of the machine since it booted, with the steady clock as elapsedMilliseconds;
+    // read when the last question was sent and when the helper ended (where m_endRead): the question's
+    // cost is the difference.
+    QuestionCost readNow(bool withFaults) const;
+    QuestionCost m_atQuestion;
+    QuestionCost m_atEnd;
     bool m_endRead = false;
 };

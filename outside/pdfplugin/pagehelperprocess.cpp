@@ -475,21 +475,6 @@ PageHelperProcess::Outcome PageHelperProcess::receive(
     return endedOutcome(deadline);
 }
 
-namespace {
-
-// Whether the machine did not give a helper that used up its CPU time its share (see the class's
-// comment): it kept it from the processor, or was short of memory.
-bool machineFailed(const PageHelperChild::QuestionCost& cost)
-{
-    const bool keptFromTheProcessor = cost.waitedMilliseconds > PageHelperProcess::waitedPerRan * cost.ranMilliseconds
-        && cost.waitedMilliseconds >= PageHelperProcess::leastWaitMilliseconds;
-    const bool stalledForMemory = cost.memoryStallMilliseconds > 0
-        && cost.memoryStallMilliseconds * PageHelperProcess::elapsedPerMemoryStall >= cost.elapsedMilliseconds;
-    return keptFromTheProcessor || stalledForMemory || cost.majorFaults >= PageHelperProcess::mostMajorFaults;
-}
-
-} // namespace
-
 PageHelperProcess::Outcome PageHelperProcess::endedOutcome(const QDeadlineTimer& deadline)
 {
     // Past the deadline the helper is ended here. It had not used up its CPU time, which would have

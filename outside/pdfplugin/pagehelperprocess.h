@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pagehelperchild.h"
 #include "pdfpagequestion.h"
 #include "pdfplugincontract.h"
 
@@ -8,8 +9,6 @@
 #include <QString>
 
 #include <memory>
-
-class PageHelperChild;
 
 // The page helper (finora-pdfpage) as the plug-in runs it: started at the first question, asked one
 // question after another (one of them may be posted ahead and its answer collected later), ended when
@@ -93,6 +92,16 @@ public:
     static constexpr qint64 leastWaitMilliseconds = 1000;
     static constexpr qint64 elapsedPerMemoryStall = 10;
     static constexpr qint64 mostMajorFaults = 1000;
+    // Whether the machine did not give a helper that used up its CPU time its share, by what the
+    // question cost it: it kept it from the processor, or was short of memory.
+    static constexpr bool machineFailed(const PageHelperChild::QuestionCost& cost)
+    {
+        const bool keptFromTheProcessor = cost.waitedMilliseconds > waitedPerRan * cost.ranMilliseconds
+            && cost.waitedMilliseconds >= leastWaitMilliseconds;
+        const bool stalledForMemory = cost.memoryStallMilliseconds > 0
+            && cost.memoryStallMilliseconds * elapsedPerMemoryStall >= cost.elapsedMilliseconds;
+        return keptFromTheProcessor || stalledForMemory || cost.majorFaults >= mostMajorFaults;
+    }
 
     // The helpers of one process together: the picture budget.
     static constexpr qint64 totalBytes = PdfPluginContract::pictureBudgetBytes;

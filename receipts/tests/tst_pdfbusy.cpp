@@ -49,9 +49,12 @@ enum class Load
 constexpr int shortLookMilliseconds = 3000;
 constexpr qint64 lateMilliseconds = 2000;
 
-// Stops every child process of this one (the page helpers) that has held more than 200 MiB (it draws
-// a scan, holding its memory in the plug-in's ledger) as soon as it is seen, until the object goes;
-// then lets any still stopped go on.
+// Stops every page helper of this process that holds more than 200 MiB (it draws a scan, holding its
+// memory in the plug-in's ledger) as soon as it is seen, until the object goes; then lets any still
+// stopped go on. Only a helper that holds it now: not one that waits for its next reader after it drew
+// a scan before (its peak stays), nor a child that has not run the helper's program yet (started with
+// vfork, it shows this process's memory until then), whose stop would hold up the thread that starts
+// it and the look it serves.
 class HeldHelpers
 {
 public:
@@ -59,7 +62,8 @@ public:
         : m_holder([this] {
             while (!m_done.load()) {
                 for (const QByteArray& child : ChildProcesses::running())
-                    if (ChildProcesses::peakBytes(child) > qint64(200) * 1024 * 1024) {
+                    if (ChildProcesses::statusOf(child, "Name") == "finora-pdfpage"
+                        && ChildProcesses::residentBytes(child) > qint64(200) * 1024 * 1024) {
                         ::kill(pid_t(child.toLongLong()), SIGSTOP);
                         m_held = true;
                     }
@@ -260,10 +264,11 @@ void TestPdfBusy::aBusyComputerIsNoFaultOfThePage()
     {
         std::unique_ptr<BusyLoops> loops(
             load == Load::BusyLoops ? new BusyLoops(2 * Processors::allowedCount()) : nullptr);
-        std::unique_ptr<HeldHelpers> held(load == Load::HeldHelpers ? new HeldHelpers : nullptr);
         // Given its share (as root, as CI runs) wherever the test does not make the computer busy on
-        // purpose, and where a page beyond its bounds is played.
+        // purpose, and where a page beyond its bounds is played; the test's holder of helpers too, which
+        // else may not see a helper that draws before it is done.
         std::unique_ptr<ShareOfTheProcessor> share(loops && sound ? nullptr : new ShareOfTheProcessor);
+        std::unique_ptr<HeldHelpers> held(load == Load::HeldHelpers ? new HeldHelpers : nullptr);
         if (held) {
             // The second begins once the first's helper is held while it draws: loading its file, it
             // waits for the memory that one holds until its short look ends; then the test lets the

@@ -1,6 +1,7 @@
 #include "busyprocessor.h"
 #include "childprocesses.h"
 #include "lyingpdf.h"
+#include "pagehelperprocess.h"
 #include "pdfpagepictures.h"
 #include "pdfplugincontract.h"
 #include "textpdf.h"
@@ -70,6 +71,8 @@ private Q_SLOTS:
     void aHelperThatWaitsWithoutComputingIsEndedAtTheDeadline();
     void aPageIsBusyOnlyWhereItsHelperWasKeptFromTheProcessor_data();
     void aPageIsBusyOnlyWhereItsHelperWasKeptFromTheProcessor();
+    void theMachineFailsAHelperOnlyWhereItShows_data();
+    void theMachineFailsAHelperOnlyWhereItShows();
     void everyRoadAnswersWithinItsLook_data();
     void everyRoadAnswersWithinItsLook();
     void anAnswerBeyondItsQuestionCostsTheCallerNothing_data();
@@ -1131,6 +1134,53 @@ void TestPdfPlugin::aPageIsBusyOnlyWhereItsHelperWasKeptFromTheProcessor()
                                                 : PdfPluginContract::Verdict::Failed);
     handler.reset();
     QTRY_VERIFY(runningFakeHelpers().size() <= 2);
+}
+
+// A helper that used up its processor time is the computer's (busy) only where what the system read of
+// it shows that the machine did not give it its share: it waited for a processor more than three times
+// as long as it ran, and at least a second; the machine stalled for memory a tenth of the question's
+// time; or the helper waited for a thousand pages from the disk. Just under each of these it is the
+// page's. The readings are played here: the memory signals cannot be played on a test machine.
+void TestPdfPlugin::theMachineFailsAHelperOnlyWhereItShows_data()
+{
+    QTest::addColumn<qint64>("ran");
+    QTest::addColumn<qint64>("waited");
+    QTest::addColumn<qint64>("majorFaults");
+    // -1: the system tells no memory pressure.
+    QTest::addColumn<qint64>("memoryStall");
+    QTest::addColumn<qint64>("elapsed");
+    QTest::addColumn<bool>("machineFailed");
+    QTest::newRow("given its share, no pressure told") << 10'000LL << 200LL << 0LL << -1LL << 10'500LL << false;
+    QTest::newRow("given its share, no pressure") << 10'000LL << 200LL << 0LL << 0LL << 10'500LL << false;
+    QTest::newRow("waited three times as long as it ran") << 1'000LL << 3'000LL << 0LL << 0LL << 4'000LL << false;
+    QTest::newRow("waited longer than three times") << 1'000LL << 3'001LL << 0LL << 0LL << 4'001LL << true;
+    QTest::newRow("waited long beside little run, under a second") << 100LL << 999LL << 0LL << 0LL << 1'100LL << false;
+    QTest::newRow("waited long beside little run, a second") << 100LL << 1'000LL << 0LL << 0LL << 1'100LL << true;
+    QTest::newRow("never ran, waited a second") << 0LL << 1'000LL << 0LL << 0LL << 1'000LL << true;
+    QTest::newRow("memory stalled under a tenth") << 10'000LL << 0LL << 0LL << 999LL << 10'000LL << false;
+    QTest::newRow("memory stalled a tenth") << 10'000LL << 0LL << 0LL << 1'000LL << 10'000LL << true;
+    QTest::newRow("memory stalled over a tenth") << 10'000LL << 0LL << 0LL << 5'000LL << 10'000LL << true;
+    QTest::newRow("no time passed, no stall") << 0LL << 0LL << 0LL << 0LL << 0LL << false;
+    QTest::newRow("999 major faults") << 10'000LL << 0LL << 999LL << 0LL << 10'000LL << false;
+    QTest::newRow("1,000 major faults") << 10'000LL << 0LL << 1'000LL << 0LL << 10'000LL << true;
+    QTest::newRow("1,000 major faults, no pressure told") << 10'000LL << 0LL << 1'000LL << -1LL << 10'000LL << true;
+}
+
+void TestPdfPlugin::theMachineFailsAHelperOnlyWhereItShows()
+{
+    QFETCH(qint64, ran);
+    QFETCH(qint64, waited);
+    QFETCH(qint64, majorFaults);
+    QFETCH(qint64, memoryStall);
+    QFETCH(qint64, elapsed);
+    QFETCH(bool, machineFailed);
+    PageHelperChild::QuestionCost cost;
+    cost.ranMilliseconds = ran;
+    cost.waitedMilliseconds = waited;
+    cost.majorFaults = majorFaults;
+    cost.memoryStallMilliseconds = memoryStall;
+    cost.elapsedMilliseconds = elapsed;
+    QCOMPARE(PageHelperProcess::machineFailed(cost), machineFailed);
 }
 
 // Whatever a road asks the helper, it answers by the deadline of the look the caller set on the device,
