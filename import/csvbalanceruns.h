@@ -42,7 +42,8 @@ public:
     static int exceptions(const WayCounts& counts, const std::array<bool, ways>& running);
 
 private:
-    Counts countWay(const std::vector<const CsvReadings::Reading*>& chosen, int way, std::vector<bool>* brokenLines) const;
+    Counts countWay(
+        const std::vector<const CsvReadings::Reading*>& chosen, int way, std::vector<bool>* brokenLines) const;
 
     std::array<bool, 2> m_Columns {};
 };

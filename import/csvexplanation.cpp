@@ -52,8 +52,7 @@ CsvExplanation::CsvExplanation(std::vector<LineReadings> lines, std::vector<bool
     , m_Bookings(std::move(bookings))
     , m_LinePointers(pointersOf(m_Lines))
     , m_Runs(m_LinePointers)
-{
-}
+{ }
 
 long long CsvExplanation::stepsOfOne() const
 {
@@ -128,7 +127,8 @@ void CsvExplanation::search(
         factExceptions[std::size_t(explanation)] = model.exceptions(openChosen, tally);
         counts[std::size_t(explanation)] = m_Runs.count(chosen);
         for (int way = 0; way < CsvBalanceRuns::ways; ++way)
-            running[std::size_t(way)] = running[std::size_t(way)] || CsvBalanceRuns::runs(counts[std::size_t(explanation)][std::size_t(way)]);
+            running[std::size_t(way)]
+                = running[std::size_t(way)] || CsvBalanceRuns::runs(counts[std::size_t(explanation)][std::size_t(way)]);
     }
     int fewest = std::numeric_limits<int>::max();
     std::vector<unsigned char> readIn(open.size(), 0);
@@ -205,8 +205,8 @@ std::vector<int> CsvExplanation::unsettled(const std::vector<int>& open, const S
     std::vector<int> left;
     for (const int line : open) {
         const Reading& reading = m_Lines[std::size_t(line)].readings[0];
-        bool settled = widestStays && !all.breaks[std::size_t(line)]
-            && given[reading.endingFact(all.tally.widest)] >= many;
+        bool settled
+            = widestStays && !all.breaks[std::size_t(line)] && given[reading.endingFact(all.tally.widest)] >= many;
         for (int fact = 0; settled && fact < reading.factCount; ++fact)
             settled = given[reading.facts[std::size_t(fact)]] >= many;
         if (!settled)
@@ -225,8 +225,8 @@ CsvExplanation::Decision CsvExplanation::alone(int line, const Standing& all) co
     int readIn = 0;
     for (int at = 0; at < readings.count; ++at) {
         const Reading& reading = readings.readings[std::size_t(at)];
-        const int exceptions = CsvFileModel::exceptionsOf(reading, all.tally)
-            + (at == 0 && all.breaks[std::size_t(line)] ? 1 : 0);
+        const int exceptions
+            = CsvFileModel::exceptionsOf(reading, all.tally) + (at == 0 && all.breaks[std::size_t(line)] ? 1 : 0);
         if (exceptions < fewest) {
             fewest = exceptions;
             readIn = 0;
@@ -340,7 +340,8 @@ void CsvExplanation::descend(const std::vector<int>& open, const Standing& all, 
             base[std::size_t(open[at])] = choice[at];
         for (std::size_t at = 0; at < open.size(); ++at) {
             Decision& decision = decisions[std::size_t(open[at])];
-            decision.joined = m_Lines[std::size_t(open[at])].readings[std::size_t(namedReading(1 << choice[at]))].joined;
+            decision.joined
+                = m_Lines[std::size_t(open[at])].readings[std::size_t(namedReading(1 << choice[at]))].joined;
             decision.verdict = choice[at] == 0 ? Verdict::AsItStands : Verdict::Joined;
         }
         search(close, decisions, base);
@@ -350,8 +351,9 @@ void CsvExplanation::descend(const std::vector<int>& open, const Standing& all, 
         const int used_at = used[at];
         Decision& decision = decisions[std::size_t(open[at])];
         decision.joined = m_Lines[std::size_t(open[at])].readings[std::size_t(namedReading(used_at))].joined;
-        decision.verdict
-            = used_at & (used_at - 1) ? Verdict::BothWays : used_at == 1 ? Verdict::AsItStands : Verdict::Joined;
+        decision.verdict = used_at & (used_at - 1) ? Verdict::BothWays
+            : used_at == 1                         ? Verdict::AsItStands
+                                                   : Verdict::Joined;
     }
 }
 
@@ -381,6 +383,8 @@ std::vector<CsvExplanation::Decision> CsvExplanation::decide() const
             continue;
         decision.balanceBreaks = all.breaks[line];
         const Reading& reading = m_Lines[line].readings[0];
+        decision.widest = all.tally.given[reading.endingFact(all.tally.widest)] == 1
+            && reading.endingOf(all.tally.widest) == CsvReadings::Ending::Wide;
         for (int fact = 0; fact < reading.factCount && decision.column == 0; ++fact) {
             const CsvReadings::Fact kind = reading.facts[std::size_t(fact)];
             if (kind < CsvReadings::formFacts && kind % 8 == int(CsvReadings::Holds::Amount)

@@ -33,6 +33,8 @@ public:
         // where it alone holds an amount (0: none).
         bool balanceBreaks = false;
         unsigned char column = 0;
+        // As it stands it alone is as wide as the widest row.
+        bool widest = false;
     };
 
     // The dated lines below the titles in file order, with whether each is a booking (a line that

@@ -30,7 +30,8 @@ int CsvFileModel::exceptions(const std::vector<const Reading*>& open, Tally& tal
     for (int width = 0; width <= m_Widest; ++width) {
         for (const int empty : { 0, 1 }) {
             const Ending ending = width == widest ? Ending::Wide : empty ? Ending::ShortOpen : Ending::ShortWritten;
-            tally.given[std::size_t(CsvReadings::endingFacts + int(ending))] += m_Widths[std::size_t(width)][std::size_t(empty)];
+            tally.given[std::size_t(CsvReadings::endingFacts + int(ending))]
+                += m_Widths[std::size_t(width)][std::size_t(empty)];
             bookingsEnding[std::size_t(ending)] += m_BookingWidths[std::size_t(width)][std::size_t(empty)];
         }
     }
@@ -45,7 +46,9 @@ int CsvFileModel::exceptions(const std::vector<const Reading*>& open, Tally& tal
     for (int fact = 0; fact < CsvReadings::endingFacts; ++fact)
         exceptions += tally.given[std::size_t(fact)] == 1 ? m_BookingsGiven[std::size_t(fact)] : 0;
     for (int ending = 0; ending < 4; ++ending)
-        exceptions += tally.given[std::size_t(CsvReadings::endingFacts + ending)] == 1 ? bookingsEnding[std::size_t(ending)] : 0;
+        exceptions += tally.given[std::size_t(CsvReadings::endingFacts + ending)] == 1
+            ? bookingsEnding[std::size_t(ending)]
+            : 0;
     for (const Reading* reading : open)
         exceptions += exceptionsOf(*reading, tally);
     return exceptions;

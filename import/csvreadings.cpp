@@ -118,9 +118,8 @@ void readingOf(const PackedRow& row, int amountColumn, const Fields& fields, int
     const auto holds = [&fields, joined](int at) {
         return at + joined < fields.count ? fields.holds[std::size_t(at + joined)] : Holds::Nothing;
     };
-    const auto cents = [&fields, joined](int at) {
-        return at + joined < fields.count ? fields.cents[std::size_t(at + joined)] : 0;
-    };
+    const auto cents
+        = [&fields, joined](int at) { return at + joined < fields.count ? fields.cents[std::size_t(at + joined)] : 0; };
     const int columns = std::min(reading.width - amountColumn, keptColumns + 1);
     for (int at = 1; at < columns; ++at) {
         if (holds(at) != Holds::Nothing)
@@ -143,16 +142,16 @@ void read(const PackedRow& row, int amountColumn, bool booking, LineReadings& re
     Fields fields;
     fields.count = std::clamp(row.count() - amountColumn, 0, Fields::kept);
     for (int at = 0; at < fields.count; ++at) {
-        fields.holds[std::size_t(at)]
-            = holdsOf(row.field(amountColumn + at), fields.cents[std::size_t(at)], at == 0);
+        fields.holds[std::size_t(at)] = holdsOf(row.field(amountColumn + at), fields.cents[std::size_t(at)], at == 0);
     }
     readings.count = 1;
     readingOf(row, amountColumn, fields, 0, readings.readings[0]);
     if (!booking)
         return;
     const auto holds = [&fields](int at) { return at < fields.count ? fields.holds[std::size_t(at)] : Holds::Nothing; };
-    const auto movedHere
-        = [&holds](int at) { return holds(at) == Holds::Amount || (holds(at) == Holds::Nothing && holds(at + 1) == Holds::Amount); };
+    const auto movedHere = [&holds](int at) {
+        return holds(at) == Holds::Amount || (holds(at) == Holds::Nothing && holds(at + 1) == Holds::Amount);
+    };
     if (movedHere(1))
         readingOf(row, amountColumn, fields, 1, readings.readings[std::size_t(readings.count++)]);
     if (holds(1) != Holds::Nothing && movedHere(2))

@@ -32,6 +32,10 @@ std::string CsvVerdict::text(const PackedRow& row, int filled, const Context& co
     case Reason::BothWays:
         break;
     }
+    // A row wider than the titles and every other row: its own amount may stand after them.
+    if (widest && filled > context.titlesFilled && context.titlesFilled > 0)
+        return "sie hat mehr Felder als die Kopfzeile (" + std::to_string(filled) + " statt "
+            + std::to_string(context.titlesFilled) + ")";
     if (balanceBreaks) {
         long long cents = 0;
         const int balance

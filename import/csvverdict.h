@@ -20,11 +20,12 @@ struct CsvVerdict
     };
     Reason reason = Reason::None;
     // Joined or read both ways: the fields the purpose took in the joined reading named; as it
-    // stands its balance breaks the run, and the first column after the amount field where it alone
-    // holds an amount (0: none).
+    // stands its balance breaks the run, the first column after the amount field where it alone
+    // holds an amount (0: none), and whether it alone is as wide as the widest row.
     unsigned char joined = 0;
     bool balanceBreaks = false;
     unsigned char column = 0;
+    bool widest = false;
     // Wider: the field count it is measured against.
     unsigned char against = 0;
 
@@ -35,6 +36,8 @@ struct CsvVerdict
         int titlesLine = 0;
         const PackedRow* titles = nullptr;
         int amountColumn = -1;
+        // The titles' fields without the empty ones at their end.
+        int titlesFilled = 0;
     };
     // Why the row (with filled fields not empty at its end) is refused; empty where it is not.
     std::string text(const PackedRow& row, int filled, const Context& context) const;

@@ -341,8 +341,8 @@ void GleanerCSV::explainRows(const CollectedRow& titles)
         if (!collected.refusal.empty() || sameLine(collected, titles) || !isDated(collected, dateColumn))
             continue;
         long long cents = 0;
-        collected.amountRead = CsvReadings::holdsOf(collected.row.field(amountColumn), cents, true)
-            == CsvReadings::Holds::Amount;
+        collected.amountRead
+            = CsvReadings::holdsOf(collected.row.field(amountColumn), cents, true) == CsvReadings::Holds::Amount;
         CsvReadings::read(collected.row, amountColumn, collected.amountRead, lines.emplace_back());
         bookings.push_back(collected.amountRead);
         rows.push_back(&collected);
@@ -355,17 +355,18 @@ void GleanerCSV::explainRows(const CollectedRow& titles)
             continue;
         CsvVerdict& verdict = rows[line]->verdict;
         verdict.reason = decision.verdict == CsvExplanation::Verdict::Joined ? CsvVerdict::Reason::Joined
-                                                                               : CsvVerdict::Reason::BothWays;
+                                                                             : CsvVerdict::Reason::BothWays;
         verdict.joined = decision.joined;
         verdict.balanceBreaks = decision.balanceBreaks;
         verdict.column = decision.column;
+        verdict.widest = decision.widest;
     }
 }
 
 std::string GleanerCSV::verdictText(const CollectedRow& collected) const
 {
     const CsvVerdict::Context context { m_Columns.ofHeader, m_Columns.titlesLine,
-        m_Columns.titlesRow ? &m_Columns.titlesRow->row : nullptr, m_Columns.amountColumn };
+        m_Columns.titlesRow ? &m_Columns.titlesRow->row : nullptr, m_Columns.amountColumn, m_Columns.titles };
     return collected.verdict.text(collected.row, collected.filled, context);
 }
 
