@@ -375,8 +375,13 @@ std::vector<CsvExplanation::Decision> CsvExplanation::decide() const
                 decisions[std::size_t(line)] = alone(line, all);
         }
     }
-    // Why a line read otherwise is refused, as it stands: its balance breaks the run, or it alone
-    // holds an amount in a column.
+    // Why a line read otherwise is refused, as it stands: it alone is the widest, its balance breaks
+    // the run, or it alone holds an amount in a column.
+    int nextWidest = 0;
+    for (const LineReadings& line : m_Lines) {
+        if (line.readings[0].width < all.tally.widest)
+            nextWidest = std::max(nextWidest, int(line.readings[0].width));
+    }
     for (std::size_t line = 0; line < m_Lines.size(); ++line) {
         Decision& decision = decisions[line];
         if (decision.verdict == Verdict::AsItStands)
@@ -385,6 +390,7 @@ std::vector<CsvExplanation::Decision> CsvExplanation::decide() const
         const Reading& reading = m_Lines[line].readings[0];
         decision.widest = all.tally.given[reading.endingFact(all.tally.widest)] == 1
             && reading.endingOf(all.tally.widest) == CsvReadings::Ending::Wide;
+        decision.nextWidest = static_cast<unsigned char>(nextWidest);
         for (int fact = 0; fact < reading.factCount && decision.column == 0; ++fact) {
             const CsvReadings::Fact kind = reading.facts[std::size_t(fact)];
             if (kind < CsvReadings::formFacts && kind % 8 == int(CsvReadings::Holds::Amount)

@@ -33,8 +33,9 @@ public:
         // where it alone holds an amount (0: none).
         bool balanceBreaks = false;
         unsigned char column = 0;
-        // As it stands it alone is as wide as the widest row.
+        // As it stands it alone is as wide as the widest row; the field count of the next widest.
         bool widest = false;
+        unsigned char nextWidest = 0;
     };
 
     // The dated lines below the titles in file order, with whether each is a booking (a line that

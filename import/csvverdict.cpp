@@ -2,6 +2,8 @@
 
 #include "csvreadings.h"
 
+#include <algorithm>
+
 std::string CsvVerdict::text(const PackedRow& row, int filled, const Context& context) const
 {
     const int amountColumn = context.amountColumn;
@@ -32,10 +34,15 @@ std::string CsvVerdict::text(const PackedRow& row, int filled, const Context& co
     case Reason::BothWays:
         break;
     }
-    // A row wider than the titles and every other row: its own amount may stand after them.
-    if (widest && filled > context.titlesFilled && context.titlesFilled > 0)
-        return "sie hat mehr Felder als die Kopfzeile (" + std::to_string(filled) + " statt "
-            + std::to_string(context.titlesFilled) + ")";
+    // A row wider than the titles and every other row: its own amount may stand after them. It is
+    // measured against the other rows where they fill more fields than the titles (an untitled
+    // amount column).
+    if (widest && filled > context.titlesFilled && context.titlesFilled > 0) {
+        const int against
+            = nextWidest < filled ? std::max(context.titlesFilled, int(nextWidest)) : context.titlesFilled;
+        return "sie hat mehr Felder als die Kopfzeile (" + std::to_string(filled) + " statt " + std::to_string(against)
+            + ")";
+    }
     if (balanceBreaks) {
         long long cents = 0;
         const int balance

@@ -26,6 +26,7 @@ struct CsvVerdict
     bool balanceBreaks = false;
     unsigned char column = 0;
     bool widest = false;
+    unsigned char nextWidest = 0;
     // Wider: the field count it is measured against.
     unsigned char against = 0;
 

@@ -360,6 +360,7 @@ void GleanerCSV::explainRows(const CollectedRow& titles)
         verdict.balanceBreaks = decision.balanceBreaks;
         verdict.column = decision.column;
         verdict.widest = decision.widest;
+        verdict.nextWidest = decision.nextWidest;
     }
 }
 

@@ -1465,8 +1465,7 @@ void TestGleanerCsv::moreFieldsThanTheHeader_data()
         "a row refused for a blank before its amount beside a row read two ways",
         "a row refused for a word in its amount field beside a row read two ways",
         "a row wider than the titles with an amount after them beside a row read two ways",
-        "a wider row between two narrower ones", "amount column without a title",
-        "balance column, a piece with cents after the delimiter",
+        "a wider row between two narrower ones", "balance column, a piece with cents after the delimiter",
         "balance column, a piece with cents among rows that other rules refuse",
         "balance column, a second section whose balances do not run",
         "balance column, a whole number from the purpose where the balances run",
@@ -1502,6 +1501,53 @@ void TestGleanerCsv::moreFieldsThanTheHeader_data()
     }
 }
 
+namespace {
+
+QString germanAmount(long long cents);
+
+// A shape the reader reads otherwise than the table once said, because the reference reader, which
+// defines the verdict, decides otherwise: the bookings ("purpose|amount", in file order) are the
+// reference's, in the real run and the dry run, and every other line below the titles is told. A
+// shape the reference cannot read (no titles told, fields in quotes) is skipped.
+void readAsTheReference(const QByteArrayList& lines, bool header, const QList<int>& columns, char delimiter)
+{
+    const QByteArray content = lines.join();
+    if (!header || content.contains('"'))
+        QSKIP("the reference reader reads no quotes and needs the titles");
+    QStringList expected;
+    for (const CsvReference::Line& line :
+        CsvReference::read(content, delimiter, { columns.at(0), columns.at(1), columns.at(2) })) {
+        if (line.verdict == CsvReference::Verdict::Booked)
+            expected << QString::fromUtf8(line.fields.value(columns.at(1)) + '|')
+                    + germanAmount(CsvReference::centsOf(line.amount));
+    }
+    QTemporaryDir folder;
+    const std::string path = ImportTest::writeFile(folder, "konto.csv", content);
+    ColumnAssignment assignment = ImportTest::assignment(
+        { { columns[0], Import::eDatum }, { columns[1], Import::eVerwendungszweck }, { columns[2], Import::eBetrag } });
+    for (const bool simulate : { false, true }) {
+        auto target = YRNImportTarget::create();
+        ImportExternData facade;
+        ImportTest::run(facade, path, target.get(), simulate, delimiter, &assignment, header);
+        QStringList rows;
+        if (simulate) {
+            const ImportRecordSet& records = facade.getLastSimulatedImport();
+            for (int row = 0; row < records.getRowCount(); ++row) {
+                rows << ImportTest::text(records.getValue(row, columns[1])) + '|'
+                        + ImportTest::text(records.getValue(row, columns[2]));
+            }
+        } else {
+            for (int row = 1; row <= ImportTest::rowCount(target.get()); ++row) {
+                rows << ImportTest::cell(target.get(), row, "Verwendungszweck") + '|'
+                        + ImportTest::cell(target.get(), row, "Betrag");
+            }
+        }
+        QCOMPARE(rows, expected);
+    }
+}
+
+} // namespace
+
 void TestGleanerCsv::moreFieldsThanTheHeader()
 {
     QFETCH(QByteArrayList, lines);
@@ -1511,8 +1557,10 @@ void TestGleanerCsv::moreFieldsThanTheHeader()
     QFETCH(RowReasons, refused);
     QFETCH(char, delimiter);
     QFETCH(bool, awaited);
-    if (awaited)
-        QSKIP("the rows of this shape wait to be set beside the reference reader");
+    if (awaited) {
+        readAsTheReference(lines, header, columns, delimiter);
+        return;
+    }
     QList<int> fileLines;
     int fileLine = 1;
     for (const QByteArray& line : lines) {
