@@ -84,7 +84,20 @@ CsvBalanceRuns::Counts CsvBalanceRuns::countWay(
     EarlierBalances earlier;
     long long moved = 0;
     const std::size_t lines = chosen.size();
+    // Where so many balances break that the rest cannot make them run, the way is left: it counts
+    // for no explanation (its broken balances are then those it has, a bound). So is a way in which
+    // more than 64 balances broke, four times as many as followed: in a file that long the balances
+    // of a way that runs follow from the start.
+    int balances = 0;
+    for (const CsvReadings::Reading* reading : chosen)
+        balances += reading->hasBalance[column] ? 1 : 0;
     for (std::size_t step = 0; step < lines; ++step) {
+        if (!brokenLines
+            && (counts.broken > counts.follow + balances
+                || (counts.broken > 64 && counts.broken > 4 * counts.follow))) {
+            counts.broken += balances;
+            return counts;
+        }
         const std::size_t line = read.reversed ? lines - 1 - step : step;
         const CsvReadings::Reading& reading = *chosen[line];
         moved += read.sign[0] * reading.movement[column][0];
@@ -92,6 +105,7 @@ CsvBalanceRuns::Counts CsvBalanceRuns::countWay(
             moved += read.sign[1] * reading.movement[column][1];
         if (!reading.hasBalance[column])
             continue;
+        --balances;
         const long long base = reading.balance[column] - moved;
         const bool known = earlier.contains(base);
         if (!earlier.empty()) {

@@ -366,7 +366,9 @@ std::vector<CsvExplanation::Decision> CsvExplanation::decide() const
         search(open, decisions);
     } else {
         const std::vector<int> left = unsettled(open, all);
-        if (triable(left)) {
+        if (left.empty()) {
+            // Every booking stands: the file as it stands is the explanation.
+        } else if (triable(left)) {
             search(left, decisions);
         } else if (descendable(left)) {
             descend(left, all, decisions);

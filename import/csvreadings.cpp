@@ -59,6 +59,23 @@ Holds holdsOf(const char* text, long long& cents, bool amountField)
     const char* end = begin + std::strlen(begin);
     while (end > begin && (isBlankCharacter(end[-1]) || end[-1] == '"'))
         --end;
+    const long long length = end - begin;
+    // Digits alone that begin with a zero or run to ten or more are a number of an account or a
+    // reference (a mandate "000001322985"), in the amount field an amount all the same.
+    if (!amountField && ((*begin == '0' && length > 1) || length >= 10)) {
+        const char* position = begin;
+        while (position < end && isDecimalDigit(*position))
+            ++position;
+        if (position == end)
+            return Holds::Reference;
+    }
+    double amount = 0.0;
+    if (readAmount(text, amount)) {
+        if (!(std::fabs(amount) < 1e13))
+            return Holds::Text;
+        cents = std::llround(amount * 100.0);
+        return Holds::Amount;
+    }
     int digits = 0;
     int letters = 0;
     int capitals = 0;
@@ -66,18 +83,6 @@ Holds holdsOf(const char* text, long long& cents, bool amountField)
         digits += isDecimalDigit(*position) ? 1 : 0;
         letters += isAsciiLetter(*position) ? 1 : 0;
         capitals += *position >= 'A' && *position <= 'Z' ? 1 : 0;
-    }
-    const long long length = end - begin;
-    // Digits alone that begin with a zero or run to ten or more are a number of an account or a
-    // reference (a mandate "000001322985"), in the amount field an amount all the same.
-    if (!amountField && digits == length && ((*begin == '0' && length > 1) || length >= 10))
-        return Holds::Reference;
-    double amount = 0.0;
-    if (readAmount(text, amount)) {
-        if (!(std::fabs(amount) < 1e13))
-            return Holds::Text;
-        cents = std::llround(amount * 100.0);
-        return Holds::Amount;
     }
     if (digits > 0 && DateText::isReadableDateInEitherOrder(text))
         return Holds::Date;
@@ -106,20 +111,19 @@ struct Fields
     std::array<Holds, kept> holds {};
     std::array<long long, kept> cents {};
     int count = 0;
+    bool endsEmpty = false;
 };
 
 void readingOf(const PackedRow& row, int amountColumn, const Fields& fields, int joined, Reading& reading)
 {
     reading.joined = static_cast<unsigned char>(joined);
     reading.width = static_cast<unsigned char>(std::min(row.count() - joined, 255));
-    reading.endsEmpty = ImportFileBase::isBlankLine(row.field(row.count() - 1));
+    reading.endsEmpty = fields.endsEmpty;
     reading.factCount = 0;
-    // The reading's field at distance `at` from its amount field is the row's field joined further.
-    const auto holds = [&fields, joined](int at) {
-        return at + joined < fields.count ? fields.holds[std::size_t(at + joined)] : Holds::Nothing;
-    };
-    const auto cents
-        = [&fields, joined](int at) { return at + joined < fields.count ? fields.cents[std::size_t(at + joined)] : 0; };
+    // The reading's field at distance `at` from its amount field is the row's field joined further
+    // (beyond the row's fields nothing is held: at stays below keptColumns + 1, joined below 3).
+    const auto holds = [&fields, joined](int at) { return fields.holds[std::size_t(at + joined)]; };
+    const auto cents = [&fields, joined](int at) { return fields.cents[std::size_t(at + joined)]; };
     const int columns = std::min(reading.width - amountColumn, keptColumns + 1);
     for (int at = 1; at < columns; ++at) {
         if (holds(at) != Holds::Nothing)
@@ -137,17 +141,19 @@ void readingOf(const PackedRow& row, int amountColumn, const Fields& fields, int
 
 } // namespace
 
-void read(const PackedRow& row, int amountColumn, bool booking, LineReadings& readings)
+bool read(const PackedRow& row, int amountColumn, LineReadings& readings)
 {
     Fields fields;
     fields.count = std::clamp(row.count() - amountColumn, 0, Fields::kept);
+    fields.endsEmpty = ImportFileBase::isBlankLine(row.field(row.count() - 1));
     for (int at = 0; at < fields.count; ++at) {
         fields.holds[std::size_t(at)] = holdsOf(row.field(amountColumn + at), fields.cents[std::size_t(at)], at == 0);
     }
     readings.count = 1;
     readingOf(row, amountColumn, fields, 0, readings.readings[0]);
+    const bool booking = fields.count > 0 && fields.holds[0] == Holds::Amount;
     if (!booking)
-        return;
+        return false;
     const auto holds = [&fields](int at) { return at < fields.count ? fields.holds[std::size_t(at)] : Holds::Nothing; };
     const auto movedHere = [&holds](int at) {
         return holds(at) == Holds::Amount || (holds(at) == Holds::Nothing && holds(at + 1) == Holds::Amount);
@@ -156,6 +162,7 @@ void read(const PackedRow& row, int amountColumn, bool booking, LineReadings& re
         readingOf(row, amountColumn, fields, 1, readings.readings[std::size_t(readings.count++)]);
     if (holds(1) != Holds::Nothing && movedHere(2))
         readingOf(row, amountColumn, fields, 2, readings.readings[std::size_t(readings.count++)]);
+    return true;
 }
 
 const char* amountOf(const PackedRow& row, int amountColumn, int joined)

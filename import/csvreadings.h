@@ -80,11 +80,12 @@ struct LineReadings
     int count = 1;
 };
 
-// Reads a dated line whose amount field is at amountColumn and purpose just before it. A booking
-// (its amount field an amount) is also read joined with one field where the field after the amount
-// field then holds an amount, or is empty with an amount after it (a credit under debit and
-// credit), and joined with two where the first of them is not empty and the second reads so.
-void read(const PackedRow& row, int amountColumn, bool booking, LineReadings& readings);
+// Reads a dated line whose amount field is at amountColumn and purpose just before it; answers
+// whether it is a booking (its amount field an amount). A booking is also read joined with one field
+// where the field after the amount field then holds an amount, or is empty with an amount after it
+// (a credit under debit and credit), and joined with two where the first of them is not empty and
+// the second reads so.
+bool read(const PackedRow& row, int amountColumn, LineReadings& readings);
 
 // The amount field of a reading as the row holds it, and for a joined reading whose amount field
 // is empty (a credit), the first amount after it.

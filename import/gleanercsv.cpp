@@ -187,6 +187,10 @@ const GleanerCSV::CollectedRow* GleanerCSV::titlesNamingBoth(int dateColumn, int
         if (current && isBooking(collected, dateColumn, amountColumn)) {
             ++bookings;
             asWide += collected.filled >= current->filled ? 1 : 0;
+            // More than two bookings below it make it the titles whatever follows: a line equal to
+            // it is a repeat, one naming the columns otherwise comes after the titles.
+            if (bookings > 2)
+                return current;
         }
     }
     // Without bookings below any of them, the titles of a month without bookings: the first such
@@ -332,6 +336,9 @@ void GleanerCSV::explainRows(const CollectedRow& titles)
     std::vector<CsvReadings::LineReadings> lines;
     std::vector<bool> bookings;
     std::vector<CollectedRow*> rows;
+    lines.reserve(m_CollectedRows.size());
+    bookings.reserve(m_CollectedRows.size());
+    rows.reserve(m_CollectedRows.size());
     bool below = false;
     for (CollectedRow& collected : m_CollectedRows) {
         if (!below) {
@@ -340,10 +347,7 @@ void GleanerCSV::explainRows(const CollectedRow& titles)
         }
         if (!collected.refusal.empty() || sameLine(collected, titles) || !isDated(collected, dateColumn))
             continue;
-        long long cents = 0;
-        collected.amountRead
-            = CsvReadings::holdsOf(collected.row.field(amountColumn), cents, true) == CsvReadings::Holds::Amount;
-        CsvReadings::read(collected.row, amountColumn, collected.amountRead, lines.emplace_back());
+        collected.amountRead = CsvReadings::read(collected.row, amountColumn, lines.emplace_back());
         bookings.push_back(collected.amountRead);
         rows.push_back(&collected);
     }
