@@ -30,6 +30,9 @@ constexpr std::array<Way, CsvBalanceRuns::ways> allWays()
 
 constexpr std::array<Way, CsvBalanceRuns::ways> wayList = allWays();
 
+// Lines from which a file is long.
+constexpr std::size_t longFile = 256;
+
 // The balances seen so far, each less the movements up to it. Most files' balances follow from the
 // one before: the last is asked first, and the set is made only once a few differ.
 class EarlierBalances
@@ -84,15 +87,15 @@ CsvBalanceRuns::Counts CsvBalanceRuns::countWay(
     EarlierBalances earlier;
     long long moved = 0;
     const std::size_t lines = chosen.size();
-    // Where so many balances break that the rest cannot make them run, the way is left: it counts
-    // for no explanation (its broken balances are then those it has, a bound). So is a way in which
-    // more than 64 balances broke, four times as many as followed: in a file that long the balances
-    // of a way that runs follow from the start.
+    // In a long file, where so many balances break that the rest cannot make them run, the way is
+    // left: it counts for no explanation (its broken balances are then those it has, a bound). So is
+    // a way in which more than 64 balances broke, four times as many as followed: in a file that
+    // long the balances of a way that runs follow from the start. A short file is counted whole.
     int balances = 0;
     for (const CsvReadings::Reading* reading : chosen)
         balances += reading->hasBalance[column] ? 1 : 0;
     for (std::size_t step = 0; step < lines; ++step) {
-        if (!brokenLines
+        if (!brokenLines && lines > longFile
             && (counts.broken > counts.follow + balances
                 || (counts.broken > 64 && counts.broken > 4 * counts.follow))) {
             counts.broken += balances;
