@@ -245,7 +245,7 @@ bool CsvExplanation::descendable(const std::vector<int>& open) const
     return static_cast<long long>(open.size()) * 2 * 2 * 4 * stepsOfOne() <= triedSteps;
 }
 
-void CsvExplanation::descend(const std::vector<int>& open, const Standing& all, std::vector<Decision>& decisions) const
+CsvFileModel CsvExplanation::standingModel(const std::vector<int>& open) const
 {
     CsvFileModel model;
     std::vector<bool> isOpen(m_Lines.size(), false);
@@ -255,6 +255,24 @@ void CsvExplanation::descend(const std::vector<int>& open, const Standing& all, 
         if (!isOpen[line])
             model.addFixed(m_Lines[line].readings[0], m_Bookings[line]);
     }
+    return model;
+}
+
+std::vector<int> CsvExplanation::readByItself(const std::vector<int>& open, const Standing& all) const
+{
+    std::vector<int> byItself(open.size(), 0);
+    for (std::size_t at = 0; at < open.size(); ++at) {
+        const Decision decision = alone(open[at], all);
+        const LineReadings& line = m_Lines[std::size_t(open[at])];
+        for (int reading = 1; decision.verdict != Verdict::AsItStands && reading < line.count; ++reading)
+            byItself[at] = line.readings[std::size_t(reading)].joined == decision.joined ? reading : byItself[at];
+    }
+    return byItself;
+}
+
+void CsvExplanation::descend(const std::vector<int>& open, const Standing& all, std::vector<Decision>& decisions) const
+{
+    const CsvFileModel model = standingModel(open);
     std::vector<const Reading*> chosen = asTheyStand(m_Lines);
     std::vector<const Reading*> openChosen(open.size());
     std::vector<int> choice(open.size(), 0);
@@ -301,13 +319,7 @@ void CsvExplanation::descend(const std::vector<int>& open, const Standing& all, 
     // Two starts: every line as it stands, and each line read as it reads best by itself against
     // the file as it stands, joined where that is as good (moved rows alike widen the file
     // together, and only all of them read joined narrow it again).
-    std::vector<int> byItself(open.size(), 0);
-    for (std::size_t at = 0; at < open.size(); ++at) {
-        const Decision decision = alone(open[at], all);
-        const LineReadings& line = m_Lines[std::size_t(open[at])];
-        for (int reading = 1; decision.verdict != Verdict::AsItStands && reading < line.count; ++reading)
-            byItself[at] = line.readings[std::size_t(reading)].joined == decision.joined ? reading : byItself[at];
-    }
+    const std::vector<int> byItself = readByItself(open, all);
     int fewest = descendFrom(byItself);
     const std::vector<int> second = choice;
     const int standing = descendFrom(std::vector<int>(open.size(), 0));
@@ -334,27 +346,29 @@ void CsvExplanation::descend(const std::vector<int>& open, const Standing& all, 
         if (near)
             close.push_back(open[at]);
     }
-    if (triable(close)) {
-        std::vector<int> base(m_Lines.size(), 0);
-        for (std::size_t at = 0; at < open.size(); ++at)
-            base[std::size_t(open[at])] = choice[at];
-        for (std::size_t at = 0; at < open.size(); ++at) {
-            Decision& decision = decisions[std::size_t(open[at])];
-            decision.joined
-                = m_Lines[std::size_t(open[at])].readings[std::size_t(namedReading(1 << choice[at]))].joined;
-            decision.verdict = choice[at] == 0 ? Verdict::AsItStands : Verdict::Joined;
-        }
-        search(close, decisions, base);
-        return;
-    }
+    decideReached(open, choice, used, close, decisions);
+}
+
+void CsvExplanation::decideReached(const std::vector<int>& open, const std::vector<int>& choice,
+    const std::vector<int>& used, const std::vector<int>& close, std::vector<Decision>& decisions) const
+{
+    // Where the lines close to the explanation reached are few enough, every explanation of them is
+    // tried, the others read as reached; else each line is read the ways that leave as few.
+    const bool tried = triable(close);
     for (std::size_t at = 0; at < open.size(); ++at) {
-        const int used_at = used[at];
+        const int readIn = tried ? 1 << choice[at] : used[at];
         Decision& decision = decisions[std::size_t(open[at])];
-        decision.joined = m_Lines[std::size_t(open[at])].readings[std::size_t(namedReading(used_at))].joined;
-        decision.verdict = used_at & (used_at - 1) ? Verdict::BothWays
-            : used_at == 1                         ? Verdict::AsItStands
-                                                   : Verdict::Joined;
+        decision.joined = m_Lines[std::size_t(open[at])].readings[std::size_t(namedReading(readIn))].joined;
+        decision.verdict = readIn & (readIn - 1) ? Verdict::BothWays
+            : readIn == 1                        ? Verdict::AsItStands
+                                                 : Verdict::Joined;
     }
+    if (!tried)
+        return;
+    std::vector<int> base(m_Lines.size(), 0);
+    for (std::size_t at = 0; at < open.size(); ++at)
+        base[std::size_t(open[at])] = choice[at];
+    search(close, decisions, base);
 }
 
 std::vector<CsvExplanation::Decision> CsvExplanation::decide() const

@@ -76,7 +76,16 @@ private:
     // exceptions, until none does; then every explanation of the lines with a reading that leaves
     // at most two more is tried, the others read as reached. Where they are too many, a reading
     // that leaves as few as the one reached reads the line both ways.
+    // The model of the lines other than the open ones, as they stand.
+    CsvFileModel standingModel(const std::vector<int>& open) const;
+    // Each open line's reading that reads best by itself against the file as it stands, joined
+    // where that is as good.
+    std::vector<int> readByItself(const std::vector<int>& open, const Standing& all) const;
     void descend(const std::vector<int>& open, const Standing& all, std::vector<Decision>& decisions) const;
+    // The decisions of the open lines from the explanation reached (choice), the readings of each
+    // that leave as few exceptions (used, bits), and the lines with a reading close to it.
+    void decideReached(const std::vector<int>& open, const std::vector<int>& choice, const std::vector<int>& used,
+        const std::vector<int>& close, std::vector<Decision>& decisions) const;
 
     std::vector<CsvReadings::LineReadings> m_Lines;
     std::vector<bool> m_Bookings;
