@@ -70,6 +70,8 @@ private:
 CsvBalanceRuns::CsvBalanceRuns(const std::vector<const CsvReadings::LineReadings*>& lines)
 {
     for (const CsvReadings::LineReadings* line : lines) {
+        if (m_Columns[0] && m_Columns[1])
+            break;
         for (int reading = 0; reading < line->count; ++reading) {
             for (int column = 0; column < 2; ++column)
                 m_Columns[std::size_t(column)] = m_Columns[std::size_t(column)]
@@ -126,11 +128,15 @@ CsvBalanceRuns::WayCounts CsvBalanceRuns::count(
     const std::vector<const CsvReadings::Reading*>& chosen, int brokenIn, std::vector<bool>* brokenLines) const
 {
     WayCounts counts {};
-    if (brokenLines)
+    if (brokenLines) {
+        // Only the way asked, with the lines whose balance breaks in it.
         brokenLines->assign(chosen.size(), false);
+        counts[std::size_t(brokenIn)] = countWay(chosen, brokenIn, brokenLines);
+        return counts;
+    }
     for (int way = 0; way < ways; ++way) {
         if (m_Columns[std::size_t(wayList[std::size_t(way)].column)])
-            counts[std::size_t(way)] = countWay(chosen, way, way == brokenIn ? brokenLines : nullptr);
+            counts[std::size_t(way)] = countWay(chosen, way, nullptr);
     }
     return counts;
 }

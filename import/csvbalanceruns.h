@@ -26,8 +26,8 @@ public:
     // The ways in which some reading of some line holds a balance; the others count nothing.
     explicit CsvBalanceRuns(const std::vector<const CsvReadings::LineReadings*>& lines);
 
-    // The counts of the lines read as given (one reading per line, in file order); where
-    // brokenIn is a way, brokenLines gets, per line, whether its balance breaks in that way.
+    // The counts of the lines read as given (one reading per line, in file order); with
+    // brokenLines, those of the way brokenIn alone, and per line whether its balance breaks in it.
     WayCounts count(const std::vector<const CsvReadings::Reading*>& chosen, int brokenIn = -1,
         std::vector<bool>* brokenLines = nullptr) const;
 

@@ -393,6 +393,9 @@ std::vector<CsvExplanation::Decision> CsvExplanation::decide() const
     }
     // Why a line read otherwise is refused, as it stands: it alone is the widest, its balance breaks
     // the run, or it alone holds an amount in a column.
+    if (std::all_of(decisions.begin(), decisions.end(),
+            [](const Decision& decision) { return decision.verdict == Verdict::AsItStands; }))
+        return decisions;
     int nextWidest = 0;
     for (const LineReadings& line : m_Lines) {
         if (line.readings[0].width < all.tally.widest)

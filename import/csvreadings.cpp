@@ -51,9 +51,14 @@ int formOf(const char* text)
 Holds holdsOf(const char* text, long long& cents, bool amountField)
 {
     cents = 0;
-    if (!text || ImportFileBase::isBlankLine(text))
+    if (!text)
         return Holds::Nothing;
     const char* begin = text;
+    while (isBlankCharacter(*begin))
+        ++begin;
+    // Blanks alone (ImportFileBase::isBlankLine) hold nothing.
+    if (!*begin)
+        return Holds::Nothing;
     while (isBlankCharacter(*begin) || *begin == '"')
         ++begin;
     const char* end = begin + std::strlen(begin);

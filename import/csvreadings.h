@@ -37,10 +37,11 @@ Holds holdsOf(const char* text, long long& cents, bool amountField);
 constexpr int keptColumns = 12;
 // A fact of the model, numbered: a kind in a column after the amount field (the column's distance
 // from the amount field times eight and the kind), a form of the amount, an ending.
-using Fact = unsigned short;
+using Fact = unsigned char;
 constexpr int formFacts = (keptColumns + 1) * 8;
 constexpr int endingFacts = formFacts + 8;
 constexpr int factCount = endingFacts + 4;
+static_assert(factCount <= 256, "a fact is kept in one byte");
 
 // How a reading ends against the widest row read as it stands: as wide, narrower with its last
 // field written or empty, or wider (a joined reading only).

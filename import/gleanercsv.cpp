@@ -370,6 +370,8 @@ void GleanerCSV::explainRows(const CollectedRow& titles)
 
 std::string GleanerCSV::verdictText(const CollectedRow& collected) const
 {
+    if (collected.verdict.reason == CsvVerdict::Reason::None)
+        return std::string();
     const CsvVerdict::Context context { m_Columns.ofHeader, m_Columns.titlesLine,
         m_Columns.titlesRow ? &m_Columns.titlesRow->row : nullptr, m_Columns.amountColumn, m_Columns.titles };
     return collected.verdict.text(collected.row, collected.filled, context);
