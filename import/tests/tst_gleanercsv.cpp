@@ -744,7 +744,7 @@ void TestGleanerCsv::moreFieldsThanTheHeader_data()
     QTest::addColumn<QStringList>("booked");
     QTest::addColumn<RowReasons>("refused");
     QTest::addColumn<char>("delimiter");
-    QTest::addColumn<bool>("awaited");
+    QTest::addColumn<bool>("asTheReference");
     const QString overHeader = QString::fromUtf8("sie hat mehr Felder als die Kopfzeile (4 statt 3)");
     const QString overRows = QString::fromUtf8("sie hat mehr Felder als die übrigen Zeilen der Datei (4 statt 3)");
     const QString noAmount = QString::fromUtf8("kein gültiger Betrag \"\"");
@@ -1455,10 +1455,10 @@ void TestGleanerCsv::moreFieldsThanTheHeader_data()
         QByteArray end;
     } ends[]
         = { { "LF", "\n" }, { "CR LF", "\r\n" }, { "CR CR LF", "\r\r\n" }, { "runs of empty lines", "\r\n\r\n\n" } };
-    // The shapes the reader that explains the whole file reads otherwise than these rows say: each
-    // waits to be set beside the reference reader and written as it decides (where the reference
-    // cannot read the file, the row keeps its bookings), so they are skipped, by name, until then.
-    static const QByteArrayList awaited { "a balance-only line beside a row alone carrying a balance",
+    // The shapes the reader, which explains the whole file, reads otherwise than these rows were
+    // written: the reference reader, which defines the verdict, books other rows of them, or refuses
+    // a row for another reason. Their bookings are held to the reference's (readAsTheReference).
+    static const QByteArrayList asTheReference { "a balance-only line beside a row alone carrying a balance",
         "a balance-only line beside a row read two ways",
         "a moved row last, filling a creditor id after the balance, a mandate on another row",
         "a row read two ways under currency and reference columns, a refused row beside it",
@@ -1556,8 +1556,8 @@ void TestGleanerCsv::moreFieldsThanTheHeader()
     QFETCH(QStringList, booked);
     QFETCH(RowReasons, refused);
     QFETCH(char, delimiter);
-    QFETCH(bool, awaited);
-    if (awaited) {
+    QFETCH(bool, asTheReference);
+    if (asTheReference) {
         readAsTheReference(lines, header, columns, delimiter);
         return;
     }
