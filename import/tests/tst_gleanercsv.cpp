@@ -1496,7 +1496,7 @@ void TestGleanerCsv::moreFieldsThanTheHeader_data()
                 lines << line + end.end;
             QTest::addRow("%s, %s", file.name, end.name)
                 << lines << file.header << file.columns << file.booked << file.refused << file.delimiter
-                << awaited.contains(file.name);
+                << asTheReference.contains(file.name);
         }
     }
 }
