@@ -1,5 +1,7 @@
 #include "gleanercsv.h"
 
+#include "csvexplanation.h"
+#include "csvreadings.h"
 #include "datetext.h"
 #include "importinputparams.h"
 
@@ -185,6 +187,10 @@ const GleanerCSV::CollectedRow* GleanerCSV::titlesNamingBoth(int dateColumn, int
         if (current && isBooking(collected, dateColumn, amountColumn)) {
             ++bookings;
             asWide += collected.filled >= current->filled ? 1 : 0;
+            // More than two bookings below it make it the titles whatever follows: a line equal to
+            // it is a repeat, one naming the columns otherwise comes after the titles.
+            if (bookings > 2)
+                return current;
         }
     }
     // Without bookings below any of them, the titles of a month without bookings: the first such
@@ -273,7 +279,7 @@ void GleanerCSV::learnColumns(const ImportInputParams& params)
 {
     m_Columns = FileColumns();
     for (CollectedRow& collected : m_CollectedRows) {
-        collected.verdict = Verdict();
+        collected.verdict = CsvVerdict();
         collected.amountRead = false;
     }
     const int dateColumn = assignedColumn(Import::eDatum);
@@ -286,7 +292,7 @@ void GleanerCSV::learnColumns(const ImportInputParams& params)
         m_Columns = widthOfRows();
         for (CollectedRow& collected : m_CollectedRows) {
             if (m_Columns.fields > 0 && collected.filled > m_Columns.fields) {
-                collected.verdict.reason = Verdict::Reason::Wider;
+                collected.verdict.reason = CsvVerdict::Reason::Wider;
                 collected.verdict.against = static_cast<unsigned char>(m_Columns.fields);
             }
         }
@@ -301,21 +307,74 @@ void GleanerCSV::learnColumns(const ImportInputParams& params)
     for (CollectedRow& collected : m_CollectedRows) {
         if (&collected == titles)
             break;
-        collected.verdict.reason = Verdict::Reason::AboveTitles;
+        collected.verdict.reason = CsvVerdict::Reason::AboveTitles;
     }
-    // The plain rows, what they teach of the columns, each row judged against them, then the
-    // balances, which read a row whose verdict no balance lifts joined and may lift or refuse the
-    // others.
-    Readings readings;
-    readRows(*titles, readings);
-    findPlainRows(readings);
-    learnModel(readings);
-    for (RowReading& reading : readings)
-        reading.collected->verdict = judge(reading);
-    std::vector<std::pair<int, bool>> amiss;
-    std::vector<int> confirmed;
-    readBalances(readings, amiss, confirmed);
-    settleVerdicts(readings, amiss, confirmed);
+    explainRows(*titles);
+}
+
+bool GleanerCSV::isDated(const CollectedRow& collected, int dateColumn)
+{
+    return dateColumn < 0 || DateText::isReadableDateInEitherOrder(collected.row.field(dateColumn));
+}
+
+bool GleanerCSV::isBooking(const CollectedRow& collected, int dateColumn, int amountColumn)
+{
+    long long cents = 0;
+    return collected.refusal.empty() && isDated(collected, dateColumn)
+        && (amountColumn < 0
+            || CsvReadings::holdsOf(collected.row.field(amountColumn), cents, true) == CsvReadings::Holds::Amount);
+}
+
+void GleanerCSV::explainRows(const CollectedRow& titles)
+{
+    const int dateColumn = m_Columns.dateColumn;
+    const int amountColumn = m_Columns.amountColumn;
+    if (amountColumn < 0)
+        return;
+    // The dated lines below the titles, their repeats passed over: the bookings with their
+    // readings, and the lines that are none (a balance-only line, a credit) as they stand.
+    std::vector<CsvReadings::LineReadings> lines;
+    std::vector<bool> bookings;
+    std::vector<CollectedRow*> rows;
+    lines.reserve(m_CollectedRows.size());
+    bookings.reserve(m_CollectedRows.size());
+    rows.reserve(m_CollectedRows.size());
+    bool below = false;
+    for (CollectedRow& collected : m_CollectedRows) {
+        if (!below) {
+            below = &collected == &titles;
+            continue;
+        }
+        if (!collected.refusal.empty() || sameLine(collected, titles) || !isDated(collected, dateColumn))
+            continue;
+        collected.amountRead = CsvReadings::read(collected.row, amountColumn, lines.emplace_back());
+        bookings.push_back(collected.amountRead);
+        rows.push_back(&collected);
+    }
+    const CsvExplanation explanation(std::move(lines), std::move(bookings));
+    const std::vector<CsvExplanation::Decision> decisions = explanation.decide();
+    for (std::size_t line = 0; line < rows.size(); ++line) {
+        const CsvExplanation::Decision& decision = decisions[line];
+        if (decision.verdict == CsvExplanation::Verdict::AsItStands)
+            continue;
+        CsvVerdict& verdict = rows[line]->verdict;
+        verdict.reason = decision.verdict == CsvExplanation::Verdict::Joined ? CsvVerdict::Reason::Joined
+                                                                             : CsvVerdict::Reason::BothWays;
+        verdict.joined = decision.joined;
+        verdict.balanceBreaks = decision.balanceBreaks;
+        verdict.column = decision.column;
+        verdict.widest = decision.widest;
+        verdict.nextWidest = decision.nextWidest;
+    }
+}
+
+std::string GleanerCSV::verdictText(const CollectedRow& collected) const
+{
+    if (collected.verdict.reason == CsvVerdict::Reason::None)
+        return std::string();
+    const CsvVerdict::Context context { m_Columns.ofHeader, m_Columns.titlesLine,
+        m_Columns.titlesRow ? &m_Columns.titlesRow->row : nullptr, m_Columns.amountColumn, m_Columns.titles };
+    return collected.verdict.text(collected.row, collected.filled, context);
 }
 
 GleanerCSV::FileColumns GleanerCSV::widthOfRows() const
