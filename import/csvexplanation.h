@@ -3,6 +3,7 @@
 #include "csvbalanceruns.h"
 #include "csvfilemodel.h"
 #include "csvreadings.h"
+#include "csvverdict.h"
 
 #include <vector>
 
@@ -24,18 +25,9 @@ public:
         // Read differently in two of them.
         BothWays,
     };
-    struct Decision
+    struct Decision : CsvRowSigns
     {
         Verdict verdict = Verdict::AsItStands;
-        // The fields the purpose took in the joined reading named.
-        unsigned char joined = 0;
-        // As it stands: its balance breaks the run, and the first column after the amount field
-        // where it alone holds an amount (0: none).
-        bool balanceBreaks = false;
-        unsigned char column = 0;
-        // As it stands it alone is as wide as the widest row; the field count of the next widest.
-        bool widest = false;
-        unsigned char nextWidest = 0;
     };
 
     // The dated lines below the titles in file order, with whether each is a booking (a line that

@@ -8,7 +8,20 @@
 // written: above the titles, wider than the file's rows (a file without titles), or read joined
 // (a delimiter in its purpose moved its fields on) or both ways by the explanation of the file.
 // Kept in a few bytes of the collected row.
-struct CsvVerdict
+// What the explanation of the file tells of a row it reads joined or both ways: the fields the
+// purpose took in the joined reading named; as it stands, whether its balance breaks the run, the
+// first column after the amount field where it alone holds an amount (0: none), whether it alone
+// is as wide as the widest row, and the field count of the next widest.
+struct CsvRowSigns
+{
+    unsigned char joined = 0;
+    bool balanceBreaks = false;
+    unsigned char column = 0;
+    bool widest = false;
+    unsigned char nextWidest = 0;
+};
+
+struct CsvVerdict : CsvRowSigns
 {
     enum class Reason : unsigned char
     {
@@ -19,14 +32,6 @@ struct CsvVerdict
         BothWays,
     };
     Reason reason = Reason::None;
-    // Joined or read both ways: the fields the purpose took in the joined reading named; as it
-    // stands its balance breaks the run, the first column after the amount field where it alone
-    // holds an amount (0: none), and whether it alone is as wide as the widest row.
-    unsigned char joined = 0;
-    bool balanceBreaks = false;
-    unsigned char column = 0;
-    bool widest = false;
-    unsigned char nextWidest = 0;
     // Wider: the field count it is measured against.
     unsigned char against = 0;
 

@@ -360,11 +360,7 @@ void GleanerCSV::explainRows(const CollectedRow& titles)
         CsvVerdict& verdict = rows[line]->verdict;
         verdict.reason = decision.verdict == CsvExplanation::Verdict::Joined ? CsvVerdict::Reason::Joined
                                                                              : CsvVerdict::Reason::BothWays;
-        verdict.joined = decision.joined;
-        verdict.balanceBreaks = decision.balanceBreaks;
-        verdict.column = decision.column;
-        verdict.widest = decision.widest;
-        verdict.nextWidest = decision.nextWidest;
+        static_cast<CsvRowSigns&>(verdict) = decision;
     }
 }
 
